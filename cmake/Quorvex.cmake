@@ -1,0 +1,22 @@
+# qx_folder_library(<name> <folder> [RECURSE] [EXCLUDE <regex>...] LINKS <targets...>)
+# A static library of every .cpp file in a source folder. Folders are globbed so that adding a
+# file needs no edit here; CONFIGURE_DEPENDS re-runs the glob on every build.
+function(qx_folder_library name folder)
+  cmake_parse_arguments(ARG "RECURSE" "" "EXCLUDE;LINKS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c)
+  endif()
+  foreach(rx IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${rx}")
+  endforeach()
+  if(NOT srcs)
+    # An empty folder still gives a target, so that others can link to it already.
+    set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+endfunction()

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing, fuzzing and benchmarking need.
+# Idempotent: when everything is present it only checks and returns.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config clang-14 libclang-rt-14-dev
+  # test and benchmark frameworks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # Qt 6
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
+  # format libraries
+  zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libgif-dev libopenjp2-7-dev libpoppler-qt6-dev
+  libzip-dev libpolyclipping-dev libfreetype-dev libfontconfig-dev libgsf-1-dev libdxflib-dev
+  libqpdf-dev qpdf libssl-dev libcurl4-openssl-dev libcups2-dev
+  ghostscript
+  # fonts and stroke data
+  fonts-liberation2 fonts-dejavu-core hershey-fonts-data
+  # locales (tests run under a decimal-comma locale too)
+  locales-all
+  # outside oracles used by tests
+  poppler-utils libxml2-utils libtiff-tools imagemagick python3-ezdxf hp2xx libopenjp2-tools
+  # headless display for the few tests that need a real X server
+  xvfb xauth
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "deps: installing ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

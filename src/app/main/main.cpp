@@ -1,0 +1,13 @@
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Oltrane Systemworks"));
+    QApplication::setApplicationName(QStringLiteral("Quorvex"));
+    QMainWindow frame;
+    frame.setWindowTitle(QStringLiteral("Quorvex"));
+    frame.show();
+    return app.exec();
+}

@@ -1,0 +1,35 @@
+#include "platform/Prompt.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace qx {
+
+PromptAnswer UnattendedPrompt::Ask(const QString& text, const QString& caption, PromptButtons,
+                                   PromptIcon, PromptAnswer defaultAnswer)
+{
+    const QByteArray line = (caption.isEmpty() ? text : caption + QStringLiteral(": ") + text).toUtf8();
+    std::fprintf(stderr, "%s\n", line.constData());
+    std::fflush(stderr);
+    return defaultAnswer;
+}
+
+namespace {
+UnattendedPrompt g_unattended;
+std::atomic<Prompt*> g_prompt{nullptr};
+} // namespace
+
+Prompt& CurrentPrompt()
+{
+    Prompt* p = g_prompt.load();
+    return p ? *p : g_unattended;
+}
+
+void SetPrompt(Prompt* prompt) { g_prompt = prompt; }
+
+void ShowMessage(const QString& text, const QString& caption, PromptIcon icon)
+{
+    CurrentPrompt().Ask(text, caption, PromptButtons::Ok, icon, PromptAnswer::Ok);
+}
+
+} // namespace qx

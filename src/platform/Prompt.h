@@ -1,0 +1,35 @@
+// Message boxes. The window program installs a prompt that shows a dialog; unattended runs and
+// tests keep the default one, which writes caption and text to stderr and takes the default
+// answer, so nothing ever waits for a person without a window.
+#pragma once
+
+#include <QString>
+
+namespace qx {
+
+enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class PromptIcon { None, Information, Warning, Error, Question };
+enum class PromptAnswer { Ok, Cancel, Yes, No };
+
+class Prompt {
+public:
+    virtual ~Prompt() = default;
+    virtual PromptAnswer Ask(const QString& text, const QString& caption, PromptButtons buttons,
+                             PromptIcon icon, PromptAnswer defaultAnswer) = 0;
+};
+
+class UnattendedPrompt : public Prompt {
+public:
+    PromptAnswer Ask(const QString& text, const QString& caption, PromptButtons buttons, PromptIcon icon,
+                     PromptAnswer defaultAnswer) override;
+};
+
+// The application-wide prompt; never null.
+Prompt& CurrentPrompt();
+// Installs another prompt (the main window, a test); null restores the unattended one.
+void SetPrompt(Prompt* prompt);
+
+// Shorthand for a message with an OK button.
+void ShowMessage(const QString& text, const QString& caption, PromptIcon icon = PromptIcon::Information);
+
+} // namespace qx

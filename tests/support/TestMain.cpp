@@ -1,0 +1,23 @@
+// Entry point of every test program: the profile, the data folder and temporary files live in a
+// private folder removed at exit, and Qt runs on the offscreen platform so no test needs a display.
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gmock/gmock.h>
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    const QByteArray config = (home.path() + QStringLiteral("/config")).toLocal8Bit();
+    const QByteArray data = (home.path() + QStringLiteral("/data")).toLocal8Bit();
+    setenv("QUORVEX_CONFIG_HOME", config.constData(), 1);
+    setenv("QUORVEX_DATA_HOME", data.constData(), 1);
+    setenv("QUORVEX_PROGRAM_DIR", QX_BIN_DIR, 0);
+    ::testing::InitGoogleMock(&argc, argv);
+    QGuiApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
