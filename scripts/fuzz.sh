@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds every libFuzzer target with clang-14 and AddressSanitizer in build/fuzz and runs each for
+# the given number of seconds (default 60). Findings land in build/fuzz/findings/<target>/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SECONDS_EACH=${1:-60}
+BUILD=${QX_FUZZ_BUILD_DIR:-build/fuzz}
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQX_BUILD_FUZZ=ON -DQX_BUILD_TESTS=OFF
+cmake --build "$BUILD" --target fuzz_all -j"${QX_JOBS:-$(nproc)}"
+export QT_QPA_PLATFORM=offscreen
+status=0
+for target in "$BUILD"/bin/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus="$BUILD/corpus/$name"
+  findings="$BUILD/findings/$name"
+  mkdir -p "$corpus" "$findings"
+  # Committed seed files, when a target has some, start the corpus.
+  seeds=()
+  if [ -d "tests/data/fuzz/$name" ]; then seeds=("tests/data/fuzz/$name"); fi
+  echo "== $name for ${SECONDS_EACH}s"
+  if ! "$target" -max_total_time="$SECONDS_EACH" -artifact_prefix="$findings/" -print_final_stats=1 \
+       "$corpus" "${seeds[@]}"; then
+    echo "== $name found a problem: see $findings"
+    status=1
+  fi
+done
+exit $status

@@ -1,0 +1,24 @@
+// What the machine-dependent defaults of the settings are computed from. Gathered once from the
+// system at start-up; tests pass their own facts to check each branch.
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <cstdint>
+
+namespace qx::app {
+
+struct MachineFacts {
+    // The user's locale measures in U.S. units (inches); anything else counts as metric.
+    bool usMeasurement = false;
+    // The locale's decimal separator; null when the system cannot tell.
+    QChar decimalSeparator;
+    // Physical memory available now, in bytes; 0 when unknown.
+    std::int64_t availableMemory = 0;
+    // The logon name; empty when the system gives none.
+    QString userName;
+};
+
+MachineFacts CurrentMachineFacts();
+
+} // namespace qx::app

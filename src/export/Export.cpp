@@ -1,0 +1,444 @@
+#include "export/Export.h"
+
+#include "model/Hatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <numbers>
+#include <vector>
+
+namespace qx::exporter {
+
+namespace {
+
+// The palette as 0xRRGGBB, in index order.
+constexpr std::uint32_t kPaletteRgb[256] = {
+    0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x0000FF, 0xFF00FF, 0xFFFFFF,
+    0xC0C0C0, 0xFFFFFF, 0xFF0000, 0xFF8080, 0xA60000, 0xA65353, 0x800000, 0x804040,
+    0x4C0000, 0x4C2626, 0x260000, 0x261313, 0xFF4000, 0xFF9F80, 0xA62900, 0xA66853,
+    0x802000, 0x805040, 0x4C1300, 0x4C3026, 0x260A00, 0x261813, 0xFF8000, 0xFFBF80,
+    0xA65300, 0xA67C53, 0x804000, 0x806040, 0x4C2600, 0x4C3926, 0x261300, 0x261D13,
+    0xFFBF00, 0xFFDF80, 0xA67C00, 0xA69153, 0x806000, 0x807040, 0x4C3900, 0x4C4326,
+    0x261D00, 0x262113, 0xFFFF00, 0xFFFF80, 0xA6A600, 0xA6A653, 0x808000, 0x808040,
+    0x4C4C00, 0x4C4C26, 0x262600, 0x262613, 0xBFFF00, 0xDFFF80, 0x7CA600, 0x91A653,
+    0x608000, 0x708040, 0x394C00, 0x434C26, 0x1D2600, 0x212613, 0x80FF00, 0xBFFF80,
+    0x53A600, 0x7CA653, 0x408000, 0x608040, 0x264C00, 0x394C26, 0x132600, 0x1D2613,
+    0x40FF00, 0x9FFF80, 0x29A600, 0x68A653, 0x208000, 0x508040, 0x134C00, 0x304C26,
+    0x0A2600, 0x182613, 0x00FF00, 0x80FF80, 0x00A600, 0x53A653, 0x008000, 0x408040,
+    0x004C00, 0x264C26, 0x002600, 0x132613, 0x00FF40, 0x80FF9F, 0x00A629, 0x53A668,
+    0x008020, 0x408050, 0x004C13, 0x264C30, 0x00260A, 0x132618, 0x00FF80, 0x80FFBF,
+    0x00A653, 0x53A67C, 0x008040, 0x408060, 0x004C26, 0x264C39, 0x002613, 0x13261D,
+    0x00FFBF, 0x80FFDF, 0x00A67C, 0x53A691, 0x008060, 0x408070, 0x004C39, 0x264C43,
+    0x00261D, 0x132621, 0x00FFFF, 0x80FFFF, 0x00A6A6, 0x53A6A6, 0x008080, 0x408080,
+    0x004C4C, 0x264C4C, 0x002626, 0x132626, 0x00BFFF, 0x80DFFF, 0x007CA6, 0x5391A6,
+    0x006080, 0x407080, 0x00394C, 0x26434C, 0x001D26, 0x132126, 0x0080FF, 0x80BFFF,
+    0x0053A6, 0x537CA6, 0x004080, 0x406080, 0x00264C, 0x26394C, 0x001326, 0x131D26,
+    0x0040FF, 0x809FFF, 0x0029A6, 0x5368A6, 0x002080, 0x405080, 0x00134C, 0x26304C,
+    0x000A26, 0x131826, 0x0000FF, 0x8080FF, 0x0000A6, 0x5353A6, 0x000080, 0x404080,
+    0x00004C, 0x26264C, 0x000026, 0x131326, 0x4000FF, 0x9F80FF, 0x2900A6, 0x6853A6,
+    0x200080, 0x504080, 0x13004C, 0x30264C, 0x0A0026, 0x181326, 0x8000FF, 0xBF80FF,
+    0x5300A6, 0x7C53A6, 0x400080, 0x604080, 0x26004C, 0x39264C, 0x130026, 0x1D1326,
+    0xBF00FF, 0xDF80FF, 0x7C00A6, 0x9153A6, 0x600080, 0x704080, 0x39004C, 0x43264C,
+    0x1D0026, 0x211326, 0xFF00FF, 0xFF80FF, 0xA600A6, 0xA653A6, 0x800080, 0x804080,
+    0x4C004C, 0x4C264C, 0x260026, 0x261326, 0xFF00BF, 0xFF80DF, 0xA6007C, 0xA65391,
+    0x800060, 0x804070, 0x4C0039, 0x4C2643, 0x26001D, 0x261321, 0xFF0080, 0xFF80BF,
+    0xA60053, 0xA6537C, 0x800040, 0x804060, 0x4C0026, 0x4C2639, 0x260013, 0x26131D,
+    0xFF0040, 0xFF809F, 0xA60029, 0xA65368, 0x800020, 0x804050, 0x4C0013, 0x4C2630,
+    0x26000A, 0x261318, 0x545454, 0x767676, 0x989898, 0xBBBBBB, 0xDDDDDD, 0xFFFFFF,
+};
+
+constexpr std::array<EXPORTPALETTEENTRY, 256> MakePalette()
+{
+    std::array<EXPORTPALETTEENTRY, 256> p{};
+    for (std::size_t i = 0; i < p.size(); ++i)
+        p[i] = {BYTE(kPaletteRgb[i] >> 16), BYTE(kPaletteRgb[i] >> 8), BYTE(kPaletteRgb[i]), 0};
+    return p;
+}
+
+// HP-GL/2 line ends 0-5 and joins 0-7 as pen caps and joins; unknown kinds draw round.
+constexpr int kCapOfLineEnd[6] = {CExport::kCapRound, CExport::kCapFlat, CExport::kCapSquare,
+                                  CExport::kCapRound, CExport::kCapRound, CExport::kCapRound};
+constexpr int kJoinOfLineJoin[8] = {CExport::kJoinRound, CExport::kJoinRound, CExport::kJoinRound,
+                                    CExport::kJoinRound, CExport::kJoinRound, CExport::kJoinBevel,
+                                    CExport::kJoinRound, CExport::kJoinRound};
+
+// A count computed from geometry, kept inside what a loop counter can hold.
+long long ClampCount(double n)
+{
+    if (!(n > 0))
+        return n < 0 ? -1 : 0;
+    return n >= 1e15 ? static_cast<long long>(1e15) : static_cast<long long>(n);
+}
+
+} // namespace
+
+const std::array<EXPORTPALETTEENTRY, 256> ExportPalette = MakePalette();
+
+int NearestPaletteIndex(int red, int green, int blue)
+{
+    int best = 0;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (int i = 0; i < 256; ++i) {
+        const EXPORTPALETTEENTRY& e = ExportPalette[std::size_t(i)];
+        const int d = std::abs(e.red - red) + std::abs(e.green - green) + std::abs(e.blue - blue);
+        if (d == 0)
+            return i;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+HRESULT ApproximateArc(CExport& device, double cx, double cy, double radius, double start,
+                       double sweep, int resolution, bool closed)
+{
+    if (resolution < 1)
+        resolution = 1;
+    long long n = ClampCount(std::fabs(sweep * 180.0 / std::numbers::pi / (360.0 / resolution)));
+    if (n <= 0)
+        n = 1;
+    // A sweep of many turns gains nothing from more than one full circle's worth of chords per
+    // turn; the bound only keeps a corrupt sweep from asking for an unbounded point list.
+    if (n > 1000000)
+        n = 1000000;
+    std::vector<DPOINT> points;
+    try {
+        points.resize(std::size_t(n) + 1);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    const double step = sweep / double(n);
+    double a = start;
+    for (long long i = 0; i < n; ++i) {
+        points[std::size_t(i)] = {cx + radius * std::cos(a), cy + radius * std::sin(a)};
+        a += step;
+    }
+    const double end = start + sweep;
+    points[std::size_t(n)] = {cx + radius * std::cos(end), cy + radius * std::sin(end)};
+    const int count = int(n + 1);
+    return closed ? device.Polygon(points.data(), count) : device.Polyline(points.data(), count);
+}
+
+} // namespace qx::exporter
+
+using namespace qx::exporter;
+
+CExport::CExport() = default;
+CExport::~CExport() = default;
+
+HRESULT CExport::Begin(const QString& path, double, double, double, double, int pageCount)
+{
+    m_Output.Discard();
+    if (FAILED(m_Output.Open(path)))
+        return E_FAIL;
+    SetOutput(path, pageCount);
+    return S_OK;
+}
+
+HRESULT CExport::End()
+{
+    if (!m_Output.IsOpen())
+        return E_FAIL;
+    return m_Output.Commit();
+}
+
+void CExport::SetOutput(const QString& path, int pageCount)
+{
+    m_strOutputPath = path;
+    m_nPageCount = pageCount;
+}
+
+HRESULT CExport::NewPage() { return S_OK; }
+HRESULT CExport::SetPageExtent(double, double, double, double) { return S_OK; }
+HRESULT CExport::SetColor(BYTE, BYTE, BYTE) { return S_OK; }
+HRESULT CExport::SetLineWidth(double) { return S_OK; }
+HRESULT CExport::SetRop2(int) { return S_OK; }
+HRESULT CExport::SetLineType(int) { return S_OK; }
+HRESULT CExport::SelectPen(int) { return S_OK; }
+HRESULT CExport::SetLayer(int) { return S_OK; }
+
+HRESULT CExport::SetFill(int on, COLORREF background, COLORREF foreground, int patternWidth,
+                         int patternHeight, const BYTE* patternBits)
+{
+    m_bFill = on;
+    m_crFillBackground = background;
+    m_crFillForeground = foreground;
+    m_nPatternWidth = patternWidth;
+    m_nPatternHeight = patternHeight;
+    m_pPatternBits = patternBits;
+    return S_OK;
+}
+
+HRESULT CExport::Line(double, double, double, double) { return S_OK; }
+HRESULT CExport::Polyline(const DPOINT*, int) { return S_OK; }
+HRESULT CExport::Polygon(const DPOINT*, int) { return S_OK; }
+
+HRESULT CExport::Circle(double cx, double cy, double radius, BYTE filled)
+{
+    return ApproximateArc(*this, cx, cy, radius, 0.0, 2.0 * std::numbers::pi, m_nArcResolution,
+                          filled != 0);
+}
+
+HRESULT CExport::Rectangle(double, double, double, double, BYTE) { return S_OK; }
+
+HRESULT CExport::Arc(double cx, double cy, double radius, double start, double sweep)
+{
+    return ApproximateArc(*this, cx, cy, radius, start, sweep, m_nArcResolution, false);
+}
+
+HRESULT CExport::PolyPolygon(const DPOINT*, const int*, int) { return S_OK; }
+HRESULT CExport::PolyPolyline(const DPOINT*, const int*, int) { return S_OK; }
+HRESULT CExport::Image(double, double, double, double, const BYTE*, std::size_t, DWORD, int)
+{
+    return S_OK;
+}
+HRESULT CExport::Text(double, double, double, double, double, const char*, int) { return S_OK; }
+
+HRESULT CExport::SetLineAttributes(int lineEnd, int lineJoin, int miterLimit)
+{
+    m_nLineCap = (lineEnd >= 0 && lineEnd < 6) ? kCapOfLineEnd[lineEnd] : kCapRound;
+    m_nLineJoin = (lineJoin >= 0 && lineJoin < 8) ? kJoinOfLineJoin[lineJoin] : kJoinRound;
+    m_nMiterLimit = miterLimit;
+    return S_OK;
+}
+
+HRESULT CExport::SetFillMode(int) { return S_OK; }
+HRESULT CExport::SetFont(const LOGFONTW*) { return S_OK; }
+HRESULT CExport::TextOut(double, double, const char*) { return S_OK; }
+
+HRESULT CExport::SetUsedPens(int count, const int* flags)
+{
+    if (count < 0 || (count > 0 && !flags))
+        return E_INVALIDARG;
+    // Pens beyond the table do not exist in any drawing; their flags are dropped.
+    count = std::min(count, kPens);
+    m_UsedPens.fill(0);
+    std::copy(flags, flags + count, m_UsedPens.begin());
+    m_nUsedPens = count;
+    return S_OK;
+}
+
+int CExport::IsPenUsed(int pen) const
+{
+    return (pen >= 0 && pen < m_nUsedPens) ? m_UsedPens[std::size_t(pen)] : 0;
+}
+
+HRESULT CExport::SetPermissions(int allowPrint, int allowCopy, int allowModify)
+{
+    if (allowPrint && allowCopy && allowModify)
+        m_nPermissions = kAllPermissions;
+    else
+        m_nPermissions = (allowPrint ? 1 : 0) | (allowModify ? 2 : 0) | (allowCopy ? 4 : 0);
+    return S_OK;
+}
+
+HRESULT CExport::SetPassword(const char16_t* password)
+{
+    if (!password)
+        return E_POINTER;
+    m_strPassword = QString::fromUtf16(password);
+    return S_OK;
+}
+
+HRESULT CExport::SetTransparency(int flag)
+{
+    m_bTransparency = flag;
+    return S_OK;
+}
+
+HRESULT CExport::SetBitmapCount(int count)
+{
+    m_nBitmapCount = count;
+    return S_OK;
+}
+
+HRESULT CExport::SetAdjustColors(int flag)
+{
+    m_bAdjustColors = flag;
+    return S_OK;
+}
+
+HRESULT CExport::SetBackgroundColor(COLORREF color)
+{
+    m_crBackground = color;
+    return S_OK;
+}
+
+HRESULT CExport::SetArcResolution(int segments)
+{
+    m_nArcResolution = segments;
+    return S_OK;
+}
+
+HRESULT CExport::SetUseWindowsLineStyles(int flag)
+{
+    m_bWindowsLineStyles = flag;
+    return S_OK;
+}
+
+HRESULT CExport::SetDeferredMonochrome()
+{
+    m_bDeferredMonochrome = 1;
+    return S_OK;
+}
+
+void CExport::SetThumbnail(const BYTE* dib, std::size_t dibSize)
+{
+    m_pThumbnail = dib;
+    m_nThumbnailSize = dib ? dibSize : 0;
+}
+
+HRESULT CExport::ResetUserLineTypes()
+{
+    for (USERLINETYPE& u : m_UserLineTypes)
+        u.defined = 0;
+    return S_OK;
+}
+
+HRESULT CExport::SetUserLineTypeLength(int index, double length)
+{
+    if (index >= 0 && index < kUserLineTypes)
+        m_UserLineTypes[std::size_t(index)].length = length;
+    return S_OK;
+}
+
+HRESULT CExport::DefineUserLineType(int index, int count, const int* elements)
+{
+    if (count == 0)
+        return S_FALSE;
+    if (index < 0 || index >= kUserLineTypes || count < 0 || count > USERLINETYPE::kMaxElements ||
+        !elements)
+        return E_INVALIDARG;
+    USERLINETYPE& u = m_UserLineTypes[std::size_t(index)];
+    u.defined = 1;
+    u.count = count;
+    long long sum = 0;
+    for (int i = 0; i < count; ++i) {
+        u.elements[i] = elements[i];
+        sum += elements[i];
+    }
+    u.sum = static_cast<std::int32_t>(std::clamp<long long>(sum, INT32_MIN, INT32_MAX));
+    return S_OK;
+}
+
+HRESULT CExport::HatchFillPolygon(const DPOINT* points, int count, double angle1, double spacing1,
+                                  double angle2, double spacing2)
+{
+    if (!points || count <= 0)
+        return E_INVALIDARG;
+    return HatchDirections(points, &count, 1, angle1, spacing1, angle2, spacing2);
+}
+
+HRESULT CExport::HatchFillPolyPolygon(const DPOINT* points, const int* counts, int polygonCount,
+                                      double angle1, double spacing1, double angle2,
+                                      double spacing2)
+{
+    if (!points || !counts)
+        return E_INVALIDARG;
+    return HatchDirections(points, counts, polygonCount, angle1, spacing1, angle2, spacing2);
+}
+
+// The hatch lines of one or two directions. Each line is taken as infinite and cut by every edge
+// (consecutive points of one outline, never from one outline to the next); the crossings, sorted
+// along the line, pair up into the pieces inside, so holes stay open.
+HRESULT CExport::HatchDirections(const DPOINT* points, const int* counts, int polygonCount,
+                                 double angle1, double spacing1, double angle2, double spacing2)
+{
+    struct Direction {
+        double angle;
+        double spacing;
+    };
+    Direction directions[2];
+    int directionCount = 0;
+    if (spacing1 != 0.0)
+        directions[directionCount++] = {angle1, spacing1};
+    if (std::fabs(spacing2) > 1e-6)
+        directions[directionCount++] = {angle2, spacing2};
+
+    std::size_t total = 0;
+    for (int p = 0; p < polygonCount; ++p)
+        total += std::size_t(std::max(counts[p], 0));
+    if (total == 0)
+        return S_OK;
+    double minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
+    for (std::size_t i = 1; i < total; ++i) {
+        minX = std::min(minX, points[i].x);
+        maxX = std::max(maxX, points[i].x);
+        minY = std::min(minY, points[i].y);
+        maxY = std::max(maxY, points[i].y);
+    }
+    const double height = maxY - minY;
+
+    std::vector<DPOINT> crossings;
+    const auto drawLine = [&](double x1, double y1, double x2, double y2, bool vertical) {
+        crossings.clear();
+        std::size_t first = 0;
+        for (int p = 0; p < polygonCount; ++p) {
+            const std::size_t n = std::size_t(std::max(counts[p], 0));
+            for (std::size_t i = first + 1; i < first + n; ++i) {
+                double x = 0.0, y = 0.0;
+                if (qx::model::IntersectSegments(points[i - 1].x, points[i - 1].y,
+                                                       points[i].x, points[i].y, x1, y1, x2, y2,
+                                                       x, y))
+                    crossings.push_back({x, y});
+            }
+            first += n;
+        }
+        if (vertical)
+            std::stable_sort(crossings.begin(), crossings.end(),
+                             [](const DPOINT& a, const DPOINT& b) { return a.y < b.y; });
+        else
+            std::stable_sort(crossings.begin(), crossings.end(),
+                             [](const DPOINT& a, const DPOINT& b) { return a.x < b.x; });
+        const std::size_t pairs = crossings.size() / 2;
+        for (std::size_t k = 0; k < pairs; ++k)
+            Polyline(&crossings[2 * k], 2);
+    };
+
+    try {
+        for (int d = 0; d < directionCount; ++d) {
+            const double a = directions[d].angle;
+            const double s = directions[d].spacing;
+            crossings.reserve(total);
+            if (std::fabs(a) < 1e-6) {
+                const long long n = ClampCount(std::trunc(height / s) + 1.0);
+                for (long long k = 0; k < n; ++k) {
+                    const double y = minY + double(k + 1) * s;
+                    drawLine(minX - s, y, maxX + s, y, false);
+                }
+                continue;
+            }
+            if (s <= 0.0)
+                return S_OK;
+            double step = std::fabs(s / std::sin(a));
+            // The lines are anchored to the output origin, not to the area, so that areas next
+            // to each other continue each other's hatch.
+            double topX = 0.0, bottomX = 0.0;
+            const bool vertical = qx::model::IsVerticalAngle(a);
+            if (vertical) {
+                step = s;
+            } else {
+                const double t = std::fabs((height + 2.0 * s) / std::tan(a));
+                if (a < std::numbers::pi / 2) {
+                    topX = -t;
+                } else {
+                    bottomX = -t;
+                    maxX += t;
+                }
+            }
+            const long long n = ClampCount(std::trunc((maxX - topX) / step) + 2.0);
+            if (n < 0)
+                return S_OK;
+            for (long long k = 0; k < n; ++k)
+                drawLine(topX + double(k) * step, maxY + s, bottomX + double(k) * step, minY - s,
+                         vertical);
+        }
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}

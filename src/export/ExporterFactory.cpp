@@ -1,0 +1,61 @@
+#include "export/ExporterFactory.h"
+
+#include "export/SvgExport.h"
+
+#include <new>
+
+namespace qx::exporter {
+
+namespace {
+
+template <class T>
+std::unique_ptr<CExport> Make()
+{
+    return std::make_unique<T>();
+}
+
+struct ExporterRow {
+    int format;
+    std::unique_ptr<CExport> (*create)();
+    bool vectorPdf;
+};
+
+// One row per format that has a writer; the others answer E_FAIL until theirs exists.
+constexpr ExporterRow kExporters[] = {
+    {15, &Make<CSvgExport>, false},
+};
+
+const ExporterRow* FindRow(int format)
+{
+    for (const ExporterRow& row : kExporters)
+        if (row.format == format)
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
+bool HasExporter(int format)
+{
+    return FindRow(format) != nullptr;
+}
+
+HRESULT CreateExporter(int format, std::unique_ptr<CExport>& device, int& vectorPdf)
+{
+    if (format < 1 || format > 19)
+        return E_FAIL;
+    const ExporterRow* row = FindRow(format);
+    if (!row)
+        return E_FAIL;
+    try {
+        device = row->create();
+    } catch (const std::bad_alloc&) {
+        device.reset();
+        return E_OUTOFMEMORY;
+    }
+    if (row->vectorPdf)
+        vectorPdf = 1;
+    return device ? S_OK : E_OUTOFMEMORY;
+}
+
+} // namespace qx::exporter

@@ -1,0 +1,43 @@
+// An output file that only takes its name when it was written completely. The data go to a new
+// file created exclusively beside the final name; Commit flushes, syncs, closes and renames it
+// over the final name. A failed write, a failed close or a file that is dropped unfinished leaves
+// nothing under the final name, and an older file of that name stays as it was until the rename.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <cstdio>
+
+class COutputFile {
+public:
+    COutputFile() = default;
+    // Removes the unfinished file.
+    ~COutputFile();
+    COutputFile(const COutputFile&) = delete;
+    COutputFile& operator=(const COutputFile&) = delete;
+
+    // E_FAIL when the folder does not take a new file (or a file is already open).
+    HRESULT Open(const QString& path);
+    bool IsOpen() const { return m_pStream != nullptr; }
+    std::FILE* Stream() const { return m_pStream; }
+    // Writes all bytes; false (and the file is failed) when they were not taken.
+    bool Write(const void* data, std::size_t size);
+    // Marks the file as failed, for callers that write through Stream() themselves.
+    void SetFailed() { m_bFailed = true; }
+    bool Failed() const { return m_bFailed; }
+    // S_OK when the whole file now has its final name; E_FAIL otherwise, with nothing left.
+    HRESULT Commit();
+    // The unfinished file's own name, for a program that writes the file for us.
+    QString TempPath() const;
+    // Closes and removes the unfinished file.
+    void Discard();
+
+private:
+    std::FILE* m_pStream = nullptr;
+    QByteArray m_TempName;
+    QByteArray m_FinalName;
+    bool m_bFailed = false;
+};

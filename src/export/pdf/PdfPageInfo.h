@@ -1,0 +1,30 @@
+// What the PDF writers keep of each page until the document ends: the page's object numbers and
+// the raster images and fill patterns it drew, written as objects when the page closes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// One image of a page: its own copy of the packed DIB.
+struct PDFIMAGEINFO {
+    std::vector<std::uint8_t> dib;
+    // A stencil (the image of a fill pattern): its 0 bits are painted in the fill colour.
+    std::int32_t mask = 0;
+    std::int32_t objectNumber = 0;
+    // Pure white pixels stay unpainted.
+    std::int32_t whiteKey = 0;
+};
+
+// One raster fill pattern of a page.
+struct PDFPATTERNINFO {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    // Index of the pattern's stencil in the page's image table.
+    std::int32_t imageIndex = 0;
+};
+
+struct PDFPAGEINFO {
+    std::int32_t pageObject = 0;
+    std::vector<PDFIMAGEINFO> images;
+    std::vector<PDFPATTERNINFO> patterns;
+};

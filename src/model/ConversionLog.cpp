@@ -1,0 +1,118 @@
+#include "model/ConversionLog.h"
+
+#include "app/Settings.h"
+#include "model/Zuvezed.h"
+#include "platform/Format.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr double kMillimetresPerInch = 25.4;
+
+} // namespace
+
+CConversionLog::CConversionLog() : m_bInches(theSettings.LogUnits != 0) {}
+
+CConversionLog::CConversionLog(std::FILE* borrowed)
+    : m_pFile(borrowed), m_bInches(theSettings.LogUnits != 0)
+{
+}
+
+CConversionLog::~CConversionLog()
+{
+    Close();
+}
+
+bool CConversionLog::Open(const QString& outputPath)
+{
+    Close();
+    const QByteArray name = QFile::encodeName(outputPath + QStringLiteral(".log"));
+    m_pFile = std::fopen(name.constData(), "wb");
+    m_bOwned = m_pFile != nullptr;
+    return m_pFile != nullptr;
+}
+
+void CConversionLog::Close()
+{
+    if (m_pFile && m_bOwned)
+        std::fclose(m_pFile);
+    m_pFile = nullptr;
+    m_bOwned = false;
+}
+
+void CConversionLog::Put(const std::string& text)
+{
+    // A log that cannot be written is only a missing log: the conversion does not depend on it.
+    if (m_pFile)
+        std::fwrite(text.data(), 1, text.size(), m_pFile);
+}
+
+void CConversionLog::WriteCommon(int pages)
+{
+    Put(qx::CFormat("[common]\r\npages=%d\r\nunits=%s\r\n", pages, m_bInches ? "inch" : "mm"));
+    WriteSeparator();
+}
+
+void CConversionLog::WriteSeparator()
+{
+    Put("\r\n");
+}
+
+void CConversionLog::WritePage(int number, const QString& fileName, const CZuvezed& model,
+                               double inputWidthInches, double inputHeightInches,
+                               double outputWidthInches, double outputHeightInches, bool perFile)
+{
+    const double f = m_bInches ? 1.0 : kMillimetresPerInch;
+    // Paths go out as the file system spells them (UTF-8 here).
+    Put(qx::CFormat("[page_%d]\r\nFilename=%s\r\n", number,
+                    QFile::encodeName(fileName).constData()));
+    if (model.IsRaster()) {
+        Put(qx::CFormat("BitsPerPixel=%d\r\n", model.GetBitsPerPixel()));
+        Put(qx::CFormat("Resolution=%d\r\n", model.GetResolution()));
+    }
+    Put(qx::CFormat("Width_input=%2.4f\r\nHeight_input=%2.4f\r\n", inputWidthInches * f,
+                    inputHeightInches * f));
+    Put(qx::CFormat("Width_output=%2.4f\r\nHeight_output=%2.4f\r\n", outputWidthInches * f,
+                    outputHeightInches * f));
+    if (perFile)
+        WriteSeparator();
+}
+
+namespace qx::model {
+
+QString PageFileName(const QString& outputPath, int pageNumber)
+{
+    const int slash = int(outputPath.lastIndexOf(QLatin1Char('/')));
+    const int dot = int(outputPath.lastIndexOf(QLatin1Char('.')));
+    const QString number = QString::fromStdString(qx::CFormat("_%03d", pageNumber));
+    QString name = outputPath;
+    if (dot > slash + 1)
+        name.insert(dot, number);
+    else
+        name += number;
+    return name;
+}
+
+void WritePerFileLogCommon(std::FILE* log, int pageCount)
+{
+    CConversionLog writer(log);
+    writer.WriteCommon(pageCount);
+}
+
+void WritePerFileLogPage(std::FILE* log, const CZuvezed& model, int page,
+                         const QString& outputPath, double deviceWidth, double deviceHeight,
+                         int unitsPerInch)
+{
+    CConversionLog writer(log);
+    int minX = 0, minY = 0, maxX = 0, maxY = 0;
+    model.GetPageExtents(page, minX, minY, maxX, maxY);
+    const double upi = model.GetUnitsPerInch() > 0 ? model.GetUnitsPerInch() : 1016.0;
+    const double out = unitsPerInch > 0 ? unitsPerInch : 1.0;
+    writer.WritePage(page + 1, PageFileName(outputPath, page + 1), model,
+                     (double(maxX) + 1.0) / upi, (double(maxY) + 1.0) / upi, deviceWidth / out,
+                     deviceHeight / out, true);
+}
+
+} // namespace qx::model

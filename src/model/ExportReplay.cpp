@@ -1,0 +1,772 @@
+#include "model/ExportReplay.h"
+
+#include "app/Settings.h"
+#include "export/Export.h"
+#include "model/ConversionLog.h"
+#include "model/PageMarkup.h"
+#include "model/RenderPen.h"
+#include "model/Zuvezed.h"
+#include "platform/Progress.h"
+#include "util/Geometry.h"
+
+#include <QImage>
+#include <QTransform>
+#include <algorithm>
+#include <cstring>
+#include <cmath>
+#include <new>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qx::model;
+
+constexpr int kPatternSlots = 64;
+constexpr int kDxfFileType = 15;
+
+// Pen-table line styles 0-4 as line types; other values pass unchanged.
+int LineTypeOfPenStyle(int style)
+{
+    static constexpr int kMap[5] = {9, 2, 1, 4, 7};
+    return (style >= 0 && style < 5) ? kMap[style] : style;
+}
+
+BYTE Red(COLORREF c) { return BYTE(c & 0xFF); }
+BYTE Green(COLORREF c) { return BYTE((c >> 8) & 0xFF); }
+BYTE Blue(COLORREF c) { return BYTE((c >> 16) & 0xFF); }
+
+struct Pattern {
+    const std::int32_t* record = nullptr;
+};
+
+class Replay {
+public:
+    Replay(CZuvezed& model, CExport& device, const EXPORTOPTIONS& o)
+        : m(model), dev(device), opt(o)
+    {
+    }
+
+    int Run();
+
+private:
+    // --- placement ---
+    void PageMetrics(int page);
+    void PlaceOnPaper(int page);
+    void SendPageExtent();
+    DPOINT Transform(double x, double y) const
+    {
+        const double xm = (opt.mirrorLeftRight ? wm - x : x) - hw;
+        const double ym = (opt.mirrorTopBottom ? hm - y : y) - hh;
+        return {opt.offsetX + (cx + xm * cosT - ym * sinT) * s,
+                opt.offsetY + (cy + xm * sinT + ym * cosT) * s};
+    }
+
+    // --- records ---
+    void Attributes(const std::int32_t* rec);
+    void Keep(HRESULT hr)
+    {
+        lastResult = hr;
+    }
+    bool Points(const std::int32_t* pairs, int n, std::vector<DPOINT>& out);
+    void Rectangle(const std::int32_t* rec, bool filled);
+    void PolygonRecord(const std::int32_t* rec, int op);
+    void PolyPolygonRecord(const std::int32_t* rec, int size);
+    void Bitmap(const std::int32_t* rec, bool compressed);
+    void TextBegin(const std::int32_t* rec, int size);
+    void FillPattern(const std::int32_t* rec, int size);
+    // Returns true when the walk goes on with the next page.
+    bool PageEnd();
+
+    // --- fills ---
+    void ShadingColor();
+    void RestoreShading();
+    void Hatch(const DPOINT* points, int n, const int* counts, int k);
+    const Pattern* CurrentPattern() const;
+    void PatternFill(const DPOINT* points, int n);
+
+    void Markups(int page);
+    void NextPageOut(int finishedPage);
+    void LogSection(int number, double w, double h);
+    void Progress();
+
+    CZuvezed& m;
+    CExport& dev;
+    const EXPORTOPTIONS& opt;
+
+    // placement
+    double theta = 0, sinT = 0, cosT = 1;
+    double w = 0, h = 0, wm = 0, hm = 0, hw = 0, hh = 0, cx = 0, cy = 0, s = 1;
+
+    // replay state
+    int page = 0;
+    bool allPages = false;
+    int curPen = -1;
+    int penVisible = 1;
+    int ltOverride = -1;
+    std::int64_t colorOverride = -1;
+    double widthOverride = 0;
+    std::int64_t lastColor = -1;
+    COLORREF sentColor = 0;
+    int lastLineType = -1;
+    std::int64_t lastWidth = -1;
+    double curWidth = 0;
+    int fillType = 1;
+    int hatchSpacing = 0, hatchAngle = 0;
+    int shading = 100;
+    int patternIndex = 0;
+    Pattern patterns[kPatternSlots];
+    COLORREF fillColor = 0;
+    bool inText = false;
+    bool shadingSent = false;
+
+    HRESULT lastResult = S_OK;
+    bool stop = false;
+    int result = 1;
+    int blocksWalked = 0;
+
+    int textMode = 0;
+    int raster = 0;
+    int units = 0;
+    CConversionLog log;
+};
+
+int Replay::Run()
+{
+    units = dev.GetUnitsPerInch();
+    textMode = dev.GetTextMode();
+    raster = dev.IsRaster();
+    allPages = opt.page == -1;
+    page = allPages ? 0 : opt.page;
+
+    theta = opt.rotation * std::numbers::pi / 180.0;
+    sinT = std::sin(theta);
+    cosT = std::cos(theta);
+    PageMetrics(page);
+
+    if (m.GetMergeMode())
+        Keep(dev.SetRop2(R2_MASKPEN));
+
+    const bool place = theSettings.ScalingType == 0 && !opt.keepPageExtent;
+    if (place) {
+        PlaceOnPaper(page);
+        SendPageExtent();
+    }
+    if (opt.monochrome)
+        dev.SetColor(0, 0, 0);
+
+    if (theSettings.ConversionLogEnabled && !theSettings.ConversionLog &&
+        log.Open(dev.GetOutputPath())) {
+        log.WriteCommon(m.GetPagesBuilt());
+        LogSection(1, wm, hm);
+    }
+
+    m.ResetUserLineTypes();
+
+    RecordWalker walker = m.WalkPage(page);
+    bool firstRecord = true;
+    while (!stop) {
+        if (!walker.Next()) {
+            // A page without its end record (one that could not be loaded) still ends as a page.
+            if (!PageEnd())
+                break;
+            Progress();
+            walker = m.WalkPage(page);
+            firstRecord = true;
+            continue;
+        }
+        if (walker.EnteredBlock() && !firstRecord)
+            Progress();
+        firstRecord = false;
+        const std::int32_t* rec = walker.Record();
+        const int op = walker.Opcode();
+        if (op >= REC_LINE && op <= REC_ARC) {
+            Attributes(rec);
+            if (!penVisible) {
+                if (lastResult < 0)
+                    break;
+                continue;
+            }
+        }
+        switch (op) {
+        case REC_LINE: {
+            const DPOINT a = Transform(rec[2], rec[3]);
+            const DPOINT b = Transform(rec[4], rec[5]);
+            Keep(dev.Line(a.x, a.y, b.x, b.y));
+            break;
+        }
+        case REC_RECTANGLE:
+            Rectangle(rec, false);
+            break;
+        case REC_FILLEDRECTANGLE:
+            Rectangle(rec, true);
+            break;
+        case REC_CIRCLE: {
+            const DPOINT c = Transform(rec[2], rec[3]);
+            Keep(dev.Circle(c.x, c.y, rec[4] * s, 0));
+            break;
+        }
+        case REC_POLYLINE:
+        case REC_POLYGON:
+            if (inText && textMode)
+                break;
+            PolygonRecord(rec, op);
+            break;
+        case REC_POLYPOLYGON:
+            PolyPolygonRecord(rec, walker.Size());
+            break;
+        case REC_ARC: {
+            const DPOINT c = Transform(rec[2], rec[3]);
+            Keep(dev.Arc(c.x, c.y, rec[4] * s, ReadRecordDouble(rec + 5) + theta,
+                         ReadRecordDouble(rec + 7)));
+            break;
+        }
+        case REC_BITMAP:
+            Bitmap(rec, false);
+            break;
+        case REC_COMPRESSEDBITMAP:
+            Bitmap(rec, true);
+            break;
+        case REC_PAGEEND:
+            if (PageEnd()) {
+                Progress();
+                walker = m.WalkPage(page);
+                firstRecord = true;
+            }
+            break;
+        case REC_FILLTYPE:
+            fillType = rec[1];
+            shading = 100;
+            if (fillType == 3 || fillType == 4) {
+                hatchSpacing = rec[2];
+                hatchAngle = rec[3];
+            } else if (fillType == 10) {
+                shading = rec[2];
+            } else if (fillType == 11) {
+                patternIndex = rec[2];
+            }
+            break;
+        case REC_ROP2:
+            if (!m.GetMergeMode())
+                Keep(dev.SetRop2(rec[1]));
+            break;
+        case REC_TEXTBEGIN:
+            TextBegin(rec, walker.Size());
+            break;
+        case REC_TEXTEND:
+            inText = false;
+            break;
+        case REC_FILLPATTERN:
+            FillPattern(rec, walker.Size());
+            break;
+        case REC_LINEATTRIBUTES:
+            if (theSettings.UseLA)
+                dev.SetLineAttributes(rec[1], rec[2], rec[3]);
+            break;
+        case REC_USERLINETYPESRESET:
+            if (theSettings.UseUL) {
+                dev.ResetUserLineTypes();
+                lastLineType = -1;
+            }
+            break;
+        case REC_USERLINETYPE:
+            if (theSettings.UseUL) {
+                lastLineType = -1;
+                const int count = std::clamp(rec[2], 0, walker.Size() - 3);
+                dev.DefineUserLineType(rec[1], count, rec + 3);
+            }
+            break;
+        case REC_LINETYPE:
+            Keep(dev.SetUserLineTypeLength(rec[1], rec[2] * s));
+            lastLineType = -1;
+            break;
+        case REC_FILLMODE:
+            dev.SetFillMode(rec[1]);
+            break;
+        default:
+            break;
+        }
+        if (result != 1)
+            break;
+        if (lastResult < 0)
+            break;
+    }
+    Progress();
+    log.Close();
+    return result;
+}
+
+void Replay::PageMetrics(int p)
+{
+    const PAGEINFO& info = m.GetPage(p);
+    w = info.maxX;
+    h = info.maxY;
+    double wr = w, hr = h;
+    qx::util::GetRotatedExtent(opt.rotation, wr, hr);
+    cx = wr / 2.0;
+    cy = hr / 2.0;
+    hw = w / 2.0;
+    hh = h / 2.0;
+    wm = w;
+    hm = h;
+    const int modelUnits = m.GetUnitsPerInch() > 0 ? m.GetUnitsPerInch() : 1016;
+    s = double(units) / double(modelUnits) * opt.scale;
+}
+
+void Replay::PlaceOnPaper(int p)
+{
+    int pw = 0, ph = 0;
+    if (!theSettings.UseFilePaperSize || !m.GetPaperSize(p, pw, ph))
+        return;
+    int ox = 0, oy = 0;
+    m.GetPageOrigin(p, ox, oy);
+    ox = std::max(ox, 0);
+    oy = std::max(oy, 0);
+    // The paper is turned like the drawing.
+    if ((w > h && pw < ph) || (w < h && ph < pw))
+        std::swap(pw, ph);
+    const int tw = ClampToInt(std::trunc(w));
+    const int th = ClampToInt(std::trunc(h));
+    wm = std::max(tw, pw);
+    hm = std::max(th, ph);
+    if (w + ox > pw)
+        ox = 0;
+    if (h + oy > ph)
+        oy = 0;
+    if (ox == 0 && tw < pw)
+        ox = int((std::int64_t(pw) - tw) / 2);
+    if (oy == 0 && th < ph)
+        oy = int((std::int64_t(ph) - th) / 2);
+    cx += ox;
+    cy += oy;
+}
+
+void Replay::SendPageExtent()
+{
+    double ew = wm * s, eh = hm * s;
+    if (opt.rotation != 0.0)
+        qx::util::GetRotatedExtent(opt.rotation, ew, eh);
+    dev.SetPageExtent(0.0, 0.0, ew, eh);
+}
+
+void Replay::LogSection(int number, double width, double height)
+{
+    if (!log.IsOpen())
+        return;
+    if (number > 1)
+        log.WriteSeparator();
+    const double modelUnits = m.GetUnitsPerInch() > 0 ? m.GetUnitsPerInch() : 1016.0;
+    const double deviceUnits = units > 0 ? units : 1.0;
+    log.WritePage(number, dev.GetOutputPath(), m, width / modelUnits, height / modelUnits,
+                  width * s / deviceUnits, height * s / deviceUnits, false);
+}
+
+void Replay::Progress()
+{
+    ++blocksWalked;
+    const int n = m.GetBlockCount();
+    if (m.IsProgressEnabled() && n > 0)
+        qx::Progress().SetProgress(int(std::int64_t(blocksWalked) * 100 / n));
+}
+
+void Replay::Attributes(const std::int32_t* rec)
+{
+    const COLORREF c = RecordColor(rec[0]);
+    const int p = AttrPen(rec[1]);
+    const int t = AttrLineType(rec[1]);
+    const int wRec = AttrWidth(rec[1]);
+
+    if (p != curPen) {
+        curPen = p;
+        dev.SelectPen(p);
+        penVisible = opt.penVisible ? opt.penVisible[p] : 1;
+        if (opt.penTable) {
+            const PENTABLEENTRY& e = opt.penTable[p];
+            ltOverride = e.style;
+            if (ltOverride >= 0) {
+                lastLineType = LineTypeOfPenStyle(ltOverride);
+                dev.SetLineType(lastLineType);
+            }
+            colorOverride = e.color == 0xFFFFFFFFu ? -1 : std::int64_t(e.color & 0xFFFFFF);
+            if (colorOverride != -1) {
+                sentColor = COLORREF(colorOverride);
+                dev.SetColor(Red(sentColor), Green(sentColor), Blue(sentColor));
+                lastColor = colorOverride;
+            }
+            widthOverride = e.width;
+            if (widthOverride >= 0) {
+                double dw = widthOverride * units;
+                if (theSettings.ScalePenTable)
+                    dw *= opt.scale;
+                dev.SetLineWidth(dw);
+                curWidth = dw;
+                lastWidth = std::int64_t(dw);
+            }
+        }
+    }
+    if (inText && !opt.textPenTable) {
+        // Text strokes keep their own attributes: every stroke selects its pen again.
+        ltOverride = -1;
+        colorOverride = -1;
+        widthOverride = 0;
+        curPen = -1;
+    }
+
+    COLORREF converted = c;
+    if (opt.grayscale) {
+        const int y = int(0.299 * Red(c) + 0.587 * Green(c) + 0.114 * Blue(c));
+        converted = COLORREF(y) * 0x010101u;
+    }
+    if (converted == 0xFFFFFF && m.GetFileType() == kDxfFileType)
+        converted = 0;
+    fillColor = converted;
+    if (!opt.monochrome && std::int64_t(c) != lastColor && colorOverride == -1) {
+        lastColor = c;
+        sentColor = converted;
+        Keep(dev.SetColor(Red(converted), Green(converted), Blue(converted)));
+        if (lastResult < 0)
+            return;
+    }
+    if (t != lastLineType && ltOverride < 0) {
+        lastLineType = t;
+        Keep(dev.SetLineType(t));
+        if (lastResult < 0)
+            return;
+    }
+    if (wRec != lastWidth && widthOverride <= 0) {
+        lastWidth = wRec;
+        double dw = wRec * s;
+        const int rt = theSettings.LineWidthIncrease;
+        if (raster && rt != 0) {
+            if (dw == 0.0)
+                dw = 1.0;
+            dw += dw * rt / 100.0;
+        }
+        curWidth = dw;
+        Keep(dev.SetLineWidth(dw));
+    }
+}
+
+bool Replay::Points(const std::int32_t* pairs, int n, std::vector<DPOINT>& out)
+{
+    try {
+        out.resize(std::size_t(n));
+    } catch (const std::bad_alloc&) {
+        result = 0;
+        return false;
+    }
+    for (int i = 0; i < n; ++i)
+        out[std::size_t(i)] = Transform(pairs[2 * i], pairs[2 * i + 1]);
+    return true;
+}
+
+void Replay::ShadingColor()
+{
+    shadingSent = false;
+    if (shading < 100 && !opt.monochrome) {
+        COLORREF light = fillColor;
+        LightenColor(shading, fillColor, light);
+        dev.SetColor(Red(light), Green(light), Blue(light));
+        shadingSent = true;
+    }
+}
+
+void Replay::RestoreShading()
+{
+    if (shadingSent)
+        dev.SetColor(Red(sentColor), Green(sentColor), Blue(sentColor));
+    shadingSent = false;
+}
+
+void Replay::Hatch(const DPOINT* points, int n, const int* counts, int k)
+{
+    const double a = hatchAngle * std::numbers::pi / 180.0;
+    const double d = hatchSpacing * s;
+    double a1 = a, s1 = d, a2 = 0.0, s2 = 0.0;
+    if (fillType == 4) {
+        a2 = hatchAngle == 0 ? std::numbers::pi / 2 : -a;
+        s2 = d;
+    }
+    if (counts)
+        dev.HatchFillPolyPolygon(points, counts, k, a1, s1, a2, s2);
+    else
+        dev.HatchFillPolygon(points, n, a1, s1, a2, s2);
+}
+
+const Pattern* Replay::CurrentPattern() const
+{
+    if (patternIndex < 0 || patternIndex >= kPatternSlots || !patterns[patternIndex].record)
+        return nullptr;
+    return &patterns[patternIndex];
+}
+
+void Replay::PatternFill(const DPOINT* points, int n)
+{
+    const Pattern* pat = CurrentPattern();
+    if (!pat)
+        return;
+    const std::int32_t* r = pat->record;
+    dev.SetFill(1, 0xFFFFFF, fillColor, r[4], r[5], reinterpret_cast<const BYTE*>(r + 6));
+    dev.Polygon(points, n);
+    dev.SetFill(0, 0, 0, 0, 0, nullptr);
+}
+
+void Replay::Rectangle(const std::int32_t* rec, bool filled)
+{
+    const bool plain = opt.rotation == 0.0 && !opt.mirrorLeftRight && !opt.mirrorTopBottom;
+    if (plain) {
+        const DPOINT a = Transform(rec[2], rec[3]);
+        const DPOINT b = Transform(rec[4], rec[5]);
+        if (!filled) {
+            Keep(dev.Rectangle(a.x, a.y, b.x, b.y, 0));
+            return;
+        }
+        Keep(dev.SetLineWidth(0));
+        if (lastResult < 0)
+            return;
+        ShadingColor();
+        const DPOINT ring[5] = {{a.x, a.y}, {a.x, b.y}, {b.x, b.y}, {b.x, a.y}, {a.x, a.y}};
+        if (fillType == 3 || fillType == 4)
+            Hatch(ring, 5, nullptr, 0);
+        else if (fillType == 11)
+            PatternFill(ring, 5);
+        else if (shading > 0)
+            Keep(dev.Rectangle(a.x, a.y, b.x, b.y, 1));
+        if (lastResult >= 0)
+            Keep(dev.SetLineWidth(curWidth));
+        RestoreShading();
+        return;
+    }
+    const DPOINT ring[5] = {Transform(rec[2], rec[3]), Transform(rec[4], rec[3]),
+                            Transform(rec[4], rec[5]), Transform(rec[2], rec[5]),
+                            Transform(rec[2], rec[3])};
+    if (!filled) {
+        Keep(dev.Polyline(ring, 5));
+        return;
+    }
+    Keep(dev.SetLineWidth(0));
+    if (lastResult < 0)
+        return;
+    if (fillType == 3 || fillType == 4)
+        Hatch(ring, 5, nullptr, 0);
+    else if (fillType != 11)
+        Keep(dev.Polygon(ring, 5));
+    if (lastResult >= 0)
+        Keep(dev.SetLineWidth(curWidth));
+}
+
+void Replay::PolygonRecord(const std::int32_t* rec, int op)
+{
+    const int n = rec[2];
+    if (n < 0)
+        return;
+    std::vector<DPOINT> pts;
+    if (!Points(rec + 7, n, pts))
+        return;
+    if (op == REC_POLYLINE) {
+        Keep(dev.Polyline(pts.data(), n));
+        return;
+    }
+    bool solidSet = false;
+    if (lastLineType != 9) {
+        Keep(dev.SetLineType(9));
+        solidSet = true;
+        if (lastResult < 0)
+            return;
+    }
+    Keep(dev.SetLineWidth(0));
+    if (lastResult < 0)
+        return;
+    ShadingColor();
+    if (fillType == 3 || fillType == 4)
+        Hatch(pts.data(), n, nullptr, 0);
+    else if (fillType == 11)
+        PatternFill(pts.data(), n);
+    else if (shading > 0)
+        Keep(dev.Polygon(pts.data(), n));
+    RestoreShading();
+    if (lastResult < 0)
+        return;
+    if (solidSet) {
+        Keep(dev.SetLineType(lastLineType));
+        if (lastResult < 0)
+            return;
+    }
+    Keep(dev.SetLineWidth(curWidth));
+}
+
+void Replay::PolyPolygonRecord(const std::int32_t* rec, int size)
+{
+    const int k = rec[2];
+    const int n = rec[3];
+    if (k <= 0 || n <= 0 || 8 + k + 2 * std::int64_t(n) > size)
+        return;
+    const std::int32_t* counts = rec + 8;
+    std::int64_t total = 0;
+    for (int j = 0; j < k; ++j) {
+        if (counts[j] < 0)
+            return;
+        total += counts[j];
+    }
+    // Outlines that claim more points than the record holds would read past it.
+    if (total > n)
+        return;
+    std::vector<DPOINT> pts;
+    if (!Points(rec + 8 + k, n, pts))
+        return;
+    bool solidSet = false;
+    if (lastLineType != 9) {
+        Keep(dev.SetLineType(9));
+        solidSet = true;
+        if (lastResult < 0)
+            return;
+    }
+    Keep(dev.SetLineWidth(0));
+    if (lastResult < 0)
+        return;
+    ShadingColor();
+    if (fillType == 3 || fillType == 4)
+        Hatch(pts.data(), n, counts, k);
+    else if (fillType != 11)
+        Keep(dev.PolyPolygon(pts.data(), counts, k));
+    RestoreShading();
+    if (lastResult < 0)
+        return;
+    if (solidSet) {
+        Keep(dev.SetLineType(lastLineType));
+        if (lastResult < 0)
+            return;
+    }
+    Keep(dev.SetLineWidth(curWidth));
+}
+
+void Replay::Bitmap(const std::int32_t* rec, bool compressed)
+{
+    const int index = rec[7];
+    const BITMAPENTRY* entry = m.GetBitmapEntry(index);
+    if (!entry)
+        return;
+    qx::PackedDib expanded;
+    const qx::PackedDib* source = &entry->handle;
+    if (compressed || entry->IsCompressed()) {
+        expanded = m.ExpandBitmap(index);
+        source = &expanded;
+    }
+    if (!source || source->isNull())
+        return;
+
+    qx::PackedDib turned;
+    if (opt.mirrorLeftRight || opt.mirrorTopBottom || opt.rotation != 0.0) {
+        QImage image = source->ToQImage();
+        if (image.isNull())
+            return;
+        if (opt.mirrorLeftRight || opt.mirrorTopBottom)
+            image = image.mirrored(opt.mirrorLeftRight != 0, opt.mirrorTopBottom != 0);
+        if (opt.rotation != 0.0) {
+            // The picture turns with the drawing: y grows downwards in the image, so the turn
+            // by -rotation there is a turn by +rotation on the page.
+            int nw = image.width(), nh = image.height();
+            qx::util::GetRotatedExtentInt(opt.rotation, nw, nh);
+            QImage rotated = image.transformed(QTransform().rotate(-opt.rotation),
+                                               Qt::FastTransformation);
+            if (rotated.isNull())
+                return;
+            image = rotated.copy((rotated.width() - nw) / 2, (rotated.height() - nh) / 2, nw,
+                                 nh);
+        }
+        turned = qx::PackedDib::FromQImage(image);
+        if (turned.isNull()) {
+            result = E_OUTOFMEMORY;
+            return;
+        }
+        source = &turned;
+    }
+    const DPOINT a = Transform(rec[3], rec[4]);
+    const DPOINT b = Transform(rec[5], rec[6]);
+    Keep(dev.Image(a.x, a.y, b.x, b.y, source->data(), source->size(), DWORD(rec[1]), rec[2]));
+}
+
+void Replay::TextBegin(const std::int32_t* rec, int size)
+{
+    if (penVisible && textMode) {
+        // The text is NUL-terminated inside its c words; a record without the NUL is cut there.
+        const int words = std::clamp(rec[1], 0, size - 9);
+        const char* bytes = reinterpret_cast<const char*>(rec + 9);
+        const std::string text(bytes, strnlen(bytes, std::size_t(words) * 4));
+        const DPOINT p = Transform(rec[2], rec[3]);
+        dev.Text(p.x, p.y, rec[6] * s, rec[7] * s, ReadRecordDouble(rec + 4) + theta,
+                 text.c_str(), rec[8]);
+    }
+    inText = true;
+}
+
+void Replay::FillPattern(const std::int32_t* rec, int size)
+{
+    const int index = rec[2];
+    if (index < 0 || index >= kPatternSlots)
+        return;
+    const std::int64_t words = std::clamp<std::int64_t>(rec[1], 0, size - 6);
+    const std::int64_t width = rec[4], height = rec[5], bits = rec[3];
+    // Rows of whole bytes at the record's depth must fit in the data it carries.
+    const std::int64_t stride = (width * std::max<std::int64_t>(bits, 1) + 7) / 8;
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096 || stride * height > words * 4)
+        return;
+    patterns[index].record = rec;
+}
+
+void Replay::Markups(int p)
+{
+    if (opt.markup)
+        opt.markup->Export(&dev, p, s, opt.offsetX, opt.offsetY, opt.rotation,
+                           opt.mirrorLeftRight, opt.mirrorTopBottom);
+}
+
+void Replay::NextPageOut(int)
+{
+    dev.NewPage();
+}
+
+bool Replay::PageEnd()
+{
+    if (!allPages) {
+        Markups(page);
+        stop = true;
+        if (dev.IsMultiPage() && opt.newPageAtEnd)
+            NextPageOut(page);
+        return false;
+    }
+    Markups(page);
+    ++page;
+    const int count = m.GetDeclaredPageCount() ? m.GetDeclaredPageCount() : m.GetPagesBuilt();
+    if (page >= count || page >= kMaxPages) {
+        NextPageOut(page - 1);
+        stop = true;
+        return false;
+    }
+    if (m.GetDeclaredPageCount() && !m.GetPage(page).loaded) {
+        int loadedNow = 0;
+        m.LoadPage(page, loadedNow);
+    }
+    NextPageOut(page - 1);
+    if (theSettings.ScalingType == 0 && !opt.keepPageExtent) {
+        PageMetrics(page);
+        SendPageExtent();
+    }
+    LogSection(page + 1, m.GetPage(page).maxX, m.GetPage(page).maxY);
+    lastColor = -1;
+    lastWidth = -1;
+    return true;
+}
+
+} // namespace
+
+int CExportReplay::ExportPage(CZuvezed& model, CExport* device, const EXPORTOPTIONS* options)
+{
+    if (!device || !options)
+        return E_INVALIDARG;
+    if (options->page < -1 || options->page >= qx::model::kMaxPages)
+        return 1;
+    Replay replay(model, *device, *options);
+    return replay.Run();
+}

@@ -1,0 +1,18 @@
+// Replays the display list of one page, or of every page, into an output device: placed with the
+// caller's scale, rotation, mirroring and offset, with the pen table, pen visibility, grey and
+// monochrome output applied, the page's markup burnt in, and the conversion log written when it
+// is enabled. The caller begins and ends the device; the replay never does.
+#pragma once
+
+#include "model/ExportOptions.h"
+#include "platform/Types.h"
+
+class CExport;
+class CZuvezed;
+
+class CExportReplay {
+public:
+    // 1 when the walk ran, whatever the device answered; 0 when a point buffer could not be
+    // allocated; E_OUTOFMEMORY when an image could not be expanded for lack of memory.
+    static int ExportPage(CZuvezed& model, CExport* device, const EXPORTOPTIONS* options);
+};

@@ -1,0 +1,135 @@
+#include "model/FileLoad.h"
+
+#include "app/Settings.h"
+#include "model/FileTypes.h"
+#include "model/ReaderEntryPoints.h"
+#include "model/Zuvezed.h"
+
+namespace qx::model {
+
+namespace {
+
+struct ReadOutcome {
+    bool infoKnown = false;
+    int pages = 0;
+    int xDpi = 0;
+    int yDpi = 0;
+};
+
+// One open-read-close sequence of a reader. The reader's results are not judged here: a failed
+// reading shows as a model without pages.
+ReadOutcome RunReader(const READERENTRIES& row, const QString& path, CZuvezed& model, int page,
+                      bool configure, bool wantInfo)
+{
+    ReadOutcome out;
+    ReaderContextPtr context;
+    if (FAILED(row.open(context, &model)) || !context)
+        return out;
+    if (configure && row.configure)
+        row.configure(context.get(), model);
+    row.read(context.get(), path, page);
+    if (row.finish)
+        row.finish(context.get(), model);
+    if (wantInfo && row.info)
+        out.infoKnown = SUCCEEDED(row.info(context.get(), path, out.pages, out.xDpi, out.yDpi));
+    row.close(context);
+    return out;
+}
+
+} // namespace
+
+HRESULT DetectFileType(const QString& path, int& type)
+{
+    for (const int candidate : kProbeOrder) {
+        const READERENTRIES* row = FindReader(candidate);
+        if (row && row->probe && row->probe(path, theSettings.StrictTypeDetection) >= 0) {
+            type = candidate;
+            return S_OK;
+        }
+    }
+    return E_FAIL;
+}
+
+HRESULT LoadDrawingFile(const QString& path, int type, CZuvezed* model, int append)
+{
+    if (!model)
+        return E_INVALIDARG;
+    if (type == 0 && FAILED(DetectFileType(path, type)))
+        return E_FAIL;
+    const FILETYPEINFO* info = GetFileTypeInfo(type);
+    if (!info)
+        return E_INVALIDARG;
+
+    if (const READERENTRIES* row = FindReader(type)) {
+        const ReadOutcome r = RunReader(*row, path, *model, 0, true, true);
+        switch (info->dpi) {
+        case DpiSource::Info:
+            if (r.infoKnown)
+                model->SetResolution(r.xDpi, r.yDpi);
+            break;
+        case DpiSource::Fixed96:
+            model->SetResolution(96, 96);
+            break;
+        case DpiSource::PdfOptions:
+            model->SetResolution(model->GetPdfDpi(), model->GetPdfDpi());
+            break;
+        case DpiSource::PsOptions:
+            model->SetResolution(model->GetPsDpi(), model->GetPsDpi());
+            break;
+        case DpiSource::None:
+            break;
+        }
+        switch (info->depth) {
+        case DepthSource::OneBit:
+            model->SetBitsPerPixel(1);
+            break;
+        case DepthSource::PdfOptions:
+            model->SetBitsPerPixel(model->GetPdfBitsPerPixel());
+            break;
+        case DepthSource::PsOptions:
+            model->SetBitsPerPixel(model->GetPsBitsPerPixel());
+            break;
+        case DepthSource::None:
+            break;
+        }
+        if (!append && r.infoKnown)
+            model->SetPageCount(r.pages);
+    }
+
+    if (!append) {
+        model->SetFormatName(QString::fromLatin1(info->formatName));
+        model->SetFileType(type);
+        model->SetFilePath(path);
+    }
+    return S_OK;
+}
+
+HRESULT LoadFilePage(const QString& path, int type, CZuvezed* model, int page)
+{
+    if (type == 0)
+        return E_FAIL;
+    if (!model)
+        return E_INVALIDARG;
+    const FILETYPEINFO* info = GetFileTypeInfo(type);
+    if (info && info->pagesOnDemand && page >= 0 && page < kMaxPages) {
+        if (const READERENTRIES* row = FindReader(type))
+            RunReader(*row, path, *model, page, true, false);
+    }
+    model->SetFileType(type);
+    return S_OK;
+}
+
+HRESULT LoadImageFile(const QString& path, qx::PackedDib& dib, int& xDpi, int& yDpi)
+{
+    int type = 0;
+    if (FAILED(DetectFileType(path, type)))
+        return E_FAIL;
+    CZuvezed model;
+    if (!IsVectorFileType(type)) {
+        if (const READERENTRIES* row = FindReader(type))
+            RunReader(*row, path, model, 0, false, false);
+    }
+    return model.DetachFirstBitmap(dib, xDpi, yDpi);
+}
+
+} // namespace qx::model

@@ -1,0 +1,93 @@
+// The contract every reader follows, and the table through which the load reaches the readers.
+//
+// Each reader implements five entry points named after its type (Open<Fmt>Reader,
+// Read<Fmt>File, Get<Fmt>Info, Close<Fmt>Reader, Is<Fmt>Loadable):
+//   Open   creates a context bound to a model (E_INVALIDARG for a null model, E_OUTOFMEMORY);
+//          the context refers to the model and never owns it.
+//   Read   reads the whole file, or one page of a type read on demand, through the sink; a
+//          reading of the whole file or of page 0 ends with EndDocument, of a later page with
+//          EndPage(page). It returns 0 once it has begun; a failed page simply stays empty.
+//   Info   reports the page count and, for some types, the resolution.
+//   Close  destroys the context (E_INVALIDARG for a null one).
+//   Is..Loadable  the probe: 0 or more when the file is of the type, negative otherwise.
+//
+// The load reaches a reader through one READERENTRIES row per type. A type without a row does
+// not accept any file. Rows of the built-in readers are set up on first use; RegisterReader
+// adds or replaces a row (a plug-in bridge, a test's fake reader).
+#pragma once
+
+#include "platform/Types.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CZuvezed;
+
+namespace qx::model {
+
+// Base of every reader's context.
+class CReaderContext {
+public:
+    virtual ~CReaderContext() = default;
+};
+using ReaderContextPtr = std::unique_ptr<CReaderContext>;
+
+struct READERENTRIES {
+    // Is<Fmt>Loadable; strict is the strict-detection setting (only the plot-file probe uses it).
+    std::function<HRESULT(const QString& path, int strict)> probe;
+    std::function<HRESULT(ReaderContextPtr& context, CZuvezed* model)> open;
+    // The type's option setters, from the model's load options or the settings. Not called
+    // when a picture is taken from a file.
+    std::function<void(CReaderContext* context, const CZuvezed& model)> configure;
+    // page is 0 for types read as a whole.
+    std::function<HRESULT(CReaderContext* context, const QString& path, int page)> read;
+    // Get<Fmt>Info: page count and, where the type has one, the resolution in dpi (outputs the
+    // reader does not know stay as they are). Absent: no page count is declared.
+    std::function<HRESULT(CReaderContext* context, const QString& path, int& pages, int& xDpi,
+                          int& yDpi)> info;
+    // After the read and before closing: what the model keeps of the reader (the plot rotation).
+    std::function<void(CReaderContext* context, CZuvezed& model)> finish;
+    std::function<HRESULT(ReaderContextPtr& context)> close;
+};
+
+// Adds or replaces the row of a type 1-20; an empty row removes the reader.
+void RegisterReader(int type, READERENTRIES entries);
+// The row of a type, or null when no reader is there. Rows are read and changed on one thread.
+const READERENTRIES* FindReader(int type);
+
+} // namespace qx::model
+
+namespace qx::readers {
+
+using qx::model::CReaderContext;
+using qx::model::ReaderContextPtr;
+
+// Windows BMP (type 6).
+HRESULT OpenBmpReader(ReaderContextPtr& context, CZuvezed* model);
+HRESULT ReadBmpFile(CReaderContext* context, const QString& path);
+HRESULT GetBmpInfo(const QString& path, int& pages);
+HRESULT CloseBmpReader(ReaderContextPtr& context);
+HRESULT IsBmpLoadable(const QString& path);
+
+// HPGL/2 and HP-RTL plot files (type 1).
+HRESULT OpenHpglReader(ReaderContextPtr& context, CZuvezed* model);
+HRESULT SetHpglHonourInputWindow(CReaderContext* context, int honour);
+HRESULT SetHpglLoadRasterImages(CReaderContext* context, int load);
+HRESULT SetHpglFixedSpaceFont(CReaderContext* context, int fixedSpace);
+HRESULT SetHpglPageSize(CReaderContext* context, double widthMm, double heightMm);
+HRESULT SetHpglDefaultPenWidth(CReaderContext* context, double widthMm);
+HRESULT ReadHpglFile(CReaderContext* context, const QString& path);
+HRESULT GetHpglRotation(CReaderContext* context, int& rotation);
+HRESULT CloseHpglReader(ReaderContextPtr& context);
+HRESULT IsHpglLoadable(const QString& path, bool strict);
+
+// CALS Type 1 (type 3).
+HRESULT OpenCalsReader(ReaderContextPtr& context, CZuvezed* model);
+HRESULT ReadCalsFile(CReaderContext* context, const QString& path);
+HRESULT GetCalsInfo(CReaderContext* context, int& pages, int& xDpi, int& yDpi);
+HRESULT CloseCalsReader(ReaderContextPtr& context);
+HRESULT IsCalsLoadable(const QString& path);
+
+} // namespace qx::readers

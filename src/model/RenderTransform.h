@@ -1,0 +1,126 @@
+// The page renderer's mapping from plotter units to device units: mirror, flip (plotter y grows
+// upwards, device y downwards), rotation about the page centre, scale and device offset.
+#pragma once
+
+#include "model/RenderOptions.h"
+#include "platform/Types.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace qx::model {
+
+class RenderTransform {
+public:
+    RenderTransform(const RENDEROPTIONS& options, int pageWidth, int pageHeight, int rotatedWidth,
+                    int rotatedHeight)
+        : m_s(options.scale), m_w(pageWidth), m_h(pageHeight), m_halfW(pageWidth / 2),
+          m_halfH(pageHeight / 2), m_halfRW(rotatedWidth / 2), m_halfRH(rotatedHeight / 2),
+          m_mirror(options.mirrorLeftRight != 0), m_flip(options.mirrorTopBottom != 0),
+          m_rotated(options.rotation != 0), m_ox(options.offsetX), m_oy(options.offsetY)
+    {
+        const double theta = options.rotation * 3.141592653589793 / 180;
+        m_cos = std::cos(theta);
+        m_sin = std::sin(theta);
+    }
+
+    bool Rotated() const { return m_rotated; }
+
+    // Device position before the offset, in double precision.
+    void Map(double x, double y, double& outX, double& outY) const
+    {
+        const double xm = m_mirror ? m_w - x : x;
+        const double ym = m_flip ? y : m_h - y;
+        if (!m_rotated) {
+            outX = xm * m_s;
+            outY = ym * m_s;
+            return;
+        }
+        const double xr = xm - m_halfW;
+        const double yr = ym - m_halfH;
+        outX = (m_halfRW + xr * m_cos - yr * m_sin) * m_s;
+        outY = (m_halfRH + xr * m_sin + yr * m_cos) * m_s;
+    }
+    // Line ends, rectangle, circle, arc and bitmap corners: truncated, then offset.
+    POINT MapInt(double x, double y) const
+    {
+        double dx, dy;
+        Map(x, y, dx, dy);
+        return {Clamp(static_cast<double>(Trunc(dx)) + m_ox), Clamp(static_cast<double>(Trunc(dy)) + m_oy)};
+    }
+    // Points of polylines, polygons and poly-polygons: offset in double precision, then truncated.
+    POINT MapPoly(double x, double y) const
+    {
+        double dx, dy;
+        Map(x, y, dx, dy);
+        return {Trunc(dx + m_ox), Trunc(dy + m_oy)};
+    }
+    // Points for the hatch routines stay in double precision.
+    void MapDouble(double x, double y, double& outX, double& outY) const
+    {
+        Map(x, y, outX, outY);
+        outX += m_ox;
+        outY += m_oy;
+    }
+
+    // Device-space bounding box of a plotter box (its four corners when rotated).
+    RECT MapBox(double x1, double y1, double x2, double y2) const
+    {
+        const POINT a = MapInt(x1, y1);
+        const POINT b = MapInt(x2, y2);
+        RECT r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+        if (m_rotated) {
+            // A turned box reaches beyond the two corners' box; rejecting by those two alone
+            // would drop shapes that still cross the window edge.
+            for (const POINT& c : {MapInt(x1, y2), MapInt(x2, y1)}) {
+                r.left = std::min(r.left, c.x);
+                r.right = std::max(r.right, c.x);
+                r.top = std::min(r.top, c.y);
+                r.bottom = std::max(r.bottom, c.y);
+            }
+        }
+        return r;
+    }
+
+    static int Trunc(double v)
+    {
+        if (!(v == v))
+            return 0;
+        return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
+    }
+    static int Clamp(double v) { return Trunc(v); }
+
+private:
+    double m_s;
+    double m_w, m_h;
+    int m_halfW, m_halfH, m_halfRW, m_halfRH;
+    bool m_mirror, m_flip, m_rotated;
+    double m_ox, m_oy;
+    double m_cos = 1, m_sin = 0;
+};
+
+// The points of an arc as the renderer draws it: n = |sweep| / step chords (at least one, at most
+// maxChords), each point truncated after the transform; the end point is exact.
+inline void FlattenArc(const RenderTransform& xf, double cx, double cy, double radius, double start,
+                       double sweep, double step, long long maxChords, std::vector<POINT>& out)
+{
+    const double chords = std::fabs(sweep) / step;
+    const long long n = chords >= static_cast<double>(maxChords) ? maxChords
+                                                                   : std::max<long long>(static_cast<long long>(chords), 1);
+    out.resize(static_cast<std::size_t>(n) + 1);
+    for (long long j = 0; j < n; ++j) {
+        const double a = start + static_cast<double>(j) * sweep / static_cast<double>(n);
+        out[static_cast<std::size_t>(j)] = xf.MapInt(cx + radius * std::cos(a), cy + radius * std::sin(a));
+    }
+    const double end = start + sweep;
+    out[static_cast<std::size_t>(n)] = xf.MapInt(cx + radius * std::cos(end), cy + radius * std::sin(end));
+}
+
+// A box lies wholly beyond one edge of the clip rectangle.
+inline bool Rejected(const RECT& box, const RECT& clip)
+{
+    return box.right < clip.left || box.bottom < clip.top || box.left > clip.right || box.top > clip.bottom;
+}
+
+} // namespace qx::model

@@ -1,0 +1,239 @@
+// Construction, the block chain and the record-format helpers of the display list.
+#include "model/Zuvezed.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace qx::model {
+
+int ClampToInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (v <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+int ClampToInt(std::int64_t v)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
+}
+
+std::int32_t MakeAttr(int width, int lineType, int pen)
+{
+    const std::uint32_t w = static_cast<std::uint32_t>(std::clamp(width, 0, 0xFFFF));
+    const std::uint32_t lt = static_cast<std::uint32_t>(lineType) & 0xFFu;
+    const std::uint32_t p = static_cast<std::uint32_t>(pen) & 0xFFu;
+    return static_cast<std::int32_t>((w << 16) | (lt << 8) | p);
+}
+
+int RecordLength(const std::int32_t* rec, std::uint32_t available)
+{
+    if (available == 0)
+        return 0;
+    std::int64_t n = 0;
+    switch (RecordOp(rec[0])) {
+    case REC_LINE:
+    case REC_RECTANGLE:
+    case REC_FILLEDRECTANGLE:
+        n = 6;
+        break;
+    case REC_CIRCLE:
+        n = 5;
+        break;
+    case REC_POLYLINE:
+    case REC_POLYGON:
+        if (available < 3 || rec[2] < 0)
+            return 0;
+        n = 2 * static_cast<std::int64_t>(rec[2]) + 7;
+        break;
+    case REC_POLYPOLYGON:
+        if (available < 4 || rec[2] < 0 || rec[3] < 0)
+            return 0;
+        n = static_cast<std::int64_t>(rec[2]) + 2 * static_cast<std::int64_t>(rec[3]) + 8;
+        break;
+    case REC_ARC:
+        n = 9;
+        break;
+    case REC_BITMAP:
+        n = 8;
+        break;
+    case REC_PAGEEND:
+    case REC_TEXTEND:
+    case REC_USERLINETYPESRESET:
+        n = 1;
+        break;
+    case REC_FILLTYPE:
+    case REC_LINEATTRIBUTES:
+        n = 4;
+        break;
+    case REC_ROP2:
+    case REC_FILLMODE:
+        n = 2;
+        break;
+    case REC_ANCHOR:
+    case REC_LINETYPE:
+        n = 3;
+        break;
+    case REC_TEXTBEGIN:
+        if (available < 2 || rec[1] < 0)
+            return 0;
+        n = static_cast<std::int64_t>(rec[1]) + 9;
+        break;
+    case REC_FILLPATTERN:
+        if (available < 2 || rec[1] < 0)
+            return 0;
+        n = static_cast<std::int64_t>(rec[1]) + 6;
+        break;
+    case REC_USERLINETYPE:
+        if (available < 3 || rec[2] < 0)
+            return 0;
+        n = static_cast<std::int64_t>(rec[2]) + 3;
+        break;
+    case REC_COMPRESSEDBITMAP:
+        n = 9;
+        break;
+    default:
+        return 0;
+    }
+    return n <= static_cast<std::int64_t>(available) ? static_cast<int>(n) : 0;
+}
+
+} // namespace qx::model
+
+using namespace qx::model;
+
+CZuvezed::CZuvezed()
+{
+    if (!NewBlock(kBlockWords))
+        throw std::bad_alloc();
+    m_firstBlock = m_currentBlock;
+    m_pages[0].firstBlock = m_firstBlock;
+    m_bitmaps.resize(kInitialBitmapCapacity);
+    SelectPen(1);
+    SetPenWidth(0);
+    SetLineType(9, 0);
+    SetPenColor(0);
+}
+
+CZuvezed::~CZuvezed() = default;
+
+RECORDBLOCK* CZuvezed::NewBlock(int words)
+{
+    const int capacity = std::max(kBlockWords, words);
+    std::unique_ptr<RECORDBLOCK> block;
+    try {
+        block = std::make_unique<RECORDBLOCK>();
+        block->words = std::make_unique_for_overwrite<std::int32_t[]>(static_cast<std::size_t>(capacity));
+        m_blockStore.reserve(m_blockStore.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    block->capacity = capacity;
+    RECORDBLOCK* raw = block.get();
+    m_blockStore.push_back(std::move(block));
+    if (m_lastBlock)
+        m_lastBlock->next = raw;
+    m_lastBlock = raw;
+    m_currentBlock = raw;
+    m_writePos = raw->words.get();
+    return raw;
+}
+
+HRESULT CZuvezed::EnsureRoom(int words)
+{
+    if (words < 0)
+        return E_OUTOFMEMORY;
+    const std::int64_t need = static_cast<std::int64_t>(m_currentBlock->used) + words + 4;
+    // Records never span blocks; a record that needs more than a block gets one of its own size.
+    if (need >= kBlockWords && !NewBlock(words))
+        return E_OUTOFMEMORY;
+    return S_OK;
+}
+
+HRESULT CZuvezed::StartBlock(int words)
+{
+    return NewBlock(words) ? S_OK : E_OUTOFMEMORY;
+}
+
+std::int32_t* CZuvezed::Reserve(int words)
+{
+    if (FAILED(EnsureRoom(words)))
+        return nullptr;
+    std::int32_t* rec = m_writePos;
+    m_writePos += words;
+    m_currentBlock->used += static_cast<std::uint32_t>(words);
+    return rec;
+}
+
+void CZuvezed::ResetExtents()
+{
+    m_extMaxX = m_extMaxY = INT_MIN;
+    m_extMinX = m_extMinY = INT_MAX;
+}
+
+void CZuvezed::Extend(int x, int y)
+{
+    m_extMinX = std::min(m_extMinX, x);
+    m_extMinY = std::min(m_extMinY, y);
+    m_extMaxX = std::max(m_extMaxX, x);
+    m_extMaxY = std::max(m_extMaxY, y);
+}
+
+void CZuvezed::CountPen()
+{
+    if (m_attrPen >= 0 && m_attrPen < kPenCount)
+        ++m_pens[m_attrPen].useCount;
+}
+
+HRESULT CZuvezed::ResetPageAttributes()
+{
+    SelectPen(1);
+    SetPenWidth(0);
+    SetLineType(9, 0);
+    SetPenColor(0);
+    return S_OK;
+}
+
+const PAGEINFO& CZuvezed::GetPage(int page) const
+{
+    static const PAGEINFO kNoPage;
+    return page >= 0 && page < kMaxPages ? m_pages[page] : kNoPage;
+}
+
+PAGEINFO* CZuvezed::GetMutablePage(int page)
+{
+    return page >= 0 && page < kMaxPages ? &m_pages[page] : nullptr;
+}
+
+const PENINFO& CZuvezed::GetPen(int pen) const
+{
+    static const PENINFO kNoPen;
+    return pen >= 0 && pen < kPenCount ? m_pens[pen] : kNoPen;
+}
+
+void CZuvezed::ResetUserLineTypes() const
+{
+    for (LINETYPEDEF& lt : m_render.lineTypes)
+        lt.userDefined = 0;
+}
+
+void CZuvezed::DefineUserLineTypeEntry(int index, int count, const int* elements) const
+{
+    if (count <= 0 || !elements || index < 0 || index >= 9)
+        return;
+    LINETYPEDEF& lt = m_render.lineTypes[index];
+    const int n = std::min(count, static_cast<int>(std::size(lt.elements)));
+    std::int64_t sum = 0;
+    for (int i = 0; i < n; ++i) {
+        lt.elements[i] = elements[i];
+        sum += elements[i];
+    }
+    lt.userDefined = 1;
+    lt.count = n;
+    lt.sum = ClampToInt(sum);
+}

@@ -1,0 +1,474 @@
+// The display list of one loaded file: typed records in a chain of word blocks, up to 500 pages,
+// 256 pens, the bitmaps the records refer to, per-page text properties and the load's results.
+// Every reader fills it through the CParserInterface slots; the renderer, the export replay and
+// the viewing tools walk one page's records from its first block to the page-end record.
+//
+// Record layout. A record is a run of 32-bit words; the opcode is the top byte of word 0.
+// Primitives (opcodes below 0x3F) carry the colour in the low 24 bits of word 0 and the attribute
+// word in word 1: width (bits 16-31) | line type (bits 8-15, a signed byte) | pen (bits 0-7).
+//
+//   0x01 line            6      1 attr; 2-5 x1 y1 x2 y2
+//   0x02 rectangle       6      as 0x01
+//   0x03 filled rect     6      as 0x01
+//   0x04 circle          5      1 attr; 2 cx; 3 cy; 4 radius
+//   0x05 polyline        2n+7   1 attr; 2 n; 3-6 min x, min y, max x, max y; 7.. n pairs x y
+//   0x06 polygon         2n+7   as 0x05
+//   0x07 poly-polygon    k+2n+8 1 attr; 2 k; 3 n; 4-7 bounding box; 8..k+7 counts; then n pairs
+//   0x08 arc             9      1 attr; 2 cx; 3 cy; 4 radius; 5-6 start; 7-8 sweep (doubles)
+//   0x40 bitmap          8      1 ternary rop; 2 transparent; 3-6 x1 y1 x2 y2; 7 bitmap index
+//   0x41 page end        1
+//   0x42 fill type       4      1 type; 2 option 1; 3 option 2
+//   0x43 rop2            2      1 code
+//   0x44 anchor corner   3      1 x; 2 y
+//   0x45 text begin      c+9    1 c; 2 x; 3 y; 4-5 angle (double); 6 width; 7 height; 8 origin;
+//                               9.. text bytes, a 0 byte, padded to c words
+//   0x46 text end        1
+//   0x47 fill pattern    c+6    1 c; 2 index; 3 bits per pixel; 4 width; 5 height; 6.. bytes
+//   0x48 line attributes 4      1 cap 0-4; 2 join 0-6; 3 miter limit
+//   0x49 user line types reset 1
+//   0x4A user line type  m+3    1 index; 2 m; 3.. m elements
+//   0x4B line type       3      1 type (below 9); 2 pattern length
+//   0x4C fill mode       2      1 2 = winding, 1 = alternate
+//   0x4D compressed bmp  9      as 0x40; 8 byte size of the uncompressed packed DIB
+//
+// Doubles are stored little-endian, low word first. Records never span blocks. Each page starts
+// in a fresh block; its records run through the chain from the page's first block to the page-end
+// record. Walkers skip the rest of a block at an unknown opcode.
+#pragma once
+
+#include "model/ParserInterface.h"
+#include "platform/PackedDib.h"
+
+#include <QString>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace qx::model {
+
+constexpr int kBlockWords = 16384;
+constexpr int kMaxPages = 500;
+constexpr int kPenCount = 256;
+constexpr int kInitialBitmapCapacity = 100;
+constexpr int kBitmapCapacityStep = 1000;
+// Opcodes below this carry a colour.
+constexpr int kFirstNonPrimitive = 0x3F;
+// Page descriptions keep at most this many characters.
+constexpr int kMaxDescriptionChars = 63;
+
+enum RecordOpcode : int {
+    REC_LINE = 0x01,
+    REC_RECTANGLE = 0x02,
+    REC_FILLEDRECTANGLE = 0x03,
+    REC_CIRCLE = 0x04,
+    REC_POLYLINE = 0x05,
+    REC_POLYGON = 0x06,
+    REC_POLYPOLYGON = 0x07,
+    REC_ARC = 0x08,
+    REC_BITMAP = 0x40,
+    REC_PAGEEND = 0x41,
+    REC_FILLTYPE = 0x42,
+    REC_ROP2 = 0x43,
+    REC_ANCHOR = 0x44,
+    REC_TEXTBEGIN = 0x45,
+    REC_TEXTEND = 0x46,
+    REC_FILLPATTERN = 0x47,
+    REC_LINEATTRIBUTES = 0x48,
+    REC_USERLINETYPESRESET = 0x49,
+    REC_USERLINETYPE = 0x4A,
+    REC_LINETYPE = 0x4B,
+    REC_FILLMODE = 0x4C,
+    REC_COMPRESSEDBITMAP = 0x4D,
+};
+
+inline int RecordOp(std::int32_t word0) { return static_cast<int>(static_cast<std::uint32_t>(word0) >> 24); }
+inline COLORREF RecordColor(std::int32_t word0) { return static_cast<COLORREF>(word0) & 0xFFFFFFu; }
+inline int AttrPen(std::int32_t attr) { return attr & 0xFF; }
+inline int AttrLineType(std::int32_t attr) { return static_cast<std::int8_t>((attr >> 8) & 0xFF); }
+inline int AttrWidth(std::int32_t attr) { return static_cast<int>(static_cast<std::uint32_t>(attr) >> 16); }
+// The attribute word of a primitive. Widths beyond 16 bits are clamped and the line type keeps
+// its low byte, so neither spills into the fields above it.
+std::int32_t MakeAttr(int width, int lineType, int pen);
+
+inline double ReadRecordDouble(const std::int32_t* words)
+{
+    std::uint64_t bits = static_cast<std::uint32_t>(words[0]) |
+                         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(words[1])) << 32);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+inline void WriteRecordDouble(std::int32_t* words, double v)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    words[0] = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+    words[1] = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 32));
+}
+
+// Conversions from wider values into record coordinates clamp instead of wrapping (NaN gives 0).
+int ClampToInt(double v);
+int ClampToInt(std::int64_t v);
+
+// Word count of the record at rec, given the words left in its block; 0 for an unknown opcode
+// or a record whose counts do not fit in what is left.
+int RecordLength(const std::int32_t* rec, std::uint32_t available);
+
+} // namespace qx::model
+
+// One block of the chain. Blocks are owned by their model; next only links the chain.
+struct RECORDBLOCK {
+    std::uint32_t used = 0;
+    std::int32_t capacity = 0;
+    RECORDBLOCK* next = nullptr;
+    std::unique_ptr<std::int32_t[]> words;
+};
+
+struct PENINFO {
+    std::int32_t useCount = 0;
+    std::int32_t color = 0;
+    std::int32_t width = 0;
+    std::int32_t lineType = 9;
+};
+
+struct PAGEINFO {
+    RECORDBLOCK* firstBlock = nullptr;
+    std::int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    std::int32_t loaded = 0;
+    QString description;
+    RECORDBLOCK* savedFirstBlock = nullptr;
+    std::int32_t savedMinX = 0, savedMinY = 0, savedMaxX = 0, savedMaxY = 0;
+    // The end-of-document fit has moved this page to the origin; a later fit leaves it alone.
+    std::int32_t fitted = 0;
+};
+
+// One bitmap the records refer to: a packed DIB, or for a compressed bitmap record the zlib bytes
+// of one (the record carries the uncompressed size).
+struct BITMAPENTRY {
+    qx::PackedDib handle;
+    std::vector<std::uint8_t> compressed;
+    std::uint32_t uncompressedSize = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::int16_t bitCount = 0;
+    bool IsCompressed() const { return !compressed.empty(); }
+};
+
+// User line types and the pattern lengths of line types 0-8, kept for the renderer.
+struct LINETYPEDEF {
+    std::int32_t userDefined = 0;
+    std::int32_t count = 0;
+    std::int32_t sum = 0;
+    std::int32_t patternLength = 0;
+    std::int32_t elements[20] = {};
+};
+
+// What the renderer keeps in the model between and during renders. The model only stores it.
+struct ZUVEZEDRENDERSTATE {
+    LINETYPEDEF lineTypes[9];
+    COLORREF backgroundColor = 0;
+    std::int32_t curPen = -1;
+    std::int32_t curWidth = 0;
+    std::int32_t curLineType = 9;
+    std::int32_t lineCap = 0;
+    std::int32_t lineJoin = 0;
+    COLORREF curColor = 0;
+    std::int32_t fillsShown = 0;
+    double renderScale = 1.0;
+    std::int32_t deviceDpi = 0;
+    std::int32_t geometricPens = 0;
+    std::int32_t dashActive = 0;
+    std::int32_t dashLengths[32] = {};
+    std::uint32_t dashCount = 0;
+    std::uint32_t dashIndex = 0;
+    std::int32_t dashRemaining = 0;
+    std::int32_t dashX = 0;
+    std::int32_t dashY = 0;
+};
+
+namespace qx::model {
+
+// Walks one page's records: from a first block through the chain, record by record, delivering
+// the page-end record last. An unknown opcode skips the rest of its block.
+template <class Block>
+class BasicRecordWalker {
+public:
+    using Word = std::conditional_t<std::is_const_v<Block>, const std::int32_t, std::int32_t>;
+
+    explicit BasicRecordWalker(Block* first) : m_block(first) {}
+
+    // Moves to the next record; false once the page-end record was delivered or the chain ends.
+    bool Next()
+    {
+        if (m_done)
+            return false;
+        if (m_atPageEnd) {
+            m_done = true;
+            return false;
+        }
+        m_pos += m_size;
+        m_size = 0;
+        m_enteredBlock = m_first;
+        m_first = false;
+        while (m_block) {
+            if (m_pos >= m_block->used || m_block->used > static_cast<std::uint32_t>(m_block->capacity)) {
+                m_block = m_block->next;
+                m_pos = 0;
+                m_enteredBlock = true;
+                continue;
+            }
+            Word* rec = m_block->words.get() + m_pos;
+            const int n = RecordLength(rec, m_block->used - m_pos);
+            if (n <= 0) {
+                m_pos = m_block->used;
+                continue;
+            }
+            m_size = static_cast<std::uint32_t>(n);
+            m_atPageEnd = RecordOp(rec[0]) == REC_PAGEEND;
+            return true;
+        }
+        m_done = true;
+        return false;
+    }
+
+    Word* Record() const { return m_block->words.get() + m_pos; }
+    int Size() const { return static_cast<int>(m_size); }
+    int Opcode() const { return RecordOp(Record()[0]); }
+    Block* CurrentBlock() const { return m_block; }
+    // The current record is the first one met in its block (the renderer polls cancel per block).
+    bool EnteredBlock() const { return m_enteredBlock; }
+
+private:
+    Block* m_block;
+    std::uint32_t m_pos = 0;
+    std::uint32_t m_size = 0;
+    bool m_first = true;
+    bool m_enteredBlock = true;
+    bool m_atPageEnd = false;
+    bool m_done = false;
+};
+
+using RecordWalker = BasicRecordWalker<const RECORDBLOCK>;
+using MutableRecordWalker = BasicRecordWalker<RECORDBLOCK>;
+
+} // namespace qx::model
+
+class CZuvezed : public CParserInterface {
+public:
+    CZuvezed();
+    ~CZuvezed();
+    CZuvezed(const CZuvezed&) = delete;
+    CZuvezed& operator=(const CZuvezed&) = delete;
+
+    // --- the drawing sink, in slot order ---
+    HRESULT Line(int x1, int y1, int x2, int y2) override;
+    HRESULT Rectangle(int x1, int y1, int x2, int y2) override;
+    HRESULT FilledRectangle(int x1, int y1, int x2, int y2) override;
+    HRESULT Circle(int cx, int cy, int radius) override;
+    HRESULT Arc(int cx, int cy, int radius, double start, double sweep) override;
+    HRESULT SetPenColor(int color) override;
+    HRESULT SetPenWidth(int width) override;
+    HRESULT SetLineType(int type, int length) override;
+    HRESULT SelectPen(int pen) override;
+    HRESULT PolyPolygon(const POINT* points, const int* counts, int polygonCount) override;
+    HRESULT Polyline(int count, const POINT* points) override;
+    HRESULT Polygon(int count, const POINT* points) override;
+    HRESULT Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib dib, int rop,
+                   int transparent) override;
+    HRESULT CompressedBitmap(int x1, int y1, int x2, int y2, qx::PackedDib dib, int rop,
+                             int transparent) override;
+    HRESULT SetFillType(int type, int option1, int option2) override;
+    HRESULT SetRop2(int rop2) override;
+    HRESULT SetAnchorCorner(int x, int y) override;
+    HRESULT DefineFillPattern(int index, int width, int height, int length,
+                              const BYTE* data) override;
+    HRESULT DefineFillPatternEx(int index, int width, int height, int bitsPerPixel, int length,
+                                const BYTE* data) override;
+    HRESULT SetLineAttributes(int cap, int join, int miterLimit) override;
+    HRESULT DefineUserLineType(int index, int count, const int* elements) override;
+    HRESULT SetFillMode(int winding) override;
+    HRESULT Progress(int percent) override;
+    HRESULT NewPage() override;
+    HRESULT EndDocument() override;
+    HRESULT EndPage(int page) override;
+    HRESULT SetPageCount(int count) override;
+    HRESULT BeginText(const char* text, int length, int x, int y, double angle, double width,
+                      double height, int origin) override;
+    HRESULT EndText() override;
+    HRESULT SetPageDescription(int page, const char16_t* description) override;
+    HRESULT SetPaperSize(int page, int width, int height) override;
+    HRESULT SetDocumentNote(const char16_t* note) override;
+    HRESULT SetPagePropertyDouble(int page, const char16_t* key, double value) override;
+    HRESULT SetPagePropertyInt(int page, const char16_t* key, int value) override;
+    HRESULT SetPagePropertyString(int page, const char16_t* key, const char16_t* value) override;
+
+    // --- blocks ---
+    // Makes room for a record of n words: a new block when used + n + 4 reaches 16,384.
+    HRESULT EnsureRoom(int words);
+    // Starts a new block unconditionally (a page change, a page read on demand, a crop).
+    HRESULT StartBlock(int words);
+    // Empties the extents of the page being built.
+    void ResetExtents();
+
+    // --- queries ---
+    // Declared page count when a reader gave one, else the pages built.
+    int GetPageCount() const;
+    int GetPagesBuilt() const { return m_pageIndex; }
+    int GetDeclaredPageCount() const { return m_declaredPageCount; }
+    // Page numbers outside 0-499 answer an empty, unloaded page.
+    void GetPageExtents(int page, int& minX, int& minY, int& maxX, int& maxY) const;
+    void GetPageOrigin(int page, int& minX, int& minY) const;
+    // 1 with maxX + 1 and maxY + 1 for a loaded page; 0, 0, 0 otherwise.
+    int GetPageSize(int page, int& width, int& height) const;
+    HRESULT GetPageDescription(int page, QString& text) const;
+    // The paper size a reader gave (one per document); the result tells whether one was given.
+    BOOL GetPaperSize(int page, int& width, int& height) const;
+    int GetPenCount() const { return qx::model::kPenCount; }
+    // 1 and the entry for pens 0-255; 0 and the outputs untouched otherwise.
+    BOOL GetPenInfo(int pen, int& useCount, COLORREF& color, int& lineType, int& width) const;
+    int GetBitmapCount() const { return m_bitmapCount; }
+    int GetBitmapCapacity() const { return static_cast<int>(m_bitmaps.size()); }
+    int GetRotation() const { return m_rotation; }
+    void SetRotation(int degrees) { m_rotation = degrees; }
+    int GetResolution() const { return m_resolution; }
+    int GetBitsPerPixel() const { return m_bitsPerPixel; }
+    BOOL HasText() const { return m_hasText; }
+    BOOL IsRaster() const;
+    BOOL UsesRasterOps() const;
+    BOOL HasBlendedBitmaps() const;
+    BOOL UsesRop2() const { return m_usesRop2; }
+    int GetTransparentBitmapCount() const { return m_transparentBitmapCount; }
+    int GetRopBitmapCount() const { return m_ropBitmapCount; }
+    int GetBlockCount() const { return static_cast<int>(m_blockStore.size()); }
+    int GetUnitsPerInch() const { return m_unitsPerInch; }
+    const QString& GetFilePath() const { return m_filePath; }
+    const QString& GetFormatName() const { return m_formatName; }
+    int GetFileType() const { return m_fileType; }
+    const QString& GetDocumentNote() const { return m_documentNote; }
+    BOOL HasPageProperties() const { return m_hasProperties; }
+    int GetPagePropertyCount(int page) const;
+    // 1 and the index-th pair in key order (ordinal, case-sensitive); 0 when there is none.
+    BOOL GetPageProperty(int page, int index, QString& key, QString& value) const;
+
+    // --- load options and results ---
+    void SetPdfRasterOptions(int dpi, int bitsPerPixel);
+    void SetPsRasterOptions(int dpi, int bitsPerPixel, int disableCropping);
+    void SetDxfOptions(int unit, const QString& fontFolder);
+    int GetPdfDpi() const { return m_pdfDpi; }
+    int GetPdfBitsPerPixel() const { return m_pdfBitsPerPixel; }
+    int GetPsDpi() const { return m_psDpi; }
+    int GetPsBitsPerPixel() const { return m_psBitsPerPixel; }
+    int GetPsDisableCropping() const { return m_psDisableCropping; }
+    int GetDxfUnit() const { return m_dxfUnit; }
+    const QString& GetDxfFontFolder() const { return m_dxfFontFolder; }
+    void EnableProgress(BOOL enable) { m_progressEnabled = enable ? 1 : 0; }
+    BOOL IsProgressEnabled() const { return m_progressEnabled; }
+    void SetFileType(int type) { m_fileType = type; }
+    // Keeps the y value: raster resolutions are square in practice and the model stores one.
+    void SetResolution(int x, int y);
+    void SetBitsPerPixel(int bits) { m_bitsPerPixel = bits; }
+    void SetFilePath(const QString& path) { m_filePath = path; }
+    void SetFormatName(const QString& name) { m_formatName = name; }
+    // Moves bitmap 0 of a raster model out (decompressed when stored compressed) with the
+    // resolution of the last read; E_FAIL for vector models or when there is none.
+    HRESULT DetachFirstBitmap(qx::PackedDib& dib, int& xDpi, int& yDpi);
+
+    // --- pages on demand ---
+    // Reads a page of a multi-page raster when it is first needed; loadedNow tells whether
+    // anything was read.
+    HRESULT LoadPage(int page, int& loadedNow);
+    // Gives a page a fresh first block with the start-of-page pen state, without reading.
+    HRESULT ClearPage(int page);
+
+    // --- read access for the renderer, the replay and the viewing tools ---
+    // Page 0-499; any other number gives an empty page without records.
+    const PAGEINFO& GetPage(int page) const;
+    // For operations that rebuild a page (crop); null outside 0-499.
+    PAGEINFO* GetMutablePage(int page);
+    qx::model::RecordWalker WalkPage(int page) const { return qx::model::RecordWalker(GetPage(page).firstBlock); }
+    const RECORDBLOCK* GetFirstBlock() const { return m_firstBlock; }
+    const PENINFO& GetPen(int pen) const;
+    // Null for an index outside the recorded bitmaps (indices come from records).
+    const BITMAPENTRY* GetBitmapEntry(int index) const;
+    const BITMAPENTRY* GetBitmapTable() const { return m_bitmaps.data(); }
+    // The packed DIB of a bitmap entry, inflated for a compressed one; null when there is none
+    // or the stored bytes do not inflate to a valid DIB.
+    qx::PackedDib ExpandBitmap(int index) const;
+
+    // Flags the document sets before drawing; the renderer and the replay read them.
+    void SetAdjustColors(BOOL on) { m_adjustColors = on ? 1 : 0; }
+    BOOL GetAdjustColors() const { return m_adjustColors; }
+    void SetMergeMode(BOOL on) { m_mergePens = on ? 1 : 0; }
+    BOOL GetMergeMode() const { return m_mergePens; }
+
+    // Renderer state kept with the model (user line types survive between renders).
+    ZUVEZEDRENDERSTATE& RenderState() const { return m_render; }
+    void ResetUserLineTypes() const;
+    void DefineUserLineTypeEntry(int index, int count, const int* elements) const;
+
+private:
+    RECORDBLOCK* NewBlock(int words);
+    std::int32_t* Reserve(int words);
+    void Extend(int x, int y);
+    bool ExtentsEmpty() const { return m_extMaxX == INT_MIN; }
+    bool Discarding() const { return m_pageIndex >= qx::model::kMaxPages; }
+    void CountPen();
+    HRESULT WriteBox(int op, int x1, int y1, int x2, int y2);
+    HRESULT WritePoly(int op, int count, const POINT* points);
+    HRESULT WritePattern(int index, int width, int height, int bitsPerPixel, int length,
+                         const BYTE* data);
+    HRESULT ResetPageAttributes();
+    bool GrowBitmapTable();
+    HRESULT RecordBitmap(int op, int x1, int y1, int x2, int y2, BITMAPENTRY entry, DWORD rop,
+                         int transparent, std::uint32_t uncompressedSize);
+    void FitPages();
+
+    std::int32_t* m_writePos = nullptr;
+    RECORDBLOCK* m_firstBlock = nullptr;
+    RECORDBLOCK* m_lastBlock = nullptr;
+    RECORDBLOCK* m_currentBlock = nullptr;
+    std::vector<std::unique_ptr<RECORDBLOCK>> m_blockStore;
+
+    std::int32_t m_attrColor = -1;
+    std::int32_t m_attrWidth = -1;
+    std::int32_t m_attrLineType = -1;
+    std::int32_t m_attrPen = -1;
+    std::int32_t m_extMaxX = INT_MIN, m_extMaxY = INT_MIN;
+    std::int32_t m_extMinX = INT_MAX, m_extMinY = INT_MAX;
+    std::int32_t m_unitsPerInch = 1016;
+    PENINFO m_pens[qx::model::kPenCount];
+    std::int32_t m_pageIndex = 0;
+    PAGEINFO m_pages[qx::model::kMaxPages];
+    std::vector<BITMAPENTRY> m_bitmaps;
+    std::int32_t m_bitmapCount = 0;
+    std::int32_t m_transparentBitmapCount = 0;
+    std::int32_t m_ropBitmapCount = 0;
+    mutable ZUVEZEDRENDERSTATE m_render;
+    std::int32_t m_adjustColors = 0;
+    std::int32_t m_usesRop2 = 0;
+    std::int32_t m_mergePens = 0;
+    QString m_filePath;
+    QString m_formatName;
+    std::int32_t m_fileType = 0;
+    std::int32_t m_hasText = 0;
+    std::int32_t m_progressEnabled = 1;
+    std::int32_t m_resolution = 0;
+    std::int32_t m_bitsPerPixel = 0;
+    std::int32_t m_paperWidth = 0, m_paperHeight = 0;
+    std::int32_t m_paperGiven = 0;
+    std::int32_t m_rotation = 0;
+    std::int32_t m_declaredPageCount = 0;
+    std::int32_t m_pdfDpi = 200, m_pdfBitsPerPixel = 24;
+    std::int32_t m_psDpi = 200, m_psBitsPerPixel = 24;
+    std::int32_t m_psDisableCropping = 1;
+    std::int32_t m_dxfUnit = 0;
+    QString m_dxfFontFolder;
+    std::map<int, std::map<QString, QString>> m_pageProperties;
+    QString m_documentNote;
+    std::int32_t m_hasProperties = 0;
+};

@@ -1,0 +1,204 @@
+// What the rest of the program asks of a display list: pages, pens, bitmaps, the loaded file and
+// its page properties; the options of the next load; pages of multi-page files read on demand.
+#include "model/Zuvezed.h"
+
+#include "app/Settings.h"
+#include "model/FileLoad.h"
+#include "model/FileTypes.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <iterator>
+
+using namespace qx::model;
+
+int CZuvezed::GetPageCount() const
+{
+    return m_declaredPageCount != 0 ? m_declaredPageCount : m_pageIndex;
+}
+
+void CZuvezed::GetPageExtents(int page, int& minX, int& minY, int& maxX, int& maxY) const
+{
+    const PAGEINFO& p = GetPage(page);
+    minX = p.minX;
+    minY = p.minY;
+    maxX = p.maxX;
+    maxY = p.maxY;
+}
+
+void CZuvezed::GetPageOrigin(int page, int& minX, int& minY) const
+{
+    const PAGEINFO& p = GetPage(page);
+    minX = p.minX;
+    minY = p.minY;
+}
+
+int CZuvezed::GetPageSize(int page, int& width, int& height) const
+{
+    const PAGEINFO& p = GetPage(page);
+    if (!p.loaded) {
+        width = height = 0;
+        return 0;
+    }
+    width = ClampToInt(static_cast<std::int64_t>(p.maxX) + 1);
+    height = ClampToInt(static_cast<std::int64_t>(p.maxY) + 1);
+    return 1;
+}
+
+HRESULT CZuvezed::GetPageDescription(int page, QString& text) const
+{
+    const PAGEINFO& p = GetPage(page);
+    if (!p.firstBlock)
+        return E_FAIL;
+    text = p.description;
+    return S_OK;
+}
+
+BOOL CZuvezed::GetPaperSize(int, int& width, int& height) const
+{
+    width = m_paperWidth;
+    height = m_paperHeight;
+    return m_paperGiven;
+}
+
+BOOL CZuvezed::GetPenInfo(int pen, int& useCount, COLORREF& color, int& lineType, int& width) const
+{
+    if (pen < 0 || pen >= kPenCount)
+        return FALSE;
+    const PENINFO& p = m_pens[pen];
+    useCount = p.useCount;
+    color = static_cast<COLORREF>(p.color);
+    lineType = p.lineType;
+    width = p.width;
+    return TRUE;
+}
+
+BOOL CZuvezed::IsRaster() const { return IsRasterFileType(m_fileType) ? TRUE : FALSE; }
+
+BOOL CZuvezed::UsesRasterOps() const
+{
+    return m_mergePens || m_usesRop2 || (theSettings.TransparentRasterExport && m_ropBitmapCount > 0);
+}
+
+BOOL CZuvezed::HasBlendedBitmaps() const
+{
+    return m_transparentBitmapCount > 0 || m_ropBitmapCount > 0;
+}
+
+int CZuvezed::GetPagePropertyCount(int page) const
+{
+    const auto it = m_pageProperties.find(page);
+    return it == m_pageProperties.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+BOOL CZuvezed::GetPageProperty(int page, int index, QString& key, QString& value) const
+{
+    const auto it = m_pageProperties.find(page);
+    if (it == m_pageProperties.end() || index < 0 || index >= static_cast<int>(it->second.size()))
+        return FALSE;
+    const auto entry = std::next(it->second.begin(), index);
+    key = entry->first;
+    value = entry->second;
+    return TRUE;
+}
+
+void CZuvezed::SetPdfRasterOptions(int dpi, int bitsPerPixel)
+{
+    m_pdfDpi = dpi;
+    m_pdfBitsPerPixel = bitsPerPixel;
+}
+
+void CZuvezed::SetPsRasterOptions(int dpi, int bitsPerPixel, int disableCropping)
+{
+    m_psDpi = dpi;
+    m_psBitsPerPixel = bitsPerPixel;
+    m_psDisableCropping = disableCropping;
+}
+
+void CZuvezed::SetDxfOptions(int unit, const QString& fontFolder)
+{
+    m_dxfUnit = unit;
+    m_dxfFontFolder = fontFolder;
+}
+
+void CZuvezed::SetResolution(int, int y) { m_resolution = y; }
+
+const BITMAPENTRY* CZuvezed::GetBitmapEntry(int index) const
+{
+    return index >= 0 && index < m_bitmapCount ? &m_bitmaps[index] : nullptr;
+}
+
+qx::PackedDib CZuvezed::ExpandBitmap(int index) const
+{
+    const BITMAPENTRY* e = GetBitmapEntry(index);
+    if (!e)
+        return {};
+    if (!e->IsCompressed())
+        return e->handle.Clone();
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(e->uncompressedSize);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    uLongf size = static_cast<uLongf>(bytes.size());
+    if (uncompress(bytes.data(), &size, e->compressed.data(), static_cast<uLong>(e->compressed.size())) != Z_OK ||
+        size != bytes.size())
+        return {};
+    return qx::PackedDib::FromBytes(std::move(bytes));
+}
+
+HRESULT CZuvezed::DetachFirstBitmap(qx::PackedDib& dib, int& xDpi, int& yDpi)
+{
+    if (IsVectorFileType(m_fileType) || m_bitmapCount == 0)
+        return E_FAIL;
+    BITMAPENTRY& e = m_bitmaps[0];
+    qx::PackedDib out;
+    if (e.IsCompressed()) {
+        out = ExpandBitmap(0);
+        e.compressed.clear();
+    } else {
+        out = std::move(e.handle);
+    }
+    e.handle = qx::PackedDib();
+    if (out.isNull())
+        return E_FAIL;
+    dib = std::move(out);
+    xDpi = resolutionX;
+    yDpi = resolutionY;
+    return S_OK;
+}
+
+HRESULT CZuvezed::ClearPage(int page)
+{
+    PAGEINFO* p = GetMutablePage(page);
+    if (!p)
+        return E_INVALIDARG;
+    ResetExtents();
+    const HRESULT hr = StartBlock(kBlockWords);
+    ResetPageAttributes();
+    // The page's earlier blocks stay in the model's store; a fresh chain without a page-end
+    // record must not count as a loaded page, or walkers would run into later pages' blocks.
+    p->firstBlock = SUCCEEDED(hr) ? m_currentBlock : nullptr;
+    p->loaded = 0;
+    p->fitted = 0;
+    p->minX = p->minY = p->maxX = p->maxY = 0;
+    return SUCCEEDED(hr) ? S_OK : hr;
+}
+
+HRESULT CZuvezed::LoadPage(int page, int& loadedNow)
+{
+    loadedNow = 0;
+    PAGEINFO* p = GetMutablePage(page);
+    if (!p)
+        return E_INVALIDARG;
+    if (p->loaded)
+        return S_OK;
+    const HRESULT cleared = ClearPage(page);
+    if (FAILED(cleared))
+        return cleared;
+    const HRESULT hr = LoadFilePage(m_filePath, m_fileType, this, page);
+    loadedNow = SUCCEEDED(hr) ? 1 : 0;
+    return hr;
+}

@@ -1,0 +1,771 @@
+// How each sink call becomes display-list records, page extents and pen-table entries, and how
+// the end of a document moves every page to the origin.
+#include "model/Zuvezed.h"
+
+#include "app/Settings.h"
+#include "platform/Format.h"
+#include "platform/Progress.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+using namespace qx::model;
+
+namespace {
+
+// Larger records cannot be addressed by the block's 32-bit word counts.
+constexpr std::int64_t kMaxRecordWords = INT_MAX / 2;
+
+std::int32_t OpWord(int op, std::int32_t color = 0)
+{
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(op) << 24) |
+                                     (static_cast<std::uint32_t>(color) & 0xFFFFFFu));
+}
+
+// Words taking `length` bytes plus a terminating 0 byte.
+std::int64_t ByteWords(int length) { return (static_cast<std::int64_t>(std::max(length, 0)) + 4) / 4; }
+
+void CopyBytes(std::int32_t* dst, std::int64_t words, const void* src, int length)
+{
+    auto* bytes = reinterpret_cast<unsigned char*>(dst);
+    std::fill_n(bytes, words * 4, 0);
+    if (src && length > 0)
+        std::memcpy(bytes, src, static_cast<std::size_t>(length));
+}
+
+int ShiftCoord(std::int32_t v, std::int32_t by)
+{
+    return ClampToInt(static_cast<std::int64_t>(v) - by);
+}
+
+} // namespace
+
+// ---- primitives ------------------------------------------------------------------------------
+
+HRESULT CZuvezed::WriteBox(int op, int x1, int y1, int x2, int y2)
+{
+    if (Discarding())
+        return S_OK;
+    std::int32_t* r = Reserve(6);
+    if (!r)
+        return E_OUTOFMEMORY;
+    r[0] = OpWord(op, m_attrColor);
+    r[1] = MakeAttr(m_attrWidth, m_attrLineType, m_attrPen);
+    r[2] = x1;
+    r[3] = y1;
+    r[4] = x2;
+    r[5] = y2;
+    Extend(x1, y1);
+    Extend(x2, y2);
+    CountPen();
+    return S_OK;
+}
+
+HRESULT CZuvezed::Line(int x1, int y1, int x2, int y2) { return WriteBox(REC_LINE, x1, y1, x2, y2); }
+
+HRESULT CZuvezed::Rectangle(int x1, int y1, int x2, int y2)
+{
+    return WriteBox(REC_RECTANGLE, x1, y1, x2, y2);
+}
+
+HRESULT CZuvezed::FilledRectangle(int x1, int y1, int x2, int y2)
+{
+    return WriteBox(REC_FILLEDRECTANGLE, x1, y1, x2, y2);
+}
+
+HRESULT CZuvezed::Circle(int cx, int cy, int radius)
+{
+    if (Discarding())
+        return S_OK;
+    std::int32_t* r = Reserve(5);
+    if (!r)
+        return E_OUTOFMEMORY;
+    r[0] = OpWord(REC_CIRCLE, m_attrColor);
+    r[1] = MakeAttr(m_attrWidth, m_attrLineType, m_attrPen);
+    r[2] = cx;
+    r[3] = cy;
+    r[4] = radius;
+    Extend(ClampToInt(static_cast<std::int64_t>(cx) - radius), ClampToInt(static_cast<std::int64_t>(cy) - radius));
+    Extend(ClampToInt(static_cast<std::int64_t>(cx) + radius), ClampToInt(static_cast<std::int64_t>(cy) + radius));
+    CountPen();
+    return S_OK;
+}
+
+HRESULT CZuvezed::Arc(int cx, int cy, int radius, double start, double sweep)
+{
+    if (Discarding())
+        return S_OK;
+    // An angle that is not a number cannot be drawn or measured; such an arc is dropped.
+    if (!std::isfinite(start) || !std::isfinite(sweep))
+        return S_OK;
+    std::int32_t* r = Reserve(9);
+    if (!r)
+        return E_OUTOFMEMORY;
+    r[0] = OpWord(REC_ARC, m_attrColor);
+    r[1] = MakeAttr(m_attrWidth, m_attrLineType, m_attrPen);
+    r[2] = cx;
+    r[3] = cy;
+    r[4] = radius;
+    WriteRecordDouble(r + 5, start);
+    WriteRecordDouble(r + 7, sweep);
+
+    // The extents follow the chords the renderer will draw, sampled at the arc resolution.
+    int resolution = theSettings.ArcResolution;
+    if (resolution <= 0)
+        resolution = 60;
+    const double step = 2.0 * std::numbers::pi / resolution;
+    // Sweeps of many turns repeat the same points; the bound keeps a hostile sweep from
+    // spinning here.
+    const double turns = std::floor(std::fabs(sweep / step));
+    int n = turns >= 1e6 ? 1000000 : static_cast<int>(turns);
+    if (n == 0)
+        n = 1;
+    const double inc = sweep / n;
+    double a = start;
+    for (int j = 0; j < n; ++j, a += inc)
+        Extend(ClampToInt(cx + radius * std::cos(a)), ClampToInt(cy + radius * std::sin(a)));
+    Extend(ClampToInt(static_cast<std::int64_t>(ClampToInt(radius * std::cos(start + sweep))) + cx),
+           ClampToInt(static_cast<std::int64_t>(ClampToInt(radius * std::sin(start + sweep))) + cy));
+    CountPen();
+    return S_OK;
+}
+
+// Bounding box of the points into box[0..3].
+static void WriteBoxAndPoints(std::int32_t* box, const POINT* points, int count)
+{
+    int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+    for (int i = 0; i < count; ++i) {
+        minX = std::min(minX, points[i].x);
+        minY = std::min(minY, points[i].y);
+        maxX = std::max(maxX, points[i].x);
+        maxY = std::max(maxY, points[i].y);
+    }
+    box[0] = minX;
+    box[1] = minY;
+    box[2] = maxX;
+    box[3] = maxY;
+}
+
+HRESULT CZuvezed::WritePoly(int op, int count, const POINT* points)
+{
+    if (Discarding())
+        return S_OK;
+    if (count <= 1 || !points)
+        return S_OK;
+    if (count == 2)
+        return Line(points[0].x, points[0].y, points[1].x, points[1].y);
+    const std::int64_t words = 2 * static_cast<std::int64_t>(count) + 7;
+    if (words > kMaxRecordWords)
+        return E_OUTOFMEMORY;
+    std::int32_t* r = Reserve(static_cast<int>(words));
+    if (!r)
+        return E_OUTOFMEMORY;
+    r[0] = OpWord(op, m_attrColor);
+    r[1] = MakeAttr(m_attrWidth, m_attrLineType, m_attrPen);
+    r[2] = count;
+    WriteBoxAndPoints(r + 3, points, count);
+    for (int i = 0; i < count; ++i) {
+        r[7 + 2 * i] = points[i].x;
+        r[8 + 2 * i] = points[i].y;
+    }
+    Extend(r[3], r[4]);
+    Extend(r[5], r[6]);
+    CountPen();
+    return S_OK;
+}
+
+HRESULT CZuvezed::Polyline(int count, const POINT* points) { return WritePoly(REC_POLYLINE, count, points); }
+
+HRESULT CZuvezed::Polygon(int count, const POINT* points) { return WritePoly(REC_POLYGON, count, points); }
+
+HRESULT CZuvezed::PolyPolygon(const POINT* points, const int* counts, int polygonCount)
+{
+    if (Discarding() || polygonCount <= 0 || !counts)
+        return S_OK;
+    std::int64_t total = 0;
+    for (int i = 0; i < polygonCount; ++i) {
+        if (counts[i] < 0)
+            return E_INVALIDARG;
+        total += counts[i];
+    }
+    // Without points there is no box to record; letting the empty box into the extents would
+    // make the page span the whole coordinate range.
+    if (total == 0 || !points)
+        return S_OK;
+    const std::int64_t words = polygonCount + 2 * total + 8;
+    if (words > kMaxRecordWords)
+        return E_OUTOFMEMORY;
+    std::int32_t* r = Reserve(static_cast<int>(words));
+    if (!r)
+        return E_OUTOFMEMORY;
+    const int n = static_cast<int>(total);
+    r[0] = OpWord(REC_POLYPOLYGON, m_attrColor);
+    r[1] = MakeAttr(m_attrWidth, m_attrLineType, m_attrPen);
+    r[2] = polygonCount;
+    r[3] = n;
+    WriteBoxAndPoints(r + 4, points, n);
+    std::copy_n(counts, polygonCount, r + 8);
+    std::int32_t* p = r + 8 + polygonCount;
+    for (int i = 0; i < n; ++i) {
+        p[2 * i] = points[i].x;
+        p[2 * i + 1] = points[i].y;
+    }
+    Extend(r[4], r[5]);
+    Extend(r[6], r[7]);
+    CountPen();
+    return S_OK;
+}
+
+// ---- pen state -------------------------------------------------------------------------------
+
+HRESULT CZuvezed::SetPenColor(int color)
+{
+    // The high byte would overwrite the opcode of the records that carry the colour.
+    m_attrColor = static_cast<std::int32_t>(static_cast<std::uint32_t>(color) & 0xFFFFFFu);
+    if (m_attrPen >= 0 && m_attrPen < kPenCount)
+        m_pens[m_attrPen].color = m_attrColor;
+    return S_OK;
+}
+
+HRESULT CZuvezed::SetPenWidth(int width)
+{
+    m_attrWidth = width;
+    if (m_attrPen >= 0 && m_attrPen < kPenCount)
+        m_pens[m_attrPen].width = width;
+    return S_OK;
+}
+
+HRESULT CZuvezed::SetLineType(int type, int length)
+{
+    m_attrLineType = type;
+    if (m_attrPen >= 0 && m_attrPen < kPenCount)
+        m_pens[m_attrPen].lineType = type;
+    if (type >= 9 || Discarding())
+        return S_OK;
+    std::int32_t* r = Reserve(3);
+    if (!r)
+        return E_OUTOFMEMORY;
+    r[0] = OpWord(REC_LINETYPE);
+    r[1] = type;
+    r[2] = length;
+    return S_OK;
+}
+
+HRESULT CZuvezed::SelectPen(int pen)
+{
+    if (pen >= 0 && pen < kPenCount)
+        m_attrPen = pen;
+    if (m_attrPen >= 0 && m_attrPen < kPenCount) {
+        PENINFO& p = m_pens[m_attrPen];
+        p.lineType = m_attrLineType;
+        p.color = m_attrColor;
+        p.width = m_attrWidth;
+    }
+    return S_OK;
+}
+
+// ---- attribute records -----------------------------------------------------------------------
+
+HRESULT CZuvezed::SetFillType(int type, int option1, int option2)
+{
+    if (Discarding())
+        return S_OK;
+    std::int32_t* r = Reserve(4);
+    if (!r)
+        return E_OUTOFMEMORY;
+    r[0] = OpWord(REC_FILLTYPE);
+    r[1] = type;
+    r[2] = option1;
+    r[3] = option2;
+    return S_OK;
+}
+
+HRESULT CZuvezed::SetRop2(int rop2)
+{
+    if (Discarding())
+        return S_OK;
+    std::int32_t* r = Reserve(2);
+    if (!r)
+        return E_OUTOFMEMORY;
+    r[0] = OpWord(REC_ROP2);
+    r[1] = rop2;
+    if (rop2 != R2_COPYPEN)
+        m_usesRop2 = 1;
+    return S_OK;
+}
+
+HRESULT CZuvezed::SetAnchorCorner(int x, int y)
+{
+    if (Discarding())
+        return S_OK;
+    std::int32_t* r = Reserve(3);
+    if (!r)
+        return E_OUTOFMEMORY;
+    r[0] = OpWord(REC_ANCHOR);
+    r[1] = x;
+    r[2] = y;
+    return S_OK;
+}
+
+HRESULT CZuvezed::WritePattern(int index, int width, int height, int bitsPerPixel, int length,
+                               const BYTE* data)
+{
+    if (Discarding())
+        return S_OK;
+    if (!data)
+        length = 0;
+    const std::int64_t c = ByteWords(length);
+    if (c + 6 > kMaxRecordWords)
+        return E_OUTOFMEMORY;
+    std::int32_t* r = Reserve(static_cast<int>(c + 6));
+    if (!r)
+        return E_OUTOFMEMORY;
+    r[0] = OpWord(REC_FILLPATTERN);
+    r[1] = static_cast<std::int32_t>(c);
+    r[2] = index;
+    r[3] = bitsPerPixel;
+    r[4] = width;
+    r[5] = height;
+    CopyBytes(r + 6, c, data, length);
+    return S_OK;
+}
+
+HRESULT CZuvezed::DefineFillPattern(int index, int width, int height, int length, const BYTE* data)
+{
+    return WritePattern(index, width, height, 1, length, data);
+}
+
+HRESULT CZuvezed::DefineFillPatternEx(int index, int width, int height, int bitsPerPixel,
+                                      int length, const BYTE* data)
+{
+    return WritePattern(index, width, height, bitsPerPixel, length, data);
+}
+
+HRESULT CZuvezed::SetLineAttributes(int cap, int join, int miterLimit)
+{
+    if (Discarding())
+        return S_OK;
+    std::int32_t* r = Reserve(4);
+    if (!r)
+        return E_OUTOFMEMORY;
+    r[0] = OpWord(REC_LINEATTRIBUTES);
+    r[1] = cap >= 0 && cap <= 4 ? cap : 0;
+    r[2] = join >= 0 && join <= 6 ? join : 0;
+    r[3] = miterLimit;
+    return S_OK;
+}
+
+HRESULT CZuvezed::DefineUserLineType(int index, int count, const int* elements)
+{
+    if (Discarding())
+        return S_OK;
+    if (index == -1) {
+        std::int32_t* r = Reserve(1);
+        if (!r)
+            return E_OUTOFMEMORY;
+        r[0] = OpWord(REC_USERLINETYPESRESET);
+        return S_OK;
+    }
+    if (count < 0 || !elements)
+        count = 0;
+    if (count + std::int64_t{3} > kMaxRecordWords)
+        return E_OUTOFMEMORY;
+    std::int32_t* r = Reserve(count + 3);
+    if (!r)
+        return E_OUTOFMEMORY;
+    r[0] = OpWord(REC_USERLINETYPE);
+    r[1] = index;
+    r[2] = count;
+    std::copy_n(elements, count, r + 3);
+    return S_OK;
+}
+
+HRESULT CZuvezed::SetFillMode(int winding)
+{
+    if (Discarding())
+        return S_OK;
+    std::int32_t* r = Reserve(2);
+    if (!r)
+        return E_OUTOFMEMORY;
+    r[0] = OpWord(REC_FILLMODE);
+    r[1] = winding ? 2 : 1;
+    return S_OK;
+}
+
+// ---- bitmaps ---------------------------------------------------------------------------------
+
+bool CZuvezed::GrowBitmapTable()
+{
+    if (m_bitmapCount < static_cast<int>(m_bitmaps.size()) - 1)
+        return true;
+    try {
+        m_bitmaps.resize(m_bitmaps.size() + kBitmapCapacityStep);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+HRESULT CZuvezed::RecordBitmap(int op, int x1, int y1, int x2, int y2, BITMAPENTRY entry, DWORD rop,
+                               int transparent, std::uint32_t uncompressedSize)
+{
+    const int words = op == REC_COMPRESSEDBITMAP ? 9 : 8;
+    if (FAILED(EnsureRoom(words)))
+        return op == REC_COMPRESSEDBITMAP ? S_OK : E_OUTOFMEMORY;
+    // A bitmap the table cannot take is dropped: the rest of the drawing still loads.
+    if (!GrowBitmapTable())
+        return S_OK;
+    std::int32_t* r = Reserve(words);
+    r[0] = OpWord(op);
+    r[1] = static_cast<std::int32_t>(rop);
+    r[2] = transparent;
+    r[3] = x1;
+    r[4] = y1;
+    r[5] = x2;
+    r[6] = y2;
+    r[7] = m_bitmapCount;
+    if (op == REC_COMPRESSEDBITMAP)
+        r[8] = static_cast<std::int32_t>(uncompressedSize);
+    Extend(x1, y1);
+    Extend(x2, y2);
+    m_bitmaps[m_bitmapCount++] = std::move(entry);
+    if (rop != SRCCOPY)
+        ++m_ropBitmapCount;
+    if (transparent)
+        ++m_transparentBitmapCount;
+    return S_OK;
+}
+
+static BITMAPENTRY EntryFor(const qx::PackedDib& dib)
+{
+    BITMAPENTRY e;
+    e.width = static_cast<std::uint32_t>(dib.Width());
+    e.height = static_cast<std::uint32_t>(dib.RowCount());
+    e.bitCount = static_cast<std::int16_t>(dib.BitCount());
+    return e;
+}
+
+HRESULT CZuvezed::Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib dib, int rop, int transparent)
+{
+    if (Discarding() || dib.isNull())
+        return S_OK;
+    BITMAPENTRY e = EntryFor(dib);
+    e.handle = std::move(dib);
+    return RecordBitmap(REC_BITMAP, x1, y1, x2, y2, std::move(e), static_cast<DWORD>(rop),
+                        transparent, 0);
+}
+
+HRESULT CZuvezed::CompressedBitmap(int x1, int y1, int x2, int y2, qx::PackedDib dib, int rop,
+                                   int transparent)
+{
+    if (Discarding() || dib.isNull())
+        return S_OK;
+    if (FAILED(EnsureRoom(9)))
+        return S_OK;
+    // HP raster operations: 136 masks (AND), 238 paints (OR), 226 is a copy with white
+    // transparent; anything else is a plain copy.
+    DWORD mapped = SRCCOPY;
+    switch (rop) {
+    case 136:
+        mapped = SRCAND;
+        break;
+    case 226:
+        transparent = 1;
+        break;
+    case 238:
+        mapped = SRCPAINT;
+        break;
+    default:
+        break;
+    }
+    const std::size_t size = dib.size();
+    // Only a DIB that shrinks to half its size is worth inflating at every redraw.
+    std::vector<std::uint8_t> packed;
+    bool compressed = false;
+    if (size <= UINT32_MAX) {
+        try {
+            packed.resize(size / 2);
+            uLongf packedSize = static_cast<uLongf>(packed.size());
+            if (!packed.empty() &&
+                compress(packed.data(), &packedSize, dib.data(), static_cast<uLong>(size)) == Z_OK) {
+                packed.resize(packedSize);
+                packed.shrink_to_fit();
+                compressed = true;
+            }
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (!compressed)
+        return Bitmap(x1, y1, x2, y2, std::move(dib), static_cast<int>(mapped), transparent);
+    BITMAPENTRY e = EntryFor(dib);
+    e.compressed = std::move(packed);
+    e.uncompressedSize = static_cast<std::uint32_t>(size);
+    dib = qx::PackedDib();
+    return RecordBitmap(REC_COMPRESSEDBITMAP, x1, y1, x2, y2, std::move(e), mapped, transparent,
+                        static_cast<std::uint32_t>(size));
+}
+
+// ---- progress and pages ----------------------------------------------------------------------
+
+HRESULT CZuvezed::Progress(int percent)
+{
+    if (!m_progressEnabled)
+        return S_OK;
+    return qx::Progress().SetProgress(percent) ? S_OK : E_FAIL;
+}
+
+HRESULT CZuvezed::NewPage()
+{
+    if (ExtentsEmpty() || Discarding())
+        return S_OK;
+    std::int32_t* r = Reserve(1);
+    if (!r)
+        return E_OUTOFMEMORY;
+    r[0] = OpWord(REC_PAGEEND);
+    PAGEINFO& page = m_pages[m_pageIndex];
+    page.minX = m_extMinX;
+    page.minY = m_extMinY;
+    page.maxX = m_extMaxX;
+    page.maxY = m_extMaxY;
+    page.loaded = 1;
+    page.fitted = 0;
+    ResetExtents();
+    ++m_pageIndex;
+    // The page table ends here: what a reader draws after it is not kept.
+    if (Discarding()) {
+        ResetPageAttributes();
+        return S_OK;
+    }
+    const HRESULT hr = StartBlock(kBlockWords);
+    ResetPageAttributes();
+    m_pages[m_pageIndex].firstBlock = SUCCEEDED(hr) ? m_currentBlock : nullptr;
+    m_pages[m_pageIndex].fitted = 0;
+    return hr;
+}
+
+HRESULT CZuvezed::EndPage(int page)
+{
+    if (page < 0 || page >= kMaxPages || ExtentsEmpty())
+        return S_OK;
+    std::int32_t* r = Reserve(1);
+    if (!r)
+        return E_OUTOFMEMORY;
+    r[0] = OpWord(REC_PAGEEND);
+    PAGEINFO& p = m_pages[page];
+    p.minX = m_extMinX;
+    p.minY = m_extMinY;
+    p.maxX = m_extMaxX;
+    p.maxY = m_extMaxY;
+    p.loaded = 1;
+    return S_OK;
+}
+
+HRESULT CZuvezed::SetPageCount(int count)
+{
+    // A declared count beyond the page table would send later reads past its end.
+    count = std::clamp(count, 0, kMaxPages);
+    m_declaredPageCount = count;
+    m_pageIndex = count;
+    return S_OK;
+}
+
+HRESULT CZuvezed::EndDocument()
+{
+    NewPage();
+    FitPages();
+    return S_OK;
+}
+
+void CZuvezed::FitPages()
+{
+    const int pages = std::min<int>(m_pageIndex, kMaxPages);
+    auto needsFit = [&](int p) {
+        return m_pages[p].loaded && !m_pages[p].fitted && m_pages[p].firstBlock;
+    };
+
+    // The paper the file asked for, turned like page 0, becomes page 0's extent.
+    bool paperMode = false;
+    if (pages > 0 && needsFit(0)) {
+        PAGEINFO& p0 = m_pages[0];
+        const std::int64_t w = static_cast<std::int64_t>(p0.maxX) - p0.minX;
+        const std::int64_t h = static_cast<std::int64_t>(p0.maxY) - p0.minY;
+        int pw = 0, ph = 0;
+        const BOOL given = GetPaperSize(0, pw, ph);
+        if ((w > h && pw < ph) || (h > w && ph < pw))
+            std::swap(pw, ph);
+        paperMode = theSettings.ShowFilePaperSize && given && pw != 0 && ph != 0;
+        if (paperMode) {
+            const int bigW = ClampToInt(std::max<std::int64_t>(w, pw));
+            const int bigH = ClampToInt(std::max<std::int64_t>(h, ph));
+            if (p0.minX < 0 && p0.minY < 0) {
+                p0.maxX = bigW;
+                p0.maxY = bigH;
+            } else if (p0.minX < 0) {
+                p0.minY = 0;
+                p0.maxX = bigW;
+                p0.maxY = bigH;
+            } else if (p0.minY < 0) {
+                p0.minX = 0;
+                p0.maxX = bigW;
+                p0.maxY = bigH;
+            } else {
+                p0.minX = p0.minY = 0;
+                p0.maxX = pw;
+                p0.maxY = ph;
+            }
+        }
+    }
+
+    for (int p = 0; p < pages; ++p) {
+        if (!needsFit(p))
+            continue;
+        PAGEINFO& page = m_pages[p];
+        const std::int32_t dx = page.minX;
+        const std::int32_t dy = page.minY;
+        if (dx != 0 || dy != 0) {
+            MutableRecordWalker walk(page.firstBlock);
+            while (walk.Next()) {
+                std::int32_t* r = walk.Record();
+                auto shiftXY = [&](int at) {
+                    r[at] = ShiftCoord(r[at], dx);
+                    r[at + 1] = ShiftCoord(r[at + 1], dy);
+                };
+                switch (walk.Opcode()) {
+                case REC_LINE:
+                case REC_RECTANGLE:
+                case REC_FILLEDRECTANGLE:
+                    shiftXY(2);
+                    shiftXY(4);
+                    break;
+                case REC_CIRCLE:
+                case REC_ARC:
+                case REC_TEXTBEGIN:
+                    shiftXY(2);
+                    break;
+                case REC_POLYLINE:
+                case REC_POLYGON:
+                    shiftXY(3);
+                    shiftXY(5);
+                    for (int i = 0; i < r[2]; ++i)
+                        shiftXY(7 + 2 * i);
+                    break;
+                case REC_POLYPOLYGON: {
+                    shiftXY(4);
+                    shiftXY(6);
+                    const int first = 8 + r[2];
+                    for (int i = 0; i < r[3]; ++i)
+                        shiftXY(first + 2 * i);
+                    break;
+                }
+                case REC_BITMAP:
+                case REC_COMPRESSEDBITMAP:
+                    shiftXY(3);
+                    shiftXY(5);
+                    break;
+                case REC_ANCHOR:
+                    shiftXY(1);
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        // The minima stay: they tell the shift applied, from which the replay restores the
+        // file's own placement. Page 0 in paper mode already holds its size.
+        if (!(paperMode && p == 0)) {
+            page.maxX = ShiftCoord(page.maxX, page.minX);
+            page.maxY = ShiftCoord(page.maxY, page.minY);
+        }
+        page.fitted = 1;
+    }
+}
+
+// ---- texts, descriptions and properties ------------------------------------------------------
+
+HRESULT CZuvezed::BeginText(const char* text, int length, int x, int y, double angle, double width,
+                            double height, int origin)
+{
+    if (Discarding())
+        return S_OK;
+    if (!text)
+        length = 0;
+    const std::int64_t c = ByteWords(length);
+    if (c + 9 > kMaxRecordWords)
+        return E_OUTOFMEMORY;
+    std::int32_t* r = Reserve(static_cast<int>(c + 9));
+    if (!r)
+        return E_OUTOFMEMORY;
+    r[0] = OpWord(REC_TEXTBEGIN);
+    r[1] = static_cast<std::int32_t>(c);
+    r[2] = x;
+    r[3] = y;
+    WriteRecordDouble(r + 4, std::isfinite(angle) ? angle : 0.0);
+    r[6] = ClampToInt(width);
+    r[7] = ClampToInt(height);
+    r[8] = origin;
+    CopyBytes(r + 9, c, text, length);
+    m_hasText = 1;
+    return S_OK;
+}
+
+HRESULT CZuvezed::EndText()
+{
+    if (Discarding())
+        return S_OK;
+    std::int32_t* r = Reserve(1);
+    if (!r)
+        return E_OUTOFMEMORY;
+    r[0] = OpWord(REC_TEXTEND);
+    return S_OK;
+}
+
+HRESULT CZuvezed::SetPageDescription(int page, const char16_t* description)
+{
+    if (page >= 0 && page < kMaxPages)
+        m_pages[page].description = QString::fromUtf16(description ? description : u"").left(kMaxDescriptionChars);
+    return S_OK;
+}
+
+HRESULT CZuvezed::SetPaperSize(int, int width, int height)
+{
+    m_paperWidth = width;
+    m_paperHeight = height;
+    m_paperGiven = 1;
+    return S_OK;
+}
+
+HRESULT CZuvezed::SetDocumentNote(const char16_t* note)
+{
+    m_documentNote = QString::fromUtf16(note ? note : u"");
+    return S_OK;
+}
+
+HRESULT CZuvezed::SetPagePropertyDouble(int page, const char16_t* key, double value)
+{
+    const QString text = QString::fromStdString(qx::CFormat("%2.4f", value)).left(63);
+    return SetPagePropertyString(page, key, reinterpret_cast<const char16_t*>(text.utf16()));
+}
+
+HRESULT CZuvezed::SetPagePropertyInt(int page, const char16_t* key, int value)
+{
+    const QString text = QString::fromStdString(qx::CFormat("%d", value));
+    return SetPagePropertyString(page, key, reinterpret_cast<const char16_t*>(text.utf16()));
+}
+
+HRESULT CZuvezed::SetPagePropertyString(int page, const char16_t* key, const char16_t* value)
+{
+    if (page < 0 || page >= kMaxPages)
+        return S_OK;
+    try {
+        // A key keeps the first value recorded for it on the page.
+        m_pageProperties[page].try_emplace(QString::fromUtf16(key ? key : u""),
+                                           QString::fromUtf16(value ? value : u""));
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    m_hasProperties = 1;
+    return S_OK;
+}

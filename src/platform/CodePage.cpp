@@ -1,0 +1,177 @@
+#include "platform/CodePage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace qx {
+
+namespace {
+
+struct CodePageName {
+    int number;
+    const char* charset;
+    bool singleByte;
+};
+
+// The Windows code pages that fonts and stored texts name, and the iconv charset of each.
+constexpr CodePageName kCodePages[] = {
+    {437, "CP437", true},        {850, "CP850", true},     {874, "WINDOWS-874", true},
+    {932, "CP932", false},       {936, "CP936", false},    {949, "CP949", false},
+    {950, "CP950", false},       {1250, "CP1250", true},   {1251, "CP1251", true},
+    {1252, "CP1252", true},      {1253, "CP1253", true},   {1254, "CP1254", true},
+    {1255, "CP1255", true},      {1256, "CP1256", true},   {1257, "CP1257", true},
+    {1258, "CP1258", true},      {1361, "JOHAB", false},   {10000, "MACINTOSH", true},
+    {20127, "ASCII", true},      {28591, "ISO-8859-1", true}, {65001, "UTF-8", false},
+};
+
+const CodePageName& Lookup(int codePage)
+{
+    for (const CodePageName& c : kCodePages)
+        if (c.number == codePage)
+            return c;
+    return Lookup(kAnsiCodePage);
+}
+
+// One converter per code page and direction and thread: opening one costs more than most texts.
+class Converters {
+public:
+    ~Converters()
+    {
+        for (auto& [key, cd] : m_open)
+            if (cd != reinterpret_cast<iconv_t>(-1))
+                iconv_close(cd);
+    }
+    iconv_t Get(const char* charset, bool toUnicode)
+    {
+        const auto key = std::make_pair(std::string(charset), toUnicode);
+        auto it = m_open.find(key);
+        if (it == m_open.end())
+            it = m_open.emplace(key, toUnicode ? iconv_open("UTF-16LE", charset) : iconv_open(charset, "UTF-16LE"))
+                     .first;
+        else
+            iconv(it->second, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
+        return it->second;
+    }
+
+private:
+    std::map<std::pair<std::string, bool>, iconv_t> m_open;
+};
+
+iconv_t Converter(const char* charset, bool toUnicode)
+{
+    thread_local Converters converters;
+    return converters.Get(charset, toUnicode);
+}
+
+struct Replacement {
+    std::size_t skip;     // input bytes replaced
+    QByteArray output;    // what stands for them
+};
+
+// Runs iconv over the whole input, growing the output as needed, replacing what the converter
+// refuses, and ending in the initial state (which also flushes a character held back to combine).
+template <typename Replace>
+QByteArray Convert(iconv_t cd, const char* input, std::size_t size, Replace replace)
+{
+    QByteArray out(static_cast<qsizetype>(size * 2 + 16), Qt::Uninitialized);
+    std::size_t used = 0;
+    char* in = const_cast<char*>(input);
+    std::size_t inLeft = size;
+    bool flushing = false;
+    for (;;) {
+        char* dst = out.data() + used;
+        std::size_t outLeft = static_cast<std::size_t>(out.size()) - used;
+        const std::size_t rc = flushing ? iconv(cd, nullptr, nullptr, &dst, &outLeft)
+                                        : iconv(cd, &in, &inLeft, &dst, &outLeft);
+        const int err = errno;
+        used = static_cast<std::size_t>(dst - out.data());
+        if (rc != static_cast<std::size_t>(-1)) {
+            if (flushing)
+                break;
+            flushing = true;
+            continue;
+        }
+        if (err == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        if (flushing || inLeft == 0)
+            break;
+        const Replacement r = replace(in, inLeft);
+        const std::size_t skip = std::min(r.skip, inLeft);
+        in += skip;
+        inLeft -= skip;
+        while (static_cast<std::size_t>(out.size()) - used < static_cast<std::size_t>(r.output.size()))
+            out.resize(out.size() * 2);
+        std::memcpy(out.data() + used, r.output.constData(), static_cast<std::size_t>(r.output.size()));
+        used += static_cast<std::size_t>(r.output.size());
+        flushing = inLeft == 0;
+    }
+    out.resize(static_cast<qsizetype>(used));
+    return out;
+}
+
+} // namespace
+
+const char* CodePageCharset(int codePage)
+{
+    for (const CodePageName& c : kCodePages)
+        if (c.number == codePage)
+            return c.charset;
+    return nullptr;
+}
+
+QString ConvertFromCodePage(int codePage, QByteArrayView bytes)
+{
+    const CodePageName& page = Lookup(codePage);
+    if (bytes.isEmpty())
+        return QString();
+    iconv_t cd = Converter(page.charset, true);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return QString::fromLatin1(bytes.data(), bytes.size());
+    const QByteArray units =
+        Convert(cd, bytes.data(), static_cast<std::size_t>(bytes.size()), [&](const char* at, std::size_t) {
+            // An undefined byte or a broken or cut sequence: one byte is replaced and skipped.
+            const auto b = static_cast<unsigned char>(*at);
+            const char16_t unit = page.singleByte ? char16_t{b} : u'\uFFFD';
+            return Replacement{1, QByteArray(reinterpret_cast<const char*>(&unit), 2)};
+        });
+    return QString(reinterpret_cast<const QChar*>(units.constData()), units.size() / 2);
+}
+
+QByteArray ConvertToCodePage(int codePage, const QString& text)
+{
+    const CodePageName& page = Lookup(codePage);
+    if (text.isEmpty())
+        return QByteArray();
+    iconv_t cd = Converter(page.charset, false);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return text.toLatin1();
+    return Convert(cd, reinterpret_cast<const char*>(text.constData()), static_cast<std::size_t>(text.size()) * 2,
+                   [&](const char* at, std::size_t left) {
+                       // A character the page cannot hold (a surrogate pair counts as one), or a
+                       // lone surrogate.
+                       char16_t unit = 0;
+                       std::memcpy(&unit, at, 2);
+                       std::size_t skip = 2;
+                       if (unit >= 0xD800 && unit < 0xDC00 && left >= 4) {
+                           char16_t next = 0;
+                           std::memcpy(&next, at + 2, 2);
+                           if (next >= 0xDC00 && next < 0xE000)
+                               skip = 4;
+                       }
+                       // Windows-1252 leaves five bytes undefined and reads them as the C1
+                       // controls of the same number; those go back to their byte.
+                       const bool undefinedAnsi = page.number == kAnsiCodePage &&
+                                                  (unit == 0x81 || unit == 0x8D || unit == 0x8F || unit == 0x90 ||
+                                                   unit == 0x9D);
+                       return Replacement{skip, QByteArray(1, undefinedAnsi ? static_cast<char>(unit) : '?')};
+                   });
+}
+
+} // namespace qx

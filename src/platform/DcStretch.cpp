@@ -1,0 +1,218 @@
+#include "platform/DcStretch.h"
+
+#include "platform/PackedDib.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+namespace qx {
+
+namespace {
+
+// Pixel reader for one source depth; palette colours are premultiplied once up front.
+struct PixelReader {
+    int bpp = 0;
+    bool rgb565 = false;
+    QRgb table[256] = {};
+
+    QRgb At(const BYTE* row, int x) const
+    {
+        switch (bpp) {
+        case 1:
+            return table[(row[x >> 3] >> (7 - (x & 7))) & 1];
+        case 4:
+            return table[(x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4)];
+        case 8:
+            return table[row[x]];
+        case 16: {
+            const unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
+            if (rgb565)
+                return qRgb(((v >> 11) & 31) * 255 / 31, ((v >> 5) & 63) * 255 / 63,
+                            (v & 31) * 255 / 31);
+            return qRgb(((v >> 10) & 31) * 255 / 31, ((v >> 5) & 31) * 255 / 31,
+                        (v & 31) * 255 / 31);
+        }
+        case 24:
+            return qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+        case 32:
+            return qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+        default:
+            return qRgb(0, 0, 0);
+        }
+    }
+};
+
+int CountOnes(const BYTE* row, int a, int b)
+{
+    int n = 0;
+    while (a < b && (a & 7)) {
+        n += (row[a >> 3] >> (7 - (a & 7))) & 1;
+        ++a;
+    }
+    while (b - a >= 8) {
+        n += std::popcount(static_cast<unsigned>(row[a >> 3]));
+        a += 8;
+    }
+    while (a < b) {
+        n += (row[a >> 3] >> (7 - (a & 7))) & 1;
+        ++a;
+    }
+    return n;
+}
+
+// Source span [first, last) of destination cell u (0 .. n-1) of a stretch of `size` source
+// pixels from `origin` over n cells; never empty.
+struct Span {
+    int first;
+    int last;
+};
+Span AreaSpan(int u, int n, int origin, int size)
+{
+    const std::int64_t a = static_cast<std::int64_t>(u) * size / n;
+    std::int64_t b = (static_cast<std::int64_t>(u) + 1) * size / n;
+    if (b <= a)
+        b = a + 1;
+    return {origin + static_cast<int>(a), origin + static_cast<int>(std::min<std::int64_t>(b, size))};
+}
+int NearestIndex(int u, int n, int origin, int size)
+{
+    const std::int64_t s = (2 * static_cast<std::int64_t>(u) + 1) * size / (2 * static_cast<std::int64_t>(n));
+    return origin + static_cast<int>(std::min<std::int64_t>(s, size - 1));
+}
+
+} // namespace
+
+std::vector<QRgb> DibColorTable(const PackedDib& dib)
+{
+    std::vector<QRgb> colors;
+    const int n = dib.isNull() ? 0 : dib.PaletteEntries();
+    colors.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        colors.push_back(0xFF000000u | (dib.PaletteEntry(i) & 0xFFFFFFu));
+    return colors;
+}
+
+QImage StretchDibRegion(const PackedDib& dib, const DibStretch& st, const QRect& visibleIn)
+{
+    if (dib.isNull() || (dib.Compression() != BI_RGB && dib.Compression() != BI_BITFIELDS))
+        return {};
+    const int bpp = dib.BitCount();
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+        return {};
+    const int picW = dib.Width();
+    const int picH = dib.RowCount();
+    // Keep the source rectangle inside the picture.
+    const int sx = std::clamp(st.sx, 0, std::max(picW, 0));
+    const int sy = std::clamp(st.sy, 0, std::max(picH, 0));
+    const int sw = std::min(st.sw, picW - sx);
+    const int sh = std::min(st.sh, picH - sy);
+    const QRect visible = visibleIn & st.dest;
+    if (sw <= 0 || sh <= 0 || visible.isEmpty() || st.dest.isEmpty())
+        return {};
+
+    PixelReader reader;
+    reader.bpp = bpp;
+    if (bpp == 16 && dib.Compression() == BI_BITFIELDS && dib.HeaderSize() == kDibHeaderSize) {
+        // The green mask follows the red one behind the header.
+        const BYTE* m = dib.data() + kDibHeaderSize + 4;
+        reader.rgb565 = (m[0] | (m[1] << 8)) == 0x07E0;
+    }
+    bool alpha = false;
+    const std::vector<QRgb> own = st.palette ? std::vector<QRgb>{} : DibColorTable(dib);
+    const std::vector<QRgb>& colors = st.palette ? *st.palette : own;
+    for (int i = 0; i < 256; ++i) {
+        const QRgb c = i < static_cast<int>(colors.size()) ? colors[static_cast<std::size_t>(i)] : qRgb(0, 0, 0);
+        alpha = alpha || (i < static_cast<int>(colors.size()) && qAlpha(c) != 255);
+        reader.table[i] = qPremultiply(c);
+    }
+
+    const int dw = st.dest.width();
+    const int dh = st.dest.height();
+    QImage out(visible.size(), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (out.isNull())
+        return {};
+    const int vx = visible.left() - st.dest.left();
+    const int vy = visible.top() - st.dest.top();
+    const int vw = visible.width();
+    const int vh = visible.height();
+    auto cellX = [&](int j) { const int u = vx + j; return st.mirrorX ? dw - 1 - u : u; };
+    auto cellY = [&](int i) { const int v = vy + i; return st.mirrorY ? dh - 1 - v : v; };
+
+    const bool averageX = st.areaAverage && sw > dw;
+    const bool averageY = st.areaAverage && sh > dh;
+    if (!averageX && !averageY) {
+        std::vector<int> col(static_cast<std::size_t>(vw));
+        for (int j = 0; j < vw; ++j)
+            col[static_cast<std::size_t>(j)] = NearestIndex(cellX(j), dw, sx, sw);
+        for (int i = 0; i < vh; ++i) {
+            const BYTE* row = dib.ScanLineFromTop(NearestIndex(cellY(i), dh, sy, sh));
+            auto* line = reinterpret_cast<QRgb*>(out.scanLine(i));
+            for (int j = 0; j < vw; ++j)
+                line[j] = row ? reader.At(row, col[static_cast<std::size_t>(j)]) : qRgb(0, 0, 0);
+        }
+        return out;
+    }
+
+    // Area averaging: every source pixel of a cell counts equally.
+    std::vector<Span> cols(static_cast<std::size_t>(vw));
+    for (int j = 0; j < vw; ++j) {
+        const int u = cellX(j);
+        cols[static_cast<std::size_t>(j)] = averageX ? AreaSpan(u, dw, sx, sw)
+                                                     : Span{NearestIndex(u, dw, sx, sw), NearestIndex(u, dw, sx, sw) + 1};
+    }
+    std::vector<std::uint64_t> sum(static_cast<std::size_t>(vw) * 4);
+    std::vector<std::uint32_t> ones(static_cast<std::size_t>(vw));
+    for (int i = 0; i < vh; ++i) {
+        const int v = cellY(i);
+        const Span rows = averageY ? AreaSpan(v, dh, sy, sh)
+                                   : Span{NearestIndex(v, dh, sy, sh), NearestIndex(v, dh, sy, sh) + 1};
+        std::fill(sum.begin(), sum.end(), 0);
+        std::fill(ones.begin(), ones.end(), 0);
+        for (int r = rows.first; r < rows.last; ++r) {
+            const BYTE* row = dib.ScanLineFromTop(r);
+            if (!row)
+                continue;
+            if (bpp == 1) {
+                for (int j = 0; j < vw; ++j) {
+                    const Span c = cols[static_cast<std::size_t>(j)];
+                    ones[static_cast<std::size_t>(j)] += static_cast<std::uint32_t>(CountOnes(row, c.first, c.last));
+                }
+                continue;
+            }
+            for (int j = 0; j < vw; ++j) {
+                const Span c = cols[static_cast<std::size_t>(j)];
+                std::uint64_t* s = &sum[static_cast<std::size_t>(j) * 4];
+                for (int x = c.first; x < c.last; ++x) {
+                    const QRgb p = reader.At(row, x);
+                    s[0] += qAlpha(p);
+                    s[1] += qRed(p);
+                    s[2] += qGreen(p);
+                    s[3] += qBlue(p);
+                }
+            }
+        }
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(i));
+        const std::uint64_t rowCount = static_cast<std::uint64_t>(rows.last - rows.first);
+        for (int j = 0; j < vw; ++j) {
+            const Span c = cols[static_cast<std::size_t>(j)];
+            const std::uint64_t area = rowCount * static_cast<std::uint64_t>(c.last - c.first);
+            std::uint64_t* s = &sum[static_cast<std::size_t>(j) * 4];
+            if (bpp == 1) {
+                const std::uint64_t n1 = ones[static_cast<std::size_t>(j)];
+                const std::uint64_t n0 = area - n1;
+                const QRgb c0 = reader.table[0];
+                const QRgb c1 = reader.table[1];
+                s[0] = n0 * qAlpha(c0) + n1 * qAlpha(c1);
+                s[1] = n0 * qRed(c0) + n1 * qRed(c1);
+                s[2] = n0 * qGreen(c0) + n1 * qGreen(c1);
+                s[3] = n0 * qBlue(c0) + n1 * qBlue(c1);
+            }
+            const auto avg = [&](std::uint64_t total) { return static_cast<int>((total + area / 2) / area); };
+            line[j] = qRgba(avg(s[1]), avg(s[2]), avg(s[3]), alpha ? avg(s[0]) : 255);
+        }
+    }
+    return out;
+}
+
+} // namespace qx

@@ -1,0 +1,603 @@
+#include "platform/DeviceContext.h"
+
+#include "platform/DcStretch.h"
+#include "platform/PackedDib.h"
+
+#include <QPainterPath>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace qx {
+
+namespace {
+
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// The eight-by-eight cells of the hatch brushes; a set bit is drawn in the brush colour.
+constexpr BYTE kHatchRows[6][8] = {
+    {0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00}, // horizontal
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08}, // vertical
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}, // forward diagonal, top left to bottom right
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}, // backward diagonal
+    {0x08, 0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08}, // cross
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}, // diagonal cross
+};
+
+QPainter::CompositionMode Rop2Mode(int rop2)
+{
+    switch (rop2) {
+    case R2_NOTMERGEPEN: return QPainter::RasterOp_NotSourceAndNotDestination;
+    case R2_MASKNOTPEN: return QPainter::RasterOp_NotSourceAndDestination;
+    case R2_NOTCOPYPEN: return QPainter::RasterOp_NotSource;
+    case R2_MASKPENNOT: return QPainter::RasterOp_SourceAndNotDestination;
+    case R2_NOT: return QPainter::RasterOp_NotDestination;
+    case R2_XORPEN: return QPainter::RasterOp_SourceXorDestination;
+    case R2_NOTMASKPEN: return QPainter::RasterOp_NotSourceOrNotDestination;
+    case R2_MASKPEN: return QPainter::RasterOp_SourceAndDestination;
+    case R2_NOTXORPEN: return QPainter::RasterOp_NotSourceXorDestination;
+    case R2_MERGENOTPEN: return QPainter::RasterOp_NotSourceOrDestination;
+    case R2_MERGEPENNOT: return QPainter::RasterOp_SourceOrNotDestination;
+    case R2_MERGEPEN: return QPainter::RasterOp_SourceOrDestination;
+    default: return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+QPainter::CompositionMode Rop3Mode(DWORD rop)
+{
+    switch (rop) {
+    case SRCAND: return QPainter::RasterOp_SourceAndDestination;
+    case SRCPAINT: return QPainter::RasterOp_SourceOrDestination;
+    case SRCINVERT: return QPainter::RasterOp_SourceXorDestination;
+    case NOTSRCCOPY: return QPainter::RasterOp_NotSource;
+    case MERGEPAINT: return QPainter::RasterOp_NotSourceOrDestination;
+    default: return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+} // namespace
+
+DcPen DcPen::Create(int style, int width, COLORREF color)
+{
+    DcPen pen;
+    pen.style = style & PS_STYLE_MASK;
+    pen.width = std::max(width, 0);
+    pen.color = color & 0xFFFFFF;
+    if (pen.width > 1) {
+        // Wide pens of the simple kind are geometric with round ends, and draw every style solid.
+        pen.geometric = true;
+        if (pen.style != PS_NULL)
+            pen.style = PS_SOLID;
+    }
+    return pen;
+}
+
+DcPen DcPen::CreateExt(int styleWord, int width, COLORREF color)
+{
+    DcPen pen;
+    pen.style = styleWord & PS_STYLE_MASK;
+    pen.width = std::max(width, 0);
+    pen.color = color & 0xFFFFFF;
+    pen.geometric = (styleWord & PS_TYPE_MASK) == PS_GEOMETRIC;
+    if (pen.geometric) {
+        pen.endCap = styleWord & PS_ENDCAP_MASK;
+        pen.join = styleWord & PS_JOIN_MASK;
+    } else {
+        pen.width = std::min(pen.width, 1);
+    }
+    return pen;
+}
+
+DcBrush DcBrush::Solid(COLORREF color)
+{
+    DcBrush b;
+    b.color = color & 0xFFFFFF;
+    return b;
+}
+
+DcBrush DcBrush::Null()
+{
+    DcBrush b;
+    b.style = BS_NULL;
+    return b;
+}
+
+DcBrush DcBrush::Hatched(int hatch, COLORREF color)
+{
+    DcBrush b;
+    b.style = BS_HATCHED;
+    b.hatch = std::clamp(hatch, 0, 5);
+    b.color = color & 0xFFFFFF;
+    return b;
+}
+
+DcBrush DcBrush::Pattern(std::shared_ptr<const QImage> monoBitmap)
+{
+    DcBrush b;
+    if (!monoBitmap || monoBitmap->isNull()) {
+        b.style = BS_NULL;
+        return b;
+    }
+    b.style = BS_PATTERN;
+    b.pattern = std::move(monoBitmap);
+    return b;
+}
+
+QImage CreateMonoBitmap(int width, int height, const BYTE* rows, std::size_t length)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    QImage image(width, height, QImage::Format_Mono);
+    if (image.isNull())
+        return {};
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    const std::size_t stride = ((static_cast<std::size_t>(width) + 15) / 16) * 2;
+    const std::size_t bytes = (static_cast<std::size_t>(width) + 7) / 8;
+    for (int y = 0; y < height; ++y) {
+        BYTE* line = image.scanLine(y);
+        std::memset(line, 0, static_cast<std::size_t>(image.bytesPerLine()));
+        const std::size_t start = static_cast<std::size_t>(y) * stride;
+        if (rows && start < length)
+            std::memcpy(line, rows + start, std::min(bytes, length - start));
+    }
+    return image;
+}
+
+CDeviceContext::CDeviceContext(QImage& image) : m_device(&image), m_image(&image)
+{
+    Init();
+}
+
+CDeviceContext::CDeviceContext(QPaintDevice& device) : m_device(&device)
+{
+    Init();
+}
+
+void CDeviceContext::Init()
+{
+    m_painter.begin(m_device);
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    m_dpiX = m_device->logicalDpiX();
+    m_dpiY = m_device->logicalDpiY();
+    if (m_image && m_image->dotsPerMeterX() > 0) {
+        m_dpiX = static_cast<int>(m_image->dotsPerMeterX() * 0.0254 + 0.5);
+        m_dpiY = static_cast<int>(m_image->dotsPerMeterY() * 0.0254 + 0.5);
+    }
+    m_pen = DcPen{};
+    m_brush = DcBrush::Solid(0xFFFFFF);
+}
+
+CDeviceContext::~CDeviceContext()
+{
+    if (m_painter.isActive())
+        m_painter.end();
+}
+
+int CDeviceContext::BitsPerPixel() const
+{
+    if (m_image)
+        return m_image->depth();
+    return std::max(m_device->depth(), 24);
+}
+
+void CDeviceContext::SetLogPixels(int dpiX, int dpiY)
+{
+    m_dpiX = std::max(dpiX, 1);
+    m_dpiY = std::max(dpiY, 1);
+}
+
+void CDeviceContext::SetAntialiasing(bool on)
+{
+    m_painter.setRenderHint(QPainter::Antialiasing, on);
+}
+
+DcPen CDeviceContext::SelectPen(const DcPen& pen)
+{
+    DcPen old = m_pen;
+    if (!(pen == m_pen)) {
+        m_pen = pen;
+        m_penDirty = true;
+    }
+    return old;
+}
+
+DcBrush CDeviceContext::SelectBrush(const DcBrush& brush)
+{
+    DcBrush old = m_brush;
+    m_brush = brush;
+    m_brushDirty = true;
+    return old;
+}
+
+int CDeviceContext::SetROP2(int rop2)
+{
+    const int old = m_rop2;
+    if (rop2 >= R2_BLACK && rop2 <= R2_WHITE && rop2 != m_rop2) {
+        m_rop2 = rop2;
+        m_ropDirty = m_penDirty = m_brushDirty = true;
+    }
+    return old;
+}
+
+int CDeviceContext::SetPolyFillMode(int mode)
+{
+    const int old = m_fillMode;
+    if (mode == ALTERNATE || mode == WINDING)
+        m_fillMode = mode;
+    return old;
+}
+
+COLORREF CDeviceContext::SetBkColor(COLORREF color)
+{
+    const COLORREF old = m_bkColor;
+    m_bkColor = color & 0xFFFFFF;
+    m_brushDirty = true;
+    return old;
+}
+
+int CDeviceContext::SetBkMode(int mode)
+{
+    const int old = m_bkMode;
+    if (mode == TRANSPARENT || mode == OPAQUE)
+        m_bkMode = mode;
+    m_brushDirty = true;
+    return old;
+}
+
+COLORREF CDeviceContext::SetTextColor(COLORREF color)
+{
+    const COLORREF old = m_textColor;
+    m_textColor = color & 0xFFFFFF;
+    m_brushDirty = true;
+    return old;
+}
+
+POINT CDeviceContext::SetBrushOrg(int x, int y)
+{
+    const POINT old = m_brushOrg;
+    m_brushOrg = {x, y};
+    m_painter.setBrushOrigin(x, y);
+    return old;
+}
+
+int CDeviceContext::SetStretchBltMode(int mode)
+{
+    const int old = m_stretchMode;
+    if (mode >= BLACKONWHITE && mode <= HALFTONE)
+        m_stretchMode = mode;
+    return old;
+}
+
+void CDeviceContext::SetClipRect(const RECT* rect)
+{
+    if (!rect) {
+        m_clipped = false;
+        m_painter.setClipping(false);
+        return;
+    }
+    m_clipped = true;
+    m_clip = QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
+    m_painter.setClipRect(m_clip);
+}
+
+void CDeviceContext::ApplyRop()
+{
+    if (!m_ropDirty)
+        return;
+    m_ropDirty = false;
+    m_painter.setCompositionMode(m_image ? Rop2Mode(m_rop2) : QPainter::CompositionMode_SourceOver);
+}
+
+void CDeviceContext::ApplyPen()
+{
+    ApplyRop();
+    if (!m_penDirty)
+        return;
+    m_penDirty = false;
+    if (m_pen.style == PS_NULL) {
+        m_painter.setPen(Qt::NoPen);
+        return;
+    }
+    COLORREF color = m_pen.color;
+    if (m_rop2 == R2_BLACK)
+        color = 0;
+    else if (m_rop2 == R2_WHITE)
+        color = 0xFFFFFF;
+    QPen pen(ToQColor(color));
+    if (m_pen.geometric && m_pen.width > 1) {
+        pen.setWidth(m_pen.width);
+        pen.setCapStyle(m_pen.endCap == PS_ENDCAP_FLAT     ? Qt::FlatCap
+                        : m_pen.endCap == PS_ENDCAP_SQUARE ? Qt::SquareCap
+                                                           : Qt::RoundCap);
+        pen.setJoinStyle(m_pen.join == PS_JOIN_BEVEL   ? Qt::BevelJoin
+                         : m_pen.join == PS_JOIN_MITER ? Qt::MiterJoin
+                                                       : Qt::RoundJoin);
+    } else {
+        // One-pixel lines leave out their last pixel, as lines drawn point to point must, so
+        // that a closed ring or an XOR polyline touches each vertex once.
+        pen.setWidth(0);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+    }
+    switch (m_pen.style) {
+    case PS_DASH: pen.setDashPattern({18, 6}); break;
+    case PS_DOT: pen.setDashPattern({3, 3}); break;
+    case PS_DASHDOT: pen.setDashPattern({9, 6, 3, 6}); break;
+    case PS_DASHDOTDOT: pen.setDashPattern({9, 3, 3, 3, 3, 3}); break;
+    default: pen.setStyle(Qt::SolidLine); break;
+    }
+    if (m_pen.geometric && m_pen.width > 1 && m_pen.style >= PS_DASH && m_pen.style <= PS_DASHDOTDOT) {
+        // Geometric dashes scale with the width.
+        static const Qt::PenStyle styles[] = {Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+        pen.setStyle(styles[m_pen.style - PS_DASH]);
+    }
+    m_painter.setPen(pen);
+}
+
+void CDeviceContext::ApplyBrush()
+{
+    ApplyRop();
+    if (!m_brushDirty)
+        return;
+    m_brushDirty = false;
+    const COLORREF forced = m_rop2 == R2_BLACK ? 0 : 0xFFFFFF;
+    const bool force = m_rop2 == R2_BLACK || m_rop2 == R2_WHITE;
+    switch (m_brush.style) {
+    case BS_SOLID:
+        m_painter.setBrush(ToQColor(force ? forced : m_brush.color));
+        break;
+    case BS_HATCHED: {
+        QImage cell(8, 8, QImage::Format_ARGB32_Premultiplied);
+        const QRgb ink = ToQColor(force ? forced : m_brush.color).rgb();
+        const QRgb back = m_bkMode == OPAQUE ? ToQColor(m_bkColor).rgb() : 0u;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                cell.setPixel(x, y, (kHatchRows[m_brush.hatch][y] >> (7 - x)) & 1 ? ink : back);
+        m_painter.setBrush(QBrush(cell));
+        break;
+    }
+    case BS_PATTERN: {
+        QImage texture = m_brush.pattern->convertToFormat(QImage::Format_Mono);
+        texture.setColorTable({ToQColor(force ? forced : m_textColor).rgb(),
+                               ToQColor(force ? forced : m_bkColor).rgb()});
+        m_painter.setBrush(QBrush(texture.convertToFormat(QImage::Format_RGB32)));
+        break;
+    }
+    default:
+        m_painter.setBrush(Qt::NoBrush);
+        break;
+    }
+}
+
+std::vector<QPoint>& CDeviceContext::Buffer(const POINT* points, int count)
+{
+    m_points.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        m_points[static_cast<std::size_t>(i)] = QPoint(points[i].x, points[i].y);
+    return m_points;
+}
+
+void CDeviceContext::MoveTo(int x, int y)
+{
+    m_current = {x, y};
+}
+
+void CDeviceContext::LineTo(int x, int y)
+{
+    if (Drawing()) {
+        ApplyPen();
+        m_painter.drawLine(m_current.x, m_current.y, x, y);
+    }
+    m_current = {x, y};
+}
+
+void CDeviceContext::Polyline(const POINT* points, int count)
+{
+    if (!points || count < 2 || !Drawing())
+        return;
+    ApplyPen();
+    const auto& buf = Buffer(points, count);
+    m_painter.drawPolyline(buf.data(), count);
+}
+
+void CDeviceContext::PolyPolyline(const POINT* points, const int* counts, int polylineCount)
+{
+    if (!points || !counts)
+        return;
+    for (int i = 0; i < polylineCount; ++i) {
+        Polyline(points, counts[i]);
+        points += std::max(counts[i], 0);
+    }
+}
+
+void CDeviceContext::FillPath(const QPainterPath& path)
+{
+    if (!Drawing())
+        return;
+    ApplyPen();
+    ApplyBrush();
+    m_painter.drawPath(path);
+}
+
+void CDeviceContext::Polygon(const POINT* points, int count)
+{
+    if (!points || count < 2 || !Drawing())
+        return;
+    ApplyPen();
+    ApplyBrush();
+    const auto& buf = Buffer(points, count);
+    m_painter.drawPolygon(buf.data(), count, m_fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+}
+
+void CDeviceContext::PolyPolygon(const POINT* points, const int* counts, int polygonCount)
+{
+    if (!points || !counts || polygonCount <= 0)
+        return;
+    QPainterPath path;
+    path.setFillRule(m_fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    const POINT* p = points;
+    for (int i = 0; i < polygonCount; ++i) {
+        const int n = std::max(counts[i], 0);
+        if (n >= 2) {
+            path.moveTo(p[0].x, p[0].y);
+            for (int k = 1; k < n; ++k)
+                path.lineTo(p[k].x, p[k].y);
+            path.closeSubpath();
+        }
+        p += n;
+    }
+    FillPath(path);
+}
+
+void CDeviceContext::Rectangle(int left, int top, int right, int bottom)
+{
+    if (right < left)
+        std::swap(left, right);
+    if (bottom < top)
+        std::swap(top, bottom);
+    if (right - left < 1 || bottom - top < 1)
+        return;
+    const POINT ring[5] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}};
+    Polygon(ring, 5);
+}
+
+void CDeviceContext::Ellipse(int left, int top, int right, int bottom)
+{
+    if (!Drawing())
+        return;
+    ApplyPen();
+    ApplyBrush();
+    m_painter.drawEllipse(QRect(QPoint(std::min(left, right), std::min(top, bottom)),
+                                QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1)));
+}
+
+void CDeviceContext::FillRect(const RECT& rect, const DcBrush& brush)
+{
+    const DcBrush old = SelectBrush(brush);
+    const DcPen oldPen = SelectPen(DcPen::Create(PS_NULL, 0, 0));
+    const QRect r(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
+    if (!r.isEmpty() && Drawing()) {
+        ApplyPen();
+        ApplyBrush();
+        m_painter.drawRect(r);
+    }
+    SelectPen(oldPen);
+    SelectBrush(old);
+}
+
+QRect CDeviceContext::VisibleRect(const QRect& dest) const
+{
+    QRect visible = dest & QRect(0, 0, m_device->width(), m_device->height());
+    if (m_clipped)
+        visible &= m_clip;
+    return visible;
+}
+
+void CDeviceContext::DrawImageBlended(const QRect& target, const QImage& image, const QRect& source,
+                                      double opacity)
+{
+    if (image.isNull() || target.isEmpty())
+        return;
+    m_painter.save();
+    m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter.setOpacity(opacity);
+    m_painter.drawImage(target, image, source);
+    m_painter.restore();
+}
+
+void CDeviceContext::DrawImage(int x, int y, const QImage& image, DWORD rop)
+{
+    if (image.isNull())
+        return;
+    m_painter.setCompositionMode(m_image ? Rop3Mode(rop) : QPainter::CompositionMode_SourceOver);
+    m_painter.drawImage(x, y, image);
+    m_ropDirty = true;
+}
+
+int CDeviceContext::StretchDIBits(int x, int y, int width, int height, int sx, int sy, int sw,
+                                  int sh, const PackedDib& dib, DWORD rop,
+                                  const std::vector<QRgb>* palette)
+{
+    if (dib.isNull() || width == 0 || height == 0 || sw == 0 || sh == 0)
+        return 0;
+    DibStretch st;
+    st.mirrorX = (width < 0) != (sw < 0);
+    st.mirrorY = (height < 0) != (sh < 0);
+    if (width < 0) {
+        x += width + 1;
+        width = -width;
+    }
+    if (height < 0) {
+        y += height + 1;
+        height = -height;
+    }
+    if (sw < 0) {
+        sx += sw + 1;
+        sw = -sw;
+    }
+    if (sh < 0) {
+        sy += sh + 1;
+        sh = -sh;
+    }
+    st.sx = sx;
+    st.sw = sw;
+    st.sh = sh;
+    // DIB coordinates count rows from the bottom of the picture.
+    st.sy = dib.RowCount() - (sy + sh);
+    st.dest = QRect(x, y, width, height);
+    st.areaAverage = m_stretchMode == HALFTONE;
+    st.palette = palette;
+    const QRect visible = VisibleRect(st.dest);
+    if (visible.isEmpty())
+        return 0;
+    const QImage patch = StretchDibRegion(dib, st, visible);
+    if (patch.isNull())
+        return 0;
+    DrawImage(visible.left(), visible.top(), patch, rop);
+    return std::min(sh, dib.RowCount());
+}
+
+int CDeviceContext::StretchDIBitsTransparent(int x, int y, int width, int height,
+                                             const PackedDib& dib, DWORD rop,
+                                             const std::vector<QRgb>* palette,
+                                             COLORREF transparent)
+{
+    if (dib.isNull() || width == 0 || height == 0)
+        return 0;
+    // A negative extent mirrors; the covered cells are the same either way.
+    const QRect dest = QRect(QPoint(width < 0 ? x + width + 1 : x, height < 0 ? y + height + 1 : y),
+                             QSize(std::abs(width), std::abs(height)));
+    const QRect visible = VisibleRect(dest);
+    if (visible.isEmpty())
+        return 0;
+    QImage patch;
+    if (rop != SRCCOPY && m_image)
+        patch = m_image->copy(visible).convertToFormat(QImage::Format_RGB32);
+    else {
+        patch = QImage(visible.size(), QImage::Format_RGB32);
+        if (!patch.isNull())
+            patch.fill(Qt::white);
+    }
+    if (patch.isNull())
+        return 0;
+    int rows = 0;
+    {
+        // The intermediate is an image of its own, so raster operations always work on it.
+        CDeviceContext memory(patch);
+        memory.SetStretchBltMode(m_stretchMode);
+        rows = memory.StretchDIBits(x - visible.left(), y - visible.top(), width, height, 0, 0,
+                                    dib.Width(), dib.RowCount(), dib, rop, palette);
+    }
+    const QRgb key = 0xFF000000u | qRgb(GetRValue(transparent), GetGValue(transparent), GetBValue(transparent));
+    QImage masked = patch.convertToFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < masked.height(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(masked.scanLine(row));
+        for (int col = 0; col < masked.width(); ++col)
+            if ((line[col] | 0xFF000000u) == key)
+                line[col] = 0;
+    }
+    DrawImage(visible.left(), visible.top(), masked, SRCCOPY);
+    return rows;
+}
+
+} // namespace qx

@@ -1,0 +1,60 @@
+#include "platform/Process.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <algorithm>
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace qx {
+
+ProcessResult RunProgram(const QString& program, const QStringList& arguments, const ProcessOptions& options)
+{
+    ProcessResult result;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (!options.workingDirectory.isEmpty())
+        process.setWorkingDirectory(options.workingDirectory);
+    // A group of its own, so that a timeout also ends what the program started.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    QDeadlineTimer deadline(options.timeoutMs > 0 ? options.timeoutMs : 0);
+
+    process.start(QIODevice::ReadWrite);
+    if (!process.waitForStarted(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)))) {
+        result.error = QStringLiteral("%1 could not be started: %2").arg(program, process.errorString());
+        process.kill();
+        process.waitForFinished(1000);
+        return result;
+    }
+    result.started = true;
+    const qint64 pid = process.processId();
+    if (!options.standardInput.isEmpty())
+        process.write(options.standardInput);
+    process.closeWriteChannel();
+
+    if (!process.waitForFinished(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)))) {
+        if (process.state() != QProcess::NotRunning) {
+            result.timedOut = true;
+            result.error = QStringLiteral("%1 did not finish within %2 ms and was stopped")
+                               .arg(program)
+                               .arg(options.timeoutMs);
+            if (pid > 0)
+                ::kill(-static_cast<pid_t>(pid), SIGKILL);
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    result.standardOutput = process.readAllStandardOutput();
+    result.standardError = process.readAllStandardError();
+    if (!result.timedOut) {
+        result.crashed = process.exitStatus() == QProcess::CrashExit;
+        result.exitCode = result.crashed ? -1 : process.exitCode();
+        if (result.crashed)
+            result.error = QStringLiteral("%1 ended abnormally").arg(program);
+    }
+    return result;
+}
+
+} // namespace qx

@@ -1,0 +1,36 @@
+// Starting another program (a sibling program, Ghostscript, ourselves): always with an argument
+// list, never through a shell, and always with a time limit, so that a hanging program cannot hold
+// the caller forever.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace qx {
+
+struct ProcessResult {
+    bool started = false;   // the program was found and started
+    bool timedOut = false;  // killed at the time limit
+    bool crashed = false;   // ended by a signal
+    int exitCode = -1;
+    QByteArray standardOutput;
+    QByteArray standardError;
+    QString error;          // why it did not start or did not finish, for the user or the log
+
+    // Started, finished in time and answered 0.
+    bool Succeeded() const { return started && !timedOut && !crashed && exitCode == 0; }
+};
+
+struct ProcessOptions {
+    QByteArray standardInput;       // written to the program, then its input is closed
+    int timeoutMs = 60000;          // for the whole run, start included
+    QString workingDirectory;       // empty: the caller's
+};
+
+// Runs program with arguments and waits for it. At the time limit the program and the programs it
+// started are killed.
+ProcessResult RunProgram(const QString& program, const QStringList& arguments,
+                         const ProcessOptions& options = ProcessOptions());
+
+} // namespace qx

@@ -1,0 +1,340 @@
+#include "readers/raster/BmpReader.h"
+
+#include "model/Zuvezed.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace qx::readers {
+
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::uint16_t kBmpMagic = 0x4D42; // "BM"
+
+// Little-endian fields of a byte block; every read is checked against the block's end.
+class ByteView {
+public:
+    explicit ByteView(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+    std::size_t size() const { return m_bytes.size(); }
+    bool Has(std::uint64_t offset, std::uint64_t count) const
+    {
+        return offset <= m_bytes.size() && count <= m_bytes.size() - offset;
+    }
+    std::uint16_t U16(std::size_t at) const
+    {
+        return Has(at, 2) ? static_cast<std::uint16_t>(m_bytes[at] | (m_bytes[at + 1] << 8)) : 0;
+    }
+    std::uint32_t U32(std::size_t at) const
+    {
+        if (!Has(at, 4))
+            return 0;
+        return static_cast<std::uint32_t>(m_bytes[at]) | (static_cast<std::uint32_t>(m_bytes[at + 1]) << 8) |
+               (static_cast<std::uint32_t>(m_bytes[at + 2]) << 16) |
+               (static_cast<std::uint32_t>(m_bytes[at + 3]) << 24);
+    }
+    std::int32_t S32(std::size_t at) const { return static_cast<std::int32_t>(U32(at)); }
+    const std::uint8_t* At(std::size_t at) const { return m_bytes.data() + at; }
+
+private:
+    std::span<const std::uint8_t> m_bytes;
+};
+
+bool IsKnownInfoHeader(std::uint32_t size)
+{
+    // Version 3 (40), its mask extensions (52, 56), version 4 (108) and 5 (124). The version 4
+    // and 5 headers only add colour-space fields after the ones read here.
+    return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+}
+
+// One colour channel of a BI_BITFIELDS pixel scaled to 8 bits.
+class Channel {
+public:
+    explicit Channel(std::uint32_t mask)
+        : m_mask(mask), m_shift(mask ? std::countr_zero(mask) : 0),
+          m_bits(mask ? std::popcount(mask >> m_shift) : 0)
+    {
+    }
+    std::uint8_t Of(std::uint32_t pixel) const
+    {
+        if (!m_mask)
+            return 0;
+        const std::uint32_t v = (pixel & m_mask) >> m_shift;
+        if (m_bits >= 8)
+            return static_cast<std::uint8_t>(v >> (m_bits - 8));
+        const std::uint32_t max = (1u << m_bits) - 1;
+        return static_cast<std::uint8_t>((v * 255 + max / 2) / max);
+    }
+
+private:
+    std::uint32_t m_mask;
+    int m_shift;
+    int m_bits;
+};
+
+// Expands an RLE4 or RLE8 pixel stream into the rows of an 8-bit DIB. Pixels the stream skips
+// (deltas, early line ends) keep index 0; runs past the picture's edge are clipped.
+void ExpandRle(ByteView stream, bool rle4, qx::PackedDib& out)
+{
+    const std::int64_t width = out.Width();
+    const std::int64_t rows = out.RowCount();
+    std::int64_t x = 0, y = 0;
+    std::size_t pos = 0;
+    auto put = [&](int index) {
+        if (x < width && y < rows)
+            out.ScanLine(static_cast<int>(y))[x] = static_cast<BYTE>(index);
+        ++x;
+    };
+    while (y < rows && stream.Has(pos, 2)) {
+        const int count = *stream.At(pos);
+        const int value = *stream.At(pos + 1);
+        pos += 2;
+        if (count > 0) {
+            for (int i = 0; i < count && x < width; ++i)
+                put(rle4 ? ((i & 1) ? value & 0x0F : value >> 4) : value);
+            continue;
+        }
+        if (value == 0) { // end of line
+            x = 0;
+            ++y;
+        } else if (value == 1) { // end of bitmap
+            break;
+        } else if (value == 2) { // delta
+            if (!stream.Has(pos, 2))
+                break;
+            x += *stream.At(pos);
+            y += *stream.At(pos + 1);
+            pos += 2;
+        } else { // absolute run, padded to a 16-bit boundary
+            const std::size_t bytes = rle4 ? (static_cast<std::size_t>(value) + 1) / 2 : static_cast<std::size_t>(value);
+            if (!stream.Has(pos, bytes))
+                break;
+            const std::uint8_t* p = stream.At(pos);
+            for (int i = 0; i < value; ++i)
+                put(rle4 ? ((i & 1) ? p[i / 2] & 0x0F : p[i / 2] >> 4) : p[i]);
+            pos += bytes + (bytes & 1);
+        }
+    }
+}
+
+} // namespace
+
+int BmpDpiFromPelsPerMeter(std::int32_t pelsPerMeter)
+{
+    if (pelsPerMeter == 0)
+        return 72;
+    const int dpi = qx::model::ClampToInt(std::trunc(pelsPerMeter / 1000.0 * 25.4 + 0.5));
+    // A negative or vanishing resolution would put the picture at no size or a negative one.
+    return dpi > 0 ? dpi : 72;
+}
+
+qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file)
+{
+    const ByteView f(file);
+    if (!f.Has(0, kFileHeaderSize + 40) || f.U16(0) != kBmpMagic || f.U32(2) < kFileHeaderSize)
+        return {};
+    const std::uint32_t headerSize = f.U32(14);
+    if (!IsKnownInfoHeader(headerSize) || !f.Has(kFileHeaderSize, headerSize))
+        return {};
+    const std::size_t h = kFileHeaderSize;
+    const std::int32_t width = f.S32(h + 4);
+    const std::int32_t height = f.S32(h + 8);
+    const int bitCount = f.U16(h + 14);
+    const std::uint32_t compression = f.U32(h + 16);
+    const std::int32_t xPels = f.S32(h + 24);
+    const std::int32_t yPels = f.S32(h + 28);
+    const std::uint32_t clrUsed = f.U32(h + 32);
+    if (width <= 0 || height == 0 || height == INT32_MIN)
+        return {};
+    const bool topDown = height < 0;
+    const int rows = topDown ? -height : height;
+
+    const bool rle = compression == BI_RLE8 || compression == BI_RLE4;
+    switch (compression) {
+    case BI_RGB:
+        if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
+            return {};
+        break;
+    case BI_RLE8:
+    case BI_RLE4:
+        // Run-length streams are bottom-up by definition.
+        if (bitCount != (compression == BI_RLE8 ? 8 : 4) || topDown)
+            return {};
+        break;
+    case BI_BITFIELDS:
+        if (bitCount != 16 && bitCount != 32)
+            return {};
+        break;
+    default:
+        return {};
+    }
+
+    // Masks follow a 40-byte header; the longer headers hold them inside.
+    std::uint32_t masks[4] = {};
+    std::uint64_t tableOffset = h + headerSize;
+    if (compression == BI_BITFIELDS) {
+        const std::size_t at = h + 40;
+        if (!f.Has(at, headerSize >= 56 ? 16 : 12))
+            return {};
+        for (int i = 0; i < (headerSize >= 56 ? 4 : 3); ++i)
+            masks[i] = f.U32(at + 4 * i);
+        if (headerSize == 40)
+            tableOffset += 12;
+    }
+
+    // Colour table as stored in the file, and the part of it the picture can use.
+    const std::uint32_t depthColours = bitCount <= 8 ? 1u << bitCount : 0;
+    const std::uint64_t fileEntries = clrUsed ? clrUsed : depthColours;
+    const std::uint32_t entries = static_cast<std::uint32_t>(std::min<std::uint64_t>(fileEntries, depthColours));
+    if (!f.Has(tableOffset, 4ull * entries))
+        return {};
+    // The pixel offset wins when it points behind the table; writers leave gaps there.
+    std::uint64_t bitsOffset = tableOffset + 4 * fileEntries;
+    const std::uint32_t pixelOffset = f.U32(10);
+    if (pixelOffset >= tableOffset + 4ull * entries && pixelOffset <= file.size())
+        bitsOffset = pixelOffset;
+    if (bitsOffset > file.size())
+        return {};
+
+    const int outBits = rle ? 8 : compression == BI_BITFIELDS ? (bitCount == 32 ? 32 : 24) : bitCount;
+    const DWORD outColours = (outBits <= 8 && entries < (1u << outBits)) ? entries : 0;
+    qx::PackedDib out = qx::PackedDib::Create(width, rows, outBits, outColours);
+    if (out.isNull())
+        return {};
+    for (std::uint32_t i = 0; i < entries && static_cast<int>(i) < out.PaletteEntries(); ++i) {
+        const std::uint8_t* q = f.At(tableOffset + 4 * i);
+        out.SetPaletteEntry(static_cast<int>(i), q[2], q[1], q[0]);
+    }
+    out.SetPelsPerMeter(xPels, yPels);
+
+    const ByteView pixels(file.subspan(bitsOffset));
+    if (rle) {
+        ExpandRle(pixels, compression == BI_RLE4, out);
+        return out;
+    }
+
+    const std::uint64_t stride = qx::DibStride(width, bitCount);
+    std::uint64_t needed = 0;
+    if (stride == 0 || __builtin_mul_overflow(stride, static_cast<std::uint64_t>(rows), &needed) ||
+        !pixels.Has(0, needed))
+        return {};
+    for (int row = 0; row < rows; ++row) {
+        // Output rows count from the bottom of the picture.
+        const int srcRow = topDown ? rows - 1 - row : row;
+        const std::uint8_t* src = pixels.At(static_cast<std::size_t>(srcRow * stride));
+        BYTE* dst = out.ScanLine(row);
+        if (compression != BI_BITFIELDS) {
+            std::copy_n(src, std::min<std::size_t>(stride, out.Stride()), dst);
+            continue;
+        }
+        const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::uint32_t v = bitCount == 32
+                ? ByteView({src + 4 * x, 4}).U32(0)
+                : static_cast<std::uint32_t>(src[2 * x] | (src[2 * x + 1] << 8));
+            BYTE* d = dst + static_cast<std::size_t>(x) * (outBits / 8);
+            d[0] = blue.Of(v);
+            d[1] = green.Of(v);
+            d[2] = red.Of(v);
+            if (outBits == 32)
+                d[3] = alpha.Of(v);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+struct BmpReaderContext : CReaderContext {
+    explicit BmpReaderContext(CZuvezed* m) : model(m) {}
+    CZuvezed* model;
+    QString path;
+};
+
+HRESULT ReadBmpImage(BmpReaderContext& c)
+{
+    QFile file(c.path);
+    if (!file.open(QIODevice::ReadOnly))
+        return E_FAIL;
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)));
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    const qint64 got = file.read(reinterpret_cast<char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    file.close();
+    if (got < 0)
+        return E_FAIL;
+    bytes.resize(static_cast<std::size_t>(got));
+
+    qx::PackedDib dib = DecodeBmp(bytes);
+    if (dib.isNull())
+        return E_FAIL;
+    const int xDpi = BmpDpiFromPelsPerMeter(dib.XPelsPerMeter());
+    const int yDpi = BmpDpiFromPelsPerMeter(dib.YPelsPerMeter());
+    CZuvezed& model = *c.model;
+    const int x2 = qx::model::ClampToInt(std::trunc(static_cast<double>(dib.Width()) / xDpi * model.unitsPerInchX));
+    const int y2 = qx::model::ClampToInt(std::trunc(static_cast<double>(dib.RowCount()) / yDpi * model.unitsPerInchY));
+    model.Bitmap(0, 0, x2, y2, std::move(dib), static_cast<int>(SRCCOPY), 0);
+    model.EndDocument();
+    model.resolutionX = xDpi;
+    model.resolutionY = yDpi;
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT OpenBmpReader(ReaderContextPtr& context, CZuvezed* model)
+{
+    if (!model)
+        return E_INVALIDARG;
+    try {
+        context = std::make_unique<BmpReaderContext>(model);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT ReadBmpFile(CReaderContext* context, const QString& path)
+{
+    auto* c = dynamic_cast<BmpReaderContext*>(context);
+    if (!c)
+        return E_INVALIDARG;
+    c->path = path;
+    ReadBmpImage(*c);
+    c->model->EndDocument();
+    return S_OK;
+}
+
+HRESULT GetBmpInfo(const QString&, int& pages)
+{
+    pages = 1;
+    return S_OK;
+}
+
+HRESULT CloseBmpReader(ReaderContextPtr& context)
+{
+    if (!context)
+        return E_INVALIDARG;
+    context.reset();
+    return S_OK;
+}
+
+HRESULT IsBmpLoadable(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return E_FAIL;
+    std::uint8_t header[kFileHeaderSize];
+    if (file.read(reinterpret_cast<char*>(header), sizeof header) != static_cast<qint64>(sizeof header))
+        return E_FAIL;
+    const ByteView v({header, sizeof header});
+    return v.U16(0) == kBmpMagic && v.U32(2) > 13 ? S_OK : E_FAIL;
+}
+
+} // namespace qx::readers

@@ -1,0 +1,189 @@
+#include "readers/raster/CalsReader.h"
+
+#include "model/ParserInterface.h"
+#include "model/Zuvezed.h"
+#include "platform/PackedDib.h"
+#include "readers/g4/G4Decoder.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+namespace qx::readers {
+
+namespace {
+
+struct CalsReaderContext : CReaderContext {
+    explicit CalsReaderContext(CZuvezed* m) : model(m) {}
+    CZuvezed* model;
+    QFile file;
+    int xResolution = 0;
+    int yResolution = 0;
+};
+
+bool StartsWithKeyword(std::span<const BYTE> record, std::string_view keyword)
+{
+    if (record.size() < keyword.size())
+        return false;
+    for (std::size_t i = 0; i < keyword.size(); ++i) {
+        const int c = record[i];
+        const int lower = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+        if (lower != keyword[i])
+            return false;
+    }
+    return true;
+}
+
+// A decimal number at `pos` after blanks; `pos` ends on the first byte after the digits. Values
+// beyond INT_MAX saturate, so a wild count fails the size checks instead of wrapping.
+int ReadNumber(std::span<const BYTE> record, std::size_t& pos)
+{
+    while (pos < record.size() && record[pos] == ' ')
+        ++pos;
+    long long value = 0;
+    for (; pos < record.size() && record[pos] >= '0' && record[pos] <= '9'; ++pos)
+        value = std::min<long long>(value * 10 + (record[pos] - '0'), INT_MAX);
+    return static_cast<int>(value);
+}
+
+int NumberAt(std::span<const BYTE> record, std::size_t pos)
+{
+    return ReadNumber(record, pos);
+}
+
+} // namespace
+
+CalsHeader ScanCalsHeader(std::span<const BYTE> header)
+{
+    CalsHeader h;
+    if (header.size() < static_cast<std::size_t>(kCalsHeaderSize))
+        return h;
+    for (int r = 0; r < kCalsHeaderSize / kCalsRecordSize; ++r) {
+        const auto record = header.subspan(static_cast<std::size_t>(r) * kCalsRecordSize,
+                                           kCalsRecordSize);
+        if (StartsWithKeyword(record, "rtype:") || StartsWithKeyword(record, "dtype:")) {
+            h.rasterType = NumberAt(record, 7);
+        } else if (StartsWithKeyword(record, "rpelcnt:")) {
+            std::size_t pos = 9;
+            h.width = ReadNumber(record, pos);
+            while (pos < record.size() && record[pos] != ',')
+                ++pos;
+            if (pos >= record.size())
+                break; // a broken count record ends the header
+            ++pos;
+            h.height = ReadNumber(record, pos);
+        } else if (StartsWithKeyword(record, "rdensty:")) {
+            h.density = NumberAt(record, 9);
+        } else if (StartsWithKeyword(record, "rorient:")) {
+            // Read for completeness; the page is shown as coded, whatever it says.
+            h.orientation = NumberAt(record, 9);
+        }
+    }
+    return h;
+}
+
+bool IsCalsHeader(const CalsHeader& header)
+{
+    return header.rasterType == 1 || header.width != 0 || header.height != 0;
+}
+
+HRESULT ReadCalsImage(CParserInterface& sink, QIODevice& file, int& xResolution, int& yResolution)
+{
+    std::array<BYTE, kCalsHeaderSize> bytes{};
+    const qint64 got = file.read(reinterpret_cast<char*>(bytes.data()), kCalsHeaderSize);
+    const CalsHeader header =
+        ScanCalsHeader(std::span<const BYTE>(bytes.data(), got > 0 ? static_cast<std::size_t>(got) : 0));
+    if (!IsCalsHeader(header))
+        return E_FAIL;
+    // The page is sized as pixels / dpi, so the density must be positive before that.
+    xResolution = yResolution = header.density > 0 ? header.density : kCalsDefaultDensity;
+    if (header.width <= 0 || header.height <= 0 || header.width > CCITTG4Dec::kMaxWidth)
+        return E_FAIL;
+
+    qx::PackedDib dib = qx::PackedDib::Create(header.width, header.height, 1);
+    if (dib.isNull())
+        return E_OUTOFMEMORY;
+    dib.SetPaletteEntry(0, 255, 255, 255);
+    dib.SetPaletteEntry(1, 0, 0, 0);
+
+    {
+        G4Decoder decoder(file, header.width, dib.Stride(), header.height, dib.Bits());
+        decoder.Decode(header.width, header.height, 0, 1);
+    }
+
+    const int sx = qx::model::ClampToInt(
+        std::trunc(static_cast<double>(header.width) / xResolution * sink.unitsPerInchX));
+    const int sy = qx::model::ClampToInt(
+        std::trunc(static_cast<double>(header.height) / yResolution * sink.unitsPerInchY));
+    sink.Bitmap(0, 0, sx, sy, std::move(dib), static_cast<int>(SRCCOPY), 0);
+    sink.SetPageDescription(0, u"CCITT-G4");
+    sink.EndDocument();
+    sink.resolutionX = xResolution;
+    sink.resolutionY = yResolution;
+    return S_OK;
+}
+
+HRESULT OpenCalsReader(ReaderContextPtr& context, CZuvezed* model)
+{
+    if (!model)
+        return E_INVALIDARG;
+    try {
+        context = std::make_unique<CalsReaderContext>(model);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT ReadCalsFile(CReaderContext* context, const QString& path)
+{
+    auto* c = dynamic_cast<CalsReaderContext*>(context);
+    if (!c)
+        return E_INVALIDARG;
+    c->file.setFileName(path);
+    if (!c->file.open(QIODevice::ReadOnly))
+        return E_FAIL;
+    // A page that fails to read leaves the model empty; the load judges it by its pages.
+    ReadCalsImage(*c->model, c->file, c->xResolution, c->yResolution);
+    c->file.close();
+    c->model->EndDocument();
+    return S_OK;
+}
+
+HRESULT GetCalsInfo(CReaderContext* context, int& pages, int& xDpi, int& yDpi)
+{
+    auto* c = dynamic_cast<CalsReaderContext*>(context);
+    if (!c)
+        return E_INVALIDARG;
+    pages = 1;
+    xDpi = c->xResolution;
+    yDpi = c->yResolution;
+    return S_OK;
+}
+
+HRESULT CloseCalsReader(ReaderContextPtr& context)
+{
+    if (!context)
+        return E_INVALIDARG;
+    context.reset();
+    return S_OK;
+}
+
+HRESULT IsCalsLoadable(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return E_FAIL;
+    std::array<BYTE, kCalsHeaderSize> bytes{};
+    const qint64 got = file.read(reinterpret_cast<char*>(bytes.data()), kCalsHeaderSize);
+    if (got != kCalsHeaderSize)
+        return E_FAIL;
+    return IsCalsHeader(ScanCalsHeader(bytes)) ? S_OK : E_FAIL;
+}
+
+} // namespace qx::readers

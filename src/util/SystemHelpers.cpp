@@ -1,0 +1,287 @@
+#include "util/SystemHelpers.h"
+
+#include "util/ClassesRoot.h"
+#include "util/PathHelpers.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QBuffer>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMediaDevices>
+#include <QProcess>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace qx::util {
+
+BOOL IsWindowsXPOrLater() { return TRUE; }
+BOOL IsWindows2000OrLater() { return TRUE; }
+BOOL IsWindowsNT() { return TRUE; }
+
+BOOL GetCurrentUserName(QString& out)
+{
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_name && *found->pw_name) {
+        out = QString::fromLocal8Bit(found->pw_name);
+        return TRUE;
+    }
+    const QString fromEnv = qEnvironmentVariable("USER");
+    if (!fromEnv.isEmpty())
+        out = fromEnv;
+    return TRUE;
+}
+
+int GetMeasurementSystem()
+{
+    switch (QLocale::system().measurementSystem()) {
+    case QLocale::MetricSystem:
+        return 0;
+    case QLocale::ImperialUSSystem:
+        return 1;
+    case QLocale::ImperialUKSystem:
+        // British locales report metric to the program, as they always did.
+        return 0;
+    }
+    return -1;
+}
+
+HRESULT GetModuleVersion(const QString& modulePath, WORD& major, WORD& minor, WORD& build,
+                         WORD& revision)
+{
+    if (!modulePath.isEmpty()) {
+        const QString self = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+        if (self.isEmpty() || QFileInfo(modulePath).canonicalFilePath() != QFileInfo(self).canonicalFilePath())
+            return E_FAIL;
+    }
+    const QStringList parts = QCoreApplication::applicationVersion().split(u'.');
+    if (parts.isEmpty() || parts.size() > 4)
+        return E_FAIL;
+    WORD numbers[4] = {0, 0, 0, 0};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        bool ok = false;
+        const uint v = parts[i].toUInt(&ok);
+        if (!ok || v > 0xFFFF)
+            return E_FAIL;
+        numbers[i] = static_cast<WORD>(v);
+    }
+    major = numbers[0];
+    minor = numbers[1];
+    build = numbers[2];
+    revision = numbers[3];
+    return S_OK;
+}
+
+namespace {
+
+std::uint32_t Le32(const QByteArray& d, qsizetype at)
+{
+    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(d[at])) |
+           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(d[at + 1])) << 8) |
+           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(d[at + 2])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(d[at + 3])) << 24);
+}
+
+std::uint16_t Le16(const QByteArray& d, qsizetype at)
+{
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(d[at]) |
+                                      (static_cast<std::uint8_t>(d[at + 1]) << 8));
+}
+
+} // namespace
+
+bool ReadWaveImage(const QByteArray& image, QAudioFormat& format, QByteArray& samples)
+{
+    if (image.size() < 12 || !image.startsWith("RIFF") || image.mid(8, 4) != "WAVE")
+        return false;
+    bool haveFormat = false;
+    qsizetype at = 12;
+    while (image.size() - at >= 8) {
+        const QByteArray id = image.mid(at, 4);
+        const std::uint64_t size = Le32(image, at + 4);
+        const qsizetype body = at + 8;
+        const qsizetype available = image.size() - body;
+        if (id == "fmt ") {
+            if (size < 16 || static_cast<std::uint64_t>(available) < 16)
+                return false;
+            const std::uint16_t tag = Le16(image, body);
+            const std::uint16_t channels = Le16(image, body + 2);
+            const std::uint32_t rate = Le32(image, body + 4);
+            const std::uint16_t bits = Le16(image, body + 14);
+            QAudioFormat::SampleFormat sample = QAudioFormat::Unknown;
+            if (tag == 1 && bits == 8)
+                sample = QAudioFormat::UInt8;
+            else if (tag == 1 && bits == 16)
+                sample = QAudioFormat::Int16;
+            else if (tag == 1 && bits == 32)
+                sample = QAudioFormat::Int32;
+            else if (tag == 3 && bits == 32)
+                sample = QAudioFormat::Float;
+            if (sample == QAudioFormat::Unknown || channels == 0 || channels > 8 || rate == 0 ||
+                rate > 384000)
+                return false;
+            format.setSampleFormat(sample);
+            format.setChannelCount(channels);
+            format.setSampleRate(static_cast<int>(rate));
+            haveFormat = true;
+        } else if (id == "data") {
+            if (!haveFormat)
+                return false;
+            samples = image.mid(body, static_cast<qsizetype>(std::min<std::uint64_t>(size, available)));
+            return !samples.isEmpty();
+        }
+        // Chunks are padded to an even length.
+        const std::uint64_t next = static_cast<std::uint64_t>(body) + size + (size & 1);
+        if (next > static_cast<std::uint64_t>(image.size()))
+            return false;
+        at = static_cast<qsizetype>(next);
+    }
+    return false;
+}
+
+namespace {
+
+// The one sound that plays; the samples handed to the sound system must outlive the call.
+struct PlayingSound {
+    QByteArray samples;
+    QBuffer buffer;
+    std::unique_ptr<QAudioSink> sink;
+    bool loop = false;
+};
+
+std::unique_ptr<PlayingSound>& CurrentSound()
+{
+    static std::unique_ptr<PlayingSound> sound;
+    return sound;
+}
+
+// A synchronous sound never holds the program longer than this.
+constexpr int kLongestSyncSoundMs = 10 * 60 * 1000;
+
+} // namespace
+
+BOOL PlaySoundFromMemory(const QByteArray& waveImage, DWORD flags)
+{
+    std::unique_ptr<PlayingSound>& current = CurrentSound();
+    const bool busy = current && current->sink && current->sink->state() == QAudio::ActiveState;
+    if (waveImage.isEmpty()) {
+        current.reset();
+        return TRUE;
+    }
+    QAudioFormat format;
+    auto sound = std::make_unique<PlayingSound>();
+    if (!QCoreApplication::instance() || !ReadWaveImage(waveImage, format, sound->samples))
+        return FALSE;
+    if (busy && (flags & SND_NOSTOP))
+        return FALSE;
+    current.reset();
+
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull() || !device.isFormatSupported(format))
+        return FALSE;
+    sound->buffer.setData(sound->samples);
+    if (!sound->buffer.open(QIODevice::ReadOnly))
+        return FALSE;
+    sound->loop = (flags & SND_LOOP) != 0;
+    sound->sink = std::make_unique<QAudioSink>(device, format);
+    PlayingSound* raw = sound.get();
+    // At the end of the samples the sink falls idle: a looping sound starts over, any other stops.
+    QObject::connect(raw->sink.get(), &QAudioSink::stateChanged, raw->sink.get(), [raw](QAudio::State state) {
+        if (state != QAudio::IdleState)
+            return;
+        if (raw->loop) {
+            raw->buffer.seek(0);
+            raw->sink->start(&raw->buffer);
+        } else {
+            raw->sink->stop();
+        }
+    });
+    raw->sink->start(&raw->buffer);
+    if (raw->sink->error() != QAudio::NoError)
+        return FALSE;
+
+    if (!(flags & SND_ASYNC) && !sound->loop) {
+        QEventLoop wait;
+        QObject::connect(raw->sink.get(), &QAudioSink::stateChanged, &wait, [&wait](QAudio::State state) {
+            if (state == QAudio::StoppedState)
+                wait.quit();
+        });
+        QTimer::singleShot(kLongestSyncSoundMs, &wait, &QEventLoop::quit);
+        if (raw->sink->state() != QAudio::StoppedState)
+            wait.exec();
+        return raw->sink->error() == QAudio::NoError || raw->sink->error() == QAudio::UnderrunError ? TRUE : FALSE;
+    }
+    current = std::move(sound);
+    return TRUE;
+}
+
+BOOL CopyTextToClipboard(QObject* /*owner*/, const QString& text)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return FALSE;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return FALSE;
+    clipboard->setText(text, QClipboard::Clipboard);
+    return TRUE;
+}
+
+QStringList BrowserCommandArguments(const QString& commandLine, const QString& target)
+{
+    QString command = commandLine;
+    const qsizetype quoted = command.indexOf(QStringLiteral("\"%1\""));
+    if (quoted >= 0) {
+        command.truncate(quoted);
+    } else {
+        const qsizetype bare = command.indexOf(QStringLiteral("%1"));
+        if (bare >= 0)
+            command.truncate(bare);
+    }
+    // The command is split into arguments here and never handed to a shell.
+    QStringList args = QProcess::splitCommand(command);
+    if (args.isEmpty())
+        return {};
+    args.append(target);
+    return args;
+}
+
+BOOL OpenInBrowser(const QString& target, int /*showCommand*/)
+{
+    if (target.isEmpty())
+        return FALSE;
+    const QUrl url = IsInternetUrl(target) || target.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive)
+                         ? QUrl(target)
+                         : QUrl::fromLocalFile(target);
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QDesktopServices::openUrl(url))
+        return TRUE;
+
+    QString htmlClass;
+    if (ReadClassesRootDefault(QStringLiteral(".htm"), htmlClass) != 0 || htmlClass.isEmpty())
+        return FALSE;
+    QString commandLine;
+    if (ReadClassesRootDefault(htmlClass + QStringLiteral("\\shell\\open\\command"), commandLine) != 0 ||
+        commandLine.isEmpty())
+        return FALSE;
+    QStringList args = BrowserCommandArguments(commandLine, target);
+    if (args.isEmpty())
+        return FALSE;
+    const QString program = args.takeFirst();
+    return QProcess::startDetached(program, args) ? TRUE : FALSE;
+}
+
+} // namespace qx::util

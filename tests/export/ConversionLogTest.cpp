@@ -1,0 +1,260 @@
+// The conversion log in both forms, and whole conversions into SVG files: Begin, the replay and
+// End, as the conversion commands run them.
+#include "app/Settings.h"
+#include "export/ExporterFactory.h"
+#include "export/SvgExport.h"
+#include "model/ConversionLog.h"
+#include "model/ExportReplay.h"
+#include "model/Zuvezed.h"
+#include "platform/Format.h"
+#include "platform/PackedDib.h"
+#include "support/RecordingExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string ReadAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll().toStdString();
+}
+
+class LogSettings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        enabled = theSettings.ConversionLogEnabled;
+        units = theSettings.LogUnits;
+        scaling = theSettings.ScalingType;
+        theSettings.ScalingType = 0;
+    }
+    void TearDown() override
+    {
+        theSettings.ConversionLogEnabled = enabled;
+        theSettings.LogUnits = units;
+        theSettings.ScalingType = scaling;
+    }
+    int enabled = 0, units = 0, scaling = 0;
+    QTemporaryDir dir;
+};
+
+void MakeDrawing(CZuvezed& m, int pages)
+{
+    m.SetFileType(1);
+    for (int p = 0; p < pages; ++p) {
+        m.SelectPen(1);
+        m.SetPenColor(int(RGB(255, 0, 0)));
+        m.SetPenWidth(10);
+        m.SetLineType(9, 0);
+        m.Line(0, 0, 2032, 1016);
+        m.Circle(1016, 508, 200);
+        const POINT tri[4] = {{0, 0}, {500, 0}, {250, 400}, {0, 0}};
+        m.Polygon(4, tri);
+        m.SetFillType(3, 50, 45);
+        m.Polygon(4, tri);
+        m.Arc(500, 500, 300, 0.0, 1.5);
+        if (p + 1 < pages)
+            m.NewPage();
+    }
+    m.EndDocument();
+}
+
+TEST_F(LogSettings, ReplayWritesTheLogBesideTheOutput)
+{
+    theSettings.ConversionLogEnabled = 1;
+    theSettings.LogUnits = 0;
+    CZuvezed m;
+    MakeDrawing(m, 5);
+    CRecordingExport dev(90);
+    const QString out = dir.path() + "/plan.svg";
+    dev.Begin(out, 0, 0, 100, 100, 1);
+    EXPORTOPTIONS o;
+    o.page = 2;
+    CExportReplay::ExportPage(m, &dev, &o);
+    const std::string log = ReadAll(out + ".log");
+    const std::string name = QFile::encodeName(out).toStdString();
+    const double w = m.GetPage(2).maxX, h = m.GetPage(2).maxY;
+    const std::string expected =
+        "[common]\r\npages=5\r\nunits=mm\r\n\r\n[page_1]\r\nFilename=" + name + "\r\n" +
+        qx::CFormat("Width_input=%2.4f\r\nHeight_input=%2.4f\r\n", w / 1016 * 25.4,
+                    h / 1016 * 25.4) +
+        qx::CFormat("Width_output=%2.4f\r\nHeight_output=%2.4f\r\n", w * 90 / 1016 / 90 * 25.4,
+                    h * 90 / 1016 / 90 * 25.4);
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(LogSettings, AllPagesGetOneSectionEach)
+{
+    theSettings.ConversionLogEnabled = 1;
+    theSettings.LogUnits = 1;
+    CZuvezed m;
+    MakeDrawing(m, 3);
+    CRecordingExport dev(1016);
+    dev.SetMultiPage(1);
+    dev.Begin(dir.path() + "/all.pdf", 0, 0, 100, 100, 3);
+    EXPORTOPTIONS o;
+    o.page = -1;
+    CExportReplay::ExportPage(m, &dev, &o);
+    const std::string log = ReadAll(dir.path() + "/all.pdf.log");
+    EXPECT_NE(log.find("units=inch\r\n"), std::string::npos);
+    const auto p1 = log.find("[page_1]"), p2 = log.find("\r\n\r\n[page_2]"),
+               p3 = log.find("\r\n\r\n[page_3]");
+    EXPECT_LT(p1, p2);
+    EXPECT_LT(p2, p3);
+    EXPECT_NE(p3, std::string::npos);
+    EXPECT_EQ(log.find("[page_4]"), std::string::npos);
+}
+
+TEST_F(LogSettings, CommandsOwnLogSuppressesTheReplaysLog)
+{
+    theSettings.ConversionLogEnabled = 1;
+    CZuvezed m;
+    MakeDrawing(m, 1);
+    std::FILE* own = std::tmpfile();
+    ASSERT_NE(own, nullptr);
+    std::FILE* before = theSettings.ConversionLog;
+    theSettings.ConversionLog = own;
+    CRecordingExport dev;
+    dev.Begin(dir.path() + "/x.svg", 0, 0, 1, 1, 1);
+    EXPORTOPTIONS o;
+    CExportReplay::ExportPage(m, &dev, &o);
+    theSettings.ConversionLog = before;
+    std::fclose(own);
+    EXPECT_FALSE(QFile::exists(dir.path() + "/x.svg.log"));
+}
+
+TEST_F(LogSettings, OneFilePerPageForm)
+{
+    theSettings.LogUnits = 0;
+    CZuvezed m;
+    MakeDrawing(m, 3);
+    const QString logPath = dir.path() + "/plan.svg.log";
+    std::FILE* log = std::fopen(QFile::encodeName(logPath).constData(), "wb");
+    ASSERT_NE(log, nullptr);
+    const QString out = dir.path() + "/plan.svg";
+    qx::model::WritePerFileLogCommon(log, 3);
+    for (int p = 0; p < 3; ++p)
+        qx::model::WritePerFileLogPage(log, m, p, out, 180.0, 90.0, 90);
+    std::fclose(log);
+    const std::string text = ReadAll(logPath);
+    EXPECT_EQ(text.rfind("[common]\r\npages=3\r\nunits=mm\r\n\r\n[page_1]\r\n", 0), 0u) << text;
+    for (int n = 1; n <= 3; ++n) {
+        const std::string name =
+            QFile::encodeName(dir.path() + qx::CFormatQ("/plan_%03d.svg", n)).toStdString();
+        EXPECT_NE(text.find("Filename=" + name + "\r\n"), std::string::npos) << text;
+    }
+    const std::string outputLines = "Width_output=50.8000\r\nHeight_output=25.4000\r\n\r\n";
+    std::size_t count = 0;
+    for (auto at = text.find(outputLines); at != std::string::npos;
+         at = text.find(outputLines, at + 1))
+        ++count;
+    EXPECT_EQ(count, 3u);
+    EXPECT_NE(text.find(qx::CFormat("Width_input=%2.4f\r\n",
+                                     (m.GetPage(0).maxX + 1) / 1016.0 * 25.4)),
+              std::string::npos);
+}
+
+TEST(ConversionLogNames, PageFileNames)
+{
+    using qx::model::PageFileName;
+    EXPECT_EQ(PageFileName("/out/plan.tif", 1), "/out/plan_001.tif");
+    EXPECT_EQ(PageFileName("/out/plan.v2.tif", 12), "/out/plan.v2_012.tif");
+    EXPECT_EQ(PageFileName("/out.d/plan", 3), "/out.d/plan_003");
+    EXPECT_EQ(PageFileName("/out/.svg", 3), "/out/.svg_003");
+}
+
+TEST(ExporterFactory, FormatsWithoutAWriterFail)
+{
+    std::unique_ptr<CExport> dev;
+    int vectorPdf = 7;
+    EXPECT_EQ(qx::exporter::CreateExporter(0, dev, vectorPdf), E_FAIL);
+    EXPECT_EQ(qx::exporter::CreateExporter(20, dev, vectorPdf), E_FAIL);
+    EXPECT_EQ(dev, nullptr);
+    ASSERT_EQ(qx::exporter::CreateExporter(15, dev, vectorPdf), S_OK);
+    ASSERT_NE(dynamic_cast<CSvgExport*>(dev.get()), nullptr);
+    EXPECT_EQ(dev->GetUnitsPerInch(), 90);
+    EXPECT_EQ(vectorPdf, 7);
+    for (int format = 1; format <= 19; ++format) {
+        std::unique_ptr<CExport> d;
+        const HRESULT hr = qx::exporter::CreateExporter(format, d, vectorPdf);
+        EXPECT_EQ(SUCCEEDED(hr), qx::exporter::HasExporter(format)) << format;
+        EXPECT_EQ(d != nullptr, SUCCEEDED(hr)) << format;
+    }
+}
+
+// A conversion as the commands run it: device from the factory, Begin, replay, End.
+class SvgConversion : public LogSettings {
+protected:
+    HRESULT Convert(CZuvezed& m, const QString& out, int compress)
+    {
+        const int before = theSettings.SvgCompression;
+        theSettings.SvgCompression = compress;
+        std::unique_ptr<CExport> dev;
+        int vectorPdf = 0;
+        const HRESULT made = qx::exporter::CreateExporter(15, dev, vectorPdf);
+        theSettings.SvgCompression = before;
+        if (FAILED(made))
+            return made;
+        const double s = double(dev->GetUnitsPerInch()) / 1016.0;
+        HRESULT hr = dev->Begin(out, 0, 0, m.GetPage(0).maxX * s, m.GetPage(0).maxY * s, 1);
+        if (FAILED(hr))
+            return hr;
+        EXPORTOPTIONS o;
+        CExportReplay::ExportPage(m, dev.get(), &o);
+        return dev->End();
+    }
+};
+
+TEST_F(SvgConversion, DrawingBecomesAValidSvgFile)
+{
+    CZuvezed m;
+    MakeDrawing(m, 1);
+    const QString out = dir.path() + "/plan.svg";
+    ASSERT_EQ(Convert(m, out, 0), S_OK);
+    const std::string doc = ReadAll(out);
+    EXPECT_NE(doc.find("<line "), std::string::npos);
+    EXPECT_NE(doc.find("stroke:#FF0000"), std::string::npos);
+    QProcess lint;
+    lint.start("xmllint", {"--noout", "--nonet", out});
+    ASSERT_TRUE(lint.waitForFinished(30000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+}
+
+TEST_F(SvgConversion, RasterGivesAnEmptyPageOfItsSize)
+{
+    CZuvezed m;
+    qx::PackedDib dib = qx::PackedDib::Create(40, 20, 24);
+    ASSERT_FALSE(dib.isNull());
+    m.Bitmap(0, 0, 2032, 1016, std::move(dib), int(SRCCOPY), 0);
+    m.EndDocument();
+    const QString out = dir.path() + "/scan.svg";
+    ASSERT_EQ(Convert(m, out, 0), S_OK);
+    const std::string doc = ReadAll(out);
+    EXPECT_NE(doc.find(qx::CFormat("viewBox=\"0 0 %2.2f %2.2f\"", m.GetPage(0).maxX * 90 / 1016.0,
+                                   m.GetPage(0).maxY * 90 / 1016.0)),
+              std::string::npos)
+        << doc;
+    EXPECT_EQ(doc.find("<path"), std::string::npos);
+    EXPECT_EQ(doc.find("<line"), std::string::npos);
+}
+
+TEST_F(SvgConversion, UnwritableOutputFailsAndLeavesNoFile)
+{
+    CZuvezed m;
+    MakeDrawing(m, 1);
+    const QString out = dir.path() + "/missing/plan.svg";
+    EXPECT_EQ(Convert(m, out, 0), E_FAIL);
+    EXPECT_EQ(Convert(m, out, 1), E_FAIL);
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden |
+                                           QDir::NoDotAndDotDot).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+// The output device's own work: arc chords, permissions, user line types, the export palette,
+// hatch fills and the output file that only takes its name when complete.
+#include "export/Export.h"
+#include "platform/Format.h"
+#include "support/RecordingExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <sstream>
+
+namespace {
+
+// The points of a recorded "Polyline n: x,y x,y" line.
+std::vector<DPOINT> ParsePoints(const std::string& call)
+{
+    std::vector<DPOINT> points;
+    std::istringstream in(call.substr(call.find(':') + 1));
+    std::string pair;
+    while (in >> pair) {
+        const auto comma = pair.find(',');
+        points.push_back({qx::CParseDouble(pair.substr(0, comma).c_str()),
+                          qx::CParseDouble(pair.substr(comma + 1).c_str())});
+    }
+    return points;
+}
+
+TEST(ExportDevice, CircleBecomesNinetyOneChordPointsClosingOnItself)
+{
+    for (const BYTE filled : {BYTE(0), BYTE(1)}) {
+        CRecordingExport dev;
+        dev.SetDecomposeArcs(true);
+        ASSERT_EQ(dev.Circle(100.0, 50.0, 10.0, filled), S_OK);
+        const auto lines = dev.CallsOf({filled ? "Polygon" : "Polyline"});
+        ASSERT_EQ(lines.size(), 1u);
+        const auto pts = ParsePoints(lines[0]);
+        ASSERT_EQ(pts.size(), 91u);
+        EXPECT_DOUBLE_EQ(pts.front().x, 110.0);
+        EXPECT_NEAR(pts.back().x, pts.front().x, 1e-9);
+        EXPECT_NEAR(pts.back().y, pts.front().y, 1e-9);
+        // One chord every 4 degrees.
+        EXPECT_NEAR(pts[1].x, 100.0 + 10.0 * std::cos(4.0 * std::numbers::pi / 180), 0.01);
+    }
+}
+
+TEST(ExportDevice, ArcShorterThanOneStepGivesStartAndEnd)
+{
+    CRecordingExport dev;
+    dev.SetDecomposeArcs(true);
+    dev.Arc(0.0, 0.0, 100.0, 0.0, 0.03);
+    const auto pts = ParsePoints(dev.CallsOf({"Polyline"}).at(0));
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_NEAR(pts[1].x, 100.0 * std::cos(0.03), 0.01);
+    EXPECT_NEAR(pts[1].y, 100.0 * std::sin(0.03), 0.01);
+}
+
+TEST(ExportDevice, PermissionBits)
+{
+    struct Case {
+        int print, copy, modify, bits;
+    };
+    for (const Case c : {Case{1, 1, 1, 15}, Case{1, 0, 1, 3}, Case{0, 1, 0, 4}, Case{0, 0, 0, 0},
+                         Case{1, 0, 0, 1}}) {
+        CRecordingExport dev;
+        dev.SetPermissions(c.print, c.copy, c.modify);
+        EXPECT_EQ(dev.GetPermissions(), c.bits) << c.print << c.copy << c.modify;
+    }
+}
+
+TEST(ExportDevice, UserLineTypes)
+{
+    CRecordingExport dev;
+    const int elements[] = {5, 3, 1};
+    EXPECT_EQ(dev.SetUserLineTypeLength(2, 40.0), S_OK);
+    EXPECT_EQ(dev.DefineUserLineType(2, 0, elements), 1);
+    EXPECT_EQ(dev.GetUserLineType(2).defined, 0);
+    ASSERT_EQ(dev.DefineUserLineType(2, 3, elements), S_OK);
+    EXPECT_EQ(dev.GetUserLineType(2).defined, 1);
+    EXPECT_EQ(dev.GetUserLineType(2).sum, 9);
+    EXPECT_EQ(dev.GetUserLineType(2).length, 40.0);
+    dev.ResetUserLineTypes();
+    EXPECT_EQ(dev.GetUserLineType(2).defined, 0);
+    EXPECT_EQ(dev.GetUserLineType(2).length, 40.0);
+    // Indexes and counts the table has no room for change nothing.
+    EXPECT_LT(dev.DefineUserLineType(9, 3, elements), 0);
+    const int many[21] = {};
+    EXPECT_LT(dev.DefineUserLineType(0, 21, many), 0);
+    EXPECT_EQ(dev.GetUserLineType(0).defined, 0);
+}
+
+TEST(ExportDevice, NearestPaletteIndex)
+{
+    using qx::exporter::NearestPaletteIndex;
+    EXPECT_EQ(NearestPaletteIndex(255, 255, 255), 7);
+    EXPECT_EQ(NearestPaletteIndex(192, 192, 192), 8);
+    EXPECT_EQ(NearestPaletteIndex(128, 0, 0), 14);
+    EXPECT_EQ(NearestPaletteIndex(0x54, 0x54, 0x54), 250);
+    EXPECT_EQ(NearestPaletteIndex(1, 1, 2), 0);
+}
+
+TEST(ExportDevice, LineAttributesMapToCapsAndJoins)
+{
+    CRecordingExport dev;
+    dev.SetLineAttributes(1, 5, 7);
+    EXPECT_EQ(dev.GetLineCap(), CExport::kCapFlat);
+    EXPECT_EQ(dev.GetLineJoin(), CExport::kJoinBevel);
+    EXPECT_EQ(dev.GetMiterLimit(), 7);
+    dev.SetLineAttributes(2, 0, 1);
+    EXPECT_EQ(dev.GetLineCap(), CExport::kCapSquare);
+    EXPECT_EQ(dev.GetLineJoin(), CExport::kJoinRound);
+    dev.SetLineAttributes(99, -1, 1);
+    EXPECT_EQ(dev.GetLineCap(), CExport::kCapRound);
+}
+
+// A square of side 10.5 s hatched at angle 0: ten lines from minY + s to minY + 10 s.
+TEST(ExportHatch, HorizontalHatchOfSquare)
+{
+    const double s = 8.0;
+    const double x0 = 100.0, y0 = 40.0, side = 10.5 * s;
+    const DPOINT square[5] = {{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side},
+                              {x0, y0}};
+    CRecordingExport dev;
+    ASSERT_EQ(dev.HatchFillPolygon(square, 5, 0.0, s, 0.0, 0.0), S_OK);
+    const auto pieces = dev.CallsOf({"Polyline"});
+    ASSERT_EQ(pieces.size(), 10u);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const auto p = ParsePoints(pieces[k]);
+        ASSERT_EQ(p.size(), 2u);
+        EXPECT_DOUBLE_EQ(p[0].y, y0 + double(k + 1) * s);
+        EXPECT_DOUBLE_EQ(p[0].x, x0);
+        EXPECT_DOUBLE_EQ(p[1].x, x0 + side);
+    }
+    EXPECT_EQ(dev.HatchFillPolygon(nullptr, 5, 0.0, s, 0.0, 0.0), E_INVALIDARG);
+    EXPECT_EQ(dev.HatchFillPolygon(square, 0, 0.0, s, 0.0, 0.0), E_INVALIDARG);
+}
+
+TEST(ExportHatch, CrossHatchWithoutSecondSpacingHatchesOnce)
+{
+    const DPOINT square[5] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
+    CRecordingExport single, cross, crossNoSpacing;
+    single.HatchFillPolygon(square, 5, 0.0, 10.0, 0.0, 0.0);
+    cross.HatchFillPolygon(square, 5, 0.0, 10.0, std::numbers::pi / 2, 10.0);
+    crossNoSpacing.HatchFillPolygon(square, 5, 0.0, 10.0, std::numbers::pi / 2, 0.0);
+    EXPECT_EQ(crossNoSpacing.Calls(), single.Calls());
+    EXPECT_GT(cross.Calls().size(), single.Calls().size());
+    // The vertical set runs from the x origin, one line every 10 units, cut at the outline.
+    const auto vertical =
+        std::vector<std::string>(cross.Calls().begin() + long(single.Calls().size()),
+                                 cross.Calls().end());
+    for (const std::string& c : vertical) {
+        const auto p = ParsePoints(c);
+        EXPECT_DOUBLE_EQ(p[0].x, p[1].x);
+        EXPECT_DOUBLE_EQ(std::fmod(p[0].x, 10.0), 0.0);
+        EXPECT_LE(p[0].y, p[1].y);
+    }
+}
+
+TEST(ExportHatch, HoleOfPolyPolygonStaysOpen)
+{
+    const DPOINT rings[10] = {{0, 0},   {100, 0},  {100, 100}, {0, 100},  {0, 0},
+                              {40, 40}, {60, 40},  {60, 60},   {40, 60},  {40, 40}};
+    const int counts[2] = {5, 5};
+    CRecordingExport dev;
+    ASSERT_EQ(dev.HatchFillPolyPolygon(rings, counts, 2, 0.0, 10.0, 0.0, 0.0), S_OK);
+    int piecesAtFifty = 0;
+    for (const std::string& c : dev.CallsOf({"Polyline"})) {
+        const auto p = ParsePoints(c);
+        if (p[0].y == 50.0) {
+            ++piecesAtFifty;
+            EXPECT_TRUE((p[0].x == 0.0 && p[1].x == 40.0) || (p[0].x == 60.0 && p[1].x == 100.0))
+                << c;
+        }
+    }
+    EXPECT_EQ(piecesAtFifty, 2);
+    EXPECT_EQ(dev.HatchFillPolyPolygon(rings, nullptr, 2, 0.0, 10.0, 0.0, 0.0), E_INVALIDARG);
+}
+
+// Slanted lines are anchored to the x origin: the same triangle at two places whose x differs by
+// less than a step gets its lines at different offsets inside it.
+TEST(ExportHatch, SlantedHatchIsAnchoredToTheOrigin)
+{
+    const auto firstPieceOffset = [](double shift) {
+        const DPOINT tri[4] = {{shift, 0}, {shift + 100, 0}, {shift + 50, 80}, {shift, 0}};
+        CRecordingExport dev;
+        dev.HatchFillPolygon(tri, 4, std::numbers::pi / 4, 10.0, 0.0, 0.0);
+        const auto pieces = dev.CallsOf({"Polyline"});
+        EXPECT_FALSE(pieces.empty());
+        const auto p = ParsePoints(pieces.front());
+        return std::min(p[0].x, p[1].x) - shift;
+    };
+    EXPECT_GT(std::fabs(firstPieceOffset(0.0) - firstPieceOffset(3.0)), 0.5);
+    // A shift by whole steps (|s / sin a|) keeps the pattern.
+    const double step = 10.0 / std::sin(std::numbers::pi / 4);
+    EXPECT_NEAR(firstPieceOffset(0.0), firstPieceOffset(3.0 * step), 0.01);
+}
+
+TEST(ExportHatch, SlantedHatchWithoutSpacingDrawsNothing)
+{
+    const DPOINT square[5] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
+    CRecordingExport dev;
+    EXPECT_EQ(dev.HatchFillPolygon(square, 5, 0.5, -3.0, 0.0, 10.0), S_OK);
+    EXPECT_TRUE(dev.Calls().empty());
+}
+
+class ExportFile : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString Path(const char* name) const { return dir.path() + '/' + name; }
+    QStringList Entries() const
+    {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+};
+
+TEST_F(ExportFile, NameAppearsOnlyWhenEndSucceeds)
+{
+    CExport dev;
+    ASSERT_EQ(dev.Begin(Path("out.bin"), 0, 0, 10, 10, 3), S_OK);
+    EXPECT_EQ(dev.GetPageCount(), 3);
+    EXPECT_EQ(dev.GetOutputPath(), Path("out.bin"));
+    EXPECT_FALSE(QFile::exists(Path("out.bin")));
+    EXPECT_EQ(dev.End(), S_OK);
+    EXPECT_TRUE(QFile::exists(Path("out.bin")));
+    EXPECT_EQ(Entries(), QStringList{"out.bin"});
+}
+
+TEST_F(ExportFile, UnfinishedFileLeavesNothingAndKeepsTheOldOne)
+{
+    {
+        QFile old(Path("keep.bin"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    {
+        CExport dev;
+        ASSERT_EQ(dev.Begin(Path("keep.bin"), 0, 0, 10, 10, 1), S_OK);
+        // destroyed without End: the conversion was abandoned
+    }
+    EXPECT_EQ(Entries(), QStringList{"keep.bin"});
+    QFile old(Path("keep.bin"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old");
+}
+
+TEST_F(ExportFile, BeginFailsInAFolderThatDoesNotExist)
+{
+    CExport dev;
+    EXPECT_EQ(dev.Begin(Path("missing/out.bin"), 0, 0, 10, 10, 1), E_FAIL);
+    EXPECT_EQ(dev.End(), E_FAIL);
+}
+
+TEST(ExportConfiguration, PasswordAndUsedPens)
+{
+    CRecordingExport dev;
+    EXPECT_EQ(dev.SetPassword(nullptr), E_POINTER);
+    EXPECT_EQ(dev.SetPassword(u"geheim"), S_OK);
+    EXPECT_EQ(dev.GetPassword(), QStringLiteral("geheim"));
+    std::vector<int> flags(300, 1);
+    EXPECT_EQ(dev.SetUsedPens(300, flags.data()), S_OK);
+    EXPECT_EQ(dev.GetUsedPenCount(), 256);
+    EXPECT_EQ(dev.IsPenUsed(255), 1);
+    EXPECT_EQ(dev.IsPenUsed(256), 0);
+}
+
+} // namespace

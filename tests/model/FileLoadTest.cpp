@@ -1,0 +1,364 @@
+// Detection, the load dispatch, pages on demand and the queries of a loaded model.
+#include "app/Settings.h"
+#include "model/BmpFixture.h"
+#include "model/FileLoad.h"
+#include "model/FileTypes.h"
+#include "model/ReaderEntryPoints.h"
+#include "model/ThumbnailSettings.h"
+#include "model/Zuvezed.h"
+#include "platform/ProfileStore.h"
+#include "support/DisplayListDump.h"
+#include "support/TempFolder.h"
+
+#include <gmock/gmock.h>
+
+using namespace qx::model;
+using qx::test::BmpSpec;
+using qx::test::MakeBmp;
+using qx::test::TempFolder;
+
+namespace {
+
+// Puts a reader row in place for one test and restores the previous one.
+class ReaderOverride {
+public:
+    ReaderOverride(int type, READERENTRIES row) : m_type(type)
+    {
+        if (const READERENTRIES* old = FindReader(type))
+            m_old = *old;
+        RegisterReader(type, std::move(row));
+    }
+    ~ReaderOverride() { RegisterReader(m_type, m_old); }
+
+private:
+    int m_type;
+    READERENTRIES m_old;
+};
+
+struct FakeContext : CReaderContext {
+    CZuvezed* model = nullptr;
+};
+
+// A multi-page raster reader: page p is a bitmap of (p + 1) * 100 x 50 units; counts its reads.
+READERENTRIES FakePagedReader(int& reads, const QString& acceptedPath)
+{
+    READERENTRIES r;
+    r.probe = [acceptedPath](const QString& path, int) { return path == acceptedPath ? S_OK : E_FAIL; };
+    r.open = [](ReaderContextPtr& c, CZuvezed* model) {
+        auto ctx = std::make_unique<FakeContext>();
+        ctx->model = model;
+        c = std::move(ctx);
+        return S_OK;
+    };
+    r.read = [&reads](CReaderContext* c, const QString&, int page) {
+        ++reads;
+        CZuvezed* m = static_cast<FakeContext*>(c)->model;
+        m->Bitmap(0, 0, (page + 1) * 100, 50, qx::PackedDib::Create(2, 1, 1), static_cast<int>(SRCCOPY), 0);
+        return page == 0 ? m->EndDocument() : m->EndPage(page);
+    };
+    r.info = [](CReaderContext*, const QString&, int& pages, int& x, int& y) {
+        pages = 10;
+        x = 150;
+        y = 200;
+        return S_OK;
+    };
+    r.close = [](ReaderContextPtr& c) {
+        c.reset();
+        return S_OK;
+    };
+    return r;
+}
+
+QString WriteBmp(const TempFolder& dir, const QString& name, int ppm = 11811)
+{
+    BmpSpec s;
+    s.width = 4;
+    s.height = 2;
+    s.xPelsPerMeter = s.yPelsPerMeter = ppm;
+    s.pixels = qx::test::Rows24(4, {{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, {0, 0x808080, 0x123456, 0xABCDEF}});
+    return dir.Write(name, MakeBmp(s));
+}
+
+} // namespace
+
+TEST(FileTypes, TableHoldsTheFormatNamesAndKinds)
+{
+    struct Case {
+        int type;
+        const char* name;
+        bool vector;
+    };
+    for (const Case c : {Case{1, "HPGL/2", true}, Case{4, "PGN Raster", false}, Case{6, "Windows BMP", false},
+                         Case{8, "Adobe Postscript", false}, Case{11, "Windows Enhanced Metafile", false},
+                         Case{15, "AutoDesk DXF", true}, Case{16, "EDMICS Group 4", false}, Case{20, "CGM", true}}) {
+        EXPECT_EQ(GetFileTypeFormatName(c.type), QString::fromLatin1(c.name)) << c.type;
+        EXPECT_EQ(IsVectorFileType(c.type), c.vector) << c.type;
+        EXPECT_NE(IsRasterFileType(c.type), c.vector) << c.type;
+    }
+    EXPECT_EQ(GetFileTypeFormatName(0), QString());
+    EXPECT_EQ(GetFileTypeFormatName(21), QString());
+    EXPECT_FALSE(IsVectorFileType(0));
+}
+
+TEST(FileDetection, ContentDecidesNotTheExtension)
+{
+    TempFolder dir;
+    const QString bmp = WriteBmp(dir, "drawing.plt");
+    int type = 0;
+    ASSERT_EQ(DetectFileType(bmp, type), S_OK);
+    EXPECT_EQ(type, FT_BMP);
+
+    CZuvezed m;
+    ASSERT_EQ(LoadDrawingFile(bmp, 0, &m, 0), S_OK);
+    EXPECT_EQ(m.GetFormatName(), QStringLiteral("Windows BMP"));
+    EXPECT_EQ(m.GetFileType(), FT_BMP);
+    EXPECT_EQ(m.GetFilePath(), bmp);
+    EXPECT_EQ(m.GetPageCount(), 1);
+
+    const QString empty = dir.Write("empty.bmp", QByteArray());
+    EXPECT_EQ(DetectFileType(empty, type), E_FAIL);
+    CZuvezed other;
+    EXPECT_EQ(LoadDrawingFile(empty, 0, &other, 0), E_FAIL);
+    EXPECT_EQ(other.GetFormatName(), QString());
+    EXPECT_EQ(LoadDrawingFile(bmp, 21, &other, 0), E_INVALIDARG);
+    EXPECT_EQ(LoadDrawingFile(bmp, 6, nullptr, 0), E_INVALIDARG);
+}
+
+TEST(FileDetection, ProbesAreAskedInTheFixedOrderWithTheStrictFlag)
+{
+    TempFolder dir;
+    const QString bmp = WriteBmp(dir, "a.bmp");
+    int strictSeen = -1;
+    READERENTRIES greedy;
+    greedy.probe = [&](const QString&, int strict) {
+        strictSeen = strict;
+        return S_OK;
+    };
+    greedy.open = [](ReaderContextPtr&, CZuvezed*) { return E_FAIL; };
+    greedy.read = [](CReaderContext*, const QString&, int) { return S_OK; };
+    greedy.close = [](ReaderContextPtr&) { return S_OK; };
+    int type = 0;
+    {
+        // A probe later in the order than BMP does not win.
+        ReaderOverride late(FT_JPEG, greedy);
+        ASSERT_EQ(DetectFileType(bmp, type), S_OK);
+        EXPECT_EQ(type, FT_BMP);
+    }
+    const int oldStrict = theSettings.StrictTypeDetection;
+    theSettings.StrictTypeDetection = 1;
+    {
+        ReaderOverride early(FT_HPGL, greedy);
+        ASSERT_EQ(DetectFileType(bmp, type), S_OK);
+        EXPECT_EQ(type, FT_HPGL);
+        EXPECT_EQ(strictSeen, 1);
+        // A vector file gives no picture.
+        qx::PackedDib dib;
+        int x = 0, y = 0;
+        EXPECT_EQ(LoadImageFile(bmp, dib, x, y), E_FAIL);
+        EXPECT_TRUE(dib.isNull());
+    }
+    theSettings.StrictTypeDetection = oldStrict;
+}
+
+TEST(FileLoad, LaterPagesOfAMultiPageRasterLoadOnDemand)
+{
+    TempFolder dir;
+    const QString path = dir.Write("pages.tif", "II*");
+    int reads = 0;
+    ReaderOverride fake(FT_TIFF, FakePagedReader(reads, path));
+
+    CZuvezed m;
+    ASSERT_EQ(LoadDrawingFile(path, 0, &m, 0), S_OK);
+    EXPECT_EQ(m.GetFormatName(), QStringLiteral("TIFF Raster"));
+    EXPECT_EQ(m.GetPageCount(), 10);
+    EXPECT_EQ(m.GetDeclaredPageCount(), 10);
+    EXPECT_EQ(m.GetResolution(), 200);
+    int w = -1, h = -1;
+    EXPECT_EQ(m.GetPageSize(0, w, h), 1);
+    EXPECT_EQ(w, 101);
+    EXPECT_EQ(m.GetPageSize(4, w, h), 0);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    QString description;
+    EXPECT_EQ(m.GetPageDescription(4, description), E_FAIL);
+
+    int loadedNow = -1;
+    ASSERT_EQ(m.LoadPage(4, loadedNow), S_OK);
+    EXPECT_EQ(loadedNow, 1);
+    EXPECT_EQ(m.GetPageSize(4, w, h), 1);
+    EXPECT_EQ(w, 501);
+    EXPECT_EQ(h, 51);
+    EXPECT_EQ(reads, 2);
+    ASSERT_EQ(m.LoadPage(4, loadedNow), S_OK);
+    EXPECT_EQ(loadedNow, 0);
+    EXPECT_EQ(reads, 2) << "a loaded page is not read again";
+    EXPECT_THAT(qx::test::DumpPage(m, 4), ::testing::ElementsAre("bitmap rop=0xcc0020 tr=0 0 0 500 50 #1", "pageend"));
+    EXPECT_THAT(qx::test::DumpPage(m, 0), ::testing::ElementsAre("bitmap rop=0xcc0020 tr=0 0 0 100 50 #0", "pageend"));
+    EXPECT_EQ(m.LoadPage(500, loadedNow), E_INVALIDARG);
+}
+
+TEST(FileLoad, SinglePageTypesReadNothingOnDemandButTakeTheType)
+{
+    TempFolder dir;
+    const QString bmp = WriteBmp(dir, "a.bmp");
+    CZuvezed m;
+    EXPECT_EQ(LoadFilePage(bmp, FT_BMP, &m, 0), S_OK);
+    EXPECT_EQ(m.GetBitmapCount(), 0);
+    EXPECT_EQ(m.GetFileType(), FT_BMP);
+    EXPECT_EQ(LoadFilePage(bmp, 0, &m, 0), E_FAIL);
+
+    int loadedNow = -1;
+    EXPECT_EQ(m.LoadPage(0, loadedNow), S_OK);
+    EXPECT_EQ(loadedNow, 1); // the reader ran without error, though it read nothing
+    int w, h;
+    EXPECT_EQ(m.GetPageSize(0, w, h), 0);
+}
+
+TEST(FileLoad, AppendKeepsTheFirstFileAndAddsItsPagesBehind)
+{
+    TempFolder dir;
+    const QString first = WriteBmp(dir, "first.bmp");
+    const QString second = WriteBmp(dir, "second.bmp", 3780);
+    CZuvezed m;
+    ASSERT_EQ(LoadDrawingFile(first, 0, &m, 0), S_OK);
+    const int pages = m.GetPageCount();
+    ASSERT_EQ(m.ClearPage(pages), S_OK);
+    ASSERT_EQ(LoadDrawingFile(second, 0, &m, 1), S_OK);
+    m.SetPageCount(pages + 1);
+    EXPECT_EQ(m.GetPageCount(), 2);
+    EXPECT_EQ(m.GetFilePath(), first);
+    EXPECT_EQ(m.GetFormatName(), QStringLiteral("Windows BMP"));
+    // 4 pixels at 300 dpi and at 96 dpi.
+    EXPECT_THAT(qx::test::DumpPage(m, 0)[0], ::testing::StartsWith("bitmap rop=0xcc0020 tr=0 0 0 13 6 #0"));
+    EXPECT_THAT(qx::test::DumpPage(m, 1)[0], ::testing::StartsWith("bitmap rop=0xcc0020 tr=0 0 0 42 21 #1"));
+}
+
+TEST(FileLoad, PictureIsTakenOutOfARasterFile)
+{
+    TempFolder dir;
+    const QString bmp = WriteBmp(dir, "pic.bmp");
+    qx::PackedDib dib;
+    int x = 0, y = 0;
+    ASSERT_EQ(LoadImageFile(bmp, dib, x, y), S_OK);
+    EXPECT_EQ(dib.Width(), 4);
+    EXPECT_EQ(dib.Height(), 2);
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 300);
+    EXPECT_EQ(LoadImageFile(dir.File("missing.bmp"), dib, x, y), E_FAIL);
+}
+
+TEST(ZuvezedQueries, PageSizePensAndPropertyOrder)
+{
+    CZuvezed m;
+    m.Line(0, 0, 2000, 1000);
+    m.SetPagePropertyInt(0, u"259", 1);
+    m.SetPagePropertyInt(0, u"256", 2);
+    m.SetPagePropertyInt(0, u"270", 3);
+    m.SetPageDescription(0, u"CCITT-G4 and a description longer than the sixty-four characters of its field");
+    m.EndDocument();
+    int w = 0, h = 0;
+    EXPECT_EQ(m.GetPageSize(0, w, h), 1);
+    EXPECT_EQ(w, 2001);
+    EXPECT_EQ(h, 1001);
+    EXPECT_EQ(m.GetPageSize(-1, w, h), 0);
+
+    int use = 7, lt = 7, width = 7;
+    COLORREF color = 7;
+    EXPECT_FALSE(m.GetPenInfo(256, use, color, lt, width));
+    EXPECT_EQ(std::vector<int>({use, lt, width, static_cast<int>(color)}), std::vector<int>({7, 7, 7, 7}));
+    EXPECT_EQ(m.GetPenCount(), 256);
+
+    QString key, value, keys;
+    for (int i = 0; m.GetPageProperty(0, i, key, value); ++i)
+        keys += key + u' ';
+    EXPECT_EQ(keys, QStringLiteral("256 259 270 "));
+
+    QString description;
+    ASSERT_EQ(m.GetPageDescription(0, description), S_OK);
+    EXPECT_EQ(description.size(), 63);
+    EXPECT_TRUE(description.startsWith(QStringLiteral("CCITT-G4")));
+}
+
+TEST(ZuvezedQueries, RasterOperationsAndBlendedBitmaps)
+{
+    const int old = theSettings.TransparentRasterExport;
+    theSettings.TransparentRasterExport = 0;
+    CZuvezed m;
+    m.Bitmap(0, 0, 10, 10, qx::PackedDib::Create(1, 1, 1), static_cast<int>(SRCCOPY), 1);
+    EXPECT_FALSE(m.UsesRasterOps());
+    EXPECT_TRUE(m.HasBlendedBitmaps());
+    m.Bitmap(0, 0, 10, 10, qx::PackedDib::Create(1, 1, 1), static_cast<int>(SRCAND), 0);
+    EXPECT_FALSE(m.UsesRasterOps());
+    theSettings.TransparentRasterExport = 1;
+    EXPECT_TRUE(m.UsesRasterOps());
+    theSettings.TransparentRasterExport = 0;
+    m.SetMergeMode(TRUE);
+    EXPECT_TRUE(m.UsesRasterOps());
+    theSettings.TransparentRasterExport = old;
+
+    CZuvezed rop2;
+    rop2.SetRop2(R2_COPYPEN);
+    EXPECT_FALSE(rop2.UsesRasterOps());
+    rop2.SetRop2(R2_MASKPEN);
+    EXPECT_TRUE(rop2.UsesRasterOps());
+
+    CZuvezed vector;
+    vector.SetFileType(FT_DXF);
+    EXPECT_FALSE(vector.IsRaster());
+    vector.Bitmap(0, 0, 10, 10, qx::PackedDib::Create(1, 1, 1), static_cast<int>(SRCCOPY), 0);
+    qx::PackedDib dib;
+    int x, y;
+    EXPECT_EQ(vector.DetachFirstBitmap(dib, x, y), E_FAIL);
+}
+
+TEST(ZuvezedQueries, ClearPageGivesAFreshFirstBlockAndLoadedPagesAreNotReadAgain)
+{
+    CZuvezed m;
+    m.Line(0, 0, 10, 10);
+    m.EndDocument();
+    const RECORDBLOCK* before = m.GetPage(1).firstBlock;
+    ASSERT_EQ(m.ClearPage(1), S_OK);
+    const RECORDBLOCK* fresh = m.GetPage(1).firstBlock;
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, before);
+    EXPECT_EQ(fresh->used, 0u);
+    EXPECT_EQ(fresh, m.GetPage(0).firstBlock->next->next);
+
+    int loadedNow = -1;
+    EXPECT_EQ(m.LoadPage(0, loadedNow), S_OK);
+    EXPECT_EQ(loadedNow, 0);
+}
+
+TEST(ZuvezedQueries, CompressedFirstBitmapIsDetachedInflated)
+{
+    CZuvezed m;
+    qx::PackedDib dib = qx::PackedDib::Create(50, 50, 8);
+    const std::vector<std::uint8_t> original = dib.bytes();
+    m.CompressedBitmap(0, 0, 10, 10, std::move(dib), 0, 0);
+    ASSERT_TRUE(m.GetBitmapEntry(0)->IsCompressed());
+    m.resolutionX = 150;
+    m.resolutionY = 75;
+    qx::PackedDib out;
+    int x = 0, y = 0;
+    ASSERT_EQ(m.DetachFirstBitmap(out, x, y), S_OK);
+    EXPECT_EQ(out.bytes(), original);
+    EXPECT_EQ(x, 150);
+    EXPECT_EQ(y, 75);
+    EXPECT_EQ(m.DetachFirstBitmap(out, x, y), E_FAIL) << "the entry is empty now";
+}
+
+TEST(ThumbnailSettings, AreKeptInTheGraphicsSection)
+{
+    PageThumbnails() = {0, 200};
+    SaveThumbnailSettings();
+    EXPECT_EQ(qx::Profile().GetProfileInt("Graphics", "thumbs", -1), 0);
+    EXPECT_EQ(qx::Profile().GetProfileInt("Graphics", "thumbsize", -1), 200);
+    PageThumbnails() = {};
+    LoadThumbnailSettings();
+    EXPECT_EQ(PageThumbnails().enabled, 0);
+    EXPECT_EQ(PageThumbnails().size, 200);
+    qx::Profile().DeleteSection("Graphics");
+    LoadThumbnailSettings();
+    EXPECT_EQ(PageThumbnails().enabled, 1);
+    EXPECT_EQ(PageThumbnails().size, 320);
+}

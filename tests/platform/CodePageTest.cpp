@@ -1,0 +1,63 @@
+#include "platform/CodePage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CodePage, AnsiIsWindows1252BothWays)
+{
+    const QByteArray bytes("\x80\x9F\xE4\xFF A\x81\x8D\x8F\x90\x9D");
+    const QString text = qx::AnsiToUnicode(bytes);
+    EXPECT_EQ(text, QString::fromUtf8("\u20AC\u0178\u00E4\u00FF A\u0081\u008D\u008F\u0090\u009D"));
+    EXPECT_EQ(qx::UnicodeToAnsi(text), bytes);
+    // What the page cannot hold becomes '?', a surrogate pair once; C1 controls the page does
+    // define elsewhere do not pass as their own byte.
+    EXPECT_EQ(qx::UnicodeToAnsi(QString::fromUtf8("a\u4E2Db\U0001F600c\u0080")), QByteArray("a?b?c?"));
+    EXPECT_EQ(qx::UnicodeToAnsi(QString(QChar(0xD800)) + u'x'), QByteArray("?x"));
+    EXPECT_TRUE(qx::AnsiToUnicode(QByteArray()).isEmpty());
+}
+
+TEST(CodePage, FontCodePagesByNumber)
+{
+    struct Case {
+        int codePage;
+        QByteArray bytes;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        {932, QByteArray("\x93\xFA\x96\x7B"), "\u65E5\u672C"},
+        {936, QByteArray("\xD6\xD0\xCE\xC4"), "\u4E2D\u6587"},
+        {949, QByteArray("\xC7\xD1"), "\uD55C"},
+        {950, QByteArray("\xA4\xA4"), "\u4E2D"},
+        {1250, QByteArray("\x8A\xE8"), "\u0160\u010D"},
+        {1251, QByteArray("\xC6\xFF"), "\u0416\u044F"},
+        {1253, QByteArray("\xC1\xF9"), "\u0391\u03C9"},
+        {1254, QByteArray("\xD0\xFE"), "\u011E\u015F"},
+        {1255, QByteArray("\xE0\xFA"), "\u05D0\u05EA"},
+        {1256, QByteArray("\xC7\xE1"), "\u0627\u0644"},
+        {1257, QByteArray("\xC0\xE0"), "\u0104\u0105"},
+        {874, QByteArray("\xA1"), "\u0E01"},
+        {1258, QByteArray("\xD0"), "\u0110"},
+        // An unknown number reads as the ANSI page.
+        {12345, QByteArray("\x80"), "\u20AC"},
+    };
+    for (const Case& c : cases) {
+        const QString text = qx::ConvertFromCodePage(c.codePage, c.bytes);
+        EXPECT_EQ(text, QString::fromUtf8(c.utf8)) << c.codePage;
+        EXPECT_EQ(qx::ConvertToCodePage(c.codePage, text), c.bytes) << c.codePage;
+    }
+    EXPECT_EQ(qx::CodePageCharset(12345), nullptr);
+    EXPECT_STREQ(qx::CodePageCharset(1252), "CP1252");
+}
+
+TEST(CodePage, BrokenMultiByteTextDoesNotStopTheRest)
+{
+    // A lead byte without its trail in the middle and at the end.
+    EXPECT_EQ(qx::ConvertFromCodePage(932, QByteArray("a\x93 b\x93")), QString::fromUtf8("a\uFFFD b\uFFFD"));
+    EXPECT_EQ(qx::ConvertFromCodePage(65001, QByteArray("\xC3(\xE2\x82")), QString::fromUtf8("\uFFFD(\uFFFD\uFFFD"));
+    // A long text grows the buffers.
+    const QString big(100000, QChar(0x4E2D));
+    EXPECT_EQ(qx::ConvertFromCodePage(936, qx::ConvertToCodePage(936, big)), big);
+}
+
+} // namespace

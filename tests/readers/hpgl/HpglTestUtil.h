@@ -1,0 +1,60 @@
+// Shared helpers of the plot-file reader tests: a reader wired to a recording sink, run over bytes
+// written to a private file.
+#pragma once
+
+#include "readers/hpgl/myParser.h"
+#include "support/RecordingSink.h"
+#include "support/TempFolder.h"
+
+#include <QByteArray>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qx::test {
+
+struct PlotRun {
+    TempFolder dir;
+    RecordingSink sink;
+    std::unique_ptr<myParser> reader = std::make_unique<myParser>(&sink);
+
+    // Parses the bytes; the reader keeps its state for inspection.
+    const std::vector<std::string>& Run(const QByteArray& plot)
+    {
+        const QString path = dir.Write(QStringLiteral("plot.plt"), plot);
+        reader->OpenInput(path);
+        reader->Parse();
+        return sink.Lines();
+    }
+    // Opens the bytes without parsing, for tests of the stream and the number parsers.
+    HPGLRead& Open(const QByteArray& bytes)
+    {
+        reader->OpenInput(dir.Write(QStringLiteral("bytes.bin"), bytes));
+        return *reader;
+    }
+    std::vector<std::string> Of(const std::string& op) const { return sink.LinesOf(op); }
+    POINT Pen() const { return reader->ToPlotter(reader->m_dPenX, reader->m_dPenY); }
+};
+
+// Lines of the sink without the pen-setting noise of SP, for geometry checks.
+inline std::vector<std::string> Geometry(const std::vector<std::string>& lines)
+{
+    static const char* const kOps[] = {"Line ", "Rectangle ", "FilledRectangle ", "Circle ",
+                                       "Arc ", "Polyline ", "Polygon ", "PolyPolygon "};
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        for (const char* op : kOps)
+            if (l.rfind(op, 0) == 0)
+                out.push_back(l);
+    return out;
+}
+
+// Counts the points of a recorded point-array line ("Polyline 3 0,0 ...").
+inline int PointCount(const std::string& line)
+{
+    const auto blank = line.find(' ');
+    return std::stoi(line.substr(blank + 1));
+}
+
+} // namespace qx::test

@@ -1,0 +1,186 @@
+#include "HpglTestUtil.h"
+
+#include "model/Zuvezed.h"
+#include "support/DisplayListDump.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace qx::readers;
+using qx::test::PlotRun;
+using qx::test::TempFolder;
+
+namespace {
+
+struct Loaded {
+    HRESULT read = E_FAIL;
+    int rotation = -1;
+};
+
+// The entry-point sequence of the load dispatch for a plot file.
+Loaded Load(CZuvezed& model, const QString& path, double penMm = 0,
+            std::function<void(CReaderContext*)> options = {})
+{
+    Loaded out;
+    ReaderContextPtr ctx;
+    if (OpenHpglReader(ctx, &model) != S_OK)
+        return out;
+    SetHpglHonourInputWindow(ctx.get(), 1);
+    SetHpglLoadRasterImages(ctx.get(), 1);
+    SetHpglFixedSpaceFont(ctx.get(), 0);
+    SetHpglDefaultPenWidth(ctx.get(), penMm);
+    if (options)
+        options(ctx.get());
+    out.read = ReadHpglFile(ctx.get(), path);
+    GetHpglRotation(ctx.get(), out.rotation);
+    EXPECT_EQ(CloseHpglReader(ctx), S_OK);
+    EXPECT_FALSE(ctx);
+    return out;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+} // namespace
+
+TEST(HpglLoader, ProbeUsesTheStrictOrLenientScan)
+{
+    TempFolder dir;
+    const QString six = dir.Write(QStringLiteral("six.plt"), "IN;SP1;PU0,0;PD10,10;PU;SP0;");
+    const QString three = dir.Write(QStringLiteral("three.plt"), "IN;SP1;PA0,0;");
+    const QString text = dir.Write(QStringLiteral("text.txt"), "HELLO WORLD");
+    EXPECT_EQ(IsHpglLoadable(six, true), S_OK);
+    EXPECT_EQ(IsHpglLoadable(three, true), E_FAIL);
+    EXPECT_EQ(IsHpglLoadable(three, false), S_OK);
+    EXPECT_EQ(IsHpglLoadable(text, false), E_FAIL);
+    EXPECT_EQ(IsHpglLoadable(dir.File(QStringLiteral("absent.plt")), false), E_FAIL);
+}
+
+TEST(HpglLoader, EntryPointsCheckTheirArguments)
+{
+    ReaderContextPtr ctx;
+    EXPECT_EQ(OpenHpglReader(ctx, nullptr), E_INVALIDARG);
+    EXPECT_FALSE(ctx);
+    EXPECT_EQ(SetHpglHonourInputWindow(nullptr, 1), E_INVALIDARG);
+    EXPECT_EQ(SetHpglLoadRasterImages(nullptr, 1), E_INVALIDARG);
+    EXPECT_EQ(SetHpglFixedSpaceFont(nullptr, 1), E_INVALIDARG);
+    EXPECT_EQ(SetHpglPageSize(nullptr, 1, 1), E_INVALIDARG);
+    EXPECT_EQ(SetHpglDefaultPenWidth(nullptr, 1), E_INVALIDARG);
+    EXPECT_EQ(CloseHpglReader(ctx), E_INVALIDARG);
+}
+
+TEST(HpglLoader, PlotFileLoadsIntoTheDisplayList)
+{
+    TempFolder dir;
+    CZuvezed model;
+    const Loaded r = Load(model, dir.Write(QStringLiteral("a.plt"), "IN;SP1;PA0,0;PD1016,0;"));
+    EXPECT_EQ(r.read, S_OK);
+    EXPECT_EQ(r.rotation, 0);
+    EXPECT_EQ(model.GetPagesBuilt(), 1);
+    const auto page = qx::test::DumpPage(model, 0);
+    EXPECT_TRUE(Contains(page, "line 0x000000 p1 t9 w0 0 0 1016 0")) << qx::test::JoinLines(page);
+    EXPECT_EQ(model.resolutionX, 1016);
+}
+
+TEST(HpglLoader, UnopenableFileFailsWithoutEndingTheDocument)
+{
+    TempFolder dir;
+    qx::test::RecordingSink sink;
+    myParser reader(&sink);
+    EXPECT_EQ(ReadHpglFile(&reader, dir.File(QStringLiteral("absent.plt"))), E_FAIL);
+    EXPECT_TRUE(sink.Lines().empty());
+}
+
+TEST(HpglLoader, PlotSizeRotationAndPagesReachTheModel)
+{
+    TempFolder dir;
+    CZuvezed model;
+    const Loaded r = Load(model, dir.Write(QStringLiteral("b.plt"),
+                                           "PS20000,30000;RO90;SP1;PA1000,1000;PD2000,2000;PG;"
+                                           "PA5000,5000;PD5100,5200;"));
+    EXPECT_EQ(r.read, S_OK);
+    EXPECT_EQ(r.rotation, 90);
+    int w = 0, h = 0;
+    EXPECT_TRUE(model.GetPaperSize(0, w, h));
+    EXPECT_EQ(w, 30000);
+    EXPECT_EQ(h, 20000);
+    EXPECT_EQ(model.GetPagesBuilt(), 2);
+    int minX, minY, maxX, maxY;
+    model.GetPageExtents(0, minX, minY, maxX, maxY);
+    EXPECT_EQ(maxX, 1000);
+    EXPECT_EQ(maxY, 1000);
+    model.GetPageExtents(1, minX, minY, maxX, maxY);
+    EXPECT_EQ(maxX, 100);
+    EXPECT_EQ(maxY, 200);
+}
+
+TEST(HpglLoader, OptionsReachTheReader)
+{
+    TempFolder dir;
+    const QString path = dir.Write(QStringLiteral("c.plt"),
+                                   "IW0,0,10,10;SC0,100,0,100;SP1;PA0,0;PD100,100;");
+    CZuvezed model;
+    Load(model, path, 0.35, [](CReaderContext* c) {
+        SetHpglPageSize(c, 254, 254);
+        SetHpglHonourInputWindow(c, 0);
+    });
+    const auto page = qx::test::DumpPage(model, 0);
+    EXPECT_TRUE(Contains(page, "line 0x000000 p1 t9 w14 0 0 10160 10160"))
+        << qx::test::JoinLines(page);
+}
+
+TEST(HpglLoader, CancelStopsTheReadButEndsTheDocument)
+{
+    TempFolder dir;
+    QByteArray plot = "SP1;PA0,0;";
+    for (int i = 0; i < 5000; ++i)
+        plot += "PD" + QByteArray::number(i) + ",0;";
+    qx::test::RecordingSink sink;
+    sink.CancelAt(2);
+    myParser reader(&sink);
+    EXPECT_EQ(ReadHpglFile(&reader, dir.Write(QStringLiteral("d.plt"), plot)), S_OK);
+    const auto lines = sink.LinesOf("Line");
+    EXPECT_GT(lines.size(), 0u);
+    EXPECT_LT(lines.size(), 500u);
+    EXPECT_EQ(sink.Lines().back(), "EndDocument");
+}
+
+TEST(HpglLoader, FrameOffsetAndPageResetInTheAdapter)
+{
+    PlotRun run;
+    run.Run("FR1000;PA0,0;PD10,10;PG;PA0,0;PD10,10;");
+    EXPECT_EQ(run.Of("Line"),
+              (std::vector<std::string>{"Line 0 -1000 10 -990", "Line 0 0 10 10"}));
+}
+
+TEST(HpglLoader, RasterMergeValuesMapToRasterOperations)
+{
+    struct Case {
+        int hp;
+        DWORD rop;
+        int transparent;
+    };
+    const Case cases[] = {{136, SRCAND, 0}, {168, SRCCOPY, 1}, {226, SRCCOPY, 1},
+                          {238, SRCPAINT, 0}, {252, SRCCOPY, 0}};
+    for (const Case& c : cases) {
+        qx::test::RecordingSink sink;
+        myParser reader(&sink);
+        qx::PackedDib dib = qx::PackedDib::Create(2, 2, 1);
+        EXPECT_EQ(reader.Bitmap(0, 0, 10, 10, dib, c.hp, 0), 1);
+        ASSERT_EQ(sink.LinesOf("Bitmap").size(), 1u);
+        EXPECT_EQ(sink.LinesOf("Bitmap")[0],
+                  "Bitmap 0 0 10 10 2x2x1 " + std::to_string(c.rop) + " " +
+                      std::to_string(c.transparent));
+    }
+    // Without a model nothing is taken and raster images are wanted by default.
+    myParser probe;
+    qx::PackedDib dib = qx::PackedDib::Create(2, 2, 1);
+    EXPECT_EQ(probe.Bitmap(0, 0, 1, 1, dib, 226, 0), 0);
+    EXPECT_FALSE(dib.isNull());
+    EXPECT_EQ(probe.WantRasterImages(), 1);
+    probe.SetLoadRasterImages(false);
+    EXPECT_EQ(probe.WantRasterImages(), 0);
+}

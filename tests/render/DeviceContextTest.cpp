@@ -1,0 +1,145 @@
+#include "RenderTestImages.h"
+#include "platform/DeviceContext.h"
+#include "platform/PackedDib.h"
+
+#include <gtest/gtest.h>
+
+using namespace qx;
+using qx::test::InkCount;
+using qx::test::Pixel;
+using qx::test::WhiteImage;
+
+TEST(DeviceContext, RasterOperationsCombineBitwiseOnImages)
+{
+    struct Case {
+        int rop2;
+        QRgb expected; // pen 0x0FF0F0 (r=0xF0,g=0xF0,b=0x0F as COLORREF) over grey 0x808080
+    } cases[] = {
+        {R2_MASKPEN, qRgb(0x80 & 0xF0, 0x80 & 0xF0, 0x80 & 0x0F)},
+        {R2_MERGEPEN, qRgb(0x80 | 0xF0, 0x80 | 0xF0, 0x80 | 0x0F)},
+        {R2_XORPEN, qRgb(0x80 ^ 0xF0, 0x80 ^ 0xF0, 0x80 ^ 0x0F)},
+        {R2_NOTXORPEN, qRgb(~(0x80 ^ 0xF0) & 0xFF, ~(0x80 ^ 0xF0) & 0xFF, ~(0x80 ^ 0x0F) & 0xFF)},
+        {R2_NOT, qRgb(0x7F, 0x7F, 0x7F)},
+        {R2_COPYPEN, qRgb(0xF0, 0xF0, 0x0F)},
+        {R2_NOP, qRgb(0x80, 0x80, 0x80)},
+    };
+    for (const Case& c : cases) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(QColor(0x80, 0x80, 0x80));
+        {
+            CDeviceContext dc(image);
+            dc.SelectPen(DcPen::Create(PS_SOLID, 0, RGB(0xF0, 0xF0, 0x0F)));
+            dc.SetROP2(c.rop2);
+            dc.MoveTo(0, 3);
+            dc.LineTo(6, 3);
+        }
+        EXPECT_EQ(Pixel(image, 2, 3), c.expected & 0xFFFFFFu) << "rop2 " << c.rop2;
+        // The last point of a line is not drawn.
+        EXPECT_EQ(Pixel(image, 6, 3), 0x808080u) << "rop2 " << c.rop2;
+    }
+}
+
+TEST(DeviceContext, FillModesDifferOnASelfOverlappingStar)
+{
+    // A pentagram: its inner pentagon is covered twice.
+    const POINT star[5] = {{50, 0}, {79, 90}, {2, 35}, {98, 35}, {21, 90}};
+    auto render = [&](int mode) {
+        QImage image = WhiteImage(100, 100);
+        CDeviceContext dc(image);
+        dc.SelectPen(DcPen::Create(PS_NULL, 0, 0));
+        dc.SelectBrush(DcBrush::Solid(0));
+        dc.SetPolyFillMode(mode);
+        dc.Polygon(star, 5);
+        return image;
+    };
+    const QImage alternate = render(ALTERNATE);
+    const QImage winding = render(WINDING);
+    EXPECT_EQ(Pixel(alternate, 50, 50), 0xFFFFFFu); // the centre is outside by the even-odd rule
+    EXPECT_EQ(Pixel(winding, 50, 50), 0u);
+    EXPECT_EQ(Pixel(alternate, 50, 10), 0u);        // a point of the star is inside either way
+    EXPECT_EQ(Pixel(winding, 50, 10), 0u);
+}
+
+TEST(DeviceContext, PatternBrushRepeatsFromItsOrigin)
+{
+    // A 4 x 4 tile with a single 0 bit at its top-left cell: 0 bits take the text colour.
+    const BYTE rows[8] = {0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    auto tile = std::make_shared<const QImage>(CreateMonoBitmap(4, 4, rows, sizeof rows));
+    QImage image = WhiteImage(16, 16);
+    {
+        CDeviceContext dc(image);
+        dc.SetTextColor(RGB(255, 0, 0));
+        dc.SetBkColor(RGB(255, 255, 255));
+        dc.SetBrushOrg(1, 2);
+        dc.SelectBrush(DcBrush::Pattern(tile));
+        dc.SelectPen(DcPen::Create(PS_NULL, 0, 0));
+        dc.Rectangle(0, 0, 17, 17);
+    }
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool ink = (x - 1) % 4 == 0 && (y - 2) % 4 == 0;
+            EXPECT_EQ(Pixel(image, x, y), ink ? 0xFF0000u : 0xFFFFFFu) << x << "," << y;
+        }
+}
+
+TEST(DeviceContext, RectangleCoversCellsUpToButNotIncludingTheFarCorner)
+{
+    QImage image = WhiteImage(20, 20);
+    {
+        CDeviceContext dc(image);
+        dc.SelectPen(DcPen::Create(PS_SOLID, 0, 0));
+        dc.SelectBrush(DcBrush::Solid(RGB(0, 0, 255)));
+        dc.Rectangle(2, 3, 12, 8);
+    }
+    EXPECT_EQ(InkCount(image), 10 * 5);
+    EXPECT_EQ(Pixel(image, 2, 3), 0u);
+    EXPECT_EQ(Pixel(image, 11, 7), 0u);
+    EXPECT_EQ(Pixel(image, 5, 5), 0x0000FFu);
+}
+
+TEST(DeviceContext, StretchedDibFillsTheDestinationAndMirrorsWithNegativeExtent)
+{
+    // 2 x 1 picture: left pixel red, right pixel blue (bottom-up rows, BGR bytes).
+    PackedDib dib = PackedDib::Create(2, 1, 24);
+    BYTE* row = dib.ScanLine(0);
+    row[2] = 255;      // red
+    row[3] = 255;      // blue
+    QImage image = WhiteImage(30, 10);
+    {
+        CDeviceContext dc(image);
+        dc.StretchDIBits(0, 0, 10, 5, 0, 0, 2, 1, dib, SRCCOPY);
+        dc.StretchDIBits(19, 5, -10, 5, 0, 0, 2, 1, dib, SRCCOPY);
+    }
+    EXPECT_EQ(Pixel(image, 0, 0), 0xFF0000u);
+    EXPECT_EQ(Pixel(image, 9, 4), 0x0000FFu);
+    EXPECT_EQ(Pixel(image, 10, 0), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(image, 10, 5), 0x0000FFu); // mirrored copy starts with the right pixel
+    EXPECT_EQ(Pixel(image, 19, 9), 0xFF0000u);
+    EXPECT_EQ(Pixel(image, 20, 9), 0xFFFFFFu);
+}
+
+TEST(DeviceContext, HalftoneShrinkKeepsAOnePixelLineVisible)
+{
+    // 64 x 64, white with one black column; shrunk to 8 x 8.
+    PackedDib dib = PackedDib::Create(64, 64, 1);
+    dib.SetPaletteEntry(0, 0, 0, 0);
+    dib.SetPaletteEntry(1, 255, 255, 255);
+    for (int y = 0; y < 64; ++y) {
+        BYTE* row = dib.ScanLine(y);
+        std::fill(row, row + 8, 0xFF);
+        row[3] = 0xEF; // pixel 27 black
+    }
+    auto shrink = [&](int mode) {
+        QImage image = WhiteImage(8, 8);
+        CDeviceContext dc(image);
+        dc.SetStretchBltMode(mode);
+        dc.StretchDIBits(0, 0, 8, 8, 0, 0, 64, 64, dib, SRCCOPY);
+        return image;
+    };
+    const QImage halftone = shrink(HALFTONE);
+    const QImage nearest = shrink(COLORONCOLOR);
+    const int grey = qRed(halftone.pixel(3, 4));
+    EXPECT_LT(grey, 255);
+    EXPECT_GT(grey, 200); // one pixel in eight is black
+    EXPECT_EQ(InkCount(nearest), 0); // sampling misses the line
+}
