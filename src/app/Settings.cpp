@@ -2,6 +2,8 @@
 
 #include "app/MachineFacts.h"
 #include "app/TranslationStrings.h"
+#include "export/ExporterFactory.h"
+#include "model/RenderOptions.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "platform/ProfileStore.h"
@@ -868,4 +870,14 @@ BOOL CSettings::SaveToRegistry()
         if (!(row.flags & kReadOnly))
             ok = WriteRow(*this, row, store) && ok;
     return ok && store.Flush() ? TRUE : FALSE;
+}
+
+void CSettings::GetRenderOptions(RENDEROPTIONS& options) const
+{
+    qx::model::GetRenderOptions(options);
+}
+
+HRESULT CSettings::CreateExporter(int format, std::unique_ptr<CExport>& device, int& vectorPdf) const
+{
+    return qx::exporter::CreateExporter(format, device, vectorPdf);
 }

@@ -13,6 +13,8 @@
 #include <memory>
 
 class CTranslationStrings;
+class CExport;
+struct RENDEROPTIONS;
 namespace qx::app {
 struct MachineFacts;
 }
@@ -91,6 +93,13 @@ public:
     // ---- drawing support ------------------------------------------------------------------
     // Background of a file type: vector drawings follow BackColorIndex, everything else is white.
     COLORREF GetBackgroundColor(int fileType) const;
+    // Copies the arc resolution and the text pen-table flag into a renderer's options.
+    void GetRenderOptions(RENDEROPTIONS& options) const;
+
+    // ---- export ---------------------------------------------------------------------------
+    // The output device of export format 1-19; E_FAIL for other numbers and for formats this
+    // build has no writer for. vectorPdf becomes 1 for the vector PDF writer.
+    HRESULT CreateExporter(int format, std::unique_ptr<CExport>& device, int& vectorPdf) const;
 
     // =======================================================================================
     // Program, paths and owned objects

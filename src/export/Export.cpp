@@ -1,6 +1,8 @@
 #include "export/Export.h"
 
 #include "model/Hatch.h"
+#include "platform/DeviceContext.h"
+#include "platform/PackedDib.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +15,8 @@ namespace qx::exporter {
 
 namespace {
 
-// The palette as 0xRRGGBB, in index order.
+// The palette as 0xRRGGBB, in index order, eight entries a line.
+// clang-format off
 constexpr std::uint32_t kPaletteRgb[256] = {
     0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x0000FF, 0xFF00FF, 0xFFFFFF,
     0xC0C0C0, 0xFFFFFF, 0xFF0000, 0xFF8080, 0xA60000, 0xA65353, 0x800000, 0x804040,
@@ -48,6 +51,7 @@ constexpr std::uint32_t kPaletteRgb[256] = {
     0xFF0040, 0xFF809F, 0xA60029, 0xA65368, 0x800020, 0x804050, 0x4C0013, 0x4C2630,
     0x26000A, 0x261318, 0x545454, 0x767676, 0x989898, 0xBBBBBB, 0xDDDDDD, 0xFFFFFF,
 };
+// clang-format on
 
 constexpr std::array<EXPORTPALETTEENTRY, 256> MakePalette()
 {
@@ -58,7 +62,7 @@ constexpr std::array<EXPORTPALETTEENTRY, 256> MakePalette()
 }
 
 // HP-GL/2 line ends 0-5 and joins 0-7 as pen caps and joins; unknown kinds draw round.
-constexpr int kCapOfLineEnd[6] = {CExport::kCapRound, CExport::kCapFlat, CExport::kCapSquare,
+constexpr int kCapOfLineEnd[6] = {CExport::kCapRound, CExport::kCapFlat,  CExport::kCapSquare,
                                   CExport::kCapRound, CExport::kCapRound, CExport::kCapRound};
 constexpr int kJoinOfLineJoin[8] = {CExport::kJoinRound, CExport::kJoinRound, CExport::kJoinRound,
                                     CExport::kJoinRound, CExport::kJoinRound, CExport::kJoinBevel,
@@ -93,8 +97,8 @@ int NearestPaletteIndex(int red, int green, int blue)
     return best;
 }
 
-HRESULT ApproximateArc(CExport& device, double cx, double cy, double radius, double start,
-                       double sweep, int resolution, bool closed)
+HRESULT ApproximateArc(CExport& device, double cx, double cy, double radius, double start, double sweep,
+                       int resolution, bool closed)
 {
     if (resolution < 1)
         resolution = 1;
@@ -152,14 +156,38 @@ void CExport::SetOutput(const QString& path, int pageCount)
     m_nPageCount = pageCount;
 }
 
-HRESULT CExport::NewPage() { return S_OK; }
-HRESULT CExport::SetPageExtent(double, double, double, double) { return S_OK; }
-HRESULT CExport::SetColor(BYTE, BYTE, BYTE) { return S_OK; }
-HRESULT CExport::SetLineWidth(double) { return S_OK; }
-HRESULT CExport::SetRop2(int) { return S_OK; }
-HRESULT CExport::SetLineType(int) { return S_OK; }
-HRESULT CExport::SelectPen(int) { return S_OK; }
-HRESULT CExport::SetLayer(int) { return S_OK; }
+HRESULT CExport::NewPage()
+{
+    return S_OK;
+}
+HRESULT CExport::SetPageExtent(double, double, double, double)
+{
+    return S_OK;
+}
+HRESULT CExport::SetColor(BYTE, BYTE, BYTE)
+{
+    return S_OK;
+}
+HRESULT CExport::SetLineWidth(double)
+{
+    return S_OK;
+}
+HRESULT CExport::SetRop2(int)
+{
+    return S_OK;
+}
+HRESULT CExport::SetLineType(int)
+{
+    return S_OK;
+}
+HRESULT CExport::SelectPen(int)
+{
+    return S_OK;
+}
+HRESULT CExport::SetLayer(int)
+{
+    return S_OK;
+}
 
 HRESULT CExport::SetFill(int on, COLORREF background, COLORREF foreground, int patternWidth,
                          int patternHeight, const BYTE* patternBits)
@@ -173,30 +201,50 @@ HRESULT CExport::SetFill(int on, COLORREF background, COLORREF foreground, int p
     return S_OK;
 }
 
-HRESULT CExport::Line(double, double, double, double) { return S_OK; }
-HRESULT CExport::Polyline(const DPOINT*, int) { return S_OK; }
-HRESULT CExport::Polygon(const DPOINT*, int) { return S_OK; }
+HRESULT CExport::Line(double, double, double, double)
+{
+    return S_OK;
+}
+HRESULT CExport::Polyline(const DPOINT*, int)
+{
+    return S_OK;
+}
+HRESULT CExport::Polygon(const DPOINT*, int)
+{
+    return S_OK;
+}
 
 HRESULT CExport::Circle(double cx, double cy, double radius, BYTE filled)
 {
-    return ApproximateArc(*this, cx, cy, radius, 0.0, 2.0 * std::numbers::pi, m_nArcResolution,
-                          filled != 0);
+    return ApproximateArc(*this, cx, cy, radius, 0.0, 2.0 * std::numbers::pi, m_nArcResolution, filled != 0);
 }
 
-HRESULT CExport::Rectangle(double, double, double, double, BYTE) { return S_OK; }
+HRESULT CExport::Rectangle(double, double, double, double, BYTE)
+{
+    return S_OK;
+}
 
 HRESULT CExport::Arc(double cx, double cy, double radius, double start, double sweep)
 {
     return ApproximateArc(*this, cx, cy, radius, start, sweep, m_nArcResolution, false);
 }
 
-HRESULT CExport::PolyPolygon(const DPOINT*, const int*, int) { return S_OK; }
-HRESULT CExport::PolyPolyline(const DPOINT*, const int*, int) { return S_OK; }
+HRESULT CExport::PolyPolygon(const DPOINT*, const int*, int)
+{
+    return S_OK;
+}
+HRESULT CExport::PolyPolyline(const DPOINT*, const int*, int)
+{
+    return S_OK;
+}
 HRESULT CExport::Image(double, double, double, double, const BYTE*, std::size_t, DWORD, int)
 {
     return S_OK;
 }
-HRESULT CExport::Text(double, double, double, double, double, const char*, int) { return S_OK; }
+HRESULT CExport::Text(double, double, double, double, double, const char*, int)
+{
+    return S_OK;
+}
 
 HRESULT CExport::SetLineAttributes(int lineEnd, int lineJoin, int miterLimit)
 {
@@ -206,9 +254,18 @@ HRESULT CExport::SetLineAttributes(int lineEnd, int lineJoin, int miterLimit)
     return S_OK;
 }
 
-HRESULT CExport::SetFillMode(int) { return S_OK; }
-HRESULT CExport::SetFont(const LOGFONTW*) { return S_OK; }
-HRESULT CExport::TextOut(double, double, const char*) { return S_OK; }
+HRESULT CExport::SetFillMode(int)
+{
+    return S_OK;
+}
+HRESULT CExport::SetFont(const LOGFONTW*)
+{
+    return S_OK;
+}
+HRESULT CExport::TextOut(double, double, const char*)
+{
+    return S_OK;
+}
 
 HRESULT CExport::SetUsedPens(int count, const int* flags)
 {
@@ -310,8 +367,7 @@ HRESULT CExport::DefineUserLineType(int index, int count, const int* elements)
 {
     if (count == 0)
         return S_FALSE;
-    if (index < 0 || index >= kUserLineTypes || count < 0 || count > USERLINETYPE::kMaxElements ||
-        !elements)
+    if (index < 0 || index >= kUserLineTypes || count < 0 || count > USERLINETYPE::kMaxElements || !elements)
         return E_INVALIDARG;
     USERLINETYPE& u = m_UserLineTypes[std::size_t(index)];
     u.defined = 1;
@@ -334,8 +390,7 @@ HRESULT CExport::HatchFillPolygon(const DPOINT* points, int count, double angle1
 }
 
 HRESULT CExport::HatchFillPolyPolygon(const DPOINT* points, const int* counts, int polygonCount,
-                                      double angle1, double spacing1, double angle2,
-                                      double spacing2)
+                                      double angle1, double spacing1, double angle2, double spacing2)
 {
     if (!points || !counts)
         return E_INVALIDARG;
@@ -345,10 +400,11 @@ HRESULT CExport::HatchFillPolyPolygon(const DPOINT* points, const int* counts, i
 // The hatch lines of one or two directions. Each line is taken as infinite and cut by every edge
 // (consecutive points of one outline, never from one outline to the next); the crossings, sorted
 // along the line, pair up into the pieces inside, so holes stay open.
-HRESULT CExport::HatchDirections(const DPOINT* points, const int* counts, int polygonCount,
-                                 double angle1, double spacing1, double angle2, double spacing2)
+HRESULT CExport::HatchDirections(const DPOINT* points, const int* counts, int polygonCount, double angle1,
+                                 double spacing1, double angle2, double spacing2)
 {
-    struct Direction {
+    struct Direction
+    {
         double angle;
         double spacing;
     };
@@ -381,9 +437,8 @@ HRESULT CExport::HatchDirections(const DPOINT* points, const int* counts, int po
             const std::size_t n = std::size_t(std::max(counts[p], 0));
             for (std::size_t i = first + 1; i < first + n; ++i) {
                 double x = 0.0, y = 0.0;
-                if (qx::model::IntersectSegments(points[i - 1].x, points[i - 1].y,
-                                                       points[i].x, points[i].y, x1, y1, x2, y2,
-                                                       x, y))
+                if (qx::model::IntersectSegments(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y,
+                                                 x1, y1, x2, y2, x, y))
                     crossings.push_back({x, y});
             }
             first += n;
@@ -434,11 +489,31 @@ HRESULT CExport::HatchDirections(const DPOINT* points, const int* counts, int po
             if (n < 0)
                 return S_OK;
             for (long long k = 0; k < n; ++k)
-                drawLine(topX + double(k) * step, maxY + s, bottomX + double(k) * step, minY - s,
-                         vertical);
+                drawLine(topX + double(k) * step, maxY + s, bottomX + double(k) * step, minY - s, vertical);
         }
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
+    return S_OK;
+}
+
+HRESULT CExport::DrawTransparentDib(qx::CDeviceContext& dc, double x1, double y1, double x2, double y2,
+                                    const BYTE* dib, std::size_t dibSize, DWORD rop)
+{
+    const qx::PackedDib picture = qx::PackedDib::FromBytes(dib, dibSize);
+    if (picture.isNull())
+        return E_INVALIDARG;
+    const auto trunc = [](double v) {
+        return v >= 2147483647.0 ? 2147483647 : v <= -2147483648.0 ? INT32_MIN : int(v);
+    };
+    const int left = std::min(trunc(x1), trunc(x2));
+    const int right = std::max(trunc(x1), trunc(x2));
+    const int top = std::min(trunc(y1), trunc(y2));
+    const int bottom = std::max(trunc(y1), trunc(y2));
+    const std::int64_t width = std::int64_t(right) - left + 1;
+    const std::int64_t height = std::int64_t(bottom) - top + 1;
+    if (width > INT32_MAX || height > INT32_MAX)
+        return E_OUTOFMEMORY;
+    dc.StretchDIBitsTransparent(left, top, int(width), int(height), picture, rop, nullptr, 0xFFFFFF);
     return S_OK;
 }

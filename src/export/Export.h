@@ -19,8 +19,13 @@
 #include <cstdint>
 #include <string_view>
 
+namespace qx {
+class CDeviceContext;
+}
+
 // A point of every point list the output devices take.
-struct DPOINT {
+struct DPOINT
+{
     double x = 0.0;
     double y = 0.0;
     friend bool operator==(const DPOINT&, const DPOINT&) = default;
@@ -29,7 +34,8 @@ static_assert(sizeof(DPOINT) == 16);
 
 // One user-defined dash pattern: elements alternate dash and gap, the first is a dash; their
 // unit is that of the defining record, and the pattern length (output units) scales them.
-struct USERLINETYPE {
+struct USERLINETYPE
+{
     static constexpr int kMaxElements = 20;
     std::int32_t defined = 0;
     std::int32_t count = 0;
@@ -39,15 +45,17 @@ struct USERLINETYPE {
 };
 
 // One entry of the 256-colour export palette.
-struct EXPORTPALETTEENTRY {
+struct EXPORTPALETTEENTRY
+{
     BYTE red = 0;
     BYTE green = 0;
     BYTE blue = 0;
     BYTE zero = 0;
 };
 
-class CExport {
-public:
+class CExport
+{
+  public:
     static constexpr int kUserLineTypes = 9;
     static constexpr int kPens = 256;
     // Pen end caps and joins, with the bit values of the pen styles that the raster device and
@@ -69,8 +77,7 @@ public:
     // ---- the drawing operations, in slot order ----------------------------------------------
     // Creates the output file (privately beside the final name: the name only appears when End
     // succeeds) and stores path and page count; E_FAIL when it cannot be created.
-    virtual HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1,
-                          int pageCount);
+    virtual HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount);
     // Closes the file and gives it its name; E_FAIL, and no file under the output name, when
     // anything written was lost.
     virtual HRESULT End();
@@ -98,10 +105,10 @@ public:
     virtual HRESULT PolyPolygon(const DPOINT* points, const int* counts, int polygonCount);
     virtual HRESULT PolyPolyline(const DPOINT* points, const int* counts, int polylineCount);
     // dib points to a packed DIB (40-byte header, colour table, rows) of dibSize bytes.
-    virtual HRESULT Image(double x1, double y1, double x2, double y2, const BYTE* dib,
-                          std::size_t dibSize, DWORD rop, int transparent);
-    virtual HRESULT Text(double x, double y, double width, double height, double angle,
-                         const char* text, int origin);
+    virtual HRESULT Image(double x1, double y1, double x2, double y2, const BYTE* dib, std::size_t dibSize,
+                          DWORD rop, int transparent);
+    virtual HRESULT Text(double x, double y, double width, double height, double angle, const char* text,
+                         int origin);
     // HP-GL/2 line-end and line-join kinds, mapped to pen caps and joins.
     virtual HRESULT SetLineAttributes(int lineEnd, int lineJoin, int miterLimit);
     // 1 alternate, 2 winding.
@@ -140,10 +147,14 @@ public:
     // ---- drawing helpers ---------------------------------------------------------------------
     // Parallel hatch lines cut by the outline, each piece a two-point Polyline of this device.
     // The outline must repeat its first point at the end.
-    HRESULT HatchFillPolygon(const DPOINT* points, int count, double angle1, double spacing1,
-                             double angle2, double spacing2);
-    HRESULT HatchFillPolyPolygon(const DPOINT* points, const int* counts, int polygonCount,
-                                 double angle1, double spacing1, double angle2, double spacing2);
+    HRESULT HatchFillPolygon(const DPOINT* points, int count, double angle1, double spacing1, double angle2,
+                             double spacing2);
+    HRESULT HatchFillPolyPolygon(const DPOINT* points, const int* counts, int polygonCount, double angle1,
+                                 double spacing1, double angle2, double spacing2);
+    // Draws a packed DIB into the rectangle (device pixels, corners included) with white left
+    // transparent; with a raster operation other than SRCCOPY it combines with what is there.
+    HRESULT DrawTransparentDib(qx::CDeviceContext& dc, double x1, double y1, double x2, double y2,
+                               const BYTE* dib, std::size_t dibSize, DWORD rop);
 
     // ---- state the callers and the writers read ----------------------------------------------
     const QString& GetOutputPath() const { return m_strOutputPath; }
@@ -167,7 +178,7 @@ public:
     const BYTE* GetThumbnail() const { return m_pThumbnail; }
     std::size_t GetThumbnailSize() const { return m_nThumbnailSize; }
 
-protected:
+  protected:
     // The open output stream of the base Begin, or null.
     std::FILE* OutputStream() const { return m_Output.Stream(); }
     // Writes to the base Begin's output; a failure is remembered and fails End.
@@ -210,9 +221,9 @@ protected:
     int m_nBitmapCount = 0;
     QString m_strOutputPath;
 
-private:
-    HRESULT HatchDirections(const DPOINT* points, const int* counts, int polygonCount,
-                            double angle1, double spacing1, double angle2, double spacing2);
+  private:
+    HRESULT HatchDirections(const DPOINT* points, const int* counts, int polygonCount, double angle1,
+                            double spacing1, double angle2, double spacing2);
 
     COutputFile m_Output;
 };
@@ -228,7 +239,7 @@ int NearestPaletteIndex(int red, int green, int blue);
 
 // Chords of an arc sent to the device's Polygon (closed) or Polyline: one chord per
 // 360 / resolution degrees of sweep, at least one; the last point lies exactly at start + sweep.
-HRESULT ApproximateArc(CExport& device, double cx, double cy, double radius, double start,
-                       double sweep, int resolution, bool closed);
+HRESULT ApproximateArc(CExport& device, double cx, double cy, double radius, double start, double sweep,
+                       int resolution, bool closed);
 
 } // namespace qx::exporter

@@ -1,6 +1,7 @@
 #include "export/ExporterFactory.h"
 
 #include "export/SvgExport.h"
+#include "export/pdf/PdfExport.h"
 
 #include <new>
 
@@ -8,13 +9,13 @@ namespace qx::exporter {
 
 namespace {
 
-template <class T>
-std::unique_ptr<CExport> Make()
+template <class T> std::unique_ptr<CExport> Make()
 {
     return std::make_unique<T>();
 }
 
-struct ExporterRow {
+struct ExporterRow
+{
     int format;
     std::unique_ptr<CExport> (*create)();
     bool vectorPdf;
@@ -22,6 +23,7 @@ struct ExporterRow {
 
 // One row per format that has a writer; the others answer E_FAIL until theirs exists.
 constexpr ExporterRow kExporters[] = {
+    {1, &Make<CPDFExport>, true},
     {15, &Make<CSvgExport>, false},
 };
 

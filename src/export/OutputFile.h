@@ -11,8 +11,9 @@
 #include <cstddef>
 #include <cstdio>
 
-class COutputFile {
-public:
+class COutputFile
+{
+  public:
     COutputFile() = default;
     // Removes the unfinished file.
     ~COutputFile();
@@ -35,7 +36,7 @@ public:
     // Closes and removes the unfinished file.
     void Discard();
 
-private:
+  private:
     std::FILE* m_pStream = nullptr;
     QByteArray m_TempName;
     QByteArray m_FinalName;

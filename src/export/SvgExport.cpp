@@ -50,8 +50,7 @@ void CSvgExport::WriteText(std::string_view text)
     }
 }
 
-HRESULT CSvgExport::Begin(const QString& path, double, double, double x1, double y1,
-                          int pageCount)
+HRESULT CSvgExport::Begin(const QString& path, double, double, double x1, double y1, int pageCount)
 {
     if (m_bCompress) {
         m_bScratchFailed = false;
@@ -88,8 +87,7 @@ HRESULT CSvgExport::End()
         return E_FAIL;
     WriteText("</g>\r\n</svg>\r\n");
     const bool written = m_Scratch.Close() && !m_bScratchFailed;
-    std::FILE* input =
-        written ? std::fopen(QFile::encodeName(m_Scratch.Path()).constData(), "rb") : nullptr;
+    std::FILE* input = written ? std::fopen(QFile::encodeName(m_Scratch.Path()).constData(), "rb") : nullptr;
     HRESULT hr = E_FAIL;
     if (input && SUCCEEDED(Output().Open(GetOutputPath()))) {
         ZlibEngine engine;
@@ -103,8 +101,14 @@ HRESULT CSvgExport::End()
     return hr;
 }
 
-HRESULT CSvgExport::NewPage() { return S_OK; }
-HRESULT CSvgExport::SelectPen(int) { return S_OK; }
+HRESULT CSvgExport::NewPage()
+{
+    return S_OK;
+}
+HRESULT CSvgExport::SelectPen(int)
+{
+    return S_OK;
+}
 
 HRESULT CSvgExport::SetColor(BYTE red, BYTE green, BYTE blue)
 {
@@ -148,13 +152,12 @@ HRESULT CSvgExport::Line(double x1, double y1, double x2, double y2)
     const double h = m_dPageHeight;
     WriteText(qx::CFormat("<line x1=\"%2.2f\" y1=\"%2.2f\" x2=\"%2.2f\" y2=\"%2.2f\" "
                           "style=\"stroke:%s;%s%sstroke-width:%d\"/>\r\n",
-                          x1, h - y1, x2, h - y2, m_strColor.c_str(), m_strDash.c_str(),
-                          m_strOpacity.c_str(), WidthText()));
+                          x1, h - y1, x2, h - y2, m_strColor.c_str(), m_strDash.c_str(), m_strOpacity.c_str(),
+                          WidthText()));
     return S_OK;
 }
 
-void CSvgExport::AppendPath(std::string& out, const DPOINT* points, int count,
-                            bool dropZeroDecimals) const
+void CSvgExport::AppendPath(std::string& out, const DPOINT* points, int count, bool dropZeroDecimals) const
 {
     const double h = m_dPageHeight;
     out += qx::CFormat("M%2.2f,%2.2f l", points[0].x, h - points[0].y);
@@ -173,8 +176,8 @@ HRESULT CSvgExport::Polyline(const DPOINT* points, int count)
         return S_OK;
     std::string path = "<path d=\"";
     AppendPath(path, points, count, true);
-    path += qx::CFormat("\" style=\"fill:none;stroke:%s;%s%sstroke-width:%d\"/>\r\n",
-                        m_strColor.c_str(), m_strDash.c_str(), m_strOpacity.c_str(), WidthText());
+    path += qx::CFormat("\" style=\"fill:none;stroke:%s;%s%sstroke-width:%d\"/>\r\n", m_strColor.c_str(),
+                        m_strDash.c_str(), m_strOpacity.c_str(), WidthText());
     WriteText(path);
     return S_OK;
 }
@@ -186,8 +189,8 @@ HRESULT CSvgExport::Polygon(const DPOINT* points, int count)
     std::string path = "<path d=\"";
     AppendPath(path, points, count, true);
     path += "z";
-    path += qx::CFormat("\" style=\"fill:%s;stroke:%s;%sstroke-width:%d\"/>\r\n",
-                        m_strColor.c_str(), m_strColor.c_str(), m_strOpacity.c_str(), WidthText());
+    path += qx::CFormat("\" style=\"fill:%s;stroke:%s;%sstroke-width:%d\"/>\r\n", m_strColor.c_str(),
+                        m_strColor.c_str(), m_strOpacity.c_str(), WidthText());
     WriteText(path);
     return S_OK;
 }
@@ -211,8 +214,8 @@ HRESULT CSvgExport::PolyPolygon(const DPOINT* points, const int* counts, int pol
         path += "z ";
         p += counts[j];
     }
-    path += qx::CFormat("\" style=\"fill:%s;stroke:%s;%sstroke-width:%d\"/>\r\n",
-                        m_strColor.c_str(), m_strColor.c_str(), m_strOpacity.c_str(), WidthText());
+    path += qx::CFormat("\" style=\"fill:%s;stroke:%s;%sstroke-width:%d\"/>\r\n", m_strColor.c_str(),
+                        m_strColor.c_str(), m_strOpacity.c_str(), WidthText());
     WriteText(path);
     return S_OK;
 }

@@ -8,8 +8,9 @@
 
 #include <string>
 
-class CSvgExport : public CExport {
-public:
+class CSvgExport : public CExport
+{
+  public:
     static constexpr int kUnitsPerInch = 90;
 
     // Takes the compression switch from the settings.
@@ -17,8 +18,7 @@ public:
     explicit CSvgExport(int compress);
     ~CSvgExport() override;
 
-    HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1,
-                  int pageCount) override;
+    HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount) override;
     HRESULT End() override;
     HRESULT NewPage() override;
     HRESULT SetColor(BYTE red, BYTE green, BYTE blue) override;
@@ -31,13 +31,13 @@ public:
     HRESULT Polygon(const DPOINT* points, int count) override;
     HRESULT Rectangle(double x1, double y1, double x2, double y2, BYTE filled) override;
     HRESULT PolyPolygon(const DPOINT* points, const int* counts, int polygonCount) override;
-    HRESULT Image(double x1, double y1, double x2, double y2, const BYTE* dib,
-                  std::size_t dibSize, DWORD rop, int transparent) override;
+    HRESULT Image(double x1, double y1, double x2, double y2, const BYTE* dib, std::size_t dibSize, DWORD rop,
+                  int transparent) override;
 
     // Writes ASCII text to the open document.
     void WriteText(std::string_view text);
 
-private:
+  private:
     // "M x,y l" and the relative steps of one outline.
     void AppendPath(std::string& out, const DPOINT* points, int count, bool dropZeroDecimals) const;
     int WidthText() const;

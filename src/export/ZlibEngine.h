@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <zlib.h>
 
-class ZlibEngine {
-public:
+class ZlibEngine
+{
+  public:
     static constexpr int kBufferSize = 16384;
 
     ZlibEngine();
@@ -33,7 +34,7 @@ public:
     // Four bytes, least significant first.
     bool WriteLE32(std::FILE* output, std::uint32_t value);
 
-private:
+  private:
     bool Put(std::FILE* output, const void* data, std::size_t size);
 
     z_stream m_Stream{};

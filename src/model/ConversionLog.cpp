@@ -15,8 +15,7 @@ constexpr double kMillimetresPerInch = 25.4;
 
 CConversionLog::CConversionLog() : m_bInches(theSettings.LogUnits != 0) {}
 
-CConversionLog::CConversionLog(std::FILE* borrowed)
-    : m_pFile(borrowed), m_bInches(theSettings.LogUnits != 0)
+CConversionLog::CConversionLog(std::FILE* borrowed) : m_pFile(borrowed), m_bInches(theSettings.LogUnits != 0)
 {
 }
 
@@ -61,13 +60,12 @@ void CConversionLog::WriteSeparator()
 }
 
 void CConversionLog::WritePage(int number, const QString& fileName, const CZuvezed& model,
-                               double inputWidthInches, double inputHeightInches,
-                               double outputWidthInches, double outputHeightInches, bool perFile)
+                               double inputWidthInches, double inputHeightInches, double outputWidthInches,
+                               double outputHeightInches, bool perFile)
 {
     const double f = m_bInches ? 1.0 : kMillimetresPerInch;
     // Paths go out as the file system spells them (UTF-8 here).
-    Put(qx::CFormat("[page_%d]\r\nFilename=%s\r\n", number,
-                    QFile::encodeName(fileName).constData()));
+    Put(qx::CFormat("[page_%d]\r\nFilename=%s\r\n", number, QFile::encodeName(fileName).constData()));
     if (model.IsRaster()) {
         Put(qx::CFormat("BitsPerPixel=%d\r\n", model.GetBitsPerPixel()));
         Put(qx::CFormat("Resolution=%d\r\n", model.GetResolution()));
@@ -101,18 +99,16 @@ void WritePerFileLogCommon(std::FILE* log, int pageCount)
     writer.WriteCommon(pageCount);
 }
 
-void WritePerFileLogPage(std::FILE* log, const CZuvezed& model, int page,
-                         const QString& outputPath, double deviceWidth, double deviceHeight,
-                         int unitsPerInch)
+void WritePerFileLogPage(std::FILE* log, const CZuvezed& model, int page, const QString& outputPath,
+                         double deviceWidth, double deviceHeight, int unitsPerInch)
 {
     CConversionLog writer(log);
     int minX = 0, minY = 0, maxX = 0, maxY = 0;
     model.GetPageExtents(page, minX, minY, maxX, maxY);
     const double upi = model.GetUnitsPerInch() > 0 ? model.GetUnitsPerInch() : 1016.0;
     const double out = unitsPerInch > 0 ? unitsPerInch : 1.0;
-    writer.WritePage(page + 1, PageFileName(outputPath, page + 1), model,
-                     (double(maxX) + 1.0) / upi, (double(maxY) + 1.0) / upi, deviceWidth / out,
-                     deviceHeight / out, true);
+    writer.WritePage(page + 1, PageFileName(outputPath, page + 1), model, (double(maxX) + 1.0) / upi,
+                     (double(maxY) + 1.0) / upi, deviceWidth / out, deviceHeight / out, true);
 }
 
 } // namespace qx::model

@@ -9,8 +9,9 @@
 
 class CZuvezed;
 
-class CConversionLog {
-public:
+class CConversionLog
+{
+  public:
     // The unit comes from the settings' log unit (0 millimetres, other inches).
     CConversionLog();
     // Writes into a log the conversion command opened; Close leaves it open.
@@ -31,11 +32,11 @@ public:
     void WriteSeparator();
     // "[page_n]" with the file written, the raster lines of a raster input, and the sizes given
     // in inches. The per-file form of the conversion commands ends with an empty line.
-    void WritePage(int number, const QString& fileName, const CZuvezed& model,
-                   double inputWidthInches, double inputHeightInches, double outputWidthInches,
-                   double outputHeightInches, bool perFile);
+    void WritePage(int number, const QString& fileName, const CZuvezed& model, double inputWidthInches,
+                   double inputHeightInches, double outputWidthInches, double outputHeightInches,
+                   bool perFile);
 
-private:
+  private:
     void Put(const std::string& text);
 
     std::FILE* m_pFile = nullptr;
@@ -53,8 +54,7 @@ QString PageFileName(const QString& outputPath, int pageNumber);
 // conversion: the common section (once, before the first page) and the section of one page.
 // deviceWidth and deviceHeight are the page's extent on the device, in its units.
 void WritePerFileLogCommon(std::FILE* log, int pageCount);
-void WritePerFileLogPage(std::FILE* log, const CZuvezed& model, int page,
-                         const QString& outputPath, double deviceWidth, double deviceHeight,
-                         int unitsPerInch);
+void WritePerFileLogPage(std::FILE* log, const CZuvezed& model, int page, const QString& outputPath,
+                         double deviceWidth, double deviceHeight, int unitsPerInch);
 
 } // namespace qx::model

@@ -1,6 +1,7 @@
 #include "model/Dither.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -27,10 +28,40 @@ struct Rgb {
     int r = 0, g = 0, b = 0;
 };
 
+// One channel of a 16-bit pixel, scaled to 0-255.
+struct Channel16 {
+    DWORD mask = 0;
+    int shift = 0;
+    int top = 1;
+    explicit Channel16(DWORD m) : mask(m & 0xFFFF)
+    {
+        if (mask) {
+            shift = std::countr_zero(mask);
+            top = static_cast<int>((1u << std::popcount(mask >> shift)) - 1);
+        }
+    }
+    int Of(int v) const { return mask ? static_cast<int>((v & mask) >> shift) * 255 / top : 0; }
+};
+
+// 16-bit pixels are 5-5-5 unless BI_BITFIELDS masks say otherwise (5-6-5 mostly).
+std::array<Channel16, 3> Channels16(const PackedDib& dib)
+{
+    if (dib.Compression() == BI_BITFIELDS && dib.HeaderSize() == kDibHeaderSize &&
+        dib.size() >= kDibHeaderSize + 12) {
+        auto mask = [&dib](std::size_t at) {
+            const BYTE* p = dib.data() + at;
+            return static_cast<DWORD>(p[0] | (p[1] << 8) | (p[2] << 16)) | (DWORD{p[3]} << 24);
+        };
+        return {Channel16(mask(40)), Channel16(mask(44)), Channel16(mask(48))};
+    }
+    return {Channel16(0x7C00), Channel16(0x03E0), Channel16(0x001F)};
+}
+
 // One source row as colours; false when the depth cannot be read.
 bool ReadSourceRow(const PackedDib& dib, const BYTE* row, int width, std::vector<Rgb>& out)
 {
     const int bitCount = dib.BitCount();
+    const std::array<Channel16, 3> channels = Channels16(dib);
     auto table = [&dib](int index) {
         if (index >= dib.PaletteEntries())
             return Rgb{};
@@ -53,7 +84,7 @@ bool ReadSourceRow(const PackedDib& dib, const BYTE* row, int width, std::vector
             break;
         case 16: {
             const int v = row[2 * x] | (row[2 * x + 1] << 8);
-            out[x] = {((v >> 10) & 31) * 255 / 31, ((v >> 5) & 31) * 255 / 31, (v & 31) * 255 / 31};
+            out[x] = {channels[0].Of(v), channels[1].Of(v), channels[2].Of(v)};
             break;
         }
         case 24:

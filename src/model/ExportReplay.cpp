@@ -3,17 +3,18 @@
 #include "app/Settings.h"
 #include "export/Export.h"
 #include "model/ConversionLog.h"
+#include "model/DibTransform.h"
 #include "model/PageMarkup.h"
+#include "model/RenderPage.h"
 #include "model/RenderPen.h"
+#include "model/ThumbnailSettings.h"
 #include "model/Zuvezed.h"
 #include "platform/Progress.h"
 #include "util/Geometry.h"
 
-#include <QImage>
-#include <QTransform>
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <numbers>
 #include <string>
@@ -33,24 +34,32 @@ int LineTypeOfPenStyle(int style)
     return (style >= 0 && style < 5) ? kMap[style] : style;
 }
 
-BYTE Red(COLORREF c) { return BYTE(c & 0xFF); }
-BYTE Green(COLORREF c) { return BYTE((c >> 8) & 0xFF); }
-BYTE Blue(COLORREF c) { return BYTE((c >> 16) & 0xFF); }
+BYTE Red(COLORREF c)
+{
+    return BYTE(c & 0xFF);
+}
+BYTE Green(COLORREF c)
+{
+    return BYTE((c >> 8) & 0xFF);
+}
+BYTE Blue(COLORREF c)
+{
+    return BYTE((c >> 16) & 0xFF);
+}
 
-struct Pattern {
+struct Pattern
+{
     const std::int32_t* record = nullptr;
 };
 
-class Replay {
-public:
-    Replay(CZuvezed& model, CExport& device, const EXPORTOPTIONS& o)
-        : m(model), dev(device), opt(o)
-    {
-    }
+class Replay
+{
+  public:
+    Replay(CZuvezed& model, CExport& device, const EXPORTOPTIONS& o) : m(model), dev(device), opt(o) {}
 
     int Run();
 
-private:
+  private:
     // --- placement ---
     void PageMetrics(int page);
     void PlaceOnPaper(int page);
@@ -65,10 +74,7 @@ private:
 
     // --- records ---
     void Attributes(const std::int32_t* rec);
-    void Keep(HRESULT hr)
-    {
-        lastResult = hr;
-    }
+    void Keep(HRESULT hr) { lastResult = hr; }
     bool Points(const std::int32_t* pairs, int n, std::vector<DPOINT>& out);
     void Rectangle(const std::int32_t* rec, bool filled);
     void PolygonRecord(const std::int32_t* rec, int op);
@@ -156,8 +162,7 @@ int Replay::Run()
     if (opt.monochrome)
         dev.SetColor(0, 0, 0);
 
-    if (theSettings.ConversionLogEnabled && !theSettings.ConversionLog &&
-        log.Open(dev.GetOutputPath())) {
+    if (theSettings.ConversionLogEnabled && !theSettings.ConversionLog && log.Open(dev.GetOutputPath())) {
         log.WriteCommon(m.GetPagesBuilt());
         LogSection(1, wm, hm);
     }
@@ -218,8 +223,7 @@ int Replay::Run()
             break;
         case REC_ARC: {
             const DPOINT c = Transform(rec[2], rec[3]);
-            Keep(dev.Arc(c.x, c.y, rec[4] * s, ReadRecordDouble(rec + 5) + theta,
-                         ReadRecordDouble(rec + 7)));
+            Keep(dev.Arc(c.x, c.y, rec[4] * s, ReadRecordDouble(rec + 5) + theta, ReadRecordDouble(rec + 7)));
             break;
         }
         case REC_BITMAP:
@@ -538,9 +542,8 @@ void Replay::Rectangle(const std::int32_t* rec, bool filled)
         RestoreShading();
         return;
     }
-    const DPOINT ring[5] = {Transform(rec[2], rec[3]), Transform(rec[4], rec[3]),
-                            Transform(rec[4], rec[5]), Transform(rec[2], rec[5]),
-                            Transform(rec[2], rec[3])};
+    const DPOINT ring[5] = {Transform(rec[2], rec[3]), Transform(rec[4], rec[3]), Transform(rec[4], rec[5]),
+                            Transform(rec[2], rec[5]), Transform(rec[2], rec[3])};
     if (!filled) {
         Keep(dev.Polyline(ring, 5));
         return;
@@ -657,30 +660,27 @@ void Replay::Bitmap(const std::int32_t* rec, bool compressed)
         return;
 
     qx::PackedDib turned;
-    if (opt.mirrorLeftRight || opt.mirrorTopBottom || opt.rotation != 0.0) {
-        QImage image = source->ToQImage();
-        if (image.isNull())
-            return;
-        if (opt.mirrorLeftRight || opt.mirrorTopBottom)
-            image = image.mirrored(opt.mirrorLeftRight != 0, opt.mirrorTopBottom != 0);
-        if (opt.rotation != 0.0) {
-            // The picture turns with the drawing: y grows downwards in the image, so the turn
-            // by -rotation there is a turn by +rotation on the page.
-            int nw = image.width(), nh = image.height();
-            qx::util::GetRotatedExtentInt(opt.rotation, nw, nh);
-            QImage rotated = image.transformed(QTransform().rotate(-opt.rotation),
-                                               Qt::FastTransformation);
-            if (rotated.isNull())
-                return;
-            image = rotated.copy((rotated.width() - nw) / 2, (rotated.height() - nh) / 2, nw,
-                                 nh);
-        }
-        turned = qx::PackedDib::FromQImage(image);
-        if (turned.isNull()) {
-            result = E_OUTOFMEMORY;
-            return;
-        }
+    if (opt.mirrorLeftRight) {
+        turned = MirrorDib(*source);
         source = &turned;
+    }
+    if (opt.mirrorTopBottom) {
+        qx::PackedDib flipped = FlipDib(*source);
+        turned = std::move(flipped);
+        source = &turned;
+    }
+    if (opt.rotation != 0.0 && !source->isNull()) {
+        int nw = source->Width(), nh = source->RowCount();
+        qx::util::GetRotatedExtentInt(opt.rotation, nw, nh);
+        // Rows run downwards in the picture, so the drawing's turn is the opposite one there.
+        // Corners the turned picture does not cover are paper: white.
+        qx::PackedDib rotated = RotateDib(*source, -opt.rotation, nw, nh, nw, nh, 0xFF);
+        turned = std::move(rotated);
+        source = &turned;
+    }
+    if (source->isNull()) {
+        result = E_OUTOFMEMORY;
+        return;
     }
     const DPOINT a = Transform(rec[3], rec[4]);
     const DPOINT b = Transform(rec[5], rec[6]);
@@ -695,8 +695,7 @@ void Replay::TextBegin(const std::int32_t* rec, int size)
         const char* bytes = reinterpret_cast<const char*>(rec + 9);
         const std::string text(bytes, strnlen(bytes, std::size_t(words) * 4));
         const DPOINT p = Transform(rec[2], rec[3]);
-        dev.Text(p.x, p.y, rec[6] * s, rec[7] * s, ReadRecordDouble(rec + 4) + theta,
-                 text.c_str(), rec[8]);
+        dev.Text(p.x, p.y, rec[6] * s, rec[7] * s, ReadRecordDouble(rec + 4) + theta, text.c_str(), rec[8]);
     }
     inText = true;
 }
@@ -707,9 +706,10 @@ void Replay::FillPattern(const std::int32_t* rec, int size)
     if (index < 0 || index >= kPatternSlots)
         return;
     const std::int64_t words = std::clamp<std::int64_t>(rec[1], 0, size - 6);
-    const std::int64_t width = rec[4], height = rec[5], bits = rec[3];
-    // Rows of whole bytes at the record's depth must fit in the data it carries.
-    const std::int64_t stride = (width * std::max<std::int64_t>(bits, 1) + 7) / 8;
+    const std::int64_t width = rec[4], height = rec[5], bits = std::max(rec[3], 1);
+    // Devices read the bits as rows of whole bytes rounded up to an even count (more at deeper
+    // depths): that many must lie inside the record.
+    const std::int64_t stride = (((width * bits + 7) / 8) + 1) & ~std::int64_t(1);
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096 || stride * height > words * 4)
         return;
     patterns[index].record = rec;
@@ -718,13 +718,20 @@ void Replay::FillPattern(const std::int32_t* rec, int size)
 void Replay::Markups(int p)
 {
     if (opt.markup)
-        opt.markup->Export(&dev, p, s, opt.offsetX, opt.offsetY, opt.rotation,
-                           opt.mirrorLeftRight, opt.mirrorTopBottom);
+        opt.markup->Export(&dev, p, s, opt.offsetX, opt.offsetY, opt.rotation, opt.mirrorLeftRight,
+                           opt.mirrorTopBottom);
 }
 
-void Replay::NextPageOut(int)
+void Replay::NextPageOut(int finishedPage)
 {
+    // The thumbnail is lent to the device until its NewPage returns.
+    qx::PackedDib thumbnail;
+    const THUMBNAILSETTINGS& thumbs = PageThumbnails();
+    if (dev.WantsThumbnail() && thumbs.enabled &&
+        SUCCEEDED(CreatePageThumbnail(m, finishedPage, thumbs.size, thumbnail)) && !thumbnail.isNull())
+        dev.SetThumbnail(thumbnail.data(), thumbnail.size());
     dev.NewPage();
+    dev.SetThumbnail(nullptr, 0);
 }
 
 bool Replay::PageEnd()

@@ -27,4 +27,8 @@ HRESULT LoadFilePage(const QString& path, int type, CZuvezed* model, int page);
 // E_FAIL when the file has no type, is a vector drawing or its reader recorded no bitmap.
 HRESULT LoadImageFile(const QString& path, qx::PackedDib& dib, int& xDpi, int& yDpi);
 
+// The paper a plot file without one is read on when "UseDefPaper" is on: entry DefPaper - 1 of
+// the paper table, or the custom size for 0; A4 landscape when the entry does not exist.
+void HpglDefaultPaperMm(double& width, double& height);
+
 } // namespace qx::model

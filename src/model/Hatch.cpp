@@ -132,12 +132,12 @@ HRESULT HatchSingle(const double* points, int count, double angle1, double spaci
         }
         step = std::max<long long>(step, 1);
         const long long lines = (right - lower) / step + 2;
-        if (lines < 0)
-            return S_OK;
         // Lines that end left of the polygon meet nothing; start at the first that can meet it,
         // also when the polygon lies left of the device origin.
         const long long first = static_cast<long long>(std::floor(
             static_cast<double>(minX - std::max(lower, upper)) / static_cast<double>(step)));
+        if (lines <= first)
+            return S_OK;
         for (long long k = first; k < lines; ++k)
             CutLine(poly, static_cast<double>(lower + k * step), bottom,
                     static_cast<double>(upper + k * step), top, vertical, crossings, emit);

@@ -16,6 +16,7 @@
 // adds or replaces a row (a plug-in bridge, a test's fake reader).
 #pragma once
 
+#include "model/ReaderContext.h"
 #include "platform/Types.h"
 
 #include <QString>
@@ -26,13 +27,6 @@
 class CZuvezed;
 
 namespace qx::model {
-
-// Base of every reader's context.
-class CReaderContext {
-public:
-    virtual ~CReaderContext() = default;
-};
-using ReaderContextPtr = std::unique_ptr<CReaderContext>;
 
 struct READERENTRIES {
     // Is<Fmt>Loadable; strict is the strict-detection setting (only the plot-file probe uses it).

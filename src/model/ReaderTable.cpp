@@ -1,19 +1,12 @@
 // The rows through which the load reaches the built-in readers. A reader joins the program by
 // one row here; a type without a row accepts no file.
 #include "app/Settings.h"
+#include "model/FileLoad.h"
 #include "model/FileTypes.h"
 #include "model/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
 
 #include <array>
-
-// Readers that live in other folders join when they are built; until then their type has no row.
-#ifndef QX_HAVE_HPGL_READER
-#define QX_HAVE_HPGL_READER 0
-#endif
-#ifndef QX_HAVE_CALS_READER
-#define QX_HAVE_CALS_READER 0
-#endif
 
 namespace qx::model {
 
@@ -34,7 +27,6 @@ READERENTRIES BmpRow()
     return r;
 }
 
-#if QX_HAVE_HPGL_READER
 READERENTRIES HpglRow()
 {
     READERENTRIES r;
@@ -45,19 +37,8 @@ READERENTRIES HpglRow()
         SetHpglLoadRasterImages(c, theSettings.LoadRTLImages);
         SetHpglFixedSpaceFont(c, theSettings.FixedSpaceDefaultFont);
         if (theSettings.UseDefaultPaper) {
-            // Paper entries are in millimetres or inches; the custom size is kept in plotter units.
-            double w = 297.0, h = 210.0;
-            PAPERINFO paper;
-            if (theSettings.DefaultPaper > 0) {
-                if (CSettings::GetPaperSize(theSettings.DefaultPaper - 1, paper)) {
-                    const double toMm = paper.unit != 0 ? 25.4 : 1.0;
-                    w = paper.width * toMm;
-                    h = paper.height * toMm;
-                }
-            } else {
-                w = theSettings.CustomPaperWidth / 1016.0 * 25.4;
-                h = theSettings.CustomPaperHeight / 1016.0 * 25.4;
-            }
+            double w = 0, h = 0;
+            HpglDefaultPaperMm(w, h);
             SetHpglPageSize(c, w, h);
         }
         SetHpglDefaultPenWidth(c, theSettings.HpglDefaultPenWidth);
@@ -71,9 +52,7 @@ READERENTRIES HpglRow()
     r.close = CloseHpglReader;
     return r;
 }
-#endif
 
-#if QX_HAVE_CALS_READER
 READERENTRIES CalsRow()
 {
     READERENTRIES r;
@@ -86,25 +65,38 @@ READERENTRIES CalsRow()
     r.close = CloseCalsReader;
     return r;
 }
-#endif
 
 std::array<READERENTRIES, kFileTypeCount>& Rows()
 {
     static std::array<READERENTRIES, kFileTypeCount> rows = [] {
         std::array<READERENTRIES, kFileTypeCount> r;
         r[FT_BMP - 1] = BmpRow();
-#if QX_HAVE_HPGL_READER
         r[FT_HPGL - 1] = HpglRow();
-#endif
-#if QX_HAVE_CALS_READER
         r[FT_CALS - 1] = CalsRow();
-#endif
         return r;
     }();
     return rows;
 }
 
 } // namespace
+
+void HpglDefaultPaperMm(double& width, double& height)
+{
+    width = 297.0;
+    height = 210.0;
+    if (theSettings.DefaultPaper > 0) {
+        PAPERINFO paper;
+        if (CSettings::GetPaperSize(theSettings.DefaultPaper - 1, paper)) {
+            const double toMm = paper.unit != 0 ? 25.4 : 1.0;
+            width = paper.width * toMm;
+            height = paper.height * toMm;
+        }
+    } else {
+        // The custom size is kept in plotter units.
+        width = theSettings.CustomPaperWidth / 1016.0 * 25.4;
+        height = theSettings.CustomPaperHeight / 1016.0 * 25.4;
+    }
+}
 
 void RegisterReader(int type, READERENTRIES entries)
 {

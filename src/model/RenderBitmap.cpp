@@ -83,8 +83,7 @@ BitmapCache& Cache()
     return cache;
 }
 
-// A rotated bitmap larger than this is not drawn: its intermediate picture would not fit in
-// memory (a deep zoom into a turned scan).
+// A turned bitmap of more pixels than this is not drawn: its turned copy would not fit in memory.
 constexpr long long kMaxWorkPixels = 1LL << 28;
 
 } // namespace
@@ -94,7 +93,7 @@ void ClearBitmapCache()
     Cache().Clear();
 }
 
-int DrawBitmapRecord(const BitmapDrawContext& c, const std::int32_t* rec, bool compressed)
+int DrawBitmapRecord(const BitmapDrawContext& c, const std::int32_t* rec)
 {
     const RENDEROPTIONS& o = c.options;
     CDeviceContext& dc = c.dc;
@@ -117,7 +116,8 @@ int DrawBitmapRecord(const BitmapDrawContext& c, const std::int32_t* rec, bool c
         return 1;
     std::shared_ptr<const PackedDib> inflated;
     const PackedDib* dib = &entry->handle;
-    if (compressed || entry->IsCompressed()) {
+    // The table entry, not the record kind, says how the bitmap is stored.
+    if (entry->IsCompressed()) {
         inflated = Cache().Get(*entry, c.model, rec[7]);
         dib = inflated.get();
     }
@@ -156,7 +156,9 @@ int DrawBitmapRecord(const BitmapDrawContext& c, const std::int32_t* rec, bool c
         }
         if (src->isNull())
             return 1;
-        if (o.printQuality) {
+        if (o.printQuality || ratio >= 1) {
+            // Turned at its own size; the stretch enlarges it. Turning it at the size shown
+            // would need a picture as large as the zoomed bitmap.
             if (static_cast<long long>(rw) * rh > kMaxWorkPixels)
                 return 1;
             rotated = RotateDib(*src, o.rotation, rw, rh, rw, rh, 0);
@@ -177,8 +179,6 @@ int DrawBitmapRecord(const BitmapDrawContext& c, const std::int32_t* rec, bool c
                 return E_OUTOFMEMORY;
             rotated = RotateDib(scaled, o.rotation, sw, sh, sw, sh, 0);
         } else {
-            if (static_cast<long long>(sw) * sh > kMaxWorkPixels)
-                return 1;
             rotated = RotateScaleDib(*src, o.rotation, sw, sh, rw, rh, ratio, ratio, 0);
         }
         work = &rotated;

@@ -25,8 +25,9 @@ struct BitmapDrawContext {
     COLORREF currentColor;
 };
 
-// 1 to go on with the walk; 0 or E_OUTOFMEMORY end the render with that result.
-int DrawBitmapRecord(const BitmapDrawContext& context, const std::int32_t* record, bool compressed);
+// Draws a bitmap or compressed bitmap record. 1 to go on with the walk; 0 or E_OUTOFMEMORY end
+// the render with that result.
+int DrawBitmapRecord(const BitmapDrawContext& context, const std::int32_t* record);
 
 // Forgets the inflated bitmaps kept for repaints (they are also found again only while the
 // stored bytes are unchanged, so a changed bitmap table never shows a stale picture).

@@ -137,7 +137,7 @@ int PageRenderer::Walk(COLORREF initialColor)
         case REC_BITMAP:
         case REC_COMPRESSEDBITMAP: {
             const BitmapDrawContext context{m_model, m_dc, m_o, m_xf, m_clip, m_color};
-            const int result = DrawBitmapRecord(context, r, op == REC_COMPRESSEDBITMAP);
+            const int result = DrawBitmapRecord(context, r);
             if (result != 1)
                 return result;
             break;
@@ -580,7 +580,7 @@ HRESULT CreatePageThumbnail(CZuvezed& model, int page, int size, PackedDib& out)
         DrawPage(model, dc, scale, offsetX, offsetY, 0, &clip, FALSE, TRUE, FALSE, FALSE,
                  theSettings.Monochrome, 0xFFFFFF, nullptr, nullptr, page, 0xFFFFFFFFu, FALSE);
     }
-    PackedDib dib = PackedDib::FromQImage(image);
+    PackedDib dib = PackedDib::FromQImage(image.convertToFormat(QImage::Format_BGR888));
     if (dib.isNull() || dib.BitCount() != 24)
         return E_OUTOFMEMORY;
     out = std::move(dib);

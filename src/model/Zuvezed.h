@@ -1,133 +1,25 @@
-// The display list of one loaded file: typed records in a chain of word blocks, up to 500 pages,
-// 256 pens, the bitmaps the records refer to, per-page text properties and the load's results.
-// Every reader fills it through the CParserInterface slots; the renderer, the export replay and
-// the viewing tools walk one page's records from its first block to the page-end record.
-//
-// Record layout. A record is a run of 32-bit words; the opcode is the top byte of word 0.
-// Primitives (opcodes below 0x3F) carry the colour in the low 24 bits of word 0 and the attribute
-// word in word 1: width (bits 16-31) | line type (bits 8-15, a signed byte) | pen (bits 0-7).
-//
-//   0x01 line            6      1 attr; 2-5 x1 y1 x2 y2
-//   0x02 rectangle       6      as 0x01
-//   0x03 filled rect     6      as 0x01
-//   0x04 circle          5      1 attr; 2 cx; 3 cy; 4 radius
-//   0x05 polyline        2n+7   1 attr; 2 n; 3-6 min x, min y, max x, max y; 7.. n pairs x y
-//   0x06 polygon         2n+7   as 0x05
-//   0x07 poly-polygon    k+2n+8 1 attr; 2 k; 3 n; 4-7 bounding box; 8..k+7 counts; then n pairs
-//   0x08 arc             9      1 attr; 2 cx; 3 cy; 4 radius; 5-6 start; 7-8 sweep (doubles)
-//   0x40 bitmap          8      1 ternary rop; 2 transparent; 3-6 x1 y1 x2 y2; 7 bitmap index
-//   0x41 page end        1
-//   0x42 fill type       4      1 type; 2 option 1; 3 option 2
-//   0x43 rop2            2      1 code
-//   0x44 anchor corner   3      1 x; 2 y
-//   0x45 text begin      c+9    1 c; 2 x; 3 y; 4-5 angle (double); 6 width; 7 height; 8 origin;
-//                               9.. text bytes, a 0 byte, padded to c words
-//   0x46 text end        1
-//   0x47 fill pattern    c+6    1 c; 2 index; 3 bits per pixel; 4 width; 5 height; 6.. bytes
-//   0x48 line attributes 4      1 cap 0-4; 2 join 0-6; 3 miter limit
-//   0x49 user line types reset 1
-//   0x4A user line type  m+3    1 index; 2 m; 3.. m elements
-//   0x4B line type       3      1 type (below 9); 2 pattern length
-//   0x4C fill mode       2      1 2 = winding, 1 = alternate
-//   0x4D compressed bmp  9      as 0x40; 8 byte size of the uncompressed packed DIB
-//
-// Doubles are stored little-endian, low word first. Records never span blocks. Each page starts
-// in a fresh block; its records run through the chain from the page's first block to the page-end
-// record. Walkers skip the rest of a block at an unknown opcode.
+// The display list of one loaded file: typed records in a chain of word blocks (record layout in
+// model/RecordFormat.h), up to 500 pages, 256 pens, the bitmaps the records refer to, per-page
+// text properties and the load's results. Every reader fills it through the CParserInterface
+// slots; the renderer, the export replay and the viewing tools walk one page's records from its
+// first block to the page-end record (model/RecordWalker.h).
 #pragma once
 
 #include "model/ParserInterface.h"
+#include "model/RecordFormat.h"
+#include "model/RecordWalker.h"
 #include "platform/PackedDib.h"
 
 #include <QString>
 
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
-namespace qx::model {
-
-constexpr int kBlockWords = 16384;
-constexpr int kMaxPages = 500;
-constexpr int kPenCount = 256;
-constexpr int kInitialBitmapCapacity = 100;
-constexpr int kBitmapCapacityStep = 1000;
-// Opcodes below this carry a colour.
-constexpr int kFirstNonPrimitive = 0x3F;
-// Page descriptions keep at most this many characters.
-constexpr int kMaxDescriptionChars = 63;
-
-enum RecordOpcode : int {
-    REC_LINE = 0x01,
-    REC_RECTANGLE = 0x02,
-    REC_FILLEDRECTANGLE = 0x03,
-    REC_CIRCLE = 0x04,
-    REC_POLYLINE = 0x05,
-    REC_POLYGON = 0x06,
-    REC_POLYPOLYGON = 0x07,
-    REC_ARC = 0x08,
-    REC_BITMAP = 0x40,
-    REC_PAGEEND = 0x41,
-    REC_FILLTYPE = 0x42,
-    REC_ROP2 = 0x43,
-    REC_ANCHOR = 0x44,
-    REC_TEXTBEGIN = 0x45,
-    REC_TEXTEND = 0x46,
-    REC_FILLPATTERN = 0x47,
-    REC_LINEATTRIBUTES = 0x48,
-    REC_USERLINETYPESRESET = 0x49,
-    REC_USERLINETYPE = 0x4A,
-    REC_LINETYPE = 0x4B,
-    REC_FILLMODE = 0x4C,
-    REC_COMPRESSEDBITMAP = 0x4D,
-};
-
-inline int RecordOp(std::int32_t word0) { return static_cast<int>(static_cast<std::uint32_t>(word0) >> 24); }
-inline COLORREF RecordColor(std::int32_t word0) { return static_cast<COLORREF>(word0) & 0xFFFFFFu; }
-inline int AttrPen(std::int32_t attr) { return attr & 0xFF; }
-inline int AttrLineType(std::int32_t attr) { return static_cast<std::int8_t>((attr >> 8) & 0xFF); }
-inline int AttrWidth(std::int32_t attr) { return static_cast<int>(static_cast<std::uint32_t>(attr) >> 16); }
-// The attribute word of a primitive. Widths beyond 16 bits are clamped and the line type keeps
-// its low byte, so neither spills into the fields above it.
-std::int32_t MakeAttr(int width, int lineType, int pen);
-
-inline double ReadRecordDouble(const std::int32_t* words)
-{
-    std::uint64_t bits = static_cast<std::uint32_t>(words[0]) |
-                         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(words[1])) << 32);
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-inline void WriteRecordDouble(std::int32_t* words, double v)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    words[0] = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
-    words[1] = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 32));
-}
-
-// Conversions from wider values into record coordinates clamp instead of wrapping (NaN gives 0).
-int ClampToInt(double v);
-int ClampToInt(std::int64_t v);
-
-// Word count of the record at rec, given the words left in its block; 0 for an unknown opcode
-// or a record whose counts do not fit in what is left.
-int RecordLength(const std::int32_t* rec, std::uint32_t available);
-
-} // namespace qx::model
-
-// One block of the chain. Blocks are owned by their model; next only links the chain.
-struct RECORDBLOCK {
-    std::uint32_t used = 0;
-    std::int32_t capacity = 0;
-    RECORDBLOCK* next = nullptr;
-    std::unique_ptr<std::int32_t[]> words;
-};
+class CExport;
+struct EXPORTOPTIONS;
 
 struct PENINFO {
     std::int32_t useCount = 0;
@@ -190,73 +82,6 @@ struct ZUVEZEDRENDERSTATE {
     std::int32_t dashX = 0;
     std::int32_t dashY = 0;
 };
-
-namespace qx::model {
-
-// Walks one page's records: from a first block through the chain, record by record, delivering
-// the page-end record last. An unknown opcode skips the rest of its block.
-template <class Block>
-class BasicRecordWalker {
-public:
-    using Word = std::conditional_t<std::is_const_v<Block>, const std::int32_t, std::int32_t>;
-
-    explicit BasicRecordWalker(Block* first) : m_block(first) {}
-
-    // Moves to the next record; false once the page-end record was delivered or the chain ends.
-    bool Next()
-    {
-        if (m_done)
-            return false;
-        if (m_atPageEnd) {
-            m_done = true;
-            return false;
-        }
-        m_pos += m_size;
-        m_size = 0;
-        m_enteredBlock = m_first;
-        m_first = false;
-        while (m_block) {
-            if (m_pos >= m_block->used || m_block->used > static_cast<std::uint32_t>(m_block->capacity)) {
-                m_block = m_block->next;
-                m_pos = 0;
-                m_enteredBlock = true;
-                continue;
-            }
-            Word* rec = m_block->words.get() + m_pos;
-            const int n = RecordLength(rec, m_block->used - m_pos);
-            if (n <= 0) {
-                m_pos = m_block->used;
-                continue;
-            }
-            m_size = static_cast<std::uint32_t>(n);
-            m_atPageEnd = RecordOp(rec[0]) == REC_PAGEEND;
-            return true;
-        }
-        m_done = true;
-        return false;
-    }
-
-    Word* Record() const { return m_block->words.get() + m_pos; }
-    int Size() const { return static_cast<int>(m_size); }
-    int Opcode() const { return RecordOp(Record()[0]); }
-    Block* CurrentBlock() const { return m_block; }
-    // The current record is the first one met in its block (the renderer polls cancel per block).
-    bool EnteredBlock() const { return m_enteredBlock; }
-
-private:
-    Block* m_block;
-    std::uint32_t m_pos = 0;
-    std::uint32_t m_size = 0;
-    bool m_first = true;
-    bool m_enteredBlock = true;
-    bool m_atPageEnd = false;
-    bool m_done = false;
-};
-
-using RecordWalker = BasicRecordWalker<const RECORDBLOCK>;
-using MutableRecordWalker = BasicRecordWalker<RECORDBLOCK>;
-
-} // namespace qx::model
 
 class CZuvezed : public CParserInterface {
 public:
@@ -385,6 +210,10 @@ public:
     // Gives a page a fresh first block with the start-of-page pen state, without reading.
     HRESULT ClearPage(int page);
 
+    // --- export ---
+    // Replays one page (or all pages) into an output device (model/ExportReplay.h).
+    int ExportPage(CExport* device, const EXPORTOPTIONS* options);
+
     // --- read access for the renderer, the replay and the viewing tools ---
     // Page 0-499; any other number gives an empty page without records.
     const PAGEINFO& GetPage(int page) const;
@@ -423,6 +252,8 @@ private:
     HRESULT WritePattern(int index, int width, int height, int bitsPerPixel, int length,
                          const BYTE* data);
     HRESULT ResetPageAttributes();
+    // Writes the page-end record and stores the extents in the page; marks it loaded.
+    HRESULT ClosePage(int page);
     bool GrowBitmapTable();
     HRESULT RecordBitmap(int op, int x1, int y1, int x2, int y2, BITMAPENTRY entry, DWORD rop,
                          int transparent, std::uint32_t uncompressedSize);

@@ -3,7 +3,8 @@
 #include "platform/PackedDib.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
+#include <cstring>
 #include <cstdint>
 
 namespace qx {
@@ -43,22 +44,22 @@ struct PixelReader {
     }
 };
 
-int CountOnes(const BYTE* row, int a, int b)
+// Bit counts without relying on a processor instruction the build may not target.
+constexpr std::array<BYTE, 256> MakeBitCounts()
 {
-    int n = 0;
-    while (a < b && (a & 7)) {
-        n += (row[a >> 3] >> (7 - (a & 7))) & 1;
-        ++a;
-    }
-    while (b - a >= 8) {
-        n += std::popcount(static_cast<unsigned>(row[a >> 3]));
-        a += 8;
-    }
-    while (a < b) {
-        n += (row[a >> 3] >> (7 - (a & 7))) & 1;
-        ++a;
-    }
-    return n;
+    std::array<BYTE, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        t[static_cast<std::size_t>(i)] = static_cast<BYTE>((i & 1) + t[static_cast<std::size_t>(i >> 1)]);
+    return t;
+}
+constexpr std::array<BYTE, 256> kBitCounts = MakeBitCounts();
+
+inline std::uint32_t Ones64(std::uint64_t v)
+{
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<std::uint32_t>((v * 0x0101010101010101ull) >> 56);
 }
 
 // Source span [first, last) of destination cell u (0 .. n-1) of a stretch of `size` source
@@ -161,6 +162,24 @@ QImage StretchDibRegion(const PackedDib& dib, const DibStretch& st, const QRect&
         cols[static_cast<std::size_t>(j)] = averageX ? AreaSpan(u, dw, sx, sw)
                                                      : Span{NearestIndex(u, dw, sx, sw), NearestIndex(u, dw, sx, sw) + 1};
     }
+    // For 1-bit pictures: the sorted span edges and, per column, where its two edges stand.
+    std::vector<int> edges;
+    std::vector<std::size_t> edgeOf;
+    std::vector<std::uint32_t> onesBefore;
+    if (bpp == 1) {
+        for (const Span& c : cols) {
+            edges.push_back(c.first);
+            edges.push_back(c.last);
+        }
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+        edgeOf.resize(cols.size() * 2);
+        for (std::size_t j = 0; j < cols.size(); ++j) {
+            edgeOf[2 * j] = static_cast<std::size_t>(std::lower_bound(edges.begin(), edges.end(), cols[j].first) - edges.begin());
+            edgeOf[2 * j + 1] = static_cast<std::size_t>(std::lower_bound(edges.begin(), edges.end(), cols[j].last) - edges.begin());
+        }
+        onesBefore.resize(edges.size());
+    }
     std::vector<std::uint64_t> sum(static_cast<std::size_t>(vw) * 4);
     std::vector<std::uint32_t> ones(static_cast<std::size_t>(vw));
     for (int i = 0; i < vh; ++i) {
@@ -174,10 +193,24 @@ QImage StretchDibRegion(const PackedDib& dib, const DibStretch& st, const QRect&
             if (!row)
                 continue;
             if (bpp == 1) {
-                for (int j = 0; j < vw; ++j) {
-                    const Span c = cols[static_cast<std::size_t>(j)];
-                    ones[static_cast<std::size_t>(j)] += static_cast<std::uint32_t>(CountOnes(row, c.first, c.last));
+                // Ones before each span edge, walking the row once from left to right.
+                std::size_t next = 0;
+                std::uint32_t count = 0;
+                for (std::size_t b = 0; b < edges.size(); ++b) {
+                    const int x = edges[b];
+                    const std::size_t target = static_cast<std::size_t>(x >> 3);
+                    for (; next + 8 <= target; next += 8) {
+                        std::uint64_t chunk;
+                        std::memcpy(&chunk, row + next, 8);
+                        count += Ones64(chunk);
+                    }
+                    for (; next < target; ++next)
+                        count += kBitCounts[row[next]];
+                    onesBefore[b] = count + ((x & 7) ? kBitCounts[row[target] >> (8 - (x & 7))] : 0u);
                 }
+                for (int j = 0; j < vw; ++j)
+                    ones[static_cast<std::size_t>(j)] += onesBefore[edgeOf[2 * static_cast<std::size_t>(j) + 1]] -
+                                                         onesBefore[edgeOf[2 * static_cast<std::size_t>(j)]];
                 continue;
             }
             for (int j = 0; j < vw; ++j) {

@@ -165,6 +165,12 @@ void CDeviceContext::Init()
     }
     m_pen = DcPen{};
     m_brush = DcBrush::Solid(0xFFFFFF);
+    if (m_image && m_painter.isActive() &&
+        (m_image->format() == QImage::Format_RGB32 || m_image->format() == QImage::Format_ARGB32_Premultiplied)) {
+        // Taken after the painter began: the painter and these writes share one buffer.
+        m_bits = reinterpret_cast<std::uint32_t*>(m_image->bits());
+        m_stride = m_image->bytesPerLine() / 4;
+    }
 }
 
 CDeviceContext::~CDeviceContext()
@@ -377,6 +383,126 @@ std::vector<QPoint>& CDeviceContext::Buffer(const POINT* points, int count)
     return m_points;
 }
 
+bool CDeviceContext::FastLines() const
+{
+    return m_bits && m_pen.style == PS_SOLID && m_pen.width <= 1 && m_rop2 != R2_NOP &&
+           !m_painter.testRenderHint(QPainter::Antialiasing) && m_painter.transform().isIdentity();
+}
+
+namespace {
+
+inline std::uint32_t ApplyRop2(int rop2, std::uint32_t d, std::uint32_t c)
+{
+    switch (rop2) {
+    case R2_BLACK: return 0;
+    case R2_NOTMERGEPEN: return ~(d | c);
+    case R2_MASKNOTPEN: return d & ~c;
+    case R2_NOTCOPYPEN: return ~c;
+    case R2_MASKPENNOT: return c & ~d;
+    case R2_NOT: return ~d;
+    case R2_XORPEN: return d ^ c;
+    case R2_NOTMASKPEN: return ~(d & c);
+    case R2_MASKPEN: return d & c;
+    case R2_NOTXORPEN: return ~(d ^ c);
+    case R2_MERGENOTPEN: return d | ~c;
+    case R2_MERGEPEN: return d | c;
+    case R2_MERGEPENNOT: return c | ~d;
+    case R2_WHITE: return 0xFFFFFFu;
+    case R2_NOP: return d;
+    default: return c;
+    }
+}
+
+template <class Plot>
+void Bresenham(long long x0, long long y0, long long x1, long long y1, const QRect& area, Plot plot)
+{
+    const long long adx = std::llabs(x1 - x0);
+    const long long ady = std::llabs(y1 - y0);
+    const bool xMajor = adx >= ady;
+    const long long n = xMajor ? adx : ady; // pixels drawn: the end point is left out
+    if (n == 0)
+        return;
+    const long long sMaj = (xMajor ? x1 - x0 : y1 - y0) < 0 ? -1 : 1;
+    const long long sMin = (xMajor ? y1 - y0 : x1 - x0) < 0 ? -1 : 1;
+    const long long major0 = xMajor ? x0 : y0;
+    const long long minor0 = xMajor ? y0 : x0;
+    const long long dMin = xMajor ? ady : adx;
+    const long long majLo = xMajor ? area.left() : area.top();
+    const long long majHi = xMajor ? area.right() : area.bottom();
+    // Only the steps whose major coordinate lies in the area are walked, however long the line.
+    long long lo = 0, hi = n - 1;
+    if (sMaj > 0) {
+        lo = std::max(lo, majLo - major0);
+        hi = std::min(hi, majHi - major0);
+    } else {
+        lo = std::max(lo, major0 - majHi);
+        hi = std::min(hi, major0 - majLo);
+    }
+    if (lo > hi)
+        return;
+    // Minor offset of step i: floor((2 i dMin + n) / 2n), kept as quotient and remainder.
+    long long q = 0;
+    long long r = n;
+    if (lo > 0) {
+        const __int128 start = static_cast<__int128>(2) * lo * dMin + n;
+        q = static_cast<long long>(start / (2 * static_cast<__int128>(n)));
+        r = static_cast<long long>(start % (2 * static_cast<__int128>(n)));
+    }
+    const bool inside = area.contains(QPoint(static_cast<int>(x0), static_cast<int>(y0))) &&
+                        area.contains(QPoint(static_cast<int>(x1), static_cast<int>(y1)));
+    if (inside) {
+        // The common case: no test per pixel.
+        long long major = major0;
+        long long minor = minor0;
+        for (long long i = 0; i < n; ++i) {
+            plot(static_cast<int>(xMajor ? major : minor), static_cast<int>(xMajor ? minor : major));
+            major += sMaj;
+            r += 2 * dMin;
+            if (r >= 2 * n) {
+                r -= 2 * n;
+                minor += sMin;
+            }
+        }
+        return;
+    }
+    for (long long i = lo; i <= hi; ++i) {
+        const long long major = major0 + i * sMaj;
+        const long long minor = minor0 + q * sMin;
+        const long long x = xMajor ? major : minor;
+        const long long y = xMajor ? minor : major;
+        if (x >= area.left() && x <= area.right() && y >= area.top() && y <= area.bottom())
+            plot(static_cast<int>(x), static_cast<int>(y));
+        r += 2 * dMin;
+        if (r >= 2 * n) {
+            r -= 2 * n;
+            ++q;
+        }
+    }
+}
+
+} // namespace
+
+void CDeviceContext::FastLine(int x0, int y0, int x1, int y1)
+{
+    QRect area(0, 0, m_image->width(), m_image->height());
+    if (m_clipped)
+        area &= m_clip;
+    if (area.isEmpty())
+        return;
+    const std::uint32_t color = 0xFF000000u | ToQColor(m_pen.color).rgb();
+    std::uint32_t* bits = m_bits;
+    const qsizetype stride = m_stride;
+    const int rop2 = m_rop2;
+    if (rop2 == R2_COPYPEN) {
+        Bresenham(x0, y0, x1, y1, area, [=](int x, int y) { bits[y * stride + x] = color; });
+        return;
+    }
+    Bresenham(x0, y0, x1, y1, area, [=](int x, int y) {
+        std::uint32_t& d = bits[y * stride + x];
+        d = 0xFF000000u | ApplyRop2(rop2, d, color);
+    });
+}
+
 void CDeviceContext::MoveTo(int x, int y)
 {
     m_current = {x, y};
@@ -384,7 +510,9 @@ void CDeviceContext::MoveTo(int x, int y)
 
 void CDeviceContext::LineTo(int x, int y)
 {
-    if (Drawing()) {
+    if (FastLines()) {
+        FastLine(m_current.x, m_current.y, x, y);
+    } else if (Drawing()) {
         ApplyPen();
         m_painter.drawLine(m_current.x, m_current.y, x, y);
     }
@@ -395,6 +523,11 @@ void CDeviceContext::Polyline(const POINT* points, int count)
 {
     if (!points || count < 2 || !Drawing())
         return;
+    if (FastLines()) {
+        for (int i = 1; i < count; ++i)
+            FastLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+        return;
+    }
     ApplyPen();
     const auto& buf = Buffer(points, count);
     m_painter.drawPolyline(buf.data(), count);

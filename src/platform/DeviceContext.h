@@ -157,6 +157,10 @@ private:
     bool Drawing() const { return m_rop2 != R2_NOP; }
     QRect VisibleRect(const QRect& dest) const;
     void FillPath(const QPainterPath& path);
+    // One-pixel solid lines on 32-bit images are drawn here rather than through the painter:
+    // bit-exact for every raster operation and many times faster for pages of short vectors.
+    bool FastLines() const;
+    void FastLine(int x0, int y0, int x1, int y1);
     std::vector<QPoint>& Buffer(const POINT* points, int count);
 
     QPaintDevice* m_device = nullptr;
@@ -180,6 +184,8 @@ private:
     bool m_clipped = false;
     QRect m_clip;
     std::vector<QPoint> m_points;
+    std::uint32_t* m_bits = nullptr;
+    qsizetype m_stride = 0; // in pixels
 };
 
 } // namespace qx

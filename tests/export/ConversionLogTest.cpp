@@ -1,10 +1,12 @@
 // The conversion log in both forms, and whole conversions into SVG files: Begin, the replay and
 // End, as the conversion commands run them.
+#include "model/ConversionLog.h"
+#include "ExportTestSupport.h"
 #include "app/Settings.h"
 #include "export/ExporterFactory.h"
 #include "export/SvgExport.h"
-#include "model/ConversionLog.h"
 #include "model/ExportReplay.h"
+#include "model/FileLoad.h"
 #include "model/Zuvezed.h"
 #include "platform/Format.h"
 #include "platform/PackedDib.h"
@@ -12,36 +14,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-std::string ReadAll(const QString& path)
+class LogSettings : public ::testing::Test
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll().toStdString();
-}
-
-class LogSettings : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        enabled = theSettings.ConversionLogEnabled;
-        units = theSettings.LogUnits;
-        scaling = theSettings.ScalingType;
-        theSettings.ScalingType = 0;
-    }
-    void TearDown() override
-    {
-        theSettings.ConversionLogEnabled = enabled;
-        theSettings.LogUnits = units;
-        theSettings.ScalingType = scaling;
-    }
-    int enabled = 0, units = 0, scaling = 0;
+  protected:
+    void SetUp() override { theSettings.ScalingType = 0; }
+    qx::test::SettingsRestore restore{&theSettings.ConversionLogEnabled, &theSettings.LogUnits,
+                                      &theSettings.ScalingType, &theSettings.SvgCompression};
     QTemporaryDir dir;
 };
 
@@ -78,13 +63,12 @@ TEST_F(LogSettings, ReplayWritesTheLogBesideTheOutput)
     EXPORTOPTIONS o;
     o.page = 2;
     CExportReplay::ExportPage(m, &dev, &o);
-    const std::string log = ReadAll(out + ".log");
+    const std::string log = qx::test::ReadFileBytes(out + ".log");
     const std::string name = QFile::encodeName(out).toStdString();
     const double w = m.GetPage(2).maxX, h = m.GetPage(2).maxY;
     const std::string expected =
         "[common]\r\npages=5\r\nunits=mm\r\n\r\n[page_1]\r\nFilename=" + name + "\r\n" +
-        qx::CFormat("Width_input=%2.4f\r\nHeight_input=%2.4f\r\n", w / 1016 * 25.4,
-                    h / 1016 * 25.4) +
+        qx::CFormat("Width_input=%2.4f\r\nHeight_input=%2.4f\r\n", w / 1016 * 25.4, h / 1016 * 25.4) +
         qx::CFormat("Width_output=%2.4f\r\nHeight_output=%2.4f\r\n", w * 90 / 1016 / 90 * 25.4,
                     h * 90 / 1016 / 90 * 25.4);
     EXPECT_EQ(log, expected);
@@ -102,7 +86,7 @@ TEST_F(LogSettings, AllPagesGetOneSectionEach)
     EXPORTOPTIONS o;
     o.page = -1;
     CExportReplay::ExportPage(m, &dev, &o);
-    const std::string log = ReadAll(dir.path() + "/all.pdf.log");
+    const std::string log = qx::test::ReadFileBytes(dir.path() + "/all.pdf.log");
     EXPECT_NE(log.find("units=inch\r\n"), std::string::npos);
     const auto p1 = log.find("[page_1]"), p2 = log.find("\r\n\r\n[page_2]"),
                p3 = log.find("\r\n\r\n[page_3]");
@@ -143,7 +127,7 @@ TEST_F(LogSettings, OneFilePerPageForm)
     for (int p = 0; p < 3; ++p)
         qx::model::WritePerFileLogPage(log, m, p, out, 180.0, 90.0, 90);
     std::fclose(log);
-    const std::string text = ReadAll(logPath);
+    const std::string text = qx::test::ReadFileBytes(logPath);
     EXPECT_EQ(text.rfind("[common]\r\npages=3\r\nunits=mm\r\n\r\n[page_1]\r\n", 0), 0u) << text;
     for (int n = 1; n <= 3; ++n) {
         const std::string name =
@@ -152,12 +136,10 @@ TEST_F(LogSettings, OneFilePerPageForm)
     }
     const std::string outputLines = "Width_output=50.8000\r\nHeight_output=25.4000\r\n\r\n";
     std::size_t count = 0;
-    for (auto at = text.find(outputLines); at != std::string::npos;
-         at = text.find(outputLines, at + 1))
+    for (auto at = text.find(outputLines); at != std::string::npos; at = text.find(outputLines, at + 1))
         ++count;
     EXPECT_EQ(count, 3u);
-    EXPECT_NE(text.find(qx::CFormat("Width_input=%2.4f\r\n",
-                                     (m.GetPage(0).maxX + 1) / 1016.0 * 25.4)),
+    EXPECT_NE(text.find(qx::CFormat("Width_input=%2.4f\r\n", (m.GetPage(0).maxX + 1) / 1016.0 * 25.4)),
               std::string::npos);
 }
 
@@ -190,16 +172,15 @@ TEST(ExporterFactory, FormatsWithoutAWriterFail)
 }
 
 // A conversion as the commands run it: device from the factory, Begin, replay, End.
-class SvgConversion : public LogSettings {
-protected:
+class SvgConversion : public LogSettings
+{
+  protected:
     HRESULT Convert(CZuvezed& m, const QString& out, int compress)
     {
-        const int before = theSettings.SvgCompression;
         theSettings.SvgCompression = compress;
         std::unique_ptr<CExport> dev;
         int vectorPdf = 0;
         const HRESULT made = qx::exporter::CreateExporter(15, dev, vectorPdf);
-        theSettings.SvgCompression = before;
         if (FAILED(made))
             return made;
         const double s = double(dev->GetUnitsPerInch()) / 1016.0;
@@ -218,7 +199,7 @@ TEST_F(SvgConversion, DrawingBecomesAValidSvgFile)
     MakeDrawing(m, 1);
     const QString out = dir.path() + "/plan.svg";
     ASSERT_EQ(Convert(m, out, 0), S_OK);
-    const std::string doc = ReadAll(out);
+    const std::string doc = qx::test::ReadFileBytes(out);
     EXPECT_NE(doc.find("<line "), std::string::npos);
     EXPECT_NE(doc.find("stroke:#FF0000"), std::string::npos);
     QProcess lint;
@@ -227,16 +208,21 @@ TEST_F(SvgConversion, DrawingBecomesAValidSvgFile)
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 }
 
-TEST_F(SvgConversion, RasterGivesAnEmptyPageOfItsSize)
+TEST_F(SvgConversion, BmpFileGivesAnEmptyPageOfItsSize)
 {
+    QImage picture(40, 20, QImage::Format_RGB888);
+    picture.fill(QColor(200, 30, 30));
+    picture.setDotsPerMeterX(3937); // 100 dpi
+    picture.setDotsPerMeterY(3937);
+    const QString bmp = dir.path() + "/scan.bmp";
+    ASSERT_TRUE(picture.save(bmp, "BMP"));
     CZuvezed m;
-    qx::PackedDib dib = qx::PackedDib::Create(40, 20, 24);
-    ASSERT_FALSE(dib.isNull());
-    m.Bitmap(0, 0, 2032, 1016, std::move(dib), int(SRCCOPY), 0);
-    m.EndDocument();
+    ASSERT_EQ(qx::model::LoadDrawingFile(bmp, 0, &m, 0), S_OK);
+    ASSERT_GT(m.GetPage(0).maxX, 0);
     const QString out = dir.path() + "/scan.svg";
     ASSERT_EQ(Convert(m, out, 0), S_OK);
-    const std::string doc = ReadAll(out);
+    const std::string doc = qx::test::ReadFileBytes(out);
+    // The writer has no images: the page keeps its size and stays empty.
     EXPECT_NE(doc.find(qx::CFormat("viewBox=\"0 0 %2.2f %2.2f\"", m.GetPage(0).maxX * 90 / 1016.0,
                                    m.GetPage(0).maxY * 90 / 1016.0)),
               std::string::npos)
@@ -253,8 +239,7 @@ TEST_F(SvgConversion, UnwritableOutputFailsAndLeavesNoFile)
     EXPECT_EQ(Convert(m, out, 0), E_FAIL);
     EXPECT_EQ(Convert(m, out, 1), E_FAIL);
     EXPECT_FALSE(QFile::exists(out));
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden |
-                                           QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 } // namespace

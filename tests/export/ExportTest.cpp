@@ -1,7 +1,9 @@
 // The output device's own work: arc chords, permissions, user line types, the export palette,
 // hatch fills and the output file that only takes its name when complete.
 #include "export/Export.h"
+#include "platform/DeviceContext.h"
 #include "platform/Format.h"
+#include "platform/PackedDib.h"
 #include "support/RecordingExport.h"
 
 #include <QDir>
@@ -59,11 +61,12 @@ TEST(ExportDevice, ArcShorterThanOneStepGivesStartAndEnd)
 
 TEST(ExportDevice, PermissionBits)
 {
-    struct Case {
+    struct Case
+    {
         int print, copy, modify, bits;
     };
-    for (const Case c : {Case{1, 1, 1, 15}, Case{1, 0, 1, 3}, Case{0, 1, 0, 4}, Case{0, 0, 0, 0},
-                         Case{1, 0, 0, 1}}) {
+    for (const Case c :
+         {Case{1, 1, 1, 15}, Case{1, 0, 1, 3}, Case{0, 1, 0, 4}, Case{0, 0, 0, 0}, Case{1, 0, 0, 1}}) {
         CRecordingExport dev;
         dev.SetPermissions(c.print, c.copy, c.modify);
         EXPECT_EQ(dev.GetPermissions(), c.bits) << c.print << c.copy << c.modify;
@@ -120,8 +123,7 @@ TEST(ExportHatch, HorizontalHatchOfSquare)
 {
     const double s = 8.0;
     const double x0 = 100.0, y0 = 40.0, side = 10.5 * s;
-    const DPOINT square[5] = {{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side},
-                              {x0, y0}};
+    const DPOINT square[5] = {{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}, {x0, y0}};
     CRecordingExport dev;
     ASSERT_EQ(dev.HatchFillPolygon(square, 5, 0.0, s, 0.0, 0.0), S_OK);
     const auto pieces = dev.CallsOf({"Polyline"});
@@ -148,8 +150,7 @@ TEST(ExportHatch, CrossHatchWithoutSecondSpacingHatchesOnce)
     EXPECT_GT(cross.Calls().size(), single.Calls().size());
     // The vertical set runs from the x origin, one line every 10 units, cut at the outline.
     const auto vertical =
-        std::vector<std::string>(cross.Calls().begin() + long(single.Calls().size()),
-                                 cross.Calls().end());
+        std::vector<std::string>(cross.Calls().begin() + long(single.Calls().size()), cross.Calls().end());
     for (const std::string& c : vertical) {
         const auto p = ParsePoints(c);
         EXPECT_DOUBLE_EQ(p[0].x, p[1].x);
@@ -160,8 +161,8 @@ TEST(ExportHatch, CrossHatchWithoutSecondSpacingHatchesOnce)
 
 TEST(ExportHatch, HoleOfPolyPolygonStaysOpen)
 {
-    const DPOINT rings[10] = {{0, 0},   {100, 0},  {100, 100}, {0, 100},  {0, 0},
-                              {40, 40}, {60, 40},  {60, 60},   {40, 60},  {40, 40}};
+    const DPOINT rings[10] = {{0, 0},   {100, 0}, {100, 100}, {0, 100}, {0, 0},
+                              {40, 40}, {60, 40}, {60, 60},   {40, 60}, {40, 40}};
     const int counts[2] = {5, 5};
     CRecordingExport dev;
     ASSERT_EQ(dev.HatchFillPolyPolygon(rings, counts, 2, 0.0, 10.0, 0.0, 0.0), S_OK);
@@ -170,8 +171,7 @@ TEST(ExportHatch, HoleOfPolyPolygonStaysOpen)
         const auto p = ParsePoints(c);
         if (p[0].y == 50.0) {
             ++piecesAtFifty;
-            EXPECT_TRUE((p[0].x == 0.0 && p[1].x == 40.0) || (p[0].x == 60.0 && p[1].x == 100.0))
-                << c;
+            EXPECT_TRUE((p[0].x == 0.0 && p[1].x == 40.0) || (p[0].x == 60.0 && p[1].x == 100.0)) << c;
         }
     }
     EXPECT_EQ(piecesAtFifty, 2);
@@ -205,8 +205,9 @@ TEST(ExportHatch, SlantedHatchWithoutSpacingDrawsNothing)
     EXPECT_TRUE(dev.Calls().empty());
 }
 
-class ExportFile : public ::testing::Test {
-protected:
+class ExportFile : public ::testing::Test
+{
+  protected:
     QTemporaryDir dir;
     QString Path(const char* name) const { return dir.path() + '/' + name; }
     QStringList Entries() const
@@ -263,6 +264,32 @@ TEST(ExportConfiguration, PasswordAndUsedPens)
     EXPECT_EQ(dev.GetUsedPenCount(), 256);
     EXPECT_EQ(dev.IsPenUsed(255), 1);
     EXPECT_EQ(dev.IsPenUsed(256), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ExportDevice, TransparentDibLeavesThePageWhereItIsWhite)
+{
+    QImage page(20, 20, QImage::Format_RGB32);
+    page.fill(qRgb(0, 128, 0));
+    qx::PackedDib dib = qx::PackedDib::Create(10, 10, 24);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            BYTE* p = dib.ScanLine(y) + 3 * x;
+            const bool red = x < 5;
+            p[0] = red ? 0 : 255;
+            p[1] = red ? 0 : 255;
+            p[2] = 255;
+        }
+    {
+        qx::CDeviceContext dc(page);
+        CRecordingExport dev;
+        EXPECT_EQ(dev.DrawTransparentDib(dc, 0, 0, 19, 19, dib.data(), dib.size(), SRCCOPY), S_OK);
+    }
+    EXPECT_EQ(page.pixel(2, 10), qRgb(255, 0, 0));
+    EXPECT_EQ(page.pixel(17, 10), qRgb(0, 128, 0));
 }
 
 } // namespace

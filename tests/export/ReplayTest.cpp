@@ -1,5 +1,6 @@
 // The export replay: placement, page sequencing, attribute caching, pen tables, fills, text
 // groups and markups, seen through a device that records its calls.
+#include "ExportTestSupport.h"
 #include "app/Settings.h"
 #include "model/ExportReplay.h"
 #include "model/PageMarkup.h"
@@ -13,14 +14,11 @@
 namespace {
 
 // Settings the replay reads, put back after each test.
-class ReplaySettings : public ::testing::Test {
-protected:
+class ReplaySettings : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
-        saved = {theSettings.ScalingType, theSettings.UseFilePaperSize,
-                 theSettings.ConversionLogEnabled, theSettings.LogUnits,
-                 theSettings.LineWidthIncrease, theSettings.UseLA, theSettings.UseUL,
-                 theSettings.ScalePenTable};
         theSettings.ScalingType = 0;
         theSettings.UseFilePaperSize = 0;
         theSettings.ConversionLogEnabled = 0;
@@ -30,18 +28,10 @@ protected:
         theSettings.UseUL = 1;
         theSettings.ScalePenTable = 1;
     }
-    void TearDown() override
-    {
-        theSettings.ScalingType = saved[0];
-        theSettings.UseFilePaperSize = saved[1];
-        theSettings.ConversionLogEnabled = saved[2];
-        theSettings.LogUnits = saved[3];
-        theSettings.LineWidthIncrease = saved[4];
-        theSettings.UseLA = saved[5];
-        theSettings.UseUL = saved[6];
-        theSettings.ScalePenTable = saved[7];
-    }
-    std::vector<int> saved;
+    qx::test::SettingsRestore restore{
+        &theSettings.ScalingType, &theSettings.UseFilePaperSize,  &theSettings.ConversionLogEnabled,
+        &theSettings.LogUnits,    &theSettings.LineWidthIncrease, &theSettings.UseLA,
+        &theSettings.UseUL,       &theSettings.ScalePenTable};
 };
 
 void Pen(CZuvezed& m, int pen, COLORREF color, int width = 0, int lineType = 9)
@@ -179,8 +169,7 @@ TEST_F(ReplaySettings, ColoursAreSentOnChangeOnly)
     CRecordingExport dev;
     EXPORTOPTIONS o;
     CExportReplay::ExportPage(m, &dev, &o);
-    EXPECT_EQ(dev.CallsOf({"SetColor"}),
-              (std::vector<std::string>{"SetColor 255 0 0", "SetColor 0 255 0"}));
+    EXPECT_EQ(dev.CallsOf({"SetColor"}), (std::vector<std::string>{"SetColor 255 0 0", "SetColor 0 255 0"}));
 
     CRecordingExport grey;
     o.grayscale = 1;
@@ -215,8 +204,7 @@ TEST_F(ReplaySettings, PenTableAndPenVisibility)
     CExportReplay::ExportPage(m, &dev, &o);
     EXPECT_EQ(dev.CallsOf({"SetLineType"}).at(0), "SetLineType 1");
     EXPECT_EQ(dev.CallsOf({"SetColor"}).at(0), "SetColor 255 0 0");
-    EXPECT_EQ(dev.CallsOf({"SelectPen"}),
-              (std::vector<std::string>{"SelectPen 1", "SelectPen 2"}));
+    EXPECT_EQ(dev.CallsOf({"SelectPen"}), (std::vector<std::string>{"SelectPen 1", "SelectPen 2"}));
     ASSERT_EQ(dev.CallsOf({"Line"}).size(), 1u);
     EXPECT_EQ(Numbers(dev.CallsOf({"Line"})[0])[1], 0.0);
 }
@@ -295,10 +283,10 @@ TEST_F(ReplaySettings, FailedDeviceCallStopsThePage)
     EXPECT_TRUE(dev.CallsOf({"NewPage"}).empty());
 }
 
-class RecordingMarkup : public CPageMarkup {
-public:
-    int Export(CExport* device, int page, double scale, double, double, double, int,
-               int) override
+class RecordingMarkup : public CPageMarkup
+{
+  public:
+    int Export(CExport* device, int page, double scale, double, double, double, int, int) override
     {
         pages.push_back(page);
         lastScale = scale;
@@ -330,13 +318,14 @@ TEST_F(ReplaySettings, MarkupsFollowEachPageBeforeItsNewPage)
 
 namespace {
 
-// A 2 x 2 picture with four different colours, so every turn shows.
-qx::PackedDib FourColours()
+// A 3 x 3 picture whose pixels are all different (1 + x + 3 y, counted from the bottom), so
+// every turn shows; an odd size keeps the centre on a pixel.
+qx::PackedDib NineColours()
 {
-    qx::PackedDib dib = qx::PackedDib::Create(2, 2, 24);
-    const BYTE rows[2][6] = {{1, 1, 1, 2, 2, 2}, {3, 3, 3, 4, 4, 4}};  // bottom row first
-    for (int y = 0; y < 2; ++y)
-        std::copy(rows[y], rows[y] + 6, dib.ScanLine(y));
+    qx::PackedDib dib = qx::PackedDib::Create(3, 3, 24);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            std::fill_n(dib.ScanLine(y) + 3 * x, 3, BYTE(1 + x + 3 * y));
     return dib;
 }
 
@@ -351,24 +340,25 @@ int PixelAt(const std::vector<BYTE>& bytes, int x, int yFromBottom)
 
 TEST_F(ReplaySettings, BitmapsAreMirroredFlippedAndTurned)
 {
-    struct Case {
+    struct Case
+    {
         int mirrorLeftRight, mirrorTopBottom;
         double rotation;
         int bottomLeft, bottomRight;
     };
     const Case cases[] = {
-        {0, 0, 0.0, 1, 2},
-        {1, 1, 0.0, 4, 3},
-        {1, 0, 0.0, 2, 1},
-        {0, 0, 90.0, 3, 1},
+        {0, 0, 0.0, 1, 3},
+        {1, 1, 0.0, 9, 7},
+        {1, 0, 0.0, 3, 1},
+        {0, 0, 90.0, 7, 1},
     };
     for (const bool compressed : {false, true}) {
         CZuvezed m;
         m.SetFileType(6);
         if (compressed)
-            m.CompressedBitmap(0, 0, 1016, 1016, FourColours(), 0, 0);
+            m.CompressedBitmap(0, 0, 1016, 1016, NineColours(), 0, 0);
         else
-            m.Bitmap(0, 0, 1016, 1016, FourColours(), int(SRCCOPY), 0);
+            m.Bitmap(0, 0, 1016, 1016, NineColours(), int(SRCCOPY), 0);
         m.EndDocument();
         for (const Case& c : cases) {
             CRecordingExport dev;
@@ -379,7 +369,7 @@ TEST_F(ReplaySettings, BitmapsAreMirroredFlippedAndTurned)
             CExportReplay::ExportPage(m, &dev, &o);
             ASSERT_EQ(dev.CallsOf({"Image"}).size(), 1u) << dev.Text();
             EXPECT_EQ(PixelAt(dev.LastImage(), 0, 0), c.bottomLeft) << c.rotation << compressed;
-            EXPECT_EQ(PixelAt(dev.LastImage(), 1, 0), c.bottomRight) << c.rotation << compressed;
+            EXPECT_EQ(PixelAt(dev.LastImage(), 2, 0), c.bottomRight) << c.rotation << compressed;
         }
     }
 }
@@ -404,6 +394,109 @@ TEST_F(ReplaySettings, LineAttributesAndUserLineTypesFollowTheSettings)
         EXPECT_EQ(dev.GetUserLineType(2).defined, on);
         // The pattern length is passed whatever the setting says, in device units.
         EXPECT_DOUBLE_EQ(dev.GetUserLineType(2).length, 127.0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReplaySettings, ThumbnailIsLentForEachNewPage)
+{
+    CZuvezed m;
+    MakePages(m, 2);
+    for (const int wanted : {1, 0}) {
+        CRecordingExport dev;
+        dev.SetMultiPage(1);
+        dev.SetWantsThumbnail(wanted);
+        EXPORTOPTIONS o;
+        o.page = -1;
+        CExportReplay::ExportPage(m, &dev, &o);
+        const auto pages = dev.CallsOf({"NewPage"});
+        ASSERT_EQ(pages.size(), 2u);
+        for (const std::string& p : pages)
+            EXPECT_EQ(p.find("thumbnail=") != std::string::npos, wanted == 1) << p;
+        // Nothing stays lent after the page.
+        EXPECT_EQ(dev.GetThumbnail(), nullptr);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReplaySettings, FilePaperSizePlacesTheDrawingInTheMiddle)
+{
+    CZuvezed m;
+    Pen(m, 1, RGB(0, 0, 0));
+    m.Line(0, 0, 1000, 500);
+    m.SetPaperSize(0, 2000, 1000);
+    m.EndDocument();
+    for (const int fps : {1, 0}) {
+        theSettings.UseFilePaperSize = fps;
+        CRecordingExport dev;
+        EXPORTOPTIONS o;
+        CExportReplay::ExportPage(m, &dev, &o);
+        const auto extent = Numbers(dev.CallsOf({"SetPageExtent"}).at(0));
+        const auto line = Numbers(dev.CallsOf({"Line"}).at(0));
+        EXPECT_DOUBLE_EQ(extent[2], fps ? 2000.0 : m.GetPage(0).maxX);
+        EXPECT_DOUBLE_EQ(extent[3], fps ? 1000.0 : m.GetPage(0).maxY);
+        EXPECT_DOUBLE_EQ(line[0], fps ? 500.0 : 0.0);
+        EXPECT_DOUBLE_EQ(line[1], fps ? 250.0 : 0.0);
+    }
+}
+
+TEST_F(ReplaySettings, MergeModeAndDxfWhite)
+{
+    CZuvezed m;
+    m.SetFileType(15);
+    Pen(m, 1, RGB(255, 255, 255));
+    m.SetRop2(R2_XORPEN);
+    m.Line(0, 0, 100, 0);
+    m.EndDocument();
+    CRecordingExport dxf;
+    EXPORTOPTIONS o;
+    CExportReplay::ExportPage(m, &dxf, &o);
+    // White lines of a DXF drawing would vanish on white paper: they go out black.
+    EXPECT_EQ(dxf.CallsOf({"SetColor"}), std::vector<std::string>{"SetColor 0 0 0"});
+    EXPECT_EQ(dxf.CallsOf({"SetRop2"}), std::vector<std::string>{"SetRop2 7"});
+
+    m.SetFileType(1);
+    m.SetMergeMode(TRUE);
+    CRecordingExport merged;
+    CExportReplay::ExportPage(m, &merged, &o);
+    EXPECT_EQ(merged.CallsOf({"SetColor"}), std::vector<std::string>{"SetColor 255 255 255"});
+    EXPECT_EQ(merged.CallsOf({"SetRop2"}), std::vector<std::string>{"SetRop2 9"});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReplaySettings, PatternFillsNeedAPatternThatHoldsItsRows)
+{
+    const BYTE bits[16] = {0x81, 0, 0x42, 0, 0x24, 0, 0x18, 0, 0x18, 0, 0x24, 0, 0x42, 0, 0x81, 0};
+    const POINT tri[4] = {{0, 0}, {500, 0}, {250, 400}, {0, 0}};
+    for (const int length : {16, 8}) {
+        CZuvezed m;
+        Pen(m, 1, RGB(0, 0, 255));
+        m.DefineFillPattern(3, 8, 8, length, bits);
+        m.SetFillType(11, 3, 0);
+        m.Polygon(4, tri);
+        m.EndDocument();
+        CRecordingExport dev;
+        EXPORTOPTIONS o;
+        CExportReplay::ExportPage(m, &dev, &o);
+        const auto fills = dev.CallsOf({"SetFill", "Polygon"});
+        if (length == 16) {
+            ASSERT_EQ(fills.size(), 3u);
+            EXPECT_EQ(fills[0], "SetFill 1 FFFFFF FF0000 8 8 bits");
+            EXPECT_EQ(fills[1].rfind("Polygon 4:", 0), 0u);
+            EXPECT_EQ(fills[2], "SetFill 0 000000 000000 0 0 null");
+        } else {
+            // Eight bytes cannot hold eight rows of two: the record is not used.
+            EXPECT_TRUE(fills.empty());
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The SVG writer: exact element text, styles, the y turn, gzip output, and failures that leave
 // no file behind.
 #include "export/SvgExport.h"
+#include "ExportTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,17 +12,10 @@
 
 namespace {
 
-std::string ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll().toStdString();
-}
-
 // Runs a small SVG through the writer and returns the document text.
-class SvgWriter : public ::testing::Test {
-protected:
+class SvgWriter : public ::testing::Test
+{
+  protected:
     QTemporaryDir dir;
     QString path = dir.path() + "/plan.svg";
 
@@ -32,7 +26,7 @@ protected:
         EXPECT_EQ(svg.Begin(path, 0, 0, width, height, 1), S_OK);
         body(svg);
         EXPECT_EQ(svg.End(), S_OK);
-        return ReadAll(path);
+        return qx::test::ReadFileBytes(path);
     }
     // The element lines between the prologue and the epilogue.
     static std::string Body(const std::string& doc)
@@ -74,14 +68,14 @@ TEST_F(SvgWriter, PathData)
                         "stroke:#0080FF;stroke-width:1\"/>\r\n"),
               std::string::npos)
         << body;
-    EXPECT_NE(body.find("<path d=\"M0.00,900.00 l90,-45 z\" style=\"fill:#0080FF;"),
-              std::string::npos)
+    EXPECT_NE(body.find("<path d=\"M0.00,900.00 l90,-45 z\" style=\"fill:#0080FF;"), std::string::npos)
         << body;
 }
 
 TEST_F(SvgWriter, StylesFollowTheAttributes)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         void (*set)(CSvgExport&);
         const char* expected;
@@ -142,16 +136,19 @@ TEST_F(SvgWriter, ZeroExtentWritesNegativeY)
 
 TEST_F(SvgWriter, NumbersKeepTheDotUnderAGermanLocale)
 {
-    const char* old = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        GTEST_SKIP() << "de_DE.UTF-8 not installed";
     const DPOINT pts[2] = {{0.5, 0.25}, {3.75, 1.5}};
-    const std::string doc = Write([&](CSvgExport& s) {
-        s.Line(1.5, 2.5, 3.5, 4.5);
-        s.Polyline(pts, 2);
-    }, 100.5, 200.25);
-    std::setlocale(LC_ALL, saved.c_str());
+    std::string doc;
+    {
+        const qx::test::ScopedLocale german("de_DE.UTF-8");
+        if (!german.Active())
+            GTEST_SKIP() << "de_DE.UTF-8 not installed";
+        doc = Write(
+            [&](CSvgExport& s) {
+                s.Line(1.5, 2.5, 3.5, 4.5);
+                s.Polyline(pts, 2);
+            },
+            100.5, 200.25);
+    }
     EXPECT_NE(doc.find("viewBox=\"0 0 100.50 200.25\""), std::string::npos);
     EXPECT_NE(doc.find("x1=\"1.50\" y1=\"197.75\""), std::string::npos);
     EXPECT_NE(doc.find("M0.50,200.00 l3.25,-1.25 "), std::string::npos) << doc;
@@ -210,9 +207,7 @@ TEST_F(SvgWriter, UnwritableOutputFailsAndLeavesNoFile)
         EXPECT_EQ(svg.End(), E_FAIL);
     }
     EXPECT_FALSE(QFile::exists(target));
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden |
-                                           QDir::NoDotAndDotDot)
-                    .isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 } // namespace

@@ -103,25 +103,37 @@ TEST(FileTypes, TableHoldsTheFormatNamesAndKinds)
 TEST(FileDetection, ContentDecidesNotTheExtension)
 {
     TempFolder dir;
-    const QString bmp = WriteBmp(dir, "drawing.plt");
-    int type = 0;
-    ASSERT_EQ(DetectFileType(bmp, type), S_OK);
-    EXPECT_EQ(type, FT_BMP);
-
-    CZuvezed m;
-    ASSERT_EQ(LoadDrawingFile(bmp, 0, &m, 0), S_OK);
-    EXPECT_EQ(m.GetFormatName(), QStringLiteral("Windows BMP"));
-    EXPECT_EQ(m.GetFileType(), FT_BMP);
-    EXPECT_EQ(m.GetFilePath(), bmp);
-    EXPECT_EQ(m.GetPageCount(), 1);
+    struct Case {
+        QString path;
+        int type;
+        const char* formatName;
+        int pages;
+    };
+    const Case cases[] = {
+        {WriteBmp(dir, "drawing.plt"), FT_BMP, "Windows BMP", 1},
+        {dir.Write("plot.bmp", "IN;SP1;PU0,0;PD1016,1016;PU;SP0;\n"), FT_HPGL, "HPGL/2", 1},
+    };
+    for (const Case& c : cases) {
+        int type = 0;
+        ASSERT_EQ(DetectFileType(c.path, type), S_OK) << c.formatName;
+        EXPECT_EQ(type, c.type);
+        CZuvezed m;
+        ASSERT_EQ(LoadDrawingFile(c.path, 0, &m, 0), S_OK);
+        EXPECT_EQ(m.GetFormatName(), QString::fromLatin1(c.formatName));
+        EXPECT_EQ(m.GetFileType(), c.type);
+        EXPECT_EQ(m.GetFilePath(), c.path);
+        EXPECT_EQ(m.IsRaster() != 0, IsRasterFileType(c.type));
+        EXPECT_EQ(m.GetPageCount(), c.pages) << c.formatName;
+    }
 
     const QString empty = dir.Write("empty.bmp", QByteArray());
+    int type = 0;
     EXPECT_EQ(DetectFileType(empty, type), E_FAIL);
     CZuvezed other;
     EXPECT_EQ(LoadDrawingFile(empty, 0, &other, 0), E_FAIL);
     EXPECT_EQ(other.GetFormatName(), QString());
-    EXPECT_EQ(LoadDrawingFile(bmp, 21, &other, 0), E_INVALIDARG);
-    EXPECT_EQ(LoadDrawingFile(bmp, 6, nullptr, 0), E_INVALIDARG);
+    EXPECT_EQ(LoadDrawingFile(cases[0].path, 21, &other, 0), E_INVALIDARG);
+    EXPECT_EQ(LoadDrawingFile(cases[0].path, 6, nullptr, 0), E_INVALIDARG);
 }
 
 TEST(FileDetection, ProbesAreAskedInTheFixedOrderWithTheStrictFlag)
@@ -361,4 +373,37 @@ TEST(ThumbnailSettings, AreKeptInTheGraphicsSection)
     LoadThumbnailSettings();
     EXPECT_EQ(PageThumbnails().enabled, 1);
     EXPECT_EQ(PageThumbnails().size, 320);
+}
+
+TEST(FileLoad, PlotFilesWithoutPaperUseTheDefaultPaperInMillimetres)
+{
+    const int oldPaper = theSettings.DefaultPaper;
+    const double oldW = theSettings.CustomPaperWidth, oldH = theSettings.CustomPaperHeight;
+    int inchEntry = -1, mmEntry = -1;
+    PAPERINFO paper;
+    for (int i = 0; CSettings::GetPaperSize(i, paper); ++i)
+        (paper.unit ? inchEntry : mmEntry) = i;
+    ASSERT_GE(inchEntry, 0);
+    ASSERT_GE(mmEntry, 0);
+
+    struct Case {
+        int defPaper;
+        double expectW, expectH;
+    };
+    CSettings::GetPaperSize(inchEntry, paper);
+    const Case inch{inchEntry + 1, paper.width * 25.4, paper.height * 25.4};
+    CSettings::GetPaperSize(mmEntry, paper);
+    const Case mm{mmEntry + 1, paper.width, paper.height};
+    theSettings.CustomPaperWidth = 10160.0;
+    theSettings.CustomPaperHeight = 5080.0;
+    for (const Case c : {Case{0, 254.0, 127.0}, inch, mm, Case{41, 297.0, 210.0}}) {
+        theSettings.DefaultPaper = c.defPaper;
+        double w = 0, h = 0;
+        HpglDefaultPaperMm(w, h);
+        EXPECT_DOUBLE_EQ(w, c.expectW) << c.defPaper;
+        EXPECT_DOUBLE_EQ(h, c.expectH) << c.defPaper;
+    }
+    theSettings.DefaultPaper = oldPaper;
+    theSettings.CustomPaperWidth = oldW;
+    theSettings.CustomPaperHeight = oldH;
 }

@@ -1,4 +1,4 @@
-#include "RenderTestImages.h"
+#include "RenderTestSupport.h"
 #include "platform/DeviceContext.h"
 #include "platform/PackedDib.h"
 
@@ -23,19 +23,24 @@ TEST(DeviceContext, RasterOperationsCombineBitwiseOnImages)
         {R2_COPYPEN, qRgb(0xF0, 0xF0, 0x0F)},
         {R2_NOP, qRgb(0x80, 0x80, 0x80)},
     };
-    for (const Case& c : cases) {
-        QImage image(8, 8, QImage::Format_RGB32);
-        image.fill(QColor(0x80, 0x80, 0x80));
-        {
-            CDeviceContext dc(image);
-            dc.SelectPen(DcPen::Create(PS_SOLID, 0, RGB(0xF0, 0xF0, 0x0F)));
-            dc.SetROP2(c.rop2);
-            dc.MoveTo(0, 3);
-            dc.LineTo(6, 3);
+    // One-pixel lines and wide lines take different drawing paths; both combine the same way.
+    for (int width : {0, 3}) {
+        for (const Case& c : cases) {
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(QColor(0x80, 0x80, 0x80));
+            {
+                CDeviceContext dc(image);
+                dc.SelectPen(DcPen::Create(PS_SOLID, width, RGB(0xF0, 0xF0, 0x0F)));
+                dc.SetROP2(c.rop2);
+                dc.MoveTo(0, 3);
+                dc.LineTo(6, 3);
+            }
+            EXPECT_EQ(Pixel(image, 2, 3), c.expected & 0xFFFFFFu) << "rop2 " << c.rop2 << " width " << width;
+            // The last point of a one-pixel line is not drawn.
+            if (width == 0) {
+                EXPECT_EQ(Pixel(image, 6, 3), 0x808080u) << "rop2 " << c.rop2;
+            }
         }
-        EXPECT_EQ(Pixel(image, 2, 3), c.expected & 0xFFFFFFu) << "rop2 " << c.rop2;
-        // The last point of a line is not drawn.
-        EXPECT_EQ(Pixel(image, 6, 3), 0x808080u) << "rop2 " << c.rop2;
     }
 }
 

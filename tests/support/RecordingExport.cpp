@@ -65,12 +65,15 @@ HRESULT CRecordingExport::Begin(const QString& path, double x0, double y0, doubl
                                qx::CFormat(" %.2f %.2f %.2f %.2f %d", x0, y0, x1, y1, pageCount));
 }
 
-HRESULT CRecordingExport::End() { return Record("End", ""); }
+HRESULT CRecordingExport::End()
+{
+    return Record("End", "");
+}
 
 HRESULT CRecordingExport::NewPage()
 {
-    return Record("NewPage", GetThumbnail() ? qx::CFormat("thumbnail=%zu", GetThumbnailSize())
-                                            : std::string());
+    return Record("NewPage",
+                  GetThumbnail() ? qx::CFormat("thumbnail=%zu", GetThumbnailSize()) : std::string());
 }
 
 HRESULT CRecordingExport::SetPageExtent(double x0, double y0, double x1, double y1)
@@ -88,23 +91,31 @@ HRESULT CRecordingExport::SetLineWidth(double width)
     return Record("SetLineWidth", qx::CFormat("%.2f", width));
 }
 
-HRESULT CRecordingExport::SetRop2(int rop2) { return Record("SetRop2", std::to_string(rop2)); }
+HRESULT CRecordingExport::SetRop2(int rop2)
+{
+    return Record("SetRop2", std::to_string(rop2));
+}
 
 HRESULT CRecordingExport::SetLineType(int lineType)
 {
     return Record("SetLineType", std::to_string(lineType));
 }
 
-HRESULT CRecordingExport::SelectPen(int pen) { return Record("SelectPen", std::to_string(pen)); }
-HRESULT CRecordingExport::SetLayer(int layer) { return Record("SetLayer", std::to_string(layer)); }
+HRESULT CRecordingExport::SelectPen(int pen)
+{
+    return Record("SelectPen", std::to_string(pen));
+}
+HRESULT CRecordingExport::SetLayer(int layer)
+{
+    return Record("SetLayer", std::to_string(layer));
+}
 
-HRESULT CRecordingExport::SetFill(int on, COLORREF background, COLORREF foreground,
-                                  int patternWidth, int patternHeight, const BYTE* patternBits)
+HRESULT CRecordingExport::SetFill(int on, COLORREF background, COLORREF foreground, int patternWidth,
+                                  int patternHeight, const BYTE* patternBits)
 {
     CExport::SetFill(on, background, foreground, patternWidth, patternHeight, patternBits);
-    return Record("SetFill", qx::CFormat("%d %06X %06X %d %d %s", on, background, foreground,
-                                         patternWidth, patternHeight,
-                                         patternBits ? "bits" : "null"));
+    return Record("SetFill", qx::CFormat("%d %06X %06X %d %d %s", on, background, foreground, patternWidth,
+                                         patternHeight, patternBits ? "bits" : "null"));
 }
 
 HRESULT CRecordingExport::Line(double x1, double y1, double x2, double y2)
@@ -135,8 +146,7 @@ HRESULT CRecordingExport::Rectangle(double x1, double y1, double x2, double y2, 
 
 HRESULT CRecordingExport::Arc(double cx, double cy, double radius, double start, double sweep)
 {
-    const HRESULT hr =
-        Record("Arc", qx::CFormat("%.2f %.2f %.2f %.4f %.4f", cx, cy, radius, start, sweep));
+    const HRESULT hr = Record("Arc", qx::CFormat("%.2f %.2f %.2f %.4f %.4f", cx, cy, radius, start, sweep));
     return m_bDecomposeArcs ? CExport::Arc(cx, cy, radius, start, sweep) : hr;
 }
 
@@ -167,15 +177,15 @@ HRESULT CRecordingExport::Image(double x1, double y1, double x2, double y2, cons
         };
         size = qx::CFormat("%dx%d", le32(4), le32(8));
     }
-    return Record("Image", qx::CFormat("%.2f %.2f %.2f %.2f %s %zu %06X %d", x1, y1, x2, y2,
-                                       size.c_str(), dibSize, rop, transparent));
+    return Record("Image", qx::CFormat("%.2f %.2f %.2f %.2f %s %zu %06X %d", x1, y1, x2, y2, size.c_str(),
+                                       dibSize, rop, transparent));
 }
 
 HRESULT CRecordingExport::Text(double x, double y, double width, double height, double angle,
                                const char* text, int origin)
 {
-    return Record("Text", qx::CFormat("%.2f %.2f %.2f %.2f %.4f \"%s\" %d", x, y, width, height,
-                                      angle, text ? text : "", origin));
+    return Record("Text", qx::CFormat("%.2f %.2f %.2f %.2f %.4f \"%s\" %d", x, y, width, height, angle,
+                                      text ? text : "", origin));
 }
 
 HRESULT CRecordingExport::SetLineAttributes(int lineEnd, int lineJoin, int miterLimit)
@@ -184,12 +194,15 @@ HRESULT CRecordingExport::SetLineAttributes(int lineEnd, int lineJoin, int miter
     return Record("SetLineAttributes", qx::CFormat("%d %d %d", lineEnd, lineJoin, miterLimit));
 }
 
-HRESULT CRecordingExport::SetFillMode(int mode) { return Record("SetFillMode", std::to_string(mode)); }
+HRESULT CRecordingExport::SetFillMode(int mode)
+{
+    return Record("SetFillMode", std::to_string(mode));
+}
 
 HRESULT CRecordingExport::SetFont(const LOGFONTW* font)
 {
-    return Record("SetFont", font ? qx::CFormat("%d %d", font->lfHeight, font->lfEscapement)
-                                  : std::string("null"));
+    return Record("SetFont",
+                  font ? qx::CFormat("%d %d", font->lfHeight, font->lfEscapement) : std::string("null"));
 }
 
 HRESULT CRecordingExport::TextOut(double x, double y, const char* text)

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-class CRecordingExport : public CExport {
-public:
+class CRecordingExport : public CExport
+{
+  public:
     explicit CRecordingExport(int unitsPerInch = 1016);
 
     // The device kind the replay asks about.
@@ -35,8 +36,7 @@ public:
     // The packed DIB of the last Image call.
     const std::vector<BYTE>& LastImage() const { return m_LastImage; }
 
-    HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1,
-                  int pageCount) override;
+    HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount) override;
     HRESULT End() override;
     HRESULT NewPage() override;
     HRESULT SetPageExtent(double x0, double y0, double x1, double y1) override;
@@ -46,8 +46,8 @@ public:
     HRESULT SetLineType(int lineType) override;
     HRESULT SelectPen(int pen) override;
     HRESULT SetLayer(int layer) override;
-    HRESULT SetFill(int on, COLORREF background, COLORREF foreground, int patternWidth,
-                    int patternHeight, const BYTE* patternBits) override;
+    HRESULT SetFill(int on, COLORREF background, COLORREF foreground, int patternWidth, int patternHeight,
+                    const BYTE* patternBits) override;
     HRESULT Line(double x1, double y1, double x2, double y2) override;
     HRESULT Polyline(const DPOINT* points, int count) override;
     HRESULT Polygon(const DPOINT* points, int count) override;
@@ -56,16 +56,16 @@ public:
     HRESULT Arc(double cx, double cy, double radius, double start, double sweep) override;
     HRESULT PolyPolygon(const DPOINT* points, const int* counts, int polygonCount) override;
     HRESULT PolyPolyline(const DPOINT* points, const int* counts, int polylineCount) override;
-    HRESULT Image(double x1, double y1, double x2, double y2, const BYTE* dib,
-                  std::size_t dibSize, DWORD rop, int transparent) override;
-    HRESULT Text(double x, double y, double width, double height, double angle,
-                 const char* text, int origin) override;
+    HRESULT Image(double x1, double y1, double x2, double y2, const BYTE* dib, std::size_t dibSize, DWORD rop,
+                  int transparent) override;
+    HRESULT Text(double x, double y, double width, double height, double angle, const char* text,
+                 int origin) override;
     HRESULT SetLineAttributes(int lineEnd, int lineJoin, int miterLimit) override;
     HRESULT SetFillMode(int mode) override;
     HRESULT SetFont(const LOGFONTW* font) override;
     HRESULT TextOut(double x, double y, const char* text) override;
 
-private:
+  private:
     HRESULT Record(const std::string& operation, const std::string& arguments);
 
     std::vector<std::string> m_Calls;

@@ -15,8 +15,9 @@
 #include <vector>
 #include <zlib.h>
 
-class CPDFExport : public CExport {
-public:
+class CPDFExport : public CExport
+{
+  public:
     static constexpr int kContentBufferSize = 64000;
     static constexpr int kDeflateBufferSize = 90000;
     static constexpr int kMaxPatterns = 1024;
@@ -35,8 +36,7 @@ public:
     // Where the encrypter lives (the settings' path when not set).
     void SetEncrypterPath(const QString& path) { m_strEncrypter = path; }
 
-    HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1,
-                  int pageCount) override;
+    HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount) override;
     HRESULT End() override;
     HRESULT NewPage() override;
     HRESULT SetPageExtent(double x0, double y0, double x1, double y1) override;
@@ -44,16 +44,16 @@ public:
     HRESULT SetLineWidth(double width) override;
     HRESULT SetRop2(int rop2) override;
     HRESULT SetLineType(int lineType) override;
-    HRESULT SetFill(int on, COLORREF background, COLORREF foreground, int patternWidth,
-                    int patternHeight, const BYTE* patternBits) override;
+    HRESULT SetFill(int on, COLORREF background, COLORREF foreground, int patternWidth, int patternHeight,
+                    const BYTE* patternBits) override;
     HRESULT Line(double x1, double y1, double x2, double y2) override;
     HRESULT Polyline(const DPOINT* points, int count) override;
     HRESULT Polygon(const DPOINT* points, int count) override;
     HRESULT Circle(double cx, double cy, double radius, BYTE filled) override;
     HRESULT Rectangle(double x1, double y1, double x2, double y2, BYTE filled) override;
     HRESULT PolyPolygon(const DPOINT* points, const int* counts, int polygonCount) override;
-    HRESULT Image(double x1, double y1, double x2, double y2, const BYTE* dib,
-                  std::size_t dibSize, DWORD rop, int transparent) override;
+    HRESULT Image(double x1, double y1, double x2, double y2, const BYTE* dib, std::size_t dibSize, DWORD rop,
+                  int transparent) override;
     HRESULT SetLineAttributes(int lineEnd, int lineJoin, int miterLimit) override;
     HRESULT SetFillMode(int mode) override;
 
@@ -62,10 +62,13 @@ public:
     // Colours too close to white become black when colour adjustment is on; 1 when changed.
     int AdjustColor(BYTE& red, BYTE& green, BYTE& blue) const;
 
-private:
+  private:
     // ---- file and streams ----
     void Put(std::string_view bytes);
-    void Put(const std::vector<BYTE>& bytes) { Put(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())); }
+    void Put(const std::vector<BYTE>& bytes)
+    {
+        Put(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
     void StartObject(int number);
     // Content and image data go through the buffer and, when compressing, through deflate.
     void Content(std::string_view piece);
@@ -91,6 +94,8 @@ private:
     std::vector<BYTE> m_DeflateOut;
     std::vector<std::int64_t> m_Offsets;
     std::int64_t m_nOffset = 0;
+    // Bytes written for the stream being produced.
+    std::int64_t m_nStreamLength = 0;
     int m_bCompress = 1;
     z_stream m_Zip{};
     bool m_bZipOpen = false;

@@ -6,7 +6,8 @@
 #include <vector>
 
 // One image of a page: its own copy of the packed DIB.
-struct PDFIMAGEINFO {
+struct PDFIMAGEINFO
+{
     std::vector<std::uint8_t> dib;
     // A stencil (the image of a fill pattern): its 0 bits are painted in the fill colour.
     std::int32_t mask = 0;
@@ -16,14 +17,16 @@ struct PDFIMAGEINFO {
 };
 
 // One raster fill pattern of a page.
-struct PDFPATTERNINFO {
+struct PDFPATTERNINFO
+{
     std::int32_t width = 0;
     std::int32_t height = 0;
     // Index of the pattern's stencil in the page's image table.
     std::int32_t imageIndex = 0;
 };
 
-struct PDFPAGEINFO {
+struct PDFPAGEINFO
+{
     std::int32_t pageObject = 0;
     std::vector<PDFIMAGEINFO> images;
     std::vector<PDFPATTERNINFO> patterns;

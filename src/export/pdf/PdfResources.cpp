@@ -11,6 +11,7 @@ namespace qx::exporter {
 namespace {
 
 // The packet with its placeholders; each "\n" becomes CR LF.
+// clang-format off
 constexpr const char* kXmpTemplate =
     "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
     "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Oltrane Systemworks PDFWriter XMP, 2011/09\">\n"
@@ -134,11 +135,11 @@ constexpr const char* kXmpTemplate =
     " </rdf:RDF>\n"
     "</x:xmpmeta>\n"
     "<?xpacket end=\"w\"?>";
+// clang-format on
 
 void ReplaceAll(std::string& text, const std::string& what, const std::string& with)
 {
-    for (std::size_t at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + with.size()))
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
 }
 
@@ -179,7 +180,8 @@ void Align4(std::vector<BYTE>& b)
 
 std::vector<BYTE> BuildSrgbProfile()
 {
-    struct Tag {
+    struct Tag
+    {
         const char* sig;
         std::vector<BYTE> data;
     };
@@ -199,10 +201,10 @@ std::vector<BYTE> BuildSrgbProfile()
         Put32(desc, 0);
         Put32(desc, sizeof text);
         desc.insert(desc.end(), text, text + sizeof text);
-        Put32(desc, 0);              // Unicode language
-        Put32(desc, 0);              // Unicode count
-        Put16(desc, 0);              // ScriptCode code
-        desc.push_back(0);           // ScriptCode count
+        Put32(desc, 0);    // Unicode language
+        Put32(desc, 0);    // Unicode count
+        Put16(desc, 0);    // ScriptCode code
+        desc.push_back(0); // ScriptCode count
         desc.insert(desc.end(), 67, 0);
     }
     std::vector<BYTE> cprt;
@@ -249,25 +251,25 @@ std::vector<BYTE> BuildSrgbProfile()
 
     std::vector<BYTE> p;
     Put32(p, size);
-    Put32(p, 0);                  // preferred CMM
-    Put32(p, 0x02100000);         // version 2.1
+    Put32(p, 0);          // preferred CMM
+    Put32(p, 0x02100000); // version 2.1
     PutSig(p, "mntr");
     PutSig(p, "RGB ");
     PutSig(p, "XYZ ");
     for (const std::uint16_t v : {2011, 9, 1, 0, 0, 0})
         Put16(p, v);
     PutSig(p, "acsp");
-    Put32(p, 0);                  // platform
-    Put32(p, 0);                  // flags
-    Put32(p, 0);                  // manufacturer
-    Put32(p, 0);                  // model
-    Put32(p, 0);                  // attributes
+    Put32(p, 0); // platform
+    Put32(p, 0); // flags
+    Put32(p, 0); // manufacturer
+    Put32(p, 0); // model
+    Put32(p, 0); // attributes
     Put32(p, 0);
-    Put32(p, 0);                  // perceptual intent
-    PutFixed(p, 0.9642);          // the connection space's illuminant, D50
+    Put32(p, 0);         // perceptual intent
+    PutFixed(p, 0.9642); // the connection space's illuminant, D50
     PutFixed(p, 1.0);
     PutFixed(p, 0.8249);
-    Put32(p, 0);                  // creator
+    Put32(p, 0); // creator
     p.resize(128, 0);
     Put32(p, kTagCount);
     for (std::uint32_t i = 0; i < kTagCount; ++i) {
@@ -285,9 +287,9 @@ std::string PdfXmpUuid(const QUuid& id)
 {
     const QByteArray r = id.toRfc4122();
     const auto b = [&r](int i) { return unsigned(BYTE(r[i])); };
-    return qx::CFormat("uuid:%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                       b(0), b(1), b(2), b(3), b(4), b(5), b(6), b(7), b(8), b(9), b(10), b(11),
-                       b(12), b(13), b(14), b(15));
+    return qx::CFormat("uuid:%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b(0),
+                       b(1), b(2), b(3), b(4), b(5), b(6), b(7), b(8), b(9), b(10), b(11), b(12), b(13),
+                       b(14), b(15));
 }
 
 std::string PdfIdString(const QUuid& id)
@@ -295,15 +297,15 @@ std::string PdfIdString(const QUuid& id)
     return id.toRfc4122().toHex().toUpper().toStdString();
 }
 
-std::string PdfXmpPacket(int part, const QDateTime& utc, const QString& title,
-                         const QUuid& documentId, const QUuid& instanceId)
+std::string PdfXmpPacket(int part, const QDateTime& utc, const QString& title, const QUuid& documentId,
+                         const QUuid& instanceId)
 {
     std::string text = kXmpTemplate;
     ReplaceAll(text, "\n", "\r\n");
     const QDate d = utc.date();
     const QTime t = utc.time();
-    const std::string date = qx::CFormat("%04d-%02d-%02dT%02d:%02d:%02d+00:00", d.year(),
-                                         d.month(), d.day(), t.hour(), t.minute(), t.second());
+    const std::string date = qx::CFormat("%04d-%02d-%02dT%02d:%02d:%02d+00:00", d.year(), d.month(), d.day(),
+                                         t.hour(), t.minute(), t.second());
     ReplaceAll(text, "$$$createdate$$$", date);
     ReplaceAll(text, "$$$modifydate$$$", date);
     ReplaceAll(text, "$$$metadate$$$", date);
@@ -326,8 +328,7 @@ const std::vector<BYTE>& DeflatedSrgbIccProfile()
         const std::vector<BYTE>& raw = SrgbIccProfile();
         uLongf size = compressBound(uLong(raw.size()));
         std::vector<BYTE> out(size);
-        if (compress2(out.data(), &size, raw.data(), uLong(raw.size()), Z_BEST_COMPRESSION) !=
-            Z_OK)
+        if (compress2(out.data(), &size, raw.data(), uLong(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
             return std::vector<BYTE>();
         out.resize(size);
         return out;

@@ -14,8 +14,8 @@ namespace qx::exporter {
 
 // The XMP packet (UTF-8, lines ending CR LF, the last without) of a PDF/A file of the given part
 // (1 or 2). title is the file name shown by readers; it is escaped for XML here.
-std::string PdfXmpPacket(int part, const QDateTime& utc, const QString& title,
-                         const QUuid& documentId, const QUuid& instanceId);
+std::string PdfXmpPacket(int part, const QDateTime& utc, const QString& title, const QUuid& documentId,
+                         const QUuid& instanceId);
 
 // "uuid:XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX", upper-case.
 std::string PdfXmpUuid(const QUuid& id);

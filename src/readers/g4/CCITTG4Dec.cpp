@@ -61,6 +61,17 @@ constexpr int kListPadding = 6;
 // Besides the changes, the lists hold the leading -1, the padding and some slack.
 constexpr int kListExtra = 25;
 
+// Tops up the accumulator with as many whole bytes as fit below its valid bits; eight bytes must
+// be readable at `next`. The bits of a byte that does not fit yet are loaded too, unchanged, and
+// loaded again by the next top-up.
+inline void TopUp(std::uint64_t& bits, int& count, const BYTE*& next)
+{
+    bits |= LoadBigEndian64(next) >> count;
+    const int take = (63 - count) >> 3;
+    next += take;
+    count += take * 8;
+}
+
 } // namespace
 
 CCITTG4Dec::CCITTG4Dec() = default;
@@ -103,12 +114,7 @@ void CCITTG4Dec::Refill()
             return;
         }
         if (m_inEnd - m_inNext >= 8) {
-            // Load eight bytes at once; the bits that do not fit now are loaded again, unchanged,
-            // by the next refill.
-            m_bits |= LoadBigEndian64(m_inNext) >> m_bitCount;
-            const int take = (63 - m_bitCount) >> 3;
-            m_inNext += take;
-            m_bitCount += take * 8;
+            TopUp(m_bits, m_bitCount, m_inNext);
             return;
         }
         m_bits |= static_cast<std::uint64_t>(*m_inNext++) << (56 - m_bitCount);
@@ -121,8 +127,8 @@ std::int64_t CCITTG4Dec::Decode(int width_, int rows, unsigned changesMode_, uns
     m_delivered = 0;
     if (width_ <= 0 || width_ > kMaxWidth || rows < 0)
         return 0;
-    width = lineWidth = outWidth = width_;
-    rowCount = outRows = rows;
+    width = outWidth = width_;
+    rowCount = rows;
     changesMode = changesMode_;
     bitOrder = bitOrder_;
 
@@ -191,10 +197,7 @@ CCITTG4Dec::RowEnd CCITTG4Dec::DecodeRow()
         if (count >= 32)
             return;
         if (end - next >= 8) {
-            bits |= LoadBigEndian64(next) >> count;
-            const int take = (63 - count) >> 3;
-            next += take;
-            count += take * 8;
+            TopUp(bits, count, next);
             return;
         }
         m_bits = bits;

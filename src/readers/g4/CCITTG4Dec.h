@@ -46,14 +46,12 @@ protected:
 private:
     enum class RowEnd { Done, EndOfBlock };
     RowEnd DecodeRow();
-    int ReadRun(const std::uint16_t* table, int bitsPeeked, int limit);
     void Refill();
     void RenderRow();
 
     // Line state. Each list holds -1, the changing elements, then entries equal to the width
     // so that the search for b1 and b2 never runs off the end.
     int changeCount = 0;
-    int lineWidth = 0;
     std::vector<int> m_lists;
     int* referenceLine = nullptr;
     int* codingLine = nullptr;
@@ -64,7 +62,6 @@ private:
     int rowCount = 0;
     std::vector<BYTE> rowBuffer;
     int outWidth = 0;
-    int outRows = 0;
     int m_delivered = 0;
 
     // Input: a bit accumulator fed from a block of the source. The accumulator holds its next

@@ -111,24 +111,6 @@ void HPGLRead::SetDefaultPenWidthMm(double width)
 
 // ---- coordinate system and page control -------------------------------------------------------
 
-void HPGLRead::ToPlotter(double x, double y, int& px, int& py) const
-{
-    if (m_bScaling) {
-        px = TruncCoord(m_dP1x + (x - m_dXmin) * m_dSx);
-        py = TruncCoord(m_dP1y + (y - m_dYmin) * m_dSy);
-    } else {
-        px = TruncCoord(x);
-        py = TruncCoord(y);
-    }
-}
-
-POINT HPGLRead::ToPlotter(double x, double y) const
-{
-    POINT p;
-    ToPlotter(x, y, p.x, p.y);
-    return p;
-}
-
 void HPGLRead::AdvancePage()
 {
     NewPage();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/Types.h"
+#include "readers/hpgl/HpglHelpers.h"
 
 #include <QString>
 #include <zlib.h>
@@ -130,6 +131,8 @@ public:
         }
     }
     void SkipSeparators();
+    // The first byte that is not a separator, consumed.
+    BYTE NextNonSeparator();
     bool IsEnded() const { return m_bEnd; }
     bool IsAborted() const { return m_bAbort; }
     bool AtStop() const { return m_bEnd || m_bAbort; }
@@ -151,13 +154,27 @@ public:
     void SkipFramingHeader();
     void InterpretRtl(bool cursorFromPen) { m_pfnRtlEntry(*this, cursorFromPen); }
     void SetRtlEntry(hpgl::RtlEntry entry);
-    // Passes over one escape sequence (ESC, parameter bytes, terminating upper-case letter).
+    // Passes over one escape sequence from its introducer to the terminating upper-case letter.
     void SkipPclSequence();
     static const MnemonicTable& Mnemonics() { return s_mnemonics; }
 
     // ---- coordinate system ----------------------------------------------------------------
-    void ToPlotter(double x, double y, int& px, int& py) const;
-    POINT ToPlotter(double x, double y) const;
+    // User units -> plotter units, truncated toward zero (and kept within +-2^30).
+    void ToPlotter(double x, double y, int& px, int& py) const
+    {
+        if (m_bScaling) {
+            x = m_dP1x + (x - m_dXmin) * m_dSx;
+            y = m_dP1y + (y - m_dYmin) * m_dSy;
+        }
+        px = hpgl::TruncCoord(x);
+        py = hpgl::TruncCoord(y);
+    }
+    POINT ToPlotter(double x, double y) const
+    {
+        POINT p;
+        ToPlotter(x, y, p.x, p.y);
+        return p;
+    }
     void AdvancePage();
 
     // ---- pens -----------------------------------------------------------------------------

@@ -11,11 +11,6 @@ using namespace hpgl;
 
 namespace {
 
-// The plotter's own constants; arcs and circles are flattened with exactly these values so that
-// chord counts match the device.
-constexpr double kDegToRad = 0.0174532925;
-constexpr double kFullTurn = 6.2831853;
-constexpr double kChordStep = 0.06981317;
 constexpr int kCircleChords = 90;
 constexpr int kBezierSteps = 48;
 constexpr double kCollinear = 1e8;

@@ -39,8 +39,14 @@ constexpr std::array<bool, hpgl::kMnemonicCount> MakeRecognised()
 constexpr std::array<bool, hpgl::kMnemonicCount> kRecognisedPairs = MakeRecognised();
 
 // Without the raster interpreter an escape sequence is passed over up to its terminating
-// upper-case letter.
-void DefaultRtlEntry(HPGLRead& reader, bool) { reader.SkipPclSequence(); }
+// upper-case letter; after ESC % # A there is none to pass, and the main loop reads on.
+void DefaultRtlEntry(HPGLRead& reader, bool)
+{
+    const BYTE c = reader.GetByte(false);
+    reader.UngetByte();
+    if (c == kEsc || c == 0x9B)
+        reader.SkipPclSequence();
+}
 
 } // namespace
 
@@ -121,10 +127,9 @@ void HPGLRead::SetRtlEntry(hpgl::RtlEntry entry)
 
 void HPGLRead::SkipPclSequence()
 {
-    if (GetByte(false) != kEsc) {
-        UngetByte();
-        return;
-    }
+    // The introducer (ESC, or 0x9B in the format scans) is taken whatever it is, so that the
+    // caller always moves on.
+    GetByte(false);
     for (BYTE c = GetByte(false); !AtStop() && !(c >= 0x40 && c <= 0x5E); c = GetByte(false)) {
     }
 }
@@ -219,8 +224,7 @@ void HPGLRead::Parse()
 // The value accumulates in 32 bits and wraps as the plotter's own parser does.
 static bool ReadIntegerDigits(HPGLRead& r, std::int32_t& out)
 {
-    r.SkipSeparators();
-    BYTE c = r.GetByte(false);
+    BYTE c = r.NextNonSeparator();
     if (c != '+' && c != '-' && !IsDigit(c)) {
         r.UngetByte();
         return false;
@@ -256,8 +260,7 @@ std::int32_t HPGLRead::ReadLong()
 
 bool HPGLRead::ReadReal(double& value)
 {
-    SkipSeparators();
-    BYTE c = GetByte(false);
+    BYTE c = NextNonSeparator();
     if (c != '+' && c != '-' && c != '.' && !IsDigit(c)) {
         UngetByte();
         return false;

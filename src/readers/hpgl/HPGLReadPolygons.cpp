@@ -13,9 +13,6 @@ using namespace hpgl;
 
 namespace {
 
-constexpr double kDegToRad = 0.0174532925;
-constexpr double kFullTurn = 6.2831853;
-constexpr double kChordStep = 0.06981317;
 // A wedge with a tiny chord angle would ask for millions of points; a tenth of a degree is far
 // finer than any plotter draws.
 constexpr int kMaxWedgeChords = 3600;

@@ -229,16 +229,18 @@ void HPGLRead::UngetByteSlow()
     // Only reached at the very first byte of the input (or after the end): nothing before it.
 }
 
-void HPGLRead::SkipSeparators()
+BYTE HPGLRead::NextNonSeparator()
 {
+    // Bytes 0x80 to 0xFF count as separators (they are negative as signed chars); ESC never does.
     for (;;) {
         const BYTE c = GetByte(false);
-        if (c == 0x1B)
-            break;
-        if (static_cast<signed char>(c) > 0x20 && c != ',')
-            break;
-        if (AtStop())
-            return;
+        if (c == 0x1B || (static_cast<signed char>(c) > 0x20 && c != ','))
+            return c;
     }
+}
+
+void HPGLRead::SkipSeparators()
+{
+    NextNonSeparator();
     UngetByte();
 }

@@ -7,6 +7,12 @@
 
 namespace hpgl {
 
+// The plotter's own constants; arcs, circles and wedges are flattened with exactly these values
+// so that chord counts match the device.
+constexpr double kDegToRad = 0.0174532925;
+constexpr double kFullTurn = 6.2831853;
+constexpr double kChordStep = 0.06981317; // 4 degrees
+
 // lo when x <= lo, hi when x >= hi, else x truncated toward zero. NaN gives lo.
 constexpr int ClampToInt(int lo, double x, int hi)
 {

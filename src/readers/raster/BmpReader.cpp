@@ -14,6 +14,10 @@ namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint16_t kBmpMagic = 0x4D42; // "BM"
+// A delta record of 4 bytes can skip 255 rows of 255 pixels; beyond that expansion per byte of
+// stream (and beyond 256 MB) a run-length picture is taken as hostile.
+constexpr std::uint64_t kMaxRleExpansion = 65536;
+constexpr std::uint64_t kRleAlwaysAllowed = 1ull << 28;
 
 // Little-endian fields of a byte block; every read is checked against the block's end.
 class ByteView {
@@ -199,6 +203,21 @@ qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file)
     if (bitsOffset > file.size())
         return {};
 
+    // Refuse before allocating: plain rows must all be in the file; a run-length stream may
+    // skip pixels, but a picture far larger than its stream could ever describe is refused too.
+    const ByteView pixels(file.subspan(bitsOffset));
+    const std::uint64_t stride = qx::DibStride(width, bitCount);
+    std::uint64_t needed = 0;
+    if (stride == 0 || __builtin_mul_overflow(stride, static_cast<std::uint64_t>(rows), &needed))
+        return {};
+    if (rle) {
+        const std::uint64_t expanded = qx::DibStride(width, 8) * static_cast<std::uint64_t>(rows);
+        if (expanded > kMaxRleExpansion * std::max<std::uint64_t>(pixels.size(), 1) && expanded > kRleAlwaysAllowed)
+            return {};
+    } else if (!pixels.Has(0, needed)) {
+        return {};
+    }
+
     const int outBits = rle ? 8 : compression == BI_BITFIELDS ? (bitCount == 32 ? 32 : 24) : bitCount;
     const DWORD outColours = (outBits <= 8 && entries < (1u << outBits)) ? entries : 0;
     qx::PackedDib out = qx::PackedDib::Create(width, rows, outBits, outColours);
@@ -210,17 +229,10 @@ qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file)
     }
     out.SetPelsPerMeter(xPels, yPels);
 
-    const ByteView pixels(file.subspan(bitsOffset));
     if (rle) {
         ExpandRle(pixels, compression == BI_RLE4, out);
         return out;
     }
-
-    const std::uint64_t stride = qx::DibStride(width, bitCount);
-    std::uint64_t needed = 0;
-    if (stride == 0 || __builtin_mul_overflow(stride, static_cast<std::uint64_t>(rows), &needed) ||
-        !pixels.Has(0, needed))
-        return {};
     for (int row = 0; row < rows; ++row) {
         // Output rows count from the bottom of the picture.
         const int srcRow = topDown ? rows - 1 - row : row;

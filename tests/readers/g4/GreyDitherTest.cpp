@@ -208,6 +208,24 @@ TEST(Dither, SourceDepthsAndRefusals)
     EXPECT_TRUE(DitherDib(mono, 1, mono.Bits(), 3).isNull());
     EXPECT_EQ(DitherDib(mono, 1, mono.Bits(), 4).ScanLineFromTop(0)[0], 0xF0);
 
+    // 16-bit pixels: 5-5-5 unless BI_BITFIELDS masks give 5-6-5, where the top bit is red.
+    std::vector<BYTE> block(40 + 12 + 4, 0);
+    const BYTE header[] = {40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 16, 0, 3, 0, 0, 0};
+    std::copy(std::begin(header), std::end(header), block.begin());
+    const BYTE masks[] = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};
+    std::copy(std::begin(masks), std::end(masks), block.begin() + 40);
+    block[52] = 0x00;
+    block[53] = 0x80; // the first pixel: half red in 5-6-5, black in 5-5-5
+    const PackedDib rgb565 = PackedDib::FromBytes(block);
+    ASSERT_FALSE(rgb565.isNull());
+    EXPECT_EQ(DitherDib(rgb565, 4).ScanLineFromTop(0)[0] >> 4, 1); // (128, 0, 0)
+    block[16] = 0; // BI_RGB: the masks are now pixels of a taller block, so rebuild the rows
+    std::vector<BYTE> plain(block.begin(), block.begin() + 40);
+    plain.insert(plain.end(), {0x00, 0x80, 0x00, 0x00});
+    const PackedDib rgb555 = PackedDib::FromBytes(plain);
+    ASSERT_FALSE(rgb555.isNull());
+    EXPECT_EQ(DitherDib(rgb555, 4).ScanLineFromTop(0)[0] >> 4, 0);
+
     EXPECT_TRUE(DitherDib(src, 2).isNull());
     EXPECT_TRUE(DitherDib(src, 24).isNull());
     EXPECT_TRUE(DitherDib(PackedDib(), 1).isNull());

@@ -225,6 +225,8 @@ TEST(HpglDetect, StrictAndLenientScans)
         {QByteArray("\xCD\xCA\x10\x00", 4) + QByteArray(40, '\x01'), true, false},
         {QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(40, '\0'), false, false},
         {"\x1B%-12345X\x1B" "E\x1B%0BIN;SP1;PA0,0;", true, true},
+        // A raster sequence led by 0x9B is passed over as a whole, not met again.
+        {"\x9B*b0MIN;SP1;PA0,0;PU;PD;", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes.toStdString());

@@ -34,6 +34,15 @@ struct PlotRun {
         return *reader;
     }
     std::vector<std::string> Of(const std::string& op) const { return sink.LinesOf(op); }
+    // The sink's lines without the progress reports.
+    std::vector<std::string> Calls() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& l : sink.Lines())
+            if (l.rfind("Progress ", 0) != 0)
+                out.push_back(l);
+        return out;
+    }
     POINT Pen() const { return reader->ToPlotter(reader->m_dPenX, reader->m_dPenY); }
 };
 

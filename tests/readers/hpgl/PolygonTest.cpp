@@ -61,7 +61,7 @@ TEST(HpglPolygons, WhiteShadingIsPaintedOnlyWhenOpaque)
 
     PlotRun opaque;
     opaque.Run((std::string("SP2;TR0;") + fill).c_str());
-    const Lines& all = opaque.sink.Lines();
+    const Lines all = opaque.Calls();
     const auto at = std::find(all.begin(), all.end(), "SetFillType 10 0 0");
     ASSERT_NE(at, all.end());
     EXPECT_EQ(Lines(at + 1, all.end()),

@@ -18,6 +18,8 @@ import sys
 
 HERSHEY_DIR = sys.argv[1] if len(sys.argv) > 1 else '/usr/share/hershey-fonts'
 STROKE_TOTAL = 2095
+# Widest horizontal stretch from simplex units (about 2 font units each) to the font's grid.
+MAX_STRETCH = 2.6
 
 ADVANCE_LOW = [int(v) for v in (
     '36 12 20 40 40 50 40 12 18 18 36 32 14 32 13 28 36 24 36 36 36 36 36 36 36 36 13 14 40 32 '
@@ -129,7 +131,7 @@ def dot(cx, cy):
     return [(cx - 1, cy), (cx, cy - 1), (cx + 1, cy), (cx, cy + 1), (cx - 1, cy)]
 
 
-def ring(cx, cy, r, n=8):
+def ring(cx, cy, r, n=12):
     pts = [(cx + r * math.cos(2 * math.pi * k / n), cy + r * math.sin(2 * math.pi * k / n))
            for k in range(n)]
     return [pts + [pts[0]]]
@@ -345,8 +347,8 @@ def upper_half():
 
 def lower_half():
     glyphs = {code: src(chr(code)) for code in range(33, 127)}
-    # Rubout: a solid block, hatched at every second column of the simplex design.
-    glyphs[127] = solid_box(-8, -12, 8, 9, 2)
+    # Rubout: a solid block of vertical hatching.
+    glyphs[127] = solid_box(-8, -12, 8, 9, 1)
     return glyphs
 
 
@@ -368,10 +370,13 @@ def regrid(lines, adv):
         dx0, _, dx1, _ = bbox(dots)
         x0, x1 = min(x0, dx0), max(x1, dx1)
     room = max(0, adv - 12)
-    sx = room / (x1 - x0) if x1 > x0 else 0
+    # Narrow shapes in wide cells (lone accents, guillemets) keep their proportions and sit in
+    # the middle of the inked part instead of being stretched across it.
+    sx = min(room / (x1 - x0), MAX_STRETCH) if x1 > x0 else 0
+    left = (room - (x1 - x0) * sx) / 2
 
     def fx(hx):
-        return min(adv, max(0, round((hx - x0) * sx)))
+        return min(adv, max(0, round(left + (hx - x0) * sx)))
 
     out = []
     for p in lines:

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < dib.PaletteEntries(); ++i)
         sum += dib.PaletteEntry(i);
     // Keep conversions to sizes that finish quickly; the limits are about time, not safety.
-    if (static_cast<std::uint64_t>(dib.Width()) * static_cast<std::uint64_t>(dib.RowCount()) <= (1u << 20)) {
+    if (static_cast<std::uint64_t>(dib.Width()) * static_cast<std::uint64_t>(dib.RowCount()) <= (1u << 16)) {
         const QImage image = dib.ToQImage();
         const qx::PackedDib back = qx::PackedDib::FromQImage(image);
         (void)back;

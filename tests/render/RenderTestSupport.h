@@ -1,4 +1,4 @@
-// Small picture helpers shared by the renderer tests.
+// Picture helpers and a settings guard shared by the renderer tests.
 #pragma once
 
 #include <QImage>
@@ -27,5 +27,18 @@ inline int InkCount(const QImage& image, const QRect& area)
 }
 
 inline int InkCount(const QImage& image) { return InkCount(image, image.rect()); }
+
+// Sets a settings member for one test and puts the old value back.
+class SettingGuard {
+public:
+    SettingGuard(int& member, int value) : m_member(member), m_old(member) { member = value; }
+    ~SettingGuard() { m_member = m_old; }
+    SettingGuard(const SettingGuard&) = delete;
+    SettingGuard& operator=(const SettingGuard&) = delete;
+
+private:
+    int& m_member;
+    int m_old;
+};
 
 } // namespace qx::test

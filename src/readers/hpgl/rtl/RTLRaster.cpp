@@ -1,0 +1,556 @@
+#include "readers/hpgl/rtl/RTLRaster.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <new>
+
+using hpgl::rtl::Palette;
+using hpgl::rtl::Quad;
+
+namespace {
+
+// Large-format scans at 600 dpi stay well below this; a header announcing more is not believed.
+std::atomic<std::size_t> g_byteLimit{std::size_t{1} << 31};
+
+// Rows that an image of unknown height gains at a time; method 10 grows in smaller steps.
+constexpr unsigned kGrowth = 400;
+constexpr unsigned kGrowthMethod10 = 100;
+constexpr unsigned kInitialRows = 100;
+
+bool IsDepth(int bpp) { return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24; }
+
+std::int64_t RowBytesOf(std::int64_t w, int bpp)
+{
+    switch (bpp) {
+    case 1:
+        return (w + 7) / 8;
+    case 4:
+        return (w + 1) / 2;
+    case 8:
+        return w;
+    case 24:
+        return 3 * w;
+    default:
+        return 0;
+    }
+}
+
+std::int64_t StrideOf(std::int64_t w, int bpp) { return (bpp * w + 31) / 32 * 4; }
+
+// Room for `count` rows of `stride` bytes within the byte limit, or 0.
+std::size_t RowsSize(std::uint64_t count, std::size_t stride)
+{
+    if (stride == 0 || count > g_byteLimit.load() / stride)
+        return 0;
+    return static_cast<std::size_t>(count * stride);
+}
+
+int PixelOf(const BYTE* row, int x, int bpp)
+{
+    switch (bpp) {
+    case 1:
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4:
+        return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    case 8:
+        return row[x];
+    default:
+        return 0;
+    }
+}
+
+// Writes into a zero-filled row: 1-bit rows most significant bit first, 4-bit rows with the even
+// pixel in the high nibble; 24-bit pixels arrive as red, green, blue and are stored blue first.
+void PutPixel(BYTE* dst, int x, const BYTE* src, int sx, int bpp)
+{
+    switch (bpp) {
+    case 1:
+        if (PixelOf(src, sx, 1))
+            dst[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
+        break;
+    case 4: {
+        const int v = PixelOf(src, sx, 4);
+        dst[x >> 1] |= static_cast<BYTE>((x & 1) ? v : v << 4);
+        break;
+    }
+    case 8:
+        dst[x] = src[sx];
+        break;
+    case 24: {
+        const BYTE* p = src + 3 * static_cast<std::size_t>(sx);
+        BYTE* q = dst + 3 * static_cast<std::size_t>(x);
+        q[0] = p[2];
+        q[1] = p[1];
+        q[2] = p[0];
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void CRTLRaster::SetByteLimit(std::size_t bytes) { g_byteLimit = bytes; }
+std::size_t CRTLRaster::ByteLimit() { return g_byteLimit.load(); }
+
+CRTLRaster::CRTLRaster(int w, int height, int bpp, int planes,
+                       const hpgl::rtl::StripContinuity* strip)
+    : width(w > 0 ? w : 0), bitsPerPixel(bpp), planeMode(planes)
+{
+    if (bpp == 1) {
+        palette[0] = {255, 255, 255, 0};
+        palette[1] = {0, 0, 0, 0};
+    } else {
+        for (int i = 0; i < 256; ++i)
+            palette[i] = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+    }
+    capacity = height > 0 ? static_cast<unsigned>(height) : kInitialRows;
+    lastRow = height > 0 ? static_cast<unsigned>(height - 1) : 0;
+    if (width == 0 || !IsDepth(bpp))
+        return;
+    rowBytes = static_cast<std::size_t>(RowBytesOf(width, bpp));
+    std::int64_t s = StrideOf(width, bpp);
+    if (planeMode == 1) {
+        mergedStride = static_cast<std::size_t>(StrideOf(width, 8));
+        s = (static_cast<std::int64_t>(width) + 7) / 8 * 8;
+    }
+    if (s <= 0 || s > INT_MAX)
+        return;
+    stride = static_cast<std::size_t>(s);
+    const std::size_t size = RowsSize(std::uint64_t{capacity} + 1, stride);
+    if (size == 0)
+        return;
+    try {
+        rows.assign(size, bpp == 24 ? 255 : 0);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    seedRow = capacity - 1;
+    if (bpp == 24 && strip && strip->savedBottom + std::int64_t{1} == strip->nextTop &&
+        strip->savedStride == stride && strip->savedRows.size() >= stride) {
+        // The strip above ends where this one starts: its last row seeds the first delta row.
+        std::memcpy(RowPtr(capacity), strip->savedRows.data(), stride);
+        seedRow = capacity;
+    }
+}
+
+const BYTE* CRTLRaster::Row(unsigned index) const
+{
+    if (rows.empty() || index >= capacity)
+        return nullptr;
+    return rows.data() + static_cast<std::size_t>(index) * stride;
+}
+
+bool CRTLRaster::Grow(unsigned row, unsigned step, BYTE fill)
+{
+    if (row < capacity)
+        return true;
+    std::uint64_t newCap = std::uint64_t{capacity} + step;
+    if (newCap <= row)
+        newCap = (std::uint64_t{row} / step + 1) * step;
+    const std::size_t size = newCap < UINT_MAX ? RowsSize(newCap + 1, stride) : 0;
+    if (size == 0) {
+        exhausted = true;
+        return false;
+    }
+    try {
+        rows.resize(size, fill);
+    } catch (const std::bad_alloc&) {
+        exhausted = true;
+        return false;
+    }
+    // The spare row moved along with the rest; new rows start as the fill.
+    std::fill(rows.begin() + static_cast<std::ptrdiff_t>(capacity * stride),
+              rows.begin() + static_cast<std::ptrdiff_t>((capacity + 1) * std::size_t{stride}),
+              fill);
+    capacity = static_cast<unsigned>(newCap);
+    seedRow = row - 1;
+    return true;
+}
+
+int CRTLRaster::PutRow(unsigned row, const BYTE* data, int length, int method, int byteOffset,
+                       int byteCount, bool advanceSeed)
+{
+    if (rows.empty() || stride == 0)
+        return 0;
+    if (!data || length < 0)
+        length = 0;
+    const std::size_t offset = byteOffset > 0 ? static_cast<std::size_t>(byteOffset) : 0;
+    std::size_t count = byteCount > 0 ? static_cast<std::size_t>(byteCount) : stride;
+    // A plane transfer past the planes the row has stores nothing.
+    count = offset >= stride ? 0 : std::min(count, stride - offset);
+    if (method == 10)
+        return PutRowMethod10(row, data, length, offset, count, advanceSeed);
+
+    if (!Grow(row, kGrowth, bitsPerPixel == 24 ? 255 : 0))
+        return 0;
+    lastRow = std::max(lastRow, row);
+    const std::size_t room = offset >= stride ? 0 : stride - offset;
+    BYTE* dest = RowPtr(row) + std::min(offset, stride);
+    const std::size_t n = static_cast<std::size_t>(length);
+    switch (method) {
+    case 0:
+        if (n > 0)
+            std::memcpy(dest, data, std::min(n, room));
+        break;
+    case 1: {
+        std::size_t produced = 0;
+        for (std::size_t i = 0; i + 1 < n && produced < rowBytes; i += 2) {
+            const std::size_t run = std::min<std::size_t>(data[i] + 1u, rowBytes - produced);
+            if (produced < room)
+                std::memset(dest + produced, data[i + 1], std::min(run, room - produced));
+            produced += run;
+        }
+        break;
+    }
+    case 2: {
+        std::size_t produced = 0;
+        std::size_t i = 0;
+        while (i < n && produced < rowBytes) {
+            const int c = static_cast<signed char>(data[i++]);
+            if (c >= 0) {
+                const std::size_t run =
+                    std::min({static_cast<std::size_t>(c) + 1, rowBytes - produced, n - i});
+                if (produced < room)
+                    std::memcpy(dest + produced, data + i, std::min(run, room - produced));
+                produced += run;
+                i += static_cast<std::size_t>(c) + 1;
+            } else if (c != -128) {
+                if (i >= n)
+                    break;
+                const std::size_t run =
+                    std::min(static_cast<std::size_t>(1 - c), rowBytes - produced);
+                if (produced < room)
+                    std::memset(dest + produced, data[i], std::min(run, room - produced));
+                produced += run;
+                ++i;
+            }
+        }
+        break;
+    }
+    case 3: {
+        if (seedRow != row)
+            std::memmove(dest, RowPtr(seedRow) + offset, count);
+        std::size_t pos = 0;
+        std::size_t i = 0;
+        while (i < n) {
+            const BYTE c = data[i++];
+            const std::size_t replace = (c >> 5) + 1u;
+            std::size_t skip = c & 31u;
+            if (skip == 31) {
+                BYTE more = 255;
+                while (more == 255 && i < n) {
+                    more = data[i++];
+                    skip += more;
+                }
+            }
+            pos += skip;
+            for (std::size_t k = 0; k < replace && i < n; ++k, ++i, ++pos)
+                if (pos < room)
+                    dest[pos] = data[i];
+        }
+        break;
+    }
+    default:
+        return 0;
+    }
+    if (advanceSeed)
+        seedRow = row;
+    return 1;
+}
+
+int CRTLRaster::PutRowMethod10(unsigned row, const BYTE* data, int length, std::size_t offset,
+                               std::size_t count, bool advanceSeed)
+{
+    if (!Grow(row, kGrowthMethod10, 0))
+        return 0;
+    lastRow = std::max(lastRow, row);
+    // The blue channel carries 7 bits: 254 is its white.
+    cachedColour[0] = 255; // red
+    cachedColour[1] = 254; // blue
+    cachedColour[2] = 255; // green
+    if (row == 0) {
+        std::fill(rows.begin(), rows.end(), BYTE{0});
+        seedRow = 0;
+    }
+    BYTE* dest = RowPtr(row) + std::min(offset, stride);
+    // The seed is read as it was before this row changed it (it may be the row itself).
+    const BYTE* seedStart = RowPtr(seedRow) + std::min(offset, stride);
+    const std::vector<BYTE> seed(seedStart, seedStart + count);
+    std::memcpy(dest, seed.data(), count);
+
+    const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
+    std::size_t i = 0;
+    std::size_t p = 0;
+    BYTE colour[3] = {0, 0, 0};
+    // A neighbour outside the row reads the nearest pixel of the row.
+    auto seedPixel = [&](std::int64_t at, BYTE out[3]) {
+        if (count < 3)
+            return;
+        const std::int64_t last = static_cast<std::int64_t>(count / 3 - 1) * 3;
+        const std::size_t q = static_cast<std::size_t>(std::clamp<std::int64_t>(at, 0, last));
+        out[0] = seed[q];
+        out[1] = seed[q + 1];
+        out[2] = seed[q + 2];
+    };
+    auto newColour = [&](BYTE out[3]) {
+        if (n - i < 2) {
+            i = n;
+            return;
+        }
+        std::uint32_t v = (std::uint32_t{data[i]} << 8) | data[i + 1];
+        if (v & 0x8000) {
+            i += 2;
+            BYTE base[3] = {out[0], out[1], out[2]};
+            seedPixel(static_cast<std::int64_t>(p), base);
+            auto delta = [](std::uint32_t bits) {
+                return static_cast<int>(bits & 0x10 ? static_cast<int>(bits) - 32 : bits);
+            };
+            out[0] = static_cast<BYTE>(base[0] + delta((v >> 10) & 31));
+            out[1] = static_cast<BYTE>(base[1] + delta((v >> 5) & 31));
+            out[2] = static_cast<BYTE>(base[2] + delta(v & 31) * 2);
+            return;
+        }
+        if (n - i < 3) {
+            i = n;
+            return;
+        }
+        v = (v << 8) | data[i + 2];
+        i += 3;
+        out[0] = static_cast<BYTE>(v >> 15);
+        out[1] = static_cast<BYTE>(v >> 7);
+        out[2] = static_cast<BYTE>((v & 0x7F) * 2);
+    };
+    auto write = [&](const BYTE c[3]) {
+        if (p + 3 <= count) {
+            dest[p] = c[0];
+            dest[p + 1] = c[1];
+            dest[p + 2] = c[2];
+        }
+        p += 3;
+    };
+    auto writeRun = [&](std::size_t run) {
+        if (p >= count) {
+            p += 3 * run; // past the row only the position moves
+            return;
+        }
+        for (std::size_t k = 0; k < run; ++k)
+            write(colour);
+    };
+
+    while (i < n) {
+        const BYTE cmd = data[i++];
+        const unsigned skipField = (cmd >> 3) & 3;
+        p += 3 * std::size_t{skipField};
+        if (skipField == 3) {
+            BYTE b = 255;
+            while (b == 255 && i < n) {
+                b = data[i++];
+                p += 3 * std::size_t{b};
+            }
+        }
+        switch ((cmd >> 5) & 3) {
+        case 0:
+            newColour(colour);
+            cachedColour[0] = colour[0];
+            cachedColour[2] = colour[1];
+            cachedColour[1] = colour[2];
+            break;
+        case 1:
+            seedPixel(static_cast<std::int64_t>(p) - 3, colour);
+            break;
+        case 2:
+            seedPixel(static_cast<std::int64_t>(p) + 3, colour);
+            break;
+        default:
+            colour[0] = cachedColour[0];
+            colour[1] = cachedColour[2];
+            colour[2] = cachedColour[1];
+            break;
+        }
+        // A count field of 7 goes on with bytes that are added, while they are 255.
+        const unsigned field = cmd & 7;
+        bool more = field == 7;
+        if (cmd & 0x80) {
+            std::size_t run = field + 2;
+            for (;;) {
+                writeRun(run);
+                if (!more || i >= n)
+                    break;
+                run = data[i];
+                more = data[i++] == 255;
+            }
+        } else {
+            std::size_t left = field + 1;
+            bool first = true;
+            for (;;) {
+                for (; left > 0; --left) {
+                    if (!first) {
+                        if (i >= n) {
+                            more = false;
+                            break;
+                        }
+                        newColour(colour);
+                    }
+                    first = false;
+                    write(colour);
+                }
+                if (!more || i >= n)
+                    break;
+                left = data[i];
+                more = data[i++] == 255;
+            }
+        }
+    }
+    if (advanceSeed)
+        seedRow = row;
+    return 1;
+}
+
+void CRTLRaster::SetPalette(const Palette& source, bool reverse)
+{
+    if (bitsPerPixel > 8)
+        return;
+    const int n = 1 << bitsPerPixel;
+    for (int i = 0; i < n; ++i)
+        palette[i] = source[reverse ? n - 1 - i : i];
+}
+
+void CRTLRaster::MergePlanes()
+{
+    if (!rows.empty())
+        MergeRows(std::min(capacity, lastRow + 1));
+}
+
+void CRTLRaster::MergeRows(unsigned count)
+{
+    const int planes = planeMode == 1 ? 8 : planeMode;
+    const bool known = (planes == 2 && bitsPerPixel == 8) || (planes == 3 && bitsPerPixel == 8) ||
+                       (planes == 3 && bitsPerPixel == 4) || (planes == 4 && bitsPerPixel == 8) ||
+                       (planes == 8 && bitsPerPixel == 8);
+    if (!known || rows.empty())
+        return;
+    const std::size_t planeBytes = (static_cast<std::size_t>(width) + 7) / 8;
+    const std::size_t outStride = planes == 8 ? mergedStride : stride;
+    if (planeBytes * static_cast<std::size_t>(planes) > stride || outStride > stride)
+        return;
+    std::vector<BYTE> aside(stride);
+    for (unsigned r = 0; r < count; ++r) {
+        const BYTE* in = RowPtr(r);
+        std::memcpy(aside.data(), in, stride);
+        // Rows are merged from the top, so a narrower merged row never reaches an unmerged one.
+        BYTE* out = rows.data() + static_cast<std::size_t>(r) * outStride;
+        std::memset(out, 0, outStride);
+        for (int x = 0; x < width; ++x) {
+            int v = 0;
+            for (int k = 0; k < planes; ++k)
+                v |= PixelOf(aside.data() + static_cast<std::size_t>(k) * planeBytes, x, 1) << k;
+            if (bitsPerPixel == 4)
+                out[x >> 1] |= static_cast<BYTE>((x & 1) ? v : v << 4);
+            else
+                out[x] = static_cast<BYTE>(v);
+        }
+    }
+    stride = outStride;
+    planeMode = 0;
+}
+
+qx::PackedDib CRTLRaster::CreateDib(int rotation)
+{
+    if (rows.empty())
+        return {};
+    const unsigned h = lastRow + 1;
+    MergeRows(h);
+    if (rotation != 90 && rotation != 180 && rotation != 270)
+        rotation = 0;
+    const bool turn = rotation == 90 || rotation == 270;
+    if (h > static_cast<unsigned>(INT_MAX))
+        return {};
+    const int dibW = turn ? static_cast<int>(h) : width;
+    const int dibH = turn ? width : static_cast<int>(h);
+    const int n = bitsPerPixel <= 8 ? 1 << bitsPerPixel : 0;
+    qx::PackedDib dib = qx::PackedDib::Create(dibW, dibH, bitsPerPixel, static_cast<DWORD>(n));
+    if (dib.isNull())
+        return {};
+    dib.SetSizeImage(static_cast<DWORD>(std::min<std::size_t>(dib.ImageSize(), UINT32_MAX)));
+    dib.SetClrImportant(static_cast<DWORD>(n));
+    for (int i = 0; i < n; ++i)
+        dib.SetPaletteEntry(i, palette[i].red, palette[i].green, palette[i].blue);
+    BYTE* bits = dib.Bits();
+    const std::size_t dibStride = dib.Stride();
+    if (rotation == 0) {
+        const std::size_t bytes = std::min(stride, dibStride);
+        for (unsigned i = 0; i < h; ++i) {
+            BYTE* dst = bits + static_cast<std::size_t>(h - 1 - i) * dibStride;
+            std::memcpy(dst, RowPtr(i), bytes);
+            if (bitsPerPixel == 24)
+                for (int x = 0; x < width; ++x)
+                    std::swap(dst[3 * static_cast<std::size_t>(x)],
+                              dst[3 * static_cast<std::size_t>(x) + 2]);
+        }
+    } else {
+        hpgl::rtl::RotateRowsIntoDib(dib, rows.data(), width, static_cast<int>(h), rotation);
+    }
+    lastRow = h;
+    std::vector<BYTE>().swap(rows);
+    return dib;
+}
+
+namespace hpgl::rtl {
+
+void RotateRowsIntoDib(qx::PackedDib& dib, const BYTE* rows, int width, int rowCount,
+                       int rotation)
+{
+    if (dib.isNull() || !rows || width <= 0 || rowCount <= 0)
+        return;
+    const int bpp = dib.BitCount();
+    const std::size_t srcStride = static_cast<std::size_t>(StrideOf(width, bpp));
+    const std::size_t dstStride = dib.Stride();
+    BYTE* bits = dib.Bits();
+    const bool turn = rotation == 90 || rotation == 270;
+    const std::int64_t dibRows = turn ? width : rowCount;
+    const std::int64_t dibCols = turn ? rowCount : width;
+    if (dib.RowCount() != dibRows || dib.Width() != dibCols)
+        return;
+    auto src = [&](std::int64_t r) { return rows + static_cast<std::size_t>(r) * srcStride; };
+    for (std::int64_t j = 0; j < dibRows; ++j) {
+        BYTE* dst = bits + static_cast<std::size_t>(j) * dstStride;
+        for (std::int64_t l = 0; l < dibCols; ++l) {
+            switch (rotation) {
+            case 90: // the bottom row is the first source column, left to right top down
+                PutPixel(dst, static_cast<int>(l), src(l), static_cast<int>(j), bpp);
+                break;
+            case 270: // the 90-degree mapping turned half round
+                PutPixel(dst, static_cast<int>(l), src(rowCount - 1 - l),
+                         static_cast<int>(width - 1 - j), bpp);
+                break;
+            default: // 180: the first source row at the bottom, mirrored
+                PutPixel(dst, static_cast<int>(l), src(j), static_cast<int>(width - 1 - l), bpp);
+                break;
+            }
+        }
+    }
+}
+
+qx::PackedDib MakeGlyphDib(int width, int height, const BYTE* bits, std::size_t length, Quad ink)
+{
+    CRTLRaster raster(width, height, 1, 0);
+    if (!raster.HasRows())
+        return {};
+    const std::size_t rowLen = (static_cast<std::size_t>(width) + 7) / 8;
+    for (int r = 0; r < height; ++r) {
+        const std::size_t at = static_cast<std::size_t>(r) * rowLen;
+        if (!bits || at >= length)
+            break;
+        raster.PutRow(static_cast<unsigned>(r), bits + at,
+                      static_cast<int>(std::min(rowLen, length - at)), 0, 0, 0, true);
+    }
+    raster.SetPaletteEntry(0, {255, 255, 255, 0});
+    raster.SetPaletteEntry(1, ink);
+    return raster.CreateDib(0);
+}
+
+} // namespace hpgl::rtl

@@ -1,0 +1,132 @@
+// Plot files written by other programs: a PostScript page turned into polygon-mode HPGL by
+// pstoedit must render like the page itself (as Ghostscript draws it), and encoded polylines must
+// render exactly like the same geometry written as plain pen moves.
+#include "HpglTestUtil.h"
+
+#include "model/RenderPage.h"
+#include "model/Zuvezed.h"
+#include "platform/DeviceContext.h"
+#include "platform/Process.h"
+#include "support/ImageCompare.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace qx::readers;
+using qx::test::TempFolder;
+
+namespace {
+
+// 72 dpi, the resolution Ghostscript renders the PostScript page at.
+constexpr double kScale = 72.0 / 1016.0;
+
+QImage RenderPlot(const QString& path)
+{
+    CZuvezed model;
+    ReaderContextPtr ctx;
+    EXPECT_EQ(OpenHpglReader(ctx, &model), S_OK);
+    EXPECT_EQ(ReadHpglFile(ctx.get(), path), S_OK);
+    CloseHpglReader(ctx);
+    const PAGEINFO& page = model.GetPage(0);
+    QImage image(static_cast<int>(page.maxX * kScale) + 20, static_cast<int>(page.maxY * kScale) + 20,
+                 QImage::Format_RGB32);
+    image.fill(Qt::white);
+    RENDEROPTIONS o;
+    qx::model::GetRenderOptions(o);
+    o.scale = kScale;
+    o.offsetX = 10;
+    o.offsetY = 10;
+    o.showFills = 1;
+    o.background = 0xFFFFFF;
+    o.monoColour = 0xFFFFFFFFu;
+    qx::CDeviceContext dc(image);
+    qx::model::RenderPage(model, dc, o);
+    return image;
+}
+
+// The inked part of a picture (any pixel clearly darker than white), cropped to its box and
+// scaled to a fixed size, black on white.
+QImage InkMask(const QImage& source, QSize size)
+{
+    const QImage img = source.convertToFormat(QImage::Format_RGB32);
+    int minX = img.width(), minY = img.height(), maxX = -1, maxY = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 200) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    if (maxX < 0)
+        return QImage();
+    QImage mask = img.copy(minX, minY, maxX - minX + 1, maxY - minY + 1)
+                      .scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    for (int y = 0; y < mask.height(); ++y)
+        for (int x = 0; x < mask.width(); ++x)
+            mask.setPixel(x, y, qGray(mask.pixel(x, y)) < 200 ? 0xFF000000u : 0xFFFFFFFFu);
+    return mask;
+}
+
+QByteArray Pe(long value)
+{
+    unsigned long n = value >= 0 ? 2ul * value : 2ul * -value + 1;
+    QByteArray out;
+    while (n >= 64) {
+        out += static_cast<char>(63 + n % 64);
+        n /= 64;
+    }
+    out += static_cast<char>(191 + n);
+    return out;
+}
+
+} // namespace
+
+TEST(HpglThirdParty, PolygonModePlotFromPostScriptRendersLikeThePage)
+{
+    TempFolder dir;
+    const QString ps = dir.Write(QStringLiteral("page.ps"), R"(%!PS
+newpath 100 100 moveto 300 100 lineto 200 280 lineto closepath 0 0 1 setrgbcolor fill
+newpath 420 400 80 0 360 arc closepath 1 0 0 setrgbcolor fill
+newpath 120 420 moveto 180 600 lineto 240 420 lineto 90 530 lineto 270 530 lineto closepath
+0 0.5 0 setrgbcolor fill
+6 setlinewidth 0 0 0 setrgbcolor newpath 350 100 moveto 500 250 lineto 520 120 lineto stroke
+showpage
+)");
+    const QString plot = dir.File(QStringLiteral("page.plt"));
+    const qx::ProcessResult conv = qx::RunProgram(QStringLiteral("pstoedit"),
+                                                  {QStringLiteral("-f"), QStringLiteral("hpgl"), ps, plot});
+    ASSERT_TRUE(conv.Succeeded()) << conv.error.toStdString() << conv.standardError.toStdString();
+    const QString png = dir.File(QStringLiteral("page.png"));
+    const qx::ProcessResult gs = qx::RunProgram(
+        QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+                               QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=pnggray"),
+                               QStringLiteral("-r72"), QStringLiteral("-sOutputFile=") + png, ps});
+    ASSERT_TRUE(gs.Succeeded()) << gs.error.toStdString();
+
+    const QSize size(240, 250);
+    const QImage expected = InkMask(QImage(png), size);
+    const QImage actual = InkMask(RenderPlot(plot), size);
+    ASSERT_FALSE(expected.isNull());
+    ASSERT_FALSE(actual.isNull());
+    // Edges may move by a pixel; a missing or misplaced figure costs thousands.
+    EXPECT_TRUE(qx::test::ImagesMatch(actual, expected, 0, size.width() * size.height() / 25));
+}
+
+TEST(HpglThirdParty, EncodedPolylinesRenderLikePlainPenMoves)
+{
+    // A CAD driver's habit: one PE per figure, pen changes and pen-up moves inside it, absolute
+    // first points, and filled-rectangle runs.
+    QByteArray encoded = "IN;SP1;PE<=" + Pe(1000) + Pe(1000) + Pe(3000) + Pe(0) + Pe(0) +
+                         Pe(2000) + Pe(-3000) + Pe(0) + Pe(0) + Pe(-2000) + "<" + Pe(500) +
+                         Pe(500) + Pe(1000) + Pe(1000) + ":" + Pe(2) + Pe(500) + Pe(-800) + ";";
+    encoded += "PE9=" + Pe(5000) + Pe(1000) + Pe(800) + Pe(400) + ";";
+    const QByteArray plain = "IN;SP1;PA1000,1000;PD4000,1000,4000,3000,1000,3000,1000,1000;"
+                             "PU1500,1500;PD2500,2500;SP2;PD3000,1700;PU5000,1000;RA5800,1400;";
+    TempFolder dir;
+    const QImage a = RenderPlot(dir.Write(QStringLiteral("encoded.plt"), encoded));
+    const QImage b = RenderPlot(dir.Write(QStringLiteral("plain.plt"), plain));
+    ASSERT_FALSE(a.isNull());
+    // Runs joined into polylines may differ from single lines by a pixel at a joint.
+    EXPECT_TRUE(qx::test::ImagesMatch(a, b, 0, 20));
+}

@@ -1,0 +1,248 @@
+// Row decompression, plane merging and the turned DIBs of the raster assembly.
+#include "readers/hpgl/rtl/RTLRaster.h"
+
+#include <QImage>
+#include <QTransform>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+Bytes RowOf(const CRTLRaster& r, unsigned row)
+{
+    const BYTE* p = r.Row(row);
+    return p ? Bytes(p, p + r.Stride()) : Bytes{};
+}
+
+int Put(CRTLRaster& r, unsigned row, const Bytes& data, int method, bool seed = true)
+{
+    return r.PutRow(row, data.data(), static_cast<int>(data.size()), method, 0, 0, seed);
+}
+
+// Pixel x of a 1-bit or 8-bit DIB row counted from the top of the picture.
+int Pixel(const qx::PackedDib& dib, int x, int y)
+{
+    const BYTE* row = dib.ScanLineFromTop(y);
+    if (dib.BitCount() == 1)
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    return row[x];
+}
+
+} // namespace
+
+TEST(RtlRows, RunLengthAndPackBitsStopAtTheRowEnd)
+{
+    struct Case {
+        const char* name;
+        int method;
+        Bytes data;
+        Bytes row; // the whole 4-byte stride of a 16-pixel 1-bit row
+    } cases[] = {
+        {"packbits repeat overrunning the row", 2, {0xFD, 0xAA}, {0xAA, 0xAA, 0, 0}},
+        {"packbits literal overrunning the row", 2, {0x03, 1, 2, 3, 4}, {1, 2, 0, 0}},
+        {"packbits -128 is a no-op", 2, {0x80, 0x00, 0x11}, {0x11, 0, 0, 0}},
+        {"run length pairs", 1, {0x00, 0x0F, 0x05, 0xF0}, {0x0F, 0xF0, 0, 0}},
+        {"unencoded row longer than the stride", 0, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        CRTLRaster r(16, 1, 1, 0);
+        EXPECT_EQ(Put(r, 0, c.data, c.method), 1) << c.name;
+        EXPECT_EQ(RowOf(r, 0), c.row) << c.name;
+    }
+}
+
+TEST(RtlRows, DeltaRowOffsetExtensionsAddUp)
+{
+    CRTLRaster r(8 * 300, 2, 1, 0);
+    Put(r, 0, Bytes(300, 0x11), 0);
+    // One replacement byte after 31 + 255 + 4 unchanged bytes.
+    Put(r, 1, {0x1F, 0xFF, 0x04, 0x77}, 3);
+    const Bytes row = RowOf(r, 1);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(row[i], i == 290 ? 0x77 : 0x11) << i;
+}
+
+TEST(RtlRows, Method10ZeroDeltaRepeatsThePixelAboveAndCountsExtend)
+{
+    CRTLRaster r(12, 3, 24, 0);
+    // Row 0: a literal of one new colour (3-byte form: red 0x12, green 0x34, blue 0x56).
+    const std::uint32_t v = (0x12u << 15) | (0x34u << 7) | (0x56u >> 1);
+    Put(r, 0, {0x00, BYTE(v >> 16), BYTE(v >> 8), BYTE(v)}, 10);
+    EXPECT_EQ(Bytes(r.Row(0), r.Row(0) + 3), (Bytes{0x12, 0x34, 0x56}));
+    // Row 1: a new colour with all three deltas 0 is the seed pixel itself.
+    Put(r, 1, {0x00, 0x80, 0x00}, 10);
+    EXPECT_EQ(Bytes(r.Row(1), r.Row(1) + 3), (Bytes{0x12, 0x34, 0x56}));
+    // Row 2: a literal with count field 7 and extension byte 2 writes 10 pixels, every one
+    // after the first a new colour (delta form, red +1).
+    Bytes lit = {0x07, 0x80, 0x00};
+    for (int i = 1; i < 8; ++i)
+        lit.insert(lit.end(), {0x84, 0x00});
+    lit.push_back(2);
+    lit.insert(lit.end(), {0x84, 0x00, 0x84, 0x00});
+    Put(r, 2, lit, 10);
+    const BYTE* row2 = r.Row(2);
+    EXPECT_EQ(row2[0], 0x12); // first pixel: seed pixel plus zero deltas
+    EXPECT_EQ(row2[3 * 9], 1); // tenth pixel: seed (0) + 1
+    EXPECT_EQ(row2[3 * 10], 0); // eleventh pixel untouched
+}
+
+TEST(RtlRows, UnknownHeightGrows)
+{
+    struct Case {
+        int method;
+        std::vector<unsigned> rows;
+        unsigned capacity;
+    } cases[] = {{0, {100}, 500}, {2, {100}, 500}, {3, {100}, 500}, {10, {100}, 200},
+                 {10, {100, 200}, 300}};
+    for (const Case& c : cases) {
+        CRTLRaster r(8, 0, c.method == 10 ? 24 : 1, 0);
+        for (unsigned row = 0; row <= c.rows.back(); ++row)
+            ASSERT_EQ(Put(r, row, {}, c.method), 1);
+        EXPECT_EQ(r.Capacity(), c.capacity) << c.method;
+        EXPECT_EQ(r.LastRow(), c.rows.back());
+    }
+}
+
+TEST(RtlRows, RowsBeyondTheByteLimitEndTheImageCleanly)
+{
+    const std::size_t saved = CRTLRaster::ByteLimit();
+    CRTLRaster::SetByteLimit(4 * 1024);
+    {
+        // Announced too tall: no rows at all.
+        CRTLRaster tall(32, 100000, 1, 0);
+        EXPECT_FALSE(tall.HasRows());
+        EXPECT_EQ(Put(tall, 0, {1}, 0), 0);
+        EXPECT_TRUE(tall.CreateDib(0).isNull());
+        // Unknown height: rows up to the limit are kept, the rest dropped.
+        CRTLRaster grow(32, 0, 1, 0);
+        unsigned stored = 0;
+        for (unsigned row = 0; row < 5000; ++row)
+            stored += static_cast<unsigned>(Put(grow, row, {0xFF}, 0));
+        EXPECT_TRUE(grow.Exhausted());
+        EXPECT_EQ(stored, 900u); // 901 rows of 4 bytes fit in 4 KiB, 1301 do not
+        const qx::PackedDib dib = grow.CreateDib(0);
+        ASSERT_FALSE(dib.isNull());
+        EXPECT_EQ(dib.RowCount(), 900);
+    }
+    CRTLRaster::SetByteLimit(saved);
+}
+
+TEST(RtlDib, PlanesMergeIntoPixelIndices)
+{
+    // Three planes at 4 bits per pixel, 3 pixels: values 5, 2, 7.
+    CRTLRaster r4(3, 1, 4, 3);
+    const BYTE plane0 = 0xA0, plane1 = 0x60, plane2 = 0xA0; // bits of 101, 010, 111 by pixel
+    const Bytes planes = {plane0, plane1, plane2};
+    r4.PutRow(0, planes.data(), 3, 0, 0, 0, true);
+    const qx::PackedDib d4 = r4.CreateDib(0);
+    ASSERT_FALSE(d4.isNull());
+    EXPECT_EQ(d4.BitCount(), 4);
+    EXPECT_EQ(d4.ScanLineFromTop(0)[0], (5 << 4) | 2);
+    EXPECT_EQ(d4.ScanLineFromTop(0)[1], 7 << 4);
+
+    // Eight planes of a 10-pixel row: 8-bit rows of a 12-byte stride.
+    CRTLRaster r8(10, 1, 8, 1);
+    Bytes eight(16, 0);
+    eight[2 * 7] = 0x80; // plane 7, pixel 0
+    eight[2 * 0 + 1] = 0x40; // plane 0, pixel 9
+    r8.PutRow(0, eight.data(), 16, 0, 0, 0, true);
+    const qx::PackedDib d8 = r8.CreateDib(0);
+    ASSERT_FALSE(d8.isNull());
+    EXPECT_EQ(d8.Stride(), 12u);
+    EXPECT_EQ(Pixel(d8, 0, 0), 128);
+    EXPECT_EQ(Pixel(d8, 9, 0), 1);
+}
+
+TEST(RtlDib, TurnedImagesMapEveryPixel)
+{
+    // 1-bit, 10 pixels wide, 2 rows: row 0 has pixels 0 and 8 set, row 1 pixel 9.
+    auto make = [] {
+        auto r = std::make_unique<CRTLRaster>(10, 2, 1, 0);
+        const Bytes row0 = {0x80, 0x80}, row1 = {0x00, 0x40};
+        r->PutRow(0, row0.data(), 2, 0, 0, 0, true);
+        r->PutRow(1, row1.data(), 2, 0, 0, 0, true);
+        return r;
+    };
+    struct Set {
+        int x, y; // source pixel
+    };
+    const Set set[] = {{0, 0}, {8, 0}, {9, 1}};
+    for (int rotation : {0, 90, 180, 270}) {
+        auto r = make();
+        const qx::PackedDib dib = r->CreateDib(rotation);
+        ASSERT_FALSE(dib.isNull());
+        const bool turn = rotation == 90 || rotation == 270;
+        ASSERT_EQ(dib.Width(), turn ? 2 : 10);
+        ASSERT_EQ(dib.RowCount(), turn ? 10 : 2);
+        int ink = 0;
+        for (int y = 0; y < dib.RowCount(); ++y)
+            for (int x = 0; x < dib.Width(); ++x)
+                ink += Pixel(dib, x, y);
+        EXPECT_EQ(ink, 3) << rotation;
+        for (const Set& s : set) {
+            // Where source pixel (x, y) of the 10 x 2 image lands, counted from the top left.
+            int dx = s.x, dy = s.y;
+            switch (rotation) {
+            case 90: // counter-clockwise
+                dx = s.y;
+                dy = 9 - s.x;
+                break;
+            case 180:
+                dx = 9 - s.x;
+                dy = 1 - s.y;
+                break;
+            case 270: // clockwise
+                dx = 1 - s.y;
+                dy = s.x;
+                break;
+            default:
+                break;
+            }
+            EXPECT_EQ(Pixel(dib, dx, dy), 1) << rotation << " " << s.x << "," << s.y;
+        }
+    }
+}
+
+TEST(RtlDib, TwentyFourBitRowsBecomeBlueFirst)
+{
+    for (int rotation : {0, 90}) {
+        CRTLRaster r(1, 1, 24, 0);
+        const Bytes px = {10, 20, 30};
+        r.PutRow(0, px.data(), 3, 0, 0, 0, true);
+        const qx::PackedDib dib = r.CreateDib(rotation);
+        ASSERT_FALSE(dib.isNull());
+        EXPECT_EQ(Bytes(dib.Bits(), dib.Bits() + 3), (Bytes{30, 20, 10})) << rotation;
+    }
+}
+
+TEST(RtlDib, TurnsMatchTheSamePictureTurnedByQt)
+{
+    // An 8-bit picture with a different value at every pixel; a DIB turn of 90 is a quarter
+    // turn counter-clockwise on the page, 270 clockwise.
+    const int w = 7, h = 5;
+    QImage picture(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.scanLine(y)[x] = static_cast<uchar>(1 + y * w + x);
+    struct Case {
+        int rotation;
+        qreal qtAngle; // clockwise on the page
+    } cases[] = {{90, -90}, {180, 180}, {270, 90}};
+    for (const Case& c : cases) {
+        CRTLRaster r(w, h, 8, 0);
+        for (int y = 0; y < h; ++y)
+            r.PutRow(static_cast<unsigned>(y), picture.constScanLine(y), w, 0, 0, 0, true);
+        const qx::PackedDib dib = r.CreateDib(c.rotation);
+        const QImage turned = picture.transformed(QTransform().rotate(c.qtAngle));
+        ASSERT_EQ(dib.Width(), turned.width()) << c.rotation;
+        ASSERT_EQ(dib.RowCount(), turned.height()) << c.rotation;
+        for (int y = 0; y < turned.height(); ++y)
+            for (int x = 0; x < turned.width(); ++x)
+                ASSERT_EQ(Pixel(dib, x, y), turned.constScanLine(y)[x])
+                    << c.rotation << " at " << x << "," << y;
+    }
+}

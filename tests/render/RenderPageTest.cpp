@@ -1,0 +1,418 @@
+#include "RenderTestSupport.h"
+#include "app/Settings.h"
+#include "model/RenderPage.h"
+#include "model/RenderTransform.h"
+#include "model/Zuvezed.h"
+#include "platform/DeviceContext.h"
+#include "platform/Progress.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace qx;
+using namespace qx::model;
+using qx::test::InkCount;
+using qx::test::Pixel;
+using qx::test::SettingGuard;
+using qx::test::WhiteImage;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// A one-page model spanning (0,0)-(width,height) (two dots mark the extent) with what `draw`
+// records in between.
+std::unique_ptr<CZuvezed> Page(int width, int height, const std::function<void(CZuvezed&)>& draw)
+{
+    auto model = std::make_unique<CZuvezed>();
+    model->Line(0, 0, 0, 0);
+    model->Line(width, height, width, height);
+    draw(*model);
+    model->EndDocument();
+    return model;
+}
+
+RENDEROPTIONS Options(double scale)
+{
+    RENDEROPTIONS o;
+    GetRenderOptions(o);
+    o.scale = scale;
+    o.showFills = 1;
+    o.background = 0xFFFFFF;
+    o.monoColour = 0xFFFFFFFFu;
+    return o;
+}
+
+QImage Render(CZuvezed& model, const RENDEROPTIONS& o, int width, int height, int* result = nullptr)
+{
+    QImage image = WhiteImage(width, height);
+    CDeviceContext dc(image);
+    const int r = RenderPage(model, dc, o);
+    if (result)
+        *result = r;
+    return image;
+}
+
+// A 1-bit DIB: white with the given cells black (x, y from the top).
+PackedDib MonoDib(int width, int height, const std::vector<POINT>& black = {}, bool allBlack = false)
+{
+    PackedDib dib = PackedDib::Create(width, height, 1);
+    dib.SetPaletteEntry(0, 0, 0, 0);
+    dib.SetPaletteEntry(1, 255, 255, 255);
+    for (int y = 0; y < height; ++y)
+        std::memset(dib.ScanLine(y), allBlack ? 0x00 : 0xFF, dib.Stride());
+    for (const POINT& p : black)
+        dib.ScanLineFromTop(p.y)[p.x >> 3] &= static_cast<BYTE>(~(0x80 >> (p.x & 7)));
+    return dib;
+}
+
+} // namespace
+
+TEST(RenderPage, PointsLandWhereTheTransformPutsThem)
+{
+    auto model = Page(1000, 500, [](CZuvezed& m) { m.Line(101, 51, 101, 51); });
+    RENDEROPTIONS o = Options(0.5);
+    o.offsetX = 3;
+    o.offsetY = 7;
+    const QImage upright = Render(*model, o, 520, 270);
+    // (trunc(101 * 0.5) + 3, trunc((500 - 51) * 0.5) + 7)
+    EXPECT_EQ(Pixel(upright, 53, 231), 0u);
+    EXPECT_EQ(InkCount(upright, QRect(40, 220, 30, 30)), 1);
+
+    o.mirrorTopBottom = 1;
+    const QImage flipped = Render(*model, o, 520, 270);
+    EXPECT_EQ(Pixel(flipped, 53, 32), 0u);
+    EXPECT_EQ(InkCount(flipped, QRect(40, 20, 30, 30)), 1);
+
+    int result = -1;
+    Render(*model, Options(1), 10, 10, &result);
+    EXPECT_EQ(result, 1);
+    RENDEROPTIONS missing = Options(1);
+    missing.page = 3;
+    Render(*model, missing, 10, 10, &result);
+    EXPECT_EQ(result, 0);
+}
+
+TEST(RenderPage, ArcsBecomeChordsOfTheArcResolution)
+{
+    RENDEROPTIONS o = Options(1);
+    const RenderTransform xf(o, 1000, 1000, 1000, 1000);
+    const double step = 2 * kPi / 60;
+    struct Case {
+        double sweep;
+        std::size_t points;
+    } cases[] = {{2 * kPi, 61}, {kPi / 2, 16}, {-kPi / 2, 16}, {0.01, 2}};
+    std::vector<POINT> points;
+    for (const Case& c : cases) {
+        FlattenArc(xf, 500, 500, 100, 0, c.sweep, step, 1 << 16, points);
+        EXPECT_EQ(points.size(), c.points) << c.sweep;
+    }
+    FlattenArc(xf, 500, 500, 100, 0, kPi / 2, step, 1 << 16, points);
+    EXPECT_EQ(points.front(), (POINT{600, 500}));
+    EXPECT_EQ(points.back(), (POINT{500, 400})); // y up becomes y down
+}
+
+TEST(RenderPage, ShadedFills)
+{
+    const POINT square[5] = {{100, 100}, {300, 100}, {300, 300}, {100, 300}, {100, 100}};
+    auto shaded = [&](int shading) {
+        auto model = Page(400, 400, [&](CZuvezed& m) {
+            m.SetFillType(10, shading, 0);
+            m.Polygon(5, square);
+        });
+        return Render(*model, Options(1), 401, 401);
+    };
+    EXPECT_EQ(InkCount(shaded(0), QRect(90, 90, 220, 220)), 0); // not even an outline
+    const QImage solid = shaded(100);
+    EXPECT_EQ(Pixel(solid, 200, 200), 0u);
+    EXPECT_EQ(Pixel(shaded(50), 200, 200), 0x7F7F7Fu);
+}
+
+TEST(RenderPage, SketchModeDrawsOutlinesOnePixelWide)
+{
+    const POINT triangle[3] = {{100, 100}, {300, 100}, {200, 300}};
+    auto model = Page(400, 400, [&](CZuvezed& m) {
+        m.SetPenWidth(40);
+        m.Polygon(3, triangle);
+        m.FilledRectangle(50, 350, 150, 380);
+        m.Line(250, 350, 350, 350);
+        // Two open rings of a poly-polygon: L shapes whose closing edges are missing.
+        const POINT rings[6] = {{320, 120}, {320, 180}, {380, 180}, {320, 220}, {320, 280}, {380, 280}};
+        const int counts[2] = {3, 3};
+        m.PolyPolygon(rings, counts, 2);
+    });
+    RENDEROPTIONS o = Options(1);
+    o.showFills = 0;
+    const QImage image = Render(*model, o, 401, 401);
+    // The polygon's points as an open polyline: the edge from the last point back is missing.
+    EXPECT_EQ(Pixel(image, 200, 300), 0u);                   // first edge
+    EXPECT_EQ(InkCount(image, QRect(200, 200, 100, 1)), 1);  // second edge, one pixel wide
+    EXPECT_EQ(InkCount(image, QRect(100, 200, 100, 1)), 0);  // no closing edge
+    // The filled rectangle is an outline; lines are one pixel wide.
+    EXPECT_EQ(InkCount(image, QRect(60, 30, 80, 10)), 0);
+    EXPECT_EQ(InkCount(image, QRect(300, 45, 1, 10)), 1);
+    // Poly-polygon rings as polylines: their sides are there, the closing diagonals and the
+    // insides are not.
+    EXPECT_EQ(Pixel(image, 320, 250), 0u);
+    EXPECT_EQ(Pixel(image, 350, 220), 0u);
+    EXPECT_EQ(InkCount(image, QRect(340, 222, 1, 50)), 0); // no closing edge, no fill
+
+    o.showFills = 1;
+    const QImage filled = Render(*model, o, 401, 401);
+    EXPECT_GT(InkCount(filled, QRect(60, 30, 80, 10)), 700);
+    EXPECT_GT(InkCount(filled, QRect(300, 20, 1, 60)), 30);
+    EXPECT_EQ(Pixel(filled, 340, 230), 0u); // the ring is filled
+
+}
+
+TEST(RenderPage, HiddenPenHidesLinesButNotBitmaps)
+{
+    auto model = Page(200, 200, [](CZuvezed& m) {
+        m.SelectPen(3);
+        m.Line(10, 100, 190, 100);
+        m.Bitmap(20, 20, 60, 60, MonoDib(4, 4, {}, true), static_cast<int>(SRCCOPY), 0);
+    });
+    std::vector<std::int32_t> visible(kPenTableEntries, 1);
+    visible[3] = 0;
+    RENDEROPTIONS o = Options(1);
+    o.penVisible = visible.data();
+    const QImage image = Render(*model, o, 201, 201);
+    EXPECT_EQ(InkCount(image, QRect(0, 100, 201, 1)), 0);
+    EXPECT_EQ(Pixel(image, 40, 160), 0u);
+}
+
+TEST(RenderPage, ThumbnailKeepsThePageProportions)
+{
+    auto model = Page(10159, 5079, [](CZuvezed& m) { m.Line(0, 0, 10159, 5079); });
+    PackedDib thumb;
+    ASSERT_EQ(CreatePageThumbnail(*model, 0, 320, thumb), S_OK);
+    EXPECT_EQ(thumb.Width(), 320);
+    EXPECT_EQ(thumb.RowCount(), 160);
+    EXPECT_EQ(thumb.BitCount(), 24);
+    const QImage picture = thumb.ToQImage();
+    EXPECT_EQ(Pixel(picture, 0, 0), 0u); // the frame
+    EXPECT_EQ(Pixel(picture, 160, 2), 0xFFFFFFu);
+    EXPECT_GT(InkCount(picture, QRect(100, 40, 120, 80)), 40); // the diagonal
+    CZuvezed empty;
+    EXPECT_TRUE(FAILED(CreatePageThumbnail(empty, 0, 320, thumb)));
+}
+
+TEST(RenderPage, BitmapFillsItsDeviceRectangleExactly)
+{
+    auto model = Page(119, 69, [](CZuvezed& m) {
+        m.Bitmap(0, 0, 99, 49, MonoDib(7, 3, {}, true), static_cast<int>(SRCCOPY), 0);
+    });
+    RENDEROPTIONS o = Options(1);
+    o.mirrorTopBottom = 1;
+    for (int trb : {0, 1}) {
+        SettingGuard guard(theSettings.TransparentRaster, trb);
+        const QImage image = Render(*model, o, 120, 70);
+        EXPECT_EQ(InkCount(image, QRect(0, 0, 100, 50)), 5000) << trb;
+        EXPECT_EQ(InkCount(image, QRect(100, 0, 18, 69)) + InkCount(image, QRect(0, 50, 100, 18)), 0) << trb;
+    }
+}
+
+TEST(RenderPage, MirrorAndFlipTurnBitmapsLikeTheDrawing)
+{
+    // 2 x 2: top row A B, bottom row C D.
+    const QRgb A = 0xFF0000, B = 0x00FF00, C = 0x0000FF, D = 0xFFFF00;
+    PackedDib dib = PackedDib::Create(2, 2, 24);
+    auto put = [&](int x, int yTop, QRgb c) {
+        BYTE* p = dib.ScanLineFromTop(yTop) + 3 * x;
+        p[0] = static_cast<BYTE>(qBlue(c));
+        p[1] = static_cast<BYTE>(qGreen(c));
+        p[2] = static_cast<BYTE>(qRed(c));
+    };
+    put(0, 0, A);
+    put(1, 0, B);
+    put(0, 1, C);
+    put(1, 1, D);
+    auto model = Page(99, 49, [&](CZuvezed& m) { m.Bitmap(0, 0, 99, 49, dib.Clone(), static_cast<int>(SRCCOPY), 0); });
+    struct Case {
+        int mirror, flip;
+        QRgb topLeft, bottomRight;
+    } cases[] = {{0, 0, A, D}, {1, 0, B, C}, {0, 1, C, B}, {1, 1, D, A}};
+    for (const Case& c : cases) {
+        RENDEROPTIONS o = Options(1);
+        o.mirrorLeftRight = c.mirror;
+        o.mirrorTopBottom = c.flip;
+        const QImage image = Render(*model, o, 100, 50);
+        EXPECT_EQ(Pixel(image, 5, 5), c.topLeft) << c.mirror << c.flip;
+        EXPECT_EQ(Pixel(image, 94, 44), c.bottomRight) << c.mirror << c.flip;
+    }
+}
+
+TEST(RenderPage, CompressedBitmapDrawsLikeThePlainOne)
+{
+    std::vector<POINT> diagonal;
+    for (int i = 0; i < 256; ++i)
+        diagonal.push_back({i, i});
+    auto plain = Page(400, 400, [&](CZuvezed& m) { m.Bitmap(10, 10, 300, 300, MonoDib(256, 256, diagonal), static_cast<int>(SRCCOPY), 0); });
+    auto packed = Page(400, 400, [&](CZuvezed& m) { m.CompressedBitmap(10, 10, 300, 300, MonoDib(256, 256, diagonal), 0, 0); });
+    ASSERT_TRUE(packed->GetBitmapEntry(0)->IsCompressed());
+    for (double scale : {0.5, 1.0, 2.0}) {
+        RENDEROPTIONS o = Options(scale);
+        const QImage a = Render(*plain, o, 800, 800);
+        const QImage b = Render(*packed, o, 800, 800);
+        EXPECT_EQ(a, b) << scale;
+        EXPECT_GT(InkCount(a), 100) << scale;
+        // A repaint draws the same from the kept inflated picture.
+        EXPECT_EQ(Render(*packed, o, 800, 800), b);
+    }
+}
+
+TEST(RenderPage, TransparentBitmapShowsTheDrawingThroughItsWhite)
+{
+    auto model = Page(200, 200, [](CZuvezed& m) {
+        m.Line(0, 100, 200, 100);
+        m.Bitmap(50, 50, 150, 150, MonoDib(10, 10, {{5, 5}}), static_cast<int>(SRCCOPY), 1);
+    });
+    RENDEROPTIONS o = Options(1);
+    {
+        SettingGuard guard(theSettings.TransparentRaster, 1);
+        const QImage image = Render(*model, o, 201, 201);
+        EXPECT_EQ(Pixel(image, 70, 100), 0u);  // the line under the white
+        EXPECT_EQ(Pixel(image, 105, 105), 0u); // the bitmap's own black
+    }
+    {
+        SettingGuard guard(theSettings.TransparentRaster, 0);
+        const QImage image = Render(*model, o, 201, 201);
+        EXPECT_EQ(Pixel(image, 70, 100), 0xFFFFFFu); // opaque
+        EXPECT_EQ(Pixel(image, 105, 105), 0u);
+    }
+}
+
+namespace {
+// Raises cancel after the render's first poll.
+class CancelAfterFirstPoll : public ProgressSink {
+public:
+    BOOL SetProgress(int) override { return ++m_calls > 1 ? FALSE : TRUE; }
+    void BeginProgress() override { m_calls = 0; }
+    void RequestCancel() override {}
+
+private:
+    int m_calls = 0;
+};
+} // namespace
+
+TEST(RenderPage, CancelEndsTheWalkAfterTheCurrentBlock)
+{
+    auto model = Page(400, 400, [](CZuvezed& m) {
+        m.Line(10, 100, 390, 100);
+        std::vector<POINT> many(9000, POINT{5, 5}); // a record that takes a block of its own
+        m.Polyline(9000, many.data());
+        m.Line(10, 200, 390, 200);
+    });
+    ASSERT_GE(model->GetBlockCount(), 3);
+    const QImage whole = Render(*model, Options(1), 401, 401);
+    EXPECT_GT(InkCount(whole, QRect(0, 200, 401, 1)), 300);
+    EXPECT_GT(InkCount(whole, QRect(0, 300, 401, 1)), 300);
+
+    CancelAfterFirstPoll sink;
+    SetProgressSink(&sink);
+    int result = 0;
+    const QImage cut = Render(*model, Options(1), 401, 401, &result);
+    SetProgressSink(nullptr);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(InkCount(cut, QRect(0, 200, 401, 1)), 0);
+    EXPECT_GT(InkCount(cut, QRect(0, 300, 401, 1)), 300);
+}
+
+TEST(RenderPage, MonochromeDrawsBitmapInkInTheCurrentColour)
+{
+    // A black-on-white and a white-on-black 1-bit bitmap after a red line sets the colour.
+    PackedDib inverted = MonoDib(4, 4, {}, true);
+    inverted.SetPaletteEntry(0, 0, 0, 0);
+    inverted.SetPaletteEntry(1, 255, 255, 255);
+    auto model = Page(200, 100, [&](CZuvezed& m) {
+        m.SetPenColor(RGB(200, 0, 0));
+        m.Line(0, 90, 10, 90);
+        m.Bitmap(20, 20, 60, 60, MonoDib(4, 4, {}, true), static_cast<int>(SRCCOPY), 0);
+        m.Bitmap(120, 20, 160, 60, std::move(inverted), static_cast<int>(SRCCOPY), 0);
+    });
+    RENDEROPTIONS o = Options(1);
+    o.monochrome = 1;
+    o.monoColour = RGB(0, 0, 255);
+    SettingGuard trb(theSettings.TransparentRaster, 1);
+    const QImage image = Render(*model, o, 201, 101);
+    EXPECT_EQ(Pixel(image, 40, 60), 0x0000FFu); // ink of the first bitmap in the mono colour
+    EXPECT_EQ(Pixel(image, 140, 60), 0x0000FFu);
+    SettingGuard off(theSettings.TransparentRaster, 0);
+    EXPECT_EQ(Pixel(Render(*model, o, 201, 101), 40, 60), 0u); // screen copy keeps its colours
+}
+
+TEST(RenderPage, SingleColourCombinesBitmapsByAnd)
+{
+    auto model = Page(200, 100, [](CZuvezed& m) {
+        m.Bitmap(20, 20, 80, 80, MonoDib(4, 4, {{1, 1}}), static_cast<int>(SRCCOPY), 0);
+    });
+    RENDEROPTIONS o = Options(1);
+    o.singleColour = 1;
+    SettingGuard trb(theSettings.TransparentRaster, 1);
+    QImage image(201, 101, QImage::Format_RGB32);
+    image.fill(QColor(0, 255, 0));
+    {
+        CDeviceContext dc(image);
+        dc.SetROP2(R2_XORPEN);
+        RenderPage(*model, dc, o);
+        EXPECT_EQ(dc.GetROP2(), R2_XORPEN); // the caller's raster operation stays
+    }
+    EXPECT_EQ(Pixel(image, 60, 60), 0x00FF00u); // white AND green
+    EXPECT_EQ(Pixel(image, 40, 40), 0u);         // the black cell
+}
+
+TEST(RenderPage, QuarterTurnKeepsShapesAndBitmapsInPlace)
+{
+    // A 200 x 100 page turned by 90 degrees is 100 x 200 on the device.
+    auto model = Page(200, 100, [](CZuvezed& m) {
+        m.Rectangle(10, 10, 60, 40);
+        m.Bitmap(100, 20, 180, 80, MonoDib(8, 6, {}, true), static_cast<int>(SRCCOPY), 0);
+    });
+    RENDEROPTIONS o = Options(1);
+    o.rotation = 90;
+    const QImage image = Render(*model, o, 120, 220);
+    // A quarter turn maps (x, y) to (y, x) here: the bitmap's box is (20, 100)-(80, 180).
+    const int bitmapInk = InkCount(image, QRect(0, 95, 120, 95));
+    EXPECT_GT(bitmapInk, 61 * 81 - 200);
+    EXPECT_LE(bitmapInk, 61 * 81);
+    EXPECT_EQ(Pixel(image, 50, 140), 0u);
+    // The rectangle's outline runs round a 30 x 50 box near (10, 10)-(40, 60) (the corner dot
+    // of the page extent sits at the origin).
+    EXPECT_EQ(InkCount(image, QRect(1, 1, 119, 89)), 2 * (30 + 50));
+    EXPECT_EQ(InkCount(image, QRect(0, 30, 120, 1)), 2);
+    EXPECT_EQ(InkCount(image, QRect(25, 1, 1, 89)), 2);
+}
+
+TEST(RenderPage, RasterFillPatternTilesFromTheDeviceOrigin)
+{
+    // 4 x 4 tile, rows padded to 16 bits; the one clear bit is drawn in the pen colour.
+    const BYTE tile[8] = {0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const POINT square[5] = {{20, 20}, {80, 20}, {80, 80}, {20, 80}, {20, 20}};
+    auto model = Page(100, 100, [&](CZuvezed& m) {
+        m.DefineFillPattern(1, 4, 4, sizeof tile, tile);
+        m.SetFillType(11, 1, 0);
+        m.SetPenColor(RGB(255, 0, 0));
+        m.Polygon(5, square);
+    });
+    const QImage image = Render(*model, Options(1), 101, 101);
+    for (int y = 30; y < 70; ++y)
+        for (int x = 30; x < 70; ++x)
+            ASSERT_EQ(Pixel(image, x, y), x % 4 == 0 && y % 4 == 0 ? 0xFF0000u : 0xFFFFFFu) << x << "," << y;
+}
+
+TEST(RenderPage, DxfColoursNearTheBackgroundAreReplaced)
+{
+    auto model = Page(100, 100, [](CZuvezed& m) {
+        m.SetPenColor(RGB(250, 250, 250));
+        m.Line(10, 50, 90, 50);
+    });
+    EXPECT_EQ(Pixel(Render(*model, Options(1), 101, 101), 50, 50), 0xFAFAFAu);
+    model->SetFileType(15);
+    const QImage image = Render(*model, Options(1), 101, 101);
+    EXPECT_EQ(Pixel(image, 50, 50), 0u); // the complement of the white background
+    EXPECT_TRUE(model->GetAdjustColors());
+}
