@@ -47,7 +47,8 @@ std::string MakePlot(std::size_t bytes)
     return s;
 }
 
-struct PlotFiles {
+struct PlotFiles
+{
     QTemporaryDir dir;
     QString plain, gzip;
     std::size_t size = 0;
@@ -99,8 +100,14 @@ void Parse(benchmark::State& state, bool gzip)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.size));
 }
 
-void BM_HpglParsePlain(benchmark::State& state) { Parse(state, false); }
-void BM_HpglParseGzip(benchmark::State& state) { Parse(state, true); }
+void BM_HpglParsePlain(benchmark::State& state)
+{
+    Parse(state, false);
+}
+void BM_HpglParseGzip(benchmark::State& state)
+{
+    Parse(state, true);
+}
 
 // Stepping back across buffer refills of a gzip stream: each refill keeps the bytes before it,
 // so no step back restarts the decompression.

@@ -12,9 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     (void)GetDibBits(dib.data());
     unsigned sum = 0;
-    for (int y = 0; y < dib.RowCount(); ++y)
-        if (const BYTE* row = dib.ScanLine(y))
+    // Run-length DIBs have no addressable rows (and may claim billions of them).
+    if (dib.ScanLine(0))
+        for (int y = 0; y < dib.RowCount(); ++y) {
+            const BYTE* row = dib.ScanLine(y);
             sum += row[0] + row[dib.Stride() - 1];
+        }
     for (int i = 0; i < dib.PaletteEntries(); ++i)
         sum += dib.PaletteEntry(i);
     // Keep conversions to sizes that finish quickly; the limits are about time, not safety.

@@ -20,8 +20,10 @@ for target in "$BUILD"/bin/fuzz_*; do
   seeds=()
   if [ -d "tests/data/fuzz/$name" ]; then seeds=("tests/data/fuzz/$name"); fi
   echo "== $name for ${SECONDS_EACH}s"
-  if ! "$target" -max_total_time="$SECONDS_EACH" -artifact_prefix="$findings/" -print_final_stats=1 \
-       "$corpus" "${seeds[@]}"; then
+  # An input that runs for more than QX_FUZZ_INPUT_TIMEOUT seconds (default 10) is a finding too:
+  # a hang would otherwise hold the run far beyond its time.
+  if ! "$target" -max_total_time="$SECONDS_EACH" -timeout="${QX_FUZZ_INPUT_TIMEOUT:-10}" \
+       -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" "${seeds[@]}"; then
     echo "== $name found a problem: see $findings"
     status=1
   fi

@@ -214,6 +214,10 @@ public:
     // Replays one page (or all pages) into an output device (model/ExportReplay.h).
     int ExportPage(CExport* device, const EXPORTOPTIONS* options);
 
+    // With adjust-colours on, a colour too close to the background becomes its complement
+    // (model/RenderPen.h).
+    void AdjustToBackground(COLORREF& color) const;
+
     // --- read access for the renderer, the replay and the viewing tools ---
     // Page 0-499; any other number gives an empty page without records.
     const PAGEINFO& GetPage(int page) const;

@@ -4,8 +4,10 @@ namespace qx {
 
 BOOL HeadlessProgress::SetProgress(int percent)
 {
-    m_last = percent;
-    ++m_calls;
+    if (percent >= 0) {
+        m_last = percent;
+        ++m_calls;
+    }
     return m_cancel.load() ? FALSE : TRUE;
 }
 

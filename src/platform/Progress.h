@@ -12,7 +12,9 @@ namespace qx {
 class ProgressSink {
 public:
     virtual ~ProgressSink() = default;
-    // Shows the percentage; answers FALSE once cancel was raised since progress began.
+    // Shows the percentage; answers FALSE once cancel was raised since progress began. A negative
+    // percentage only asks for the cancel flag (the renderer polls between blocks that way) and
+    // changes nothing shown.
     virtual BOOL SetProgress(int percent) = 0;
     // Starts a new progress display: forgets an earlier cancel.
     virtual void BeginProgress() = 0;

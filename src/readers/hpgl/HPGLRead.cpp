@@ -17,7 +17,10 @@ constexpr COLORREF kDefaultPalette[16] = {
     0x000000, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0x000000,
 };
 
-constexpr COLORREF InitialPenColor(int pen) { return pen < 16 ? kDefaultPalette[pen] : 0; }
+constexpr COLORREF InitialPenColor(int pen)
+{
+    return pen < 16 ? kDefaultPalette[pen] : 0;
+}
 
 } // namespace
 
@@ -36,7 +39,10 @@ HPGLRead::HPGLRead()
     SetLineTypeCached(9);
 }
 
-HPGLRead::~HPGLRead() { CloseInput(); }
+HPGLRead::~HPGLRead()
+{
+    CloseInput();
+}
 
 void HPGLRead::ReleaseBuffers()
 {
@@ -55,9 +61,18 @@ void HPGLRead::Circle(int, int, int) {}
 void HPGLRead::PolyPolygon(const POINT*, const int*, int) {}
 void HPGLRead::Polyline(int, const POINT*) {}
 void HPGLRead::Polygon(int, const POINT*) {}
-int HPGLRead::Arc(int, int, int, double, double) { return 0; }
-int HPGLRead::Bitmap(int, int, int, int, qx::PackedDib&, int, int) { return 0; }
-int HPGLRead::WantRasterImages() { return 1; }
+int HPGLRead::Arc(int, int, int, double, double)
+{
+    return 0;
+}
+int HPGLRead::Bitmap(int, int, int, int, qx::PackedDib&, int, int)
+{
+    return 0;
+}
+int HPGLRead::WantRasterImages()
+{
+    return 1;
+}
 void HPGLRead::SetAnchorCorner(int, int) {}
 void HPGLRead::SetFillType(int, int, int) {}
 void HPGLRead::SetLineType(int, int) {}
@@ -66,7 +81,10 @@ void HPGLRead::SetPenWidth(int) {}
 void HPGLRead::SetPenColor(COLORREF) {}
 void HPGLRead::SetRop2(int) {}
 void HPGLRead::NewPage() {}
-int HPGLRead::Progress(int) { return 1; }
+int HPGLRead::Progress(int)
+{
+    return 1;
+}
 void HPGLRead::SetFrameOffset(int) {}
 void HPGLRead::BeginText(const char*, int, int, int, double, double, double, int) {}
 void HPGLRead::EndText() {}
@@ -300,7 +318,10 @@ void HPGLRead::CmdPS()
     m_bPlotSizeGiven = true;
 }
 
-void HPGLRead::CmdPG() { AdvancePage(); }
+void HPGLRead::CmdPG()
+{
+    AdvancePage();
+}
 
 void HPGLRead::CmdNR()
 {
@@ -308,7 +329,10 @@ void HPGLRead::CmdNR()
     AdvancePage();
 }
 
-void HPGLRead::CmdAF() { AdvancePage(); }
+void HPGLRead::CmdAF()
+{
+    AdvancePage();
+}
 
 void HPGLRead::CmdFR()
 {
@@ -385,7 +409,10 @@ void HPGLRead::SelectPenNumber(int pen)
     m_bWhitePen = entry.color == 0xFFFFFF && m_bTransparency;
 }
 
-void HPGLRead::CmdSP() { SelectPenNumber(ReadInt()); }
+void HPGLRead::CmdSP()
+{
+    SelectPenNumber(ReadInt());
+}
 
 void HPGLRead::CmdPC()
 {
@@ -410,8 +437,7 @@ void HPGLRead::CmdPC()
             const int b = m_nCRBlack[i];
             const int r = m_nCRRange[i];
             if (b < r) {
-                ch[i] = MulDivInt(ClampInt(0, ClampToInt(INT32_MIN, v[i] - b, INT32_MAX), r), 255,
-                                  r);
+                ch[i] = MulDivInt(ClampInt(0, ClampToInt(INT32_MIN, v[i] - b, INT32_MAX), r), 255, r);
             } else {
                 const double t = b != 0 ? (b - v[i]) / b * 255 : 0.0;
                 ch[i] = ClampToInt(INT32_MIN, t, INT32_MAX) & 0xFF;
@@ -435,7 +461,10 @@ void HPGLRead::CmdCR()
     }
 }
 
-void HPGLRead::CmdNP() { ReadInt(); }
+void HPGLRead::CmdNP()
+{
+    ReadInt();
+}
 
 // ---- line types and line attributes ---------------------------------------------------------
 
@@ -468,9 +497,8 @@ void HPGLRead::CmdLT()
         if (ReadReal(length)) {
             const int mode = ReadInt();
             if (length > 0) {
-                const double units =
-                    mode == 1 ? length / 25.4 * 1016
-                              : length / 100 * std::hypot(m_dP2x - m_dP1x, m_dP2y - m_dP1y);
+                const double units = mode == 1 ? length / 25.4 * 1016
+                                               : length / 100 * std::hypot(m_dP2x - m_dP1x, m_dP2y - m_dP1y);
                 m_nPatternLength = ClampToInt(0, units, kCoordLimit);
             }
         }
@@ -560,7 +588,10 @@ void HPGLRead::CmdMC()
     SetRop2(MapMergeOpcodeToRop2(m_nMergeControl));
 }
 
-void HPGLRead::CmdPP() { ReadInt(); }
+void HPGLRead::CmdPP()
+{
+    ReadInt();
+}
 
 void HPGLRead::CmdPT()
 {

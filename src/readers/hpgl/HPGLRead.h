@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace qx {
@@ -56,8 +57,9 @@ inline constexpr std::array<BYTE, 256> kByteFlags = MakeByteFlags();
 
 } // namespace hpgl
 
-class HPGLRead {
-public:
+class HPGLRead
+{
+  public:
     using Handler = void (HPGLRead::*)();
     using MnemonicTable = std::array<Handler, hpgl::kMnemonicCount>;
 
@@ -77,8 +79,7 @@ public:
     // Nonzero when the arc was recorded; 0 makes the caller draw it as a polyline.
     virtual int Arc(int cx, int cy, int r, double start, double sweep);
     // Nonzero when the receiver moved the DIB out of dib; otherwise the caller frees it.
-    virtual int Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib& dib, int rop,
-                       int transparent);
+    virtual int Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib& dib, int rop, int transparent);
     virtual int WantRasterImages();
     virtual void SetAnchorCorner(int x, int y);
     virtual void SetFillType(int type, int option1, int option2);
@@ -110,8 +111,7 @@ public:
     {
         if (m_nBufPos < m_nBufCount && m_nSinceProgress + 1 < m_nProgressStep) {
             const BYTE c = m_buf[m_nBufPos];
-            if (!(hpgl::kByteFlags[c] &
-                  (raw ? hpgl::kFramingByte : hpgl::kFramingByte | hpgl::kLineByte))) {
+            if (!(hpgl::kByteFlags[c] & (raw ? hpgl::kFramingByte : hpgl::kFramingByte | hpgl::kLineByte))) {
                 ++m_nBufPos;
                 ++m_nConsumed;
                 ++m_nSinceProgress;
@@ -120,14 +120,15 @@ public:
         }
         return GetByteSlow(raw);
     }
+    // Steps back one byte. The buffer keeps the bytes before a refill, so callers may step back
+    // a few bytes across a buffer boundary; before the first byte, and once the input has ended
+    // or was aborted, there is nothing to step back to.
     void UngetByte()
     {
         if (m_nBufPos > m_nBufLow && !m_bEnd && !m_bAbort) {
             --m_nBufPos;
             --m_nConsumed;
             --m_nSinceProgress;
-        } else {
-            UngetByteSlow();
         }
     }
     void SkipSeparators();
@@ -218,11 +219,13 @@ public:
     void SetDefaultPenWidthMm(double width);
 
     // ---- state visible to the loader and to tests -----------------------------------------
-    struct PenEntry {
+    struct PenEntry
+    {
         double width = 0;
         COLORREF color = 0;
     };
-    struct PolyRecord {
+    struct PolyRecord
+    {
         double x = 0;
         double y = 0;
         int subpolygon = 0;
@@ -242,6 +245,9 @@ public:
     int m_nCursorY = 0;
     bool m_bPensDefinePalette = false;
     bool m_bSniffing = false;
+    // State of the raster interpreter, which lives as long as the reader (resolution, palette,
+    // cursor and soft fonts carry over from one raster section to the next).
+    std::shared_ptr<void> m_pRtlState;
     bool m_bCDFraming = false;
     bool m_bB4Framing = false;
 
@@ -280,9 +286,9 @@ public:
     double m_dCRPointX = 0, m_dCRPointY = 0;
     int m_nLabelOriginH = 0, m_nLabelOriginV = 0;
     int m_nLM = 0;
-    struct FontDef {
-        int charSet = 21, spacing = 1, pitch = 0, height = 0, posture = 0, weight = 1,
-            typeface = 0;
+    struct FontDef
+    {
+        int charSet = 21, spacing = 1, pitch = 0, height = 0, posture = 0, weight = 1, typeface = 0;
     };
     FontDef m_stdFont, m_altFont;
     bool m_bStdFontInUse = true;
@@ -312,13 +318,14 @@ public:
     double m_dPolyStartX = 0, m_dPolyStartY = 0;
     bool m_bSavedPenDown = false;
 
-    struct PolylineAccumulator {
+    struct PolylineAccumulator
+    {
         double x[256];
         double y[256];
         int count = 0;
     } m_run;
 
-protected:
+  protected:
     // handlers reached through the mnemonic table
     void CmdDF();
     void CmdIN();
@@ -380,12 +387,11 @@ protected:
     void CmdDT();
     void CmdLabelState();
 
-private:
+  private:
     static const MnemonicTable s_mnemonics;
     static constexpr MnemonicTable BuildMnemonicTable();
 
     BYTE GetByteSlow(bool raw);
-    void UngetByteSlow();
     bool NextRaw(BYTE& c);
     void FillBuffer();
     void CloseFile();
@@ -403,7 +409,7 @@ private:
     void ResetPolyBuffer();
     bool GrowPolyBuffer();
     void AppendPolyRecord(double x, double y, int penDown);
-    void PaintFill(int runs, const int* counts, POINT* points, int total);
+    void PaintFill(int runs, const int* counts, POINT* points);
     void ClipToWindow(int contours, const int* counts, const POINT* points);
     void ConvertPenToUser();
     void ConvertPenToPlotter();

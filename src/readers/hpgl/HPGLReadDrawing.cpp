@@ -15,7 +15,8 @@ constexpr int kCircleChords = 90;
 constexpr int kBezierSteps = 48;
 constexpr double kCollinear = 1e8;
 
-struct BezierWeights {
+struct BezierWeights
+{
     double w[kBezierSteps - 1][4];
 };
 
@@ -107,8 +108,7 @@ bool HPGLRead::ClipSegment(int& x1, int& y1, int& x2, int& y2) const
             std::swap(y1, y2);
             std::swap(c1, c2);
         }
-        const double m =
-            x1 == x2 ? 0.0 : (static_cast<double>(y2) - y1) / (static_cast<double>(x2) - x1);
+        const double m = x1 == x2 ? 0.0 : (static_cast<double>(y2) - y1) / (static_cast<double>(x2) - x1);
         if (c1 & 1) {
             y1 = AddCoord(y1, TruncCoord((static_cast<double>(m_nWinX1) - x1) * m));
             x1 = m_nWinX1;
@@ -137,8 +137,8 @@ void HPGLRead::EmitPolyline(int n, const POINT* points)
     if (!inside) {
         inside = true;
         for (int i = 0; i < n && inside; ++i)
-            inside = points[i].x >= m_nWinX1 && points[i].x <= m_nWinX2 &&
-                     points[i].y >= m_nWinY1 && points[i].y <= m_nWinY2;
+            inside = points[i].x >= m_nWinX1 && points[i].x <= m_nWinX2 && points[i].y >= m_nWinY1 &&
+                     points[i].y <= m_nWinY2;
     }
     if (inside) {
         Polyline(n, points);
@@ -439,8 +439,14 @@ void HPGLRead::DrawBezier(bool relative)
     m_dPenY = lastY;
 }
 
-void HPGLRead::CmdBZ() { DrawBezier(false); }
-void HPGLRead::CmdBR() { DrawBezier(true); }
+void HPGLRead::CmdBZ()
+{
+    DrawBezier(false);
+}
+void HPGLRead::CmdBR()
+{
+    DrawBezier(true);
+}
 
 // ---- ticks ----------------------------------------------------------------------------------
 
@@ -476,5 +482,11 @@ void HPGLRead::DrawTick(bool vertical)
     }
 }
 
-void HPGLRead::CmdXT() { DrawTick(true); }
-void HPGLRead::CmdYT() { DrawTick(false); }
+void HPGLRead::CmdXT()
+{
+    DrawTick(true);
+}
+void HPGLRead::CmdYT()
+{
+    DrawTick(false);
+}

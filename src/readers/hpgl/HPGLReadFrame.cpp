@@ -9,9 +9,18 @@ namespace {
 
 constexpr BYTE kEsc = 0x1B;
 
-constexpr BYTE Upper(BYTE c) { return (c >= 'a' && c <= 'z') ? static_cast<BYTE>(c - 32) : c; }
-constexpr bool IsLetter(BYTE c) { return c >= 'A' && c <= 'Z'; }
-constexpr bool IsDigit(BYTE c) { return c >= '0' && c <= '9'; }
+constexpr BYTE Upper(BYTE c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<BYTE>(c - 32) : c;
+}
+constexpr bool IsLetter(BYTE c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+constexpr bool IsDigit(BYTE c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // The table place of a letter pair, as 16-bit arithmetic without sign gives it: pairs whose second
 // byte is not a letter ('%', '.', '/') land above the table.
@@ -52,64 +61,118 @@ void DefaultRtlEntry(HPGLRead& reader, bool)
 
 constexpr HPGLRead::MnemonicTable HPGLRead::BuildMnemonicTable()
 {
-    struct Entry {
+    struct Entry
+    {
         char first, second;
         Handler handler;
     };
     constexpr Entry entries[] = {
         // coordinate system and page control
-        {'A', 'F', &HPGLRead::CmdAF}, {'B', 'P', &HPGLRead::CmdBP}, {'D', 'F', &HPGLRead::CmdDF},
-        {'F', 'R', &HPGLRead::CmdFR}, {'I', 'N', &HPGLRead::CmdIN}, {'I', 'P', &HPGLRead::CmdIP},
-        {'I', 'R', &HPGLRead::CmdIR}, {'I', 'W', &HPGLRead::CmdIW}, {'N', 'R', &HPGLRead::CmdNR},
-        {'P', 'G', &HPGLRead::CmdPG}, {'P', 'S', &HPGLRead::CmdPS}, {'R', 'O', &HPGLRead::CmdRO},
+        {'A', 'F', &HPGLRead::CmdAF},
+        {'B', 'P', &HPGLRead::CmdBP},
+        {'D', 'F', &HPGLRead::CmdDF},
+        {'F', 'R', &HPGLRead::CmdFR},
+        {'I', 'N', &HPGLRead::CmdIN},
+        {'I', 'P', &HPGLRead::CmdIP},
+        {'I', 'R', &HPGLRead::CmdIR},
+        {'I', 'W', &HPGLRead::CmdIW},
+        {'N', 'R', &HPGLRead::CmdNR},
+        {'P', 'G', &HPGLRead::CmdPG},
+        {'P', 'S', &HPGLRead::CmdPS},
+        {'R', 'O', &HPGLRead::CmdRO},
         {'S', 'C', &HPGLRead::CmdSC},
         // pens and colours
-        {'C', 'R', &HPGLRead::CmdCR}, {'N', 'P', &HPGLRead::CmdNP}, {'P', 'C', &HPGLRead::CmdPC},
+        {'C', 'R', &HPGLRead::CmdCR},
+        {'N', 'P', &HPGLRead::CmdNP},
+        {'P', 'C', &HPGLRead::CmdPC},
         {'S', 'P', &HPGLRead::CmdSP},
         // labels
-        {'A', 'D', &HPGLRead::CmdLabelState}, {'C', 'P', &HPGLRead::CmdLabelState},
-        {'C', 'S', &HPGLRead::CmdLabelState}, {'D', 'I', &HPGLRead::CmdLabelState},
-        {'D', 'R', &HPGLRead::CmdLabelState}, {'D', 'T', &HPGLRead::CmdDT},
-        {'D', 'V', &HPGLRead::CmdLabelState}, {'E', 'S', &HPGLRead::CmdLabelState},
-        {'L', 'B', &HPGLRead::CmdLB}, {'L', 'M', &HPGLRead::CmdLabelState},
-        {'L', 'O', &HPGLRead::CmdLabelState}, {'S', 'A', &HPGLRead::CmdLabelState},
-        {'S', 'D', &HPGLRead::CmdLabelState}, {'S', 'I', &HPGLRead::CmdLabelState},
-        {'S', 'L', &HPGLRead::CmdLabelState}, {'S', 'M', &HPGLRead::CmdLabelState},
-        {'S', 'R', &HPGLRead::CmdLabelState}, {'S', 'S', &HPGLRead::CmdLabelState},
+        {'A', 'D', &HPGLRead::CmdLabelState},
+        {'C', 'P', &HPGLRead::CmdLabelState},
+        {'C', 'S', &HPGLRead::CmdLabelState},
+        {'D', 'I', &HPGLRead::CmdLabelState},
+        {'D', 'R', &HPGLRead::CmdLabelState},
+        {'D', 'T', &HPGLRead::CmdDT},
+        {'D', 'V', &HPGLRead::CmdLabelState},
+        {'E', 'S', &HPGLRead::CmdLabelState},
+        {'L', 'B', &HPGLRead::CmdLB},
+        {'L', 'M', &HPGLRead::CmdLabelState},
+        {'L', 'O', &HPGLRead::CmdLabelState},
+        {'S', 'A', &HPGLRead::CmdLabelState},
+        {'S', 'D', &HPGLRead::CmdLabelState},
+        {'S', 'I', &HPGLRead::CmdLabelState},
+        {'S', 'L', &HPGLRead::CmdLabelState},
+        {'S', 'M', &HPGLRead::CmdLabelState},
+        {'S', 'R', &HPGLRead::CmdLabelState},
+        {'S', 'S', &HPGLRead::CmdLabelState},
         {'T', 'D', &HPGLRead::CmdLabelState},
         // vector drawing and ticks
-        {'A', 'A', &HPGLRead::CmdAA}, {'A', 'R', &HPGLRead::CmdAR}, {'A', 'T', &HPGLRead::CmdAT},
-        {'B', 'R', &HPGLRead::CmdBR}, {'B', 'Z', &HPGLRead::CmdBZ}, {'C', 'I', &HPGLRead::CmdCI},
-        {'P', 'A', &HPGLRead::CmdPA}, {'P', 'D', &HPGLRead::CmdPD}, {'P', 'R', &HPGLRead::CmdPR},
-        {'P', 'U', &HPGLRead::CmdPU}, {'R', 'T', &HPGLRead::CmdRT}, {'T', 'L', &HPGLRead::CmdTL},
-        {'X', 'T', &HPGLRead::CmdXT}, {'Y', 'T', &HPGLRead::CmdYT},
+        {'A', 'A', &HPGLRead::CmdAA},
+        {'A', 'R', &HPGLRead::CmdAR},
+        {'A', 'T', &HPGLRead::CmdAT},
+        {'B', 'R', &HPGLRead::CmdBR},
+        {'B', 'Z', &HPGLRead::CmdBZ},
+        {'C', 'I', &HPGLRead::CmdCI},
+        {'P', 'A', &HPGLRead::CmdPA},
+        {'P', 'D', &HPGLRead::CmdPD},
+        {'P', 'R', &HPGLRead::CmdPR},
+        {'P', 'U', &HPGLRead::CmdPU},
+        {'R', 'T', &HPGLRead::CmdRT},
+        {'T', 'L', &HPGLRead::CmdTL},
+        {'X', 'T', &HPGLRead::CmdXT},
+        {'Y', 'T', &HPGLRead::CmdYT},
         // polygons and fills
-        {'A', 'C', &HPGLRead::CmdAC}, {'E', 'A', &HPGLRead::CmdEA}, {'E', 'P', &HPGLRead::CmdEP},
-        {'E', 'R', &HPGLRead::CmdER}, {'E', 'W', &HPGLRead::CmdEW}, {'F', 'P', &HPGLRead::CmdFP},
-        {'F', 'T', &HPGLRead::CmdFT}, {'P', 'M', &HPGLRead::CmdPM}, {'R', 'A', &HPGLRead::CmdRA},
-        {'R', 'F', &HPGLRead::CmdRF}, {'R', 'R', &HPGLRead::CmdRR}, {'S', 'V', &HPGLRead::CmdSV},
-        {'T', 'R', &HPGLRead::CmdTR}, {'W', 'G', &HPGLRead::CmdWG},
+        {'A', 'C', &HPGLRead::CmdAC},
+        {'E', 'A', &HPGLRead::CmdEA},
+        {'E', 'P', &HPGLRead::CmdEP},
+        {'E', 'R', &HPGLRead::CmdER},
+        {'E', 'W', &HPGLRead::CmdEW},
+        {'F', 'P', &HPGLRead::CmdFP},
+        {'F', 'T', &HPGLRead::CmdFT},
+        {'P', 'M', &HPGLRead::CmdPM},
+        {'R', 'A', &HPGLRead::CmdRA},
+        {'R', 'F', &HPGLRead::CmdRF},
+        {'R', 'R', &HPGLRead::CmdRR},
+        {'S', 'V', &HPGLRead::CmdSV},
+        {'T', 'R', &HPGLRead::CmdTR},
+        {'W', 'G', &HPGLRead::CmdWG},
         // line types and attributes
-        {'L', 'A', &HPGLRead::CmdLA}, {'L', 'T', &HPGLRead::CmdLT}, {'M', 'C', &HPGLRead::CmdMC},
-        {'P', 'P', &HPGLRead::CmdPP}, {'P', 'T', &HPGLRead::CmdPT}, {'P', 'W', &HPGLRead::CmdPW},
-        {'U', 'L', &HPGLRead::CmdUL}, {'W', 'U', &HPGLRead::CmdWU},
+        {'L', 'A', &HPGLRead::CmdLA},
+        {'L', 'T', &HPGLRead::CmdLT},
+        {'M', 'C', &HPGLRead::CmdMC},
+        {'P', 'P', &HPGLRead::CmdPP},
+        {'P', 'T', &HPGLRead::CmdPT},
+        {'P', 'W', &HPGLRead::CmdPW},
+        {'U', 'L', &HPGLRead::CmdUL},
+        {'W', 'U', &HPGLRead::CmdWU},
         // user-defined characters
         {'U', 'C', &HPGLRead::CmdLabelState},
         // encoded polylines
         {'P', 'E', &HPGLRead::DecodePolyline},
         // comments
-        {'C', 'O', &HPGLRead::SkipQuotedText}, {'M', 'G', &HPGLRead::SkipQuotedText},
+        {'C', 'O', &HPGLRead::SkipQuotedText},
+        {'M', 'G', &HPGLRead::SkipQuotedText},
         // accepted; their parameters stay for the main loop to pass over
-        {'C', 'F', &HPGLRead::CmdAccepted}, {'C', 'T', &HPGLRead::CmdAccepted},
-        {'D', 'C', &HPGLRead::CmdAccepted}, {'D', 'L', &HPGLRead::CmdAccepted},
-        {'D', 'P', &HPGLRead::CmdAccepted}, {'E', 'C', &HPGLRead::CmdAccepted},
-        {'F', 'I', &HPGLRead::CmdAccepted}, {'F', 'N', &HPGLRead::CmdAccepted},
-        {'M', 'T', &HPGLRead::CmdAccepted}, {'O', 'D', &HPGLRead::CmdAccepted},
-        {'O', 'E', &HPGLRead::CmdAccepted}, {'O', 'H', &HPGLRead::CmdAccepted},
-        {'O', 'I', &HPGLRead::CmdAccepted}, {'O', 'P', &HPGLRead::CmdAccepted},
-        {'O', 'S', &HPGLRead::CmdAccepted}, {'Q', 'L', &HPGLRead::CmdReadIntAndDrop},
-        {'R', 'P', &HPGLRead::CmdAccepted}, {'S', 'B', &HPGLRead::CmdAccepted},
-        {'S', 'T', &HPGLRead::CmdAccepted}, {'V', 'S', &HPGLRead::CmdReadIntAndDrop},
+        {'C', 'F', &HPGLRead::CmdAccepted},
+        {'C', 'T', &HPGLRead::CmdAccepted},
+        {'D', 'C', &HPGLRead::CmdAccepted},
+        {'D', 'L', &HPGLRead::CmdAccepted},
+        {'D', 'P', &HPGLRead::CmdAccepted},
+        {'E', 'C', &HPGLRead::CmdAccepted},
+        {'F', 'I', &HPGLRead::CmdAccepted},
+        {'F', 'N', &HPGLRead::CmdAccepted},
+        {'M', 'T', &HPGLRead::CmdAccepted},
+        {'O', 'D', &HPGLRead::CmdAccepted},
+        {'O', 'E', &HPGLRead::CmdAccepted},
+        {'O', 'H', &HPGLRead::CmdAccepted},
+        {'O', 'I', &HPGLRead::CmdAccepted},
+        {'O', 'P', &HPGLRead::CmdAccepted},
+        {'O', 'S', &HPGLRead::CmdAccepted},
+        {'Q', 'L', &HPGLRead::CmdReadIntAndDrop},
+        {'R', 'P', &HPGLRead::CmdAccepted},
+        {'S', 'B', &HPGLRead::CmdAccepted},
+        {'S', 'T', &HPGLRead::CmdAccepted},
+        {'V', 'S', &HPGLRead::CmdReadIntAndDrop},
     };
     static_assert(std::size(entries) == 96);
     MnemonicTable table{};
@@ -503,8 +566,14 @@ void HPGLRead::SkipQuotedText()
     }
 }
 
-bool HPGLRead::DetectStrict() { return Detect(true); }
-bool HPGLRead::DetectLenient() { return Detect(false); }
+bool HPGLRead::DetectStrict()
+{
+    return Detect(true);
+}
+bool HPGLRead::DetectLenient()
+{
+    return Detect(false);
+}
 
 bool HPGLRead::Detect(bool strict)
 {

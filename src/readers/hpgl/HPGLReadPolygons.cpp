@@ -113,12 +113,18 @@ void HPGLRead::FillPolygonBuffer()
             return;
         for (int i = 0; i < m_nPolyCount; ++i)
             points.push_back(ToPlotter(m_polyBuffer[i].x, m_polyBuffer[i].y));
-        PaintFill(1, &m_nPolyCount, points.data(), m_nPolyCount);
+        PaintFill(1, &m_nPolyCount, points.data());
         return;
     }
     int j = 0;
     int firstRun = -1;
-    for (int number = 0; number <= m_nSubpolygon; ++number) {
+    for (int number = 0; number <= m_nSubpolygon && j < m_nPolyCount; ++number) {
+        // Subpolygon numbers only grow through the buffer: numbers without records are empty runs
+        // and are stepped over at once (a file of many PM 1 would otherwise cost quadratic time).
+        if (m_polyBuffer[j].subpolygon < number)
+            break;
+        if (m_polyBuffer[j].subpolygon > number)
+            number = m_polyBuffer[j].subpolygon;
         const int start = j;
         while (j < m_nPolyCount && m_polyBuffer[j].subpolygon == number)
             ++j;
@@ -135,16 +141,14 @@ void HPGLRead::FillPolygonBuffer()
         return;
     // A first run followed by too little to form another contour is painted alone.
     if (firstRun >= 3 && m_nPolyCount - firstRun < 3) {
-        PaintFill(1, &firstRun, points.data(), firstRun);
+        PaintFill(1, &firstRun, points.data());
         return;
     }
-    PaintFill(static_cast<int>(counts.size()), counts.data(), points.data(),
-              static_cast<int>(points.size()));
+    PaintFill(static_cast<int>(counts.size()), counts.data(), points.data());
 }
 
-void HPGLRead::PaintFill(int runs, const int* counts, POINT* points, int total)
+void HPGLRead::PaintFill(int runs, const int* counts, POINT* points)
 {
-    (void)total;
     const auto paint = [&] {
         if (runs == 1)
             EmitPolygon(counts[0], points);
@@ -173,11 +177,21 @@ void HPGLRead::EdgePolygonBuffer()
     if (m_nPolyCount < 3 || m_bWhitePen)
         return;
     int j = 0;
-    for (int number = 0; number <= m_nSubpolygon; ++number) {
+    for (int number = 0; number <= m_nSubpolygon && j < m_nPolyCount; ++number) {
+        if (m_polyBuffer[j].subpolygon != number) {
+            // An empty run only passes over the pen-up records at j; the numbers up to the next
+            // record's are empty as well.
+            if (m_polyBuffer[j].subpolygon < number)
+                break;
+            while (j < m_nPolyCount && m_polyBuffer[j].penDown == 0)
+                ++j;
+            if (j >= m_nPolyCount || m_polyBuffer[j].subpolygon < number)
+                break;
+            number = m_polyBuffer[j].subpolygon;
+        }
         int s = j;
         int r = 0;
-        while (j < m_nPolyCount && m_polyBuffer[j].subpolygon == number &&
-               m_polyBuffer[j].penDown == 1) {
+        while (j < m_nPolyCount && m_polyBuffer[j].subpolygon == number && m_polyBuffer[j].penDown == 1) {
             ++r;
             ++j;
         }
@@ -244,7 +258,10 @@ void HPGLRead::EmitPolyPolygon(int k, const int* counts, const POINT* points)
     ClipPolyPolygonToWindow(k, counts, points);
 }
 
-void HPGLRead::ClipPolygonToWindow(int n, const POINT* points) { ClipToWindow(1, &n, points); }
+void HPGLRead::ClipPolygonToWindow(int n, const POINT* points)
+{
+    ClipToWindow(1, &n, points);
+}
 
 void HPGLRead::ClipPolyPolygonToWindow(int k, const int* counts, const POINT* points)
 {
@@ -262,8 +279,11 @@ void HPGLRead::ClipToWindow(int contours, const int* counts, const POINT* points
             for (int i = 0; i < counts[c]; ++i, ++p)
                 subject[c].emplace_back(p->x, p->y);
         }
-        const Path window = {{m_nWinX1, m_nWinY1}, {m_nWinX2, m_nWinY1}, {m_nWinX2, m_nWinY2},
-                             {m_nWinX1, m_nWinY2}, {m_nWinX1, m_nWinY1}};
+        const Path window = {{m_nWinX1, m_nWinY1},
+                             {m_nWinX2, m_nWinY1},
+                             {m_nWinX2, m_nWinY2},
+                             {m_nWinX1, m_nWinY2},
+                             {m_nWinX1, m_nWinY1}};
         Clipper clipper;
         clipper.AddPaths(subject, ptSubject, true);
         clipper.AddPath(window, ptClip, true);
@@ -296,7 +316,10 @@ void HPGLRead::CmdFP()
     FillPolygonBuffer();
 }
 
-void HPGLRead::CmdEP() { EdgePolygonBuffer(); }
+void HPGLRead::CmdEP()
+{
+    EdgePolygonBuffer();
+}
 
 // ---- rectangles and wedges ----------------------------------------------------------------
 
@@ -386,8 +409,14 @@ void HPGLRead::DrawWedge(bool filled)
         EmitPolyline(static_cast<int>(pts.size()), pts.data());
 }
 
-void HPGLRead::CmdEW() { DrawWedge(false); }
-void HPGLRead::CmdWG() { DrawWedge(true); }
+void HPGLRead::CmdEW()
+{
+    DrawWedge(false);
+}
+void HPGLRead::CmdWG()
+{
+    DrawWedge(true);
+}
 
 // ---- fill attributes ----------------------------------------------------------------------
 
@@ -464,14 +493,15 @@ void HPGLRead::CmdRF()
     if (rowBytes & 1)
         ++rowBytes;
     std::vector<BYTE> bits;
-    // Rows are allocated as their values arrive, so a size from a truncated file costs nothing.
+    // Rows are allocated as their values arrive, and a pixel list that ends early defines no
+    // pattern, so a size taken from a damaged file costs neither memory nor time.
     for (int row = 0; row < h; ++row) {
-        if (AtStop())
-            return;
         bits.resize(static_cast<std::size_t>(row + 1) * rowBytes, 0);
         BYTE* line = bits.data() + static_cast<std::size_t>(row) * rowBytes;
         for (int x = 0; x < w; ++x) {
             const int v = ReadInt();
+            if (v == INT16_MIN)
+                return;
             if (v > 0)
                 line[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
         }

@@ -21,7 +21,9 @@ bool HPGLRead::OpenInput(const QString& path)
     const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return false;
@@ -222,11 +224,6 @@ BYTE HPGLRead::GetByteSlow(bool raw)
         }
     }
     return c;
-}
-
-void HPGLRead::UngetByteSlow()
-{
-    // Only reached at the very first byte of the input (or after the end): nothing before it.
 }
 
 BYTE HPGLRead::NextNonSeparator()

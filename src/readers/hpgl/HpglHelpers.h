@@ -52,12 +52,18 @@ inline void PolarToVector(double out[2], double angle, double length)
     out[1] = length * std::sin(angle);
 }
 
-constexpr double Cross2(double a, double b, double c, double d) { return a * d - c * b; }
+constexpr double Cross2(double a, double b, double c, double d)
+{
+    return a * d - c * b;
+}
 
 // Plotter coordinates stay within +-2^30 so that the sinks can subtract and add two of them
 // (extents, offsets) without leaving the int range.
 constexpr int kCoordLimit = 1 << 30;
-constexpr int TruncCoord(double v) { return ClampToInt(-kCoordLimit, v, kCoordLimit); }
+constexpr int TruncCoord(double v)
+{
+    return ClampToInt(-kCoordLimit, v, kCoordLimit);
+}
 
 // Adds two plotter coordinates without leaving the int range.
 constexpr int AddCoord(int a, int b)

@@ -10,7 +10,10 @@ namespace qx::readers {
 
 namespace {
 
-myParser* Reader(CReaderContext* context) { return dynamic_cast<myParser*>(context); }
+myParser* Reader(CReaderContext* context)
+{
+    return dynamic_cast<myParser*>(context);
+}
 
 } // namespace
 

@@ -8,7 +8,10 @@
 
 using hpgl::AddCoord;
 
-int myParser::Y(int y) const { return AddCoord(y, m_nYOffset); }
+int myParser::Y(int y) const
+{
+    return AddCoord(y, m_nYOffset);
+}
 
 const POINT* myParser::Shifted(const POINT* points, int n)
 {
@@ -82,8 +85,7 @@ int myParser::Arc(int cx, int cy, int r, double start, double sweep)
     return m_pModel->Arc(cx, Y(cy), r, start, sweep) == S_OK ? 1 : 0;
 }
 
-int myParser::Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib& dib, int rop,
-                     int transparent)
+int myParser::Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib& dib, int rop, int transparent)
 {
     if (!m_pModel)
         return 0;
@@ -103,8 +105,7 @@ int myParser::Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib& dib, int rop
     default:
         break;
     }
-    return m_pModel->Bitmap(x1, Y(y1), x2, Y(y2), std::move(dib), static_cast<int>(op),
-                            transparent) == S_OK
+    return m_pModel->Bitmap(x1, Y(y1), x2, Y(y2), std::move(dib), static_cast<int>(op), transparent) == S_OK
                ? 1
                : 0;
 }
@@ -191,8 +192,7 @@ void myParser::DefineFillPattern(int id, int width, int height, int length, cons
         m_pModel->DefineFillPattern(id, width, height, length, data);
 }
 
-void myParser::DefineFillPatternEx(int id, int width, int height, int encoding, int length,
-                                   const BYTE* data)
+void myParser::DefineFillPatternEx(int id, int width, int height, int encoding, int length, const BYTE* data)
 {
     if (m_pModel)
         m_pModel->DefineFillPatternEx(id, width, height, encoding, length, data);

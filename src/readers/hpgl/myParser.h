@@ -8,8 +8,9 @@
 
 class CParserInterface;
 
-class myParser : public HPGLRead, public qx::model::CReaderContext {
-public:
+class myParser : public HPGLRead, public qx::model::CReaderContext
+{
+  public:
     // A null model gives the format probe's reader: it draws nothing and never cancels.
     explicit myParser(CParserInterface* model = nullptr) : m_pModel(model) {}
 
@@ -25,8 +26,7 @@ public:
     void Polyline(int n, const POINT* points) override;
     void Polygon(int n, const POINT* points) override;
     int Arc(int cx, int cy, int r, double start, double sweep) override;
-    int Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib& dib, int rop,
-               int transparent) override;
+    int Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib& dib, int rop, int transparent) override;
     int WantRasterImages() override { return m_nLoadRaster; }
     void SetAnchorCorner(int x, int y) override;
     void SetFillType(int type, int option1, int option2) override;
@@ -38,8 +38,8 @@ public:
     void NewPage() override;
     int Progress(int step) override;
     void SetFrameOffset(int y) override;
-    void BeginText(const char* text, int length, int x, int y, double angle, double width,
-                   double height, int anchor) override;
+    void BeginText(const char* text, int length, int x, int y, double angle, double width, double height,
+                   int anchor) override;
     void EndText() override;
     void DefineFillPattern(int id, int width, int height, int length, const BYTE* data) override;
     void DefineFillPatternEx(int id, int width, int height, int encoding, int length,
@@ -48,7 +48,7 @@ public:
     void DefineUserLineType(int index, int count, const int* elements) override;
     void SetFillMode(int mode) override;
 
-private:
+  private:
     int Y(int y) const;
     // The points with the frame offset added, or the caller's array when there is none.
     const POINT* Shifted(const POINT* points, int n);

@@ -6,7 +6,8 @@ using qx::test::PlotRun;
 
 TEST(HpglCoordinates, ScalingMapsUserUnitsToPlotterUnits)
 {
-    struct Case {
+    struct Case
+    {
         const char* plot;
         POINT pen;
     };
@@ -96,8 +97,8 @@ TEST(HpglCoordinates, FrameAdvanceShiftsLaterYUntilThePage)
 {
     PlotRun run;
     run.Run("PU0,0;FR1000;PD10,10;PG;PU0,0;PD10,10;FR1000;PU0,0;PD10,10;");
-    EXPECT_EQ(run.Of("Line"), (std::vector<std::string>{"Line 0 -1000 10 -990", "Line 0 0 10 10",
-                                                        "Line 0 -2000 10 -1990"}));
+    EXPECT_EQ(run.Of("Line"),
+              (std::vector<std::string>{"Line 0 -1000 10 -990", "Line 0 0 10 10", "Line 0 -2000 10 -1990"}));
     EXPECT_EQ(run.Of("NewPage").size(), 1u);
 }
 

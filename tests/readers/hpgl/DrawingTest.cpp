@@ -11,8 +11,9 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // A sink that refuses arcs, so the reader draws them as polylines.
-class NoArcSink : public qx::test::RecordingSink {
-public:
+class NoArcSink : public qx::test::RecordingSink
+{
+  public:
     HRESULT Arc(int, int, int, double, double) override { return E_FAIL; }
 };
 
@@ -20,7 +21,8 @@ public:
 
 TEST(HpglDrawing, PenMotion)
 {
-    struct Case {
+    struct Case
+    {
         const char* plot;
         Lines geometry;
         POINT pen;
@@ -172,16 +174,15 @@ TEST(HpglDrawing, InputWindowClipsLinesAndPolylines)
 TEST(HpglDrawing, TicksAreTheSameWithAndWithoutScaling)
 {
     const auto line = [](int x1, int y1, int x2, int y2) {
-        return "Line " + std::to_string(x1) + " " + std::to_string(y1) + " " +
-               std::to_string(x2) + " " + std::to_string(y2);
+        return "Line " + std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2) + " " +
+               std::to_string(y2);
     };
     for (const char* plot : {"IP0,0,10000,10000;PA5000,5000;TL2,1;XT;YT;",
                              "IP0,0,10000,10000;SC0,100,0,100;PA50,50;TL2,1;XT;YT;"}) {
         SCOPED_TRACE(plot);
         PlotRun run;
         run.Run(plot);
-        EXPECT_EQ(run.Of("Line"),
-                  (Lines{line(5000, 4900, 5000, 5200), line(4900, 5000, 5200, 5000)}));
+        EXPECT_EQ(run.Of("Line"), (Lines{line(5000, 4900, 5000, 5200), line(4900, 5000, 5200, 5000)}));
         EXPECT_EQ(run.Pen(), (POINT{5000, 5000}));
     }
 }

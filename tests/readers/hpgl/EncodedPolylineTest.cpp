@@ -10,37 +10,35 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A PE number: sign folded into the lowest bit, least significant digit first, the last digit
-// marked by the upper byte range.
-QByteArray Pe(long value, bool eightBit = true)
+QByteArray Pe(long value)
 {
-    unsigned long n = value >= 0 ? 2ul * value : 2ul * -value + 1;
-    const unsigned long base = eightBit ? 64 : 32;
-    QByteArray out;
-    while (n >= base) {
-        out += static_cast<char>(63 + n % base);
-        n /= base;
-    }
-    out += static_cast<char>((eightBit ? 191 : 95) + n);
-    return out;
+    return qx::test::PeNumber(value);
 }
-
-QByteArray Pair(long x, long y) { return Pe(x) + Pe(y); }
+QByteArray Pair(long x, long y)
+{
+    return Pe(x) + Pe(y);
+}
 
 } // namespace
 
 TEST(HpglEncoded, NumberDecoding)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray data;
         double x;
     };
     const Case cases[] = {
-        {QByteArray("=\xBF\xBF", 3), 0},    {QByteArray("=\xC0\xBF", 3), 0},
-        {QByteArray("=\xC1\xBF", 3), 1},    {QByteArray("=\xC2\xBF", 3), -1},
-        {QByteArray("=G\xC2\xBF", 4), 100}, {"7=_" + QByteArray("_", 1), 0},
-        {"7=`_", 0},                        {"7=a_", 1},
-        {QByteArray(">\xC3=\xC1\xBF", 5), 0.25}, {"=" + Pair(-123456, 0), -123456},
+        {QByteArray("=\xBF\xBF", 3), 0},
+        {QByteArray("=\xC0\xBF", 3), 0},
+        {QByteArray("=\xC1\xBF", 3), 1},
+        {QByteArray("=\xC2\xBF", 3), -1},
+        {QByteArray("=G\xC2\xBF", 4), 100},
+        {"7=_" + QByteArray("_", 1), 0},
+        {"7=`_", 0},
+        {"7=a_", 1},
+        {QByteArray(">\xC3=\xC1\xBF", 5), 0.25},
+        {"=" + Pair(-123456, 0), -123456},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data.toHex().toStdString());
@@ -60,8 +58,7 @@ TEST(HpglEncoded, RelativeRunsAndPenUps)
 
     PlotRun up;
     up.Run("PE" + Pair(10, 0) + "<" + Pair(10, 0) + Pair(0, 10) + ";");
-    EXPECT_EQ(Geometry(up.sink.Lines()),
-              (Lines{"Polyline 2 0,0 10,0", "Polyline 2 20,0 20,10"}));
+    EXPECT_EQ(Geometry(up.sink.Lines()), (Lines{"Polyline 2 0,0 10,0", "Polyline 2 20,0 20,10"}));
 
     PlotRun endsUp;
     endsUp.Run("PE" + Pair(10, 0) + "<" + Pair(10, 0) + ";");

@@ -20,7 +20,8 @@ using qx::test::TempFolder;
 
 namespace {
 
-struct Seg {
+struct Seg
+{
     double x1, y1, x2, y2;
 };
 
@@ -35,8 +36,8 @@ std::vector<Seg> SvgSegments(const QByteArray& svg)
                        "[^>]*y2=\"([-0-9.]+)\""));
     for (auto it = line.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
-        out.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(),
-                       m.captured(3).toDouble(), m.captured(4).toDouble()});
+        out.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                       m.captured(4).toDouble()});
     }
     static const QRegularExpression path(QStringLiteral("<path[^>]*\\sd=\"([^\"]*)\""));
     static const QRegularExpression token(QStringLiteral("[MLZmlz]|[-0-9.]+"));
@@ -123,14 +124,10 @@ double Deviation(const std::vector<Seg>& a, const std::vector<Seg>& b)
 QByteArray ConvertToSvg(const QString& plot, const QString& svgPath)
 {
     CZuvezed model;
-    ReaderContextPtr ctx;
-    EXPECT_EQ(OpenHpglReader(ctx, &model), S_OK);
-    EXPECT_EQ(ReadHpglFile(ctx.get(), plot), S_OK);
-    CloseHpglReader(ctx);
+    qx::test::LoadPlot(model, plot);
     CSvgExport svg(0);
     const double s = CSvgExport::kUnitsPerInch / 1016.0;
-    EXPECT_EQ(svg.Begin(svgPath, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 1),
-              S_OK);
+    EXPECT_EQ(svg.Begin(svgPath, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 1), S_OK);
     EXPORTOPTIONS o;
     CExportReplay::ExportPage(model, &svg, &o);
     EXPECT_EQ(svg.End(), S_OK);
@@ -143,7 +140,8 @@ QByteArray ConvertToSvg(const QString& plot, const QString& svgPath)
 
 TEST(HpglEndToEnd, ConvertsToSvgWithTheGeometryHp2xxDraws)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* plot;
     };
@@ -165,9 +163,8 @@ TEST(HpglEndToEnd, ConvertsToSvgWithTheGeometryHp2xxDraws)
         const QString plot = dir.Write(QStringLiteral("case.plt"), c.plot);
         const QByteArray ours = ConvertToSvg(plot, dir.File(QStringLiteral("ours.svg")));
         const qx::ProcessResult oracle = qx::RunProgram(
-            QStringLiteral("hp2xx"),
-            {QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("svg"), QStringLiteral("-f"),
-             dir.File(QStringLiteral("oracle.svg")), plot});
+            QStringLiteral("hp2xx"), {QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("svg"),
+                                      QStringLiteral("-f"), dir.File(QStringLiteral("oracle.svg")), plot});
         ASSERT_TRUE(oracle.Succeeded()) << oracle.error.toStdString();
         QFile f(dir.File(QStringLiteral("oracle.svg")));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));

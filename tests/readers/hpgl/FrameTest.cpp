@@ -9,7 +9,8 @@ using qx::test::PlotRun;
 
 namespace {
 
-struct RtlCall {
+struct RtlCall
+{
     bool cursor;
     BYTE next; // the byte the interpreter would read first
 };
@@ -43,13 +44,14 @@ TEST(HpglNumbers, ParamsReadRealsUntilOneIsMissing)
 
 TEST(HpglNumbers, RealForms)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         bool present;
         double value;
     };
     const Case cases[] = {
-        {"-.5;", true, -0.5}, {"+;", true, 0}, {"-;", true, 0}, {"007.25;", true, 7.25},
+        {"-.5;", true, -0.5}, {"+;", true, 0},   {"-;", true, 0},   {"007.25;", true, 7.25},
         {" , 3;", true, 3},   {"X;", false, 99}, {"1e5;", true, 1},
     };
     for (const Case& c : cases) {
@@ -64,15 +66,15 @@ TEST(HpglNumbers, RealForms)
 
 TEST(HpglNumbers, IntegersWrapTo16Bits)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         int value;
         BYTE next;
     };
     const Case cases[] = {
-        {"70000;", 4464, ';'}, {"40000;", -25536, ';'}, {"-32768;", -32768, ';'},
-        {"X", -32768, 'X'},    {"+;", 0, ';'},          {"1.5;", 1, '.'},
-        {"-12,", -12, ','},
+        {"70000;", 4464, ';'}, {"40000;", -25536, ';'}, {"-32768;", -32768, ';'}, {"X", -32768, 'X'},
+        {"+;", 0, ';'},        {"1.5;", 1, '.'},        {"-12,", -12, ','},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -118,15 +120,14 @@ TEST(HpglFrame, TableHoldsTheHandledMnemonics)
 
 TEST(HpglFrame, PjlResolution)
 {
-    struct Case {
+    struct Case
+    {
         const char* line;
         int resolution;
     };
     const Case cases[] = {
-        {"@PJL SET RESOLUTION = 600\n", 600},
-        {"@PJL SET RESOLUTION = 0\n", 300},
-        {"@pjl set resolution=1200\r\n", 1200},
-        {"@PJL COMMENT \"a;b\" SET RESOLUTION = 450\n", 450},
+        {"@PJL SET RESOLUTION = 600\n", 600},   {"@PJL SET RESOLUTION = 0\n", 300},
+        {"@pjl set resolution=1200\r\n", 1200}, {"@PJL COMMENT \"a;b\" SET RESOLUTION = 450\n", 450},
         {"@PJL SET PAPER = A4\n", 123},
     };
     for (const Case& c : cases) {
@@ -150,7 +151,8 @@ TEST(HpglFrame, SubPlwEndsTheParse)
 
 TEST(HpglFrame, EscapeSequencesAndRasterHandOver)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray bytes;
         std::vector<RtlCall> calls;
     };
@@ -165,7 +167,9 @@ TEST(HpglFrame, EscapeSequencesAndRasterHandOver)
         {"\x1B.(PA0,0;PD10,0;", {}},
         {"\x1B.@1;2:PA0,0;PD10,0;", {}},
         {"\x1B/anything:PA0,0;PD10,0;", {}},
-        {"\x1B" "EPA0,0;PD10,0;", {}},
+        {"\x1B"
+         "EPA0,0;PD10,0;",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes.toStdString());
@@ -189,7 +193,10 @@ TEST(HpglFrame, SpoolerWrappersAreSkipped)
         "BEGMACRO PD99,99; ENDM;PA0,0;PD10,0;",
         "*Oce job header *Oce1234567PA0,0;PD10,0;",
         QByteArray("\xCD\xCA\x10\x02", 4) + QByteArray(17, 'D') + "PA0,0;PD10,0;",
-        QByteArray("\x9A=\x9C" "PDPD\x80", 8) + "PA0,0;PD10,0;",
+        QByteArray("\x9A=\x9C"
+                   "PDPD\x80",
+                   8) +
+            "PA0,0;PD10,0;",
         "CO\"PD99,99;\"PA0,0;PD10,0;",
     };
     for (const QByteArray& bytes : cases) {
@@ -211,7 +218,8 @@ TEST(HpglFrame, BlockHeaderWithCountSetsCdFraming)
 
 TEST(HpglDetect, StrictAndLenientScans)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray bytes;
         bool strict;
         bool lenient;
@@ -224,7 +232,9 @@ TEST(HpglDetect, StrictAndLenientScans)
         {"HELLO WORLD", false, false},
         {QByteArray("\xCD\xCA\x10\x00", 4) + QByteArray(40, '\x01'), true, false},
         {QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(40, '\0'), false, false},
-        {"\x1B%-12345X\x1B" "E\x1B%0BIN;SP1;PA0,0;", true, true},
+        {"\x1B%-12345X\x1B"
+         "E\x1B%0BIN;SP1;PA0,0;",
+         true, true},
         // A raster sequence led by 0x9B is passed over as a whole, not met again.
         {"\x9B*b0MIN;SP1;PA0,0;PU;PD;", true, true},
     };

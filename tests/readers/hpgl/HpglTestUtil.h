@@ -2,11 +2,13 @@
 // written to a private file.
 #pragma once
 
+#include "model/Zuvezed.h"
 #include "readers/hpgl/myParser.h"
 #include "support/RecordingSink.h"
 #include "support/TempFolder.h"
 
 #include <QByteArray>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -14,7 +16,8 @@
 
 namespace qx::test {
 
-struct PlotRun {
+struct PlotRun
+{
     TempFolder dir;
     RecordingSink sink;
     std::unique_ptr<myParser> reader = std::make_unique<myParser>(&sink);
@@ -50,13 +53,37 @@ struct PlotRun {
 inline std::vector<std::string> Geometry(const std::vector<std::string>& lines)
 {
     static const char* const kOps[] = {"Line ", "Rectangle ", "FilledRectangle ", "Circle ",
-                                       "Arc ", "Polyline ", "Polygon ", "PolyPolygon "};
+                                       "Arc ",  "Polyline ",  "Polygon ",         "PolyPolygon "};
     std::vector<std::string> out;
     for (const std::string& l : lines)
         for (const char* op : kOps)
             if (l.rfind(op, 0) == 0)
                 out.push_back(l);
     return out;
+}
+
+// A PE number: sign folded into the lowest bit, least significant digit first, the last digit
+// marked by the upper byte range (base 64, or base 32 in seven-bit mode).
+inline QByteArray PeNumber(long value, bool eightBit = true)
+{
+    unsigned long n = value >= 0 ? 2ul * value : 2ul * -value + 1;
+    const unsigned long base = eightBit ? 64 : 32;
+    QByteArray out;
+    while (n >= base) {
+        out += static_cast<char>(63 + n % base);
+        n /= base;
+    }
+    out += static_cast<char>((eightBit ? 191 : 95) + n);
+    return out;
+}
+
+// Reads a plot file into a display list through the reader's entry points.
+inline void LoadPlot(CZuvezed& model, const QString& path)
+{
+    qx::model::ReaderContextPtr ctx;
+    EXPECT_EQ(qx::readers::OpenHpglReader(ctx, &model), S_OK);
+    EXPECT_EQ(qx::readers::ReadHpglFile(ctx.get(), path), S_OK);
+    EXPECT_EQ(qx::readers::CloseHpglReader(ctx), S_OK);
 }
 
 // Counts the points of a recorded point-array line ("Polyline 3 0,0 ...").

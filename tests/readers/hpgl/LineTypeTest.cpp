@@ -12,7 +12,8 @@ using Lines = std::vector<std::string>;
 
 TEST(HpglLineTypes, TypesAndPatternLengths)
 {
-    struct Case {
+    struct Case
+    {
         const char* plot;
         Lines sent;
         int type;
@@ -37,13 +38,13 @@ TEST(HpglLineTypes, TypesAndPatternLengths)
 
 TEST(HpglLineTypes, MergeControl)
 {
-    struct Case {
+    struct Case
+    {
         const char* plot;
         const char* rop;
     };
-    const Case cases[] = {{"MC1;", "SetRop2 9"},   {"MC1,90;", "SetRop2 7"},
-                          {"MC0;", "SetRop2 13"},  {"MC1,252;", "SetRop2 13"},
-                          {"MC1,160;", "SetRop2 9"}, {"MC;", "SetRop2 13"}};
+    const Case cases[] = {{"MC1;", "SetRop2 9"},      {"MC1,90;", "SetRop2 7"},  {"MC0;", "SetRop2 13"},
+                          {"MC1,252;", "SetRop2 13"}, {"MC1,160;", "SetRop2 9"}, {"MC;", "SetRop2 13"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plot);
         PlotRun run;
@@ -104,7 +105,8 @@ TEST(HpglLineTypes, UserLineTypesKeepNineteenGaps)
 
 TEST(HpglLineTypes, LineAttributes)
 {
-    struct Case {
+    struct Case
+    {
         const char* plot;
         const char* sent;
     };

@@ -13,7 +13,8 @@ using qx::test::TempFolder;
 
 namespace {
 
-struct Loaded {
+struct Loaded
+{
     HRESULT read = E_FAIL;
     int rotation = -1;
 };
@@ -98,9 +99,9 @@ TEST(HpglLoader, PlotSizeRotationAndPagesReachTheModel)
 {
     TempFolder dir;
     CZuvezed model;
-    const Loaded r = Load(model, dir.Write(QStringLiteral("b.plt"),
-                                           "PS20000,30000;RO90;SP1;PA1000,1000;PD2000,2000;PG;"
-                                           "PA5000,5000;PD5100,5200;"));
+    const Loaded r =
+        Load(model, dir.Write(QStringLiteral("b.plt"), "PS20000,30000;RO90;SP1;PA1000,1000;PD2000,2000;PG;"
+                                                       "PA5000,5000;PD5100,5200;"));
     EXPECT_EQ(r.read, S_OK);
     EXPECT_EQ(r.rotation, 90);
     int w = 0, h = 0;
@@ -120,16 +121,14 @@ TEST(HpglLoader, PlotSizeRotationAndPagesReachTheModel)
 TEST(HpglLoader, OptionsReachTheReader)
 {
     TempFolder dir;
-    const QString path = dir.Write(QStringLiteral("c.plt"),
-                                   "IW0,0,10,10;SC0,100,0,100;SP1;PA0,0;PD100,100;");
+    const QString path = dir.Write(QStringLiteral("c.plt"), "IW0,0,10,10;SC0,100,0,100;SP1;PA0,0;PD100,100;");
     CZuvezed model;
     Load(model, path, 0.35, [](CReaderContext* c) {
         SetHpglPageSize(c, 254, 254);
         SetHpglHonourInputWindow(c, 0);
     });
     const auto page = qx::test::DumpPage(model, 0);
-    EXPECT_TRUE(Contains(page, "line 0x000000 p1 t9 w14 0 0 10160 10160"))
-        << qx::test::JoinLines(page);
+    EXPECT_TRUE(Contains(page, "line 0x000000 p1 t9 w14 0 0 10160 10160")) << qx::test::JoinLines(page);
 }
 
 TEST(HpglLoader, CancelStopsTheReadButEndsTheDocument)
@@ -152,19 +151,19 @@ TEST(HpglLoader, FrameOffsetAndPageResetInTheAdapter)
 {
     PlotRun run;
     run.Run("FR1000;PA0,0;PD10,10;PG;PA0,0;PD10,10;");
-    EXPECT_EQ(run.Of("Line"),
-              (std::vector<std::string>{"Line 0 -1000 10 -990", "Line 0 0 10 10"}));
+    EXPECT_EQ(run.Of("Line"), (std::vector<std::string>{"Line 0 -1000 10 -990", "Line 0 0 10 10"}));
 }
 
 TEST(HpglLoader, RasterMergeValuesMapToRasterOperations)
 {
-    struct Case {
+    struct Case
+    {
         int hp;
         DWORD rop;
         int transparent;
     };
-    const Case cases[] = {{136, SRCAND, 0}, {168, SRCCOPY, 1}, {226, SRCCOPY, 1},
-                          {238, SRCPAINT, 0}, {252, SRCCOPY, 0}};
+    const Case cases[] = {
+        {136, SRCAND, 0}, {168, SRCCOPY, 1}, {226, SRCCOPY, 1}, {238, SRCPAINT, 0}, {252, SRCCOPY, 0}};
     for (const Case& c : cases) {
         qx::test::RecordingSink sink;
         myParser reader(&sink);
@@ -172,8 +171,7 @@ TEST(HpglLoader, RasterMergeValuesMapToRasterOperations)
         EXPECT_EQ(reader.Bitmap(0, 0, 10, 10, dib, c.hp, 0), 1);
         ASSERT_EQ(sink.LinesOf("Bitmap").size(), 1u);
         EXPECT_EQ(sink.LinesOf("Bitmap")[0],
-                  "Bitmap 0 0 10 10 2x2x1 " + std::to_string(c.rop) + " " +
-                      std::to_string(c.transparent));
+                  "Bitmap 0 0 10 10 2x2x1 " + std::to_string(c.rop) + " " + std::to_string(c.transparent));
     }
     // Without a model nothing is taken and raster images are wanted by default.
     myParser probe;

@@ -34,6 +34,14 @@ TEST(HpglPolygons, SubpolygonsBecomeOnePolyPolygon)
     ASSERT_EQ(g.size(), 1u);
     EXPECT_EQ(g[0].rfind("PolyPolygon 3 [5 4 4] 0,0 ", 0), 0u) << g[0];
 
+    // Subpolygon numbers without records (PM 1 given twice in a row) leave no gap.
+    PlotRun gaps;
+    gaps.Run("PA0,0;PM0;PD100,0,100,100,0,100;PM1;PM1;PM1;PU20,20;PD40,20,40,40,20,40;PM2;FP;EP;");
+    EXPECT_EQ(gaps.Of("PolyPolygon").size(), 1u);
+    EXPECT_EQ(gaps.Of("PolyPolygon")[0].rfind("PolyPolygon 2 [5 4] ", 0), 0u);
+    EXPECT_EQ(gaps.Of("Polyline"),
+              (Lines{"Polyline 5 0,0 100,0 100,100 0,100 0,0", "Polyline 3 40,20 40,40 20,40"}));
+
     // A first run followed by fewer than 3 records is painted alone.
     PlotRun single;
     single.Run("PA0,0;PM0;PD100,0,100,100;PM1;PU5,5;PD6,6;PM2;FP;");
@@ -65,8 +73,8 @@ TEST(HpglPolygons, WhiteShadingIsPaintedOnlyWhenOpaque)
     const auto at = std::find(all.begin(), all.end(), "SetFillType 10 0 0");
     ASSERT_NE(at, all.end());
     EXPECT_EQ(Lines(at + 1, all.end()),
-              (Lines{"SetFillType 1 0 0", "SetPenColor 16777215",
-                     "Polygon 4 0,0 10,0 10,10 0,0", "SetPenColor 255", "SetFillType 10 0 0"}));
+              (Lines{"SetFillType 1 0 0", "SetPenColor 16777215", "Polygon 4 0,0 10,0 10,10 0,0",
+                     "SetPenColor 255", "SetFillType 10 0 0"}));
 
     // A white pen under transparency paints nothing.
     PlotRun white;
@@ -101,8 +109,8 @@ TEST(HpglPolygons, Rectangles)
     PlotRun run;
     run.Run("PA10,10;EA20,30;ER5,5;RA40,40;RR-5,-5;MC1,165;RA50,50;RR1,1;");
     EXPECT_EQ(Geometry(run.sink.Lines()),
-              (Lines{"Rectangle 10 10 20 30", "Rectangle 10 10 15 15",
-                     "FilledRectangle 10 10 40 40", "FilledRectangle 10 10 5 5"}));
+              (Lines{"Rectangle 10 10 20 30", "Rectangle 10 10 15 15", "FilledRectangle 10 10 40 40",
+                     "FilledRectangle 10 10 5 5"}));
     EXPECT_EQ(run.Pen(), (POINT{10, 10}));
 
     PlotRun emptied;
@@ -122,8 +130,7 @@ TEST(HpglPolygons, FillTypesAndRule)
     PlotRun scaled;
     scaled.Run("IP0,0,1000,1000;SC0,100,0,100;FT3,5,0;AC10,10;AC;");
     EXPECT_EQ(scaled.Of("SetFillType"), Lines{"SetFillType 3 50 0"});
-    EXPECT_EQ(scaled.Of("SetAnchorCorner"),
-              (Lines{"SetAnchorCorner 100 100", "SetAnchorCorner 0 0"}));
+    EXPECT_EQ(scaled.Of("SetAnchorCorner"), (Lines{"SetAnchorCorner 100 100", "SetAnchorCorner 0 0"}));
 }
 
 TEST(HpglPolygons, RasterFillPattern)
@@ -132,10 +139,12 @@ TEST(HpglPolygons, RasterFillPattern)
     run.Run("RF1,8,2,1,0,1,0,1,0,1,0,0,1,0,1,0,1,0,1;RF2;RF;RF3,0,4;");
     EXPECT_EQ(run.Of("DefineFillPattern"), Lines{"DefineFillPattern 1 8 2 4 55ffaaff"});
 
-    // A size from a cut-off file costs nothing and defines nothing.
-    PlotRun cut;
-    cut.Run("RF1,32767,32767,1,1,1");
-    EXPECT_TRUE(cut.Of("DefineFillPattern").empty());
+    // A size from a damaged file costs nothing and defines nothing.
+    for (const char* damaged : {"RF1,32767,32767,1,1,1", "RF1,30000,7000,1,0;PA0,0;"}) {
+        PlotRun cut;
+        cut.Run(damaged);
+        EXPECT_TRUE(cut.Of("DefineFillPattern").empty());
+    }
 }
 
 TEST(HpglPolygons, OutlineTakesPenDownRuns)

@@ -27,8 +27,9 @@ QString WriteGzip(const qx::test::TempFolder& dir, const QByteArray& content)
 }
 
 // Records the progress reports and cancels at a chosen one.
-class ProgressReader : public HPGLRead {
-public:
+class ProgressReader : public HPGLRead
+{
+  public:
     std::vector<int> steps;
     int cancelAt = 1000;
     int Progress(int step) override
@@ -66,8 +67,8 @@ TEST(HpglStream, SteppingBackAcrossBufferBoundaryRereadsPlainAndGzip)
     for (bool gzip : {false, true}) {
         SCOPED_TRACE(gzip ? "gzip" : "plain");
         PlotRun run;
-        const QString path = gzip ? WriteGzip(run.dir, content)
-                                  : run.dir.Write(QStringLiteral("plot.plt"), content);
+        const QString path =
+            gzip ? WriteGzip(run.dir, content) : run.dir.Write(QStringLiteral("plot.plt"), content);
         HPGLRead& r = *run.reader;
         ASSERT_TRUE(r.OpenInput(path));
         for (int i = 0; i < hpgl::kBufferSize - 1; ++i)
@@ -112,8 +113,7 @@ TEST(HpglStream, CdFramingIsRemoved)
     for (bool withOne : {true, false}) {
         SCOPED_TRACE(withOne ? "with 01" : "without 01");
         PlotRun run;
-        HPGLRead& r = run.Open(header + (withOne ? QByteArray("\x01", 1) : QByteArray()) +
-                               "PA;;;;");
+        HPGLRead& r = run.Open(header + (withOne ? QByteArray("\x01", 1) : QByteArray()) + "PA;;;;");
         r.m_bCDFraming = true;
         EXPECT_EQ(r.GetByte(), 'P');
         EXPECT_EQ(r.GetByte(), 'A');
@@ -151,7 +151,8 @@ TEST(HpglStream, B4BlocksRepeatEvery32772Bytes)
 
 TEST(HpglStream, SkipSeparatorsStopsAtNumbersAndEscape)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray bytes;
         BYTE next;
     };

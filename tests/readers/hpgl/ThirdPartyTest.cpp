@@ -1,6 +1,8 @@
 // Plot files written by other programs: a PostScript page turned into polygon-mode HPGL by
 // pstoedit must render like the page itself (as Ghostscript draws it), and encoded polylines must
-// render exactly like the same geometry written as plain pen moves.
+// render exactly like the same geometry written as plain pen moves. The page avoids what that
+// converter itself does not carry over: it fills with the even-odd rule (FP without a rule) and
+// writes PostScript line widths as millimetres.
 #include "HpglTestUtil.h"
 
 #include "model/RenderPage.h"
@@ -23,10 +25,7 @@ constexpr double kScale = 72.0 / 1016.0;
 QImage RenderPlot(const QString& path)
 {
     CZuvezed model;
-    ReaderContextPtr ctx;
-    EXPECT_EQ(OpenHpglReader(ctx, &model), S_OK);
-    EXPECT_EQ(ReadHpglFile(ctx.get(), path), S_OK);
-    CloseHpglReader(ctx);
+    qx::test::LoadPlot(model, path);
     const PAGEINFO& page = model.GetPage(0);
     QImage image(static_cast<int>(page.maxX * kScale) + 20, static_cast<int>(page.maxY * kScale) + 20,
                  QImage::Format_RGB32);
@@ -70,14 +69,7 @@ QImage InkMask(const QImage& source, QSize size)
 
 QByteArray Pe(long value)
 {
-    unsigned long n = value >= 0 ? 2ul * value : 2ul * -value + 1;
-    QByteArray out;
-    while (n >= 64) {
-        out += static_cast<char>(63 + n % 64);
-        n /= 64;
-    }
-    out += static_cast<char>(191 + n);
-    return out;
+    return qx::test::PeNumber(value);
 }
 
 } // namespace
@@ -88,14 +80,14 @@ TEST(HpglThirdParty, PolygonModePlotFromPostScriptRendersLikeThePage)
     const QString ps = dir.Write(QStringLiteral("page.ps"), R"(%!PS
 newpath 100 100 moveto 300 100 lineto 200 280 lineto closepath 0 0 1 setrgbcolor fill
 newpath 420 400 80 0 360 arc closepath 1 0 0 setrgbcolor fill
-newpath 120 420 moveto 180 600 lineto 240 420 lineto 90 530 lineto 270 530 lineto closepath
+newpath 100 420 moveto 180 600 lineto 260 420 lineto 180 480 lineto closepath
 0 0.5 0 setrgbcolor fill
-6 setlinewidth 0 0 0 setrgbcolor newpath 350 100 moveto 500 250 lineto 520 120 lineto stroke
+0 setlinewidth 0 0 0 setrgbcolor newpath 350 100 moveto 500 250 lineto 520 120 lineto stroke
 showpage
 )");
     const QString plot = dir.File(QStringLiteral("page.plt"));
-    const qx::ProcessResult conv = qx::RunProgram(QStringLiteral("pstoedit"),
-                                                  {QStringLiteral("-f"), QStringLiteral("hpgl"), ps, plot});
+    const qx::ProcessResult conv =
+        qx::RunProgram(QStringLiteral("pstoedit"), {QStringLiteral("-f"), QStringLiteral("hpgl"), ps, plot});
     ASSERT_TRUE(conv.Succeeded()) << conv.error.toStdString() << conv.standardError.toStdString();
     const QString png = dir.File(QStringLiteral("page.png"));
     const qx::ProcessResult gs = qx::RunProgram(
@@ -110,16 +102,16 @@ showpage
     ASSERT_FALSE(expected.isNull());
     ASSERT_FALSE(actual.isNull());
     // Edges may move by a pixel; a missing or misplaced figure costs thousands.
-    EXPECT_TRUE(qx::test::ImagesMatch(actual, expected, 0, size.width() * size.height() / 25));
+    EXPECT_TRUE(qx::test::ImagesMatch(actual, expected, 0, size.width() * size.height() / 50));
 }
 
 TEST(HpglThirdParty, EncodedPolylinesRenderLikePlainPenMoves)
 {
     // A CAD driver's habit: one PE per figure, pen changes and pen-up moves inside it, absolute
     // first points, and filled-rectangle runs.
-    QByteArray encoded = "IN;SP1;PE<=" + Pe(1000) + Pe(1000) + Pe(3000) + Pe(0) + Pe(0) +
-                         Pe(2000) + Pe(-3000) + Pe(0) + Pe(0) + Pe(-2000) + "<" + Pe(500) +
-                         Pe(500) + Pe(1000) + Pe(1000) + ":" + Pe(2) + Pe(500) + Pe(-800) + ";";
+    QByteArray encoded = "IN;SP1;PE<=" + Pe(1000) + Pe(1000) + Pe(3000) + Pe(0) + Pe(0) + Pe(2000) +
+                         Pe(-3000) + Pe(0) + Pe(0) + Pe(-2000) + "<" + Pe(500) + Pe(500) + Pe(1000) +
+                         Pe(1000) + ":" + Pe(2) + Pe(500) + Pe(-800) + ";";
     encoded += "PE9=" + Pe(5000) + Pe(1000) + Pe(800) + Pe(400) + ";";
     const QByteArray plain = "IN;SP1;PA1000,1000;PD4000,1000,4000,3000,1000,3000,1000,1000;"
                              "PU1500,1500;PD2500,2500;SP2;PD3000,1700;PU5000,1000;RA5800,1400;";

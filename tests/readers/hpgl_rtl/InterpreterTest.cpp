@@ -43,21 +43,20 @@ TEST(RtlInterpreter, RasterOffSkipsTheDataAndLaterHpglParses)
     // Method 5 blocks too must be passed over whole.
     const QByteArray adaptive =
         Esc("~*b5M~*b9W") + Bytes({0x00, 0x00, 0x02, 0x50, 0x44, 0x04, 0x00, 0x03, 0x50});
-    run.Run("IN;" + SmallRaster() + Esc("~%1A~*r16S~*r1A") + adaptive + Esc("~*rB") +
-            "PA0,0;PD100,0;");
+    run.Run("IN;" + SmallRaster() + Esc("~%1A~*r16S~*r1A") + adaptive + Esc("~*rB") + "PA0,0;PD100,0;");
     EXPECT_TRUE(run.Of("Bitmap").empty());
     EXPECT_EQ(run.Of("Line"), std::vector<std::string>{"Line 0 0 100 0"});
 }
 
 TEST(RtlInterpreter, ModeSwitchesLeaveOrStay)
 {
-    struct Case {
+    struct Case
+    {
         const char* sequence;
         bool leaves;
     } cases[] = {
-        {"~%-12345X", true}, {"~%12345X", true}, {"~%0B", true},  {"~%1B", true},
-        {"~*rB", true},      {"~%B", true},      {"~%10B", false}, {"~*rC", false},
-        {"~%0A", false},     {"~E", false},
+        {"~%-12345X", true}, {"~%12345X", true}, {"~%0B", true},  {"~%1B", true},  {"~*rB", true},
+        {"~%B", true},       {"~%10B", false},   {"~*rC", false}, {"~%0A", false}, {"~E", false},
     };
     for (const Case& c : cases) {
         RtlRun run;
@@ -86,7 +85,8 @@ TEST(RtlInterpreter, ParameterGroupsGoOnAfterDigits)
 
 TEST(RtlInterpreter, CursorAndResolution)
 {
-    struct Case {
+    struct Case
+    {
         const char* plot;
         int x, y;
     } cases[] = {
@@ -160,8 +160,7 @@ TEST(RtlInterpreter, WidthFromThePlotSize)
 {
     RtlRun run;
     // A V transfer without a source width: PS width 24384 plotter units at 300 dpi.
-    run.Run(Esc("PS30000,24384;~%0A~*r1A~*b1V") + Bytes({0xFF}) + Esc("~*b1W") +
-            Bytes({0xFF}) + Esc("~*rB"));
+    run.Run(Esc("PS30000,24384;~%0A~*r1A~*b1V") + Bytes({0xFF}) + Esc("~*b1W") + Bytes({0xFF}) + Esc("~*rB"));
     EXPECT_EQ(run.State().sourceWidth, 7200);
 }
 
@@ -171,9 +170,8 @@ TEST(RtlInterpreter, GroupFourBlockFillsTheImage)
     const std::vector<BYTE> rows = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF};
     const std::vector<BYTE> code = qx::g4::EncodeG4(rows.data(), 3, 24, 3);
     ASSERT_FALSE(code.empty());
-    const QByteArray data = QByteArray(4, '\0') +
-                            QByteArray(reinterpret_cast<const char*>(code.data()),
-                                       static_cast<int>(code.size()));
+    const QByteArray data = QByteArray(4, '\0') + QByteArray(reinterpret_cast<const char*>(code.data()),
+                                                             static_cast<int>(code.size()));
     const QByteArray block = Esc("~*b8M~*b") + QByteArray::number(data.size()) + "W" + data;
 
     RtlRun known;
@@ -199,11 +197,9 @@ TEST(RtlInterpreter, AdaptiveBlockRowsAndConfiguredColour)
     // Eight-bit indexed by pixel through a configure-image-data block, then one adaptive block:
     // a row of 4 bytes, two blank rows, one repeat of the seed.
     const QByteArray cid = Esc("~*v6W") + Bytes({0, 1, 8, 8, 8, 8});
-    const QByteArray adaptive = Bytes({0x00, 0x00, 0x04, 1, 2, 3, 4, 0x04, 0x00, 0x02, 0x05,
-                                       0x00, 0x01});
-    run.Run(Esc("PS1000,2000;~%0A") + cid +
-            Esc("~*r4S~*r1A~*b5M~*b") + QByteArray::number(adaptive.size()) + "W" + adaptive +
-            Esc("~*rB"));
+    const QByteArray adaptive = Bytes({0x00, 0x00, 0x04, 1, 2, 3, 4, 0x04, 0x00, 0x02, 0x05, 0x00, 0x01});
+    run.Run(Esc("PS1000,2000;~%0A") + cid + Esc("~*r4S~*r1A~*b5M~*b") + QByteArray::number(adaptive.size()) +
+            "W" + adaptive + Esc("~*rB"));
     ASSERT_EQ(run.sink.Bitmaps().size(), 1u);
     const qx::PackedDib& dib = run.sink.Bitmaps()[0];
     EXPECT_EQ(dib.BitCount(), 8);

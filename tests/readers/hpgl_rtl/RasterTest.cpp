@@ -1,5 +1,7 @@
 // Row decompression, plane merging and the turned DIBs of the raster assembly.
+#include "readers/g4/CCITTG4Compressor.h"
 #include "readers/hpgl/rtl/RTLRaster.h"
+#include "readers/hpgl/rtl/rtlG4Decoder.h"
 
 #include <QImage>
 #include <QTransform>
@@ -36,7 +38,8 @@ int Pixel(const qx::PackedDib& dib, int x, int y)
 
 TEST(RtlRows, RunLengthAndPackBitsStopAtTheRowEnd)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         int method;
         Bytes data;
@@ -85,19 +88,19 @@ TEST(RtlRows, Method10ZeroDeltaRepeatsThePixelAboveAndCountsExtend)
     lit.insert(lit.end(), {0x84, 0x00, 0x84, 0x00});
     Put(r, 2, lit, 10);
     const BYTE* row2 = r.Row(2);
-    EXPECT_EQ(row2[0], 0x12); // first pixel: seed pixel plus zero deltas
-    EXPECT_EQ(row2[3 * 9], 1); // tenth pixel: seed (0) + 1
+    EXPECT_EQ(row2[0], 0x12);   // first pixel: seed pixel plus zero deltas
+    EXPECT_EQ(row2[3 * 9], 1);  // tenth pixel: seed (0) + 1
     EXPECT_EQ(row2[3 * 10], 0); // eleventh pixel untouched
 }
 
 TEST(RtlRows, UnknownHeightGrows)
 {
-    struct Case {
+    struct Case
+    {
         int method;
         std::vector<unsigned> rows;
         unsigned capacity;
-    } cases[] = {{0, {100}, 500}, {2, {100}, 500}, {3, {100}, 500}, {10, {100}, 200},
-                 {10, {100, 200}, 300}};
+    } cases[] = {{0, {100}, 500}, {2, {100}, 500}, {3, {100}, 500}, {10, {100}, 200}, {10, {100, 200}, 300}};
     for (const Case& c : cases) {
         CRTLRaster r(8, 0, c.method == 10 ? 24 : 1, 0);
         for (unsigned row = 0; row <= c.rows.back(); ++row)
@@ -147,7 +150,7 @@ TEST(RtlDib, PlanesMergeIntoPixelIndices)
     // Eight planes of a 10-pixel row: 8-bit rows of a 12-byte stride.
     CRTLRaster r8(10, 1, 8, 1);
     Bytes eight(16, 0);
-    eight[2 * 7] = 0x80; // plane 7, pixel 0
+    eight[2 * 7] = 0x80;     // plane 7, pixel 0
     eight[2 * 0 + 1] = 0x40; // plane 0, pixel 9
     r8.PutRow(0, eight.data(), 16, 0, 0, 0, true);
     const qx::PackedDib d8 = r8.CreateDib(0);
@@ -167,7 +170,8 @@ TEST(RtlDib, TurnedImagesMapEveryPixel)
         r->PutRow(1, row1.data(), 2, 0, 0, 0, true);
         return r;
     };
-    struct Set {
+    struct Set
+    {
         int x, y; // source pixel
     };
     const Set set[] = {{0, 0}, {8, 0}, {9, 1}};
@@ -228,7 +232,8 @@ TEST(RtlDib, TurnsMatchTheSamePictureTurnedByQt)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             picture.scanLine(y)[x] = static_cast<uchar>(1 + y * w + x);
-    struct Case {
+    struct Case
+    {
         int rotation;
         qreal qtAngle; // clockwise on the page
     } cases[] = {{90, -90}, {180, 180}, {270, 90}};
@@ -245,4 +250,18 @@ TEST(RtlDib, TurnsMatchTheSamePictureTurnedByQt)
                 ASSERT_EQ(Pixel(dib, x, y), turned.constScanLine(y)[x])
                     << c.rotation << " at " << x << "," << y;
     }
+}
+
+TEST(RtlGroupFour, DeliversAtMostTheImageHeight)
+{
+    // Five coded rows of 12 pixels into a raster three rows high.
+    const Bytes rows = {0xF0, 0x00, 0x0F, 0x00, 0xFF, 0xF0, 0x00, 0x00, 0xA0, 0x50};
+    const std::vector<BYTE> code = qx::g4::EncodeG4(rows.data(), 2, 12, 5);
+    ASSERT_FALSE(code.empty());
+    CRTLRaster r(12, 3, 1, 0);
+    rtlG4Decoder decoder(code, 12, 3, r);
+    decoder.Decode(12, 5, 0, 1);
+    EXPECT_EQ(decoder.RowsStored(), 3);
+    for (unsigned i = 0; i < 3; ++i)
+        EXPECT_EQ(Bytes(r.Row(i), r.Row(i) + 2), Bytes(rows.begin() + 2 * i, rows.begin() + 2 * i + 2)) << i;
 }

@@ -12,9 +12,8 @@ namespace {
 // A character descriptor (first block) for a glyph of width x height dots, all ink.
 QByteArray Glyph(int width, int height, int left = 0, int top = 0)
 {
-    QByteArray b = Bytes({4, 0, 14, 1, 0, 0, (left >> 8) & 0xFF, left & 0xFF, (top >> 8) & 0xFF,
-                          top & 0xFF, width >> 8, width & 0xFF, height >> 8, height & 0xFF, 0,
-                          0});
+    QByteArray b = Bytes({4, 0, 14, 1, 0, 0, (left >> 8) & 0xFF, left & 0xFF, (top >> 8) & 0xFF, top & 0xFF,
+                          width >> 8, width & 0xFF, height >> 8, height & 0xFF, 0, 0});
     b += QByteArray(((width + 7) / 8) * height, '\xff');
     return b;
 }
@@ -35,9 +34,9 @@ TEST(RtlSoftFont, DownloadGoesToTheFontIdPrintingUsesTheSelectedFont)
 {
     RtlRun run;
     QByteArray p = Esc("IN;~%1A") + Header(7) + Esc("~*c65E") + Download(Glyph(8, 2));
-    p += Header(5);                                            // 5 becomes current
+    p += Header(5);                                          // 5 becomes current
     p += Esc("~(7X") + Esc("~*c5D") + Download(Glyph(4, 4)); // into 5 while 7 is selected
-    p += "AA";                                                 // printed in 7, same position
+    p += "AA";                                               // printed in 7, same position
     p += Esc("~(5X") + "A" + Esc("~*rB");
     run.Run(p);
     const auto bitmaps = run.Of("Bitmap");
@@ -53,8 +52,8 @@ TEST(RtlSoftFont, ContinuationBlocksAppendWithoutTheirHeader)
     QByteArray first = Glyph(8, 4);
     first.chop(2); // the last two rows come in a continuation
     const QByteArray more = Bytes({4, 1, 0xFF, 0xFF});
-    run.Run(Esc("~%0A") + Header(1) + Esc("~*c66E") + Download(first) + Download(more) +
-            Esc("~*c67E") + Download(more) + Esc("~*rB"));
+    run.Run(Esc("~%0A") + Header(1) + Esc("~*c66E") + Download(first) + Download(more) + Esc("~*c67E") +
+            Download(more) + Esc("~*rB"));
     const SoftFont& font = *run.State().fonts.at(0);
     EXPECT_EQ(font.BlockLength(66), static_cast<std::size_t>(first.size() + more.size() - 2));
     EXPECT_FALSE(font.HasGlyph(67)); // a continuation without a first block is discarded
@@ -62,7 +61,8 @@ TEST(RtlSoftFont, ContinuationBlocksAppendWithoutTheirHeader)
 
 TEST(RtlSoftFont, GlyphsWhollyOutsideTheInputWindowAreDropped)
 {
-    struct Case {
+    struct Case
+    {
         const char* pen;
         bool emitted;
     } cases[] = {
@@ -71,8 +71,8 @@ TEST(RtlSoftFont, GlyphsWhollyOutsideTheInputWindowAreDropped)
     };
     for (const Case& c : cases) {
         RtlRun run;
-        run.Run("IN;IW2000,0,6000,6000;" + QByteArray(c.pen) + Esc("~%1A") + Header(3) +
-                Esc("~*c65E") + Download(Glyph(8, 8, 0, 8)) + Esc("~&p1XA~*rB"));
+        run.Run("IN;IW2000,0,6000,6000;" + QByteArray(c.pen) + Esc("~%1A") + Header(3) + Esc("~*c65E") +
+                Download(Glyph(8, 8, 0, 8)) + Esc("~&p1XA~*rB"));
         EXPECT_EQ(run.Of("Bitmap").size(), c.emitted ? 1u : 0u) << c.pen;
     }
 }
@@ -81,9 +81,8 @@ TEST(RtlSoftFont, ShortOrStrayBlocksAreHarmless)
 {
     RtlRun run;
     // A descriptor cut short, a download for a font never defined, a code out of range.
-    run.Run(Esc("~%0A") + Header(2) + Esc("~*c65E") + Download(Bytes({4, 0, 14})) +
-            Esc("~*c9D~*c66E") + Download(Glyph(8, 1)) + Esc("~*c2D~*c300E") +
-            Download(Glyph(8, 1)) + "AB" + Esc("~*rB"));
+    run.Run(Esc("~%0A") + Header(2) + Esc("~*c65E") + Download(Bytes({4, 0, 14})) + Esc("~*c9D~*c66E") +
+            Download(Glyph(8, 1)) + Esc("~*c2D~*c300E") + Download(Glyph(8, 1)) + "AB" + Esc("~*rB"));
     EXPECT_TRUE(run.Of("Bitmap").empty());
     ASSERT_EQ(run.State().fonts.size(), 1u);
     EXPECT_TRUE(run.State().fonts[0]->HasGlyph(65));

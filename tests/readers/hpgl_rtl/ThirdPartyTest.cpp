@@ -17,8 +17,7 @@ bool RunTool(const QString& tool, const QStringList& args)
 {
     QProcess p;
     p.start(tool, args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
-           p.exitCode() == 0;
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // 40 x 20, black on white, nothing symmetric about it: a block and a lone dot.
@@ -84,8 +83,7 @@ TEST(RtlThirdParty, ImageMagickRasterPassesTheLenientProbeAndShowsThePicture)
     int wrong = 0;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
-            wrong += qGray(picture.pixel(x, y)) / 128 !=
-                     qGray(shown.pixel(y, picture.width() - 1 - x)) / 128;
+            wrong += qGray(picture.pixel(x, y)) / 128 != qGray(shown.pixel(y, picture.width() - 1 - x)) / 128;
     EXPECT_EQ(wrong, 0);
 }
 

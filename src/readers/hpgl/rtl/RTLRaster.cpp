@@ -19,7 +19,10 @@ constexpr unsigned kGrowth = 400;
 constexpr unsigned kGrowthMethod10 = 100;
 constexpr unsigned kInitialRows = 100;
 
-bool IsDepth(int bpp) { return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24; }
+bool IsDepth(int bpp)
+{
+    return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24;
+}
 
 std::int64_t RowBytesOf(std::int64_t w, int bpp)
 {
@@ -37,7 +40,10 @@ std::int64_t RowBytesOf(std::int64_t w, int bpp)
     }
 }
 
-std::int64_t StrideOf(std::int64_t w, int bpp) { return (bpp * w + 31) / 32 * 4; }
+std::int64_t StrideOf(std::int64_t w, int bpp)
+{
+    return (bpp * w + 31) / 32 * 4;
+}
 
 // Room for `count` rows of `stride` bytes within the byte limit, or 0.
 std::size_t RowsSize(std::uint64_t count, std::size_t stride)
@@ -93,11 +99,16 @@ void PutPixel(BYTE* dst, int x, const BYTE* src, int sx, int bpp)
 
 } // namespace
 
-void CRTLRaster::SetByteLimit(std::size_t bytes) { g_byteLimit = bytes; }
-std::size_t CRTLRaster::ByteLimit() { return g_byteLimit.load(); }
+void CRTLRaster::SetByteLimit(std::size_t bytes)
+{
+    g_byteLimit = bytes;
+}
+std::size_t CRTLRaster::ByteLimit()
+{
+    return g_byteLimit.load();
+}
 
-CRTLRaster::CRTLRaster(int w, int height, int bpp, int planes,
-                       const hpgl::rtl::StripContinuity* strip)
+CRTLRaster::CRTLRaster(int w, int height, int bpp, int planes, const hpgl::rtl::StripContinuity* strip)
     : width(w > 0 ? w : 0), bitsPerPixel(bpp), planeMode(planes)
 {
     if (bpp == 1) {
@@ -164,15 +175,14 @@ bool CRTLRaster::Grow(unsigned row, unsigned step, BYTE fill)
     }
     // The spare row moved along with the rest; new rows start as the fill.
     std::fill(rows.begin() + static_cast<std::ptrdiff_t>(capacity * stride),
-              rows.begin() + static_cast<std::ptrdiff_t>((capacity + 1) * std::size_t{stride}),
-              fill);
+              rows.begin() + static_cast<std::ptrdiff_t>((capacity + 1) * std::size_t{stride}), fill);
     capacity = static_cast<unsigned>(newCap);
     seedRow = row - 1;
     return true;
 }
 
-int CRTLRaster::PutRow(unsigned row, const BYTE* data, int length, int method, int byteOffset,
-                       int byteCount, bool advanceSeed)
+int CRTLRaster::PutRow(unsigned row, const BYTE* data, int length, int method, int byteOffset, int byteCount,
+                       bool advanceSeed)
 {
     if (rows.empty() || stride == 0)
         return 0;
@@ -221,8 +231,7 @@ int CRTLRaster::PutRow(unsigned row, const BYTE* data, int length, int method, i
             } else if (c != -128) {
                 if (i >= n)
                     break;
-                const std::size_t run =
-                    std::min(static_cast<std::size_t>(1 - c), rowBytes - produced);
+                const std::size_t run = std::min(static_cast<std::size_t>(1 - c), rowBytes - produced);
                 if (produced < room)
                     std::memset(dest + produced, data[i], std::min(run, room - produced));
                 produced += run;
@@ -488,8 +497,7 @@ qx::PackedDib CRTLRaster::CreateDib(int rotation)
             std::memcpy(dst, RowPtr(i), bytes);
             if (bitsPerPixel == 24)
                 for (int x = 0; x < width; ++x)
-                    std::swap(dst[3 * static_cast<std::size_t>(x)],
-                              dst[3 * static_cast<std::size_t>(x) + 2]);
+                    std::swap(dst[3 * static_cast<std::size_t>(x)], dst[3 * static_cast<std::size_t>(x) + 2]);
         }
     } else {
         hpgl::rtl::RotateRowsIntoDib(dib, rows.data(), width, static_cast<int>(h), rotation);
@@ -501,8 +509,7 @@ qx::PackedDib CRTLRaster::CreateDib(int rotation)
 
 namespace hpgl::rtl {
 
-void RotateRowsIntoDib(qx::PackedDib& dib, const BYTE* rows, int width, int rowCount,
-                       int rotation)
+void RotateRowsIntoDib(qx::PackedDib& dib, const BYTE* rows, int width, int rowCount, int rotation)
 {
     if (dib.isNull() || !rows || width <= 0 || rowCount <= 0)
         return;
@@ -524,8 +531,8 @@ void RotateRowsIntoDib(qx::PackedDib& dib, const BYTE* rows, int width, int rowC
                 PutPixel(dst, static_cast<int>(l), src(l), static_cast<int>(j), bpp);
                 break;
             case 270: // the 90-degree mapping turned half round
-                PutPixel(dst, static_cast<int>(l), src(rowCount - 1 - l),
-                         static_cast<int>(width - 1 - j), bpp);
+                PutPixel(dst, static_cast<int>(l), src(rowCount - 1 - l), static_cast<int>(width - 1 - j),
+                         bpp);
                 break;
             default: // 180: the first source row at the bottom, mirrored
                 PutPixel(dst, static_cast<int>(l), src(j), static_cast<int>(width - 1 - l), bpp);
@@ -537,6 +544,8 @@ void RotateRowsIntoDib(qx::PackedDib& dib, const BYTE* rows, int width, int rowC
 
 qx::PackedDib MakeGlyphDib(int width, int height, const BYTE* bits, std::size_t length, Quad ink)
 {
+    if (width <= 0 || height <= 0)
+        return {};
     CRTLRaster raster(width, height, 1, 0);
     if (!raster.HasRows())
         return {};
@@ -545,8 +554,8 @@ qx::PackedDib MakeGlyphDib(int width, int height, const BYTE* bits, std::size_t 
         const std::size_t at = static_cast<std::size_t>(r) * rowLen;
         if (!bits || at >= length)
             break;
-        raster.PutRow(static_cast<unsigned>(r), bits + at,
-                      static_cast<int>(std::min(rowLen, length - at)), 0, 0, 0, true);
+        raster.PutRow(static_cast<unsigned>(r), bits + at, static_cast<int>(std::min(rowLen, length - at)), 0,
+                      0, 0, true);
     }
     raster.SetPaletteEntry(0, {255, 255, 255, 0});
     raster.SetPaletteEntry(1, ink);

@@ -19,14 +19,16 @@
 namespace hpgl::rtl {
 
 // A palette entry in the order of a Windows RGBQUAD.
-struct Quad {
+struct Quad
+{
     BYTE blue = 0, green = 0, red = 0, reserved = 0;
 };
 using Palette = std::array<Quad, 256>;
 
 // The last rows of the previous image, kept so that a delta-coded image cut into strips can take
 // its first seed row from the strip above it.
-struct StripContinuity {
+struct StripContinuity
+{
     std::vector<BYTE> savedRows; // the last row, then (when there was one) the row before it
     std::size_t savedStride = 0;
     int savedBottom = 0; // plotter units
@@ -35,8 +37,9 @@ struct StripContinuity {
 
 } // namespace hpgl::rtl
 
-class CRTLRaster {
-public:
+class CRTLRaster
+{
+  public:
     // planeMode: 0 not planar; 2, 3 or 4 bit planes per row; 1 eight bit planes. A width of 0,
     // a depth other than 1, 4, 8 or 24, or rows beyond the byte limit leave the raster without rows.
     CRTLRaster(int width, int height, int bitsPerPixel, int planeMode,
@@ -48,8 +51,8 @@ public:
     // Stores one row (or one plane of it at byteOffset, byteCount bytes, 0 = the whole stride).
     // 1 when the row was stored; 0 for an unsupported method, a raster without rows or when the
     // rows cannot grow.
-    int PutRow(unsigned row, const BYTE* data, int length, int method, int byteOffset,
-               int byteCount, bool advanceSeed);
+    int PutRow(unsigned row, const BYTE* data, int length, int method, int byteOffset, int byteCount,
+               bool advanceSeed);
     // Copies the first 2^depth entries (reversed when asked) for depths up to 8 bits.
     void SetPalette(const hpgl::rtl::Palette& source, bool reverse);
     // The image as a packed DIB turned by `rotation` degrees; null without rows or memory.
@@ -73,12 +76,12 @@ public:
     static void SetByteLimit(std::size_t bytes);
     static std::size_t ByteLimit();
 
-private:
+  private:
     bool Grow(unsigned row, unsigned step, BYTE fill);
     void MergeRows(unsigned count);
     BYTE* RowPtr(unsigned index) { return rows.data() + static_cast<std::size_t>(index) * stride; }
-    int PutRowMethod10(unsigned row, const BYTE* data, int length, std::size_t offset,
-                       std::size_t count, bool advanceSeed);
+    int PutRowMethod10(unsigned row, const BYTE* data, int length, std::size_t offset, std::size_t count,
+                       bool advanceSeed);
 
     unsigned capacity = 0;
     int width = 0;
@@ -100,8 +103,7 @@ namespace hpgl::rtl {
 
 // Fills the bits of a prepared DIB (header, palette) with `rowCount` rows of `width` pixels
 // turned by 90, 180 or 270 degrees; the source rows have the stride of the unturned image.
-void RotateRowsIntoDib(qx::PackedDib& dib, const BYTE* rows, int width, int rowCount,
-                       int rotation);
+void RotateRowsIntoDib(qx::PackedDib& dib, const BYTE* rows, int width, int rowCount, int rotation);
 
 // A soft-font glyph: `height` rows of (width + 7) / 8 bytes, 1 = ink, as a 1-bit DIB whose
 // entry 0 is white and entry 1 `ink`. Rows the data do not reach stay blank.

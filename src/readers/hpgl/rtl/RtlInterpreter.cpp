@@ -19,12 +19,21 @@ namespace {
 constexpr BYTE kEsc = 0x1B;
 constexpr BYTE kFormFeed = 0x0C;
 
-constexpr bool IsDigit(BYTE c) { return c >= '0' && c <= '9'; }
-constexpr BYTE Upper(BYTE c) { return (c >= 'a' && c <= 'z') ? static_cast<BYTE>(c - 32) : c; }
+constexpr bool IsDigit(BYTE c)
+{
+    return c >= '0' && c <= '9';
+}
+constexpr BYTE Upper(BYTE c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<BYTE>(c - 32) : c;
+}
 
 // Merge values under which nothing of the source reaches the page (destination kept, or
 // destination inverted), so rasters and glyphs are not emitted at all.
-bool DrawsNothing(int rop) { return rop == 170 || rop == 51; }
+bool DrawsNothing(int rop)
+{
+    return rop == 170 || rop == 51;
+}
 
 constexpr Quad Rgb(int r, int g, int b)
 {
@@ -32,26 +41,28 @@ constexpr Quad Rgb(int r, int g, int b)
 }
 
 // Index = red + 2 green + 4 blue.
-constexpr Quad kDefaultColours[8] = {Rgb(0, 0, 0),     Rgb(255, 0, 0),   Rgb(0, 255, 0),
-                                     Rgb(255, 255, 0), Rgb(0, 0, 255),   Rgb(255, 0, 255),
-                                     Rgb(0, 255, 255), Rgb(255, 255, 255)};
-constexpr Quad kSimpleCmy[8] = {Rgb(255, 255, 255), Rgb(0, 255, 255), Rgb(255, 0, 255),
-                                Rgb(0, 0, 255),     Rgb(255, 255, 0), Rgb(0, 255, 0),
-                                Rgb(255, 0, 0),     Rgb(0, 0, 0)};
-constexpr Quad kSimpleKcmy[16] = {
-    Rgb(255, 255, 255), Rgb(0, 0, 0),   Rgb(0, 255, 255), Rgb(0, 255, 255),
-    Rgb(255, 0, 255),   Rgb(255, 0, 255), Rgb(0, 0, 255),   Rgb(0, 0, 255),
-    Rgb(255, 255, 0),   Rgb(255, 255, 0), Rgb(0, 255, 0),   Rgb(0, 255, 0),
-    Rgb(255, 0, 0),     Rgb(255, 0, 0), Rgb(0, 0, 0),     Rgb(0, 0, 0)};
+constexpr Quad kDefaultColours[8] = {Rgb(0, 0, 0),   Rgb(255, 0, 0),   Rgb(0, 255, 0),   Rgb(255, 255, 0),
+                                     Rgb(0, 0, 255), Rgb(255, 0, 255), Rgb(0, 255, 255), Rgb(255, 255, 255)};
+constexpr Quad kSimpleCmy[8] = {Rgb(255, 255, 255), Rgb(0, 255, 255), Rgb(255, 0, 255), Rgb(0, 0, 255),
+                                Rgb(255, 255, 0),   Rgb(0, 255, 0),   Rgb(255, 0, 0),   Rgb(0, 0, 0)};
+constexpr Quad kSimpleKcmy[16] = {Rgb(255, 255, 255), Rgb(0, 0, 0),     Rgb(0, 255, 255), Rgb(0, 255, 255),
+                                  Rgb(255, 0, 255),   Rgb(255, 0, 255), Rgb(0, 0, 255),   Rgb(0, 0, 255),
+                                  Rgb(255, 255, 0),   Rgb(255, 255, 0), Rgb(0, 255, 0),   Rgb(0, 255, 0),
+                                  Rgb(255, 0, 0),     Rgb(255, 0, 0),   Rgb(0, 0, 0),     Rgb(0, 0, 0)};
 
-int Trunc(double v) { return hpgl::TruncCoord(v); }
+int Trunc(double v)
+{
+    return hpgl::TruncCoord(v);
+}
 
-int AddClamped(int a, std::int64_t b) { return hpgl::ClampToInt(-hpgl::kCoordLimit, a + static_cast<double>(b), hpgl::kCoordLimit); }
+int AddClamped(int a, std::int64_t b)
+{
+    return hpgl::ClampToInt(-hpgl::kCoordLimit, a + static_cast<double>(b), hpgl::kCoordLimit);
+}
 
 // Until the reader carries the interpreter state itself, the state of each reader is kept here,
 // made fresh by Install.
-template <class Reader>
-CRtlInterpreter& Attached(Reader& reader, bool fresh)
+template <class Reader> CRtlInterpreter& Attached(Reader& reader, bool fresh)
 {
     if constexpr (requires { reader.m_pRtlState; }) {
         if (fresh || !reader.m_pRtlState)
@@ -83,7 +94,10 @@ void InterpretRtl(HPGLRead& reader, bool cursorFromPen)
     Attached(reader, false).InterpretRtl(reader, cursorFromPen);
 }
 
-CRtlInterpreter& StateOf(HPGLRead& reader) { return Attached(reader, false); }
+CRtlInterpreter& StateOf(HPGLRead& reader)
+{
+    return Attached(reader, false);
+}
 
 } // namespace hpgl::rtl
 
@@ -95,7 +109,10 @@ CRtlInterpreter::CRtlInterpreter()
 
 // ---- input ----------------------------------------------------------------------------------
 
-BYTE CRtlInterpreter::Get() { return m_reader->GetByte(false); }
+BYTE CRtlInterpreter::Get()
+{
+    return m_reader->GetByte(false);
+}
 
 BYTE CRtlInterpreter::ParseEscNumber(int& value)
 {
@@ -167,7 +184,10 @@ void CRtlInterpreter::SkipBlock(int length)
         m_reader->GetByte(true);
 }
 
-double CRtlInterpreter::K() const { return 1016.0 / m_reader->m_nResolution; }
+double CRtlInterpreter::K() const
+{
+    return 1016.0 / m_reader->m_nResolution;
+}
 
 // ---- the main loop --------------------------------------------------------------------------
 
@@ -346,8 +366,7 @@ void CRtlInterpreter::RunGroup(Group group)
         const bool raw = group == Group::DriverConfig;
         const BYTE next = m_reader->GetByte(raw);
         m_reader->UngetByte();
-        const bool goOn = IsDigit(next) ||
-                          (next == '-' && (group == Group::RasterControl || isSigned)) ||
+        const bool goOn = IsDigit(next) || (next == '-' && (group == Group::RasterControl || isSigned)) ||
                           (next == '+' && isSigned);
         if (!goOn)
             return;
@@ -631,8 +650,7 @@ void CRtlInterpreter::PatternDownload(int length)
     if (block[0] == 1) {
         m_reader->DefineFillPattern(patternId, width, height, size - 8, block.data() + 8);
     } else if (block[0] == 22 && block.size() >= 12) {
-        m_reader->DefineFillPatternEx(patternId, width, height, block[2], size - 12,
-                                      block.data() + 12);
+        m_reader->DefineFillPatternEx(patternId, width, height, block[2], size - 12, block.data() + 12);
     }
 }
 
@@ -642,8 +660,8 @@ void CRtlInterpreter::CreateRaster(bool lastPlane)
 {
     HPGLRead& r = *m_reader;
     if (sourceWidth == 0 && r.m_bPlotSizeGiven)
-        sourceWidth = hpgl::ClampToInt(0, static_cast<double>(r.m_nPSWidth) * r.m_nResolution / 1016,
-                                       INT_MAX);
+        sourceWidth =
+            hpgl::ClampToInt(0, static_cast<double>(r.m_nPSWidth) * r.m_nResolution / 1016, INT_MAX);
     int depth = 0;
     int planes = 0;
     switch (bitsPerIndex) {
@@ -712,9 +730,8 @@ void CRtlInterpreter::PutDecodedRow(int method, std::span<const BYTE> data, bool
     if (!raster)
         return;
     const std::int64_t offset = std::int64_t{planeIndex} * planeBytes;
-    raster->PutRow(static_cast<unsigned>(std::max(rowIndex, 0)), data.data(),
-                   static_cast<int>(data.size()), method,
-                   static_cast<int>(std::min<std::int64_t>(offset, INT_MAX)), planeBytes,
+    raster->PutRow(static_cast<unsigned>(std::max(rowIndex, 0)), data.data(), static_cast<int>(data.size()),
+                   method, static_cast<int>(std::min<std::int64_t>(offset, INT_MAX)), planeBytes,
                    advanceSeed);
 }
 
@@ -826,16 +843,14 @@ void CRtlInterpreter::UncompressedBlock(std::span<const BYTE> block)
 {
     if (block.size() < 4 || bitsPerIndex != 1)
         return;
-    const std::int64_t w = (std::int64_t{block[0]} << 24) | (block[1] << 16) | (block[2] << 8) |
-                           block[3];
+    const std::int64_t w = (std::int64_t{block[0]} << 24) | (block[1] << 16) | (block[2] << 8) | block[3];
     const std::int64_t rowLen = (w + 7) / 8;
     if (w <= 0 || rowLen <= 0)
         return;
     const std::int64_t count = static_cast<std::int64_t>(block.size() - 4) / rowLen;
     for (std::int64_t i = 0; i < count; ++i) {
         if (raster)
-            raster->PutRow(static_cast<unsigned>(std::max(rowIndex, 0)),
-                           block.data() + 4 + i * rowLen,
+            raster->PutRow(static_cast<unsigned>(std::max(rowIndex, 0)), block.data() + 4 + i * rowLen,
                            static_cast<int>(std::min<std::int64_t>(rowLen, INT_MAX)), 0, 0, 0, true);
         if (rowIndex < INT_MAX)
             ++rowIndex;
@@ -1078,10 +1093,10 @@ void CRtlInterpreter::PrintSoftFontChar(const SoftFont& font, int code)
     // A descriptor may claim more rows than its block holds: only the rows present are drawn,
     // so a few bytes cannot ask for a bitmap of thousands of rows.
     const std::size_t rowLen = (static_cast<std::size_t>(width) + 7) / 8;
-    const int height = rowLen == 0 ? 0
-                                   : static_cast<int>(std::min<std::size_t>(
-                                         static_cast<std::size_t>(font.GlyphHeight(code)),
-                                         (bits.size() + rowLen - 1) / rowLen));
+    const int height =
+        rowLen == 0 ? 0
+                    : static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(font.GlyphHeight(code)),
+                                                             (bits.size() + rowLen - 1) / rowLen));
     qx::PackedDib dib = hpgl::rtl::MakeGlyphDib(width, height, bits.data(), bits.size(), palette[1]);
     if (dib.isNull())
         return;

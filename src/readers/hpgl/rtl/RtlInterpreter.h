@@ -19,8 +19,9 @@
 
 class HPGLRead;
 
-class CRtlInterpreter {
-public:
+class CRtlInterpreter
+{
+  public:
     CRtlInterpreter();
 
     // Runs from the current input position (the escape character, or the byte after
@@ -50,7 +51,8 @@ public:
     int logicalOperation = 0;
     int patternId = 0;
 
-    struct PaletteStackEntry {
+    struct PaletteStackEntry
+    {
         int bitsPerIndex = 1;
         hpgl::rtl::Palette palette{};
     };
@@ -68,11 +70,22 @@ public:
 
     const CRTLRaster* Raster() const { return raster.get(); }
 
-private:
+  private:
     enum class Group {
-        Ignored, Orientation, TransparentPrint, FontSelect, CharDownload, FontHeader,
-        RasterTransfer, FontPattern, LogicalOperation, DriverConfig, Cursor, RasterControl,
-        Resolution, Colour,
+        Ignored,
+        Orientation,
+        TransparentPrint,
+        FontSelect,
+        CharDownload,
+        FontHeader,
+        RasterTransfer,
+        FontPattern,
+        LogicalOperation,
+        DriverConfig,
+        Cursor,
+        RasterControl,
+        Resolution,
+        Colour,
     };
 
     BYTE Get();

@@ -2,7 +2,10 @@
 
 namespace {
 
-bool InRange(int code) { return code >= 0 && code <= 255; }
+bool InRange(int code)
+{
+    return code >= 0 && code <= 255;
+}
 
 } // namespace
 
@@ -42,10 +45,22 @@ int SoftFont::Field(int code, std::size_t offset, bool isSigned) const
     return isSigned && v >= 0x8000 ? v - 0x10000 : v;
 }
 
-int SoftFont::LeftOffset(int code) const { return Field(code, 6, true); }
-int SoftFont::TopOffset(int code) const { return Field(code, 8, true); }
-int SoftFont::GlyphWidth(int code) const { return Field(code, 10, false); }
-int SoftFont::GlyphHeight(int code) const { return Field(code, 12, false); }
+int SoftFont::LeftOffset(int code) const
+{
+    return Field(code, 6, true);
+}
+int SoftFont::TopOffset(int code) const
+{
+    return Field(code, 8, true);
+}
+int SoftFont::GlyphWidth(int code) const
+{
+    return Field(code, 10, false);
+}
+int SoftFont::GlyphHeight(int code) const
+{
+    return Field(code, 12, false);
+}
 
 std::span<const BYTE> SoftFont::Bits(int code) const
 {

@@ -10,8 +10,9 @@
 #include <span>
 #include <vector>
 
-class SoftFont {
-public:
+class SoftFont
+{
+  public:
     explicit SoftFont(int fontId = -1) : id(fontId) {}
 
     // Bytes of the character descriptor in front of the bitmap rows.
@@ -33,7 +34,7 @@ public:
 
     int id;
 
-private:
+  private:
     // Fields are kept big-endian, as downloaded.
     int Field(int code, std::size_t offset, bool isSigned) const;
 

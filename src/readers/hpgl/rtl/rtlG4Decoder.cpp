@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-rtlG4Decoder::rtlG4Decoder(std::span<const BYTE> block, int width, int height,
-                           CRTLRaster& raster)
-    : m_block(block), m_rowBytes(width > 0 ? static_cast<int>((width + 7LL) / 8) : 0),
-      m_height(height), m_raster(raster)
+rtlG4Decoder::rtlG4Decoder(std::span<const BYTE> block, int width, int height, CRTLRaster& raster)
+    : m_block(block), m_rowBytes(width > 0 ? static_cast<int>((width + 7LL) / 8) : 0), m_height(height),
+      m_raster(raster)
 {
 }
 
