@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <gmock/gmock.h>
 
 int main(int argc, char** argv)
@@ -17,6 +18,9 @@ int main(int argc, char** argv)
     setenv("QUORVEX_CONFIG_HOME", config.constData(), 1);
     setenv("QUORVEX_DATA_HOME", data.constData(), 1);
     setenv("QUORVEX_PROGRAM_DIR", QX_BIN_DIR, 0);
+    const QByteArray runtime = (home.path() + QStringLiteral("/runtime")).toLocal8Bit();
+    if (!std::getenv("XDG_RUNTIME_DIR") && mkdir(runtime.constData(), 0700) == 0)
+        setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
     ::testing::InitGoogleMock(&argc, argv);
     QGuiApplication app(argc, argv);
     return RUN_ALL_TESTS();

@@ -3,6 +3,7 @@
 #include "model/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
 #include "readers/hpgl/myParser.h"
+#include "readers/hpgl/rtl/RtlInterpreter.h"
 
 #include <new>
 
@@ -22,6 +23,8 @@ HRESULT IsHpglLoadable(const QString& path, bool strict)
     std::unique_ptr<myParser> reader(new (std::nothrow) myParser());
     if (!reader)
         return E_FAIL;
+    // The scans read through raster data with the interpreter, as the load will.
+    hpgl::rtl::Install(*reader);
     if (!reader->OpenInput(path))
         return E_FAIL;
     const bool yes = strict ? reader->DetectStrict() : reader->DetectLenient();
@@ -36,6 +39,7 @@ HRESULT OpenHpglReader(ReaderContextPtr& context, CZuvezed* model)
     std::unique_ptr<myParser> reader(new (std::nothrow) myParser(model));
     if (!reader)
         return E_OUTOFMEMORY;
+    hpgl::rtl::Install(*reader);
     context = std::move(reader);
     return S_OK;
 }
