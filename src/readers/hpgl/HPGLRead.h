@@ -9,6 +9,7 @@
 
 #include "platform/Types.h"
 #include "readers/hpgl/HpglHelpers.h"
+#include "readers/hpgl/font/StickFont.h"
 
 #include <QString>
 #include <zlib.h>
@@ -192,8 +193,26 @@ class HPGLRead
     void DrawArc(double cx, double cy, double r, double a0, double sweep, bool connect);
     void ArcAroundCentre(double cx, double cy, double sweepDegrees);
     void ArcThroughPoint(double x1, double y1, double x2, double y2);
-    // The stick font draws symbol-mode marks; the label code sets the mark character.
+    // The symbol-mode character as a stick-font glyph with its origin at (x, y).
     void DrawSymbol(double x, double y);
+
+    // ---- labels and the stick font --------------------------------------------------------
+    void SetCharSize(double width, double height);
+    void SetLabelDirection(double angle);
+    // The pen width of text strokes; 0 keeps the pen's own width.
+    int CharStrokeWidth() const;
+    BYTE MapCharacter(BYTE b) const { return hpgl::MapCharacter(m_nCharSet, b); }
+    hpgl::StickMetrics MeasureStickText(const BYTE* bytes, int n) const
+    {
+        return hpgl::MeasureStickText(bytes, n, m_nCharSet);
+    }
+    // Draws the glyphs with their base point at (bx, by); the pen ends on the last stroke.
+    int DrawStickGlyphs(double bx, double by, const BYTE* bytes, int n);
+    // One line of label text placed around (x, y) by the label origin; leaves the label point
+    // behind its last character.
+    void DrawLabelText(const BYTE* bytes, int n, double x, double y, int originH, int originV);
+    hpgl::StickVector CharAdvanceVector() const { return hpgl::CharAdvanceVector(StickState()); }
+    hpgl::StickVector LineAdvanceVector() const { return hpgl::LineAdvanceVector(StickState()); }
 
     // ---- polygons -------------------------------------------------------------------------
     void CloseSubpolygon();
@@ -284,6 +303,7 @@ class HPGLRead
     int m_nLabelPath = 0;
     double m_dExtraSpace = 1, m_dExtraLine = 1;
     double m_dCRPointX = 0, m_dCRPointY = 0;
+    double m_dLabelX = 0, m_dLabelY = 0;
     int m_nLabelOriginH = 0, m_nLabelOriginV = 0;
     int m_nLM = 0;
     struct FontDef
@@ -382,10 +402,27 @@ class HPGLRead
     void CmdPT();
     void CmdAccepted() {}
     void CmdReadIntAndDrop() { ReadInt(); }
-    // label and user-character commands, which live with the stroke font
+    // labels and user-defined characters
     void CmdLB();
     void CmdDT();
-    void CmdLabelState();
+    void CmdSI();
+    void CmdSR();
+    void CmdDI();
+    void CmdDR();
+    void CmdLO();
+    void CmdSL();
+    void CmdES();
+    void CmdDV();
+    void CmdCP();
+    void CmdSD();
+    void CmdAD();
+    void CmdSS();
+    void CmdSA();
+    void CmdCS();
+    void CmdTD();
+    void CmdSM();
+    void CmdLM();
+    void CmdUC();
 
   private:
     static const MnemonicTable s_mnemonics;
@@ -413,6 +450,8 @@ class HPGLRead
     void ClipToWindow(int contours, const int* counts, const POINT* points);
     void ConvertPenToUser();
     void ConvertPenToPlotter();
+    hpgl::StickLabelState StickState() const;
+    template <class Draw> int WithTextPen(Draw&& draw);
 
     // stream
     int m_fd = -1;

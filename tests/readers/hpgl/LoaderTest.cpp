@@ -1,5 +1,7 @@
 #include "HpglTestUtil.h"
 
+#include "app/Settings.h"
+#include "model/FileLoad.h"
 #include "model/Zuvezed.h"
 #include "support/DisplayListDump.h"
 
@@ -84,6 +86,57 @@ TEST(HpglLoader, PlotFileLoadsIntoTheDisplayList)
     const auto page = qx::test::DumpPage(model, 0);
     EXPECT_TRUE(Contains(page, "line 0x000000 p1 t9 w0 0 0 1016 0")) << qx::test::JoinLines(page);
     EXPECT_EQ(model.resolutionX, 1016);
+}
+
+TEST(HpglLoader, PlotFileIsDetectedAndLoadedThroughTheLoadDispatch)
+{
+    struct Case
+    {
+        int strict;
+        const char* plot;
+    };
+    // The strict scan wants six instructions in a row; the lenient one two.
+    const Case cases[] = {{0, "IN;SP1;PA0,0;PD1016,0;"}, {1, "IN;SP1;PA0,0;PD1016,0;PU;SP0;"}};
+    const int strict = theSettings.StrictTypeDetection;
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plot);
+        theSettings.StrictTypeDetection = c.strict;
+        const QString path = dir.Write(QStringLiteral("e.plt"), c.plot);
+        int type = 0;
+        EXPECT_EQ(qx::model::DetectFileType(path, type), S_OK);
+        EXPECT_EQ(type, 1);
+        CZuvezed model;
+        EXPECT_EQ(qx::model::LoadDrawingFile(path, 0, &model, 0), S_OK);
+        EXPECT_EQ(model.GetFileType(), 1);
+        EXPECT_EQ(model.GetFormatName(), QStringLiteral("HPGL/2"));
+        EXPECT_EQ(model.GetPagesBuilt(), 1);
+        std::vector<std::string> lines;
+        for (const std::string& l : qx::test::DumpPage(model, 0))
+            if (l.rfind("line ", 0) == 0 || l.rfind("polyline ", 0) == 0)
+                lines.push_back(l);
+        EXPECT_EQ(lines, std::vector<std::string>{"line 0x000000 p1 t9 w0 0 0 1016 0"});
+    }
+    theSettings.StrictTypeDetection = strict;
+}
+
+TEST(HpglLoader, LabelReachesTheDisplayListAsATextGroup)
+{
+    TempFolder dir;
+    CZuvezed model;
+    Load(model, dir.Write(QStringLiteral("l.plt"), "IN;SP1;PA0,0;LBHI\x03"));
+    const auto page = qx::test::DumpPage(model, 0);
+    const auto begin = std::find_if(
+        page.begin(), page.end(), [](const std::string& l) { return l.rfind("textbegin \"HI\" ", 0) == 0; });
+    ASSERT_NE(begin, page.end()) << qx::test::JoinLines(page);
+    const auto end = std::find(begin, page.end(), "textend");
+    ASSERT_NE(end, page.end());
+    // H in three connected stroke runs, I in one, all inside the group and with the text's width.
+    const auto stroke = [](const std::string& l) {
+        return (l.rfind("line ", 0) == 0 || l.rfind("polyline ", 0) == 0) &&
+               l.find(" w11 ") != std::string::npos;
+    };
+    EXPECT_EQ(std::count_if(begin, end, stroke), 4) << qx::test::JoinLines(page);
 }
 
 TEST(HpglLoader, UnopenableFileFailsWithoutEndingTheDocument)
