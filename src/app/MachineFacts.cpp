@@ -1,10 +1,9 @@
 #include "app/MachineFacts.h"
 
+#include "util/SystemHelpers.h"
+
 #include <QFile>
 #include <QLocale>
-#include <pwd.h>
-#include <unistd.h>
-#include <vector>
 
 namespace qx::app {
 
@@ -31,32 +30,18 @@ std::int64_t AvailableMemory()
     return 0;
 }
 
-QString LogonName()
-{
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    if (size <= 0 || size > 1 << 20)
-        size = 16384;
-    std::vector<char> buffer(static_cast<std::size_t>(size));
-    passwd entry{};
-    passwd* result = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result &&
-        result->pw_name && *result->pw_name)
-        return QString::fromLocal8Bit(result->pw_name);
-    return QString::fromLocal8Bit(qgetenv("USER"));
-}
-
 } // namespace
 
 MachineFacts CurrentMachineFacts()
 {
     MachineFacts facts;
-    const QLocale locale = QLocale::system();
-    facts.usMeasurement = locale.measurementSystem() == QLocale::ImperialUSSystem;
-    const QString decimal = locale.decimalPoint();
+    // Only a locale that reports metric units counts as metric; one that cannot tell does not.
+    facts.usMeasurement = qx::util::GetMeasurementSystem() != 0;
+    const QString decimal = QLocale::system().decimalPoint();
     if (!decimal.isEmpty())
         facts.decimalSeparator = decimal.at(0);
     facts.availableMemory = AvailableMemory();
-    facts.userName = LogonName();
+    qx::util::GetCurrentUserName(facts.userName);
     return facts;
 }
 

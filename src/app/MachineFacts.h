@@ -9,7 +9,7 @@
 namespace qx::app {
 
 struct MachineFacts {
-    // The user's locale measures in U.S. units (inches); anything else counts as metric.
+    // The user's locale does not measure in metric units (U.S. units, or it cannot tell).
     bool usMeasurement = false;
     // The locale's decimal separator; null when the system cannot tell.
     QChar decimalSeparator;

@@ -8,10 +8,9 @@
 #include "platform/Paths.h"
 #include "platform/ProfileStore.h"
 #include "platform/Prompt.h"
+#include "util/SystemHelpers.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <climits>
@@ -83,13 +82,14 @@ void CSettings::ApplyMachineDefaults(const qx::app::MachineFacts& facts)
     DecimalSeparator = QStringLiteral(".");
     if (!facts.decimalSeparator.isNull())
         DecimalSeparator = QString(facts.decimalSeparator);
-    // Every version question answers as the newest system the program knows, so only the
-    // memory test is left: transparent rasters need room for their masks.
-    IsNT = 1;
-    MaxBitmapSize = 128;
-    GUILook = 3;
-    FilledZoomWindow = 1;
-    TransparentRaster = facts.availableMemory > 268435456LL ? 1 : 0;
+    // Every version question answers as the newest system the program knows, so in effect only
+    // the memory test is left: transparent rasters need room for their masks.
+    IsNT = qx::util::IsWindowsNT();
+    const bool modern = qx::util::IsWindows2000OrLater();
+    MaxBitmapSize = modern ? 128 : 32;
+    GUILook = qx::util::IsWindowsXPOrLater() ? 3 : 0;
+    FilledZoomWindow = qx::util::IsWindowsXPOrLater();
+    TransparentRaster = modern && facts.availableMemory > 268435456LL ? 1 : 0;
     TransparentRasterExport = TransparentRaster;
     UserName = facts.userName.isEmpty() ? QStringLiteral("Unknown") : facts.userName;
 }
@@ -118,8 +118,10 @@ BOOL CSettings::LoadDrawingScales()
     // overlong line can never overrun the buffer.
     while (!file.atEnd() && DrawingScaleCount < kMaxDrawingScales) {
         char line[128] = {};
+        // Nothing read before the end means the file cannot be read any further (an I/O error);
+        // trying again would never finish.
         if (file.readLine(line, sizeof line) <= 0)
-            continue;
+            break;
         DrawingScales[DrawingScaleCount++] = ParseScaleLine(line);
     }
     return TRUE;
@@ -802,18 +804,23 @@ bool WriteRow(const CSettings& s, const ProfileRow& row, qx::ProfileStore& store
 // The folder of sample drawings, below the Documents folder, where open dialogs start.
 constexpr const char* kSampleFolderName = "Quorvex Samples";
 
-// Major, minor, revision and build of the program's version ("7.0.0.12"); parts that are
-// missing stay 0.
+// Major, minor, revision and build of the program's own version ("7.0.0.12"); without a version
+// all four stay 0.
 void ReadProgramVersion(CSettings& s)
 {
-    const QStringList parts = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
-    const auto part = [&](int i) { return i < parts.size() ? parts[i].toInt() : 0; };
-    s.VersionMajor = part(0) & 0xFFFF;
-    s.VersionMinor = part(1) & 0xFFFF;
-    s.VersionBuild = part(3) & 0xFFFF;
-    // The revision is shown as a letter: 1 is A, 2 is B; none for 0 or "negative" revisions.
-    const auto revision = static_cast<std::int8_t>(part(2) & 0xFF);
-    s.VersionLetter = revision > 0 ? static_cast<char>(64 + revision) : 0;
+    WORD major = 0;
+    WORD minor = 0;
+    WORD third = 0;
+    WORD fourth = 0;
+    if (FAILED(qx::util::GetModuleVersion(QString(), major, minor, third, fourth)))
+        return;
+    s.VersionMajor = major;
+    s.VersionMinor = minor;
+    s.VersionBuild = fourth;
+    // The third number is the revision, shown as a letter: 1 is A, 2 is B; none for 0 or
+    // "negative" revisions.
+    const auto letter = static_cast<std::int8_t>(third & 0xFF);
+    s.VersionLetter = letter > 0 ? static_cast<char>(64 + letter) : 0;
 }
 
 } // namespace
@@ -874,7 +881,10 @@ BOOL CSettings::SaveToRegistry()
 
 void CSettings::GetRenderOptions(RENDEROPTIONS& options) const
 {
-    qx::model::GetRenderOptions(options);
+    // From this object, so a settings object other than the program's own (a conversion's copy,
+    // a test) hands out its own values.
+    options.arcResolution = ArcResolution;
+    options.textPenTable = TextPenTable;
 }
 
 HRESULT CSettings::CreateExporter(int format, std::unique_ptr<CExport>& device, int& vectorPdf) const

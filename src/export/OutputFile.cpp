@@ -9,10 +9,21 @@
 
 namespace {
 
-// The mode a plain fopen("wb") would give a new file: 0666 less the umask. umask can only be
-// read by setting it, so it is set back at once.
+// The mode a plain fopen("wb") would give a new file: 0666 less the umask. The kernel reports
+// the umask in the process status; setting it to read it back would open a moment in which
+// files that other threads create are writable by everyone.
 mode_t NewFileMode()
 {
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return 0666 & ~mode_t(mask);
+    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;

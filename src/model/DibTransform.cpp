@@ -1,6 +1,7 @@
 #include "model/DibTransform.h"
 
-#include <array>
+#include "readers/g4/G4Bits.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -69,20 +70,6 @@ bool Accepts(const PackedDib& dib, Header& h)
     return !dib.isNull() && ReadHeader(dib.data(), false, h) && dib.ImageSize() >= h.stride * static_cast<std::size_t>(h.height);
 }
 
-constexpr std::array<BYTE, 256> MakeBitReversal()
-{
-    std::array<BYTE, 256> t{};
-    for (int b = 0; b < 256; ++b) {
-        int r = 0;
-        for (int k = 0; k < 8; ++k)
-            if (b & (1 << k))
-                r |= 0x80 >> k;
-        t[static_cast<std::size_t>(b)] = static_cast<BYTE>(r);
-    }
-    return t;
-}
-constexpr std::array<BYTE, 256> kBitReversal = MakeBitReversal();
-
 void CopyPixel(const BYTE* srcRow, int sx, BYTE* dstRow, int j, int bpp)
 {
     switch (bpp) {
@@ -134,7 +121,8 @@ PackedDib MirrorDib(const PackedDib& dib)
     if (out.isNull())
         return out;
     out.SetSizeImage(dib.SizeImage());
-    const int bytes = (h.width * h.bpp + 7) / 8;
+    // Whole bytes of a 1-bit row; a row fits the buffer, so this fits an int.
+    const int bytes = static_cast<int>((static_cast<std::int64_t>(h.width) + 7) / 8);
     const int shift = (8 - h.width % 8) % 8;
     for (int r = 0; r < h.height; ++r) {
         const BYTE* in = dib.ScanLine(r);
@@ -144,7 +132,7 @@ PackedDib MirrorDib(const PackedDib& dib)
             // Reversing the bytes bit by bit puts the pixels at the row's end; shifting the row
             // back by the unused bits brings them to its start and leaves the padding zero.
             for (int j = 0; j < bytes; ++j)
-                o[j] = kBitReversal[in[bytes - 1 - j]];
+                o[j] = qx::g4::ReverseBits(in[bytes - 1 - j]);
             if (shift) {
                 for (int j = 0; j < bytes; ++j) {
                     const int next = j + 1 < bytes ? o[j + 1] : 0;

@@ -34,5 +34,5 @@ struct EXPORTOPTIONS
     double offsetX = 0.0;
     double offsetY = 0.0;
     // Markup burnt into each replayed page, or null.
-    CPageMarkup* markup = nullptr;
+    const CPageMarkup* markup = nullptr;
 };

@@ -79,6 +79,8 @@ class Replay
     void Rectangle(const std::int32_t* rec, bool filled);
     void PolygonRecord(const std::int32_t* rec, int op);
     void PolyPolygonRecord(const std::int32_t* rec, int size);
+    // Solid line type and zero width around an area fill, the shading colour during it.
+    template <class Fill> void SolidFill(const Fill& fill);
     void Bitmap(const std::int32_t* rec, bool compressed);
     void TextBegin(const std::int32_t* rec, int size);
     void FillPattern(const std::int32_t* rec, int size);
@@ -571,6 +573,20 @@ void Replay::PolygonRecord(const std::int32_t* rec, int op)
         Keep(dev.Polyline(pts.data(), n));
         return;
     }
+    SolidFill([&] {
+        if (fillType == 3 || fillType == 4)
+            Hatch(pts.data(), n, nullptr, 0);
+        else if (fillType == 11)
+            PatternFill(pts.data(), n);
+        else if (shading > 0)
+            Keep(dev.Polygon(pts.data(), n));
+    });
+}
+
+template <class Fill> void Replay::SolidFill(const Fill& fill)
+{
+    // Areas are filled solid and without an outline width; the line attributes of the strokes
+    // around them come back afterwards.
     bool solidSet = false;
     if (lastLineType != 9) {
         Keep(dev.SetLineType(9));
@@ -582,12 +598,7 @@ void Replay::PolygonRecord(const std::int32_t* rec, int op)
     if (lastResult < 0)
         return;
     ShadingColor();
-    if (fillType == 3 || fillType == 4)
-        Hatch(pts.data(), n, nullptr, 0);
-    else if (fillType == 11)
-        PatternFill(pts.data(), n);
-    else if (shading > 0)
-        Keep(dev.Polygon(pts.data(), n));
+    fill();
     RestoreShading();
     if (lastResult < 0)
         return;
@@ -618,30 +629,12 @@ void Replay::PolyPolygonRecord(const std::int32_t* rec, int size)
     std::vector<DPOINT> pts;
     if (!Points(rec + 8 + k, n, pts))
         return;
-    bool solidSet = false;
-    if (lastLineType != 9) {
-        Keep(dev.SetLineType(9));
-        solidSet = true;
-        if (lastResult < 0)
-            return;
-    }
-    Keep(dev.SetLineWidth(0));
-    if (lastResult < 0)
-        return;
-    ShadingColor();
-    if (fillType == 3 || fillType == 4)
-        Hatch(pts.data(), n, counts, k);
-    else if (fillType != 11)
-        Keep(dev.PolyPolygon(pts.data(), counts, k));
-    RestoreShading();
-    if (lastResult < 0)
-        return;
-    if (solidSet) {
-        Keep(dev.SetLineType(lastLineType));
-        if (lastResult < 0)
-            return;
-    }
-    Keep(dev.SetLineWidth(curWidth));
+    SolidFill([&] {
+        if (fillType == 3 || fillType == 4)
+            Hatch(pts.data(), n, counts, k);
+        else if (fillType != 11)
+            Keep(dev.PolyPolygon(pts.data(), counts, k));
+    });
 }
 
 void Replay::Bitmap(const std::int32_t* rec, bool compressed)
@@ -654,9 +647,13 @@ void Replay::Bitmap(const std::int32_t* rec, bool compressed)
     const qx::PackedDib* source = &entry->handle;
     if (compressed || entry->IsCompressed()) {
         expanded = m.ExpandBitmap(index);
+        if (expanded.isNull()) {
+            result = E_OUTOFMEMORY;
+            return;
+        }
         source = &expanded;
     }
-    if (!source || source->isNull())
+    if (source->isNull())
         return;
 
     qx::PackedDib turned;
@@ -678,10 +675,10 @@ void Replay::Bitmap(const std::int32_t* rec, bool compressed)
         turned = std::move(rotated);
         source = &turned;
     }
-    if (source->isNull()) {
-        result = E_OUTOFMEMORY;
+    // A picture that could not be turned is left out, as one that cannot be locked would be;
+    // the rest of the page still goes out.
+    if (source->isNull())
         return;
-    }
     const DPOINT a = Transform(rec[3], rec[4]);
     const DPOINT b = Transform(rec[5], rec[6]);
     Keep(dev.Image(a.x, a.y, b.x, b.y, source->data(), source->size(), DWORD(rec[1]), rec[2]));

@@ -1,5 +1,6 @@
 #include "model/Hatch.h"
 
+#include "model/RecordFormat.h"
 #include "platform/DeviceContext.h"
 
 #include <QPainter>
@@ -18,13 +19,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kTiny = 1e-6;
-
-int Trunc(double v)
-{
-    if (!(v == v))
-        return 0;
-    return static_cast<int>(std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
-}
 
 using Emit = std::function<void(const POINT&, const POINT&)>;
 
@@ -46,7 +40,7 @@ void CutLine(const Polygons& poly, double x1, double y1, double x2, double y2, b
         for (int i = 0; i + 1 < n; ++i) {
             double x = 0, y = 0;
             if (IntersectSegments(p[2 * i], p[2 * i + 1], p[2 * i + 2], p[2 * i + 3], x1, y1, x2, y2, x, y))
-                crossings.push_back({Trunc(x), Trunc(y)});
+                crossings.push_back({ClampToInt(x), ClampToInt(y)});
         }
         p += 2 * std::max(n, 0);
     }
@@ -72,8 +66,8 @@ HRESULT HatchSingle(const double* points, int count, double angle1, double spaci
         return E_INVALIDARG;
     int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
     for (int i = 0; i < count; ++i) {
-        const int x = Trunc(points[2 * i]);
-        const int y = Trunc(points[2 * i + 1]);
+        const int x = ClampToInt(points[2 * i]);
+        const int y = ClampToInt(points[2 * i + 1]);
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);
         minY = std::min(minY, y);
@@ -99,15 +93,18 @@ HRESULT HatchSingle(const double* points, int count, double angle1, double spaci
         // Half turns give horizontal lines too; the oblique placement below would divide by
         // their vanishing sine and draw almost nothing.
         if (std::fabs(a) < kTiny || std::fabs(std::sin(a)) < kTiny) {
+            // A negative spacing places no line inside the area.
+            if (s < 0)
+                continue;
             // Lines closer than one device row only redraw the same rows; one per row is enough
             // and keeps a near-zero spacing from running forever.
             s = std::max(s, 1.0);
             const long long lines = static_cast<long long>(height / s) + 1;
             double y = minY + s;
-            const double left = static_cast<double>(minX) - Trunc(s);
-            const double right = static_cast<double>(maxX) + Trunc(s);
+            const double left = static_cast<double>(minX) - ClampToInt(s);
+            const double right = static_cast<double>(maxX) + ClampToInt(s);
             for (long long k = 0; k < lines; ++k, y += s) {
-                const double row = Trunc(y);
+                const double row = ClampToInt(y);
                 CutLine(poly, left, row, right, row, false, crossings, emit);
             }
             continue;
@@ -116,17 +113,17 @@ HRESULT HatchSingle(const double* points, int count, double angle1, double spaci
             return S_OK;
         const bool vertical = IsVerticalAngle(a);
         const double w = height + 2 * s;
-        const double bottom = static_cast<double>(minY) - Trunc(s);
-        const double top = static_cast<double>(maxY) + Trunc(s);
-        long long step = Trunc(std::fabs(s / std::sin(a)));
+        const double bottom = static_cast<double>(minY) - ClampToInt(s);
+        const double top = static_cast<double>(maxY) + ClampToInt(s);
+        long long step = ClampToInt(std::fabs(s / std::sin(a)));
         long long lower = 0, upper = 0;
         long long right = maxX;
         if (vertical) {
-            step = Trunc(s);
+            step = ClampToInt(s);
         } else if (a < kPi / 2) {
-            lower = -static_cast<long long>(Trunc(std::fabs(w / std::tan(a))));
+            lower = -static_cast<long long>(ClampToInt(std::fabs(w / std::tan(a))));
         } else {
-            const long long lean = Trunc(std::fabs(w / std::tan(a)));
+            const long long lean = ClampToInt(std::fabs(w / std::tan(a)));
             upper = -lean;
             right += lean;
         }
@@ -305,29 +302,29 @@ HRESULT HatchFillPolyPolygon(CDeviceContext& dc, const double* points, const int
         const double x0 = a > kPi / 2 ? minX - std::tan(std::fabs(a) - kPi / 2) * height
                                       : minX - std::tan(kPi / 2 - std::fabs(a)) * height;
         if (std::fabs(a) < kTiny) {
-            const long long lines = Trunc(height / s);
-            const int step = Trunc(s);
-            long long y = Trunc(minY + s);
-            const double left = Trunc(minX - s);
-            const double right = Trunc(maxX + s);
+            const long long lines = ClampToInt(height / s);
+            const int step = ClampToInt(s);
+            long long y = ClampToInt(minY + s);
+            const double left = ClampToInt(minX - s);
+            const double right = ClampToInt(maxX + s);
             for (long long k = 0; k < lines; ++k, y += step)
                 CutLine(poly, left, static_cast<double>(y), right, static_cast<double>(y), false, crossings, emit);
             continue;
         }
         const bool vertical = IsVerticalAngle(a);
-        const long long lines = static_cast<long long>(Trunc((maxX - x0) / s)) + 2;
-        const double bottom = Trunc(minY - s);
-        const double top = Trunc(maxY + s);
+        const long long lines = static_cast<long long>(ClampToInt((maxX - x0) / s)) + 2;
+        const double bottom = ClampToInt(minY - s);
+        const double top = ClampToInt(maxY + s);
         double step = std::fabs(s / std::sin(a));
-        long long lower = Trunc(x0);
+        long long lower = ClampToInt(x0);
         long long upper = lower;
         if (vertical)
             step = s;
         else if (a < 0)
-            lower = Trunc(static_cast<double>(Trunc(x0)) + std::tan(kPi / 2 - std::fabs(a)) * (height + 2 * s));
+            lower = ClampToInt(static_cast<double>(ClampToInt(x0)) + std::tan(kPi / 2 - std::fabs(a)) * (height + 2 * s));
         else
-            upper = Trunc(static_cast<double>(Trunc(x0)) + std::tan(kPi / 2 - a) * (height + 2 * s));
-        const long long advance = std::max(Trunc(step), 1);
+            upper = ClampToInt(static_cast<double>(ClampToInt(x0)) + std::tan(kPi / 2 - a) * (height + 2 * s));
+        const long long advance = std::max(ClampToInt(step), 1);
         for (long long k = 0; k < lines; ++k, lower += advance, upper += advance)
             CutLine(poly, static_cast<double>(lower), bottom, static_cast<double>(upper), top, vertical, crossings, emit);
     }
@@ -338,7 +335,8 @@ int ArcPointCount(double sweep)
 {
     if (!std::isfinite(sweep))
         return 2;
-    return Trunc(std::fabs(sweep / 6)) + 2;
+    // Room for the count must stay countable: sweeps of millions of turns are cut.
+    return std::min(ClampToInt(std::fabs(sweep / 6)), INT_MAX - 2) + 2;
 }
 
 HRESULT ArcToPolyline(double cx, double cy, double rx, double ry, double start, double sweep,
@@ -353,8 +351,9 @@ HRESULT ArcToPolyline(double cx, double cy, double rx, double ry, double start, 
     const double step = (sweep < 0 ? -6.0 : 6.0) * kDegree;
     double a = start * kDegree;
     auto put = [&](double angle) {
-        points[2 * count] = Trunc(cx + rx * std::cos(angle));
-        points[2 * count + 1] = Trunc(cy + ry * std::sin(angle));
+        const std::size_t at = 2 * static_cast<std::size_t>(count);
+        points[at] = ClampToInt(cx + rx * std::cos(angle));
+        points[at + 1] = ClampToInt(cy + ry * std::sin(angle));
         ++count;
     };
     put(a);

@@ -10,7 +10,8 @@ class CPageMarkup
   public:
     virtual ~CPageMarkup() = default;
     // scale: device units per plotter unit; offsets in device units; rotation in degrees.
-    // Notes and sounds are not exported; the result is not looked at.
+    // Notes and sounds are not exported; the result is not looked at. Exporting never changes
+    // the markup (a dimension's text, a layer's state), hence const.
     virtual int Export(CExport* device, int page, double scale, double offsetX, double offsetY,
-                       double rotation, int mirrorLeftRight, int mirrorTopBottom) = 0;
+                       double rotation, int mirrorLeftRight, int mirrorTopBottom) const = 0;
 };

@@ -301,7 +301,7 @@ void PageRenderer::PolyPolygonRecord(const std::int32_t* r, int words)
 {
     const int k = r[2];
     const int n = r[3];
-    if (k <= 0 || n <= 0 || words < 8 + k + 2 * n || Reject(r[4], r[5], r[6], r[7]))
+    if (k <= 0 || n <= 0 || words < 8LL + k + 2LL * n || Reject(r[4], r[5], r[6], r[7]))
         return;
     try {
         m_points.resize(static_cast<std::size_t>(n));
@@ -380,7 +380,7 @@ void PageRenderer::FillArea(Area area, POINT* points, int count, const int* coun
             Hatch(area, points, count, counts, polygons, source, 0, spacing, kPi / 2, spacing);
         else
             Hatch(area, points, count, counts, polygons, source, -angle, spacing,
-                  (m_fill.angle + 180) * kPi / 180, spacing);
+                  (m_fill.angle + 180.0) * kPi / 180, spacing);
         break;
     case 11: {
         const int index = m_fill.pattern;
@@ -458,8 +458,7 @@ void PageRenderer::FillPattern(const std::int32_t* r, int words)
 
 void GetRenderOptions(RENDEROPTIONS& options)
 {
-    options.arcResolution = theSettings.ArcResolution;
-    options.textPenTable = theSettings.TextPenTable;
+    theSettings.GetRenderOptions(options);
 }
 
 int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options)
@@ -558,9 +557,9 @@ HRESULT CreatePageThumbnail(CZuvezed& model, int page, int size, PackedDib& out)
 {
     int pageWidth = 0, pageHeight = 0;
     model.GetPageSize(page, pageWidth, pageHeight);
-    // An unloaded page has no size to scale from.
+    // An unloaded page has no size to scale from; callers know one failure result only.
     if (pageWidth <= 0 || pageHeight <= 0 || size <= 0)
-        return E_INVALIDARG;
+        return E_OUTOFMEMORY;
     const double scale = std::min(static_cast<double>(size) / pageWidth, static_cast<double>(size) / pageHeight);
     const int width = RenderTransform::Trunc(pageWidth * scale + 0.9);
     const int height = RenderTransform::Trunc(pageHeight * scale + 0.9);

@@ -37,13 +37,6 @@ constexpr int kWindowsStyles[10] = {PS_DOT,     PS_DOT,        PS_DASH,       PS
                                     PS_DASHDOT, PS_DASHDOTDOT, PS_DASHDOTDOT, PS_DASHDOT, PS_SOLID};
 constexpr int kCaps[5] = {PS_ENDCAP_ROUND, PS_ENDCAP_FLAT, PS_ENDCAP_SQUARE, PS_ENDCAP_ROUND, PS_ENDCAP_ROUND};
 
-int Trunc(double v)
-{
-    if (!(v == v))
-        return 0;
-    return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
-}
-
 void BuildDashPattern(ZUVEZEDRENDERSTATE& st, int t, int width)
 {
     st.dashActive = 0;
@@ -58,8 +51,8 @@ void BuildDashPattern(ZUVEZEDRENDERSTATE& st, int t, int width)
         for (int i = 0; i < count; ++i) {
             const double e = lt.elements[i];
             st.dashLengths[i] = length > 0 && lt.sum > 0
-                                    ? Trunc(e * (static_cast<double>(length) / lt.sum) * st.renderScale)
-                                    : Trunc(16.0 * e / 100.0);
+                                    ? ClampToInt(e * (static_cast<double>(length) / lt.sum) * st.renderScale)
+                                    : ClampToInt(16.0 * e / 100.0);
         }
     } else {
         const DashPattern& p = kPatterns[t];
@@ -69,9 +62,9 @@ void BuildDashPattern(ZUVEZEDRENDERSTATE& st, int t, int width)
             if (e <= 1)
                 st.dashLengths[i] = e; // dots stay one device unit
             else if (length > 0)
-                st.dashLengths[i] = Trunc(e * static_cast<double>(length) * st.renderScale / p.nominal + 0.5);
+                st.dashLengths[i] = ClampToInt(e * static_cast<double>(length) * st.renderScale / p.nominal + 0.5);
             else
-                st.dashLengths[i] = Trunc(e * 1.5 * std::max(width, 1));
+                st.dashLengths[i] = ClampToInt(e * 1.5 * std::max(width, 1));
         }
     }
     // An element of no length is skipped while stepping; a pattern without any length at all
@@ -115,7 +108,7 @@ void LightenColor(int shading, COLORREF color, COLORREF& out)
     if (shading >= 100)
         return;
     auto channel = [shading](int v) {
-        return std::min(255, Trunc(v + (255 - v) * (100.0 - shading) / 100.0));
+        return std::min(255, ClampToInt(v + (255 - v) * (100.0 - shading) / 100.0));
     };
     out = RGB(channel(GetRValue(color)), channel(GetGValue(color)), channel(GetBValue(color)));
 }
@@ -142,8 +135,8 @@ void SelectRenderPen(const CZuvezed& model, CDeviceContext& dc, std::int32_t att
         st.curPen = AttrPen(attr);
         const PENTABLEENTRY& e = penTable[st.curPen];
         if (e.width > 0 && st.fillsShown)
-            width = theSettings.ScalePenTable ? Trunc(e.width * 1016 * st.renderScale)
-                                              : Trunc(e.width * st.deviceDpi);
+            width = theSettings.ScalePenTable ? ClampToInt(e.width * 1016 * st.renderScale)
+                                              : ClampToInt(e.width * st.deviceDpi);
         if (e.style >= 0)
             t = e.style == 1 ? 2 : e.style == 2 ? 1 : e.style == 3 ? 4 : e.style == 4 ? 7 : 9;
         if (!monochrome && e.color != 0xFFFFFFFFu)

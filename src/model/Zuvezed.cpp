@@ -1,4 +1,5 @@
 // Construction and the block chain of the display list.
+#include "model/RenderBitmap.h"
 #include "model/Zuvezed.h"
 
 #include <algorithm>
@@ -20,7 +21,11 @@ CZuvezed::CZuvezed()
     SetPenColor(0);
 }
 
-CZuvezed::~CZuvezed() = default;
+CZuvezed::~CZuvezed()
+{
+    // Inflated copies of this model's bitmaps would otherwise stay until they age out.
+    qx::model::ClearBitmapCache();
+}
 
 RECORDBLOCK* CZuvezed::NewBlock(int words)
 {
@@ -59,7 +64,10 @@ HRESULT CZuvezed::EnsureRoom(int words)
 
 HRESULT CZuvezed::StartBlock(int words)
 {
-    return NewBlock(words) ? S_OK : E_OUTOFMEMORY;
+    if (!NewBlock(words))
+        return E_OUTOFMEMORY;
+    m_discarding = 0;
+    return S_OK;
 }
 
 std::int32_t* CZuvezed::Reserve(int words)

@@ -135,7 +135,8 @@ public:
     // --- blocks ---
     // Makes room for a record of n words: a new block when used + n + 4 reaches 16,384.
     HRESULT EnsureRoom(int words);
-    // Starts a new block unconditionally (a page change, a page read on demand, a crop).
+    // Starts a new block unconditionally (a page change, a page read on demand, a crop); the
+    // records that follow are kept again after the reader ran past the page table.
     HRESULT StartBlock(int words);
     // Empties the extents of the page being built.
     void ResetExtents();
@@ -249,7 +250,8 @@ private:
     std::int32_t* Reserve(int words);
     void Extend(int x, int y);
     bool ExtentsEmpty() const { return m_extMaxX == INT_MIN; }
-    bool Discarding() const { return m_pageIndex >= qx::model::kMaxPages; }
+    // Records of a page beyond the page table are not kept.
+    bool Discarding() const { return m_discarding != 0; }
     void CountPen();
     HRESULT WriteBox(int op, int x1, int y1, int x2, int y2);
     HRESULT WritePoly(int op, int count, const POINT* points);
@@ -278,6 +280,10 @@ private:
     std::int32_t m_unitsPerInch = 1016;
     PENINFO m_pens[qx::model::kPenCount];
     std::int32_t m_pageIndex = 0;
+    // Set when the reader went past the last page of the table; a block started for a page in the
+    // table (on demand, an append, a crop) resumes recording. pageIndex cannot tell: a declared
+    // count of 500 moves it to the end while pages are still read into the table.
+    std::int32_t m_discarding = 0;
     PAGEINFO m_pages[qx::model::kMaxPages];
     std::vector<BITMAPENTRY> m_bitmaps;
     std::int32_t m_bitmapCount = 0;

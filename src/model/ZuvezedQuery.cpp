@@ -1,5 +1,6 @@
 // What the rest of the program asks of a display list: pages, pens, bitmaps, the loaded file and
 // its page properties; the options of the next load; pages of multi-page files read on demand.
+#include "model/RenderBitmap.h"
 #include "model/Zuvezed.h"
 
 #include "app/Settings.h"
@@ -178,6 +179,9 @@ HRESULT CZuvezed::ClearPage(int page)
     ResetExtents();
     const HRESULT hr = StartBlock(kBlockWords);
     ResetPageAttributes();
+    // The page's bitmaps are about to be read again: inflated copies of the old ones only cost
+    // memory now.
+    qx::model::ClearBitmapCache();
     // The page's earlier blocks stay in the model's store; a fresh chain without a page-end
     // record must not count as a loaded page, or walkers would run into later pages' blocks.
     p->firstBlock = SUCCEEDED(hr) ? m_currentBlock : nullptr;

@@ -516,12 +516,19 @@ HRESULT CZuvezed::NewPage()
 {
     if (ExtentsEmpty() || Discarding())
         return S_OK;
+    // A declared count of 500 leaves no page to close: what was drawn is not kept.
+    if (m_pageIndex >= kMaxPages) {
+        ResetExtents();
+        m_discarding = 1;
+        return S_OK;
+    }
     if (FAILED(ClosePage(m_pageIndex)))
         return E_OUTOFMEMORY;
     ResetExtents();
     ++m_pageIndex;
     // The page table ends here: what a reader draws after it is not kept.
-    if (Discarding()) {
+    if (m_pageIndex >= kMaxPages) {
+        m_discarding = 1;
         ResetPageAttributes();
         return S_OK;
     }

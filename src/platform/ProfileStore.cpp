@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 namespace qx {
 
@@ -152,6 +154,29 @@ bool ProfileStore::WriteProfileBinary(const QString& section, const QString& ent
         return false;
     return WriteProfileBinary(section, entry,
                               QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size)));
+}
+
+double ProfileStore::GetProfileDouble(const QString& section, const QString& entry, double defaultValue) const
+{
+    QByteArray bytes;
+    if (!GetProfileBinary(section, entry, bytes) || bytes.size() != static_cast<qsizetype>(sizeof(double)))
+        return defaultValue;
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits = (bits << 8) | static_cast<std::uint8_t>(bytes[i]);
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+bool ProfileStore::WriteProfileDouble(const QString& section, const QString& entry, double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    QByteArray bytes(static_cast<qsizetype>(sizeof bits), '\0');
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+    return WriteProfileBinary(section, entry, bytes);
 }
 
 bool ProfileStore::HasValue(const QString& section, const QString& entry) const

@@ -42,6 +42,10 @@ public:
     bool GetProfileBinary(const QString& section, const QString& entry, QByteArray& data) const;
     bool WriteProfileBinary(const QString& section, const QString& entry, const QByteArray& data);
     bool WriteProfileBinary(const QString& section, const QString& entry, const void* data, std::size_t size);
+    // A double kept as an 8-byte binary value (the IEEE bits, little-endian), so it reads back
+    // exactly. A missing value, or one that is not exactly 8 bytes, gives the default.
+    double GetProfileDouble(const QString& section, const QString& entry, double defaultValue) const;
+    bool WriteProfileDouble(const QString& section, const QString& entry, double value);
 
     bool HasValue(const QString& section, const QString& entry) const;
     bool HasSection(const QString& section) const;

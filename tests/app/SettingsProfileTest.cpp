@@ -5,6 +5,7 @@
 #include "support/TempFolder.h"
 #include "support/TempProfile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include "ScopedEnv.h"
 
@@ -257,4 +258,30 @@ TEST_F(SettingsProfileTest, MissingTextResourcesWarnOnceAndGiveEmptyTexts)
     ASSERT_TRUE(s.Translations);
     EXPECT_EQ(s.GetTranslatedString(5, 0), "");
     EXPECT_EQ(s.GetUIText(23), "");
+}
+
+TEST_F(SettingsProfileTest, FirstPassTakesTheProgramVersionWithTheRevisionAsALetter)
+{
+    const QString saved = QCoreApplication::applicationVersion();
+    struct Case {
+        const char* version;
+        int major, minor, build;
+        char letter;
+    };
+    const Case cases[] = {
+        {"7.2.3.12", 7, 2, 12, 'C'},
+        {"7.0.0", 7, 0, 0, 0},
+        {"7.1.200.5", 7, 1, 5, 0}, // 200 is negative as a signed byte: no letter
+        {"seven", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        QCoreApplication::setApplicationVersion(QString::fromLatin1(c.version));
+        CSettings s;
+        s.LoadStartupSettings();
+        EXPECT_EQ(s.VersionMajor, c.major) << c.version;
+        EXPECT_EQ(s.VersionMinor, c.minor) << c.version;
+        EXPECT_EQ(s.VersionBuild, c.build) << c.version;
+        EXPECT_EQ(s.VersionLetter, c.letter) << c.version;
+    }
+    QCoreApplication::setApplicationVersion(saved);
 }

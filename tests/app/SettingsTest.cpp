@@ -1,5 +1,6 @@
 #include "app/MachineFacts.h"
 #include "app/Settings.h"
+#include "model/RenderOptions.h"
 #include "support/TempFolder.h"
 
 #include "ScopedEnv.h"
@@ -354,6 +355,18 @@ TEST(Background, VectorFilesFollowTheChoiceOthersAreWhite)
         s.BackColorIndex = c.bkix;
         EXPECT_EQ(s.GetBackgroundColor(c.fileType), c.expected) << "bkix " << c.bkix << " type " << c.fileType;
     }
+}
+
+TEST(RenderOptionsFromSettings, TakeArcResolutionAndTextPenTableOfThisObject)
+{
+    // A settings object other than the program's own must hand out its own values.
+    CSettings s;
+    s.ArcResolution = theSettings.ArcResolution + 17;
+    s.TextPenTable = theSettings.TextPenTable ? 0 : 1;
+    RENDEROPTIONS options;
+    s.GetRenderOptions(options);
+    EXPECT_EQ(options.arcResolution, s.ArcResolution);
+    EXPECT_EQ(options.textPenTable, s.TextPenTable);
 }
 
 TEST(SaveSecurity, ResetAllowsEverythingAndForgetsThePassword)

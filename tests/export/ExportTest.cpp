@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <numbers>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -226,6 +227,14 @@ TEST_F(ExportFile, NameAppearsOnlyWhenEndSucceeds)
     EXPECT_EQ(dev.End(), S_OK);
     EXPECT_TRUE(QFile::exists(Path("out.bin")));
     EXPECT_EQ(Entries(), QStringList{"out.bin"});
+    // The file gets the mode of any new file of the user, not that of the private work file.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(Path("out.bin")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
 TEST_F(ExportFile, UnfinishedFileLeavesNothingAndKeepsTheOldOne)

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <clocale>
 #include <functional>
 #include <gtest/gtest.h>
@@ -206,6 +207,9 @@ TEST_F(PdfWriter, PageContent)
         p.DefineUserLineType(5, 2, elements);
         p.SetUserLineTypeLength(5, 30.0);
         p.SetLineType(5);
+        // A pattern length no page holds is cut to the largest gap, not wrapped.
+        p.SetUserLineTypeLength(1, 1e12);
+        p.SetLineType(1);
         p.SetFillMode(1);
         const DPOINT square[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 0}};
         const int counts[1] = {4};
@@ -219,7 +223,8 @@ TEST_F(PdfWriter, PageContent)
     });
     const std::string circle = "90.00 100.00 m\r\n90.00 105.52 94.48 110.00 100.00 110.00 c\r\n";
     EXPECT_NE(pdf.find(circle), std::string::npos);
-    EXPECT_NE(pdf.find("[8] 0 d\r\n[3] 0 d\r\n[20 10] 0 d\r\n"), std::string::npos) << pdf;
+    EXPECT_NE(pdf.find("[8] 0 d\r\n[3] 0 d\r\n[20 10] 0 d\r\n[0.1 2147483647] 0 d\r\n"), std::string::npos)
+        << pdf;
     EXPECT_NE(pdf.find("0.00 0.00 l\r\nB*\r\n"), std::string::npos);
     EXPECT_NE(pdf.find("0.00 0.00 l\r\nB\r\n"), std::string::npos);
     EXPECT_NE(pdf.find("5.00 5.00 m\r\n5.10 5.00 l\r\nS\r\n"), std::string::npos);
@@ -307,19 +312,37 @@ TEST_F(PdfWriter, GreyRampImageHasNoPalette)
     ExpectQpdfCheckClean(Path("out.pdf"));
 }
 
+// Noise in 1-bit pixels, black on white: its code is far larger than the coder's buffer.
+qx::PackedDib Noise(int side)
+{
+    qx::PackedDib dib = qx::PackedDib::Create(side, side, 1, 2);
+    dib.SetPaletteEntry(0, 0, 0, 0);
+    dib.SetPaletteEntry(1, 255, 255, 255);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            state = state * 1103515245u + 12345u;
+            if ((state >> 16) & 1)
+                dib.ScanLine(y)[x / 8] |= BYTE(0x80 >> (x % 8));
+        }
+    return dib;
+}
+
 TEST_F(PdfWriter, GroupFourImagesShowTheSamePixelsAsFlate)
 {
-    for (const auto& colours : {std::pair{0, 255}, std::pair{255, 0}}) {
-        const qx::PackedDib checker = Checker(colours.first, colours.second);
+    const std::pair<const char*, qx::PackedDib> pictures[] = {
+        {"white-on-black", Checker(0, 255)}, {"black-on-white", Checker(255, 0)}, {"noise", Noise(720)}};
+    for (const auto& [label, picture] : pictures) {
+        const double side = picture.Width();
         const auto draw = [&](CPDFExport& p) {
-            p.Image(0, 0, 72, 72, checker.data(), checker.size(), SRCCOPY, 0);
+            p.Image(0, 0, side, side, picture.data(), picture.size(), SRCCOPY, 0);
         };
         QByteArray renders[2];
         for (const int g4 : {0, 1}) {
             theSettings.PdfG4Enable = g4;
-            const QString name = QStringLiteral("g4-%1-%2.pdf").arg(colours.first).arg(g4);
+            const QString name = QStringLiteral("g4-%1-%2.pdf").arg(label).arg(g4);
             CPDFExport pdf;
-            ASSERT_EQ(pdf.Begin(Path(name), 0, 0, 72, 72, 1), S_OK);
+            ASSERT_EQ(pdf.Begin(Path(name), 0, 0, side, side, 1), S_OK);
             draw(pdf);
             pdf.NewPage();
             ASSERT_EQ(pdf.End(), S_OK);
@@ -329,7 +352,7 @@ TEST_F(PdfWriter, GroupFourImagesShowTheSamePixelsAsFlate)
             renders[g4] = Render(Path(name));
         }
         ASSERT_FALSE(renders[0].isEmpty());
-        EXPECT_EQ(renders[0], renders[1]) << "palette " << colours.first << "/" << colours.second;
+        EXPECT_EQ(renders[0], renders[1]) << label;
         // The render is the checkerboard, not a blank page.
         EXPECT_TRUE(renders[0].contains(char(0)) && renders[0].contains(char(255)));
     }
@@ -371,6 +394,9 @@ TEST_F(PdfWriter, PdfAMetadata)
     ASSERT_NE(from, std::string::npos);
     const auto begin = from + head.size();
     const std::string xmp = pdf.substr(begin, pdf.find("\r\nendstream", begin) - begin);
+    // 116 lines joined by CR LF, the packet trailer without a line end.
+    EXPECT_EQ(std::count(xmp.begin(), xmp.end(), '\n'), 115);
+    EXPECT_EQ(xmp.find("\r\n<?xpacket end=\"w\"?>"), xmp.size() - 21);
     EXPECT_NE(xmp.find("<pdfaid:part>2</pdfaid:part>"), std::string::npos);
     EXPECT_NE(xmp.find("<pdfaid:conformance>B</pdfaid:conformance>"), std::string::npos);
     EXPECT_NE(xmp.find("<rdf:li xml:lang=\"x-default\">out.pdf</rdf:li>"), std::string::npos);
@@ -425,8 +451,9 @@ TEST_F(PdfWriter, PasswordTravelsOnStandardInputOnly)
         QFile f(script);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\ncat > '%2'\n"
+                               "stat -c %a \"$1\" \"$(dirname \"$1\")\" > '%3'\n"
                                "cp \"$1\" \"$2\"\n")
-                    .arg(Path("args"), Path("stdin"))
+                    .arg(Path("args"), Path("stdin"), Path("modes"))
                     .toUtf8());
     }
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -442,6 +469,8 @@ TEST_F(PdfWriter, PasswordTravelsOnStandardInputOnly)
     EXPECT_EQ(args.find("s3cret"), std::string::npos);
     EXPECT_NE(args.find("\n1100\n"), std::string::npos) << args;
     EXPECT_EQ(qx::test::ReadFileBytes(Path("stdin")), "s3cret");
+    // The unprotected copy is the user's alone, in a folder only the user can enter.
+    EXPECT_EQ(qx::test::ReadFileBytes(Path("modes")), "600\n700\n");
     // The unprotected copy it was given is gone.
     const std::string plainCopy = args.substr(0, args.find('\n'));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(plainCopy)));
@@ -477,10 +506,15 @@ TEST_F(PdfWriter, FailingEncrypterFailsTheConversionAndLeavesNoFile)
 
 TEST_F(PdfWriter, UnwritableOutputFailsAtBegin)
 {
-    CPDFExport pdf;
-    EXPECT_EQ(pdf.Begin(Path("no/such/folder/out.pdf"), 0, 0, 10, 10, 1), E_FAIL);
-    EXPECT_EQ(pdf.NewPage(), E_FAIL);
-    EXPECT_EQ(pdf.End(), E_FAIL);
+    // Protected output too: its folder is tried before the private copy is written.
+    for (const bool protect : {false, true}) {
+        CPDFExport pdf;
+        if (protect)
+            pdf.SetPassword(u"pw");
+        EXPECT_EQ(pdf.Begin(Path("no/such/folder/out.pdf"), 0, 0, 10, 10, 1), E_FAIL) << protect;
+        EXPECT_EQ(pdf.NewPage(), E_FAIL);
+        EXPECT_EQ(pdf.End(), E_FAIL);
+    }
 }
 
 } // namespace

@@ -149,8 +149,9 @@ TEST_F(ReplaySettings, TextGroupsFollowTheTextMode)
         CExportReplay::ExportPage(m, &dev, &o);
         const auto texts = dev.CallsOf({"Text"});
         EXPECT_EQ(texts.size(), mode ? 1u : 0u);
-        if (mode)
+        if (mode && !texts.empty()) {
             EXPECT_NE(texts[0].find("\"AB\""), std::string::npos) << texts[0];
+        }
         EXPECT_EQ(dev.CallsOf({"Polyline", "Polygon"}).size(), mode ? 0u : 2u);
         EXPECT_EQ(dev.CallsOf({"PolyPolygon"}).size(), 1u);
         EXPECT_EQ(dev.CallsOf({"Line"}).size(), 1u);
@@ -286,15 +287,15 @@ TEST_F(ReplaySettings, FailedDeviceCallStopsThePage)
 class RecordingMarkup : public CPageMarkup
 {
   public:
-    int Export(CExport* device, int page, double scale, double, double, double, int, int) override
+    int Export(CExport* device, int page, double scale, double, double, double, int, int) const override
     {
         pages.push_back(page);
         lastScale = scale;
         static_cast<CRecordingExport*>(device)->SetLayer(100 + page);
         return 1;
     }
-    std::vector<int> pages;
-    double lastScale = 0;
+    mutable std::vector<int> pages;
+    mutable double lastScale = 0;
 };
 
 TEST_F(ReplaySettings, MarkupsFollowEachPageBeforeItsNewPage)

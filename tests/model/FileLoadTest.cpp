@@ -40,7 +40,7 @@ struct FakeContext : CReaderContext {
 };
 
 // A multi-page raster reader: page p is a bitmap of (p + 1) * 100 x 50 units; counts its reads.
-READERENTRIES FakePagedReader(int& reads, const QString& acceptedPath)
+READERENTRIES FakePagedReader(int& reads, const QString& acceptedPath, int pageCount = 10)
 {
     READERENTRIES r;
     r.probe = [acceptedPath](const QString& path, int) { return path == acceptedPath ? S_OK : E_FAIL; };
@@ -56,8 +56,8 @@ READERENTRIES FakePagedReader(int& reads, const QString& acceptedPath)
         m->Bitmap(0, 0, (page + 1) * 100, 50, qx::PackedDib::Create(2, 1, 1), static_cast<int>(SRCCOPY), 0);
         return page == 0 ? m->EndDocument() : m->EndPage(page);
     };
-    r.info = [](CReaderContext*, const QString&, int& pages, int& x, int& y) {
-        pages = 10;
+    r.info = [pageCount](CReaderContext*, const QString&, int& pages, int& x, int& y) {
+        pages = pageCount;
         x = 150;
         y = 200;
         return S_OK;
@@ -206,6 +206,30 @@ TEST(FileLoad, LaterPagesOfAMultiPageRasterLoadOnDemand)
     EXPECT_EQ(reads, 2) << "a loaded page is not read again";
     EXPECT_THAT(qx::test::DumpPage(m, 4), ::testing::ElementsAre("bitmap rop=0xcc0020 tr=0 0 0 500 50 #1", "pageend"));
     EXPECT_THAT(qx::test::DumpPage(m, 0), ::testing::ElementsAre("bitmap rop=0xcc0020 tr=0 0 0 100 50 #0", "pageend"));
+    EXPECT_EQ(m.LoadPage(500, loadedNow), E_INVALIDARG);
+}
+
+TEST(FileLoad, PagesOfAFileLongerThanThePageTableStillLoadOnDemand)
+{
+    TempFolder dir;
+    const QString path = dir.Write("long.tif", "II*");
+    int reads = 0;
+    ReaderOverride fake(FT_TIFF, FakePagedReader(reads, path, 600));
+    CZuvezed m;
+    ASSERT_EQ(LoadDrawingFile(path, 0, &m, 0), S_OK);
+    EXPECT_EQ(m.GetPageCount(), 500);
+    for (const int page : {1, 499}) {
+        int loadedNow = 0, w = 0, h = 0;
+        ASSERT_EQ(m.LoadPage(page, loadedNow), S_OK);
+        EXPECT_EQ(m.GetPageSize(page, w, h), 1) << page;
+        EXPECT_EQ(w, (page + 1) * 100 + 1) << page;
+    }
+    // A reader that ends a page with a new page finds no room behind the last one.
+    int loadedNow = 0;
+    m.ClearPage(7);
+    m.Line(0, 0, 10, 10);
+    EXPECT_EQ(m.NewPage(), S_OK);
+    EXPECT_EQ(m.GetPageCount(), 500);
     EXPECT_EQ(m.LoadPage(500, loadedNow), E_INVALIDARG);
 }
 

@@ -281,6 +281,11 @@ TEST(ZuvezedPages, ReadingBeyondFiveHundredPagesKeepsTheFirstFiveHundred)
     int w, h;
     EXPECT_EQ(m.GetPageSize(500, w, h), 0);
     EXPECT_EQ(m.GetPagePropertyCount(550), 0);
+    // A page prepared inside the table records again (a page read on demand, a rebuilt page).
+    m.ClearPage(3);
+    m.Circle(50, 50, 5);
+    m.EndPage(3);
+    EXPECT_THAT(DumpPage(m, 3), ElementsAre("circle 0x000000 p1 t9 w0 50 50 5", "pageend"));
 }
 
 TEST(ZuvezedFit, PageMovesToTheOriginAndKeepsItsShift)

@@ -55,6 +55,30 @@ TEST(ProfileStore, BinaryValuesKeepEveryByte)
     EXPECT_EQ(store.GetProfileInt("Export", "Odd", 3), 3);
 }
 
+TEST(ProfileStore, DoublesAreEightLittleEndianBytesAndReadBackExactly)
+{
+    qx::test::TempProfile profile;
+    qx::ProfileStore& store = qx::Profile();
+    for (const double v : {0.1, -1.0 / 3.0, 1e-310, 6.02214076e23, -0.0}) {
+        ASSERT_TRUE(store.WriteProfileDouble("Markup (Unicode)", "DimOffset", v));
+        store.Flush();
+        store.Reopen();
+        const double back = store.GetProfileDouble("Markup (Unicode)", "DimOffset", 7.0);
+        EXPECT_EQ(std::memcmp(&back, &v, sizeof v), 0) << v;
+    }
+    QByteArray bytes;
+    ASSERT_TRUE(store.WriteProfileDouble("Markup (Unicode)", "One", 1.0));
+    ASSERT_TRUE(store.GetProfileBinary("Markup (Unicode)", "One", bytes));
+    EXPECT_EQ(bytes, QByteArray("\0\0\0\0\0\0\xF0\x3F", 8));
+
+    // Anything but exactly eight bytes, and a value of another kind, reads as the default.
+    store.WriteProfileBinary("Markup (Unicode)", "Short", QByteArray("\0\0\0\0", 4));
+    store.WriteProfileBinary("Markup (Unicode)", "Long", QByteArray(9, '\0'));
+    store.WriteProfileString("Markup (Unicode)", "Text", "1.5");
+    for (const char* name : {"Short", "Long", "Text", "Missing"})
+        EXPECT_EQ(store.GetProfileDouble("Markup (Unicode)", name, 2.5), 2.5) << name;
+}
+
 TEST(ProfileStore, NamesAreKeptExactlyAsWritten)
 {
     qx::test::TempProfile profile;

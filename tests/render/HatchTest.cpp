@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -149,6 +150,8 @@ TEST(HatchFill, DegenerateInputs)
     // A second spacing of 1e-7 is off; a first spacing of 1e-7 still draws (one line per row).
     EXPECT_EQ(InkedRows(Hatched([](CDeviceContext& dc) { HatchFillPolygon(dc, kSquare, 5, 0, 10, kPi / 2, 1e-7); })), kTens);
     EXPECT_GT(InkedRows(Hatched([](CDeviceContext& dc) { HatchFillPolygon(dc, kSquare, 5, 0, 1e-7, 0, 0); })).size(), 90u);
+    // A negative spacing places no line inside the area.
+    EXPECT_EQ(InkCount(Hatched([](CDeviceContext& dc) { HatchFillPolygon(dc, kSquare, 5, 0, -10, 0, 0); })), 0);
     // A half turn is horizontal too.
     EXPECT_EQ(InkedRows(Hatched([](CDeviceContext& dc) { HatchFillPolygon(dc, kSquare, 5, kPi, 10, 0, 0); })), kTens);
     QImage image = WhiteImage(4, 4);
@@ -207,4 +210,6 @@ TEST(ArcToPolyline, SixDegreeStepsWithTheEndPointRepeated)
     ArcToPolyline(0, 0, 100, 100, 0, -30, buffer.data(), count);
     EXPECT_EQ(buffer[2 * 1 + 1], std::trunc(100 * std::sin(-6 * kPi / 180))); // goes clockwise
     EXPECT_EQ(buffer[2 * 5], buffer[2 * 6]);                               // -30 twice
+    // A sweep of absurdly many turns asks for a room that can still be counted.
+    EXPECT_EQ(ArcPointCount(1e300), INT_MAX);
 }

@@ -198,7 +198,7 @@ TEST(RenderPage, ThumbnailKeepsThePageProportions)
     EXPECT_EQ(Pixel(picture, 160, 2), 0xFFFFFFu);
     EXPECT_GT(InkCount(picture, QRect(100, 40, 120, 80)), 40); // the diagonal
     CZuvezed empty;
-    EXPECT_TRUE(FAILED(CreatePageThumbnail(empty, 0, 320, thumb)));
+    EXPECT_EQ(CreatePageThumbnail(empty, 0, 320, thumb), E_OUTOFMEMORY);
 }
 
 TEST(RenderPage, BitmapFillsItsDeviceRectangleExactly)
@@ -415,4 +415,55 @@ TEST(RenderPage, DxfColoursNearTheBackgroundAreReplaced)
     const QImage image = Render(*model, Options(1), 101, 101);
     EXPECT_EQ(Pixel(image, 50, 50), 0u); // the complement of the white background
     EXPECT_TRUE(model->GetAdjustColors());
+}
+
+TEST(RenderPage, HatchFillsUseTheRecordSpacingAtTheViewScale)
+{
+    // Spacing 20 plotter units at scale 0.5: a line every 10 device rows across the rectangle,
+    // which lies at (50,50)-(150,150) on the device.
+    auto hatched = [](int type) {
+        auto model = Page(400, 400, [&](CZuvezed& m) {
+            m.SetFillType(type, 20, 0);
+            m.FilledRectangle(100, 100, 300, 300);
+        });
+        return Render(*model, Options(0.5), 201, 201);
+    };
+    std::vector<int> rows, columns;
+    const QImage single = hatched(3);
+    for (int y = 1; y < 200; ++y) // rows 0 and 200 hold the page's extent dots
+        if (InkCount(single, QRect(0, y, 201, 1)))
+            rows.push_back(y);
+    EXPECT_EQ(rows, (std::vector<int>{60, 70, 80, 90, 100, 110, 120, 130, 140, 150}));
+    EXPECT_EQ(InkCount(single, QRect(0, 100, 201, 1)), 100);
+    EXPECT_EQ(InkCount(single, QRect(0, 50, 201, 1)), 0); // no outline
+
+    const QImage cross = hatched(4);
+    for (int x = 0; x < 201; ++x) // row 55 lies between two horizontal lines
+        if (Pixel(cross, x, 55) != 0xFFFFFFu)
+            columns.push_back(x);
+    EXPECT_EQ(columns, (std::vector<int>{50, 60, 70, 80, 90, 100, 110, 120, 130, 140}));
+    EXPECT_EQ(InkCount(cross, QRect(0, 100, 201, 1)), 100);
+}
+
+TEST(RenderPage, TextStrokesKeepTheirOwnPenUnlessTheTextPenTableIsOn)
+{
+    std::vector<PENTABLEENTRY> table(kPenTableEntries);
+    table[1].color = RGB(255, 0, 0);
+    auto model = Page(200, 200, [](CZuvezed& m) {
+        m.SelectPen(1);
+        m.SetPenColor(0);
+        m.BeginText("A", 1, 50, 150, 0, 10, 10, 1);
+        const POINT stroke[3] = {{50, 150}, {100, 150}, {150, 150}};
+        m.Polyline(3, stroke);
+        m.Line(50, 100, 150, 100);
+        m.EndText();
+    });
+    for (int textPenTable : {0, 1}) {
+        RENDEROPTIONS o = Options(1);
+        o.penTable = table.data();
+        o.textPenTable = textPenTable;
+        const QImage image = Render(*model, o, 201, 201);
+        EXPECT_EQ(Pixel(image, 120, 50), textPenTable ? 0xFF0000u : 0u) << textPenTable; // polyline
+        EXPECT_EQ(Pixel(image, 120, 100), 0xFF0000u) << textPenTable;                    // line
+    }
 }

@@ -1,7 +1,7 @@
 #include "util/PenControlFile.h"
 
-#include <QFile>
-#include <QTemporaryDir>
+#include "support/TempFolder.h"
+
 #include <array>
 #include <gtest/gtest.h>
 
@@ -11,19 +11,8 @@ namespace {
 
 class PenControlFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_flags.fill(1);
-    }
-    QString Write(const QByteArray& content)
-    {
-        const QString path = m_dir.path() + "/pens.pcf";
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
-        return path;
-    }
+    void SetUp() override { m_flags.fill(1); }
+    QString Write(const QByteArray& content) { return m_dir.Write("pens.pcf", content); }
     std::array<int, 256> AllVisible() const
     {
         std::array<int, 256> a;
@@ -31,7 +20,7 @@ protected:
         return a;
     }
 
-    QTemporaryDir m_dir;
+    qx::test::TempFolder m_dir;
     std::array<int, 256> m_flags;
 };
 
@@ -52,7 +41,7 @@ TEST_F(PenControlFile, AppliesEntries)
 
 TEST_F(PenControlFile, MissingFileAndBadHeadings)
 {
-    EXPECT_TRUE(ReadPenControlFile(m_dir.path() + "/none.pcf", m_flags));
+    EXPECT_TRUE(ReadPenControlFile(m_dir.File("none.pcf"), m_flags));
     EXPECT_EQ(m_flags, AllVisible());
 
     EXPECT_FALSE(ReadPenControlFile(Write("Other Pen Control v.2.0\nPens: 1\nPen\tVisible\n0\t0\n"), m_flags));

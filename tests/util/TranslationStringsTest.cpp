@@ -1,23 +1,16 @@
 #include "app/TranslationStrings.h"
 
+#include "support/TempFolder.h"
+
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 class TranslationStrings : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
-    QString Write(const QByteArray& content)
-    {
-        const QString path = m_dir.path() + "/Quorvex.TextResources";
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
-        return path;
-    }
-    QTemporaryDir m_dir;
+    QString Write(const QByteArray& content) { return m_dir.Write("Quorvex.TextResources", content); }
+    qx::test::TempFolder m_dir;
 };
 
 } // namespace
@@ -101,7 +94,7 @@ TEST_F(TranslationStrings, FileLoadingFirstDefinitionWinsAndBytesAreWindows1252)
 TEST_F(TranslationStrings, MissingFileLeavesEveryLookupEmpty)
 {
     CTranslationStrings t;
-    EXPECT_FALSE(t.LoadFile(m_dir.path() + "/none.TextResources"));
+    EXPECT_FALSE(t.LoadFile(m_dir.File("none.TextResources")));
     EXPECT_TRUE(t.GetString(0, 0).isEmpty());
     EXPECT_TRUE(t.GetString(1, 23).isEmpty());
     EXPECT_TRUE(t.GetString(-1, -1).isEmpty());

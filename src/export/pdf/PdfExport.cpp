@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "export/OutputFile.h"
 #include "export/pdf/PdfResources.h"
+#include "model/RecordFormat.h"
 #include "platform/Format.h"
 #include "platform/PackedDib.h"
 #include "platform/Paths.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -45,6 +47,34 @@ bool IsWhite(const Rgb& c)
 {
     return c.r == 255 && c.g == 255 && c.b == 255;
 }
+
+// The Group 4 coder of one 1-bit image: it pulls the picture's rows top row first and hands the
+// coded bytes straight on to the file, so no coded copy of the image is held.
+class pdfCCITTG4Comp final : public CCITTG4Compressor
+{
+  public:
+    using Sink = std::function<void(const BYTE*, int)>;
+    pdfCCITTG4Comp(const qx::PackedDib& dib, Sink sink) : m_Dib(dib), m_Sink(std::move(sink)) {}
+
+    std::int64_t GetOutputSize() const { return m_nWritten; }
+
+  protected:
+    void GetRow(int row, BYTE* buffer) override
+    {
+        std::memcpy(buffer, m_Dib.ScanLineFromTop(row), m_Dib.Stride());
+    }
+    int PutBytes(const BYTE* data, int count) override
+    {
+        m_Sink(data, count);
+        m_nWritten += count;
+        return count;
+    }
+
+  private:
+    const qx::PackedDib& m_Dib;
+    Sink m_Sink;
+    std::int64_t m_nWritten = 0;
+};
 
 } // namespace
 
@@ -213,20 +243,25 @@ HRESULT CPDFExport::Begin(const QString& path, double x0, double y0, double x1, 
                            "which PDF/A does not allow. It is written without the PDF/A mark."),
             QStringLiteral("Quorvex"), qx::PromptButtons::Ok, qx::PromptIcon::Warning, qx::PromptAnswer::Ok);
     }
+    // The output's own file is made now, also for protected output, which the encrypter fills
+    // at the end: a folder that takes no file fails the conversion before any work is done.
+    Output().Discard();
+    if (FAILED(Output().Open(path)))
+        return E_FAIL;
     if (m_bProtect) {
         m_Plain = qx::TempFile::Create(QStringLiteral("qxp"), QStringLiteral(".pdf"));
         // Without a private place for the unprotected copy there is no protected file either.
-        if (m_Plain.isNull() || !m_Plain.Close())
+        if (m_Plain.isNull() || !m_Plain.Close()) {
+            Output().Discard();
             return E_FAIL;
+        }
         m_pFile = std::fopen(QFile::encodeName(m_Plain.Path()).constData(), "wb");
         if (!m_pFile) {
             m_Plain.Remove();
+            Output().Discard();
             return E_FAIL;
         }
     } else {
-        Output().Discard();
-        if (FAILED(Output().Open(path)))
-            return E_FAIL;
         m_pFile = Output().Stream();
     }
     SetOutput(path, pageCount);
@@ -425,6 +460,8 @@ HRESULT CPDFExport::End()
     written = (std::fclose(m_pFile) == 0) && written;
     m_pFile = nullptr;
     const HRESULT hr = written ? Encrypt() : E_FAIL;
+    if (FAILED(hr))
+        Output().Discard();
     m_Plain.Remove();
     return hr;
 }
@@ -438,10 +475,9 @@ HRESULT CPDFExport::Encrypt()
         if (program.isEmpty() || !QFileInfo(program).isExecutable())
             program = qx::ProgramFolder() + QStringLiteral("/vaVEDOrizivava");
     }
-    // The encrypter writes beside the output; the name is only given when it succeeded.
-    COutputFile out;
-    if (FAILED(out.Open(GetOutputPath())))
-        return E_FAIL;
+    // The encrypter writes into the output's unfinished file; the name is only given when it
+    // succeeded.
+    COutputFile& out = Output();
     const int p = m_nPermissions;
     const QString permissions =
         QString::fromLatin1(qx::CFormat("%c%c%c%c", (p & 1) ? '1' : '0', (p & 4) ? '1' : '0',
@@ -482,7 +518,7 @@ HRESULT CPDFExport::WriteImage(PDFPAGEINFO& page, int index, bool g4Enabled)
     const int depth = dib.BitCount();
     const int width = dib.Width();
     const int height = dib.RowCount();
-    const bool g4 = depth == 1 && g4Enabled;
+    const bool g4 = depth == 1 && g4Enabled && width <= CCITTG4Compressor::kMaxWidth;
     const Rgb p0 = PaletteRgb(dib, 0), p1 = PaletteRgb(dib, 1);
     // A stencil paints its 0 samples; flip the bits where the picture's dark colour is entry 1.
     const bool invert = (info.mask && Darker(p1, p0)) || (IsWhite(p0) && IsWhite(p1));
@@ -552,13 +588,22 @@ HRESULT CPDFExport::WriteImage(PDFPAGEINFO& page, int index, bool g4Enabled)
     m_nStreamLength = 0;
     m_bStreamCompressed = false;
     if (g4) {
-        const BYTE* top = dib.ScanLineFromTop(0);
-        const std::ptrdiff_t step = height > 1 ? dib.ScanLineFromTop(1) - top : std::ptrdiff_t(dib.Stride());
-        const std::vector<BYTE> coded = qx::g4::EncodeG4(top, step, width, height);
-        if (coded.empty())
+        // The coder hands its bytes on whenever its buffer fills: 64 rows' worth, within bounds
+        // that keep a very wide scan from asking for a huge block.
+        const std::size_t bufferSize =
+            std::clamp<std::size_t>(std::size_t(dib.Stride()) * 64, 4096, std::size_t(4) << 20);
+        std::vector<BYTE> work;
+        try {
+            work.resize(bufferSize);
+        } catch (const std::bad_alloc&) {
             return E_OUTOFMEMORY;
-        Put(std::string_view(reinterpret_cast<const char*>(coded.data()), coded.size()));
-        m_nStreamLength = std::int64_t(coded.size());
+        }
+        pdfCCITTG4Comp coder(dib, [this](const BYTE* bytes, int count) {
+            Put(std::string_view(reinterpret_cast<const char*>(bytes), std::size_t(count)));
+        });
+        if (coder.Compress(work.data(), int(work.size()), width, height) != 0)
+            return E_OUTOFMEMORY;
+        m_nStreamLength = coder.GetOutputSize();
     } else {
         // Once an image is deflated, every later stream of the document is too.
         m_bCompress = 1;
@@ -703,12 +748,13 @@ HRESULT CPDFExport::SetLineType(int lineType)
         dash = "[1 4] 0 d\r\n";
         break;
     case 1:
-        dash = length != 0.0 ? qx::CFormat("[0.1 %d] 0 d\r\n", int(length + 0.5)) : "[1 4] 0 d\r\n";
+        dash = length != 0.0 ? qx::CFormat("[0.1 %d] 0 d\r\n", qx::model::ClampToInt(length + 0.5))
+                             : "[1 4] 0 d\r\n";
         break;
     case 2:
     case 3:
         if (length != 0.0) {
-            const int n = std::min(int(length / 2 + 0.5), 8);
+            const int n = std::min(qx::model::ClampToInt(length / 2 + 0.5), 8);
             dash = n > 0 ? qx::CFormat("[%d] 0 d\r\n", n) : "[] 0 d\r\n";
         } else {
             dash = "[8] 0 d\r\n";

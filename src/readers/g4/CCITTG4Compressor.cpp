@@ -133,6 +133,12 @@ int CCITTG4Compressor::Compress(BYTE* outBuffer_, int bufferSize, int width, int
     std::fill_n(referenceLine + 1, kListPadding, width);
     for (int r = 0; r < rows; ++r) {
         GetRow(r, row.data());
+        // Bytes complete at a row boundary go on at once, so that a sink writing a stream sees
+        // the code row by row and not only when the buffer fills.
+        if (outBit == 0 && outCount > 0) {
+            PutBytes(outBuffer, outCount);
+            outCount = 0;
+        }
         const int n = FindChanges(row.data(), width, codingLine + 1);
         codingLine[0] = -1;
         std::fill_n(codingLine + 1 + n, kListPadding, width);

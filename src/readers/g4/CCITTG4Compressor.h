@@ -3,8 +3,8 @@
 // image held in memory.
 //
 // Only the image's own pixels are coded: the bits after the last pixel of a row may hold
-// anything. The output buffer is never overrun: its bytes are handed on whenever it fills, and
-// at the end.
+// anything. The output buffer is never overrun: its bytes are handed on whenever it fills, when
+// a row's code ends on a byte boundary (as the next row is fetched), and at the end.
 #pragma once
 
 #include "platform/Types.h"

@@ -384,10 +384,26 @@ void HPGLRead::CmdCI()
 
 void HPGLRead::DrawBezier(bool relative)
 {
-    std::vector<double> pts;
-    pts.reserve(20);
-    pts.push_back(m_dPenX);
-    pts.push_back(m_dPenY);
+    // Each curve is drawn as soon as its three pairs have arrived, so that one BZ carrying a
+    // whole drawing's curves needs no memory that grows with the file.
+    const BezierWeights& wt = Weights();
+    std::array<POINT, 100> batch;
+    int count = 0;
+    const auto sample = [&](double x, double y) {
+        if (m_bPolygonMode) {
+            DrawTo(x, y);
+            return;
+        }
+        if (count == 99) {
+            EmitPolyline(count, batch.data());
+            batch[0] = batch[98];
+            count = 1;
+        }
+        batch[count++] = ToPlotter(x, y);
+    };
+    double p[8] = {m_dPenX, m_dPenY};
+    int have = 1; // points of the curve in progress, its start included
+    bool anyCurve = false;
     double lastX = m_dPenX, lastY = m_dPenY;
     while (ReadParams(2) == 2) {
         double x = P[0], y = P[1];
@@ -395,43 +411,28 @@ void HPGLRead::DrawBezier(bool relative)
             x += m_dPenX;
             y += m_dPenY;
         }
-        pts.push_back(x);
-        pts.push_back(y);
         lastX = x;
         lastY = y;
+        p[2 * have] = x;
+        p[2 * have + 1] = y;
+        if (++have < 4)
+            continue;
+        // Samples t = 0 to 46/48; the curve's end point is the next curve's first sample, and
+        // the last curve's is added after the loop.
+        sample(p[0], p[1]);
+        for (int k = 1; k < kBezierSteps - 1; ++k) {
+            const double* w = wt.w[k];
+            sample(w[0] * p[0] + w[1] * p[2] + w[2] * p[4] + w[3] * p[6],
+                   w[0] * p[1] + w[1] * p[3] + w[2] * p[5] + w[3] * p[7]);
+        }
+        anyCurve = true;
         // Every completed curve moves the pen, so relative control points refer to its start.
-        if ((pts.size() / 2 - 1) % 3 == 0) {
-            m_dPenX = x;
-            m_dPenY = y;
-        }
+        m_dPenX = p[0] = x;
+        m_dPenY = p[1] = y;
+        have = 1;
     }
-    const std::size_t curves = (pts.size() / 2 - 1) / 3;
-    if (curves > 0) {
-        const BezierWeights& wt = Weights();
-        std::array<POINT, 100> batch;
-        int count = 0;
-        const auto sample = [&](double x, double y) {
-            if (m_bPolygonMode) {
-                DrawTo(x, y);
-                return;
-            }
-            if (count == 99) {
-                EmitPolyline(count, batch.data());
-                batch[0] = batch[98];
-                count = 1;
-            }
-            batch[count++] = ToPlotter(x, y);
-        };
-        for (std::size_t j = 0; j < curves; ++j) {
-            const double* p = pts.data() + 6 * j;
-            sample(p[0], p[1]);
-            for (int k = 1; k < kBezierSteps - 1; ++k) {
-                const double* w = wt.w[k];
-                sample(w[0] * p[0] + w[1] * p[2] + w[2] * p[4] + w[3] * p[6],
-                       w[0] * p[1] + w[1] * p[3] + w[2] * p[5] + w[3] * p[7]);
-            }
-        }
-        sample(pts[6 * curves], pts[6 * curves + 1]);
+    if (anyCurve) {
+        sample(p[0], p[1]);
         if (!m_bPolygonMode && count > 0)
             EmitPolyline(count, batch.data());
     }

@@ -302,14 +302,7 @@ HRESULT ReadBmpImage(BmpReaderContext& c)
 
 HRESULT OpenBmpReader(ReaderContextPtr& context, CZuvezed* model)
 {
-    if (!model)
-        return E_INVALIDARG;
-    try {
-        context = std::make_unique<BmpReaderContext>(model);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    return S_OK;
+    return qx::model::OpenReaderContext<BmpReaderContext>(context, model);
 }
 
 HRESULT ReadBmpFile(CReaderContext* context, const QString& path)
@@ -329,13 +322,7 @@ HRESULT GetBmpInfo(const QString&, int& pages)
     return S_OK;
 }
 
-HRESULT CloseBmpReader(ReaderContextPtr& context)
-{
-    if (!context)
-        return E_INVALIDARG;
-    context.reset();
-    return S_OK;
-}
+HRESULT CloseBmpReader(ReaderContextPtr& context) { return qx::model::CloseReaderContext(context); }
 
 HRESULT IsBmpLoadable(const QString& path)
 {

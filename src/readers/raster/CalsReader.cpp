@@ -105,6 +105,9 @@ HRESULT ReadCalsImage(CParserInterface& sink, QIODevice& file, int& xResolution,
     if (header.width <= 0 || header.height <= 0 || header.width > CCITTG4Dec::kMaxWidth)
         return E_FAIL;
 
+    const std::size_t stride = (static_cast<std::size_t>(header.width) + 31) / 32 * 4;
+    if (static_cast<std::size_t>(header.height) > kCalsMaxPageBytes / stride)
+        return E_OUTOFMEMORY;
     qx::PackedDib dib = qx::PackedDib::Create(header.width, header.height, 1);
     if (dib.isNull())
         return E_OUTOFMEMORY;
@@ -130,14 +133,7 @@ HRESULT ReadCalsImage(CParserInterface& sink, QIODevice& file, int& xResolution,
 
 HRESULT OpenCalsReader(ReaderContextPtr& context, CZuvezed* model)
 {
-    if (!model)
-        return E_INVALIDARG;
-    try {
-        context = std::make_unique<CalsReaderContext>(model);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    return S_OK;
+    return qx::model::OpenReaderContext<CalsReaderContext>(context, model);
 }
 
 HRESULT ReadCalsFile(CReaderContext* context, const QString& path)
@@ -168,10 +164,7 @@ HRESULT GetCalsInfo(CReaderContext* context, int& pages, int& xDpi, int& yDpi)
 
 HRESULT CloseCalsReader(ReaderContextPtr& context)
 {
-    if (!context)
-        return E_INVALIDARG;
-    context.reset();
-    return S_OK;
+    return qx::model::CloseReaderContext(context);
 }
 
 HRESULT IsCalsLoadable(const QString& path)

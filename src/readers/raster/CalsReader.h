@@ -7,6 +7,7 @@
 #include "model/ReaderEntryPoints.h"
 #include "platform/Types.h"
 
+#include <cstddef>
 #include <span>
 
 class CParserInterface;
@@ -18,6 +19,10 @@ constexpr int kCalsHeaderSize = 2048;
 constexpr int kCalsRecordSize = 128;
 // The resolution of a header without a usable "rdensty:" record: the usual CALS scan density.
 constexpr int kCalsDefaultDensity = 200;
+// The largest page whose bitmap is made, in bytes of rows. A 60-inch roll scanned at 600 dpi
+// and 100 inches long takes about 270 MB; a 2 KB header asking for many gigabytes is refused
+// instead of being zero-filled into memory.
+constexpr std::size_t kCalsMaxPageBytes = std::size_t{1} << 31;
 
 // What the header says; 0 for what it does not say.
 struct CalsHeader {
@@ -38,7 +43,7 @@ bool IsCalsHeader(const CalsHeader& header);
 // header's resolution, the page description "CCITT-G4", then EndDocument. Rows the coded data do
 // not reach stay white. The resolution used is stored in xResolution and yResolution. Answers 0,
 // E_FAIL for a header that is not CALS or gives no usable size, E_OUTOFMEMORY when the bitmap
-// cannot be had (nothing reaches the sink then).
+// cannot be had or would exceed kCalsMaxPageBytes (nothing reaches the sink then).
 HRESULT ReadCalsImage(CParserInterface& sink, QIODevice& file, int& xResolution, int& yResolution);
 
 } // namespace qx::readers

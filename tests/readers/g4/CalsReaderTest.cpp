@@ -5,6 +5,7 @@
 #include "readers/g4/G4Bits.h"
 #include "readers/raster/CalsReader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -239,6 +240,19 @@ TEST_F(CalsFiles, FilesThatAreNotCalsAreNotLoadedAndLeaveTheModelEmpty)
     EXPECT_EQ(Load(model, missing).read, E_FAIL);
     EXPECT_EQ(model.GetBitmapCount(), 0);
     EXPECT_EQ(model.GetPagesBuilt(), 0);
+}
+
+TEST_F(CalsFiles, PageLargerThanTheBitmapLimitIsRefusedBeforeAnyAllocation)
+{
+    // 30000 x 600000 pixels would be 2.25 GB of rows: refused at once, the model left empty.
+    const std::vector<BYTE> file = Header({"rtype: 1", "rpelcnt: 030000,600000", "rdensty: 300"});
+    QBuffer buffer;
+    buffer.setData(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size()));
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    CZuvezed model;
+    int x = 0, y = 0;
+    EXPECT_EQ(ReadCalsImage(model, buffer, x, y), E_OUTOFMEMORY);
+    EXPECT_EQ(model.GetBitmapCount(), 0);
 }
 
 TEST(CalsEntryPoints, RejectNullModelAndContext)

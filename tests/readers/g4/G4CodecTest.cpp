@@ -312,6 +312,7 @@ class RecordingCoder : public CCITTG4Compressor {
 public:
     explicit RecordingCoder(const Image& img) : m_img(img) {}
     std::vector<BYTE> bytes;
+    std::vector<int> chunks; // the size of every hand-over
     int calls = 0;
 
 protected:
@@ -322,6 +323,7 @@ protected:
     int PutBytes(const BYTE* data, int count) override
     {
         ++calls;
+        chunks.push_back(count);
         bytes.insert(bytes.end(), data, data + count);
         return count;
     }
@@ -343,6 +345,27 @@ TEST(G4Coder, SmallOutputBufferIsNeverOverrunAndGivesTheSameCode)
         EXPECT_EQ(buffer.front(), 0xA5);
         EXPECT_EQ(buffer.back(), 0xA5);
         EXPECT_GE(coder.calls, static_cast<int>(expected.size()) / size);
+    }
+}
+
+TEST(G4Coder, BytesCompleteAtARowEndGoOnAsTheNextRowIsFetched)
+{
+    // Every all-white row codes as the one bit of V0: eight rows fill one byte exactly.
+    struct Case {
+        int rows;
+        std::vector<int> chunks;
+    } cases[] = {
+        {7, {4}},     // 7 bits never stand at a byte boundary between rows: all at the end
+        {9, {1, 4}},  // the byte of rows 0-7 goes on while row 8 is fetched
+        {17, {1, 1, 4}},
+    };
+    for (const Case& c : cases) {
+        const Image img(8, c.rows);
+        BYTE buffer[64];
+        RecordingCoder coder(img);
+        ASSERT_EQ(coder.Compress(buffer, sizeof buffer, img.width, img.height), 0);
+        EXPECT_EQ(coder.chunks, c.chunks) << c.rows;
+        EXPECT_EQ(coder.bytes, EncodeG4(img.bits.data(), 1, 8, c.rows)) << c.rows;
     }
 }
 

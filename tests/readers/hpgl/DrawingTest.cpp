@@ -145,6 +145,17 @@ TEST(HpglDrawing, BezierCurves)
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(PointCount(m[0]), 99);
     EXPECT_EQ(PointCount(m[1]), 3 * 47 + 1 - 98);
+
+    // In polygon mode the samples become buffer points, and a relative curve still starts at the
+    // end of the previous one (not at the last sample taken).
+    PlotRun poly;
+    poly.Run("PA0,0;PM0;BR0,100,100,100,100,0,0,100,100,100,100,0;PM2;FP;");
+    const Lines pg = Geometry(poly.sink.Lines());
+    ASSERT_EQ(pg.size(), 1u);
+    // The start, 2 x 47 samples, the end point and the closing point.
+    EXPECT_EQ(pg[0].substr(0, 11), "Polygon 97 ");
+    EXPECT_NE(pg[0].find(" 200,0 "), std::string::npos) << pg[0];
+    EXPECT_EQ(poly.Pen(), (POINT{0, 0}));
 }
 
 TEST(HpglDrawing, InputWindowClipsLinesAndPolylines)

@@ -3,8 +3,13 @@
 #include "RtlTestUtil.h"
 
 #include "model/ReaderEntryPoints.h"
+#include "model/RenderPage.h"
 #include "model/Zuvezed.h"
+#include "platform/DeviceContext.h"
 #include "support/DisplayListDump.h"
+#include "support/ImageCompare.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -18,18 +23,71 @@ using qx::test::TempFolder;
 
 namespace {
 
-std::vector<std::string> LoadPlot(const QByteArray& plot, bool loadRaster)
+// Reads a plot through the reader's entry points into `model`.
+void LoadInto(CZuvezed& model, const QByteArray& plot, bool loadRaster = true)
 {
     TempFolder dir;
     const QString path = dir.Write(QStringLiteral("plot.plt"), plot);
-    CZuvezed model;
     ReaderContextPtr ctx;
     EXPECT_EQ(OpenHpglReader(ctx, &model), S_OK);
-    hpgl::rtl::Install(*dynamic_cast<myParser*>(ctx.get()));
     SetHpglLoadRasterImages(ctx.get(), loadRaster ? 1 : 0);
     EXPECT_EQ(ReadHpglFile(ctx.get(), path), S_OK);
     CloseHpglReader(ctx);
+}
+
+std::vector<std::string> LoadPlot(const QByteArray& plot, bool loadRaster)
+{
+    CZuvezed model;
+    LoadInto(model, plot, loadRaster);
     return qx::test::DumpDisplayList(model);
+}
+
+// The page as drawn at a quarter of a plotter unit per pixel, fills shown, colour kept.
+QImage RenderPlot(const QByteArray& plot)
+{
+    CZuvezed model;
+    LoadInto(model, plot);
+    if (model.GetPageCount() < 1)
+        return {};
+    const PAGEINFO& page = model.GetPage(0);
+    constexpr double kScale = 0.25;
+    QImage image(static_cast<int>(page.maxX * kScale) + 20, static_cast<int>(page.maxY * kScale) + 20,
+                 QImage::Format_RGB32);
+    image.fill(Qt::white);
+    RENDEROPTIONS o;
+    qx::model::GetRenderOptions(o);
+    o.scale = kScale;
+    o.offsetX = 10;
+    o.offsetY = 10;
+    o.showFills = 1;
+    o.background = 0xFFFFFF;
+    o.monoColour = 0xFFFFFFFFu;
+    qx::CDeviceContext dc(image);
+    qx::model::RenderPage(model, dc, o);
+    return image;
+}
+
+// The box of the inked pixels, cut out and sampled on a fixed grid: two drawings of one shape
+// turned the same way give the same grid, whatever their size and place on the page.
+QImage InkGrid(const QImage& image, int cells)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                box |= QRect(x, y, 1, 1);
+    QImage grid(cells, cells, QImage::Format_RGB32);
+    grid.fill(Qt::white);
+    if (box.isEmpty())
+        return grid;
+    for (int j = 0; j < cells; ++j)
+        for (int i = 0; i < cells; ++i) {
+            const int x = box.left() + (2 * i + 1) * box.width() / (2 * cells);
+            const int y = box.top() + (2 * j + 1) * box.height() / (2 * cells);
+            if (qGray(image.pixel(x, y)) < 128)
+                grid.setPixel(i, j, qRgb(0, 0, 0));
+        }
+    return grid;
 }
 
 long Count(const std::vector<std::string>& lines, const char* prefix)
@@ -77,4 +135,56 @@ TEST(RtlLoad, DeltaStripTakesItsSeedFromTheStripAbove)
     first.Run(Esc("RO180;~%0A") + cid + Esc("~*r1S~*r2T~*r1A~*b3M~*b0W~*b0W~*rB"));
     ASSERT_EQ(first.sink.Bitmaps().size(), 1u);
     EXPECT_EQ(pixel(first.sink.Bitmaps()[0], 0), (std::vector<int>{255, 255, 255}));
+}
+
+TEST(RtlLoad, TurnedRastersShowThePictureTurnedLikeTheDrawingNeverMirrored)
+{
+    // An F of 16 x 24 dots at 100 dpi (10.16 plotter units per dot), its bars on the edges of an
+    // 8 x 8 grid over its box, drawn once as a raster at the pen and once as filled rectangles
+    // over the same place. The plot setup decides how the raster is turned against the
+    // drawing; through the loader and the renderer it must arrive turned exactly that way (a
+    // turn of 90 is a quarter turn counter-clockwise on the page), never mirrored by the
+    // reversed corners some setups give it.
+    constexpr int kW = 16, kH = 24, kCells = 8;
+    auto ink = [](int x, int y) { return x < 4 || y < 6 || (y >= 12 && y < 15 && x < 10); };
+    QByteArray raster = Esc("~%1A~*t100R~*r16S~*r1A");
+    for (int y = 0; y < kH; ++y) {
+        int bits = 0;
+        for (int x = 0; x < kW; ++x)
+            if (ink(x, y))
+                bits |= 0x8000 >> x;
+        raster += Esc("~*b2W") + Bytes({bits >> 8, bits & 0xFF});
+    }
+    raster += Esc("~*rB");
+    // The same F in plotter units, y upward from the raster's top edge at y = 4000.
+    auto rect = [](double x1, double y1, double x2, double y2) {
+        return QByteArray("PU") + QByteArray::number(qRound(x1)) + "," + QByteArray::number(qRound(y1)) +
+               ";RA" + QByteArray::number(qRound(x2)) + "," + QByteArray::number(qRound(y2)) + ";";
+    };
+    const double k = 1016.0 / 100;
+    const QByteArray vectors = rect(2000, 4000 - kH * k, 2000 + 4 * k, 4000) +
+                               rect(2000, 4000 - 6 * k, 2000 + kW * k, 4000) +
+                               rect(2000, 4000 - 15 * k, 2000 + 10 * k, 4000 - 12 * k);
+
+    struct Case
+    {
+        const char* setup;
+        int turn; // degrees counter-clockwise
+    } cases[] = {
+        {"", 90},                     // portrait at RO 0: the raster is turned
+        {"RO90;", 0},                 // portrait at RO 90
+        {"RO180;", 0},                // portrait at RO 180
+        {"RO270;", 180},              // portrait at RO 270
+        {"PS8000,12000;", 180},       // landscape at RO 0: both corners reversed
+        {"PS8000,12000;RO90;", 270},  // landscape at RO 90: the height reversed
+    };
+    for (const Case& c : cases) {
+        const QByteArray head = QByteArray("IN;") + c.setup + "SP1;FT1;";
+        const QImage drawn = RenderPlot(head + vectors);
+        const QImage scanned = RenderPlot(head + "PU2000,4000;" + raster);
+        ASSERT_FALSE(drawn.isNull()) << c.setup;
+        ASSERT_FALSE(scanned.isNull()) << c.setup;
+        const QImage expected = InkGrid(drawn, kCells).transformed(QTransform().rotate(-c.turn));
+        EXPECT_TRUE(qx::test::ImagesMatch(InkGrid(scanned, kCells), expected)) << c.setup;
+    }
 }

@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <mutex>
 #include <new>
-#include <unordered_map>
 
 using hpgl::rtl::Palette;
 using hpgl::rtl::Quad;
@@ -60,23 +58,13 @@ int AddClamped(int a, std::int64_t b)
     return hpgl::ClampToInt(-hpgl::kCoordLimit, a + static_cast<double>(b), hpgl::kCoordLimit);
 }
 
-// Until the reader carries the interpreter state itself, the state of each reader is kept here,
-// made fresh by Install.
-template <class Reader> CRtlInterpreter& Attached(Reader& reader, bool fresh)
+// The interpreter state lives in the reader, so that it lasts as long as the reader does; Install
+// makes it fresh.
+CRtlInterpreter& Attached(HPGLRead& reader, bool fresh)
 {
-    if constexpr (requires { reader.m_pRtlState; }) {
-        if (fresh || !reader.m_pRtlState)
-            reader.m_pRtlState = std::make_shared<CRtlInterpreter>();
-        return *static_cast<CRtlInterpreter*>(reader.m_pRtlState.get());
-    } else {
-        static std::mutex lock;
-        static std::unordered_map<const Reader*, std::unique_ptr<CRtlInterpreter>> states;
-        const std::lock_guard<std::mutex> hold(lock);
-        std::unique_ptr<CRtlInterpreter>& slot = states[&reader];
-        if (fresh || !slot)
-            slot = std::make_unique<CRtlInterpreter>();
-        return *slot;
-    }
+    if (fresh || !reader.m_pRtlState)
+        reader.m_pRtlState = std::make_shared<CRtlInterpreter>();
+    return *static_cast<CRtlInterpreter*>(reader.m_pRtlState.get());
 }
 
 } // namespace
