@@ -457,7 +457,11 @@ HRESULT CExport::HatchDirections(const DPOINT* points, const int* counts, int po
     try {
         for (int d = 0; d < directionCount; ++d) {
             const double a = directions[d].angle;
-            const double s = directions[d].spacing;
+            double s = directions[d].spacing;
+            // Lines closer than one output unit only cover the same ground again; drawn one unit
+            // apart, a spacing from the drawing cannot ask for an unbounded number of lines.
+            if (s > 0.0 && s < 1.0)
+                s = 1.0;
             crossings.reserve(total);
             if (std::fabs(a) < 1e-6) {
                 const long long n = ClampCount(std::trunc(height / s) + 1.0);

@@ -140,6 +140,19 @@ TEST(ExportHatch, HorizontalHatchOfSquare)
     EXPECT_EQ(dev.HatchFillPolygon(square, 0, 0.0, s, 0.0, 0.0), E_INVALIDARG);
 }
 
+// A spacing far below one output unit draws the lines one unit apart, not millions of them.
+TEST(ExportHatch, TinySpacingIsDrawnOneUnitApart)
+{
+    const DPOINT square[5] = {{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}};
+    for (const double angle : {0.0, 0.5}) {
+        CRecordingExport dev;
+        ASSERT_EQ(dev.HatchFillPolygon(square, 5, angle, 1e-9, 0.0, 0.0), S_OK);
+        const std::size_t lines = dev.CallsOf({"Polyline"}).size();
+        EXPECT_GE(lines, 19u) << angle;
+        EXPECT_LE(lines, 30u) << angle;
+    }
+}
+
 TEST(ExportHatch, CrossHatchWithoutSecondSpacingHatchesOnce)
 {
     const DPOINT square[5] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};

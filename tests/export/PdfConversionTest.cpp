@@ -5,11 +5,10 @@
 #include "export/ExporterFactory.h"
 #include "model/ExportReplay.h"
 #include "model/FileLoad.h"
-#include "model/RenderPage.h"
 #include "model/Zuvezed.h"
-#include "platform/DeviceContext.h"
 #include "platform/Process.h"
 #include "support/ImageCompare.h"
+#include "support/RenderImage.h"
 
 #include <QFile>
 #include <QImage>
@@ -59,17 +58,7 @@ class PdfConversion : public ::testing::Test
 
     QImage RenderOwn(CZuvezed& model, QSize size)
     {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        RENDEROPTIONS o;
-        qx::model::GetRenderOptions(o);
-        o.scale = 72.0 / 1016.0;
-        o.showFills = 1;
-        o.background = 0xFFFFFF;
-        o.monoColour = 0xFFFFFFFFu;
-        qx::CDeviceContext dc(image);
-        qx::model::RenderPage(model, dc, o);
-        return image;
+        return qx::test::RenderPageImage(model, 72.0 / 1016.0, size);
     }
 
     void ExpectSamePicture(CZuvezed& model, const QString& pdf)

@@ -5,11 +5,10 @@
 // writes PostScript line widths as millimetres.
 #include "HpglTestUtil.h"
 
-#include "model/RenderPage.h"
 #include "model/Zuvezed.h"
-#include "platform/DeviceContext.h"
 #include "platform/Process.h"
 #include "support/ImageCompare.h"
+#include "support/RenderImage.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -26,21 +25,7 @@ QImage RenderPlot(const QString& path)
 {
     CZuvezed model;
     qx::test::LoadPlot(model, path);
-    const PAGEINFO& page = model.GetPage(0);
-    QImage image(static_cast<int>(page.maxX * kScale) + 20, static_cast<int>(page.maxY * kScale) + 20,
-                 QImage::Format_RGB32);
-    image.fill(Qt::white);
-    RENDEROPTIONS o;
-    qx::model::GetRenderOptions(o);
-    o.scale = kScale;
-    o.offsetX = 10;
-    o.offsetY = 10;
-    o.showFills = 1;
-    o.background = 0xFFFFFF;
-    o.monoColour = 0xFFFFFFFFu;
-    qx::CDeviceContext dc(image);
-    qx::model::RenderPage(model, dc, o);
-    return image;
+    return qx::test::RenderPageImage(model, kScale, 10);
 }
 
 // The inked part of a picture (any pixel clearly darker than white), cropped to its box and

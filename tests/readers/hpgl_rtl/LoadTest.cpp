@@ -3,11 +3,10 @@
 #include "RtlTestUtil.h"
 
 #include "model/ReaderEntryPoints.h"
-#include "model/RenderPage.h"
 #include "model/Zuvezed.h"
-#include "platform/DeviceContext.h"
 #include "support/DisplayListDump.h"
 #include "support/ImageCompare.h"
+#include "support/RenderImage.h"
 
 #include <QImage>
 
@@ -49,22 +48,7 @@ QImage RenderPlot(const QByteArray& plot)
     LoadInto(model, plot);
     if (model.GetPageCount() < 1)
         return {};
-    const PAGEINFO& page = model.GetPage(0);
-    constexpr double kScale = 0.25;
-    QImage image(static_cast<int>(page.maxX * kScale) + 20, static_cast<int>(page.maxY * kScale) + 20,
-                 QImage::Format_RGB32);
-    image.fill(Qt::white);
-    RENDEROPTIONS o;
-    qx::model::GetRenderOptions(o);
-    o.scale = kScale;
-    o.offsetX = 10;
-    o.offsetY = 10;
-    o.showFills = 1;
-    o.background = 0xFFFFFF;
-    o.monoColour = 0xFFFFFFFFu;
-    qx::CDeviceContext dc(image);
-    qx::model::RenderPage(model, dc, o);
-    return image;
+    return qx::test::RenderPageImage(model, 0.25, 10);
 }
 
 // The box of the inked pixels, cut out and sampled on a fixed grid: two drawings of one shape

@@ -211,6 +211,52 @@ TEST(RtlDib, TurnedImagesMapEveryPixel)
     }
 }
 
+TEST(RtlDib, OneBitTurnsByWholeBytesMatchThePixelMapping)
+{
+    // Sizes on and off whole bytes, blocks of eight rows and bands of rows; the bits after
+    // each row's last pixel are set, and must neither show up in the turned image nor leave
+    // bits set after its rows' pixels.
+    const std::pair<int, int> sizes[] = {{1, 1},  {8, 8},  {10, 2}, {13, 21},
+                                         {17, 9}, {64, 3}, {3, 64}, {9, 300}};
+    for (const auto& [w, h] : sizes) {
+        const std::size_t rowBytes = (static_cast<std::size_t>(w) + 7) / 8;
+        auto ink = [](int x, int y) { return (x * 7 + y * 3 + x * y) % 5 < 2; };
+        for (int rotation : {90, 180, 270}) {
+            CRTLRaster r(w, h, 1, 0);
+            for (int y = 0; y < h; ++y) {
+                Bytes row(rowBytes, 0);
+                for (int x = 0; x < static_cast<int>(8 * rowBytes); ++x)
+                    if (x >= w || ink(x, y))
+                        row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
+                Put(r, static_cast<unsigned>(y), row, 0);
+            }
+            const qx::PackedDib dib = r.CreateDib(rotation);
+            ASSERT_FALSE(dib.isNull());
+            const bool turn = rotation != 180;
+            const int dw = turn ? h : w, dh = turn ? w : h;
+            ASSERT_EQ(dib.Width(), dw);
+            ASSERT_EQ(dib.RowCount(), dh);
+            for (int j = 0; j < dh; ++j) {
+                // Rows counted from the start of the bits, as the turn is defined.
+                const BYTE* row = dib.Bits() + static_cast<std::size_t>(j) * dib.Stride();
+                for (int l = 0; l < static_cast<int>(8 * dib.Stride()); ++l) {
+                    int expected = 0;
+                    if (l < dw) {
+                        if (rotation == 90)
+                            expected = ink(j, l);
+                        else if (rotation == 270)
+                            expected = ink(w - 1 - j, h - 1 - l);
+                        else
+                            expected = ink(w - 1 - l, j);
+                    }
+                    ASSERT_EQ((row[l >> 3] >> (7 - (l & 7))) & 1, expected)
+                        << w << "x" << h << " turned " << rotation << " row " << j << " pixel " << l;
+                }
+            }
+        }
+    }
+}
+
 TEST(RtlDib, TwentyFourBitRowsBecomeBlueFirst)
 {
     for (int rotation : {0, 90}) {
@@ -225,30 +271,43 @@ TEST(RtlDib, TwentyFourBitRowsBecomeBlueFirst)
 
 TEST(RtlDib, TurnsMatchTheSamePictureTurnedByQt)
 {
-    // An 8-bit picture with a different value at every pixel; a DIB turn of 90 is a quarter
-    // turn counter-clockwise on the page, 270 clockwise.
-    const int w = 7, h = 5;
-    QImage picture(w, h, QImage::Format_Grayscale8);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            picture.scanLine(y)[x] = static_cast<uchar>(1 + y * w + x);
+    // 8- and 24-bit pictures with a different colour at every pixel, small and larger than the
+    // tiles the turn works in; a DIB turn of 90 is a quarter turn counter-clockwise on the page,
+    // 270 clockwise.
     struct Case
     {
         int rotation;
         qreal qtAngle; // clockwise on the page
     } cases[] = {{90, -90}, {180, 180}, {270, 90}};
-    for (const Case& c : cases) {
-        CRTLRaster r(w, h, 8, 0);
+    for (const QSize size : {QSize(7, 5), QSize(70, 131)}) {
+        const int w = size.width(), h = size.height();
+        QImage picture(w, h, QImage::Format_RGB888); // red, green, blue, as raster rows hold them
         for (int y = 0; y < h; ++y)
-            r.PutRow(static_cast<unsigned>(y), picture.constScanLine(y), w, 0, 0, 0, true);
-        const qx::PackedDib dib = r.CreateDib(c.rotation);
-        const QImage turned = picture.transformed(QTransform().rotate(c.qtAngle));
-        ASSERT_EQ(dib.Width(), turned.width()) << c.rotation;
-        ASSERT_EQ(dib.RowCount(), turned.height()) << c.rotation;
-        for (int y = 0; y < turned.height(); ++y)
-            for (int x = 0; x < turned.width(); ++x)
-                ASSERT_EQ(Pixel(dib, x, y), turned.constScanLine(y)[x])
-                    << c.rotation << " at " << x << "," << y;
+            for (int x = 0; x < w; ++x)
+                picture.setPixel(x, y, qRgb(x, y, (x * 3 + y * 5) & 0xFF));
+        const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+        for (const Case& c : cases) {
+            CRTLRaster r8(w, h, 8, 0), r24(w, h, 24, 0);
+            for (int y = 0; y < h; ++y) {
+                r8.PutRow(static_cast<unsigned>(y), grey.constScanLine(y), w, 0, 0, 0, true);
+                r24.PutRow(static_cast<unsigned>(y), picture.constScanLine(y), 3 * w, 0, 0, 0, true);
+            }
+            const qx::PackedDib d8 = r8.CreateDib(c.rotation), d24 = r24.CreateDib(c.rotation);
+            const QImage turned = picture.transformed(QTransform().rotate(c.qtAngle));
+            const QImage turnedGrey = grey.transformed(QTransform().rotate(c.qtAngle));
+            for (const qx::PackedDib* dib : {&d8, &d24}) {
+                ASSERT_EQ(dib->Width(), turned.width()) << c.rotation;
+                ASSERT_EQ(dib->RowCount(), turned.height()) << c.rotation;
+            }
+            for (int y = 0; y < turned.height(); ++y)
+                for (int x = 0; x < turned.width(); ++x) {
+                    ASSERT_EQ(Pixel(d8, x, y), turnedGrey.constScanLine(y)[x])
+                        << w << "x" << h << " turned " << c.rotation << " at " << x << "," << y;
+                    const BYTE* p = d24.ScanLineFromTop(y) + 3 * x; // blue, green, red
+                    ASSERT_EQ(qRgb(p[2], p[1], p[0]), turned.pixel(x, y) | 0xFF000000u)
+                        << w << "x" << h << " turned " << c.rotation << " at " << x << "," << y;
+                }
+        }
     }
 }
 

@@ -1,8 +1,11 @@
 #include "readers/hpgl/rtl/RTLRaster.h"
 
+#include "readers/g4/G4Bits.h"
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -67,33 +70,133 @@ int PixelOf(const BYTE* row, int x, int bpp)
     }
 }
 
-// Writes into a zero-filled row: 1-bit rows most significant bit first, 4-bit rows with the even
-// pixel in the high nibble; 24-bit pixels arrive as red, green, blue and are stored blue first.
-void PutPixel(BYTE* dst, int x, const BYTE* src, int sx, int bpp)
+// Writes pixel sx of a 4-bit row into pixel x of a zero-filled one, the even pixel in the high
+// nibble.
+void PutNibble(BYTE* dst, int x, const BYTE* src, int sx)
 {
-    switch (bpp) {
-    case 1:
-        if (PixelOf(src, sx, 1))
-            dst[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
-        break;
-    case 4: {
-        const int v = PixelOf(src, sx, 4);
-        dst[x >> 1] |= static_cast<BYTE>((x & 1) ? v : v << 4);
-        break;
+    const int v = PixelOf(src, sx, 4);
+    dst[x >> 1] |= static_cast<BYTE>((x & 1) ? v : v << 4);
+}
+
+// The 8 x 8 bit block of eight rows (the first row in the top byte, pixels most significant bit
+// first) turned about its diagonal: byte c of the result holds column c, row r in bit 7 - r.
+std::uint64_t TransposeBits8x8(std::uint64_t x)
+{
+    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    x ^= t ^ (t << 28);
+    return x;
+}
+
+// Puts the first `pixels` pixels of a 1-bit row in reverse order; the bits after them end clear.
+void ReverseBitRow(BYTE* row, std::size_t pixels)
+{
+    const std::size_t bytes = (pixels + 7) / 8;
+    std::reverse(row, row + bytes);
+    qx::g4::ReverseBits(row, bytes);
+    // The pixels now end at bit 8 * bytes - 1; the bits after the last pixel move in front and
+    // are shifted out.
+    const unsigned shift = static_cast<unsigned>(8 * bytes - pixels);
+    if (shift == 0)
+        return;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const unsigned next = i + 1 < bytes ? row[i + 1] : 0u;
+        row[i] = static_cast<BYTE>((row[i] << shift) | (next >> (8 - shift)));
     }
-    case 8:
-        dst[x] = src[sx];
-        break;
-    case 24: {
-        const BYTE* p = src + 3 * static_cast<std::size_t>(sx);
-        BYTE* q = dst + 3 * static_cast<std::size_t>(x);
-        q[0] = p[2];
-        q[1] = p[1];
-        q[2] = p[0];
-        break;
+}
+
+// 1-bit turns by whole bytes: a large-format scan of hundreds of millions of pixels is turned in
+// a fraction of the time a pixel at a time takes. 90 degrees is a transpose (destination row j,
+// pixel l = source row l, column j); 180 mirrors each row; 270 is 90 followed by 180.
+void RotateBitRows(BYTE* bits, std::size_t dstStride, const BYTE* rows, std::size_t srcStride, int width,
+                   int rowCount, int rotation)
+{
+    const std::size_t w = static_cast<std::size_t>(width);
+    const std::size_t h = static_cast<std::size_t>(rowCount);
+    if (rotation != 90 && rotation != 270) {
+        const std::size_t bytes = (w + 7) / 8;
+        for (std::size_t j = 0; j < h; ++j) {
+            BYTE* dst = bits + j * dstStride;
+            std::memcpy(dst, rows + j * srcStride, bytes);
+            ReverseBitRow(dst, w);
+        }
+        return;
     }
-    default:
-        break;
+    // Bands of source rows keep the bytes read and the destination bytes written near each
+    // other in the caches.
+    constexpr std::size_t kBand = 256;
+    const std::size_t columnBytes = (w + 7) / 8;
+    for (std::size_t band = 0; band < h; band += kBand) {
+        const std::size_t bandEnd = std::min(h, band + kBand);
+        for (std::size_t jb = 0; jb < columnBytes; ++jb) {
+            const std::size_t columns = std::min<std::size_t>(8, w - 8 * jb);
+            for (std::size_t l0 = band; l0 < bandEnd; l0 += 8) {
+                const std::size_t block = std::min<std::size_t>(8, h - l0);
+                std::uint64_t x = 0;
+                for (std::size_t r = 0; r < block; ++r)
+                    x |= std::uint64_t{rows[(l0 + r) * srcStride + jb]} << (56 - 8 * r);
+                if (x == 0)
+                    continue;
+                x = TransposeBits8x8(x);
+                for (std::size_t c = 0; c < columns; ++c)
+                    bits[(8 * jb + c) * dstStride + l0 / 8] = static_cast<BYTE>(x >> (56 - 8 * c));
+            }
+        }
+    }
+    if (rotation == 270) {
+        for (std::size_t j = 0; j < w / 2; ++j)
+            std::swap_ranges(bits + j * dstStride, bits + (j + 1) * dstStride, bits + (w - 1 - j) * dstStride);
+        for (std::size_t j = 0; j < w; ++j)
+            ReverseBitRow(bits + j * dstStride, h);
+    }
+}
+
+// 8- and 24-bit turns, in square tiles so that the column-wise side of the copy stays in the
+// caches; 24-bit pixels arrive red first and are stored blue first.
+template <std::size_t PixelBytes>
+void RotateByteRows(BYTE* bits, std::size_t dstStride, const BYTE* rows, std::size_t srcStride, int width,
+                    int rowCount, int rotation)
+{
+    const std::size_t w = static_cast<std::size_t>(width);
+    const std::size_t h = static_cast<std::size_t>(rowCount);
+    const bool turn = rotation == 90 || rotation == 270;
+    const std::size_t dstRows = turn ? w : h;
+    const std::size_t dstColumns = turn ? h : w;
+    constexpr std::size_t kTile = 64;
+    for (std::size_t j0 = 0; j0 < dstRows; j0 += kTile) {
+        const std::size_t jEnd = std::min(dstRows, j0 + kTile);
+        for (std::size_t l0 = 0; l0 < dstColumns; l0 += kTile) {
+            const std::size_t lEnd = std::min(dstColumns, l0 + kTile);
+            for (std::size_t j = j0; j < jEnd; ++j) {
+                BYTE* dst = bits + j * dstStride;
+                for (std::size_t l = l0; l < lEnd; ++l) {
+                    // Source row and column of destination row j, pixel l.
+                    std::size_t sy, sx;
+                    if (rotation == 90) {
+                        sy = l;
+                        sx = j;
+                    } else if (rotation == 270) {
+                        sy = h - 1 - l;
+                        sx = w - 1 - j;
+                    } else {
+                        sy = j;
+                        sx = w - 1 - l;
+                    }
+                    const BYTE* p = rows + sy * srcStride + sx * PixelBytes;
+                    BYTE* q = dst + l * PixelBytes;
+                    if constexpr (PixelBytes == 3) {
+                        q[0] = p[2];
+                        q[1] = p[1];
+                        q[2] = p[0];
+                    } else {
+                        q[0] = p[0];
+                    }
+                }
+            }
+        }
     }
 }
 
@@ -522,20 +625,35 @@ void RotateRowsIntoDib(qx::PackedDib& dib, const BYTE* rows, int width, int rowC
     const std::int64_t dibCols = turn ? rowCount : width;
     if (dib.RowCount() != dibRows || dib.Width() != dibCols)
         return;
+    switch (bpp) {
+    case 1:
+        RotateBitRows(bits, dstStride, rows, srcStride, width, rowCount, rotation);
+        return;
+    case 8:
+        RotateByteRows<1>(bits, dstStride, rows, srcStride, width, rowCount, rotation);
+        return;
+    case 24:
+        RotateByteRows<3>(bits, dstStride, rows, srcStride, width, rowCount, rotation);
+        return;
+    default:
+        break;
+    }
+    if (bpp != 4)
+        return;
+    // 4-bit images are rare and small: a pixel at a time.
     auto src = [&](std::int64_t r) { return rows + static_cast<std::size_t>(r) * srcStride; };
     for (std::int64_t j = 0; j < dibRows; ++j) {
         BYTE* dst = bits + static_cast<std::size_t>(j) * dstStride;
         for (std::int64_t l = 0; l < dibCols; ++l) {
             switch (rotation) {
             case 90: // the bottom row is the first source column, left to right top down
-                PutPixel(dst, static_cast<int>(l), src(l), static_cast<int>(j), bpp);
+                PutNibble(dst, static_cast<int>(l), src(l), static_cast<int>(j));
                 break;
             case 270: // the 90-degree mapping turned half round
-                PutPixel(dst, static_cast<int>(l), src(rowCount - 1 - l), static_cast<int>(width - 1 - j),
-                         bpp);
+                PutNibble(dst, static_cast<int>(l), src(rowCount - 1 - l), static_cast<int>(width - 1 - j));
                 break;
             default: // 180: the first source row at the bottom, mirrored
-                PutPixel(dst, static_cast<int>(l), src(j), static_cast<int>(width - 1 - l), bpp);
+                PutNibble(dst, static_cast<int>(l), src(j), static_cast<int>(width - 1 - l));
                 break;
             }
         }

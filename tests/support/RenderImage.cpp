@@ -1,0 +1,44 @@
+#include "support/RenderImage.h"
+
+#include "model/RenderOptions.h"
+#include "model/RenderPage.h"
+#include "model/Zuvezed.h"
+#include "platform/DeviceContext.h"
+
+namespace qx::test {
+
+namespace {
+
+QImage Render(CZuvezed& model, double scale, QSize size, int offset)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    RENDEROPTIONS o;
+    qx::model::GetRenderOptions(o);
+    o.scale = scale;
+    o.offsetX = offset;
+    o.offsetY = offset;
+    o.showFills = 1;
+    o.background = 0xFFFFFF;
+    o.monoColour = 0xFFFFFFFFu;
+    qx::CDeviceContext dc(image);
+    qx::model::RenderPage(model, dc, o);
+    return image;
+}
+
+} // namespace
+
+QImage RenderPageImage(CZuvezed& model, double scale, int margin)
+{
+    const PAGEINFO& page = model.GetPage(0);
+    const QSize size(static_cast<int>(page.maxX * scale) + 2 * margin,
+                     static_cast<int>(page.maxY * scale) + 2 * margin);
+    return Render(model, scale, size, margin);
+}
+
+QImage RenderPageImage(CZuvezed& model, double scale, QSize size)
+{
+    return Render(model, scale, size, 0);
+}
+
+} // namespace qx::test
