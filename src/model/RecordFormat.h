@@ -113,11 +113,12 @@ int RecordLength(const std::int32_t* rec, std::uint32_t available);
 
 } // namespace qx::model
 
-// One block of the chain. Blocks are owned by their model; next only links the chain.
+// One block of the chain. Blocks and their words are owned by their model; next only links the
+// chain.
 struct RECORDBLOCK {
     std::uint32_t used = 0;
     std::int32_t capacity = 0;
     RECORDBLOCK* next = nullptr;
-    std::unique_ptr<std::int32_t[]> words;
+    std::int32_t* words = nullptr;
 };
 

@@ -37,7 +37,7 @@ public:
                 m_enteredBlock = true;
                 continue;
             }
-            Word* rec = m_block->words.get() + m_pos;
+            Word* rec = m_block->words + m_pos;
             const int n = RecordLength(rec, m_block->used - m_pos);
             if (n <= 0) {
                 m_pos = m_block->used;
@@ -51,7 +51,7 @@ public:
         return false;
     }
 
-    Word* Record() const { return m_block->words.get() + m_pos; }
+    Word* Record() const { return m_block->words + m_pos; }
     int Size() const { return static_cast<int>(m_size); }
     int Opcode() const { return RecordOp(Record()[0]); }
     Block* CurrentBlock() const { return m_block; }

@@ -79,7 +79,9 @@ private:
 
 BitmapCache& Cache()
 {
-    static BitmapCache cache;
+    // Never destroyed: a model that outlives the static objects (one held by another static)
+    // still clears the cache from its destructor at exit.
+    static BitmapCache& cache = *new BitmapCache;
     return cache;
 }
 

@@ -33,7 +33,9 @@ RECORDBLOCK* CZuvezed::NewBlock(int words)
     std::unique_ptr<RECORDBLOCK> block;
     try {
         block = std::make_unique<RECORDBLOCK>();
-        block->words = std::make_unique_for_overwrite<std::int32_t[]>(static_cast<std::size_t>(capacity));
+        block->words = m_blockMemory.Allocate(static_cast<std::size_t>(capacity));
+        if (!block->words)
+            return nullptr;
         // Reserved ahead so that keeping the block below cannot fail after it was made.
         if (m_blockStore.size() == m_blockStore.capacity())
             m_blockStore.reserve(std::max<std::size_t>(16, 2 * m_blockStore.size()));
@@ -47,17 +49,13 @@ RECORDBLOCK* CZuvezed::NewBlock(int words)
         m_lastBlock->next = raw;
     m_lastBlock = raw;
     m_currentBlock = raw;
-    m_writePos = raw->words.get();
+    m_writePos = raw->words;
     return raw;
 }
 
-HRESULT CZuvezed::EnsureRoom(int words)
+HRESULT CZuvezed::EnsureRoomSlow(int words)
 {
-    if (words < 0)
-        return E_OUTOFMEMORY;
-    const std::int64_t need = static_cast<std::int64_t>(m_currentBlock->used) + words + 4;
-    // Records never span blocks; a record that needs more than a block gets one of its own size.
-    if (need >= kBlockWords && !NewBlock(words))
+    if (words < 0 || !NewBlock(words))
         return E_OUTOFMEMORY;
     return S_OK;
 }
@@ -70,28 +68,10 @@ HRESULT CZuvezed::StartBlock(int words)
     return S_OK;
 }
 
-std::int32_t* CZuvezed::Reserve(int words)
-{
-    if (FAILED(EnsureRoom(words)))
-        return nullptr;
-    std::int32_t* rec = m_writePos;
-    m_writePos += words;
-    m_currentBlock->used += static_cast<std::uint32_t>(words);
-    return rec;
-}
-
 void CZuvezed::ResetExtents()
 {
     m_extMaxX = m_extMaxY = INT_MIN;
     m_extMinX = m_extMinY = INT_MAX;
-}
-
-void CZuvezed::Extend(int x, int y)
-{
-    m_extMinX = std::min(m_extMinX, x);
-    m_extMinY = std::min(m_extMinY, y);
-    m_extMaxX = std::max(m_extMaxX, x);
-    m_extMaxY = std::max(m_extMaxY, y);
 }
 
 void CZuvezed::CountPen()

@@ -5,6 +5,7 @@
 // first block to the page-end record (model/RecordWalker.h).
 #pragma once
 
+#include "model/BlockMemory.h"
 #include "model/ParserInterface.h"
 #include "model/RecordFormat.h"
 #include "model/RecordWalker.h"
@@ -134,7 +135,13 @@ public:
 
     // --- blocks ---
     // Makes room for a record of n words: a new block when used + n + 4 reaches 16,384.
-    HRESULT EnsureRoom(int words);
+    HRESULT EnsureRoom(int words)
+    {
+        // Records never span blocks; a record that needs more than a block gets one of its own size.
+        if (words >= 0 && static_cast<std::int64_t>(m_currentBlock->used) + words + 4 < qx::model::kBlockWords)
+            return S_OK;
+        return EnsureRoomSlow(words);
+    }
     // Starts a new block unconditionally (a page change, a page read on demand, a crop); the
     // records that follow are kept again after the reader ran past the page table.
     HRESULT StartBlock(int words);
@@ -247,8 +254,24 @@ public:
 
 private:
     RECORDBLOCK* NewBlock(int words);
-    std::int32_t* Reserve(int words);
-    void Extend(int x, int y);
+    HRESULT EnsureRoomSlow(int words);
+    // Every segment of a load passes through these two: kept inline.
+    std::int32_t* Reserve(int words)
+    {
+        if (FAILED(EnsureRoom(words)))
+            return nullptr;
+        std::int32_t* rec = m_writePos;
+        m_writePos += words;
+        m_currentBlock->used += static_cast<std::uint32_t>(words);
+        return rec;
+    }
+    void Extend(int x, int y)
+    {
+        m_extMinX = x < m_extMinX ? x : m_extMinX;
+        m_extMinY = y < m_extMinY ? y : m_extMinY;
+        m_extMaxX = x > m_extMaxX ? x : m_extMaxX;
+        m_extMaxY = y > m_extMaxY ? y : m_extMaxY;
+    }
     bool ExtentsEmpty() const { return m_extMaxX == INT_MIN; }
     // Records of a page beyond the page table are not kept.
     bool Discarding() const { return m_discarding != 0; }
@@ -270,6 +293,7 @@ private:
     RECORDBLOCK* m_lastBlock = nullptr;
     RECORDBLOCK* m_currentBlock = nullptr;
     std::vector<std::unique_ptr<RECORDBLOCK>> m_blockStore;
+    qx::model::BlockMemory m_blockMemory;
 
     std::int32_t m_attrColor = -1;
     std::int32_t m_attrWidth = -1;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cctype>
+#include <charconv>
 #include <locale.h>
 #include <vector>
 
@@ -65,6 +66,26 @@ QString CFormatQ(const char* fmt, ...)
     std::string s = VFormat(fmt, args);
     va_end(args);
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+void AppendFixed(std::string& out, double v, int decimals)
+{
+    // Shortest-form conversion with a fixed precision gives exactly the digits printf gives in the
+    // C locale (both round the exact binary value), also for -0, infinities and NaN.
+    char text[400];
+    const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
+    if (r.ec == std::errc()) {
+        out.append(text, r.ptr);
+        return;
+    }
+    out += CFormat("%.*f", decimals, v);
+}
+
+void AppendInt(std::string& out, long long v)
+{
+    char text[24];
+    const auto r = std::to_chars(text, text + sizeof text, v);
+    out.append(text, r.ptr);
 }
 
 double CParseDouble(const char* text, bool* ok)

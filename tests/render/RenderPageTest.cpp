@@ -265,6 +265,24 @@ TEST(RenderPage, CompressedBitmapDrawsLikeThePlainOne)
     }
 }
 
+// A model held by a static object is destroyed at exit, after everything the renderer created
+// later; clearing the inflated-bitmap cache from its destructor must still be safe then.
+TEST(RenderPageDeathTest, ModelDestroyedAtExitAfterTheBitmapCacheWasFilled)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::unique_ptr<CZuvezed> kept = std::make_unique<CZuvezed>();
+            kept->Line(0, 0, 400, 400);
+            kept->CompressedBitmap(10, 10, 300, 300, MonoDib(256, 256, {{3, 3}}), 0, 0);
+            kept->EndDocument();
+            if (!kept->GetBitmapEntry(0)->IsCompressed() || InkCount(Render(*kept, Options(1), 400, 400)) == 0)
+                std::exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(RenderPage, TransparentBitmapShowsTheDrawingThroughItsWhite)
 {
     auto model = Page(200, 200, [](CZuvezed& m) {

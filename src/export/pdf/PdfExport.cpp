@@ -18,6 +18,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -76,6 +79,25 @@ class pdfCCITTG4Comp final : public CCITTG4Compressor
     std::int64_t m_nWritten = 0;
 };
 
+// Path numbers: two decimals, as "%4.2f" writes them; "%1.3f" for colours and widths.
+void AppendNumbers(std::string& out, std::initializer_list<double> values, int decimals, std::string_view op)
+{
+    bool first = true;
+    for (double v : values) {
+        if (!first)
+            out += ' ';
+        first = false;
+        qx::AppendFixed(out, v, decimals);
+    }
+    out += op;
+}
+
+// "x y <op>\r\n" of a path.
+void AppendPoint(std::string& out, double x, double y, std::string_view op)
+{
+    AppendNumbers(out, {x, y}, 2, op);
+}
+
 } // namespace
 
 CPDFExport::CPDFExport()
@@ -83,7 +105,6 @@ CPDFExport::CPDFExport()
     m_nUnitsPerInch = 72;
     m_bMultiPage = 1;
     m_Buffer.reserve(kContentBufferSize);
-    m_DeflateOut.resize(kDeflateBufferSize);
     m_bCompress = theSettings.PdfCompression;
     m_bTransparencyAllowed = theSettings.PdfTransparency;
     m_nPdfA = theSettings.PdfStandard ? 2 : 0;
@@ -91,8 +112,6 @@ CPDFExport::CPDFExport()
 
 CPDFExport::~CPDFExport()
 {
-    if (m_bZipOpen)
-        deflateEnd(&m_Zip);
     if (m_pFile && m_bProtect)
         std::fclose(m_pFile);
     m_pFile = nullptr;
@@ -138,33 +157,25 @@ void CPDFExport::StartObject(int number)
 
 void CPDFExport::StartDeflate()
 {
-    if (m_bZipOpen)
-        deflateEnd(&m_Zip);
-    m_Zip = z_stream{};
-    m_bZipOpen = deflateInit(&m_Zip, Z_DEFAULT_COMPRESSION) == Z_OK;
-    if (!m_bZipOpen)
+    if (!m_Deflate.Begin())
         m_bFailed = true;
     m_bStreamCompressed = true;
+}
+
+void CPDFExport::PutCompressed(const std::uint8_t* data, std::size_t size)
+{
+    Put(std::string_view(reinterpret_cast<const char*>(data), size));
+    m_nStreamLength += std::int64_t(size);
 }
 
 void CPDFExport::FlushContent()
 {
     if (m_Buffer.empty())
         return;
-    if (m_bStreamCompressed && m_bZipOpen) {
-        m_Zip.next_in = reinterpret_cast<Bytef*>(m_Buffer.data());
-        m_Zip.avail_in = uInt(m_Buffer.size());
-        do {
-            m_Zip.next_out = m_DeflateOut.data();
-            m_Zip.avail_out = uInt(m_DeflateOut.size());
-            if (deflate(&m_Zip, Z_NO_FLUSH) == Z_STREAM_ERROR) {
-                m_bFailed = true;
-                break;
-            }
-            const std::size_t produced = m_DeflateOut.size() - m_Zip.avail_out;
-            Put(std::string_view(reinterpret_cast<const char*>(m_DeflateOut.data()), produced));
-            m_nStreamLength += std::int64_t(produced);
-        } while (m_Zip.avail_in > 0 || m_Zip.avail_out == 0);
+    if (m_bStreamCompressed && m_Deflate.IsOpen()) {
+        if (!m_Deflate.Write(m_Buffer.data(), m_Buffer.size(),
+                             [this](const std::uint8_t* d, std::size_t n) { PutCompressed(d, n); }))
+            m_bFailed = true;
     } else {
         Put(m_Buffer);
         m_nStreamLength += std::int64_t(m_Buffer.size());
@@ -185,23 +196,9 @@ void CPDFExport::Content(std::string_view piece)
 void CPDFExport::FinishStream()
 {
     FlushContent();
-    if (m_bStreamCompressed && m_bZipOpen) {
-        m_Zip.next_in = nullptr;
-        m_Zip.avail_in = 0;
-        int r = Z_OK;
-        do {
-            m_Zip.next_out = m_DeflateOut.data();
-            m_Zip.avail_out = uInt(m_DeflateOut.size());
-            r = deflate(&m_Zip, Z_FINISH);
-            const std::size_t produced = m_DeflateOut.size() - m_Zip.avail_out;
-            Put(std::string_view(reinterpret_cast<const char*>(m_DeflateOut.data()), produced));
-            m_nStreamLength += std::int64_t(produced);
-        } while (r == Z_OK);
-        if (r != Z_STREAM_END)
-            m_bFailed = true;
-        deflateEnd(&m_Zip);
-        m_bZipOpen = false;
-    }
+    if (m_bStreamCompressed && m_Deflate.IsOpen() &&
+        !m_Deflate.Finish([this](const std::uint8_t* d, std::size_t n) { PutCompressed(d, n); }))
+        m_bFailed = true;
     m_bStreamCompressed = false;
 }
 
@@ -695,13 +692,18 @@ HRESULT CPDFExport::SetColor(BYTE red, BYTE green, BYTE blue)
 {
     AdjustColor(red, green, blue);
     const double r = red / 255.0, g = green / 255.0, b = blue / 255.0;
-    Content(qx::CFormat("%1.3f %1.3f %1.3f RG\r\n%1.3f %1.3f %1.3f rg\r\n", r, g, b, r, g, b));
+    std::string text;
+    AppendNumbers(text, {r, g, b}, 3, " RG\r\n");
+    AppendNumbers(text, {r, g, b}, 3, " rg\r\n");
+    Content(text);
     return S_OK;
 }
 
 HRESULT CPDFExport::SetLineWidth(double width)
 {
-    Content(qx::CFormat("%1.3f w\r\n", width));
+    std::string text;
+    AppendNumbers(text, {width}, 3, " w\r\n");
+    Content(text);
     return S_OK;
 }
 
@@ -788,7 +790,10 @@ HRESULT CPDFExport::Line(double x1, double y1, double x2, double y2)
     // A dot still shows with round caps once it has a length.
     if (x1 == x2 && y1 == y2)
         x2 += 0.1;
-    Content(qx::CFormat("%4.2f %4.2f m\r\n%4.2f %4.2f l\r\nS\r\n", x1, y1, x2, y2));
+    std::string path;
+    AppendPoint(path, x1, y1, " m\r\n");
+    AppendPoint(path, x2, y2, " l\r\nS\r\n");
+    Content(path);
     return S_OK;
 }
 
@@ -796,14 +801,16 @@ HRESULT CPDFExport::Polyline(const DPOINT* points, int count)
 {
     if (!points || count <= 0)
         return S_OK;
-    std::string path = qx::CFormat("%4.2f %4.2f m\r\n", points[0].x, points[0].y);
+    std::string path;
+    AppendPoint(path, points[0].x, points[0].y, " m\r\n");
     for (int i = 1; i < count; ++i) {
         double x = points[i].x;
         if (count == 2 && points[1] == points[0])
             x += 0.01;
-        path += qx::CFormat("%4.2f %4.2f l\r\n", x, points[i].y);
+        AppendPoint(path, x, points[i].y, " l\r\n");
     }
-    Content(path + "S\r\n");
+    path += "S\r\n";
+    Content(path);
     return S_OK;
 }
 
@@ -811,10 +818,12 @@ HRESULT CPDFExport::Polygon(const DPOINT* points, int count)
 {
     if (!points || count <= 0)
         return S_OK;
-    std::string path = qx::CFormat("%4.2f %4.2f m\r\n", points[0].x, points[0].y);
+    std::string path;
+    AppendPoint(path, points[0].x, points[0].y, " m\r\n");
     for (int i = 1; i < count; ++i)
-        path += qx::CFormat("%4.2f %4.2f l\r\n", points[i].x, points[i].y);
-    Content(path + "f\r\n");
+        AppendPoint(path, points[i].x, points[i].y, " l\r\n");
+    path += "f\r\n";
+    Content(path);
     return S_OK;
 }
 
@@ -827,9 +836,9 @@ HRESULT CPDFExport::PolyPolygon(const DPOINT* points, const int* counts, int pol
     for (int k = 0; k < polygonCount; ++k) {
         if (counts[k] <= 0)
             continue;
-        path += qx::CFormat("%4.2f %4.2f m\r\n", p[0].x, p[0].y);
+        AppendPoint(path, p[0].x, p[0].y, " m\r\n");
         for (int i = 1; i < counts[k]; ++i)
-            path += qx::CFormat("%4.2f %4.2f l\r\n", p[i].x, p[i].y);
+            AppendPoint(path, p[i].x, p[i].y, " l\r\n");
         p += counts[k];
         // Flush long outlines piece by piece; the buffer takes them in any size.
         if (path.size() > 16384) {
@@ -851,14 +860,17 @@ HRESULT CPDFExport::Rectangle(double x1, double y1, double x2, double y2, BYTE f
         const DPOINT ring[5] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
         return Polygon(ring, 5);
     }
-    Content(qx::CFormat("%4.2f %4.2f %4.2f %4.2f re S\r\n", x1, y1, x2 - x1, y2 - y1));
+    std::string path;
+    AppendNumbers(path, {x1, y1, x2 - x1, y2 - y1}, 2, " re S\r\n");
+    Content(path);
     return S_OK;
 }
 
 HRESULT CPDFExport::Circle(double cx, double cy, double r, BYTE filled)
 {
     const double k = 0.552 * r;
-    std::string path = qx::CFormat("%4.2f %4.2f m\r\n", cx - r, cy);
+    std::string path;
+    AppendPoint(path, cx - r, cy, " m\r\n");
     const double curves[4][6] = {
         {cx - r, cy + k, cx - k, cy + r, cx, cy + r},
         {cx + k, cy + r, cx + r, cy + k, cx + r, cy},
@@ -866,7 +878,7 @@ HRESULT CPDFExport::Circle(double cx, double cy, double r, BYTE filled)
         {cx - k, cy - r, cx - r, cy - k, cx - r, cy},
     };
     for (const auto& c : curves)
-        path += qx::CFormat("%4.2f %4.2f %4.2f %4.2f %4.2f %4.2f c\r\n", c[0], c[1], c[2], c[3], c[4], c[5]);
+        AppendNumbers(path, {c[0], c[1], c[2], c[3], c[4], c[5]}, 2, " c\r\n");
     Content(path + (filled ? "B\r\n" : "S\r\n"));
     return S_OK;
 }

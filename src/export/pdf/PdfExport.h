@@ -5,6 +5,7 @@
 // written privately first and then encrypted by the sibling program into the output name.
 #pragma once
 
+#include "export/DeflateStream.h"
 #include "export/Export.h"
 #include "export/pdf/PdfPageInfo.h"
 #include "platform/TempFile.h"
@@ -13,13 +14,11 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include <zlib.h>
 
 class CPDFExport : public CExport
 {
   public:
     static constexpr int kContentBufferSize = 64000;
-    static constexpr int kDeflateBufferSize = 90000;
     static constexpr int kMaxPatterns = 1024;
     static constexpr int kExtraImages = 1024;
 
@@ -73,6 +72,8 @@ class CPDFExport : public CExport
     // Content and image data go through the buffer and, when compressing, through deflate.
     void Content(std::string_view piece);
     void FlushContent();
+    // Compressed bytes of the open stream into the file and its length.
+    void PutCompressed(const std::uint8_t* data, std::size_t size);
     void StartDeflate();
     void FinishStream();
     void OpenContentStream();
@@ -91,14 +92,12 @@ class CPDFExport : public CExport
     int m_nNextObject = 0;
     int m_nCurrentPage = 0;
     std::string m_Buffer;
-    std::vector<BYTE> m_DeflateOut;
     std::vector<std::int64_t> m_Offsets;
     std::int64_t m_nOffset = 0;
     // Bytes written for the stream being produced.
     std::int64_t m_nStreamLength = 0;
     int m_bCompress = 1;
-    z_stream m_Zip{};
-    bool m_bZipOpen = false;
+    DeflateStream m_Deflate;
     bool m_bStreamCompressed = false;
     double m_MediaBox[4] = {0, 0, 0, 0};
     int m_nUserUnit = 1;

@@ -147,6 +147,8 @@ class HPGLRead
     std::int16_t ReadInt();
     std::int32_t ReadLong();
     bool ReadReal(double& value);
+    // ReadReal straight from the buffer; false when the number needs the byte-by-byte path.
+    bool ReadRealInBuffer(double& value, bool& found);
     int ReadParams(int n);
     void HandleEscape(BYTE c);
     void SkipQuotedText();
@@ -344,6 +346,9 @@ class HPGLRead
         double y[256];
         int count = 0;
     } m_run;
+    // The run in plotter units, kept here so that a flush (one per stick-font stroke) does not
+    // clear a fresh array of points every time.
+    POINT m_runPoints[256];
 
   protected:
     // handlers reached through the mnemonic table

@@ -12,10 +12,9 @@ using namespace hpgl;
 void HPGLRead::FlushPolyline()
 {
     if (m_run.count >= 2) {
-        POINT pts[256];
         for (int i = 0; i < m_run.count; ++i)
-            pts[i] = ToPlotter(m_run.x[i], m_run.y[i]);
-        EmitPolyline(m_run.count, pts);
+            ToPlotter(m_run.x[i], m_run.y[i], m_runPoints[i].x, m_runPoints[i].y);
+        EmitPolyline(m_run.count, m_runPoints);
     }
     m_run.count = 0;
 }

@@ -3,6 +3,7 @@
 // the two format-detection scans.
 #include "readers/hpgl/HPGLRead.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -321,8 +322,77 @@ std::int32_t HPGLRead::ReadLong()
     return v;
 }
 
+// The value of the digits from c on, shared by both scanners below. The integer part wraps in
+// 32 bits and each fraction digit adds digit x a weight that shrinks tenfold, as the plotter's own
+// parser computes it (not the correctly rounded value of the text).
+template <class Next> static double AccumulateReal(BYTE& c, Next&& next)
+{
+    std::uint32_t whole = 0;
+    while (IsDigit(c)) {
+        whole = whole * 10u + static_cast<std::uint32_t>(c - '0');
+        c = next();
+    }
+    double v = static_cast<double>(static_cast<std::int32_t>(whole));
+    if (c == '.') {
+        double weight = 0.1;
+        c = next();
+        while (IsDigit(c)) {
+            v += (c - '0') * weight;
+            weight *= 0.1;
+            c = next();
+        }
+    }
+    return v;
+}
+
+static bool IsSeparator(BYTE c) { return c != 0x1B && (static_cast<signed char>(c) <= 0x20 || c == ','); }
+
+bool HPGLRead::ReadRealInBuffer(double& value, bool& found)
+{
+    // Bytes that GetByte would hand out one by one on its fast path: plain bytes in the buffer
+    // before the next progress report. A line end, a framing byte, the buffer's end or an ended
+    // input leave the number to the byte-by-byte scanner, which handles them.
+    if (m_bEnd || m_bAbort || m_nBufPos >= m_nBufCount)
+        return false;
+    const std::int64_t avail = std::min<std::int64_t>(m_nBufCount - m_nBufPos, m_nProgressStep - 1 - m_nSinceProgress);
+    const BYTE* p = m_buf.data() + m_nBufPos;
+    std::int64_t i = 0;
+    while (i < avail && hpgl::kByteFlags[p[i]] == 0 && IsSeparator(p[i]))
+        ++i;
+    if (i >= avail || hpgl::kByteFlags[p[i]] != 0)
+        return false;
+    BYTE c = p[i];
+    std::int64_t used = i;
+    found = c == '+' || c == '-' || c == '.' || IsDigit(c);
+    if (found) {
+        const bool negative = c == '-';
+        std::int64_t j = i;
+        if (c == '+' || c == '-')
+            c = ++j < avail ? p[j] : 0;
+        bool overrun = false;
+        const double v = AccumulateReal(c, [&]() -> BYTE {
+            if (++j < avail)
+                return p[j];
+            overrun = true;
+            return 0;
+        });
+        // The byte after the number is read and stepped back over: it must be a plain one too.
+        if (overrun || j >= avail || hpgl::kByteFlags[p[j]] != 0)
+            return false;
+        value = negative ? -v : v;
+        used = j;
+    }
+    m_nBufPos += static_cast<UINT>(used);
+    m_nConsumed += used;
+    m_nSinceProgress += used;
+    return true;
+}
+
 bool HPGLRead::ReadReal(double& value)
 {
+    bool found = false;
+    if (ReadRealInBuffer(value, found))
+        return found;
     BYTE c = NextNonSeparator();
     if (c != '+' && c != '-' && c != '.' && !IsDigit(c)) {
         UngetByte();
@@ -331,21 +401,7 @@ bool HPGLRead::ReadReal(double& value)
     const bool negative = c == '-';
     if (c == '+' || c == '-')
         c = GetByte(false);
-    std::uint32_t whole = 0;
-    while (IsDigit(c)) {
-        whole = whole * 10u + static_cast<std::uint32_t>(c - '0');
-        c = GetByte(false);
-    }
-    double v = static_cast<double>(static_cast<std::int32_t>(whole));
-    if (c == '.') {
-        double weight = 0.1;
-        c = GetByte(false);
-        while (IsDigit(c)) {
-            v += (c - '0') * weight;
-            weight *= 0.1;
-            c = GetByte(false);
-        }
-    }
+    const double v = AccumulateReal(c, [this] { return GetByte(false); });
     UngetByte();
     value = negative ? -v : v;
     return true;
