@@ -1,6 +1,8 @@
 // Parse speed of the plot-file reader: a generated 100 MB plot of pen moves, polylines and labels,
-// parsed with no output sink (the reader's own empty slots), plain and gzip-compressed.
+// parsed with no output sink (the reader's own empty slots), plain and gzip-compressed; and beside
+// it the realistic plot of the tests (walks, PE polylines, fills, pen widths) of the same size.
 #include "readers/hpgl/HPGLRead.h"
+#include "support/RealisticPlot.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -50,8 +52,8 @@ std::string MakePlot(std::size_t bytes)
 struct PlotFiles
 {
     QTemporaryDir dir;
-    QString plain, gzip;
-    std::size_t size = 0;
+    QString plain, gzip, realistic;
+    std::size_t size = 0, realisticSize = 0;
 
     PlotFiles()
     {
@@ -61,6 +63,18 @@ struct PlotFiles
         QFile f(plain);
         f.open(QIODevice::WriteOnly);
         f.write(plot.data(), static_cast<qint64>(plot.size()));
+    }
+    const QString& Realistic()
+    {
+        if (realistic.isEmpty()) {
+            const std::string plot = qx::test::MakeRealisticPlot(kPlotBytes, 20);
+            realisticSize = plot.size();
+            realistic = dir.filePath(QStringLiteral("realistic.plt"));
+            QFile f(realistic);
+            f.open(QIODevice::WriteOnly);
+            f.write(plot.data(), static_cast<qint64>(plot.size()));
+        }
+        return realistic;
     }
     // Compressed on first use, so the plain benchmark does not pay for it.
     const QString& Gzip()
@@ -84,10 +98,10 @@ PlotFiles& Files()
     return files;
 }
 
-void Parse(benchmark::State& state, bool gzip)
+void Parse(benchmark::State& state, bool gzip, bool realistic = false)
 {
     PlotFiles& files = Files();
-    const QString path = gzip ? files.Gzip() : files.plain;
+    const QString path = realistic ? files.Realistic() : gzip ? files.Gzip() : files.plain;
     for (auto _ : state) {
         HPGLRead reader;
         if (!reader.OpenInput(path)) {
@@ -97,7 +111,7 @@ void Parse(benchmark::State& state, bool gzip)
         reader.Parse();
         benchmark::DoNotOptimize(reader.m_dPenX);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.size));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (realistic ? files.realisticSize : files.size)));
 }
 
 void BM_HpglParsePlain(benchmark::State& state)
@@ -107,6 +121,10 @@ void BM_HpglParsePlain(benchmark::State& state)
 void BM_HpglParseGzip(benchmark::State& state)
 {
     Parse(state, true);
+}
+void BM_HpglParseRealistic(benchmark::State& state)
+{
+    Parse(state, false, true);
 }
 
 // Stepping back across buffer refills of a gzip stream: each refill keeps the bytes before it,
@@ -131,6 +149,7 @@ void BM_HpglStepBackAcrossBuffers(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_HpglParsePlain)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HpglParseRealistic)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_HpglParseGzip)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_HpglStepBackAcrossBuffers)->Unit(benchmark::kMillisecond);
 

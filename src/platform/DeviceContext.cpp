@@ -5,6 +5,7 @@
 
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -503,6 +504,76 @@ void CDeviceContext::FastLine(int x0, int y0, int x1, int y1)
     });
 }
 
+bool CDeviceContext::WideLines() const
+{
+    return m_bits && m_pen.style == PS_SOLID && m_pen.geometric && m_pen.width > 1 &&
+           m_pen.endCap == PS_ENDCAP_ROUND && m_pen.join == PS_JOIN_ROUND &&
+           (m_rop2 == R2_COPYPEN || m_rop2 == R2_BLACK || m_rop2 == R2_WHITE) &&
+           !m_painter.testRenderHint(QPainter::Antialiasing) && m_painter.transform().isIdentity();
+}
+
+void CDeviceContext::WideLine(int x0, int y0, int x1, int y1)
+{
+    // A segment of no length adds nothing to a stroke (a dot gets its length from the caller).
+    if (x0 == x1 && y0 == y1)
+        return;
+    QRect area(0, 0, m_image->width(), m_image->height());
+    if (m_clipped)
+        area &= m_clip;
+    if (area.isEmpty())
+        return;
+    const COLORREF c = m_rop2 == R2_BLACK ? 0 : m_rop2 == R2_WHITE ? 0xFFFFFFu : m_pen.color;
+    const std::uint32_t color = 0xFF000000u | ToQColor(c).rgb();
+    const double r = m_pen.width / 2.0;
+    const double ax = x0, ay = y0, dx = double(x1) - x0, dy = double(y1) - y0;
+    const double len2 = dx * dx + dy * dy;
+    const double len = std::sqrt(len2);
+    const int top = int(std::max<double>(area.top(), std::floor(std::min(ay, ay + dy) - r - 0.5)));
+    const int bottom = int(std::min<double>(area.bottom(), std::ceil(std::max(ay, ay + dy) + r - 0.5)));
+    for (int y = top; y <= bottom; ++y) {
+        // Pixel centres lie at +0.5; the capsule's cross-section at this height is one interval.
+        const double py = y + 0.5 - ay;
+        double lo = INFINITY, hi = -INFINITY;
+        const auto disc = [&](double cx, double cy) {
+            const double h = r * r - (py - cy) * (py - cy);
+            if (h >= 0) {
+                const double s = std::sqrt(h);
+                lo = std::min(lo, cx - s);
+                hi = std::max(hi, cx + s);
+            }
+        };
+        disc(0, 0);
+        disc(dx, dy);
+        // The band beside the segment: |cross| <= r len and 0 <= dot <= len2, both linear in x.
+        double a = -INFINITY, b = INFINITY;
+        const auto within = [&](double k, double m, double from, double to) {
+            if (k == 0) {
+                if (m < from || m > to)
+                    a = INFINITY, b = -INFINITY;
+                return;
+            }
+            double u = (from - m) / k, v = (to - m) / k;
+            if (u > v)
+                std::swap(u, v);
+            a = std::max(a, u);
+            b = std::min(b, v);
+        };
+        within(dy, -py * dx, -r * len, r * len);
+        within(dx, py * dy, 0, len2);
+        if (a <= b) {
+            lo = std::min(lo, a);
+            hi = std::max(hi, b);
+        }
+        if (lo > hi)
+            continue;
+        const double left = std::max<double>(area.left(), std::ceil(ax + lo - 0.5));
+        const double right = std::min<double>(area.right(), std::floor(ax + hi - 0.5));
+        if (left > right)
+            continue;
+        std::fill(m_bits + y * m_stride + qsizetype(left), m_bits + y * m_stride + qsizetype(right) + 1, color);
+    }
+}
+
 void CDeviceContext::MoveTo(int x, int y)
 {
     m_current = {x, y};
@@ -526,6 +597,11 @@ void CDeviceContext::Polyline(const POINT* points, int count)
     if (FastLines()) {
         for (int i = 1; i < count; ++i)
             FastLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+        return;
+    }
+    if (WideLines()) {
+        for (int i = 1; i < count; ++i)
+            WideLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
         return;
     }
     ApplyPen();

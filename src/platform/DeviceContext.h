@@ -161,6 +161,12 @@ private:
     // bit-exact for every raster operation and many times faster for pages of short vectors.
     bool FastLines() const;
     void FastLine(int x0, int y0, int x1, int y1);
+    // Solid opaque lines wider than a pixel with round ends and joins on 32-bit images: each
+    // segment is filled as a capsule (the pixels whose centres lie within half the width of it),
+    // so a page of wide pens costs little more than one of thin lines. The union of a polyline's
+    // capsules is its round-joined stroke.
+    bool WideLines() const;
+    void WideLine(int x0, int y0, int x1, int y1);
     std::vector<QPoint>& Buffer(const POINT* points, int count);
 
     QPaintDevice* m_device = nullptr;

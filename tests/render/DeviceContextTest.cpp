@@ -1,8 +1,12 @@
 #include "RenderTestSupport.h"
 #include "platform/DeviceContext.h"
 #include "platform/PackedDib.h"
+#include "support/ImageCompare.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace qx;
 using qx::test::InkCount;
@@ -41,6 +45,55 @@ TEST(DeviceContext, RasterOperationsCombineBitwiseOnImages)
                 EXPECT_EQ(Pixel(image, 6, 3), 0x808080u) << "rop2 " << c.rop2;
             }
         }
+    }
+}
+
+// Wide round-capped polylines are filled segment by segment on images; the painter's stroker of
+// the same pen is the reference, up to one pixel at the edges.
+TEST(DeviceContext, WidePolylinesCoverWhatTheStrokerCovers)
+{
+    struct Case {
+        const char* name;
+        int width;
+        std::vector<POINT> points;
+        bool clipped;
+    } cases[] = {
+        {"horizontal", 6, {{10, 40}, {150, 40}}, false},
+        {"vertical odd width", 7, {{60, 5}, {60, 110}}, false},
+        {"shallow diagonal", 4, {{3, 100}, {190, 71}}, false},
+        {"steep diagonal", 15, {{20, 10}, {41, 115}}, false},
+        {"dot of length one", 9, {{100, 60}, {101, 60}}, false},
+        {"zigzag with joins", 11, {{10, 10}, {60, 100}, {110, 12}, {115, 100}, {190, 60}}, false},
+        {"repeated point", 5, {{30, 30}, {30, 30}, {90, 80}}, false},
+        {"leaving the picture", 20, {{-50, -40}, {100, 60}, {400, 70}}, false},
+        {"clipped", 13, {{10, 10}, {180, 110}}, true},
+    };
+    const RECT clip{40, 20, 120, 90};
+    for (const Case& c : cases) {
+        QImage ours = WhiteImage(200, 120), theirs = WhiteImage(200, 120);
+        {
+            CDeviceContext dc(ours);
+            if (c.clipped)
+                dc.SetClipRect(&clip);
+            dc.SelectPen(DcPen::Create(PS_SOLID, c.width, RGB(200, 0, 30)));
+            dc.Polyline(c.points.data(), static_cast<int>(c.points.size()));
+        }
+        {
+            QPainter p(&theirs);
+            if (c.clipped)
+                p.setClipRect(QRect(QPoint(clip.left, clip.top), QPoint(clip.right - 1, clip.bottom - 1)));
+            QPen pen(QColor(200, 0, 30));
+            pen.setWidth(c.width);
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+            p.setPen(pen);
+            std::vector<QPoint> q;
+            for (const POINT& pt : c.points)
+                q.emplace_back(pt.x, pt.y);
+            p.drawPolyline(q.data(), static_cast<int>(q.size()));
+        }
+        EXPECT_GT(InkCount(ours), c.width * 5) << c.name;
+        EXPECT_TRUE(qx::test::EdgesWithinOnePixel(ours, theirs)) << c.name;
     }
 }
 

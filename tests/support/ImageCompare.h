@@ -20,4 +20,10 @@ ImageDiff CompareImages(const QImage& actual, const QImage& expected, int channe
 ::testing::AssertionResult ImagesMatch(const QImage& actual, const QImage& expected, int channelTolerance = 0,
                                        qint64 allowedPixels = 0);
 
+// For EXPECT_TRUE: the pictures differ only at edges, by at most one pixel: every pixel that
+// differs finds its colour one pixel away in the other picture (or the other's colour one pixel
+// away in its own), and fewer than a third of the drawn pixels differ. Two rasterisers of the same
+// outline pass; a shape that moved or a wide stroke that vanished does not.
+::testing::AssertionResult EdgesWithinOnePixel(const QImage& actual, const QImage& expected);
+
 } // namespace qx::test
