@@ -20,7 +20,7 @@ class DeflateStream
     // The uncompressed bytes held for one-go compression at most.
     static constexpr std::size_t kHoldLimit = std::size_t{128} << 20;
     // zlib's default level; libdeflate's level of the same number.
-    static constexpr int kLevel = 6;
+    static constexpr int kLevel = 1;
 
     DeflateStream() = default;
     ~DeflateStream();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <locale.h>
 #include <vector>
 
@@ -68,8 +69,64 @@ QString CFormatQ(const char* fmt, ...)
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+namespace {
+
+constexpr long long kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+// v x 10^decimals rounded to an integer exactly as printf rounds the binary value of v (half to
+// even on an exact tie), for values whose scaled magnitude stays well inside 2^52, without a
+// decimal expansion.
+bool ScaledRound(double v, int decimals, unsigned long long& n)
+{
+    const double scale = static_cast<double>(kPowers[decimals]);
+    // printf rounds the magnitude; the sign is written apart.
+    const double a = std::fabs(v * scale);
+    if (!(a < 4.0e15))
+        return false;
+    unsigned long long k = static_cast<unsigned long long>(a);
+    // Exact: the fraction of a non-negative double below 2^52, and its distance from one half. A
+    // distance that is not zero is a multiple of the product's unit in the last place, larger than
+    // the product's rounding error, so it alone decides.
+    const double half = (a - static_cast<double>(k)) - 0.5;
+    if (half > 0) {
+        ++k;
+    } else if (half == 0) {
+        // On the midpoint as computed: the rounding error of the product decides, recovered
+        // exactly with a fused multiply-add; an exact tie goes to the even neighbour.
+        const double e = std::fma(std::fabs(v), scale, -a);
+        if (e > 0 || (e == 0 && (k & 1)))
+            ++k;
+    }
+    n = k;
+    return true;
+}
+
+} // namespace
+
 void AppendFixed(std::string& out, double v, int decimals)
 {
+    // The common case of a writer's coordinates: an integer's digits with the point put in.
+    unsigned long long m = 0;
+    if (decimals >= 0 && decimals <= 6 && ScaledRound(v, decimals, m)) {
+        char text[32];
+        char* end = text + sizeof text;
+        char* p = end;
+        const bool negative = std::signbit(v);
+        for (int i = 0; i < decimals; ++i) {
+            *--p = static_cast<char>('0' + m % 10);
+            m /= 10;
+        }
+        if (decimals > 0)
+            *--p = '.';
+        do {
+            *--p = static_cast<char>('0' + m % 10);
+            m /= 10;
+        } while (m);
+        if (negative)
+            *--p = '-';
+        out.append(p, end);
+        return;
+    }
     // Shortest-form conversion with a fixed precision gives exactly the digits printf gives in the
     // C locale (both round the exact binary value), also for -0, infinities and NaN.
     char text[400];
