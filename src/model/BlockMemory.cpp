@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <exception>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QX_BLOCKS_ASAN 1
@@ -21,7 +22,10 @@ namespace qx::model {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-constexpr std::size_t kMaxChunkBytes = std::size_t{64} << 20;
+// Also the most a spare mapping holds beyond what the list uses.
+constexpr std::size_t kMaxChunkBytes = std::size_t{8} << 20;
+// A list that has taken this many mappings is a large load: the next one is prepared ahead.
+constexpr std::size_t kChunksBeforeAhead = 3;
 
 // Memory the allocator has not handed out stays poisoned under the address sanitizer, so a write
 // past the end of a block is still caught although the blocks share one mapping.
@@ -47,14 +51,101 @@ void Unpoison(void* p, std::size_t bytes)
 
 std::size_t RoundUp(std::size_t v, std::size_t to) { return (v + to - 1) / to * to; }
 
+// Faults the mapping in, so the system zeroes its pages here and not under the reader.
+void Populate(void* base, std::size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    if (::madvise(base, bytes, MADV_POPULATE_WRITE) == 0)
+        return;
+#endif
+    // Older systems: one write per page (the memory is zero and nobody uses it yet).
+    auto* p = static_cast<volatile std::byte*>(base);
+    for (std::size_t at = 0; at < bytes; at += 4096)
+        p[at] = std::byte{0};
+}
+
 } // namespace
+
+BlockMemory::Chunk BlockMemory::Map(std::size_t bytes)
+{
+    // Over-map by one huge page so the chunk can start on a huge-page boundary.
+    const std::size_t mapBytes = bytes + kHugePage;
+    void* raw = ::mmap(nullptr, mapBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return {};
+    auto* start = static_cast<std::byte*>(raw);
+    auto* aligned = reinterpret_cast<std::byte*>(RoundUp(reinterpret_cast<std::uintptr_t>(start), kHugePage));
+    const std::size_t head = static_cast<std::size_t>(aligned - start);
+    if (head)
+        ::munmap(start, head);
+    const std::size_t tail = mapBytes - head - bytes;
+    if (tail)
+        ::munmap(aligned + bytes, tail);
+#ifdef MADV_HUGEPAGE
+    // Only advice: where huge pages are off the chunk simply faults in small pages.
+    ::madvise(aligned, bytes, MADV_HUGEPAGE);
+#endif
+    return {aligned, bytes};
+}
+
+void BlockMemory::Unmap(const Chunk& c)
+{
+    Unpoison(c.base, c.bytes);
+    ::munmap(c.base, c.bytes);
+}
 
 BlockMemory::~BlockMemory()
 {
-    for (const Chunk& c : m_chunks) {
-        Unpoison(c.base, c.bytes);
-        ::munmap(c.base, c.bytes);
+    ReleaseSpare();
+    for (const Chunk& c : m_chunks)
+        Unmap(c);
+}
+
+void BlockMemory::ReleaseSpare()
+{
+    if (m_spareReady.valid())
+        m_spareReady.wait();
+    if (m_spare.base)
+        ::munmap(m_spare.base, m_spare.bytes);
+    m_spare = {};
+}
+
+bool BlockMemory::NextChunk(std::size_t bytes)
+{
+    try {
+        m_chunks.reserve(m_chunks.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
+    Chunk c;
+    if (m_spare.base && m_spare.bytes >= bytes) {
+        if (m_spareReady.valid())
+            m_spareReady.wait();
+        c = m_spare;
+        m_spare = {};
+    } else {
+        ReleaseSpare();
+        c = Map(RoundUp(std::max(m_nextChunkBytes, bytes), kHugePage));
+        if (!c.base)
+            return false;
+    }
+    Poison(c.base, c.bytes);
+    m_chunks.push_back(c);
+    m_next = static_cast<std::byte*>(c.base);
+    m_end = m_next + c.bytes;
+    m_nextChunkBytes = std::min(kMaxChunkBytes, m_nextChunkBytes * 2);
+    if (m_chunks.size() >= kChunksBeforeAhead) {
+        m_spare = Map(m_nextChunkBytes);
+        if (m_spare.base) {
+            try {
+                m_spareReady = std::async(std::launch::async, Populate, m_spare.base, m_spare.bytes);
+            } catch (const std::exception&) {
+                // No thread to spare: the chunk faults in as it is used.
+                m_spareReady = {};
+            }
+        }
+    }
+    return true;
 }
 
 std::int32_t* BlockMemory::Allocate(std::size_t words)
@@ -62,36 +153,8 @@ std::int32_t* BlockMemory::Allocate(std::size_t words)
     if (words == 0 || words > (SIZE_MAX - kHugePage) / 8)
         return nullptr;
     const std::size_t bytes = RoundUp(words * sizeof(std::int32_t), 64);
-    if (static_cast<std::size_t>(m_end - m_next) < bytes) {
-        const std::size_t chunkBytes = RoundUp(std::max(m_nextChunkBytes, bytes), kHugePage);
-        try {
-            m_chunks.reserve(m_chunks.size() + 1);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-        // Over-map by one huge page so the chunk can start on a huge-page boundary.
-        const std::size_t mapBytes = chunkBytes + kHugePage;
-        void* raw = ::mmap(nullptr, mapBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED)
-            return nullptr;
-        auto* start = static_cast<std::byte*>(raw);
-        auto* aligned = reinterpret_cast<std::byte*>(RoundUp(reinterpret_cast<std::uintptr_t>(start), kHugePage));
-        const std::size_t head = static_cast<std::size_t>(aligned - start);
-        if (head)
-            ::munmap(start, head);
-        const std::size_t tail = mapBytes - head - chunkBytes;
-        if (tail)
-            ::munmap(aligned + chunkBytes, tail);
-#ifdef MADV_HUGEPAGE
-        // Only advice: where huge pages are off the chunk simply faults in small pages.
-        ::madvise(aligned, chunkBytes, MADV_HUGEPAGE);
-#endif
-        Poison(aligned, chunkBytes);
-        m_chunks.push_back({aligned, chunkBytes});
-        m_next = aligned;
-        m_end = aligned + chunkBytes;
-        m_nextChunkBytes = std::min(kMaxChunkBytes, m_nextChunkBytes * 2);
-    }
+    if (static_cast<std::size_t>(m_end - m_next) < bytes && !NextChunk(bytes))
+        return nullptr;
     std::byte* p = m_next;
     m_next += bytes;
     Unpoison(p, words * sizeof(std::int32_t));

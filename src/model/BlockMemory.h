@@ -1,11 +1,13 @@
 // Memory for the display list's record blocks. A large plot fills hundreds of megabytes of
 // blocks in one go; taken one 64 KiB block at a time from the heap, every 4 KiB page of them costs
 // a fault on first write. The blocks are cut instead from large mappings that the system may back
-// with huge pages, so a load takes one fault per 2 MiB.
+// with huge pages, and once a list has grown large the next mapping is faulted in (zeroed by the
+// system) on another core while the reader fills the current one.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <vector>
 
 namespace qx::model {
@@ -20,17 +22,26 @@ public:
     // Room for `words` words, uninitialised, living as long as this object; null when the system
     // has no memory left.
     std::int32_t* Allocate(std::size_t words);
+    // Gives back the mapping made ready ahead of need: the list is complete.
+    void ReleaseSpare();
 
 private:
     struct Chunk {
-        void* base;
-        std::size_t bytes;
+        void* base = nullptr;
+        std::size_t bytes = 0;
     };
+    static Chunk Map(std::size_t bytes);
+    static void Unmap(const Chunk& c);
+    bool NextChunk(std::size_t bytes);
+
     std::vector<Chunk> m_chunks;
     std::byte* m_next = nullptr;
     std::byte* m_end = nullptr;
     // Mappings grow with the list: a small drawing stays small, a huge one takes few mappings.
     std::size_t m_nextChunkBytes = std::size_t{2} << 20;
+    // The next mapping, being faulted in on another thread.
+    Chunk m_spare;
+    std::future<void> m_spareReady;
 };
 
 } // namespace qx::model

@@ -21,6 +21,7 @@ HRESULT CZuvezed::EndDocument()
 {
     NewPage();
     FitPages();
+    m_blockMemory.ReleaseSpare();
     return S_OK;
 }
 
