@@ -5,7 +5,9 @@
 //   the display list's own bytes;
 // - RenderPenWidths: fit render at 1920 x 1080 of a 20 MB plot with its pen widths against the
 //   same drawing with PW0;
-// - PdfVsWarmLoad: vector PDF of the 20 MB plot against its warm load.
+// - PdfVsWarmLoad: vector PDF of the 20 MB plot against its warm load;
+// - RenderBands: fit render of a page of 10 M segments in bands on several threads against one
+//   pass (a context clipped to the whole picture draws in one pass).
 #include "export/Export.h"
 #include "export/ExporterFactory.h"
 #include "model/ExportOptions.h"
@@ -32,6 +34,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 
 using namespace qx;
@@ -169,7 +172,7 @@ RENDEROPTIONS FitOptions(const CZuvezed& m)
     return o;
 }
 
-double RenderFit(CZuvezed& m)
+double RenderFit(CZuvezed& m, bool onePass = false, int* bands = nullptr)
 {
     QImage image(1920, 1080, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -178,8 +181,44 @@ double RenderFit(CZuvezed& m)
     o.clipRect = &clip;
     const auto t = Clock::now();
     CDeviceContext dc(image);
+    if (onePass) {
+        const RECT all{0, 0, 1920, 1080};
+        dc.SetClipRect(&all);
+    }
+    if (bands)
+        *bands = RenderBandCount(m, dc, clip);
     benchmark::DoNotOptimize(RenderPage(m, dc, o));
     return Seconds(t);
+}
+
+void BM_RenderBands(benchmark::State& state)
+{
+    static std::unique_ptr<CZuvezed> page;
+    if (!page) {
+        // Ten million short strokes of eight pens over an A0 sheet.
+        page = std::make_unique<CZuvezed>();
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> x(0, 47520), y(0, 33600), d(-300, 300), pen(1, 8);
+        page->Line(0, 0, 0, 0);
+        page->Line(47520, 33600, 47520, 33600);
+        for (int i = 0; i < 10000000; ++i) {
+            if (i % 5000 == 0)
+                page->SelectPen(pen(rng));
+            const int x1 = x(rng), y1 = y(rng);
+            page->Line(x1, y1, x1 + d(rng), y1 + d(rng));
+        }
+        page->EndDocument();
+    }
+    double one = 0, several = 0;
+    int bands = 0;
+    for (auto _ : state) {
+        one = RenderFit(*page, true);
+        several = RenderFit(*page, false, &bands);
+    }
+    state.counters["bands"] = bands;
+    state.counters["one_pass_s"] = one;
+    state.counters["bands_s"] = several;
+    state.counters["bands_vs_one"] = several / one;
 }
 
 void BM_RenderPenWidths(benchmark::State& state)
@@ -233,6 +272,7 @@ void BM_PdfVsWarmLoad(benchmark::State& state)
 BENCHMARK(BM_LoadRatios)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RenderPenWidths)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PdfVsWarmLoad)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RenderBands)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

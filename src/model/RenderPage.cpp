@@ -11,9 +11,13 @@
 #include "platform/Progress.h"
 #include "util/Geometry.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace qx::model {
@@ -62,10 +66,13 @@ QImage ScaleMono(const QImage& src, int width, int height)
 
 class PageRenderer {
 public:
+    // With a band, only records that reach its rows are drawn (the device is clipped to them);
+    // stop is raised by whichever band sees the user cancel, and only the polling band asks.
     PageRenderer(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options, const RECT& clip,
-                 const RenderTransform& transform)
+                 const RenderTransform& transform, const RECT* band = nullptr,
+                 std::atomic<bool>* stop = nullptr, bool poll = true)
         : m_model(model), m_dc(dc), m_o(options), m_clip(clip), m_xf(transform),
-          m_st(model.RenderState())
+          m_st(model.RenderState()), m_band(band), m_stop(stop), m_poll(poll)
     {
         m_clipper.SetRect(clip);
         const int resolution = options.arcResolution > 0 ? options.arcResolution : 60;
@@ -90,6 +97,18 @@ private:
     void FillPattern(const std::int32_t* r, int words);
     void Select(const PENTABLEENTRY* penTable) { SelectRenderPen(m_model, m_dc, m_attr, m_width, m_color, penTable, m_o.monochrome); }
     bool Reject(double x1, double y1, double x2, double y2) const { return Rejected(m_xf.MapBox(x1, y1, x2, y2), m_clip); }
+    // A record whose box, widened by the pen, misses this thread's band draws nothing in it.
+    bool OutsideBand(const RECT& box) const
+    {
+        if (!m_band)
+            return false;
+        const long long grow = m_dc.GetPen().width / 2 + 2;
+        return box.bottom + grow < m_band->top || box.top - grow > m_band->bottom;
+    }
+    bool OutsideBand(double x1, double y1, double x2, double y2) const
+    {
+        return m_band && OutsideBand(m_xf.MapBox(x1, y1, x2, y2));
+    }
 
     CZuvezed& m_model;
     CDeviceContext& m_dc;
@@ -100,6 +119,9 @@ private:
     CClipper m_clipper;
     double m_arcStep = 0;
     int m_words = 0;
+    const RECT* m_band;
+    std::atomic<bool>* m_stop;
+    bool m_poll;
 
     COLORREF m_color = 0;
     bool m_visible = true;
@@ -118,12 +140,19 @@ int PageRenderer::Walk(COLORREF initialColor)
     m_color = initialColor;
     // A cancel raised before this render belongs to someone else; only a new one ends the walk.
     ProgressSink& progress = Progress();
-    const bool cancelArmed = progress.SetProgress(-1) != FALSE;
+    const bool cancelArmed = m_poll && progress.SetProgress(-1) != FALSE;
     RecordWalker walker = m_model.WalkPage(m_o.page);
     bool first = true;
     while (walker.Next()) {
-        if (walker.EnteredBlock() && !first && cancelArmed && progress.SetProgress(-1) == FALSE)
-            break;
+        if (walker.EnteredBlock() && !first) {
+            if (m_stop && m_stop->load(std::memory_order_relaxed))
+                break;
+            if (cancelArmed && progress.SetProgress(-1) == FALSE) {
+                if (m_stop)
+                    m_stop->store(true, std::memory_order_relaxed);
+                break;
+            }
+        }
         first = false;
         const std::int32_t* r = walker.Record();
         const int op = walker.Opcode();
@@ -243,6 +272,9 @@ void PageRenderer::Line(const std::int32_t* r)
     if (m_clipper.ClipSegment(ends[0].x, ends[0].y, ends[1].x, ends[1].y) == CClipper::Outside)
         return;
     Select(m_o.penTable);
+    if (OutsideBand(RECT{std::min(ends[0].x, ends[1].x), std::min(ends[0].y, ends[1].y),
+                         std::max(ends[0].x, ends[1].x), std::max(ends[0].y, ends[1].y)}))
+        return;
     DrawStyledPolyline(m_model, m_dc, ends, 2);
 }
 
@@ -252,6 +284,8 @@ void PageRenderer::Rectangle(const std::int32_t* r, bool filled)
     if (Reject(x1, y1, x2, y2))
         return;
     Select(m_o.penTable);
+    if (OutsideBand(x1, y1, x2, y2))
+        return;
     // All four corners are mapped, so a rectangle on a page turned by any angle keeps its shape.
     POINT ring[5] = {m_xf.MapInt(x1, y1), m_xf.MapInt(x1, y2), m_xf.MapInt(x2, y2), m_xf.MapInt(x2, y1), {}};
     ring[4] = ring[0];
@@ -273,6 +307,8 @@ void PageRenderer::ArcRecord(double cx, double cy, double radius, double start, 
         return;
     }
     Select(m_o.penTable);
+    if (OutsideBand(cx - radius, cy - radius, cx + radius, cy + radius))
+        return;
     DrawStyledPolyline(m_model, m_dc, m_points.data(), static_cast<int>(m_points.size()));
 }
 
@@ -280,6 +316,10 @@ void PageRenderer::Poly(const std::int32_t* r, bool polygon)
 {
     const int n = r[2];
     if (n <= 0 || Reject(r[3], r[4], r[5], r[6]))
+        return;
+    // Text strokes keep the font's own look unless the pen table is to govern them too.
+    Select(m_inText && !m_o.textPenTable ? nullptr : m_o.penTable);
+    if (OutsideBand(r[3], r[4], r[5], r[6]))
         return;
     try {
         m_points.resize(static_cast<std::size_t>(n));
@@ -289,8 +329,6 @@ void PageRenderer::Poly(const std::int32_t* r, bool polygon)
     const std::int32_t* p = r + 7;
     for (int i = 0; i < n; ++i)
         m_points[static_cast<std::size_t>(i)] = m_xf.MapPoly(p[2 * i], p[2 * i + 1]);
-    // Text strokes keep the font's own look unless the pen table is to govern them too.
-    Select(m_inText && !m_o.textPenTable ? nullptr : m_o.penTable);
     if (polygon && m_o.showFills)
         FillArea(Area::Polygon, m_points.data(), n, nullptr, 0, p);
     else
@@ -320,6 +358,8 @@ void PageRenderer::PolyPolygonRecord(const std::int32_t* r, int words)
     for (int i = 0; i < n; ++i)
         m_points[static_cast<std::size_t>(i)] = m_xf.MapPoly(p[2 * i], p[2 * i + 1]);
     Select(m_o.penTable);
+    if (OutsideBand(r[4], r[5], r[6], r[7]))
+        return;
     if (m_o.showFills)
         FillArea(Area::PolyPolygon, m_points.data(), n - left, m_counts.data(), k, p);
     else
@@ -456,6 +496,61 @@ void PageRenderer::FillPattern(const std::int32_t* r, int words)
 
 } // namespace
 
+namespace {
+
+// Pages of at least this many display-list blocks (64 KiB each) into pictures of at least this
+// many pixels per band are worth drawing on several threads.
+constexpr int kMinBlocksForBands = 32;
+constexpr long long kMinBandPixels = 1LL << 19;
+constexpr int kMaxBands = 4;
+
+} // namespace
+
+int RenderBandCount(const CZuvezed& model, const CDeviceContext& dc, const RECT& clip)
+{
+    if (!dc.IsPlainImage() || model.GetBlockCount() < kMinBlocksForBands || model.GetBitmapCount() > 0)
+        return 1;
+    const long long width = std::max(0, std::min(clip.right, dc.Image()->width() - 1) - std::max(clip.left, 0) + 1);
+    const long long height = std::max(0, std::min(clip.bottom, dc.Image()->height() - 1) - std::max(clip.top, 0) + 1);
+    const long long byPixels = width * height / kMinBandPixels;
+    const long long cores = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<int>(std::clamp<long long>(std::min({byPixels, cores, height}), 1, kMaxBands));
+}
+
+namespace {
+
+// One pass over the page into dc, set up and handed back as the caller gave it.
+int DrawWith(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options, const RECT& clip,
+             const RenderTransform& transform, COLORREF initial, const RECT* band, std::atomic<bool>* stop,
+             bool poll)
+{
+    const DcBrush oldBrush = dc.SelectBrush(DcBrush::Solid(initial));
+    const DcPen oldPen = dc.SelectPen(DcPen::Create(PS_SOLID, 0, initial));
+    const COLORREF oldBackground = dc.GetBkColor();
+    if (options.background != 0)
+        dc.SetBkColor(options.background);
+    int oldRop = R2_COPYPEN;
+    if (!options.singleColour) {
+        oldRop = dc.SetROP2(R2_COPYPEN);
+        if (model.GetMergeMode())
+            oldRop = dc.SetROP2(R2_MASKPEN);
+    }
+    dc.SetPolyFillMode(ALTERNATE);
+
+    PageRenderer renderer(model, dc, options, clip, transform, band, stop, poll);
+    const int result = renderer.Walk(initial);
+
+    // Every way out hands the device back as it came: raster operation, pen, brush, background.
+    if (!options.singleColour)
+        dc.SetROP2(oldRop);
+    dc.SelectPen(oldPen);
+    dc.SelectBrush(oldBrush);
+    dc.SetBkColor(oldBackground);
+    return result;
+}
+
+} // namespace
+
 void GetRenderOptions(RENDEROPTIONS& options)
 {
     theSettings.GetRenderOptions(options);
@@ -499,31 +594,69 @@ int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options
     st.deviceDpi = dc.LogPixelsX();
     st.geometricPens = options.printQuality && theSettings.IsNT ? 1 : 0;
 
-    const DcBrush oldBrush = dc.SelectBrush(DcBrush::Solid(initial));
-    const DcPen oldPen = dc.SelectPen(DcPen::Create(PS_SOLID, 0, initial));
-    const COLORREF oldBackground = dc.GetBkColor();
-    if (options.background != 0)
-        dc.SetBkColor(options.background);
-    model.ResetUserLineTypes();
-    int oldRop = R2_COPYPEN;
-    if (!options.singleColour) {
-        oldRop = dc.SetROP2(R2_COPYPEN);
-        if (model.GetMergeMode())
-            oldRop = dc.SetROP2(R2_MASKPEN);
-    }
-    dc.SetPolyFillMode(ALTERNATE);
-
     const RenderTransform transform(options, width, height, rotatedWidth, rotatedHeight);
-    PageRenderer renderer(model, dc, options, clip, transform);
-    const int result = renderer.Walk(initial);
+    model.ResetUserLineTypes();
+    int bands = RenderBandCount(model, dc, clip);
+    if (bands <= 1)
+        return DrawWith(model, dc, options, clip, transform, initial, nullptr, nullptr, true);
 
-    // Every way out hands the device back as it came: raster operation, pen, brush, background.
-    if (!options.singleColour)
-        dc.SetROP2(oldRop);
-    dc.SelectPen(oldPen);
-    dc.SelectBrush(oldBrush);
-    dc.SetBkColor(oldBackground);
-    return result;
+    // Large pictures are drawn in horizontal bands at once, each thread through its own context
+    // over the same pixels, clipped to its rows, with its own copy of the renderer state. Every
+    // band maps and clips the geometry exactly as one pass would, so the pixels are the same. The
+    // calling thread draws the first band with the model's own state and polls for a cancel.
+    const int top = std::max(clip.top, 0);
+    const int bottom = std::min(clip.bottom, dc.Image()->height() - 1);
+    const int rows = (bottom - top + bands) / bands;
+    bands = (bottom - top + rows) / rows;
+    std::vector<RECT> bandRects;
+    for (int b = 0; b < bands; ++b)
+        bandRects.push_back({clip.left, top + b * rows, clip.right, std::min(bottom, top + (b + 1) * rows - 1)});
+    std::atomic<bool> stop{false};
+    std::vector<ZUVEZEDRENDERSTATE> states(static_cast<std::size_t>(bands), st);
+    std::vector<int> results(static_cast<std::size_t>(bands), 1);
+    QImage* image = dc.Image();
+    // Taken before any thread starts: bits() may detach the picture.
+    uchar* const pixels = image->bits();
+    const auto deviceClip = [&](int b) {
+        const RECT& r = bandRects[static_cast<std::size_t>(b)];
+        return RECT{0, r.top, image->width(), r.bottom + 1};
+    };
+    const auto drawBand = [&](int b) {
+        // A picture object of its own over the same pixels: no Qt image data is shared.
+        QImage view(pixels, image->width(), image->height(), image->bytesPerLine(), image->format());
+        CDeviceContext bandDc(view);
+        const RECT clipRows = deviceClip(b);
+        bandDc.SetClipRect(&clipRows);
+        ZUVEZEDRENDERSTATE* const previous = CZuvezed::t_bandState;
+        CZuvezed::t_bandState = &states[static_cast<std::size_t>(b)];
+        results[static_cast<std::size_t>(b)] =
+            DrawWith(model, bandDc, options, clip, transform, initial, &bandRects[static_cast<std::size_t>(b)], &stop, false);
+        CZuvezed::t_bandState = previous;
+    };
+    std::vector<std::thread> threads;
+    std::vector<int> unstarted;
+    for (int b = 1; b < bands; ++b) {
+        try {
+            threads.emplace_back(drawBand, b);
+        } catch (const std::system_error&) {
+            unstarted.push_back(b);
+        }
+    }
+    {
+        const RECT clipRows = deviceClip(0);
+        dc.SetClipRect(&clipRows);
+        results[0] = DrawWith(model, dc, options, clip, transform, initial, &bandRects[0], &stop, true);
+        dc.SetClipRect(nullptr);
+    }
+    // Bands that found no thread are drawn here after the first.
+    for (int b : unstarted)
+        drawBand(b);
+    for (std::thread& t : threads)
+        t.join();
+    for (int r : results)
+        if (r != 1)
+            return r;
+    return 1;
 }
 
 int DrawPage(CZuvezed& model, CDeviceContext& dc, double scale, int offsetX, int offsetY,

@@ -19,6 +19,11 @@ namespace qx::model {
 // inflated for lack of memory.
 int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options);
 
+// How many horizontal bands, each on a thread of its own, RenderPage draws this page in onto this
+// device within clip: more than one only for a large vector page into a large 32-bit picture
+// that the context does not clip or transform itself.
+int RenderBandCount(const CZuvezed& model, const CDeviceContext& dc, const RECT& clip);
+
 // RenderPage with options filled from the arguments and the settings (grey scaling off).
 int DrawPage(CZuvezed& model, CDeviceContext& dc, double scale, int offsetX, int offsetY,
              double rotation, const RECT* clipRect, BOOL printQuality, BOOL showFills,

@@ -108,7 +108,7 @@ const PENINFO& CZuvezed::GetPen(int pen) const
 
 void CZuvezed::ResetUserLineTypes() const
 {
-    for (LINETYPEDEF& lt : m_render.lineTypes)
+    for (LINETYPEDEF& lt : RenderState().lineTypes)
         lt.userDefined = 0;
 }
 
@@ -116,7 +116,7 @@ void CZuvezed::DefineUserLineTypeEntry(int index, int count, const int* elements
 {
     if (count <= 0 || !elements || index < 0 || index >= 9)
         return;
-    LINETYPEDEF& lt = m_render.lineTypes[index];
+    LINETYPEDEF& lt = RenderState().lineTypes[index];
     const int n = std::min(count, static_cast<int>(std::size(lt.elements)));
     std::int64_t sum = 0;
     for (int i = 0; i < n; ++i) {

@@ -248,7 +248,10 @@ public:
     BOOL GetMergeMode() const { return m_mergePens; }
 
     // Renderer state kept with the model (user line types survive between renders).
-    ZUVEZEDRENDERSTATE& RenderState() const { return m_render; }
+    ZUVEZEDRENDERSTATE& RenderState() const { return t_bandState ? *t_bandState : m_render; }
+    // A band of a page drawn on another thread keeps its own renderer state, set here for the
+    // thread's lifetime of the band (model/RenderPage.cpp); null everywhere else.
+    static inline thread_local ZUVEZEDRENDERSTATE* t_bandState = nullptr;
     void ResetUserLineTypes() const;
     void DefineUserLineTypeEntry(int index, int count, const int* elements) const;
 

@@ -504,6 +504,13 @@ void CDeviceContext::FastLine(int x0, int y0, int x1, int y1)
     });
 }
 
+bool CDeviceContext::IsPlainImage() const
+{
+    return m_bits && m_image->depth() == 32 && !m_clipped && m_brushOrg.x == 0 && m_brushOrg.y == 0 &&
+           m_stretchMode == BLACKONWHITE && m_bkMode == OPAQUE && !m_painter.testRenderHint(QPainter::Antialiasing) &&
+           m_painter.transform().isIdentity();
+}
+
 bool CDeviceContext::WideLines() const
 {
     return m_bits && m_pen.style == PS_SOLID && m_pen.geometric && m_pen.width > 1 &&

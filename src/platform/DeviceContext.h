@@ -88,6 +88,10 @@ public:
     QPainter& Painter() { return m_painter; }
     QImage* Image() const { return m_image; }
     bool HasRasterOps() const { return m_image != nullptr; }
+    // A 32-bit image in the state a new context has (no clip, brush origin, stretch or background
+    // mode, antialiasing or transform of its own): parts of it may be drawn through other contexts
+    // over the same pixels, each clipped to its part, with the same result.
+    bool IsPlainImage() const;
     // Device capabilities: bits per pixel (BITSPIXEL x PLANES), logical resolution (LOGPIXELSX/Y).
     int BitsPerPixel() const;
     int LogPixelsX() const { return m_dpiX; }

@@ -1,10 +1,15 @@
 #include "RenderTestSupport.h"
 #include "app/Settings.h"
+#include "model/FileLoad.h"
 #include "model/RenderPage.h"
 #include "model/RenderTransform.h"
 #include "model/Zuvezed.h"
 #include "platform/DeviceContext.h"
 #include "platform/Progress.h"
+#include "support/RealisticPlot.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -338,6 +343,53 @@ TEST(RenderPage, CancelEndsTheWalkAfterTheCurrentBlock)
     EXPECT_EQ(result, 1);
     EXPECT_EQ(InkCount(cut, QRect(0, 200, 401, 1)), 0);
     EXPECT_GT(InkCount(cut, QRect(0, 300, 401, 1)), 300);
+}
+
+// Large pages are drawn in bands on several threads: the picture is the one a single pass draws
+// (a context clipped to the whole picture draws in one pass), and a cancel still ends the drawing.
+TEST(RenderPage, BandsOnSeveralThreadsDrawWhatOnePassDraws)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plot.plt"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const std::string text = qx::test::MakeRealisticPlot(1500000, 5);
+        f.write(text.data(), qint64(text.size()));
+    }
+    CZuvezed model;
+    ASSERT_EQ(LoadDrawingFile(path, 0, &model, 0), S_OK);
+    const QSize size(1600, 1400);
+    const double fit = std::min(1600.0 / model.GetPage(0).maxX, 1400.0 / model.GetPage(0).maxY);
+    const RECT whole{0, 0, size.width(), size.height()};
+    for (double scale : {fit, 3 * fit}) {
+        RENDEROPTIONS o = Options(scale);
+        QImage banded = WhiteImage(size.width(), size.height());
+        {
+            CDeviceContext dc(banded);
+            ASSERT_GT(RenderBandCount(model, dc, RECT{0, 0, size.width() - 1, size.height() - 1}), 1);
+            EXPECT_EQ(RenderPage(model, dc, o), 1);
+        }
+        QImage single = WhiteImage(size.width(), size.height());
+        {
+            CDeviceContext dc(single);
+            dc.SetClipRect(&whole);
+            ASSERT_EQ(RenderBandCount(model, dc, RECT{0, 0, size.width() - 1, size.height() - 1}), 1);
+            EXPECT_EQ(RenderPage(model, dc, o), 1);
+        }
+        EXPECT_GT(InkCount(banded), 10000) << scale;
+        EXPECT_TRUE(banded == single) << scale;
+
+        CancelAfterFirstPoll sink;
+        SetProgressSink(&sink);
+        QImage cut = WhiteImage(size.width(), size.height());
+        {
+            CDeviceContext dc(cut);
+            EXPECT_EQ(RenderPage(model, dc, o), 1);
+        }
+        SetProgressSink(nullptr);
+        EXPECT_LT(InkCount(cut), InkCount(banded) / 2) << scale;
+    }
 }
 
 TEST(RenderPage, MonochromeDrawsBitmapInkInTheCurrentColour)
