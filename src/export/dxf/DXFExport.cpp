@@ -71,10 +71,7 @@ HRESULT CDXFExport::Begin(const QString& path, double x0, double y0, double x1, 
     WriteGroupString(3, "ANSI_1252");
 
     std::string out = "  9\n$INSBASE\n" + RealGroup(" 10", 0.0) + RealGroup(" 20", 0.0) + RealGroup(" 30", 0.0);
-    out += "  9\n$EXTMIN\n" + RealGroup(" 10", x0) + RealGroup(" 20", y0) + RealGroup(" 30", 0.0);
-    out += "  9\n$EXTMAX\n" + RealGroup(" 10", x1) + RealGroup(" 20", y1) + RealGroup(" 30", 0.0);
-    out += "  9\n$LIMMIN\n" + RealGroup(" 10", x0) + RealGroup(" 20", y0);
-    out += "  9\n$LIMMAX\n" + RealGroup(" 10", x1) + RealGroup(" 20", y1);
+    out += ExtentVariables(x0, y0, x1, y1);
     Write(out);
 
     // Entities name their layer by number. The fixed table defines "0" and "1"; every further

@@ -96,3 +96,12 @@ HRESULT CDXFExportBase::RectangleOutline(double x1, double y1, double x2, double
     const DPOINT outline[5] = {{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}, {x1, y1}};
     return Polyline(outline, 5);
 }
+
+std::string CDXFExportBase::ExtentVariables(double x0, double y0, double x1, double y1)
+{
+    std::string out = "  9\n$EXTMIN\n" + RealGroup(" 10", x0) + RealGroup(" 20", y0) + RealGroup(" 30", 0.0);
+    out += "  9\n$EXTMAX\n" + RealGroup(" 10", x1) + RealGroup(" 20", y1) + RealGroup(" 30", 0.0);
+    out += "  9\n$LIMMIN\n" + RealGroup(" 10", x0) + RealGroup(" 20", y0);
+    out += "  9\n$LIMMAX\n" + RealGroup(" 10", x1) + RealGroup(" 20", y1);
+    return out;
+}

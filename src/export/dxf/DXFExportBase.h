@@ -44,6 +44,8 @@ class CDXFExportBase : public CExport
     // The four corners of a filled rectangle in a SOLID's zig-zag order (bottom pair, then top
     // pair), so the quadrilateral is not twisted.
     std::string SolidCorners(double x1, double y1, double x2, double y2) const;
+    // The $EXTMIN, $EXTMAX, $LIMMIN and $LIMMAX header variables of a page in output units.
+    static std::string ExtentVariables(double x0, double y0, double x1, double y1);
     // An unfilled rectangle goes out as this closed five-point polyline.
     HRESULT RectangleOutline(double x1, double y1, double x2, double y2);
 

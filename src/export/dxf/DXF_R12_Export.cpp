@@ -68,10 +68,7 @@ HRESULT CDXF_R12_Export::Begin(const QString& path, double x0, double y0, double
     y1 = Scale(y1);
 
     std::string out = "  0\nSECTION\n  2\nHEADER\n";
-    out += "  9\n$EXTMIN\n" + RealGroup(" 10", x0) + RealGroup(" 20", y0) + RealGroup(" 30", 0.0);
-    out += "  9\n$EXTMAX\n" + RealGroup(" 10", x1) + RealGroup(" 20", y1) + RealGroup(" 30", 0.0);
-    out += "  9\n$LIMMIN\n" + RealGroup(" 10", x0) + RealGroup(" 20", y0);
-    out += "  9\n$LIMMAX\n" + RealGroup(" 10", x1) + RealGroup(" 20", y1);
+    out += ExtentVariables(x0, y0, x1, y1);
     out += "  0\nENDSEC\n";
 
     out += "0\nSECTION\n2\nTABLES\n";
