@@ -39,11 +39,17 @@ public:
     LoadProgress& operator=(const LoadProgress&) = delete;
 };
 
+// Escape pressed while the readers ran: the load stops where it was and counts as failed.
+bool LoadCancelled()
+{
+    return qx::Progress().SetProgress(-1) == FALSE;
+}
+
 // A load is judged by what it left in the display list: the loader answers success whatever the
 // reader did, and a reader that gave up leaves no loaded first page.
 bool LoadedSomething(const CZuvezed& model)
 {
-    return model.GetPageCount() > 0 && model.GetPage(0).loaded != 0;
+    return !LoadCancelled() && model.GetPageCount() > 0 && model.GetPage(0).loaded != 0;
 }
 
 } // namespace
@@ -229,7 +235,7 @@ BOOL CQuorvexDoc::AppendFile(const QString& path, int& lastPage)
     qx::model::LoadDrawingFile(path, type, m_pModel.get(), 1);
     // Every page the appended file gave counts, not only its first.
     const int added = m_pModel->GetPagesBuilt() - built;
-    if (added <= 0 || m_pModel->GetPage(built).loaded == 0)
+    if (added <= 0 || m_pModel->GetPage(built).loaded == 0 || LoadCancelled())
         return FALSE;
     if (declared != 0)
         m_pModel->SetPageCount(declared + added);

@@ -74,6 +74,9 @@ void CQuorvexView::OnUpdate()
     m_dRotation = theSettings.InitRotated ? theSettings.InitRotation : 0.0;
     if (theSettings.UseRotateInstruction && m_pDocument)
         m_dRotation += m_pDocument->GetFileRotation();
+    // New stamps and texts stand upright in the rotated view.
+    if (m_pDocument)
+        m_pDocument->GetAnnotate()->SetTextAngle(360.0 - m_dRotation);
     ApplyInitialZoom();
     m_ZoomHistory.Clear();
     if (auto* frame = Frame(); frame && m_pDocument)

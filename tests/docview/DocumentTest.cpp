@@ -4,6 +4,7 @@
 #include "docview/DocFixtures.h"
 #include "docview/RecordingFrame.h"
 #include "model/Zuvezed.h"
+#include "platform/Progress.h"
 #include "support/TempFolder.h"
 #include "support/TempProfile.h"
 
@@ -59,6 +60,28 @@ TEST_F(DocumentTest, FileNoProbeAcceptsIsRefusedWithoutProgress)
     EXPECT_FALSE(doc.OnOpenDocument(dir.File("missing.plt")));
     EXPECT_TRUE(frame.calls.isEmpty()) << frame.calls.join(", ").toStdString();
     EXPECT_EQ(doc.GetResolution(), 0);
+}
+
+// Escape pressed while the file loads: the open, the append and the overlay all give up.
+TEST_F(DocumentTest, EscapeDuringTheLoadFailsIt)
+{
+    class EscapePressed : public qx::HeadlessProgress {
+    public:
+        BOOL SetProgress(int) override { return FALSE; }
+    };
+    const QString plot = dir.Write("a.plt", qx::test::HpglPages(2));
+    const auto doc = Open(dir.Write("b.plt", qx::test::HpglPages(1)));
+    EscapePressed escape;
+    qx::SetProgressSink(&escape);
+    CQuorvexDoc cancelled;
+    EXPECT_FALSE(cancelled.OnOpenDocument(plot));
+    int last = -1;
+    EXPECT_FALSE(doc->AppendFile(plot, last));
+    EXPECT_EQ(doc->AddOverlay(plot), -1);
+    qx::SetProgressSink(nullptr);
+    EXPECT_EQ(doc->GetPageCount(), 1);
+    EXPECT_FALSE(doc->HasOverlays());
+    EXPECT_EQ(frame.With("BeginProgress").size(), frame.With("EndProgress").size());
 }
 
 TEST_F(DocumentTest, MarkupFileIsNamedAfterTheFileNameOnly)

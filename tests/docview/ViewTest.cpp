@@ -95,6 +95,32 @@ TEST_F(ViewTest, UnscrolledTopLeftPixelIsThePagesTopLeftCorner)
     EXPECT_EQ(y, -50);
 }
 
+TEST_F(ViewTest, DisplayUnitsFollowMetricAndUserUnits)
+{
+    Show(0.5, 300, 200);
+    view.UpdateCentring();
+    struct Case {
+        int metric, userUnits;
+        double scale, expected;
+    };
+    // The top-left pixel lies 1000 units = 0.984 inch above the page's bottom edge.
+    const Case cases[] = {{0, 0, 1, 1000 / 1016.0},
+                          {1, 0, 1, 1000 / 1016.0 * 25.4},
+                          {1, 1, 2, 1000 / 1016.0 * 25.4 * 2}};
+    for (const Case& c : cases) {
+        theSettings.Metric = c.metric;
+        theSettings.UseUserUnits = c.userUnits;
+        theSettings.UserUnitScale = c.scale;
+        double x = 0, y = 0;
+        view.ClientToDisplayUnits(x, y);
+        EXPECT_NEAR(x, 0, 1e-9);
+        EXPECT_NEAR(y, c.expected, 1e-9) << c.metric << c.userUnits;
+    }
+    theSettings.Metric = 1;
+    theSettings.UseUserUnits = 0;
+    theSettings.UserUnitScale = 1;
+}
+
 TEST_F(ViewTest, PageSmallerThanTheWindowIsCentred)
 {
     for (const int width : {400, 700}) {
