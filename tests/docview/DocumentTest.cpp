@@ -122,12 +122,14 @@ TEST_F(DocumentTest, ReloadKeepsThePageShownWhileTheFileHasIt)
 {
     const QString path = dir.Write("three.plt", qx::test::HpglPages(3));
     const auto doc = Open(path);
+    ASSERT_EQ(doc->AddOverlay(dir.Write("over.plt", qx::test::HpglPages(1))), 0);
     int loaded = 0;
     doc->SetPage(2, loaded);
     const SIZE page2 = doc->GetPageSize();
     ASSERT_TRUE(doc->ReloadFile());
     EXPECT_EQ(doc->GetCurrentPage(), 2);
     EXPECT_EQ(doc->GetPageSize(), page2);
+    EXPECT_TRUE(doc->HasOverlays());
 
     // The file now has one page: the document shows its first.
     dir.Write("three.plt", qx::test::HpglPages(1));
