@@ -163,6 +163,47 @@ TEST_F(ViewTest, SnappingSwitchedOffGivesTheUnsnappedPoint)
     theSettings.SnapModes = 7;
 }
 
+TEST_F(ViewTest, InitialUpdateTakesTheStartRotationAndTellsTheFrame)
+{
+    ASSERT_TRUE(doc.OnOpenDocument(dir.Write("r.plt", "IN;RO90;SP1;PU0,0;PD1999,999;PU;SP0;")));
+    ASSERT_EQ(doc.GetFileRotation(), 90.0);
+    view.SetDocument(&doc);
+    struct Case {
+        int initRotated, initRotation, useInstruction;
+        double rotation;
+    };
+    const Case cases[] = {{0, 180, 0, 0}, {1, 180, 0, 180}, {0, 180, 1, 90}, {1, 180, 1, 270}};
+    for (const Case& c : cases) {
+        theSettings.InitRotated = c.initRotated;
+        theSettings.InitRotation = c.initRotation;
+        theSettings.UseRotateInstruction = c.useInstruction;
+        view.GetZoomHistory().Push({1, 0, 0, 0});
+        frame.calls.clear();
+        view.OnInitialUpdate();
+        EXPECT_EQ(view.GetRotation(), c.rotation) << c.initRotated << c.useInstruction;
+        EXPECT_EQ(view.GetZoomHistory().count, 0);
+        EXPECT_EQ(frame.calls, QStringList({"SetPagesPaneDocument doc", "UpdatePageCombo 0 1"}));
+    }
+    theSettings.InitRotated = 0;
+    theSettings.InitRotation = 0;
+    theSettings.UseRotateInstruction = 0;
+}
+
+TEST_F(ViewTest, ReloadFileKeepsThePageAndRefreshesThePanes)
+{
+    ASSERT_TRUE(doc.OnOpenDocument(dir.Write("three.plt", qx::test::HpglPages(3))));
+    view.SetDocument(&doc);
+    int loaded = 0;
+    doc.SetPage(2, loaded);
+    view.GetZoomHistory().Push({1, 0, 0, 0});
+    frame.calls.clear();
+    view.OnReloadFile();
+    EXPECT_EQ(view.GetPage(), 2);
+    EXPECT_EQ(doc.GetCurrentPage(), 2);
+    EXPECT_EQ(view.GetZoomHistory().count, 0);
+    EXPECT_EQ(frame.With("UpdatePage"), QStringList({"UpdatePageThumbnail 0", "UpdatePageCombo 2 3"}));
+}
+
 TEST_F(ViewTest, ZoomHistoryKeepsTheTenNewest)
 {
     ZOOMHISTORY history;
