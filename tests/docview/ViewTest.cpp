@@ -13,6 +13,10 @@
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+#include <string>
+
 namespace {
 
 // Records the layout requests; everything else as the real view.
@@ -242,10 +246,15 @@ TEST_F(ViewTest, LayoutShowsZoomAsPercentOfRealSizeAndTheDrawingScale)
 {
     Show(0.5, 300, 200);
     frame.calls.clear();
+    // The zoom box shows a point whatever the user's locale.
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
     view.SetDrawingScale(1, 50);
+    std::setlocale(LC_ALL, old.c_str());
     EXPECT_EQ(view.GetDrawingScaleFactor(), 50.0);
-    const double percent = 1016.0 / view.logicalDpiX() * 0.5 * 100.0;
-    EXPECT_EQ(frame.With("SetZoomText"), QStringList{"SetZoomText " + QString::asprintf("%2.2f%%", percent)});
+    const int hundredths = static_cast<int>(std::lround(1016.0 / view.logicalDpiX() * 0.5 * 100.0 * 100.0));
+    EXPECT_EQ(frame.With("SetZoomText"),
+              QStringList{QStringLiteral("SetZoomText %1.%2%").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'))});
     EXPECT_EQ(frame.With("UpdateScaleCombo"), QStringList{"UpdateScaleCombo 1 50"});
     // The zoomed page is larger than the window: both scroll bars, ranges to its far edges.
     EXPECT_EQ(view.horizontalScrollBar()->maximum(), 1000 - view.viewport()->width());
