@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace {
 
 using qx::docview::Frame;
@@ -38,6 +40,19 @@ public:
     LoadProgress(const LoadProgress&) = delete;
     LoadProgress& operator=(const LoadProgress&) = delete;
 };
+
+// Only regular files are read: a FIFO would block the probes' open for ever, a device or a folder
+// is no drawing.
+bool IsRegularFile(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+HRESULT DetectRegularFileType(const QString& path, int& type)
+{
+    return IsRegularFile(path) ? qx::model::DetectFileType(path, type) : E_FAIL;
+}
 
 // Escape pressed while the readers ran: the load stops where it was and counts as failed.
 bool LoadCancelled()
@@ -100,7 +115,7 @@ BOOL CQuorvexDoc::OnOpenDocument(const QString& path)
     m_nCurrentPage = 0;
 
     int type = 0;
-    if (FAILED(qx::model::DetectFileType(path, type)))
+    if (FAILED(DetectRegularFileType(path, type)))
         return FALSE;
     m_nFileType = type;
 
@@ -221,7 +236,7 @@ BOOL CQuorvexDoc::ReloadFile()
 BOOL CQuorvexDoc::AppendFile(const QString& path, int& lastPage)
 {
     int type = 0;
-    if (!m_pModel || FAILED(qx::model::DetectFileType(path, type)))
+    if (!m_pModel || FAILED(DetectRegularFileType(path, type)))
         return FALSE;
     if (qx::model::IsVectorFileType(type) != (IsVectorFile() != FALSE))
         return FALSE;
@@ -401,6 +416,8 @@ int CQuorvexDoc::AddOverlay(const QString& path)
     auto freeSlot = std::find_if(m_Overlays.begin(), m_Overlays.end(),
                                  [](const OVERLAYSLOT& s) { return !s.pModel; });
     if (freeSlot == m_Overlays.end())
+        return -1;
+    if (!IsRegularFile(path))
         return -1;
     auto model = std::make_unique<CZuvezed>();
     {

@@ -9,6 +9,7 @@
 #include "support/TempProfile.h"
 
 #include <QFile>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,11 +56,23 @@ TEST_F(DocumentTest, OpensEveryKindAtPlotterUnitsAndBalancesTheProgress)
 
 TEST_F(DocumentTest, FileNoProbeAcceptsIsRefusedWithoutProgress)
 {
+    // A FIFO would hold the probes' open until a writer comes: it is refused unread.
+    const QString fifo = dir.File("pipe.plt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     CQuorvexDoc doc;
-    EXPECT_FALSE(doc.OnOpenDocument(dir.Write("junk.bin", QByteArray(300, '\x01'))));
-    EXPECT_FALSE(doc.OnOpenDocument(dir.File("missing.plt")));
-    EXPECT_TRUE(frame.calls.isEmpty()) << frame.calls.join(", ").toStdString();
+    for (const QString& path : {dir.Write("junk.bin", QByteArray(300, '\x01')), dir.File("missing.plt"),
+                                fifo, dir.Path()}) {
+        frame.calls.clear();
+        EXPECT_FALSE(doc.OnOpenDocument(path)) << path.toStdString();
+        EXPECT_TRUE(frame.calls.isEmpty()) << path.toStdString();
+        EXPECT_EQ(doc.AddOverlay(path), -1) << path.toStdString();
+    }
     EXPECT_EQ(doc.GetResolution(), 0);
+
+    const auto open = Open(dir.Write("a.plt", qx::test::HpglPages(1)));
+    int last = -1;
+    EXPECT_FALSE(open->AppendFile(fifo, last));
+    EXPECT_EQ(open->GetPageCount(), 1);
 }
 
 // Escape pressed while the file loads: the open, the append and the overlay all give up.
