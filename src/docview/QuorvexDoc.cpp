@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "docview/FrameServices.h"
 #include "docview/MarkupSave.h"
+#include "docview/QuorvexView.h"
 #include "markup/MarkupDefaults.h"
 #include "model/FileLoad.h"
 #include "model/FileTypes.h"
@@ -76,6 +77,10 @@ CQuorvexDoc::CQuorvexDoc()
 
 CQuorvexDoc::~CQuorvexDoc()
 {
+    // A view that outlives its document must not reach back into it.
+    const std::vector<CQuorvexView*> views = m_views;
+    for (CQuorvexView* view : views)
+        view->SetDocument(nullptr);
     // The comparison file, the overlays in slot order, then the drawing.
     m_pCompareModel.reset();
     for (OVERLAYSLOT& slot : m_Overlays)

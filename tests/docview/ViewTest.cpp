@@ -208,6 +208,20 @@ TEST_F(ViewTest, ReloadFileKeepsThePageAndRefreshesThePanes)
     EXPECT_EQ(frame.With("UpdatePage"), QStringList({"UpdatePageThumbnail 0", "UpdatePageCombo 2 3"}));
 }
 
+TEST_F(ViewTest, ViewOutlivingItsDocumentLetsGo)
+{
+    CQuorvexView orphan;
+    {
+        CQuorvexDoc closing;
+        orphan.SetDocument(&closing);
+        EXPECT_EQ(closing.GetFirstView(), &orphan);
+    }
+    EXPECT_EQ(orphan.GetDocument(), nullptr);
+    int x = 5, y = 5;
+    orphan.ClientToPageUnits(x, y); // no document: nothing to convert against
+    EXPECT_EQ(x, 5);
+}
+
 TEST_F(ViewTest, ZoomHistoryKeepsTheTenNewest)
 {
     ZOOMHISTORY history;
