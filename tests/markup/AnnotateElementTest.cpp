@@ -1,6 +1,8 @@
 #include "TestElement.h"
 
+#include "app/Settings.h"
 #include "markup/MarkupDefaults.h"
+#include "support/TempProfile.h"
 
 #include <QPen>
 #include <gtest/gtest.h>
@@ -149,19 +151,24 @@ TEST(AnnotateElement, HistoryKeepsOrderAndSetsTheState)
 
 TEST(AnnotateElement, InfoHeaderHasSixLinesAndAnEmptyKindForAnUnknownTypeName)
 {
-    TestElement e;
+    qx::test::TempProfile profile;
+    theSettings.LoadStartupSettings();  // the interface texts
+    TestElement e(qx::markup::kRevisionCloud);
     e.SetUser(u"ann");
     QString text;
     e.GetInfoHeader(&text);
     QStringList lines = text.split('\n');
     ASSERT_EQ(lines.size(), 7);
-    EXPECT_TRUE(lines[2].endsWith(" : ann"));
-    EXPECT_TRUE(lines[3].endsWith(": -1"));
+    EXPECT_EQ(lines.mid(0, 4), (QStringList{"Markup Element Information", "Type : Revision Cloud",
+                                            "Author : ann", "Layer: -1"}));
+    EXPECT_EQ(lines[4], "Time : " + QString::fromUtf16(e.GetCreatedTimeText()));
+    EXPECT_EQ(lines[5], "Date : " + QString::fromUtf16(e.GetCreatedDateText()));
+    EXPECT_FALSE(lines[5].endsWith(" : "));
 
     e.SetTypeName(u"Gizmo");
     e.GetInfoHeader(&text);
     lines = text.split('\n');
-    EXPECT_TRUE(lines[1].endsWith(" : ")) << lines[1].toStdString();
+    EXPECT_EQ(lines[1], "Type : ");
 }
 
 TEST(AnnotateElement, LineStyleGivesRoundPens)

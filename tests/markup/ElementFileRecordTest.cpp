@@ -191,16 +191,16 @@ TEST(ElementFileRecord, ScrambledCountedStringsReadPlain)
     auto sa = [&](char c) { return static_cast<std::uint16_t>(static_cast<BYTE>(c) ^ ma); };
 
     std::vector<BYTE> wide = Counted(0x80000005u, {sw(u'd'), sw(u'a'), sw(u't'), sw(u'a'), sw(0)}, true);
-    char16_t field[64];
+    qx::markup::FixedText<64> field;
     CMarkupReader rw(wide);
-    ASSERT_TRUE(CAnnotateElement::ReadStringW(rw, field, 64));
-    EXPECT_EQ(QString::fromUtf16(field), "data");
+    ASSERT_TRUE(CAnnotateElement::ReadStringW(rw, field));
+    EXPECT_EQ(field.Text(), "data");
     EXPECT_EQ(rw.Left(), 0u);
 
     std::vector<BYTE> narrow = Counted(0x80000005u, {sa('d'), sa('a'), sa('t'), sa('a'), sa(0)}, false);
     CMarkupReader ra(narrow);
-    ASSERT_TRUE(CAnnotateElement::ReadStringA(ra, field, 64));
-    EXPECT_EQ(QString::fromUtf16(field), "data");
+    ASSERT_TRUE(CAnnotateElement::ReadStringA(ra, field));
+    EXPECT_EQ(field.Text(), "data");
 
     // The writers scramble the same way, and plain strings keep their count.
     std::vector<BYTE> bytes;
@@ -226,10 +226,10 @@ TEST(ElementFileRecord, LongStringsKeepTheFieldCapacityLessOne)
     std::vector<BYTE> bytes;
     CMarkupWriter w(bytes);
     CAnnotateElement::WriteStringW(w, std::u16string(300, u'q').c_str(), FALSE);
-    char16_t field[256];
+    qx::markup::FixedText<256> field;
     CMarkupReader r(bytes);
-    ASSERT_TRUE(CAnnotateElement::ReadStringW(r, field, 256));
-    EXPECT_EQ(std::u16string(field).size(), 255u);
+    ASSERT_TRUE(CAnnotateElement::ReadStringW(r, field));
+    EXPECT_EQ(field.Text().size(), 255);
     EXPECT_EQ(r.Left(), 0u);  // the whole string is consumed, only the field is short
 }
 
@@ -250,13 +250,14 @@ TEST(ElementFileRecord, HostileCountsAreRefusedWithoutReadingPastTheData)
     for (const Case& c : cases) {
         // An exact-size heap copy, so a read past the end trips the address checker.
         std::vector<BYTE> exact(c.bytes);
-        char16_t field[16] = u"keep";
+        qx::markup::FixedText<16> field;
+        field.Set(u"keep");
         CMarkupReader r(exact);
-        const bool ok = c.wide ? CAnnotateElement::ReadStringW(r, field, 16)
-                               : CAnnotateElement::ReadStringA(r, field, 16);
+        const bool ok = c.wide ? CAnnotateElement::ReadStringW(r, field)
+                               : CAnnotateElement::ReadStringA(r, field);
         EXPECT_FALSE(ok) << c.what;
         EXPECT_TRUE(r.Failed()) << c.what;
-        EXPECT_EQ(QString::fromUtf16(field), "keep") << c.what;
+        EXPECT_EQ(field.Text(), "keep") << c.what;
     }
 
     // A history count larger than the bytes left can hold.
