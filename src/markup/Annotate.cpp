@@ -505,14 +505,17 @@ CAnnotateElement* CAnnotate::HitTest(double x, double y, int page, int tolerance
     // It runs on every mouse move, and elements are separate heap blocks, so those a few steps
     // ahead are asked for early.
     constexpr std::size_t kAhead = 8;
+    // Locals: the compiler cannot know that the element's hit test leaves the container alone.
+    const std::unique_ptr<CAnnotateElement>* elements = m_elements.data();
+    const int current = m_nCurrentLayer;
     CAnnotateElement* other = nullptr;
     for (std::size_t i = m_elements.size(); i-- > 0;) {
         if (i >= kAhead)
-            __builtin_prefetch(m_elements[i - kAhead].get());
-        CAnnotateElement* e = m_elements[i].get();
+            __builtin_prefetch(elements[i - kAhead].get());
+        CAnnotateElement* e = elements[i].get();
         if (e->m_nPage != page)
             continue;
-        if (e->m_nLayer == m_nCurrentLayer) {
+        if (e->m_nLayer == current) {
             if (e->HitTest(x, y, tolerance))
                 return e;
         } else if (!other && LayerIndexValid(e->m_nLayer) &&
