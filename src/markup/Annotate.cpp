@@ -621,10 +621,25 @@ HRESULT CAnnotate::GetElementListInfo(int index, int* id, int* type, SYSTEMTIME*
         *layer = e->m_nLayer;
     if (page)
         *page = e->m_nPage;
-    if (text && (e->m_dwFlags & qx::markup::kFlagLinkMask)) {
-        *text = FieldText(e->m_szDescription);
-        if (text->isEmpty())
-            *text = FieldText(e->m_szHyperlink);
+    if (!text)
+        return S_OK;
+    using namespace qx::markup;
+    switch (e->m_nType) {
+    case kText:
+    case kArrowText:
+    case kDimensionLine:
+    case kArea:
+    case kStamp:
+    case kNote:
+        // These show their own text, which only their kinds know.
+        break;
+    default:
+        if (e->m_dwFlags & kFlagLinkMask) {
+            *text = FieldText(e->m_szDescription);
+            if (text->isEmpty())
+                *text = FieldText(e->m_szHyperlink);
+        }
+        break;
     }
     return S_OK;
 }

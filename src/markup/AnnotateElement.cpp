@@ -703,7 +703,8 @@ HRESULT CAnnotateElement::LoadCommon(CMarkupReader& file, int version)
             }
         }
     }
-    if (!(m_dwFlags & kFlagFillColor))
+    // Before version 6 no record carries a fill colour.
+    if (version < 6 || !(m_dwFlags & kFlagFillColor))
         m_crFillColor = m_crColor;
     // Read from a file: from now on changes record who made them.
     m_bNew = FALSE;

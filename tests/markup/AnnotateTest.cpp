@@ -335,34 +335,40 @@ TEST(Annotate, ElementQueriesOutsideTheArrayLeaveOutputsAlone)
     described->SetDescription(u"the description");
     markup.AddElement(std::move(described), FALSE, FALSE);
     markup.AddElement(std::make_unique<TestElement>(), FALSE, FALSE);
+    // A text element shows its own text, never its link.
+    auto linkedText = std::make_unique<TestElement>(qx::markup::kText);
+    linkedText->SetHyperlink(u"target", qx::markup::kFlagLinkShell);
+    markup.AddElement(std::move(linkedText), FALSE, FALSE);
 
     QString text = "untouched";
     markup.GetElementListInfo(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &text);
     EXPECT_EQ(text, "https://example.org");
     markup.GetElementListInfo(1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &text);
     EXPECT_EQ(text, "the description");
-    text = "untouched";
-    markup.GetElementListInfo(2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &text);
-    EXPECT_EQ(text, "untouched");
+    for (int plain : {2, 3}) {
+        text = "untouched";
+        markup.GetElementListInfo(plain, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &text);
+        EXPECT_EQ(text, "untouched") << plain;
+    }
     int id = -1;
-    markup.GetElementListInfo(3, &id, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &text);
+    markup.GetElementListInfo(4, &id, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &text);
     EXPECT_EQ(id, -1);
 
     QString name = "x";
     markup.GetElementName(0, &name);
     EXPECT_EQ(name, "pump");
     name = "x";
-    markup.GetElementName(3, &name);
+    markup.GetElementName(4, &name);
     EXPECT_EQ(name, "x");
     int state = -1, type = -1;
     markup.GetElementStatus(0, &state);
     EXPECT_EQ(state, 2);
-    markup.GetElementStatus(3, &state);
+    markup.GetElementStatus(4, &state);
     EXPECT_EQ(state, 0);
-    markup.GetElementType(3, &type);
+    markup.GetElementType(4, &type);
     EXPECT_EQ(type, -1);
     CAnnotateElement* at = nullptr;
-    EXPECT_EQ(markup.GetElementAt(3, &at), E_FAIL);
+    EXPECT_EQ(markup.GetElementAt(4, &at), E_FAIL);
     EXPECT_EQ(markup.GetElementAt(-1, &at), E_FAIL);
     EXPECT_EQ(markup.GetElementInfoText(nullptr, &text, FALSE, 0, nullptr), 0);
 }

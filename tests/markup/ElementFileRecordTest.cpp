@@ -214,6 +214,12 @@ TEST(ElementFileRecord, ScrambledCountedStringsReadPlain)
     EXPECT_TRUE(CAnnotateElement::ReadStringA(r, &b));
     EXPECT_EQ(a + b, "datadata");
 
+    // Files written with the built-in masks stay readable: the masks never change.
+    const MARKUPDEFAULTS builtIn;
+    EXPECT_EQ(builtIn.StringMaskA, 0x6B);
+    EXPECT_EQ(builtIn.StringMaskW, 0x6B3D);
+    EXPECT_EQ(builtIn.PasswordMask, 0x4E2D);
+
     char16_t text[] = u"ab";
     CAnnotateElement::ScrambleTextW(text, 2);
     EXPECT_NE(text[0], u'a');

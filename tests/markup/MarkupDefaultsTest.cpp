@@ -123,3 +123,15 @@ TEST_F(MarkupDefaultsTest, OddStoredValuesLeaveOrCutTheField)
     EXPECT_EQ(theMarkupDefaults.mf.lfHeight, -44);
     EXPECT_EQ(theMarkupDefaults.mf.FaceName(), "Arial");
 }
+
+TEST_F(MarkupDefaultsTest, ScrambleMasksComeFromTheProfileWhenSetAndAreNeverWritten)
+{
+    P().WriteProfileInt(kMarkupSection, "StringMaskW", 0x1234);
+    LoadMarkupSettings();
+    EXPECT_EQ(theMarkupDefaults.StringMaskW, 0x1234);
+    EXPECT_EQ(theMarkupDefaults.StringMaskA, MARKUPDEFAULTS().StringMaskA);
+    P().DeleteValue(kMarkupSection, "StringMaskW");
+    SaveMarkupSettings();
+    EXPECT_FALSE(P().HasValue(kMarkupSection, "StringMaskW"));
+    EXPECT_FALSE(P().HasValue(kMarkupSection, "PasswordMask"));
+}
