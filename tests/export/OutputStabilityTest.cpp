@@ -9,9 +9,7 @@
 #include "export/ExporterFactory.h"
 #include "model/ExportReplay.h"
 #include "model/FileLoad.h"
-#include "model/RenderPage.h"
 #include "model/Zuvezed.h"
-#include "platform/DeviceContext.h"
 #include "support/ImageCompare.h"
 #include "support/RealisticPlot.h"
 #include "support/RenderImage.h"
@@ -86,24 +84,6 @@ std::string PdfStreams(const std::string& pdf)
         at = end;
     }
     return all;
-}
-
-// The middle of the page at `scale`, as a zoomed-in window shows it.
-QImage RenderMiddle(CZuvezed& model, double scale, QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    RENDEROPTIONS o;
-    qx::model::GetRenderOptions(o);
-    o.scale = scale;
-    o.offsetX = size.width() / 2 - static_cast<int>(model.GetPage(0).maxX * scale / 2);
-    o.offsetY = size.height() / 2 - static_cast<int>(model.GetPage(0).maxY * scale / 2);
-    o.showFills = 1;
-    o.background = 0xFFFFFF;
-    o.monoColour = 0xFFFFFFFFu;
-    qx::CDeviceContext dc(image);
-    qx::model::RenderPage(model, dc, o);
-    return image;
 }
 
 // The file with its dates ("D:" and 14 digits) and its random identifier zeroed: the only bytes
@@ -181,7 +161,7 @@ TEST_F(OutputStability, RealisticPlotsDrawAndWriteAsRecorded)
         std::map<std::string, std::string> got;
         const std::pair<const char*, QImage> pictures[] = {
             {"fit", qx::test::RenderPageImage(model, fit, QSize(800, 600))},
-            {"near", RenderMiddle(model, 0.1, QSize(1000, 800))},
+            {"near", qx::test::RenderPageMiddle(model, 0.1, QSize(1000, 800))},
         };
         for (const auto& [what, image] : pictures) {
             const std::string key = std::string(c.name) + "/" + what;

@@ -37,6 +37,24 @@ std::string MakeRealisticPlot(std::size_t bytes, unsigned seed, bool penWidths)
         x = std::clamp(x + uniform(-reach, reach), 0, kPageW);
         y = std::clamp(y + uniform(-reach, reach), 0, kPageH);
     };
+    const auto pair = [&](long a, long b) {
+        AppendInt(s, a);
+        s += ',';
+        AppendInt(s, b);
+    };
+    const auto penUpHere = [&] {
+        s += "PA;PU";
+        pair(x, y);
+    };
+    // Pen-down points of an absolute walk, comma-separated.
+    const auto walk = [&](int points, int reach) {
+        for (int i = 0; i < points; ++i) {
+            step(reach);
+            if (i)
+                s += ',';
+            pair(x, y);
+        }
+    };
     long n = 0;
     while (s.size() < bytes) {
         const int kind = uniform(0, 99);
@@ -53,27 +71,13 @@ std::string MakeRealisticPlot(std::size_t bytes, unsigned seed, bool penWidths)
             s += ";\n";
         } else if (kind < 45) {
             // Absolute polyline: a random walk of short strokes.
-            s += "PA;PU";
-            AppendInt(s, x);
-            s += ',';
-            AppendInt(s, y);
+            penUpHere();
             s += ";PD";
-            const int points = uniform(4, 40);
-            for (int i = 0; i < points; ++i) {
-                step(300);
-                if (i)
-                    s += ',';
-                AppendInt(s, x);
-                s += ',';
-                AppendInt(s, y);
-            }
+            walk(uniform(4, 40), 300);
             s += ";\n";
         } else if (kind < 70) {
             // Relative polyline.
-            s += "PA;PU";
-            AppendInt(s, x);
-            s += ',';
-            AppendInt(s, y);
+            penUpHere();
             s += ";PR;PD";
             const int points = uniform(4, 40);
             for (int i = 0; i < points; ++i) {
@@ -81,9 +85,7 @@ std::string MakeRealisticPlot(std::size_t bytes, unsigned seed, bool penWidths)
                 step(250);
                 if (i)
                     s += ',';
-                AppendInt(s, x - ox);
-                s += ',';
-                AppendInt(s, y - oy);
+                pair(x - ox, y - oy);
             }
             s += ";PA;\n";
         } else if (kind < 82) {
@@ -100,10 +102,7 @@ std::string MakeRealisticPlot(std::size_t bytes, unsigned seed, bool penWidths)
             }
             s += ";\n";
         } else if (kind < 90) {
-            s += "PA;PU";
-            AppendInt(s, x);
-            s += ',';
-            AppendInt(s, y);
+            penUpHere();
             s += ";DI";
             AppendInt(s, uniform(-1, 1));
             s += ",1;SI0.";
@@ -114,43 +113,25 @@ std::string MakeRealisticPlot(std::size_t bytes, unsigned seed, bool penWidths)
             AppendInt(s, ++n);
             s += " REV A\x03\n";
         } else if (kind < 94) {
-            s += "PA;PU";
-            AppendInt(s, x);
-            s += ',';
-            AppendInt(s, y);
+            penUpHere();
             s += ";CI";
             AppendInt(s, uniform(50, 1500));
             s += ";\n";
         } else if (kind < 97) {
-            s += "PA;PU";
-            AppendInt(s, x);
-            s += ',';
-            AppendInt(s, y);
+            penUpHere();
             s += ";FT";
             AppendInt(s, uniform(1, 4) == 1 ? 1 : 3);
             s += ",";
             AppendInt(s, uniform(60, 200));
             s += ",45;RA";
-            AppendInt(s, std::min(kPageW, x + uniform(200, 2000)));
-            s += ',';
-            AppendInt(s, std::min(kPageH, y + uniform(200, 2000)));
+            const int right = std::min(kPageW, x + uniform(200, 2000));
+            pair(right, std::min(kPageH, y + uniform(200, 2000)));
             s += ";FT1;\n";
         } else {
             // A polygon filled through the polygon buffer.
-            s += "PA;PU";
-            AppendInt(s, x);
-            s += ',';
-            AppendInt(s, y);
+            penUpHere();
             s += ";PM0;PD";
-            const int points = uniform(3, 12);
-            for (int i = 0; i < points; ++i) {
-                step(800);
-                if (i)
-                    s += ',';
-                AppendInt(s, x);
-                s += ',';
-                AppendInt(s, y);
-            }
+            walk(uniform(3, 12), 800);
             s += ";PM2;FP;PU;\n";
         }
     }

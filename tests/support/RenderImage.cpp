@@ -9,15 +9,15 @@ namespace qx::test {
 
 namespace {
 
-QImage Render(CZuvezed& model, double scale, QSize size, int offset)
+QImage Render(CZuvezed& model, double scale, QSize size, QPoint offset)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     RENDEROPTIONS o;
     qx::model::GetRenderOptions(o);
     o.scale = scale;
-    o.offsetX = offset;
-    o.offsetY = offset;
+    o.offsetX = offset.x();
+    o.offsetY = offset.y();
     o.showFills = 1;
     o.background = 0xFFFFFF;
     o.monoColour = 0xFFFFFFFFu;
@@ -33,12 +33,20 @@ QImage RenderPageImage(CZuvezed& model, double scale, int margin)
     const PAGEINFO& page = model.GetPage(0);
     const QSize size(static_cast<int>(page.maxX * scale) + 2 * margin,
                      static_cast<int>(page.maxY * scale) + 2 * margin);
-    return Render(model, scale, size, margin);
+    return Render(model, scale, size, QPoint(margin, margin));
 }
 
 QImage RenderPageImage(CZuvezed& model, double scale, QSize size)
 {
-    return Render(model, scale, size, 0);
+    return Render(model, scale, size, QPoint(0, 0));
+}
+
+QImage RenderPageMiddle(CZuvezed& model, double scale, QSize size)
+{
+    const PAGEINFO& page = model.GetPage(0);
+    return Render(model, scale, size,
+                  QPoint(size.width() / 2 - static_cast<int>(page.maxX * scale / 2),
+                         size.height() / 2 - static_cast<int>(page.maxY * scale / 2)));
 }
 
 } // namespace qx::test

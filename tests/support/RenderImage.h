@@ -13,5 +13,7 @@ namespace qx::test {
 QImage RenderPageImage(CZuvezed& model, double scale, int margin);
 // The page at `scale` onto a picture of the given size, from its top-left corner.
 QImage RenderPageImage(CZuvezed& model, double scale, QSize size);
+// The middle of the page at `scale` onto a picture of the given size, as a zoomed-in window shows it.
+QImage RenderPageMiddle(CZuvezed& model, double scale, QSize size);
 
 } // namespace qx::test
