@@ -75,11 +75,14 @@ public:
           m_st(model.RenderState()), m_band(band), m_stop(stop), m_poll(poll)
     {
         m_clipper.SetRect(clip);
+        if (band)
+            m_tableWidest = WidestTablePen();
         const int resolution = options.arcResolution > 0 ? options.arcResolution : 60;
         m_arcStep = 2 * kPi / resolution;
     }
 
     int Walk(COLORREF initialColor);
+    long long WidestTablePen() const;
 
 private:
     void Primitive(const std::int32_t* r, int op);
@@ -105,6 +108,13 @@ private:
         const long long grow = m_dc.GetPen().width / 2 + 2;
         return box.bottom + grow < m_band->top || box.top - grow > m_band->bottom;
     }
+    // Rows top to bottom lie beyond this band by more than the record's pen can reach (its own
+    // width, or the widest the pen table may give it).
+    bool FarFromBand(long long top, long long bottom) const
+    {
+        const long long reach = std::max<long long>(m_width, m_tableWidest) / 2 + 2;
+        return bottom + reach < m_band->top || top - reach > m_band->bottom;
+    }
     bool OutsideBand(double x1, double y1, double x2, double y2) const
     {
         return m_band && OutsideBand(m_xf.MapBox(x1, y1, x2, y2));
@@ -122,6 +132,7 @@ private:
     const RECT* m_band;
     std::atomic<bool>* m_stop;
     bool m_poll;
+    long long m_tableWidest = 0;
 
     COLORREF m_color = 0;
     bool m_visible = true;
@@ -134,6 +145,20 @@ private:
     std::vector<double> m_doubles;
     std::vector<int> m_counts;
 };
+
+long long PageRenderer::WidestTablePen() const
+{
+    // The widths SelectRenderPen may take from the table, whichever scaling it uses.
+    long long widest = 0;
+    if (m_o.penTable && m_o.showFills)
+        for (int pen = 0; pen < kPenCount; ++pen) {
+            const double w = m_o.penTable[pen].width;
+            if (w > 0)
+                widest = std::max<long long>(widest, std::max(ClampToInt(w * 1016 * m_o.scale),
+                                                               ClampToInt(w * m_dc.LogPixelsX())));
+        }
+    return widest;
+}
 
 int PageRenderer::Walk(COLORREF initialColor)
 {
@@ -269,6 +294,12 @@ void PageRenderer::Primitive(const std::int32_t* r, int op)
 void PageRenderer::Line(const std::int32_t* r)
 {
     POINT ends[2] = {m_xf.MapInt(r[2], r[3]), m_xf.MapInt(r[4], r[5])};
+    // Most records of a large page are lines: those far from this band are passed over before
+    // clipping and pen selection. Leaving out the selection is safe: a record hands the device
+    // back with the pen and brush of the pen state it selected, so the next one selects by
+    // content alone.
+    if (m_band && FarFromBand(std::min(ends[0].y, ends[1].y), std::max(ends[0].y, ends[1].y)))
+        return;
     if (m_clipper.ClipSegment(ends[0].x, ends[0].y, ends[1].x, ends[1].y) == CClipper::Outside)
         return;
     Select(m_o.penTable);
@@ -501,7 +532,7 @@ namespace {
 // Pages of at least this many display-list blocks (64 KiB each) into pictures of at least this
 // many pixels per band are worth drawing on several threads.
 constexpr int kMinBlocksForBands = 32;
-constexpr long long kMinBandPixels = 1LL << 19;
+constexpr long long kMinBandPixels = 1LL << 18;
 constexpr int kMaxBands = 4;
 
 } // namespace

@@ -362,8 +362,14 @@ TEST(RenderPage, BandsOnSeveralThreadsDrawWhatOnePassDraws)
     const QSize size(1600, 1400);
     const double fit = std::min(1600.0 / model.GetPage(0).maxX, 1400.0 / model.GetPage(0).maxY);
     const RECT whole{0, 0, size.width(), size.height()};
-    for (double scale : {fit, 3 * fit}) {
-        RENDEROPTIONS o = Options(scale);
+    // A pen table that widens every pen: bands must reach as far as the widest pen.
+    std::vector<PENTABLEENTRY> wide(kPenCount);
+    for (PENTABLEENTRY& e : wide)
+        e.width = 0.3;
+    for (double scale : {fit, 3 * fit, -fit}) {
+        RENDEROPTIONS o = Options(std::fabs(scale));
+        if (scale < 0)
+            o.penTable = wide.data();
         QImage banded = WhiteImage(size.width(), size.height());
         {
             CDeviceContext dc(banded);

@@ -183,6 +183,12 @@ void CPDFExport::FlushContent()
     m_Buffer.clear();
 }
 
+std::string& CPDFExport::Scratch()
+{
+    m_Scratch.clear();
+    return m_Scratch;
+}
+
 void CPDFExport::Content(std::string_view piece)
 {
     if (m_Buffer.size() + piece.size() >= std::size_t(kContentBufferSize))
@@ -692,7 +698,7 @@ HRESULT CPDFExport::SetColor(BYTE red, BYTE green, BYTE blue)
 {
     AdjustColor(red, green, blue);
     const double r = red / 255.0, g = green / 255.0, b = blue / 255.0;
-    std::string text;
+    std::string& text = Scratch();
     AppendNumbers(text, {r, g, b}, 3, " RG\r\n");
     AppendNumbers(text, {r, g, b}, 3, " rg\r\n");
     Content(text);
@@ -701,7 +707,7 @@ HRESULT CPDFExport::SetColor(BYTE red, BYTE green, BYTE blue)
 
 HRESULT CPDFExport::SetLineWidth(double width)
 {
-    std::string text;
+    std::string& text = Scratch();
     AppendNumbers(text, {width}, 3, " w\r\n");
     Content(text);
     return S_OK;
@@ -790,7 +796,7 @@ HRESULT CPDFExport::Line(double x1, double y1, double x2, double y2)
     // A dot still shows with round caps once it has a length.
     if (x1 == x2 && y1 == y2)
         x2 += 0.1;
-    std::string path;
+    std::string& path = Scratch();
     AppendPoint(path, x1, y1, " m\r\n");
     AppendPoint(path, x2, y2, " l\r\nS\r\n");
     Content(path);
@@ -801,7 +807,7 @@ HRESULT CPDFExport::Polyline(const DPOINT* points, int count)
 {
     if (!points || count <= 0)
         return S_OK;
-    std::string path;
+    std::string& path = Scratch();
     AppendPoint(path, points[0].x, points[0].y, " m\r\n");
     for (int i = 1; i < count; ++i) {
         double x = points[i].x;
@@ -818,7 +824,7 @@ HRESULT CPDFExport::Polygon(const DPOINT* points, int count)
 {
     if (!points || count <= 0)
         return S_OK;
-    std::string path;
+    std::string& path = Scratch();
     AppendPoint(path, points[0].x, points[0].y, " m\r\n");
     for (int i = 1; i < count; ++i)
         AppendPoint(path, points[i].x, points[i].y, " l\r\n");
@@ -831,7 +837,7 @@ HRESULT CPDFExport::PolyPolygon(const DPOINT* points, const int* counts, int pol
 {
     if (!points || !counts || polygonCount <= 0)
         return S_OK;
-    std::string path;
+    std::string& path = Scratch();
     const DPOINT* p = points;
     for (int k = 0; k < polygonCount; ++k) {
         if (counts[k] <= 0)
@@ -846,7 +852,8 @@ HRESULT CPDFExport::PolyPolygon(const DPOINT* points, const int* counts, int pol
             path.clear();
         }
     }
-    Content(path + (m_nFillMode == 1 ? "B*\r\n" : "B\r\n"));
+    path += m_nFillMode == 1 ? "B*\r\n" : "B\r\n";
+    Content(path);
     return S_OK;
 }
 
@@ -860,7 +867,7 @@ HRESULT CPDFExport::Rectangle(double x1, double y1, double x2, double y2, BYTE f
         const DPOINT ring[5] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
         return Polygon(ring, 5);
     }
-    std::string path;
+    std::string& path = Scratch();
     AppendNumbers(path, {x1, y1, x2 - x1, y2 - y1}, 2, " re S\r\n");
     Content(path);
     return S_OK;
@@ -869,7 +876,7 @@ HRESULT CPDFExport::Rectangle(double x1, double y1, double x2, double y2, BYTE f
 HRESULT CPDFExport::Circle(double cx, double cy, double r, BYTE filled)
 {
     const double k = 0.552 * r;
-    std::string path;
+    std::string& path = Scratch();
     AppendPoint(path, cx - r, cy, " m\r\n");
     const double curves[4][6] = {
         {cx - r, cy + k, cx - k, cy + r, cx, cy + r},

@@ -72,6 +72,9 @@ class CPDFExport : public CExport
     // Content and image data go through the buffer and, when compressing, through deflate.
     void Content(std::string_view piece);
     void FlushContent();
+    // The text of one drawing operation, built in a string kept between operations so that
+    // millions of short paths take no allocation each.
+    std::string& Scratch();
     // Compressed bytes of the open stream into the file and its length.
     void PutCompressed(const std::uint8_t* data, std::size_t size);
     void StartDeflate();
@@ -92,6 +95,7 @@ class CPDFExport : public CExport
     int m_nNextObject = 0;
     int m_nCurrentPage = 0;
     std::string m_Buffer;
+    std::string m_Scratch;
     std::vector<std::int64_t> m_Offsets;
     std::int64_t m_nOffset = 0;
     // Bytes written for the stream being produced.
