@@ -504,6 +504,21 @@ TEST_F(PdfWriter, FailingEncrypterFailsTheConversionAndLeavesNoFile)
     EXPECT_FALSE(QFile::exists(Path("missing.pdf")));
 }
 
+TEST_F(PdfWriter, EndFinishesThePagesThatWereNeverEnded)
+{
+    // Three pages announced, only the first ended: the page tree still names three, so each must
+    // be written or readers refuse the file.
+    CPDFExport pdf;
+    ASSERT_EQ(pdf.Begin(Path("short.pdf"), 0, 0, 200, 100, 3), S_OK);
+    pdf.Line(10, 10, 190, 90);
+    ASSERT_EQ(pdf.NewPage(), S_OK);
+    ASSERT_EQ(pdf.End(), S_OK);
+    ExpectQpdfCheckClean(Path("short.pdf"));
+    const auto info = RunTool("pdfinfo", {Path("short.pdf")});
+    EXPECT_TRUE(QString::fromLatin1(info.standardOutput).contains(QRegularExpression("Pages:\\s+3\\b")))
+        << info.standardOutput.toStdString();
+}
+
 TEST_F(PdfWriter, UnwritableOutputFailsAtBegin)
 {
     // Protected output too: its folder is tried before the private copy is written.

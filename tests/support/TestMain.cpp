@@ -1,13 +1,23 @@
 // Entry point of every test program: the profile, the data folder and temporary files live in a
 // private folder removed at exit, and Qt runs on the offscreen platform so no test needs a display.
+#include "platform/Paths.h"
+
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <gmock/gmock.h>
 
 int main(int argc, char** argv)
 {
+    // Asked by the program-folder test: where the program finds itself before any application
+    // object exists and without the folder override.
+    if (std::getenv("QX_PRINT_PROGRAM_FOLDER")) {
+        unsetenv("QUORVEX_PROGRAM_DIR");
+        std::fputs(qx::ProgramFolder().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir home;

@@ -514,11 +514,12 @@ HRESULT CPDFExport::WriteImage(PDFPAGEINFO& page, int index, bool g4Enabled)
 {
     PDFIMAGEINFO& info = page.images[std::size_t(index)];
     const qx::PackedDib dib = qx::PackedDib::FromBytes(info.dib.data(), info.dib.size());
+    const bool precoded = !info.coded.empty();
     const int n = m_nNextObject;
     const int depth = dib.BitCount();
-    const int width = dib.Width();
-    const int height = dib.RowCount();
-    const bool g4 = depth == 1 && g4Enabled && width <= CCITTG4Compressor::kMaxWidth;
+    const int width = precoded ? info.codedWidth : dib.Width();
+    const int height = precoded ? info.codedHeight : dib.RowCount();
+    const bool g4 = precoded ? info.codedG4 != 0 : depth == 1 && g4Enabled && width <= CCITTG4Compressor::kMaxWidth;
     const Rgb p0 = PaletteRgb(dib, 0), p1 = PaletteRgb(dib, 1);
     // A stencil paints its 0 samples; flip the bits where the picture's dark colour is entry 1.
     const bool invert = (info.mask && Darker(p1, p0)) || (IsWhite(p0) && IsWhite(p1));
@@ -587,7 +588,13 @@ HRESULT CPDFExport::WriteImage(PDFPAGEINFO& page, int index, bool g4Enabled)
     m_Buffer.clear();
     m_nStreamLength = 0;
     m_bStreamCompressed = false;
-    if (g4) {
+    if (precoded) {
+        if (!g4)
+            m_bCompress = 1;
+        Put(std::string_view(reinterpret_cast<const char*>(info.coded.data()), info.coded.size()));
+        m_nStreamLength = std::int64_t(info.coded.size());
+        std::vector<std::uint8_t>().swap(info.coded);
+    } else if (g4) {
         // The coder hands its bytes on whenever its buffer fills: 64 rows' worth, within bounds
         // that keep a very wide scan from asking for a huge block.
         const std::size_t bufferSize =
@@ -912,6 +919,69 @@ HRESULT CPDFExport::SetFill(int on, COLORREF background, COLORREF foreground, in
     return S_OK;
 }
 
+HRESULT CPDFExport::CodeMonochrome(qx::PackedDib& dib, PDFIMAGEINFO& info)
+{
+    const int width = dib.Width();
+    const int height = dib.RowCount();
+    const Rgb p0 = PaletteRgb(dib, 0), p1 = PaletteRgb(dib, 1);
+    // Written as WriteImage writes an uncoded picture: the stencil inversion does not apply to
+    // pictures (only fill patterns are masks), an all-white palette is inverted.
+    const bool invert = IsWhite(p0) && IsWhite(p1);
+    info.codedWidth = width;
+    info.codedHeight = height;
+    info.codedG4 = theSettings.PdfG4Enable != 0 && width <= CCITTG4Compressor::kMaxWidth;
+    if (info.codedG4) {
+        const std::size_t bufferSize =
+            std::clamp<std::size_t>(std::size_t(dib.Stride()) * 64, 4096, std::size_t(4) << 20);
+        std::vector<BYTE> work(bufferSize);
+        pdfCCITTG4Comp coder(dib, [&info](const BYTE* bytes, int count) {
+            info.coded.insert(info.coded.end(), bytes, bytes + count);
+        });
+        if (coder.Compress(work.data(), int(work.size()), width, height) != 0)
+            return E_OUTOFMEMORY;
+    } else {
+        z_stream zip{};
+        if (deflateInit(&zip, Z_DEFAULT_COMPRESSION) != Z_OK)
+            return E_OUTOFMEMORY;
+        const std::size_t rowBytes = std::size_t((std::int64_t(width) + 7) / 8);
+        std::vector<BYTE> row(rowBytes);
+        BYTE out[16384];
+        int r = Z_OK;
+        for (int y = 0; y <= height && r != Z_STREAM_END; ++y) {
+            const bool last = y == height;
+            if (!last) {
+                std::memcpy(row.data(), dib.ScanLineFromTop(y), rowBytes);
+                if (invert)
+                    for (BYTE& b : row)
+                        b = BYTE(~b);
+            }
+            zip.next_in = last ? nullptr : row.data();
+            zip.avail_in = last ? 0 : uInt(rowBytes);
+            do {
+                zip.next_out = out;
+                zip.avail_out = sizeof out;
+                r = deflate(&zip, last ? Z_FINISH : Z_NO_FLUSH);
+                if (r == Z_STREAM_ERROR) {
+                    deflateEnd(&zip);
+                    return E_OUTOFMEMORY;
+                }
+                info.coded.insert(info.coded.end(), out, out + (sizeof out - zip.avail_out));
+            } while (zip.avail_out == 0 || zip.avail_in > 0);
+        }
+        deflateEnd(&zip);
+    }
+    // Only the palette stays: a 1 x 1 picture carries it to the image object.
+    qx::PackedDib carrier = qx::PackedDib::Create(1, 1, 1, 2);
+    if (carrier.isNull())
+        return E_OUTOFMEMORY;
+    carrier.SetPaletteEntry(0, int(p0.r), int(p0.g), int(p0.b));
+    carrier.SetPaletteEntry(1, int(p1.r), int(p1.g), int(p1.b));
+    dib = qx::PackedDib();
+    info.dib = carrier.Release();
+    info.coded.shrink_to_fit();
+    return S_OK;
+}
+
 HRESULT CPDFExport::Image(double x1, double y1, double x2, double y2, const BYTE* dib, std::size_t dibSize,
                           DWORD rop, int transparent)
 {
@@ -937,7 +1007,12 @@ HRESULT CPDFExport::Image(double x1, double y1, double x2, double y2, const BYTE
     const int index = int(page.images.size());
     PDFIMAGEINFO info;
     try {
-        info.dib = copy.Release();
+        if (depth == 1) {
+            if (FAILED(CodeMonochrome(copy, info)))
+                return E_OUTOFMEMORY;
+        } else {
+            info.dib = copy.Release();
+        }
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

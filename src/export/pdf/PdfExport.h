@@ -7,6 +7,7 @@
 
 #include "export/Export.h"
 #include "export/pdf/PdfPageInfo.h"
+#include "platform/PackedDib.h"
 #include "platform/TempFile.h"
 
 #include <QDateTime>
@@ -82,6 +83,8 @@ class CPDFExport : public CExport
     // ---- objects ----
     void WriteXmp();
     HRESULT WriteImages(PDFPAGEINFO& page);
+    // Codes a 1-bit picture at once into info (its stream and a palette carrier).
+    HRESULT CodeMonochrome(qx::PackedDib& dib, PDFIMAGEINFO& info);
     HRESULT WriteImage(PDFPAGEINFO& page, int index, bool g4);
     void WritePatterns(PDFPAGEINFO& page, int first);
     void WritePageObject(PDFPAGEINFO& page, int k, int firstPattern);
