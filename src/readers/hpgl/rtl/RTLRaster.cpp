@@ -420,16 +420,8 @@ int CRTLRaster::PutRow(unsigned row, const BYTE* data, int length, int method, i
         std::size_t pos = 0;
         std::size_t i = 0;
         while (i < n) {
-            const BYTE c = data[i++];
-            const std::size_t replace = (c >> 5) + 1u;
-            std::size_t skip = c & 31u;
-            if (skip == 31) {
-                BYTE more = 255;
-                while (more == 255 && i < n) {
-                    more = data[i++];
-                    skip += more;
-                }
-            }
+            std::size_t replace = 0, skip = 0;
+            hpgl::rtl::ReadDeltaCommand(data, n, i, replace, skip);
             pos += skip;
             for (std::size_t k = 0; k < replace && i < n; ++k, ++i, ++pos)
                 if (pos < room)

@@ -114,6 +114,24 @@ class CRTLRaster
 
 namespace hpgl::rtl {
 
+// One command of a delta row (method 3) at data[i]: how many bytes it replaces and how far it
+// moves on before them (the 5-bit offset, extended by following bytes while they are 255). `i`
+// ends on the first replacement byte.
+inline void ReadDeltaCommand(const BYTE* data, std::size_t n, std::size_t& i, std::size_t& replace,
+                             std::size_t& skip)
+{
+    const BYTE c = data[i++];
+    replace = (c >> 5) + 1u;
+    skip = c & 31u;
+    if (skip == 31) {
+        BYTE more = 255;
+        while (more == 255 && i < n) {
+            more = data[i++];
+            skip += more;
+        }
+    }
+}
+
 // Fills the bits of a prepared DIB (header, palette) with `rowCount` rows of `width` pixels
 // turned by 90, 180 or 270 degrees; the source rows have the stride of the unturned image.
 void RotateRowsIntoDib(qx::PackedDib& dib, const BYTE* rows, int width, int rowCount, int rotation);

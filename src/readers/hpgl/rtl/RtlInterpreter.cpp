@@ -754,23 +754,14 @@ std::int64_t DecodedRowBytes(int method, std::span<const BYTE> data)
         }
         return bytes;
     case 3: {
-        std::int64_t pos = 0;
+        std::uint64_t pos = 0;
         for (std::size_t i = 0; i < n;) {
-            const BYTE command = data[i++];
-            const int count = (command >> 5) + 1;
-            std::int64_t offset = command & 31;
-            if (offset == 31) {
-                BYTE more = 255;
-                while (more == 255 && i < n) {
-                    more = data[i++];
-                    offset += more;
-                }
-            }
-            pos += offset;
-            const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(count), n - i);
-            pos += static_cast<std::int64_t>(take);
+            std::size_t replace = 0, skip = 0;
+            hpgl::rtl::ReadDeltaCommand(data.data(), n, i, replace, skip);
+            const std::size_t take = std::min(replace, n - i);
+            pos += skip + take;
             i += take;
-            bytes = std::max(bytes, pos);
+            bytes = std::max(bytes, static_cast<std::int64_t>(std::min<std::uint64_t>(pos, INT64_MAX)));
         }
         return bytes;
     }
