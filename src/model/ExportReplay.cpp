@@ -575,7 +575,9 @@ void Replay::Hatch(const DPOINT* points, int n, const int* counts, int k)
     }
     // A hatch denser than any page can show (a tiny spacing over a huge area) would write
     // millions of lines; past the cap the area is filled solid in the hatch colour instead.
-    if (HatchLineEstimate(points, n, counts ? k : 1, counts, std::fabs(d), fillType == 4 ? 2 : 1) > kMaxHatchLines) {
+    // (Without a spacing no line is drawn at all.)
+    if (d != 0.0 &&
+        HatchLineEstimate(points, n, counts ? k : 1, counts, std::fabs(d), fillType == 4 ? 2 : 1) > kMaxHatchLines) {
         Note(hatchNoted, "hatch too dense for the page, written as a solid fill");
         if (counts)
             Keep(dev.PolyPolygon(points, counts, k));
