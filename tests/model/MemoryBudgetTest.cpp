@@ -2,6 +2,7 @@
 // rasters or records would pass the budget are cut there with one message, keeping what came
 // before; FIFOs and folders are never opened; the plot-file probe reads a bounded prefix.
 #include "app/Settings.h"
+#include "model/BmpFixture.h"
 #include "model/FileLoad.h"
 #include "model/FileTypes.h"
 #include "model/ReaderEntryPoints.h"
@@ -67,6 +68,21 @@ QByteArray WideRasters()
     return plot + "\x1b%0B";
 }
 
+// A run-length BMP of 16,000 x 16,000 pixels (256 MB expanded) from a few kilobytes of runs.
+QByteArray HugeRleBmp()
+{
+    qx::test::BmpSpec spec;
+    spec.width = 16000;
+    spec.height = 16000;
+    spec.bitCount = 8;
+    spec.compression = 1; // RLE8
+    spec.palette = {0xFFFFFF, 0x000000};
+    for (int i = 0; i < 4096; ++i)
+        spec.pixels += QByteArray("\xff\x01", 2);
+    spec.pixels += QByteArray("\x00\x01", 2); // end of the picture
+    return qx::test::MakeBmp(spec);
+}
+
 } // namespace
 
 TEST(DocumentBudget, FilesPastTheBudgetAreCutThereWithOneMessageKeepingWhatCameBefore)
@@ -84,6 +100,7 @@ TEST(DocumentBudget, FilesPastTheBudgetAreCutThereWithOneMessageKeepingWhatCameB
         {"plot gzip bomb", WriteGzip(dir, "bomb.plt.gz", "IN;SP1;PU0,0;PD4000,0;PU0,0;PD", "1,1,2,2,", qint64(1) << 30),
          256, true, 4000},
         {"CALS page", dir.Write("page.cal", CalsFile("020000,028000", QByteArray(64, '\0'))), 64, true, -1},
+        {"run-length BMP", dir.Write("runs.bmp", HugeRleBmp()), 64, true, -1},
         {"CALS page, no budget", dir.Write("free.cal", CalsFile("020000,028000", QByteArray(64, '\0'))), 0, false,
          20000 * 1016 / 200},
     };
