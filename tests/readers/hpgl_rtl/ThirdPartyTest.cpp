@@ -206,3 +206,27 @@ TEST(RtlThirdParty, AResetEndsAnOpenRasterAtTheResolutionItWasSentAt)
     EXPECT_NEAR(std::max(w, h), 8 * 1016, 2);
     EXPECT_NEAR(std::min(w, h), 2 * 1016, 2);
 }
+
+TEST(RtlThirdParty, TheStrictProbeTakesRasterJobsAndStillRefusesTextPostScriptAndPdf)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool strict;
+    };
+    const Case cases[] = {
+        {"reset, enter RTL", qx::test::Esc("~E~%1A~*r1A~*b1W\x80~*rC"), true},
+        {"reset, set-up, raster start", qx::test::Esc("~E~&l26A~&l0L~9~&a0V~*r1A~*b1W\x80~*rB"), true},
+        {"reset, resolution", qx::test::Esc("~E~*t300R~*r1A~*b1W\x80~*rB"), true},
+        {"reset, then text", qx::test::Esc("~EHello, this is a letter.\r\n"), false},
+        {"reset, set-up, then text", qx::test::Esc("~E~&l0O~(s12HDear reader\r\n"), false},
+        {"PostScript", "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 612 792\nnewpath 0 0 moveto showpage\n", false},
+        {"PDF", "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n", false},
+        {"plain text", "The quick brown fox jumps over the lazy dog.\n", false},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        const QString path = dir.Write(QStringLiteral("job.bin"), c.bytes);
+        EXPECT_EQ(Probe(path, true), c.strict) << c.name;
+    }
+}
