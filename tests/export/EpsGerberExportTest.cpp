@@ -306,14 +306,7 @@ class EpsGerberOracle : public EpsGerber
         qx::test::SettingsRestore strict{&theSettings.StrictTypeDetection};
         theSettings.StrictTypeDetection = 0;
         ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
-        std::unique_ptr<CExport> dev;
-        int vectorPdf = 0;
-        ASSERT_EQ(qx::exporter::CreateExporter(format, dev, vectorPdf), S_OK);
-        const double s = dev->GetUnitsPerInch() / 1016.0;
-        ASSERT_EQ(dev->Begin(out, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 1), S_OK);
-        EXPORTOPTIONS o;
-        CExportReplay::ExportPage(model, dev.get(), &o);
-        ASSERT_EQ(dev->End(), S_OK);
+        ASSERT_EQ(qx::test::ExportFirstPage(model, format, out), S_OK);
     }
     // Both pictures show the same drawing, and the middle of the hole (1500, 1500 of the
     // 6000 x 4000 frame) stays paper.

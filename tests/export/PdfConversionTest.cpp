@@ -34,20 +34,7 @@ class PdfConversion : public ::testing::Test
                                       &theSettings.ScalingType, &theSettings.ConversionLogEnabled};
 
     // Converts page 0 as the conversion commands do; answers End's result.
-    HRESULT ConvertToPdf(CZuvezed& model, const QString& out)
-    {
-        std::unique_ptr<CExport> dev;
-        int vectorPdf = 0;
-        if (FAILED(qx::exporter::CreateExporter(1, dev, vectorPdf)))
-            return E_FAIL;
-        EXPECT_EQ(vectorPdf, 1);
-        const double s = dev->GetUnitsPerInch() / 1016.0;
-        if (FAILED(dev->Begin(out, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 1)))
-            return E_FAIL;
-        EXPORTOPTIONS o;
-        CExportReplay::ExportPage(model, dev.get(), &o);
-        return dev->End();
-    }
+    HRESULT ConvertToPdf(CZuvezed& model, const QString& out) { return qx::test::ExportFirstPage(model, 1, out); }
 
     QImage RenderPdf(const QString& pdf)
     {
@@ -163,14 +150,7 @@ TEST_F(PdfConversion, OverDenseHatchesAndDashesGiveFilesOfBoundedSizeAndALogLine
         ASSERT_GE(model.GetPagesBuilt(), 1);
         for (const int format : {1, 15}) {
             const QString out = plot + (format == 1 ? ".pdf" : ".svg");
-            std::unique_ptr<CExport> dev;
-            int vectorPdf = 0;
-            ASSERT_EQ(qx::exporter::CreateExporter(format, dev, vectorPdf), S_OK);
-            const double s = dev->GetUnitsPerInch() / 1016.0;
-            ASSERT_EQ(dev->Begin(out, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 1), S_OK);
-            EXPORTOPTIONS o;
-            CExportReplay::ExportPage(model, dev.get(), &o);
-            ASSERT_EQ(dev->End(), S_OK);
+            ASSERT_EQ(qx::test::ExportFirstPage(model, format, out), S_OK);
             EXPECT_LT(QFileInfo(out).size(), 1 << 20) << format;
             EXPECT_TRUE(qx::test::ReadFileBytes(out + ".log").find("Note=") != std::string::npos) << format;
         }
