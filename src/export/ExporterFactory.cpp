@@ -4,6 +4,8 @@
 #include "export/EPSExport.h"
 #include "export/GerberExport.h"
 #include "export/SvgExport.h"
+#include "export/cgm/CGMExport.h"
+#include "export/hpgl/HPGLExport.h"
 #include "export/dxf/DXFExport.h"
 #include "export/dxf/DXF_R12_Export.h"
 #include "export/pdf/PdfExport.h"
@@ -39,7 +41,9 @@ constexpr ExporterRow kExporters[] = {
     {1, &Make<CPDFExport>, true},
     {3, &Make<CEPSExport>, false},
     {5, &MakeDxf, false},
+    {7, &Make<CCGMExport>, false},
     {8, &Make<CGerberExport>, false},
+    {9, &Make<CHPGLExport>, false},
     {15, &Make<CSvgExport>, false},
 };
 
