@@ -83,8 +83,6 @@ class CPDFExport : public CExport
     // ---- objects ----
     void WriteXmp();
     HRESULT WriteImages(PDFPAGEINFO& page);
-    // Codes a 1-bit picture at once into info (its stream and a palette carrier).
-    HRESULT CodeMonochrome(qx::PackedDib& dib, PDFIMAGEINFO& info);
     HRESULT WriteImage(PDFPAGEINFO& page, int index, bool g4);
     void WritePatterns(PDFPAGEINFO& page, int first);
     void WritePageObject(PDFPAGEINFO& page, int k, int firstPattern);
