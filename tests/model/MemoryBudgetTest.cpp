@@ -71,16 +71,16 @@ QByteArray WideRasters()
 // A run-length BMP of 16,000 x 16,000 pixels (256 MB expanded) from a few kilobytes of runs.
 QByteArray HugeRleBmp()
 {
-    qx::test::BmpSpec spec;
-    spec.width = 16000;
-    spec.height = 16000;
-    spec.bitCount = 8;
-    spec.compression = 1; // RLE8
-    spec.palette = {0xFFFFFF, 0x000000};
+    qx::test::BmpSpec picture;
+    picture.width = 16000;
+    picture.height = 16000;
+    picture.bitCount = 8;
+    picture.compression = 1; // RLE8
+    picture.palette = {0xFFFFFF, 0x000000};
     for (int i = 0; i < 4096; ++i)
-        spec.pixels += QByteArray("\xff\x01", 2);
-    spec.pixels += QByteArray("\x00\x01", 2); // end of the picture
-    return qx::test::MakeBmp(spec);
+        picture.pixels += QByteArray("\xff\x01", 2);
+    picture.pixels += QByteArray("\x00\x01", 2); // end of the picture
+    return qx::test::MakeBmp(picture);
 }
 
 } // namespace
