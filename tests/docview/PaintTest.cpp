@@ -27,32 +27,9 @@ constexpr QRgb kWhite = 0xFFFFFFFFu;
 constexpr QRgb kYellow = 0xFFFFFF00u;
 constexpr QRgb kRed = 0xFFFF0000u;
 
-class PaintTest : public ::testing::Test {
+class PaintTest : public qx::test::PaintedViewTest {
 protected:
-    qx::test::TempProfile profile;
-    qx::test::TempFolder dir;
-    qx::test::ViewSettingsGuard guard;
-    qx::test::RecordingFrame frame;
-    CQuorvexDoc doc;
-    std::unique_ptr<PaintedView> view = std::make_unique<PaintedView>();
-
-    void Open(const QByteArray& file, const char* name = "p.plt")
-    {
-        ASSERT_TRUE(doc.OnOpenDocument(dir.Write(name, file)));
-        view->SetDocument(&doc);
-    }
-
-    // Shows the open page at `zoom` in a client area of the given size, unscrolled.
-    void Show(double zoom, int width, int height)
-    {
-        view->setFrameStyle(QFrame::NoFrame);
-        view->resize(width, height);
-        view->show();
-        QApplication::processEvents();
-        view->SetZoom(zoom);
-        view->UpdateLayout(TRUE);
-        view->Settle();
-    }
+    void Show(double zoom, int width, int height) { Present(zoom, width, height); }
 };
 
 TEST_F(PaintTest, SmallPageIsFramedAndShadowedOnTheSurround)
@@ -60,7 +37,7 @@ TEST_F(PaintTest, SmallPageIsFramedAndShadowedOnTheSurround)
     theSettings.GUILook = 3;
     Open(DiagonalPlot(4000, 2000));
     Show(0.1, 800, 600);
-    const QImage shot = view->Grab();
+    const QImage shot = view.Grab();
     ASSERT_EQ(shot.size(), QSize(800, 600));
     // The frame: one pixel around the 400 x 200 page at (200, 200), ending before (602, 402).
     for (const QPoint p : {QPoint(199, 300), QPoint(601, 300), QPoint(400, 199), QPoint(400, 401)})
@@ -96,14 +73,14 @@ TEST_F(PaintTest, VectorPagesTakeTheBackgroundColourOthersStayWhite)
     Show(0.1, 800, 600);
     for (const Case& c : cases) {
         theSettings.BackColorIndex = c.index;
-        view->RedrawDrawing();
-        EXPECT_EQ(view->Grab().pixel(300, 210), c.page) << c.index;
+        view.RedrawDrawing();
+        EXPECT_EQ(view.Grab().pixel(300, 210), c.page) << c.index;
     }
     CQuorvexDoc picture;
     ASSERT_TRUE(picture.OnOpenDocument(dir.Write("p.bmp", qx::test::BmpPicture(40, 20, 0x00FF00))));
-    view->SetDocument(&picture);
+    view.SetDocument(&picture);
     theSettings.BackColorIndex = 1;
-    EXPECT_EQ(view->GetBackgroundColor(), RGB(255, 255, 255));
+    EXPECT_EQ(view.GetBackgroundColor(), RGB(255, 255, 255));
 }
 
 TEST_F(PaintTest, CacheKindFollowsTheSizeLimit)
@@ -117,7 +94,7 @@ TEST_F(PaintTest, CacheKindFollowsTheSizeLimit)
     const Case cases[] = {{5120, FALSE, TRUE}, {5110, TRUE, FALSE}};
     for (const Case& c : cases) {
         PaintedView fresh;
-        view->SetDocument(nullptr);
+        view.SetDocument(nullptr);
         CQuorvexDoc page;
         ASSERT_TRUE(page.OnOpenDocument(dir.Write("c.plt", DiagonalPlot(c.pageWidth, 5120))));
         fresh.SetDocument(&page);
@@ -145,28 +122,28 @@ TEST_F(PaintTest, ScrollingRendersOnlyWithTheWindowCache)
         theSettings.MaxBitmapSize = c.limit;
         theSettings.MinimizeRedraws = c.minimize;
         Show(0.1, 400, 300);
-        view->RedrawDrawing();
-        view->Grab();
-        EXPECT_EQ(view->renders, 1) << c.limit << c.minimize;
-        view->renders = 0;
-        view->Grab();
-        EXPECT_EQ(view->renders, c.minimize ? 0 : 1) << "repaint " << c.limit << c.minimize;
-        view->renders = 0;
-        view->horizontalScrollBar()->setValue(30);
-        view->Grab();
-        EXPECT_EQ(view->renders, c.afterScroll) << "scroll " << c.limit << c.minimize;
-        view->horizontalScrollBar()->setValue(0);
-        view->Settle();
+        view.RedrawDrawing();
+        view.Grab();
+        EXPECT_EQ(view.renders, 1) << c.limit << c.minimize;
+        view.renders = 0;
+        view.Grab();
+        EXPECT_EQ(view.renders, c.minimize ? 0 : 1) << "repaint " << c.limit << c.minimize;
+        view.renders = 0;
+        view.horizontalScrollBar()->setValue(30);
+        view.Grab();
+        EXPECT_EQ(view.renders, c.afterScroll) << "scroll " << c.limit << c.minimize;
+        view.horizontalScrollBar()->setValue(0);
+        view.Settle();
     }
     // Sketch mode renders the page cache once, then copies again.
     theSettings.MaxBitmapSize = 128;
     theSettings.MinimizeRedraws = 1;
     Show(0.1, 400, 300);
-    view->OnCommand(ID_SKETCHMODE);
-    view->Grab();
-    view->Grab();
-    EXPECT_EQ(view->renders, 1);
-    EXPECT_FALSE(view->IsFilled());
+    view.OnCommand(ID_SKETCHMODE);
+    view.Grab();
+    view.Grab();
+    EXPECT_EQ(view.renders, 1);
+    EXPECT_FALSE(view.IsFilled());
 }
 
 TEST_F(PaintTest, MarkupLiesOverItsDrawingWithEitherCache)
@@ -181,11 +158,11 @@ TEST_F(PaintTest, MarkupLiesOverItsDrawingWithEitherCache)
     const Case cases[] = {{0.25, 128, 20, 450}, {0.25, 1, 20, 450}, {0.05, 128, 0, 0}, {0.05, 1, 0, 0}};
     for (const Case& c : cases) {
         theSettings.MaxBitmapSize = c.limit;
-        view->markupSquare = false;
+        view.markupSquare = false;
         Show(c.zoom, 400, 300);
-        view->horizontalScrollBar()->setValue(c.scrollX);
-        view->verticalScrollBar()->setValue(c.scrollY);
-        const QImage drawing = view->Grab();
+        view.horizontalScrollBar()->setValue(c.scrollX);
+        view.verticalScrollBar()->setValue(c.scrollY);
+        const QImage drawing = view.Grab();
         std::vector<QPoint> ink;
         for (int y = 0; y < drawing.height(); ++y)
             for (int x = 0; x < drawing.width(); ++x)
@@ -196,8 +173,8 @@ TEST_F(PaintTest, MarkupLiesOverItsDrawingWithEitherCache)
             return c.zoom < 0.1 && (p.x() < 100 || p.y() > 224 || p.x() > 150 || p.y() < 170);
         });
         ASSERT_GT(ink.size(), 20u) << c.zoom << " " << c.limit;
-        view->markupSquare = true;
-        const QImage marked = view->Grab();
+        view.markupSquare = true;
+        const QImage marked = view.Grab();
         int uncovered = 0;
         for (const QPoint& p : ink)
             uncovered += marked.pixel(p) != kRed;
@@ -210,15 +187,15 @@ TEST_F(PaintTest, FoundTextShowsInOnePaintOnlyAndNotRotated)
     Open(DiagonalPlot(4000, 2000));
     Show(0.1, 800, 600);
     const RECT found{1000, 1500, 2000, 1000}; // left, top, right, bottom in drawing units
-    view->ShowFoundText(found);
+    view.ShowFoundText(found);
     // Drawing y 1500 lies 50 pixels below the page's top edge at y = 200.
-    EXPECT_EQ(view->Grab().pixel(350, 275), kYellow);
-    EXPECT_EQ(view->Grab().pixel(350, 275), kWhite);
-    view->RotateLeft();
-    view->SetZoom(0.1);
-    view->UpdateLayout(TRUE);
-    view->ShowFoundText(found);
-    const QImage rotated = view->Grab();
+    EXPECT_EQ(view.Grab().pixel(350, 275), kYellow);
+    EXPECT_EQ(view.Grab().pixel(350, 275), kWhite);
+    view.RotateLeft();
+    view.SetZoom(0.1);
+    view.UpdateLayout(TRUE);
+    view.ShowFoundText(found);
+    const QImage rotated = view.Grab();
     for (int y = 0; y < rotated.height(); y += 3)
         for (int x = 0; x < rotated.width(); x += 3)
             ASSERT_NE(rotated.pixel(x, y), kYellow) << x << "," << y;
@@ -261,7 +238,7 @@ TEST_F(PaintTest, CopyDrawingPutsTheChosenFormatsOnTheClipboard)
     for (const int format : {0, 1, 2}) {
         theSettings.ClipboardFormat = format;
         clipboard->clear();
-        view->OnCommand(ID_COPY_DRAWING);
+        view.OnCommand(ID_COPY_DRAWING);
         const QMimeData* data = clipboard->mimeData();
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(data->hasImage(), format != 1) << format;

@@ -4,12 +4,18 @@
 #pragma once
 
 #include "app/Settings.h"
+#include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
+#include "docview/RecordingFrame.h"
 #include "platform/DeviceContext.h"
+#include "support/TempFolder.h"
+#include "support/TempProfile.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QScrollBar>
+
+#include <gtest/gtest.h>
 
 #include <vector>
 
@@ -102,6 +108,37 @@ inline QByteArray DiagonalPlot(int width, int height)
     return "IN;SP1;PU0,0;PD" + QByteArray::number(width - 1) + "," + QByteArray::number(height - 1) +
            ";PU;SP0;";
 }
+
+// A document and its painted view in a profile and settings of their own.
+class PaintedViewTest : public ::testing::Test {
+protected:
+    TempProfile profile;
+    TempFolder dir;
+    ViewSettingsGuard guard;
+    RecordingFrame frame;
+    CQuorvexDoc doc;
+    PaintedView view;
+
+    void Open(const QByteArray& file, const QString& name = QStringLiteral("p.plt"))
+    {
+        ASSERT_TRUE(doc.OnOpenDocument(dir.Write(name, file)));
+        view.SetDocument(&doc);
+    }
+
+    // Shows the open page at `zoom` in a client area of the given size, unscrolled, with an
+    // empty zoom history and the paints it caused done.
+    void Present(double zoom, int width, int height)
+    {
+        view.setFrameStyle(QFrame::NoFrame);
+        view.resize(width, height);
+        view.show();
+        QApplication::processEvents();
+        view.SetZoom(zoom);
+        view.UpdateLayout(TRUE);
+        view.GetZoomHistory().Clear();
+        view.Settle();
+    }
+};
 
 // Whether ink (a dark pixel, antialiased edges included) lies within one pixel of (x, y).
 inline bool Inked(const QImage& image, int x, int y)

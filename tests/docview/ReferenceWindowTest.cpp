@@ -18,14 +18,8 @@ namespace {
 
 using qx::test::DiagonalPlot;
 
-class ReferenceWindowTest : public ::testing::Test {
+class ReferenceWindowTest : public qx::test::PaintedViewTest {
 protected:
-    qx::test::TempProfile profile;
-    qx::test::TempFolder dir;
-    qx::test::ViewSettingsGuard guard;
-    qx::test::RecordingFrame frame;
-    CQuorvexDoc doc;
-    qx::test::PaintedView view;
     std::unique_ptr<CReferenceWindow> window;
 
     // A page of the given size in a 400 x 300 view at `zoom`, shown in a 200 x 200 window.
@@ -35,14 +29,8 @@ protected:
         ASSERT_TRUE(window->Create(nullptr));
         window->Show();
         frame.reference = window.get();
-        ASSERT_TRUE(doc.OnOpenDocument(dir.Write("r.plt", DiagonalPlot(width, height))));
-        view.SetDocument(&doc);
-        view.setFrameStyle(QFrame::NoFrame);
-        view.resize(400, 300);
-        view.show();
-        QApplication::processEvents();
-        view.SetZoom(zoom);
-        view.UpdateLayout(TRUE);
+        Open(DiagonalPlot(width, height));
+        Present(zoom, 400, 300);
         view.OnActivateView(true);
         window->SetView(&view);
         view.Grab();

@@ -14,26 +14,12 @@ namespace {
 
 using qx::test::DiagonalPlot;
 
-class ZoomTest : public ::testing::Test {
+class ZoomTest : public qx::test::PaintedViewTest {
 protected:
-    qx::test::TempProfile profile;
-    qx::test::TempFolder dir;
-    qx::test::ViewSettingsGuard guard;
-    qx::test::RecordingFrame frame;
-    CQuorvexDoc doc;
-    qx::test::PaintedView view;
-
     void Show(const QByteArray& plot, double zoom, int width, int height)
     {
-        ASSERT_TRUE(doc.OnOpenDocument(dir.Write("z.plt", plot)));
-        view.SetDocument(&doc);
-        view.setFrameStyle(QFrame::NoFrame);
-        view.resize(width, height);
-        view.show();
-        QApplication::processEvents();
-        view.SetZoom(zoom);
-        view.UpdateLayout(TRUE);
-        view.GetZoomHistory().Clear();
+        Open(plot);
+        Present(zoom, width, height);
     }
     int ScrollX() { return view.horizontalScrollBar()->value(); }
     int ScrollY() { return view.verticalScrollBar()->value(); }
