@@ -5,6 +5,7 @@
 #include "docview/PaintedView.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/RecordingFrame.h"
+#include "markup/Annotate.h"
 #include "support/TempFolder.h"
 #include "support/TempProfile.h"
 
@@ -163,6 +164,16 @@ TEST_F(PaintTest, MarkupLiesOverItsDrawingWithEitherCache)
         view.horizontalScrollBar()->setValue(c.scrollX);
         view.verticalScrollBar()->setValue(c.scrollY);
         const QImage drawing = view.Grab();
+        // Markup events are placed the same way: the container takes a drawing point to the
+        // client pixel the view shows it at.
+        CAnnotate* markup = doc.GetAnnotate();
+        markup->SetZoom(c.zoom);
+        markup->SetPageSize(4000, 3000);
+        const DPOINT corner = markup->ModelToClient(1016, 1016);
+        int cx = 1016, cy = 1016;
+        view.DrawingToClient(cx, cy, TRUE);
+        EXPECT_NEAR(corner.x, cx, 1) << c.zoom << " " << c.limit;
+        EXPECT_NEAR(corner.y, cy, 1) << c.zoom << " " << c.limit;
         std::vector<QPoint> ink;
         for (int y = 0; y < drawing.height(); ++y)
             for (int x = 0; x < drawing.width(); ++x)
@@ -204,10 +215,6 @@ TEST_F(PaintTest, FoundTextShowsInOnePaintOnlyAndNotRotated)
 TEST_F(PaintTest, NewViewStartsAtItsInitialZoomWithTheZoomWindowTool)
 {
     Open(DiagonalPlot(2000, 1000));
-    struct Case {
-        int type;
-        QString text;
-    };
     for (const int type : {0, 2}) {
         theSettings.InitZoomType = type;
         PaintedView fresh;
