@@ -51,6 +51,8 @@ CQuorvexView::CQuorvexView(QWidget* parent)
 
 CQuorvexView::~CQuorvexView()
 {
+    if (CReferenceWindow* window = ReferenceWindow(); window && window->GetView() == this)
+        window->SetView(nullptr);
     if (m_pDocument)
         m_pDocument->RemoveView(this);
 }

@@ -66,6 +66,22 @@ TEST_F(ReferenceWindowTest, PlacementComesBackFromTheProfile)
     EXPECT_EQ(second.windowTitle(), "Reference Window");
 }
 
+TEST_F(ReferenceWindowTest, ClosedViewLeavesTheWindow)
+{
+    Show(4000, 2000, 0.1);
+    {
+        qx::test::PaintedView second;
+        second.SetDocument(&doc);
+        second.OnActivateView(true);
+        EXPECT_EQ(window->GetView(), &second);
+    }
+    EXPECT_EQ(window->GetView(), nullptr);
+    // Without a view the window shows the background and ignores the mouse.
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, QPoint(50, 50));
+    EXPECT_TRUE(view.shown.empty());
+    EXPECT_EQ(window->grab().toImage().convertToFormat(QImage::Format_RGB32).pixel(100, 50), 0xFFFFFFFFu);
+}
+
 TEST_F(ReferenceWindowTest, LandscapePageFillsTheWidth)
 {
     Show(4000, 2000, 0.1);
