@@ -2,6 +2,12 @@
 
 #include "export/SvgExport.h"
 #include "export/pdf/PdfExport.h"
+#include "export/raster/BMPExport.h"
+#include "export/raster/CalsExport.h"
+#include "export/raster/JPEGExport.h"
+#include "export/raster/PCXExport.h"
+#include "export/raster/PNGExport.h"
+#include "export/raster/TiffExport.h"
 
 #include <new>
 
@@ -24,7 +30,13 @@ struct ExporterRow
 // One row per format that has a writer; the others answer E_FAIL until theirs exists.
 constexpr ExporterRow kExporters[] = {
     {1, &Make<CPDFExport>, true},
+    {6, &Make<CCalsExport>, false},
+    {11, &Make<CJPEGExport>, false},
+    {13, &Make<CPCXExport>, false},
+    {14, &Make<CPNGExport>, false},
     {15, &Make<CSvgExport>, false},
+    {16, &Make<CTiffExport>, false},
+    {17, &Make<CBMPExport>, false},
 };
 
 const ExporterRow* FindRow(int format)
