@@ -1,6 +1,7 @@
 // The raster device: pens, dashes, colours on black-and-white pages, pictures, patterns and the
 // size checks of the page raster.
 #include "ExportTestSupport.h"
+#include "RasterTestSupport.h"
 #include "app/Settings.h"
 #include "export/raster/BMPExport.h"
 #include "export/raster/CalsExport.h"
@@ -20,18 +21,8 @@
 
 namespace {
 
+using qx::test::TestPage;
 constexpr QRgb kWhite = 0xFFFFFFFF;
-
-// A page raster of a given size and depth, drawn on directly.
-class TestPage : public CRasterExport
-{
-  public:
-    HRESULT Make(int width, int height, int bits, bool blackWhite = false)
-    {
-        return CreatePageRaster(0, 0, width, height, {bits, bits, blackWhite, false});
-    }
-    QImage Picture() const { return PageDib().ToQImage().convertToFormat(QImage::Format_RGB32); }
-};
 
 // Lengths of the alternating inked and blank runs along a row, from the first inked pixel on.
 std::vector<int> Runs(const QImage& page, int y, int from, int to)
