@@ -204,14 +204,16 @@ TEST_F(RasterWriters, PcxFilesByDepthAsImageMagickReadsThem)
         EXPECT_EQ(LE16(file, 12), 150u);
         EXPECT_EQ(file[65], c.planes);
         EXPECT_EQ(LE16(file, 66), unsigned(c.bytesPerLine));
-        if (c.bits == 1)
+        if (c.bits == 1) {
             EXPECT_EQ(file.substr(16, 6), std::string("\0\0\0\xFF\xFF\xFF", 6));
+        }
         if (c.trailer) {
             ASSERT_GT(file.size(), 128u + 769u);
             const std::string tail = file.substr(file.size() - 769);
             EXPECT_EQ(tail[0], 12) << c.bits;
-            if (c.bits == 1)
+            if (c.bits == 1) {
                 EXPECT_EQ(tail.substr(1), std::string("\0\0\0\xFF\xFF\xFF", 6) + std::string(762, '\0'));
+            }
         }
         EXPECT_EQ(Identify(out).section(' ', 0, 1), "101 40") << c.bits;
         // The planes are read back red first: the diagonal stays red on a colour page.
@@ -256,6 +258,10 @@ TEST_F(RasterWriters, CalsHeaderRecordsAndGroup4Body)
     EXPECT_EQ(file.substr(1152, 128), "rdensty: 0200" + std::string(128 - 13, ' '));
     EXPECT_EQ(file.substr(0, 14), "srcdocid: NONE");
     EXPECT_EQ(file.substr(11 * 128, 5 * 128), std::string(5 * 128, ' '));
+    {
+        qx::test::ScopedLocale german("de_DE.UTF-8");
+        EXPECT_EQ(CCalsExport::BuildHeader(w, h, 200), file.substr(0, 2048));
+    }
 
     // The same drawing on a page of our own, inverted to the code's 1 = black.
     qx::test::TestPage expected;
@@ -338,8 +344,9 @@ TEST_F(RasterWriters, PngPalettesAndRgbWithNoOtherChunks)
         chunks.removeDuplicates();
         EXPECT_EQ(chunks, c.palette ? QStringList({"IHDR", "PLTE", "IDAT", "IEND"})
                                     : QStringList({"IHDR", "IDAT", "IEND"}));
-        if (c.palette)
+        if (c.palette) {
             EXPECT_TRUE(report.contains(c.palette)) << report.toStdString();
+        }
         const QImage back(out);
         EXPECT_TRUE(ColumnHas(back, 20, c.bits == 1 ? qRgb(0, 0, 0) : qRgb(255, 0, 0))) << c.bits;
     }

@@ -28,32 +28,25 @@ bool CBMPExport::PageFitsFormat(std::int64_t width, std::int64_t height, int bit
 
 HRESULT CBMPExport::Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount)
 {
-    Output().Discard();
-    if (FAILED(Output().Open(path)))
-        return E_FAIL;
-    SetOutput(path, pageCount);
-    const HRESULT hr = SetPageExtent(x0, y0, x1, y1);
-    if (FAILED(hr))
-        Output().Discard();
-    return hr;
+    return BeginRasterFile(path, pageCount, x0, y0, x1, y1, Variant());
+}
+
+CRasterExport::PageVariant CBMPExport::Variant()
+{
+    const int bits = RasterBitsSetting();
+    return {bits, bits, false, true};
 }
 
 HRESULT CBMPExport::SetPageExtent(double x0, double y0, double x1, double y1)
 {
-    const int bits = RasterBitsSetting();
-    return CreatePageRaster(x0, y0, x1, y1, {bits, bits, false, true});
+    return CreatePageRaster(x0, y0, x1, y1, Variant());
 }
 
 HRESULT CBMPExport::End()
 {
-    if (!Output().IsOpen())
-        return E_FAIL;
-    const qx::PackedDib page = PageDib();
-    ReleasePage();
-    if (page.isNull()) {
-        Output().Discard();
-        return E_OUTOFMEMORY;
-    }
+    qx::PackedDib page;
+    if (const HRESULT hr = TakePage(page); FAILED(hr))
+        return hr;
     const int bits = page.BitCount();
     const std::uint64_t palette = BmpPaletteSize(bits);
     std::string header;

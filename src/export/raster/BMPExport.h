@@ -17,4 +17,8 @@ class CBMPExport : public CRasterExport
   protected:
     // The file size field is 32 bits wide.
     bool PageFitsFormat(std::int64_t width, std::int64_t height, int bits) const override;
+
+  private:
+    // The depth of the setting, without the black-and-white rule; a page of the same size is kept.
+    static PageVariant Variant();
 };

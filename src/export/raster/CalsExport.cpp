@@ -21,19 +21,12 @@ bool CCalsExport::PageFitsFormat(std::int64_t width, std::int64_t height, int) c
 
 HRESULT CCalsExport::Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount)
 {
-    Output().Discard();
-    if (FAILED(Output().Open(path)))
-        return E_FAIL;
-    SetOutput(path, pageCount);
-    const HRESULT hr = SetPageExtent(x0, y0, x1, y1);
-    if (FAILED(hr))
-        Output().Discard();
-    return hr;
+    return BeginRasterFile(path, pageCount, x0, y0, x1, y1, kVariant);
 }
 
 HRESULT CCalsExport::SetPageExtent(double x0, double y0, double x1, double y1)
 {
-    return CreatePageRaster(x0, y0, x1, y1, {1, 1, false, false});
+    return CreatePageRaster(x0, y0, x1, y1, kVariant);
 }
 
 std::string CCalsExport::BuildHeader(int width, int height, int dpi)
@@ -62,14 +55,9 @@ std::string CCalsExport::BuildHeader(int width, int height, int dpi)
 
 HRESULT CCalsExport::End()
 {
-    if (!Output().IsOpen())
-        return E_FAIL;
-    const qx::PackedDib page = PageDib();
-    ReleasePage();
-    if (page.isNull()) {
-        Output().Discard();
-        return E_OUTOFMEMORY;
-    }
+    qx::PackedDib page;
+    if (const HRESULT hr = TakePage(page); FAILED(hr))
+        return hr;
     const int width = page.Width(), height = page.RowCount();
     WriteOutput(BuildHeader(width, height, m_nUnitsPerInch));
     // The page's rows hold 1 for white; the code wants 1 for black, so they are inverted unless

@@ -25,4 +25,8 @@ class CCalsExport : public CRasterExport
   protected:
     // The pixel counts take six digits, the density four.
     bool PageFitsFormat(std::int64_t width, std::int64_t height, int bits) const override;
+
+  private:
+    // Always one bit, drawn in any colour and reduced to the nearer of black and white.
+    static constexpr PageVariant kVariant{1, 1, false, false};
 };

@@ -105,27 +105,15 @@ bool CJPEGExport::PageFitsFormat(std::int64_t width, std::int64_t height, int) c
 
 HRESULT CJPEGExport::Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount)
 {
-    Output().Discard();
-    if (FAILED(Output().Open(path)))
-        return E_FAIL;
-    SetOutput(path, pageCount);
     const int bits = RasterBitsSetting();
-    const HRESULT hr = CreatePageRaster(x0, y0, x1, y1, {bits == 8 ? 24 : bits, bits, true, false});
-    if (FAILED(hr))
-        Output().Discard();
-    return hr;
+    return BeginRasterFile(path, pageCount, x0, y0, x1, y1, {bits == 8 ? 24 : bits, bits, true, false});
 }
 
 HRESULT CJPEGExport::End()
 {
-    if (!Output().IsOpen())
-        return E_FAIL;
-    const qx::PackedDib page = PageDib();
-    ReleasePage();
-    if (page.isNull()) {
-        Output().Discard();
-        return E_OUTOFMEMORY;
-    }
+    qx::PackedDib page;
+    if (const HRESULT hr = TakePage(page); FAILED(hr))
+        return hr;
     std::vector<BYTE> rgb(3 * std::size_t(page.Width()));
     const int quality = std::clamp(theSettings.JpegQuality, 0, 100);
     if (!WriteJpeg(Output().Stream(), page, rgb.data(), m_nUnitsPerInch, quality)) {

@@ -40,15 +40,8 @@ bool CPCXExport::PageFitsFormat(std::int64_t width, std::int64_t height, int bit
 
 HRESULT CPCXExport::Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount)
 {
-    Output().Discard();
-    if (FAILED(Output().Open(path)))
-        return E_FAIL;
-    SetOutput(path, pageCount);
     const int bits = RasterBitsSetting();
-    const HRESULT hr = CreatePageRaster(x0, y0, x1, y1, {bits, bits, true, false});
-    if (FAILED(hr))
-        Output().Discard();
-    return hr;
+    return BeginRasterFile(path, pageCount, x0, y0, x1, y1, {bits, bits, true, false});
 }
 
 void CPCXExport::WriteRleRow(const BYTE* row, std::size_t length, std::string& out)
@@ -68,14 +61,9 @@ void CPCXExport::WriteRleRow(const BYTE* row, std::size_t length, std::string& o
 
 HRESULT CPCXExport::End()
 {
-    if (!Output().IsOpen())
-        return E_FAIL;
-    const qx::PackedDib page = PageDib();
-    ReleasePage();
-    if (page.isNull()) {
-        Output().Discard();
-        return E_OUTOFMEMORY;
-    }
+    qx::PackedDib page;
+    if (const HRESULT hr = TakePage(page); FAILED(hr))
+        return hr;
     const int bits = page.BitCount();
     const int width = page.Width(), height = page.RowCount();
     const std::size_t bytesPerLine = std::size_t(BytesPerLine(width, bits));

@@ -148,6 +148,32 @@ HRESULT CRasterExport::CreatePageRaster(double x0, double y0, double x1, double 
     return S_OK;
 }
 
+HRESULT CRasterExport::BeginRasterFile(const QString& path, int pageCount, double x0, double y0, double x1,
+                                       double y1, const PageVariant& variant)
+{
+    Output().Discard();
+    if (FAILED(Output().Open(path)))
+        return E_FAIL;
+    SetOutput(path, pageCount);
+    const HRESULT hr = CreatePageRaster(x0, y0, x1, y1, variant);
+    if (FAILED(hr))
+        Output().Discard();
+    return hr;
+}
+
+HRESULT CRasterExport::TakePage(qx::PackedDib& page)
+{
+    if (!Output().IsOpen())
+        return E_FAIL;
+    page = PageDib();
+    ReleasePage();
+    if (page.isNull()) {
+        Output().Discard();
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
 void CRasterExport::ClearPage()
 {
     if (!m_pDC)
@@ -374,6 +400,14 @@ bool CRasterExport::ToPixels(const DPOINT* points, std::size_t count)
     return true;
 }
 
+bool CRasterExport::ToPixels(const DPOINT* points, const int* counts, int outlineCount)
+{
+    std::size_t total = 0;
+    for (int i = 0; i < outlineCount; ++i)
+        total += std::size_t(std::max(counts[i], 0));
+    return ToPixels(points, total);
+}
+
 HRESULT CRasterExport::Line(double x1, double y1, double x2, double y2)
 {
     if (!m_pDC)
@@ -523,10 +557,7 @@ HRESULT CRasterExport::PolyPolygon(const DPOINT* points, const int* counts, int 
         return S_OK;
     if (!points || !counts)
         return E_INVALIDARG;
-    std::size_t total = 0;
-    for (int i = 0; i < polygonCount; ++i)
-        total += std::size_t(std::max(counts[i], 0));
-    if (!ToPixels(points, total))
+    if (!ToPixels(points, counts, polygonCount))
         return E_OUTOFMEMORY;
     m_pDC->PolyPolygon(m_Points.data(), counts, polygonCount);
     return S_OK;
@@ -538,10 +569,7 @@ HRESULT CRasterExport::PolyPolyline(const DPOINT* points, const int* counts, int
         return S_OK;
     if (!points || !counts)
         return E_INVALIDARG;
-    std::size_t total = 0;
-    for (int i = 0; i < polylineCount; ++i)
-        total += std::size_t(std::max(counts[i], 0));
-    if (!ToPixels(points, total))
+    if (!ToPixels(points, counts, polylineCount))
         return E_OUTOFMEMORY;
     m_pDC->PolyPolyline(m_Points.data(), counts, polylineCount);
     return S_OK;

@@ -73,6 +73,13 @@ class CRasterExport : public CExport
     // E_OUTOFMEMORY when the page would pass the memory budget or a size the writer's format
     // cannot hold (checked before anything is allocated), or when memory runs out.
     HRESULT CreatePageRaster(double x0, double y0, double x1, double y1, const PageVariant& variant);
+    // The Begin of the single-page writers: creates the output privately (E_FAIL when the folder
+    // takes no file) and builds the page raster; on a failure no file is left.
+    HRESULT BeginRasterFile(const QString& path, int pageCount, double x0, double y0, double x1, double y1,
+                            const PageVariant& variant);
+    // The start of their End: hands out the finished page and gives up the drawing surface.
+    // E_FAIL without an output, E_OUTOFMEMORY without a page; either way the output is dropped.
+    HRESULT TakePage(qx::PackedDib& page);
     // Whether the writer's file can hold a page of this size and depth (16-bit header fields,
     // 32-bit file sizes). The base holds any.
     virtual bool PageFitsFormat(std::int64_t width, std::int64_t height, int bits) const;
@@ -91,6 +98,8 @@ class CRasterExport : public CExport
     void UpdateBrush();
     POINT ToPixel(double x, double y) const;
     bool ToPixels(const DPOINT* points, std::size_t count);
+    // The points of several outlines; false when the buffer cannot be had.
+    bool ToPixels(const DPOINT* points, const int* counts, int outlineCount);
     void DrawPolyline(POINT* points, int count);
     void DashMoveTo(int x, int y);
     void DashPolylineTo(int x, int y);

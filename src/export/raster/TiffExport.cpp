@@ -95,23 +95,21 @@ HRESULT CTiffExport::NewPage()
     TIFF* tif = m_pTiff;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(height));
-    std::vector<std::uint16_t> red, green, blue;
-    switch (depth) {
-    case 1:
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 24) {
+        CloseTiff();
+        Output().SetFailed();
+        return E_FAIL;
+    }
+    const int photometric = depth == 1 ? PHOTOMETRIC_MINISWHITE : depth == 24 ? PHOTOMETRIC_RGB : PHOTOMETRIC_PALETTE;
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, depth == 24 ? 8 : depth);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, depth == 24 ? 3 : 1);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    if (depth == 1)
         TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        break;
-    case 4:
-    case 8: {
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, depth);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    std::vector<std::uint16_t> red, green, blue;
+    if (photometric == PHOTOMETRIC_PALETTE) {
         const int entries = 1 << depth;
         red.resize(std::size_t(entries));
         green.resize(std::size_t(entries));
@@ -129,19 +127,6 @@ HRESULT CTiffExport::NewPage()
             blue[std::size_t(i)] = std::uint16_t(b * 256);
         }
         TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
-        break;
-    }
-    case 24:
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-        break;
-    default:
-        CloseTiff();
-        Output().SetFailed();
-        return E_FAIL;
     }
     TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
