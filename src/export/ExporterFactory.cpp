@@ -1,6 +1,9 @@
 #include "export/ExporterFactory.h"
 
+#include "app/Settings.h"
 #include "export/SvgExport.h"
+#include "export/dxf/DXFExport.h"
+#include "export/dxf/DXF_R12_Export.h"
 #include "export/pdf/PdfExport.h"
 #include "export/raster/BMPExport.h"
 #include "export/raster/CalsExport.h"
@@ -20,6 +23,14 @@ template <class T> std::unique_ptr<CExport> Make()
     return std::make_unique<T>();
 }
 
+// One DXF format, two layouts: Release 12 when the user asks for compatibility, else DXF 2000.
+std::unique_ptr<CExport> MakeDxf()
+{
+    if (theSettings.AcadR12)
+        return std::make_unique<CDXF_R12_Export>();
+    return std::make_unique<CDXFExport>();
+}
+
 struct ExporterRow
 {
     int format;
@@ -30,6 +41,7 @@ struct ExporterRow
 // One row per format that has a writer; the others answer E_FAIL until theirs exists.
 constexpr ExporterRow kExporters[] = {
     {1, &Make<CPDFExport>, true},
+    {5, &MakeDxf, false},
     {6, &Make<CCalsExport>, false},
     {11, &Make<CJPEGExport>, false},
     {13, &Make<CPCXExport>, false},
