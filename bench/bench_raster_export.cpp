@@ -140,8 +140,9 @@ ChildRun RunGhostscript(const char* device, const QString& pdf, const QString& o
     const QByteArray resolution = "-r" + QByteArray::number(kDpi);
     const QByteArray deviceArg = QByteArray("-sDEVICE=") + device;
     const QByteArray input = QFile::encodeName(pdf);
-    const char* argv[] = {"gs",          "-dSAFER",           "-dBATCH",          "-dNOPAUSE", "-q",
-                          deviceArg.data(), resolution.data(), output.data(), input.data(), nullptr};
+    const char* argv[] = {"gs",         "-dSAFER",        "-dBATCH",         "-dNOPAUSE",
+                          "-q",         deviceArg.data(), resolution.data(), output.data(),
+                          input.data(), nullptr};
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (::posix_spawnp(&pid, "gs", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)

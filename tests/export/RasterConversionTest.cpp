@@ -29,7 +29,8 @@ struct Format
     bool keepsResolution;
 };
 constexpr Format kRasterFormats[] = {
-    {6, "cal", true}, {11, "jpg", true}, {13, "pcx", true}, {14, "png", false}, {16, "tif", true}, {17, "bmp", false},
+    {6, "cal", true},   {11, "jpg", true}, {13, "pcx", true},
+    {14, "png", false}, {16, "tif", true}, {17, "bmp", false},
 };
 
 // Remembers the messages shown, so that a test can tell which library complained.

@@ -32,8 +32,8 @@ using qx::test::ReadFileBytes;
 class RasterWriters : public ::testing::Test
 {
   protected:
-    qx::test::SettingsRestore restore{&theSettings.RasterBitsPerPixel, &theSettings.RasterDpi,
-                                      &theSettings.InvertRaster,       &theSettings.IntelTiff,
+    qx::test::SettingsRestore restore{&theSettings.RasterBitsPerPixel,  &theSettings.RasterDpi,
+                                      &theSettings.InvertRaster,        &theSettings.IntelTiff,
                                       &theSettings.TiffMonoCompression, &theSettings.TiffColorCompression,
                                       &theSettings.JpegQuality};
     QTemporaryDir dir;
@@ -78,8 +78,8 @@ bool ColumnHas(const QImage& picture, int x, QRgb color)
 
 std::uint32_t LE32(const std::string& b, std::size_t at)
 {
-    return std::uint32_t(BYTE(b[at])) | std::uint32_t(BYTE(b[at + 1])) << 8 | std::uint32_t(BYTE(b[at + 2])) << 16 |
-           std::uint32_t(BYTE(b[at + 3])) << 24;
+    return std::uint32_t(BYTE(b[at])) | std::uint32_t(BYTE(b[at + 1])) << 8 |
+           std::uint32_t(BYTE(b[at + 2])) << 16 | std::uint32_t(BYTE(b[at + 3])) << 24;
 }
 unsigned LE16(const std::string& b, std::size_t at)
 {
@@ -137,9 +137,9 @@ TEST_F(RasterWriters, BmpFilesHoldPaddedRowsAndTheirColourTable)
         theSettings.RasterBitsPerPixel = c.bits;
         const QString out = Path(QString("page%1.bmp").arg(c.bits));
         CBMPExport dev;
-        ASSERT_EQ(WriteFile(dev, out, c.width, c.height,
-                            [&](CExport& d) { DrawSample(d, c.width, c.height); }),
-                  S_OK);
+        ASSERT_EQ(
+            WriteFile(dev, out, c.width, c.height, [&](CExport& d) { DrawSample(d, c.width, c.height); }),
+            S_OK);
         const std::string file = ReadFileBytes(out);
         ASSERT_EQ(file.size(), c.size) << c.bits;
         EXPECT_EQ(file.substr(0, 2), "BM");
@@ -336,7 +336,8 @@ TEST_F(RasterWriters, PngPalettesAndRgbWithNoOtherChunks)
         CPNGExport dev;
         ASSERT_EQ(WriteFile(dev, out, w, h, [&](CExport& d) { DrawSample(d, w, h); }), S_OK);
         const QString report = RunTool("pngcheck", {"-v", out});
-        EXPECT_TRUE(report.contains(QString("%1 x %2 image, %3").arg(w).arg(h).arg(c.type))) << report.toStdString();
+        EXPECT_TRUE(report.contains(QString("%1 x %2 image, %3").arg(w).arg(h).arg(c.type)))
+            << report.toStdString();
         QStringList chunks;
         for (const QString& line : report.split('\n'))
             if (line.startsWith("  chunk "))

@@ -22,7 +22,8 @@ CBMPExport::CBMPExport()
 
 bool CBMPExport::PageFitsFormat(std::int64_t width, std::int64_t height, int bits) const
 {
-    const std::uint64_t size = kBmpHeaderSize + BmpPaletteSize(bits) + qx::DibStride(width, bits) * std::uint64_t(height);
+    const std::uint64_t size =
+        kBmpHeaderSize + BmpPaletteSize(bits) + qx::DibStride(width, bits) * std::uint64_t(height);
     return width <= INT32_MAX && height <= INT32_MAX && size <= 0xFFFFFFFFu;
 }
 

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-CCITTG4Comp::CCITTG4Comp(const BYTE* rows, std::ptrdiff_t stride, int rowCount, bool invert, COutputFile& file)
+CCITTG4Comp::CCITTG4Comp(const BYTE* rows, std::ptrdiff_t stride, int rowCount, bool invert,
+                         COutputFile& file)
     : m_bInvert(invert), m_pBits(rows), m_nStride(stride), m_nRows(rowCount), m_File(file)
 {
 }

@@ -15,8 +15,8 @@ CCalsExport::CCalsExport()
 
 bool CCalsExport::PageFitsFormat(std::int64_t width, std::int64_t height, int) const
 {
-    return width <= 999999 && height <= 999999 && width <= CCITTG4Compressor::kMaxWidth && m_nUnitsPerInch >= 0 &&
-           m_nUnitsPerInch <= 9999;
+    return width <= 999999 && height <= 999999 && width <= CCITTG4Compressor::kMaxWidth &&
+           m_nUnitsPerInch >= 0 && m_nUnitsPerInch <= 9999;
 }
 
 HRESULT CCalsExport::Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount)

@@ -9,9 +9,12 @@ constexpr std::int64_t kMaxField = 0xFFFF;
 std::int64_t BytesPerLine(std::int64_t width, int bits)
 {
     switch (bits) {
-    case 1: return (width + 7) / 8;
-    case 4: return (width + 1) / 2;
-    default: return width;
+    case 1:
+        return (width + 7) / 8;
+    case 4:
+        return (width + 1) / 2;
+    default:
+        return width;
     }
 }
 

@@ -15,7 +15,8 @@ constexpr std::int64_t kPngMaxSide = 0x7FFFFFFF;
 
 void ShowPngMessage(png_const_charp message)
 {
-    qx::ShowMessage(qx::AnsiToUnicode(message ? message : ""), QStringLiteral("PNG Error"), qx::PromptIcon::Error);
+    qx::ShowMessage(qx::AnsiToUnicode(message ? message : ""), QStringLiteral("PNG Error"),
+                    qx::PromptIcon::Error);
 }
 
 // libpng cannot go on after an error: the handler must leave by the jump the writer set up.
@@ -34,7 +35,8 @@ void PngWarningHandler(png_structp, png_const_charp message)
 // frame by longjmp skips no destructor.
 bool WritePng(std::FILE* file, const qx::PackedDib& page, BYTE* rowBuffer, const png_color* palette)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorHandler, PngWarningHandler);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorHandler, PngWarningHandler);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
@@ -50,8 +52,9 @@ bool WritePng(std::FILE* file, const qx::PackedDib& page, BYTE* rowBuffer, const
     png_set_user_limits(png, png_uint_32(kPngMaxSide), png_uint_32(kPngMaxSide));
     const int bits = page.BitCount();
     const png_uint_32 width = png_uint_32(page.Width()), height = png_uint_32(page.RowCount());
-    png_set_IHDR(png, info, width, height, bits == 24 ? 8 : bits, bits == 24 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, bits == 24 ? 8 : bits,
+                 bits == 24 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (bits != 24)
         png_set_PLTE(png, info, palette, 1 << bits);
     png_write_info(png, info);

@@ -41,8 +41,8 @@ constexpr DashPattern kDashPatterns[9] = {
 };
 
 // The pen styles of line types 0-9 when the drawing asks for the system's own dashes.
-constexpr int kPenStyleOfLineType[10] = {PS_DOT,        PS_DOT,        PS_DASH,       PS_DASH,    PS_DASHDOT,
-                                         PS_DASHDOT,    PS_DASHDOTDOT, PS_DASHDOTDOT, PS_DASHDOT, PS_SOLID};
+constexpr int kPenStyleOfLineType[10] = {PS_DOT,     PS_DOT,        PS_DASH,       PS_DASH,    PS_DASHDOT,
+                                         PS_DASHDOT, PS_DASHDOTDOT, PS_DASHDOTDOT, PS_DASHDOT, PS_SOLID};
 
 constexpr DWORD kPaletteRelative = 0x02000000;
 
@@ -100,11 +100,13 @@ bool CRasterExport::PageFitsFormat(std::int64_t, std::int64_t, int) const
     return true;
 }
 
-HRESULT CRasterExport::CreatePageRaster(double x0, double y0, double x1, double y1, const PageVariant& variant)
+HRESULT CRasterExport::CreatePageRaster(double x0, double y0, double x1, double y1,
+                                        const PageVariant& variant)
 {
     const double w = std::trunc(x1 + 0.9);
     const double h = std::trunc(y1 + 0.9);
-    if (variant.keepSameSize && m_pDC && w == m_nPageWidth && h == m_nPageHeight && variant.pageBits == m_nPageBits)
+    if (variant.keepSameSize && m_pDC && w == m_nPageWidth && h == m_nPageHeight &&
+        variant.pageBits == m_nPageBits)
         return S_OK;
     ReleasePage();
     m_dExtent[0] = x0;
@@ -231,8 +233,8 @@ qx::PackedDib CRasterExport::PageDib(int bits, bool deferredMono) const
         lastIndex = best;
         return best;
     };
-    const int backgroundIndex = qx::exporter::NearestPaletteIndex(GetRValue(m_crBackground), GetGValue(m_crBackground),
-                                                                  GetBValue(m_crBackground));
+    const int backgroundIndex = qx::exporter::NearestPaletteIndex(
+        GetRValue(m_crBackground), GetGValue(m_crBackground), GetBValue(m_crBackground));
     for (int y = 0; y < h; ++y) {
         const auto* src = reinterpret_cast<const QRgb*>(m_Page.constScanLine(y));
         BYTE* dst = dib.ScanLineFromTop(y);
@@ -257,8 +259,8 @@ qx::PackedDib CRasterExport::PageDib(int bits, bool deferredMono) const
                 const QRgb c = src[x];
                 // The nearer of black and white; a page drawn in colour for a later reduction
                 // keeps only its background white.
-                const bool white = deferredMono ? nearest(c) == backgroundIndex
-                                                : qRed(c) + qGreen(c) + qBlue(c) > 382;
+                const bool white =
+                    deferredMono ? nearest(c) == backgroundIndex : qRed(c) + qGreen(c) + qBlue(c) > 382;
                 if (white)
                     dst[x >> 3] |= BYTE(0x80 >> (x & 7));
             }
@@ -373,10 +375,12 @@ HRESULT CRasterExport::SetFill(int on, COLORREF background, COLORREF foreground,
     m_pPatternBrush.reset();
     if (!on)
         return S_OK;
-    if (patternWidth <= 0 || patternHeight <= 0 || patternWidth > 4096 || patternHeight > 4096 || !patternBits)
+    if (patternWidth <= 0 || patternHeight <= 0 || patternWidth > 4096 || patternHeight > 4096 ||
+        !patternBits)
         return E_FAIL;
     const std::size_t stride = ((std::size_t(patternWidth) + 15) / 16) * 2;
-    QImage mono = qx::CreateMonoBitmap(patternWidth, patternHeight, patternBits, stride * std::size_t(patternHeight));
+    QImage mono =
+        qx::CreateMonoBitmap(patternWidth, patternHeight, patternBits, stride * std::size_t(patternHeight));
     if (mono.isNull())
         return E_FAIL;
     m_pPatternBrush = std::make_shared<const QImage>(std::move(mono));
@@ -545,7 +549,8 @@ HRESULT CRasterExport::Rectangle(double x1, double y1, double x2, double y2, BYT
     const double h = m_dExtent[3];
     const double top = std::min(h - y1, h - y2), bottom = std::max(h - y1, h - y2);
     const qx::DcBrush old = filled ? m_pDC->GetBrush() : m_pDC->SelectBrush(qx::DcBrush::Null());
-    m_pDC->Rectangle(TruncToInt(std::min(x1, x2)), TruncToInt(top), TruncToInt(std::max(x1, x2)), TruncToInt(bottom));
+    m_pDC->Rectangle(TruncToInt(std::min(x1, x2)), TruncToInt(top), TruncToInt(std::max(x1, x2)),
+                     TruncToInt(bottom));
     if (!filled)
         m_pDC->SelectBrush(old);
     return S_OK;

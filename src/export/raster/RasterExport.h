@@ -62,9 +62,9 @@ class CRasterExport : public CExport
     // How a writer wants its page raster.
     struct PageVariant
     {
-        int pageBits = 8;       // depth of the picture drawn (1, 4, 8, 24)
-        int outputBits = 8;     // depth the writer encodes
-        bool blackWhite = false; // SetColor takes only black and white
+        int pageBits = 8;          // depth of the picture drawn (1, 4, 8, 24)
+        int outputBits = 8;        // depth the writer encodes
+        bool blackWhite = false;   // SetColor takes only black and white
         bool keepSameSize = false; // a repeated call with the same size keeps the page
     };
 

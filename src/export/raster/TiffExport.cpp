@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int kMonoCompressions[] = {COMPRESSION_NONE, COMPRESSION_CCITTFAX3, COMPRESSION_CCITTFAX4, COMPRESSION_LZW,
-                                     COMPRESSION_PACKBITS};
+constexpr int kMonoCompressions[] = {COMPRESSION_NONE, COMPRESSION_CCITTFAX3, COMPRESSION_CCITTFAX4,
+                                     COMPRESSION_LZW, COMPRESSION_PACKBITS};
 constexpr int kColorCompressions[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS};
 
 template <std::size_t N> int Offered(int value, const int (&offered)[N], int fallback)
@@ -100,7 +100,9 @@ HRESULT CTiffExport::NewPage()
         Output().SetFailed();
         return E_FAIL;
     }
-    const int photometric = depth == 1 ? PHOTOMETRIC_MINISWHITE : depth == 24 ? PHOTOMETRIC_RGB : PHOTOMETRIC_PALETTE;
+    const int photometric = depth == 1    ? PHOTOMETRIC_MINISWHITE
+                            : depth == 24 ? PHOTOMETRIC_RGB
+                                          : PHOTOMETRIC_PALETTE;
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, depth == 24 ? 8 : depth);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, depth == 24 ? 3 : 1);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
