@@ -1,7 +1,10 @@
 #include "export/ExporterFactory.h"
 
 #include "app/Settings.h"
+#include "export/EPSExport.h"
+#include "export/GerberExport.h"
 #include "export/SvgExport.h"
+#include "export/cgm/CGMExport.h"
 #include "export/dxf/DXFExport.h"
 #include "export/dxf/DXF_R12_Export.h"
 #include "export/pdf/PdfExport.h"
@@ -41,8 +44,11 @@ struct ExporterRow
 // One row per format that has a writer; the others answer E_FAIL until theirs exists.
 constexpr ExporterRow kExporters[] = {
     {1, &Make<CPDFExport>, true},
+    {3, &Make<CEPSExport>, false},
     {5, &MakeDxf, false},
     {6, &Make<CCalsExport>, false},
+    {7, &Make<CCGMExport>, false},
+    {8, &Make<CGerberExport>, false},
     {11, &Make<CJPEGExport>, false},
     {13, &Make<CPCXExport>, false},
     {14, &Make<CPNGExport>, false},

@@ -22,11 +22,11 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <numbers>
-#include <sys/resource.h>
-#include <csignal>
 
 namespace {
 
+using qx::test::InkCovered;
+using qx::test::InkMask;
 using qx::test::ReadFileBytes;
 
 // Lines of a text, split at LF; a CR before the LF stays on the line.
@@ -375,20 +375,16 @@ TEST_F(DxfWriters, UnwritableOutputFailsAndLeavesNoFile)
     EXPECT_EQ(dev.Begin(folder.File("missing/out.dxf"), 0, 0, 1, 1, 1), E_FAIL);
 
     // A file-size limit makes the writes fail part way: End must fail and leave nothing.
-    struct rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    CDXFExport big(0, 0, 0);
+    HRESULT begun = S_OK, ended = S_OK;
     const QString path = folder.File("big.dxf");
-    const HRESULT begun = big.Begin(path, 0, 0, 1, 1, 1);
-    for (int i = 0; i < 2000; ++i)
-        big.Line(0, 0, 1, 1);
-    const HRESULT ended = big.End();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        qx::test::FileSizeLimit limit(4096);
+        CDXFExport big(0, 0, 0);
+        begun = big.Begin(path, 0, 0, 1, 1, 1);
+        for (int i = 0; i < 2000; ++i)
+            big.Line(0, 0, 1, 1);
+        ended = big.End();
+    }
     EXPECT_EQ(begun, S_OK);
     EXPECT_NE(ended, S_OK);
     EXPECT_FALSE(QFile::exists(path));
@@ -560,46 +556,6 @@ TEST_F(DxfOracle, PlotFileConvertsThroughTheReplay)
         EXPECT_TRUE(r.standardOutput.contains("LINE") || r.standardOutput.contains("POLYLINE"));
         EXPECT_TRUE(r.standardOutput.contains("CIRCLE")) << r.standardOutput.toStdString();
     }
-}
-
-// The ink of a picture, cut to its bounding box and brought to a common size, so that two
-// programs' pictures of one drawing compare whatever margins and scale each chose.
-QImage InkMask(const QImage& picture)
-{
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    QRect box;
-    for (int y = 0; y < rgb.height(); ++y)
-        for (int x = 0; x < rgb.width(); ++x)
-            if (qGray(rgb.pixel(x, y)) < 200)
-                box |= QRect(x, y, 1, 1);
-    if (box.isEmpty())
-        return {};
-    // Thin lines on the box's edge would fade into the margin when scaled down.
-    box.adjust(-2, -2, 2, 2);
-    const QImage cut = rgb.copy(box).scaled(240, 180, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QImage mask(cut.size(), QImage::Format_Grayscale8);
-    for (int y = 0; y < cut.height(); ++y)
-        for (int x = 0; x < cut.width(); ++x)
-            mask.setPixel(x, y, qGray(cut.pixel(x, y)) < 245 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    return mask;
-}
-
-// The share of a's ink pixels that have ink of b within `reach` pixels.
-double InkCovered(const QImage& a, const QImage& b, int reach)
-{
-    qint64 ink = 0, covered = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            if (qGray(a.pixel(x, y)) != 0)
-                continue;
-            ++ink;
-            bool found = false;
-            for (int dy = -reach; dy <= reach && !found; ++dy)
-                for (int dx = -reach; dx <= reach && !found; ++dx)
-                    found = b.valid(x + dx, y + dy) && qGray(b.pixel(x + dx, y + dy)) == 0;
-            covered += found;
-        }
-    return ink ? double(covered) / double(ink) : 0.0;
 }
 
 TEST_F(DxfOracle, AnotherCadProgramPrintsWhatOurRendererShows)

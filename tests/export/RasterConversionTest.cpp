@@ -16,9 +16,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <cmath>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -44,29 +42,6 @@ class RecordingPrompt : public qx::Prompt
         return defaultAnswer;
     }
     QStringList captions;
-};
-
-// Holds the process's file-size limit low and SIGXFSZ ignored for its lifetime.
-class FileSizeLimit
-{
-  public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit low = m_old;
-        low.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &low);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-  private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
 };
 
 class RasterConversion : public ::testing::Test
@@ -165,7 +140,7 @@ TEST_F(RasterConversion, AWriteThatFailsFailsTheConversionAndLeavesNoFile)
         QSize pixels;
         HRESULT hr = S_OK;
         {
-            FileSizeLimit limit(512);
+            qx::test::FileSizeLimit limit(512);
             hr = Convert(plot, f.number, out, pixels);
         }
         EXPECT_LT(hr, 0) << f.extension;
