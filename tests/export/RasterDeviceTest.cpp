@@ -263,6 +263,20 @@ TEST(RasterDevice, PatternFillsPaintTheirSetBitsInTheFillColour)
     EXPECT_EQ(white, 12);
 }
 
+TEST(RasterDevice, PolyPolygonsLeaveTheirHolesOpen)
+{
+    TestPage dev;
+    ASSERT_EQ(dev.Make(40, 40, 24), S_OK);
+    dev.SetColor(0, 128, 0);
+    const DPOINT rings[10] = {{2, 2},   {38, 2},  {38, 38}, {2, 38},  {2, 2},
+                              {12, 12}, {28, 12}, {28, 28}, {12, 28}, {12, 12}};
+    const int counts[2] = {5, 5};
+    ASSERT_EQ(dev.PolyPolygon(rings, counts, 2), S_OK);
+    const QImage page = dev.Picture();
+    EXPECT_EQ(page.pixel(6, 20), qRgb(0, 128, 0));
+    EXPECT_EQ(page.pixel(20, 20), kWhite);
+}
+
 TEST(RasterDevice, PagesBeyondMemoryOrTheFormatAreRefusedBeforeAnyFile)
 {
     qx::test::SettingsRestore restore{&theSettings.RasterBitsPerPixel};

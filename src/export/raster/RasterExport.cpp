@@ -404,14 +404,6 @@ bool CRasterExport::ToPixels(const DPOINT* points, std::size_t count)
     return true;
 }
 
-bool CRasterExport::ToPixels(const DPOINT* points, const int* counts, int outlineCount)
-{
-    std::size_t total = 0;
-    for (int i = 0; i < outlineCount; ++i)
-        total += std::size_t(std::max(counts[i], 0));
-    return ToPixels(points, total);
-}
-
 HRESULT CRasterExport::Line(double x1, double y1, double x2, double y2)
 {
     if (!m_pDC)
@@ -556,28 +548,30 @@ HRESULT CRasterExport::Rectangle(double x1, double y1, double x2, double y2, BYT
     return S_OK;
 }
 
-HRESULT CRasterExport::PolyPolygon(const DPOINT* points, const int* counts, int polygonCount)
+HRESULT CRasterExport::DrawOutlines(const DPOINT* points, const int* counts, int outlineCount,
+                                    void (qx::CDeviceContext::*draw)(const POINT*, const int*, int))
 {
-    if (!m_pDC || polygonCount <= 0)
+    if (!m_pDC || outlineCount <= 0)
         return S_OK;
     if (!points || !counts)
         return E_INVALIDARG;
-    if (!ToPixels(points, counts, polygonCount))
+    std::size_t total = 0;
+    for (int i = 0; i < outlineCount; ++i)
+        total += std::size_t(std::max(counts[i], 0));
+    if (!ToPixels(points, total))
         return E_OUTOFMEMORY;
-    m_pDC->PolyPolygon(m_Points.data(), counts, polygonCount);
+    (m_pDC.get()->*draw)(m_Points.data(), counts, outlineCount);
     return S_OK;
+}
+
+HRESULT CRasterExport::PolyPolygon(const DPOINT* points, const int* counts, int polygonCount)
+{
+    return DrawOutlines(points, counts, polygonCount, &qx::CDeviceContext::PolyPolygon);
 }
 
 HRESULT CRasterExport::PolyPolyline(const DPOINT* points, const int* counts, int polylineCount)
 {
-    if (!m_pDC || polylineCount <= 0)
-        return S_OK;
-    if (!points || !counts)
-        return E_INVALIDARG;
-    if (!ToPixels(points, counts, polylineCount))
-        return E_OUTOFMEMORY;
-    m_pDC->PolyPolyline(m_Points.data(), counts, polylineCount);
-    return S_OK;
+    return DrawOutlines(points, counts, polylineCount, &qx::CDeviceContext::PolyPolyline);
 }
 
 HRESULT CRasterExport::SetFillMode(int mode)

@@ -98,8 +98,9 @@ class CRasterExport : public CExport
     void UpdateBrush();
     POINT ToPixel(double x, double y) const;
     bool ToPixels(const DPOINT* points, std::size_t count);
-    // The points of several outlines; false when the buffer cannot be had.
-    bool ToPixels(const DPOINT* points, const int* counts, int outlineCount);
+    // Several outlines drawn in one call of the drawing surface (undashed).
+    HRESULT DrawOutlines(const DPOINT* points, const int* counts, int outlineCount,
+                         void (qx::CDeviceContext::*draw)(const POINT*, const int*, int));
     void DrawPolyline(POINT* points, int count);
     void DashMoveTo(int x, int y);
     void DashPolylineTo(int x, int y);
