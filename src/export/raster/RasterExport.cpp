@@ -208,13 +208,31 @@ qx::PackedDib CRasterExport::PageDib(int bits, bool deferredMono) const
         dib.SetPaletteEntry(0, 0, 0, 0);
         dib.SetPaletteEntry(1, 255, 255, 255);
     }
-    // Pages hold few colours in long runs: the last answer is kept.
+    // Pages hold few colours in long runs, so the last answer is kept; pictures on the page can
+    // bring many colours, so every colour's answer is remembered once found.
     QRgb lastColor = 0;
     int lastIndex = -1;
     const int entries = bits == 4 ? 16 : 256;
+    const bool indexed = bits != 24 && (bits != 1 || deferredMono);
+    std::vector<BYTE> answers;
+    std::vector<bool> answered;
+    if (indexed) {
+        try {
+            answers.resize(std::size_t{1} << 24);
+            answered.resize(std::size_t{1} << 24);
+        } catch (const std::bad_alloc&) {
+            return {};
+        }
+    }
     const auto nearest = [&](QRgb c) {
         if (lastIndex >= 0 && c == lastColor)
             return lastIndex;
+        const std::size_t key = c & 0xFFFFFF;
+        if (answered[key]) {
+            lastColor = c;
+            lastIndex = answers[key];
+            return lastIndex;
+        }
         const int r = qRed(c), g = qGreen(c), b = qBlue(c);
         int best = 0, bestDistance = std::numeric_limits<int>::max();
         if (entries == 256) {
@@ -229,6 +247,8 @@ qx::PackedDib CRasterExport::PageDib(int bits, bool deferredMono) const
                 }
             }
         }
+        answers[key] = BYTE(best);
+        answered[key] = true;
         lastColor = c;
         lastIndex = best;
         return best;
