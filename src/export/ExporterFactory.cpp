@@ -7,6 +7,8 @@
 #include "export/cgm/CGMExport.h"
 #include "export/hpgl/HPGLExport.h"
 #include "export/hpgl/HPRTLExport.h"
+#include "export/metafile/EMFExport.h"
+#include "export/metafile/WMFExport.h"
 #include "export/dxf/DXFExport.h"
 #include "export/dxf/DXF_R12_Export.h"
 #include "export/pdf/PdfExport.h"
@@ -59,6 +61,8 @@ constexpr ExporterRow kExporters[] = {
     {15, &Make<CSvgExport>, false},
     {16, &Make<CTiffExport>, false},
     {17, &Make<CBMPExport>, false},
+    {18, &Make<CEMFExport>, false},
+    {19, &Make<CWMFExport>, false},
 };
 
 const ExporterRow* FindRow(int format)
