@@ -222,37 +222,31 @@ HRESULT CMetafileExportBase::PolyPolygon(const DPOINT* points, const int* counts
     return S_OK;
 }
 
+void CMetafileExportBase::WithFill(BYTE filled, const std::function<void()>& draw)
+{
+    if (filled) {
+        draw();
+        return;
+    }
+    // An outline only: the empty brush for the call, the writer's own brush again after it.
+    const std::uint32_t nullBrush = m_pRecorder->NullBrush();
+    m_pRecorder->SelectObject(nullBrush);
+    draw();
+    m_pRecorder->SelectObject(m_hBrush);
+    m_pRecorder->DeleteObject(nullBrush);
+}
+
 HRESULT CMetafileExportBase::Circle(double cx, double cy, double radius, BYTE filled)
 {
-    if (!m_pRecorder)
-        return S_OK;
-    std::uint32_t nullBrush = 0;
-    if (!filled) {
-        nullBrush = m_pRecorder->NullBrush();
-        m_pRecorder->SelectObject(nullBrush);
-    }
-    m_pRecorder->Ellipse(X(cx - radius), Y(cy + radius), X(cx + radius), Y(cy - radius));
-    if (!filled) {
-        m_pRecorder->SelectObject(m_hBrush);
-        m_pRecorder->DeleteObject(nullBrush);
-    }
+    if (m_pRecorder)
+        WithFill(filled, [&] { m_pRecorder->Ellipse(X(cx - radius), Y(cy + radius), X(cx + radius), Y(cy - radius)); });
     return S_OK;
 }
 
 HRESULT CMetafileExportBase::Rectangle(double x1, double y1, double x2, double y2, BYTE filled)
 {
-    if (!m_pRecorder)
-        return S_OK;
-    std::uint32_t nullBrush = 0;
-    if (!filled) {
-        nullBrush = m_pRecorder->NullBrush();
-        m_pRecorder->SelectObject(nullBrush);
-    }
-    m_pRecorder->Rectangle(X(x1), Y(y1), X(x2), Y(y2));
-    if (!filled) {
-        m_pRecorder->SelectObject(m_hBrush);
-        m_pRecorder->DeleteObject(nullBrush);
-    }
+    if (m_pRecorder)
+        WithFill(filled, [&] { m_pRecorder->Rectangle(X(x1), Y(y1), X(x2), Y(y2)); });
     return S_OK;
 }
 

@@ -7,6 +7,7 @@
 #include "export/Export.h"
 #include "platform/MetafileRecorder.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,7 @@ class CMetafileExportBase : public CExport
     void UpdatePen(bool adjust = true);
     void UpdateBrush(bool adjust = true);
     bool ToPoints(const DPOINT* points, std::size_t count);
+    void WithFill(BYTE filled, const std::function<void()>& draw);
     // The transparent path: the picture stretched onto a white work bitmap, recorded with white
     // left out. Negative when the format has no such record or the bitmap cannot be made.
     HRESULT TransparentImage(int left, int top, int width, int height, const BYTE* dib, std::size_t dibSize, DWORD rop);
