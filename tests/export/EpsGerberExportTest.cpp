@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QStandardPaths>
 #include <functional>
 #include <gtest/gtest.h>
@@ -348,10 +349,15 @@ TEST_F(EpsGerberOracle, GerbvDrawsTheGerberLikeOurRenderer)
     const QString png = folder.File("p.png");
     // Black artwork on white at 72 dpi.
     const double w = model.GetPage(0).maxX / 1016.0, h = model.GetPage(0).maxY / 1016.0;
-    const qx::ProcessResult r = qx::RunProgram(
-        "gerbv", {"-x", "png", "-D", "72", "-b", "#FFFFFF", "-f", "#000000FF", "-W",
-                  QString("%1x%2").arg(w + 0.2, 0, 'f', 3).arg(h + 0.2, 0, 'f', 3), "-o", png, gbr});
-    ASSERT_EQ(r.exitCode, 0) << r.standardError.toStdString();
+    // gerbv reads its numbers in the locale it runs under; ours are written with a dot.
+    QProcess gerbv;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C");
+    gerbv.setProcessEnvironment(env);
+    gerbv.start("gerbv", {"-x", "png", "-D", "72", "-b", "#FFFFFF", "-f", "#000000FF", "-W",
+                          QString("%1x%2").arg(w + 0.2, 0, 'f', 3).arg(h + 0.2, 0, 'f', 3), "-o", png, gbr});
+    ASSERT_TRUE(gerbv.waitForFinished(60000));
+    ASSERT_EQ(gerbv.exitCode(), 0) << gerbv.readAllStandardError().toStdString();
     ExpectSameDrawing(QImage(png), model);
 }
 
