@@ -163,16 +163,18 @@ long long PageRenderer::WidestTablePen() const
 int PageRenderer::Walk(COLORREF initialColor)
 {
     m_color = initialColor;
-    // A cancel raised before this render belongs to someone else; only a new one ends the walk.
+    // A cancel raised before this render belongs to an earlier operation: it is dropped, and only
+    // a new one ends the walk.
     ProgressSink& progress = Progress();
-    const bool cancelArmed = m_poll && progress.SetProgress(-1) != FALSE;
+    if (m_poll)
+        progress.ClearCancel();
     RecordWalker walker = m_model.WalkPage(m_o.page);
     bool first = true;
     while (walker.Next()) {
         if (walker.EnteredBlock() && !first) {
             if (m_stop && m_stop->load(std::memory_order_relaxed))
                 break;
-            if (cancelArmed && progress.SetProgress(-1) == FALSE) {
+            if (m_poll && progress.SetProgress(-1) == FALSE) {
                 if (m_stop)
                     m_stop->store(true, std::memory_order_relaxed);
                 break;

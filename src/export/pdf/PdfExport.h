@@ -8,6 +8,7 @@
 #include "export/DeflateStream.h"
 #include "export/Export.h"
 #include "export/pdf/PdfPageInfo.h"
+#include "platform/PackedDib.h"
 #include "platform/TempFile.h"
 
 #include <QDateTime>
