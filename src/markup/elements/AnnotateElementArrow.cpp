@@ -139,7 +139,7 @@ int CAnnotateElementArrow::Export(CExport* exporter, double scale, double xOffse
 {
     const PageMapping m{scale, xOffset, yOffset, rotation, pageWidth, pageHeight, mirrorX, mirrorY};
     std::vector<DPOINT> points;
-    if (!exporter || !MapToPage(m, m_dX, m_dY, m_points, &points))
+    if (!MapForExport(exporter, m, &points))
         return 0;
     const int n = static_cast<int>(points.size());
     if (n == 0)

@@ -86,9 +86,7 @@ int CAnnotateElementEllipse::GetInfoText(QString* text, BOOL metric, double scal
     if (!text)
         return 0;
     GetInfoHeader(text);
-    double f = InfoFactor(metric);
-    if (scale != 0.0)
-        f *= scale;
+    const double f = InfoScale(metric, scale);
     const double rx = m_dX2 * f;
     const double ry = m_dY2 * f;
     const QString unit = unitName ? QString::fromUtf16(unitName) : AreaUnit(metric);

@@ -64,9 +64,7 @@ int CAnnotateElementLine::GetInfoText(QString* text, BOOL metric, double scale, 
     if (!text)
         return 0;
     GetInfoHeader(text);
-    double f = InfoFactor(metric);
-    if (scale != 0.0)
-        f *= scale;
+    const double f = InfoScale(metric, scale);
     const double x1 = (m_dX + m_dX1) * f;
     const double y1 = (m_dY + m_dY1) * f;
     const double x2 = (m_dX + m_dX2) * f;

@@ -175,10 +175,16 @@ int CAnnotateElementPoints::DrawClosed(MARKUPDRAWCONTEXT* c) const
     return qx::markup::DrawClosedShape(*c, *this, d, GetPointCount());
 }
 
+bool CAnnotateElementPoints::MapForExport(CExport* exporter, const qx::markup::PageMapping& m,
+                                          std::vector<DPOINT>* points) const
+{
+    return exporter && qx::markup::MapToPage(m, m_dX, m_dY, m_points, points);
+}
+
 int CAnnotateElementPoints::ExportOpen(CExport* exporter, const qx::markup::PageMapping& m) const
 {
     std::vector<DPOINT> points;
-    if (!exporter || !qx::markup::MapToPage(m, m_dX, m_dY, m_points, &points))
+    if (!MapForExport(exporter, m, &points))
         return 0;
     if (!points.empty())
         exporter->Polyline(points.data(), static_cast<int>(points.size()));
@@ -188,7 +194,7 @@ int CAnnotateElementPoints::ExportOpen(CExport* exporter, const qx::markup::Page
 int CAnnotateElementPoints::ExportClosed(CExport* exporter, const qx::markup::PageMapping& m) const
 {
     std::vector<DPOINT> points;
-    if (!qx::markup::MapToPage(m, m_dX, m_dY, m_points, &points))
+    if (!MapForExport(exporter, m, &points))
         return 0;
     return qx::markup::ExportClosedShape(exporter, *this, points, m.scale);
 }
@@ -201,9 +207,13 @@ double CAnnotateElementPoints::PathLength(BOOL metric, double scale) const
     return length;
 }
 
-void CAnnotateElementPoints::AreaAndPerimeter(BOOL metric, double scale, double* area,
-                                              double* perimeter) const
+void CAnnotateElementPoints::AreaAndPerimeter(BOOL metric, double scale, const char16_t* unitName,
+                                              double* area, double* perimeter, QString* areaUnit) const
 {
+    *areaUnit = scale != 0.0 && unitName ? QString::fromUtf16(unitName)
+                                         : (metric ? QStringLiteral("mm") : QStringLiteral("sq.in."));
+    if (metric)
+        *areaUnit += QChar(0x00B2);
     *area = qx::markup::PolygonArea(m_points) / 1016.0 / 1016.0;
     *perimeter = qx::markup::PolylineLength(m_points) / 1016.0;
     if (metric) {

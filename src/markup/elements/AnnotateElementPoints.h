@@ -46,7 +46,11 @@ protected:
     int ExportClosed(CExport* exporter, const qx::markup::PageMapping& m) const;
     // Length of the path in inches or millimetres, times the scale when not 0.
     double PathLength(BOOL metric, double scale) const;
-    // Area (in the user unit squared when the scale is not 0) and perimeter (never scaled) of
-    // the closed list, in inches or millimetres.
-    void AreaAndPerimeter(BOOL metric, double scale, double* area, double* perimeter) const;
+    // Area and perimeter of the closed list in inches or millimetres. With a scale other than 0
+    // the area is in the user unit, whose name (when given) replaces the area unit; the
+    // perimeter is never scaled. The area unit keeps the square sign in millimetres only.
+    void AreaAndPerimeter(BOOL metric, double scale, const char16_t* unitName, double* area,
+                          double* perimeter, QString* areaUnit) const;
+    // The points mapped for an export; false without an exporter or memory.
+    bool MapForExport(CExport* exporter, const qx::markup::PageMapping& m, std::vector<DPOINT>* points) const;
 };

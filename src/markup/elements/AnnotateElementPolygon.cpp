@@ -46,13 +46,10 @@ int CAnnotateElementPolygon::GetInfoText(QString* text, BOOL metric, double scal
     GetInfoHeader(text);
     double area = 0.0;
     double perimeter = 0.0;
-    AreaAndPerimeter(metric, scale, &area, &perimeter);
-    QString areaUnit = metric ? QStringLiteral("mm") : QStringLiteral("sq.in.");
-    const QString suffix = metric ? QStringLiteral("\u00B2") : QString();
-    if (scale != 0.0 && unitName)
-        areaUnit = QString::fromUtf16(unitName);
+    QString areaUnit;
+    AreaAndPerimeter(metric, scale, unitName, &area, &perimeter, &areaUnit);
     *text += u'\n' + InfoLabel(41) + QStringLiteral(": ") + QString::number(GetPointCount()) + u'\n' +
-             InfoLabel(42) + QStringLiteral(": ") + InfoNumber(area) + u' ' + areaUnit + suffix + u'\n' +
+             InfoLabel(42) + QStringLiteral(": ") + InfoNumber(area) + u' ' + areaUnit + u'\n' +
              InfoLabel(43) + QStringLiteral(": ") + InfoNumber(perimeter) + u' ' + LengthUnit(metric);
     return 0;
 }

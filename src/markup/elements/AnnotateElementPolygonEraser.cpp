@@ -37,7 +37,7 @@ int CAnnotateElementPolygonEraser::Export(CExport* exporter, double scale, doubl
 {
     const PageMapping m{scale, xOffset, yOffset, rotation, pageWidth, pageHeight, mirrorX, mirrorY};
     std::vector<DPOINT> points;
-    if (!exporter || !MapToPage(m, m_dX, m_dY, m_points, &points))
+    if (!MapForExport(exporter, m, &points))
         return 0;
     if (!points.empty())
         exporter->Polygon(points.data(), static_cast<int>(points.size()));
@@ -57,13 +57,10 @@ int CAnnotateElementPolygonEraser::GetInfoText(QString* text, BOOL metric, doubl
     GetInfoHeader(text);
     double area = 0.0;
     double perimeter = 0.0;
-    AreaAndPerimeter(metric, scale, &area, &perimeter);
-    QString areaUnit = metric ? QStringLiteral("mm") : QStringLiteral("sq.in.");
-    const QString suffix = metric ? QStringLiteral("\u00B2") : QString();
-    if (scale != 0.0 && unitName)
-        areaUnit = QString::fromUtf16(unitName);
+    QString areaUnit;
+    AreaAndPerimeter(metric, scale, unitName, &area, &perimeter, &areaUnit);
     const QString perimeterUnit = metric ? QStringLiteral("mm") : QStringLiteral("in");
     *text += QStringLiteral("\nPoints   : ") + QString::number(GetPointCount()) + QStringLiteral("\nArea     : ") + InfoNumber(area) +
-             u' ' + areaUnit + suffix + QStringLiteral("\nPerimeter: ") + InfoNumber(perimeter) + u' ' + perimeterUnit;
+             u' ' + areaUnit + QStringLiteral("\nPerimeter: ") + InfoNumber(perimeter) + u' ' + perimeterUnit;
     return 0;
 }

@@ -34,9 +34,7 @@ std::array<DPOINT, 5> CAnnotateElementRectangle::BoxOutline(const DPOINT& a, con
 double CAnnotateElementRectangle::CornerArea(double x1, double y1, double x2, double y2, BOOL metric,
                                              double scale)
 {
-    double f = InfoFactor(metric);
-    if (scale != 0.0)
-        f *= scale;
+    const double f = InfoScale(metric, scale);
     return std::fabs(y2 * f - y1 * f) * std::fabs(x2 * f - x1 * f);
 }
 

@@ -269,6 +269,11 @@ QString InfoLabel(int number) { return theSettings.GetTranslatedString(3, number
 
 double InfoFactor(BOOL metric) { return metric ? 25.4 / 1016.0 : 1.0 / 1016.0; }
 
+double InfoScale(BOOL metric, double scale)
+{
+    return scale != 0.0 ? InfoFactor(metric) * scale : InfoFactor(metric);
+}
+
 QString LengthUnit(BOOL metric) { return metric ? QStringLiteral("mm") : QStringLiteral("\""); }
 
 QString AreaUnit(BOOL metric) { return metric ? QStringLiteral("mm\u00B2") : QStringLiteral("sq.in."); }

@@ -91,6 +91,8 @@ QString InfoNumber(double value);
 QString InfoLabel(int number);
 // Plotter units to inches, or to millimetres when metric.
 double InfoFactor(BOOL metric);
+// The same, times the user-unit scale when it is not 0.
+double InfoScale(BOOL metric, double scale);
 // "mm" or the inch mark.
 QString LengthUnit(BOOL metric);
 // "mm²" or "sq.in.".
