@@ -25,10 +25,14 @@ constexpr int kStrokes = 200;
 constexpr int kStrokePoints = 1000;
 constexpr double kHatchPixels = 8.0;
 
-double ZoomOf(const benchmark::State& state) { return state.range(0) == 0 ? 1.0 : 0.05; }
+double ZoomOf(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? 1.0 : 0.05;
+}
 
 // The same scene in plotter units for a zoom: it always fills the image.
-struct Scene {
+struct Scene
+{
     double zoom;
     int pageWidth;
     int pageHeight;
@@ -111,7 +115,8 @@ void DirectPainterRepaint(benchmark::State& state)
         QPainter painter(&image);
         painter.setPen(QPen(Qt::red, 0));
         for (const QRect& box : boxes) {
-            const QPoint ring[5] = {box.topLeft(), box.bottomLeft(), box.bottomRight(), box.topRight(), box.topLeft()};
+            const QPoint ring[5] = {box.topLeft(), box.bottomLeft(), box.bottomRight(), box.topRight(),
+                                    box.topLeft()};
             painter.drawPolyline(ring, 5);
             hatch.clear();
             for (double y = box.top() + kHatchPixels; y < box.bottom(); y += kHatchPixels)

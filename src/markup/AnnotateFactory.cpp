@@ -18,7 +18,8 @@ namespace {
 
 using ElementPtr = std::unique_ptr<CAnnotateElement>;
 
-struct KindRow {
+struct KindRow
+{
     int type;
     // Whether the record is long enough for the kind's own part (its counts included).
     bool (*fits)(const MARKUPELEMENTRECORD&);
@@ -26,20 +27,21 @@ struct KindRow {
     ElementPtr (*copy)(const CAnnotateElement*);
 };
 
-template <class T>
-ElementPtr FromRecord(const MARKUPELEMENTRECORD* record)
+template <class T> ElementPtr FromRecord(const MARKUPELEMENTRECORD* record)
 {
     return std::make_unique<T>(record);
 }
 
-template <class T>
-ElementPtr CopyOf(const CAnnotateElement* source)
+template <class T> ElementPtr CopyOf(const CAnnotateElement* source)
 {
     const T* typed = dynamic_cast<const T*>(source);
     return typed ? std::make_unique<T>(typed) : nullptr;
 }
 
-bool CornersFit(const MARKUPELEMENTRECORD& r) { return CAnnotateElementCorners::RecordFits(r); }
+bool CornersFit(const MARKUPELEMENTRECORD& r)
+{
+    return CAnnotateElementCorners::RecordFits(r);
+}
 
 bool PointsFit(const MARKUPELEMENTRECORD& r)
 {
@@ -52,8 +54,7 @@ bool ArrowFits(const MARKUPELEMENTRECORD& r)
                                                      CAnnotateElementArrow::kHeadSize);
 }
 
-template <class T>
-constexpr KindRow Row(int type, bool (*fits)(const MARKUPELEMENTRECORD&))
+template <class T> constexpr KindRow Row(int type, bool (*fits)(const MARKUPELEMENTRECORD&))
 {
     return {type, fits, &FromRecord<T>, &CopyOf<T>};
 }

@@ -42,8 +42,8 @@ int CAnnotateUndo::PushResize(int id, double x1, double y1, double x2, double y2
     return 1;
 }
 
-int CAnnotateUndo::PushDelete(int id, MarkupRecordPtr record, const char16_t* user,
-                              const SYSTEMTIME* created, const char16_t* name)
+int CAnnotateUndo::PushDelete(int id, MarkupRecordPtr record, const char16_t* user, const SYSTEMTIME* created,
+                              const char16_t* name)
 {
     MARKUPUNDOITEM& item = Push(MARKUPUNDOITEM::kDelete, id);
     item.record = std::move(record);

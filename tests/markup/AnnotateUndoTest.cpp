@@ -14,8 +14,9 @@ using qx::markup::CMarkupWriter;
 
 namespace {
 
-class CountingView : public CAnnotateView {
-public:
+class CountingView : public CAnnotateView
+{
+  public:
     void CreateBubble() override {}
     void ShowBubble(POINT, const QString&) override {}
     void HideBubble() override {}
@@ -112,7 +113,7 @@ TEST(AnnotateUndo, DeletedElementComesBackWithItsIdentityOnTop)
     EXPECT_EQ(Count(markup), 1);
     ASSERT_EQ(markup.Undo(), 1);
     ASSERT_EQ(Count(markup), 2);
-    CAnnotateElement* back = At(markup, 1);  // drawn last
+    CAnnotateElement* back = At(markup, 1); // drawn last
     EXPECT_EQ(back->GetId(), id);
     EXPECT_EQ(QString::fromUtf16(back->GetUser()), "alice");
     EXPECT_EQ(*back->GetCreated(), created);
@@ -197,7 +198,8 @@ TEST(AnnotateClipboard, BlockCarriesOneRecordAfterItsHead)
     EXPECT_TRUE(std::all_of(block.begin() + 16 + 1437, block.end(), [](BYTE b) { return b == 0; }));
 
     // A kind without a packed form gives no block.
-    struct NoRecord : TestElement {
+    struct NoRecord : TestElement
+    {
         HRESULT Pack(MarkupRecordPtr*) const override { return S_OK; }
     };
     markup.AddElement(std::make_unique<NoRecord>(), FALSE, FALSE);
@@ -232,7 +234,7 @@ TEST(AnnotateClipboard, PasteLandsOnTheCurrentPageAndLayer)
         CAnnotateElement* e = At(target, i);
         EXPECT_EQ(e->GetType(), qx::markup::kRectangle);
         EXPECT_EQ(e->GetPage(), 1);
-        EXPECT_EQ(e->GetLayer(), 0);  // layer 0 stays
+        EXPECT_EQ(e->GetLayer(), 0); // layer 0 stays
         EXPECT_EQ(QString::fromUtf16(e->GetUser()), "dave");
         EXPECT_EQ(e->GetCreated()->wYear, before.wYear);
         double left = 0, bottom = 0;
@@ -265,11 +267,14 @@ TEST(AnnotateClipboard, BadBlocksAddNothing)
         return copy;
     };
     std::vector<std::vector<BYTE>> bad = {
-        patched(0, 1), patched(0, 3),           // other versions
-        patched(4, 2), patched(4, -1),          // more records than the block holds, a negative count
-        patched(16, 4000), patched(16, 100),    // a record running past the block, one too short
+        patched(0, 1),
+        patched(0, 3), // other versions
+        patched(4, 2),
+        patched(4, -1), // more records than the block holds, a negative count
+        patched(16, 4000),
+        patched(16, 100), // a record running past the block, one too short
         patched(16, -5),
-        std::vector<BYTE>(good.begin(), good.begin() + 12),  // cut in the head
+        std::vector<BYTE>(good.begin(), good.begin() + 12), // cut in the head
         {},
     };
     CAnnotate target;

@@ -27,7 +27,8 @@ using qx::markup::CMarkupWriter;
 
 namespace {
 
-struct Box {
+struct Box
+{
     double left, bottom, right, top;
 };
 
@@ -132,7 +133,8 @@ TEST(ElementKinds, SettersStoreStylesWhateverTheKind)
 namespace {
 
 // One kind of each record layout, with the size its record must have.
-struct RecordCase {
+struct RecordCase
+{
     const char* name;
     std::function<std::unique_ptr<CAnnotateElement>()> make;
     std::size_t size;
@@ -145,7 +147,8 @@ std::vector<RecordCase> RecordCases()
         {"rectangle", [] { return std::make_unique<CAnnotateElementRectangle>(5, 6, 70, 80); }, 1437},
         {"ellipse", [] { return std::make_unique<CAnnotateElementEllipse>(0, 0, 200, 100); }, 1437},
         {"cloud", [] { return std::make_unique<CAnnotateElementRevisionCloud>(800, 0, 0, 800); }, 1437},
-        {"rectangle eraser", [] { return std::make_unique<CAnnotateElementRectangleEraser>(90, 90, 10, 20); }, 1437},
+        {"rectangle eraser", [] { return std::make_unique<CAnnotateElementRectangleEraser>(90, 90, 10, 20); },
+         1437},
         {"freehand", [] { return std::make_unique<CAnnotateElementFreeHand>(3, kTriangle); }, 1409 + 48},
         {"polygon", [] { return std::make_unique<CAnnotateElementPolygon>(3, kTriangle); }, 1457},
         {"polyline", [] { return std::make_unique<CAnnotateElementPolyline>(2, kTriangle); }, 1409 + 32},
@@ -202,8 +205,8 @@ TEST(ElementKinds, FileEntriesRoundTripInEveryWrittenVersion)
             CMarkupWriter w(bytes);
             source->Save(w, version);
             // The class part follows the common part unpadded.
-            EXPECT_EQ(bytes.size(), CAnnotateElement::kCommonSizeV10 - (version < 10 ? 128 : 0) +
-                                        c.size - MARKUPELEMENTRECORD::kCommonSize);
+            EXPECT_EQ(bytes.size(), CAnnotateElement::kCommonSizeV10 - (version < 10 ? 128 : 0) + c.size -
+                                        MARKUPELEMENTRECORD::kCommonSize);
             const auto back = c.make();
             CMarkupReader r(bytes);
             EXPECT_EQ(back->Load(r, version), S_OK);
@@ -219,7 +222,7 @@ TEST(ElementKinds, OldArrowsTakeTheCurrentHeadSize)
     std::vector<BYTE> bytes;
     CMarkupWriter w(bytes);
     source.SaveCommon(w, 8);
-    w.WriteI32(0);  // head style, no head size before version 9
+    w.WriteI32(0); // head style, no head size before version 9
     w.WriteI32(2);
     for (double d : {0.0, 0.0, 1016.0, 0.0})
         w.WriteDouble(d);
@@ -265,7 +268,8 @@ TEST(ElementKinds, HostileCountsGiveNoPointsAndNoElement)
         EXPECT_FALSE(element);
     }
     for (std::int32_t type : {16, 17, 20, -1, 6}) {
-        EXPECT_EQ(CAnnotate::CreateElementFromRecord(patched(4, type).get(), &element), E_OUTOFMEMORY) << type;
+        EXPECT_EQ(CAnnotate::CreateElementFromRecord(patched(4, type).get(), &element), E_OUTOFMEMORY)
+            << type;
         EXPECT_FALSE(element);
     }
     CAnnotateElementLine line(0, 0, 1, 1);
@@ -297,7 +301,8 @@ TEST(ElementKinds, DuplicatesTakeAttributesAndGeometryButNoIdentity)
     ASSERT_TRUE(pc);
     EXPECT_EQ(PositionOf(*pc), (DPOINT{0, 0}));
     ExpectBox(*pc, {0, 0, 20, 30});
-    EXPECT_EQ(PointsOf(*static_cast<CAnnotateElementPoints*>(pc)), PointsOf(*static_cast<CAnnotateElementPoints*>(p)));
+    EXPECT_EQ(PointsOf(*static_cast<CAnnotateElementPoints*>(pc)),
+              PointsOf(*static_cast<CAnnotateElementPoints*>(p)));
 
     CAnnotateElement* rc = markup.DuplicateElement(r);
     ASSERT_TRUE(rc);

@@ -46,7 +46,10 @@ std::vector<DPOINT> PointsOfCall(const std::string& call)
     return points;
 }
 
-std::string Op(const std::string& call) { return call.substr(0, call.find(' ')); }
+std::string Op(const std::string& call)
+{
+    return call.substr(0, call.find(' '));
+}
 
 QImage Page(QRgb fill)
 {
@@ -132,7 +135,8 @@ TEST(ElementShapes, FillStylesExportOutlineFillAndHatches)
     EXPECT_EQ(calls[2], "SetColor 255 0 0");
     EXPECT_EQ(calls[3], outline);
 
-    struct HatchCase {
+    struct HatchCase
+    {
         int style;
         double angle1, angle2;
         bool second;
@@ -159,26 +163,35 @@ TEST(ElementShapes, FillStylesExportOutlineFillAndHatches)
     }
     rect.SetFillStyle(7);
     EXPECT_TRUE(Exported(rect).empty());
+
+    // A shape from a broken file asking for billions of hatch lines keeps only its outline.
+    CAnnotateElementRectangle huge(0, 0, 1e12, 1e12);
+    huge.SetFillStyle(6);
+    huge.SetHatchSpacing(1e-9);
+    calls = Exported(huge);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(Op(calls[0]), "Polyline");
 }
 
 TEST(ElementShapes, FilledPolygonIsHitInsideOnlyAndAnOutlineNearItsEdges)
 {
     CAnnotateElementPolygon polygon(4, kTriangle);
     polygon.SetLineWidth(40);
-    struct HitCase {
+    struct HitCase
+    {
         double x, y;
         int tolerance;
         bool filled;
         bool outline;
     };
     const HitCase cases[] = {
-        {300, 250, 0, true, false},     // inside, far from the edges
-        {300, 250, 1000, true, true},   // a huge tolerance reaches the edges, not the fill
-        {300, 95, 0, false, true},      // within half the line width below the base
-        {300, 75, 0, false, false},     // beyond it
-        {300, 75, 30, false, true},     // unless the tolerance is larger
-        {90, 480, 1000, false, true},   // outside the box, near with a huge tolerance
-        {110, 480, 50, false, false},   // inside the box, outside the triangle
+        {300, 250, 0, true, false},   // inside, far from the edges
+        {300, 250, 1000, true, true}, // a huge tolerance reaches the edges, not the fill
+        {300, 95, 0, false, true},    // within half the line width below the base
+        {300, 75, 0, false, false},   // beyond it
+        {300, 75, 30, false, true},   // unless the tolerance is larger
+        {90, 480, 1000, false, true}, // outside the box, near with a huge tolerance
+        {110, 480, 50, false, false}, // inside the box, outside the triangle
         {499, 101, 0, true, true},
     };
     for (const HitCase& c : cases) {
@@ -202,7 +215,7 @@ TEST(ElementShapes, DrawingAddsTheOffsetsAndFillsWithTheSelectedBrush)
     qx::CDeviceContext dc(image);
     dc.SelectPen(qx::DcPen::Create(qx::PS_SOLID, 1, RGB(0, 0, 255)));
     dc.SelectBrush(qx::DcBrush::Solid(RGB(255, 0, 0)));
-    CAnnotateElementRectangle rect(10, 150, 50, 190);  // device 10..50 x 10..50 on a 200 page
+    CAnnotateElementRectangle rect(10, 150, 50, 190); // device 10..50 x 10..50 on a 200 page
     rect.SetFillStyle(1);
     MARKUPDRAWCONTEXT c = Context(&dc, 100, 60);
     EXPECT_EQ(rect.Draw(&c), 1);
@@ -238,7 +251,7 @@ TEST(ElementShapes, ArrowHeadFollowsTheMappedShaft)
     arrow.SetLineWidth(40);
     auto calls = Exported(arrow);
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0], "Polyline 2: 0.00,0.00 1016.00,0.00");  // the exported shaft starts at the tip
+    EXPECT_EQ(calls[0], "Polyline 2: 0.00,0.00 1016.00,0.00"); // the exported shaft starts at the tip
     ASSERT_EQ(Op(calls[1]), "Polygon");
     const auto head = PointsOfCall(calls[1]);
     ASSERT_EQ(head.size(), 3u);
@@ -277,7 +290,7 @@ TEST(ElementShapes, CloudArcsFollowTheRectangle)
     std::vector<DPOINT> points;
     CAnnotateElementRevisionCloud square(0, 0, 800, 800);
     ASSERT_EQ(square.GetCloudPoints(&points), 1);
-    EXPECT_EQ(points.size(), 444u);  // 4 corner arcs of 47 points, 8 half arcs of 32
+    EXPECT_EQ(points.size(), 444u); // 4 corner arcs of 47 points, 8 half arcs of 32
     // The arcs meet where they started (arc points are whole units, so within one).
     EXPECT_NEAR(points.front().x, points.back().x, 1.0);
     EXPECT_NEAR(points.front().y, points.back().y, 1.0);
@@ -286,13 +299,15 @@ TEST(ElementShapes, CloudArcsFollowTheRectangle)
     backwards.GetCloudPoints(&same);
     EXPECT_EQ(same, points);
 
-    struct LayoutCase {
+    struct LayoutCase
+    {
         double w, h;
         int nx, ny;
         double s;
     };
-    for (const LayoutCase& c : {LayoutCase{800, 800, 8, 8, 100}, LayoutCase{1000, 300, 20, 6, 50},
-                                LayoutCase{1010, 300, 20, 6, 50}, LayoutCase{1060, 300, 22, 6, 1060.0 / 22}}) {
+    for (const LayoutCase& c :
+         {LayoutCase{800, 800, 8, 8, 100}, LayoutCase{1000, 300, 20, 6, 50}, LayoutCase{1010, 300, 20, 6, 50},
+          LayoutCase{1060, 300, 22, 6, 1060.0 / 22}}) {
         CAnnotateElementRevisionCloud::Layout l;
         ASSERT_TRUE(CAnnotateElementRevisionCloud::CloudLayout(c.w, c.h, &l));
         EXPECT_EQ(l.nx, c.nx) << c.w;
@@ -325,9 +340,10 @@ TEST(ElementShapes, ErasersPaintTheBackgroundOpaquely)
     eraser.SetLineWidth(10);
     CAnnotateElementRectangleEraser box(150, 150, 30, 130);
     CAnnotateElementPolygonEraser polygon(4, area);
-    struct Probe {
+    struct Probe
+    {
         CAnnotateElement* element;
-        int x, y;  // device pixel inside what it covers
+        int x, y; // device pixel inside what it covers
     };
     const Probe probes[] = {{&eraser, 100, 102}, {&box, 90, 60}, {&polygon, 70, 150}};
     for (const Probe& p : probes) {
@@ -335,11 +351,12 @@ TEST(ElementShapes, ErasersPaintTheBackgroundOpaquely)
             SCOPED_TRACE(QString::fromUtf16(p.element->GetTypeName()).toStdString());
             QImage image = Page(qRgb(128, 128, 128));
             qx::CDeviceContext dc(image);
-            dc.SetROP2(R2_MASKPEN);  // what a transparent element would be drawn with
+            dc.SetROP2(R2_MASKPEN); // what a transparent element would be drawn with
             p.element->SetTransparent(TRUE);
             MARKUPDRAWCONTEXT c = Context(&dc);
-            EXPECT_EQ(p.element->Draw(&c), 0);  // erasers paint only through DrawImage
-            EXPECT_EQ(p.element->DrawImage(&dc, 1.0, 0, 0, 0.0, 200, 200, nullptr, FALSE, FALSE, background), 1);
+            EXPECT_EQ(p.element->Draw(&c), 0); // erasers paint only through DrawImage
+            EXPECT_EQ(p.element->DrawImage(&dc, 1.0, 0, 0, 0.0, 200, 200, nullptr, FALSE, FALSE, background),
+                      1);
             const QRgb want = background ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
             EXPECT_EQ(image.pixel(p.x, p.y), want);
             EXPECT_EQ(image.pixel(195, 5), qRgb(128, 128, 128));

@@ -39,8 +39,7 @@ CAnnotateElementArrow::CAnnotateElementArrow(const CAnnotateElementArrow* source
     if (!source)
         return;
     TakeAttributes(*source);
-    SetPoints(source->GetPointCount(), source->m_points.data(), source->m_nArrowStyle,
-              source->m_dArrowSize);
+    SetPoints(source->GetPointCount(), source->m_points.data(), source->m_nArrowStyle, source->m_dArrowSize);
 }
 
 void CAnnotateElementArrow::SetPoints(int count, const DPOINT* points, int headStyle, double headSize)
@@ -53,7 +52,7 @@ void CAnnotateElementArrow::SetPoints(int count, const DPOINT* points, int headS
 CAnnotateElementArrow::Head CAnnotateElementArrow::HeadGeometry(const DPOINT& p0, const DPOINT& p1,
                                                                 double length, double inset)
 {
-    constexpr double kHalfHead = 0.19634954084936207;  // pi/16: a head of 22.5 degrees
+    constexpr double kHalfHead = 0.19634954084936207; // pi/16: a head of 22.5 degrees
     const double a = std::atan2(p1.y - p0.y, p1.x - p0.x);
     return {{p0.x + length * std::cos(a + kHalfHead), p0.y + length * std::sin(a + kHalfHead)},
             {p0.x + length * std::cos(a - kHalfHead), p0.y + length * std::sin(a - kHalfHead)},

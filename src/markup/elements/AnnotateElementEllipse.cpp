@@ -40,7 +40,7 @@ void CAnnotateElementEllipse::SetBoundary(double x1, double y1, double x2, doubl
 
 std::vector<DPOINT> CAnnotateElementEllipse::Outline() const
 {
-    constexpr double kStep = 0.10471975511965977;  // 6 degrees
+    constexpr double kStep = 0.10471975511965977; // 6 degrees
     std::vector<DPOINT> points;
     try {
         points.resize(kOutlinePoints);
@@ -50,7 +50,8 @@ std::vector<DPOINT> CAnnotateElementEllipse::Outline() const
     // The angle is accumulated step by step, as every stored drawing of an ellipse was made.
     double theta = 0.0;
     for (int k = 0; k < kOutlinePoints - 1; ++k) {
-        points[static_cast<std::size_t>(k)] = {m_dX1 + m_dX2 * std::cos(theta), m_dY1 + m_dY2 * std::sin(theta)};
+        points[static_cast<std::size_t>(k)] = {m_dX1 + m_dX2 * std::cos(theta),
+                                               m_dY1 + m_dY2 * std::sin(theta)};
         theta += kStep;
     }
     points.back() = points.front();
@@ -80,8 +81,7 @@ int CAnnotateElementEllipse::Export(CExport* exporter, double scale, double xOff
     return ExportClosedShape(exporter, *this, points, scale);
 }
 
-int CAnnotateElementEllipse::GetInfoText(QString* text, BOOL metric, double scale,
-                                         const char16_t* unitName)
+int CAnnotateElementEllipse::GetInfoText(QString* text, BOOL metric, double scale, const char16_t* unitName)
 {
     if (!text)
         return 0;
@@ -90,9 +90,10 @@ int CAnnotateElementEllipse::GetInfoText(QString* text, BOOL metric, double scal
     const double rx = m_dX2 * f;
     const double ry = m_dY2 * f;
     const QString unit = unitName ? QString::fromUtf16(unitName) : AreaUnit(metric);
-    *text += QStringLiteral("\nCenter X: ") + InfoNumber((m_dX + m_dX1) * f) + QStringLiteral("\nCenter Y: ") +
-             InfoNumber((m_dY + m_dY1) * f) + QStringLiteral("\nRadius X: ") + InfoNumber(rx) + QStringLiteral("\nRadius Y: ") +
-             InfoNumber(ry) + u'\n' + InfoLabel(42) + QStringLiteral(" : ") + InfoNumber(std::numbers::pi * rx * ry) +
-             u' ' + unit;
+    *text += QStringLiteral("\nCenter X: ") + InfoNumber((m_dX + m_dX1) * f) +
+             QStringLiteral("\nCenter Y: ") + InfoNumber((m_dY + m_dY1) * f) +
+             QStringLiteral("\nRadius X: ") + InfoNumber(rx) + QStringLiteral("\nRadius Y: ") +
+             InfoNumber(ry) + u'\n' + InfoLabel(42) + QStringLiteral(" : ") +
+             InfoNumber(std::numbers::pi * rx * ry) + u' ' + unit;
     return 0;
 }

@@ -23,8 +23,8 @@ int CAnnotateElementEraser::DrawImage(qx::CDeviceContext* dc, double zoom, int x
                                       double rotation, int pageWidth, int pageHeight, const RECT*,
                                       BOOL mirrorX, BOOL mirrorY, COLORREF background)
 {
-    const MARKUPDRAWCONTEXT c = ImageContext(dc, zoom, xOffset, yOffset, rotation, pageWidth,
-                                             pageHeight, mirrorX, mirrorY, background);
+    const MARKUPDRAWCONTEXT c = ImageContext(dc, zoom, xOffset, yOffset, rotation, pageWidth, pageHeight,
+                                             mirrorX, mirrorY, background);
     DevicePoints d;
     if (!dc || !MapToDevice(c, m_dX, m_dY, m_points, &d))
         return 0;
@@ -33,8 +33,8 @@ int CAnnotateElementEraser::DrawImage(qx::CDeviceContext* dc, double zoom, int x
 }
 
 int CAnnotateElementEraser::Export(CExport* exporter, double scale, double xOffset, double yOffset,
-                                  double rotation, int pageWidth, int pageHeight, BOOL mirrorX,
-                                  BOOL mirrorY) const
+                                   double rotation, int pageWidth, int pageHeight, BOOL mirrorX,
+                                   BOOL mirrorY) const
 {
     const PageMapping m{scale, xOffset, yOffset, rotation, pageWidth, pageHeight, mirrorX, mirrorY};
     return ExportOpen(exporter, m);

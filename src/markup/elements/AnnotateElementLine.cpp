@@ -70,8 +70,9 @@ int CAnnotateElementLine::GetInfoText(QString* text, BOOL metric, double scale, 
     const double x2 = (m_dX + m_dX2) * f;
     const double y2 = (m_dY + m_dY2) * f;
     const QString unit = unitName ? QString::fromUtf16(unitName) : LengthUnit(metric);
-    *text += QStringLiteral("\nX1: ") + InfoNumber(x1) + QStringLiteral("\nY1: ") + InfoNumber(y1) + QStringLiteral("\nX2: ") + InfoNumber(x2) +
-             QStringLiteral("\nY2: ") + InfoNumber(y2) + QStringLiteral("\n\n") + InfoLabel(40) + QStringLiteral(" : ") +
+    *text += QStringLiteral("\nX1: ") + InfoNumber(x1) + QStringLiteral("\nY1: ") + InfoNumber(y1) +
+             QStringLiteral("\nX2: ") + InfoNumber(x2) + QStringLiteral("\nY2: ") + InfoNumber(y2) +
+             QStringLiteral("\n\n") + InfoLabel(40) + QStringLiteral(" : ") +
              InfoNumber(qx::util::PointDistance(x1, y1, x2, y2)) + u' ' + unit;
     return 0;
 }

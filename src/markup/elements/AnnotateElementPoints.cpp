@@ -142,7 +142,8 @@ HRESULT CAnnotateElementPoints::PackPointList(MarkupRecordPtr* record, std::size
     if (!record)
         return E_POINTER;
     const std::size_t n = m_points.size();
-    if (n > (static_cast<std::size_t>(INT32_MAX) - MARKUPELEMENTRECORD::kCommonSize - headSize - 4) / kPointSize)
+    if (n >
+        (static_cast<std::size_t>(INT32_MAX) - MARKUPELEMENTRECORD::kCommonSize - headSize - 4) / kPointSize)
         return E_OUTOFMEMORY;
     MarkupRecordPtr packed = NewRecord(headSize + 4 + n * kPointSize);
     if (!packed)

@@ -19,11 +19,14 @@ CAnnotateElementPolygon::CAnnotateElementPolygon(const CAnnotateElementPolygon* 
 {
 }
 
-int CAnnotateElementPolygon::Draw(MARKUPDRAWCONTEXT* c) { return DrawClosed(c); }
+int CAnnotateElementPolygon::Draw(MARKUPDRAWCONTEXT* c)
+{
+    return DrawClosed(c);
+}
 
 int CAnnotateElementPolygon::Export(CExport* exporter, double scale, double xOffset, double yOffset,
-                                  double rotation, int pageWidth, int pageHeight, BOOL mirrorX,
-                                  BOOL mirrorY) const
+                                    double rotation, int pageWidth, int pageHeight, BOOL mirrorX,
+                                    BOOL mirrorY) const
 {
     const PageMapping m{scale, xOffset, yOffset, rotation, pageWidth, pageHeight, mirrorX, mirrorY};
     return ExportClosed(exporter, m);
@@ -38,8 +41,7 @@ BOOL CAnnotateElementPolygon::HitTest(double x, double y, int tolerance) const
     return NearPolyline(m_points, x - m_dX, y - m_dY, t);
 }
 
-int CAnnotateElementPolygon::GetInfoText(QString* text, BOOL metric, double scale,
-                                         const char16_t* unitName)
+int CAnnotateElementPolygon::GetInfoText(QString* text, BOOL metric, double scale, const char16_t* unitName)
 {
     if (!text)
         return 0;

@@ -17,13 +17,12 @@ CAnnotateElementPolygonEraser::CAnnotateElementPolygonEraser(const CAnnotateElem
 {
 }
 
-int CAnnotateElementPolygonEraser::DrawImage(qx::CDeviceContext* dc, double zoom, int xOffset,
-                                             int yOffset, double rotation, int pageWidth,
-                                             int pageHeight, const RECT*, BOOL mirrorX, BOOL mirrorY,
-                                             COLORREF background)
+int CAnnotateElementPolygonEraser::DrawImage(qx::CDeviceContext* dc, double zoom, int xOffset, int yOffset,
+                                             double rotation, int pageWidth, int pageHeight, const RECT*,
+                                             BOOL mirrorX, BOOL mirrorY, COLORREF background)
 {
-    const MARKUPDRAWCONTEXT c = ImageContext(dc, zoom, xOffset, yOffset, rotation, pageWidth,
-                                             pageHeight, mirrorX, mirrorY, background);
+    const MARKUPDRAWCONTEXT c = ImageContext(dc, zoom, xOffset, yOffset, rotation, pageWidth, pageHeight,
+                                             mirrorX, mirrorY, background);
     DevicePoints d;
     if (!dc || !MapToDevice(c, m_dX, m_dY, m_points, &d))
         return 0;
@@ -32,8 +31,8 @@ int CAnnotateElementPolygonEraser::DrawImage(qx::CDeviceContext* dc, double zoom
 }
 
 int CAnnotateElementPolygonEraser::Export(CExport* exporter, double scale, double xOffset, double yOffset,
-                                  double rotation, int pageWidth, int pageHeight, BOOL mirrorX,
-                                  BOOL mirrorY) const
+                                          double rotation, int pageWidth, int pageHeight, BOOL mirrorX,
+                                          BOOL mirrorY) const
 {
     const PageMapping m{scale, xOffset, yOffset, rotation, pageWidth, pageHeight, mirrorX, mirrorY};
     std::vector<DPOINT> points;
@@ -60,7 +59,8 @@ int CAnnotateElementPolygonEraser::GetInfoText(QString* text, BOOL metric, doubl
     QString areaUnit;
     AreaAndPerimeter(metric, scale, unitName, &area, &perimeter, &areaUnit);
     const QString perimeterUnit = metric ? QStringLiteral("mm") : QStringLiteral("in");
-    *text += QStringLiteral("\nPoints   : ") + QString::number(GetPointCount()) + QStringLiteral("\nArea     : ") + InfoNumber(area) +
-             u' ' + areaUnit + QStringLiteral("\nPerimeter: ") + InfoNumber(perimeter) + u' ' + perimeterUnit;
+    *text += QStringLiteral("\nPoints   : ") + QString::number(GetPointCount()) +
+             QStringLiteral("\nArea     : ") + InfoNumber(area) + u' ' + areaUnit +
+             QStringLiteral("\nPerimeter: ") + InfoNumber(perimeter) + u' ' + perimeterUnit;
     return 0;
 }

@@ -19,11 +19,14 @@ CAnnotateElementPolyline::CAnnotateElementPolyline(const CAnnotateElementPolylin
 {
 }
 
-int CAnnotateElementPolyline::Draw(MARKUPDRAWCONTEXT* c) { return DrawOpen(c); }
+int CAnnotateElementPolyline::Draw(MARKUPDRAWCONTEXT* c)
+{
+    return DrawOpen(c);
+}
 
 int CAnnotateElementPolyline::Export(CExport* exporter, double scale, double xOffset, double yOffset,
-                                  double rotation, int pageWidth, int pageHeight, BOOL mirrorX,
-                                  BOOL mirrorY) const
+                                     double rotation, int pageWidth, int pageHeight, BOOL mirrorX,
+                                     BOOL mirrorY) const
 {
     const PageMapping m{scale, xOffset, yOffset, rotation, pageWidth, pageHeight, mirrorX, mirrorY};
     return ExportOpen(exporter, m);
@@ -35,8 +38,7 @@ BOOL CAnnotateElementPolyline::HitTest(double x, double y, int tolerance) const
     return NearPolyline(m_points, x - m_dX, y - m_dY, t);
 }
 
-int CAnnotateElementPolyline::GetInfoText(QString* text, BOOL metric, double scale,
-                                          const char16_t* unitName)
+int CAnnotateElementPolyline::GetInfoText(QString* text, BOOL metric, double scale, const char16_t* unitName)
 {
     if (!text)
         return 0;

@@ -60,8 +60,7 @@ int CAnnotateElementRectangle::Export(CExport* exporter, double scale, double xO
     return ExportClosedShape(exporter, *this, box, scale);
 }
 
-int CAnnotateElementRectangle::GetInfoText(QString* text, BOOL metric, double scale,
-                                           const char16_t* unitName)
+int CAnnotateElementRectangle::GetInfoText(QString* text, BOOL metric, double scale, const char16_t* unitName)
 {
     if (!text)
         return 0;

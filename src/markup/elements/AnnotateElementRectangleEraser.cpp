@@ -17,7 +17,8 @@ CAnnotateElementRectangleEraser::CAnnotateElementRectangleEraser(const MARKUPELE
 {
 }
 
-CAnnotateElementRectangleEraser::CAnnotateElementRectangleEraser(const CAnnotateElementRectangleEraser* source)
+CAnnotateElementRectangleEraser::CAnnotateElementRectangleEraser(
+    const CAnnotateElementRectangleEraser* source)
     : CAnnotateElementCorners(kRectangleEraser, source)
 {
 }
@@ -27,15 +28,14 @@ void CAnnotateElementRectangleEraser::SetBoundary(double x1, double y1, double x
     PlaceCorners(x1, y1, x2, y2);
 }
 
-int CAnnotateElementRectangleEraser::DrawImage(qx::CDeviceContext* dc, double zoom, int xOffset,
-                                               int yOffset, double rotation, int pageWidth,
-                                               int pageHeight, const RECT*, BOOL mirrorX,
-                                               BOOL mirrorY, COLORREF background)
+int CAnnotateElementRectangleEraser::DrawImage(qx::CDeviceContext* dc, double zoom, int xOffset, int yOffset,
+                                               double rotation, int pageWidth, int pageHeight, const RECT*,
+                                               BOOL mirrorX, BOOL mirrorY, COLORREF background)
 {
     if (!dc)
         return 0;
-    const MARKUPDRAWCONTEXT c = ImageContext(dc, zoom, xOffset, yOffset, rotation, pageWidth,
-                                             pageHeight, mirrorX, mirrorY, background);
+    const MARKUPDRAWCONTEXT c = ImageContext(dc, zoom, xOffset, yOffset, rotation, pageWidth, pageHeight,
+                                             mirrorX, mirrorY, background);
     const auto box = CAnnotateElementRectangle::BoxOutline(ModelToDevice(c, m_dX + m_dX1, m_dY + m_dY1),
                                                            ModelToDevice(c, m_dX + m_dX2, m_dY + m_dY2));
     std::vector<POINT> points;
@@ -45,9 +45,9 @@ int CAnnotateElementRectangleEraser::DrawImage(qx::CDeviceContext* dc, double zo
     return 1;
 }
 
-int CAnnotateElementRectangleEraser::Export(CExport* exporter, double scale, double xOffset,
-                                            double yOffset, double rotation, int pageWidth,
-                                            int pageHeight, BOOL mirrorX, BOOL mirrorY) const
+int CAnnotateElementRectangleEraser::Export(CExport* exporter, double scale, double xOffset, double yOffset,
+                                            double rotation, int pageWidth, int pageHeight, BOOL mirrorX,
+                                            BOOL mirrorY) const
 {
     if (!exporter)
         return 0;

@@ -130,9 +130,9 @@ int CAnnotateElementRevisionCloud::Draw(MARKUPDRAWCONTEXT* c)
     return DrawClosedShape(*c, *this, d, static_cast<int>(d.points.size()));
 }
 
-int CAnnotateElementRevisionCloud::Export(CExport* exporter, double scale, double xOffset,
-                                          double yOffset, double rotation, int pageWidth,
-                                          int pageHeight, BOOL mirrorX, BOOL mirrorY) const
+int CAnnotateElementRevisionCloud::Export(CExport* exporter, double scale, double xOffset, double yOffset,
+                                          double rotation, int pageWidth, int pageHeight, BOOL mirrorX,
+                                          BOOL mirrorY) const
 {
     const PageMapping m{scale, xOffset, yOffset, rotation, pageWidth, pageHeight, mirrorX, mirrorY};
     std::vector<DPOINT> cloud;

@@ -9,6 +9,7 @@
 
 #include <QPainter>
 #include <QPoint>
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -39,11 +40,39 @@ QColor FromArgb(const std::uint32_t* argb, COLORREF fallback)
     return QColor(GetRValue(fallback), GetGValue(fallback), GetBValue(fallback));
 }
 
+// Hatch lines of one family across a shape: enough for the densest hatch of a whole sheet, yet a
+// shape from a broken file (huge coordinates, a spacing near 0) cannot keep the drawing busy for
+// minutes. Beyond it a hatch would paint the area solid anyway; the outline is still drawn.
+constexpr double kMaxHatchLines = 100000.0;
+
+bool HatchFits(std::span<const DPOINT> points, double spacing)
+{
+    double minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
+    for (const DPOINT& p : points) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    // Hatch lines are anchored to the origin, so they run from there across the shape; the
+    // hatch functions draw spacings below one unit one unit apart.
+    const double reach = std::max({std::fabs(minX), std::fabs(maxX), std::fabs(minY), std::fabs(maxY)});
+    const double lines =
+        (2.0 * reach + std::hypot(maxX - minX, maxY - minY)) / std::max(std::fabs(spacing), 1.0);
+    return lines <= kMaxHatchLines;
+}
+
 } // namespace
 
-int DeviceInt(double v) { return qx::model::ClampToInt(v); }
+int DeviceInt(double v)
+{
+    return qx::model::ClampToInt(v);
+}
 
-POINT DeviceIntPoint(const DPOINT& p) { return {DeviceInt(p.x), DeviceInt(p.y)}; }
+POINT DeviceIntPoint(const DPOINT& p)
+{
+    return {DeviceInt(p.x), DeviceInt(p.y)};
+}
 
 bool MapToDevice(const MARKUPDRAWCONTEXT& c, double x, double y, std::span<const DPOINT> relative,
                  DevicePoints* out)
@@ -79,23 +108,40 @@ bool MapToPage(const PageMapping& m, double x, double y, std::span<const DPOINT>
 
 bool FillStyleHatch(int fillStyle, double spacing, HatchFamilies* f)
 {
-    constexpr double kDown = -1.5707963267948966;   // -pi/2
-    constexpr double kFalling = -0.7853981633974483;  // -pi/4
-    constexpr double kRising = 2.356194490192345;   // 3pi/4
+    constexpr double kDown = -1.5707963267948966;    // -pi/2
+    constexpr double kFalling = -0.7853981633974483; // -pi/4
+    constexpr double kRising = 2.356194490192345;    // 3pi/4
     *f = HatchFamilies{};
     switch (fillStyle) {
-    case 2: *f = {0.0, spacing, 0.0, 0.0}; return true;
-    case 3: *f = {kDown, spacing, 0.0, 0.0}; return true;
-    case 4: *f = {0.0, spacing, kDown, spacing}; return true;
-    case 5: *f = {kFalling, spacing, 0.0, 0.0}; return true;
-    case 6: *f = {kFalling, spacing, kRising, spacing}; return true;
-    default: return false;
+    case 2:
+        *f = {0.0, spacing, 0.0, 0.0};
+        return true;
+    case 3:
+        *f = {kDown, spacing, 0.0, 0.0};
+        return true;
+    case 4:
+        *f = {0.0, spacing, kDown, spacing};
+        return true;
+    case 5:
+        *f = {kFalling, spacing, 0.0, 0.0};
+        return true;
+    case 6:
+        *f = {kFalling, spacing, kRising, spacing};
+        return true;
+    default:
+        return false;
     }
 }
 
-QColor LineColorOf(const MARKUPDRAWCONTEXT& c, COLORREF fallback) { return FromArgb(c.argbPenColor, fallback); }
+QColor LineColorOf(const MARKUPDRAWCONTEXT& c, COLORREF fallback)
+{
+    return FromArgb(c.argbPenColor, fallback);
+}
 
-QColor FillColorOf(const MARKUPDRAWCONTEXT& c, COLORREF fallback) { return FromArgb(c.argbFillColor, fallback); }
+QColor FillColorOf(const MARKUPDRAWCONTEXT& c, COLORREF fallback)
+{
+    return FromArgb(c.argbFillColor, fallback);
+}
 
 QPen OutlinePen(const MARKUPDRAWCONTEXT& c, const CAnnotateElement& e)
 {
@@ -119,9 +165,10 @@ int DrawClosedShape(const MARKUPDRAWCONTEXT& c, const CAnnotateElement& e, const
     if (n == 0)
         return 1;
     HatchFamilies h;
-    const bool hatched = FillStyleHatch(fillStyle, e.GetHatchSpacing() * c.zoom, &h);
-    if (fillStyle != 0 && fillStyle != 1 && !hatched)
+    const bool hatchStyle = FillStyleHatch(fillStyle, e.GetHatchSpacing() * c.zoom, &h);
+    if (fillStyle != 0 && fillStyle != 1 && !hatchStyle)
         return 1;
+    const bool hatched = hatchStyle && HatchFits(d.exact, h.spacing1);
 
     if (c.graphics) {
         QPainter& painter = c.graphics->Painter();
@@ -132,9 +179,8 @@ int DrawClosedShape(const MARKUPDRAWCONTEXT& c, const CAnnotateElement& e, const
             painter.setPen(Qt::NoPen);
             painter.setBrush(FillColorOf(c, fillColor));
             painter.drawPolygon(q.data(), n, Qt::OddEvenFill);
-            const bool sameColors = c.argbPenColor && c.argbFillColor
-                                        ? *c.argbPenColor == *c.argbFillColor
-                                        : color == fillColor;
+            const bool sameColors =
+                c.argbPenColor && c.argbFillColor ? *c.argbPenColor == *c.argbFillColor : color == fillColor;
             if (!sameColors) {
                 painter.setPen(outline);
                 painter.setBrush(Qt::NoBrush);
@@ -147,8 +193,8 @@ int DrawClosedShape(const MARKUPDRAWCONTEXT& c, const CAnnotateElement& e, const
             if (hatched) {
                 QPen hatchPen(LineColorOf(c, color));
                 hatchPen.setWidthF(1.0);
-                qx::model::HatchFillPolygonGdiPlus(painter, hatchPen, Pairs(d.exact), n, h.angle1,
-                                                   h.spacing1, h.angle2, h.spacing2);
+                qx::model::HatchFillPolygonGdiPlus(painter, hatchPen, Pairs(d.exact), n, h.angle1, h.spacing1,
+                                                   h.angle2, h.spacing2);
             }
         }
         painter.restore();
@@ -179,7 +225,8 @@ int ExportClosedShape(CExport* exporter, const CAnnotateElement& e, std::span<co
     if (n == 0)
         return 1;
     HatchFamilies h;
-    const bool hatched = FillStyleHatch(fillStyle, e.GetHatchSpacing() * scale, &h);
+    const bool hatchStyle = FillStyleHatch(fillStyle, e.GetHatchSpacing() * scale, &h);
+    const bool hatched = hatchStyle && HatchFits(points, h.spacing1);
     if (fillStyle == 1) {
         if (fillColor == color) {
             exporter->Polygon(points.data(), n);
@@ -189,7 +236,7 @@ int ExportClosedShape(CExport* exporter, const CAnnotateElement& e, std::span<co
             SetExportColor(exporter, color);
             exporter->Polyline(points.data(), n);
         }
-    } else if (fillStyle == 0 || hatched) {
+    } else if (fillStyle == 0 || hatchStyle) {
         exporter->Polyline(points.data(), n);
         if (hatched)
             exporter->HatchFillPolygon(points.data(), n, h.angle1, h.spacing1, h.angle2, h.spacing2);
@@ -226,9 +273,8 @@ void SetExportColor(CExport* exporter, COLORREF color)
                        static_cast<BYTE>(GetBValue(color)));
 }
 
-MARKUPDRAWCONTEXT ImageContext(qx::CDeviceContext* dc, double zoom, int xOffset, int yOffset,
-                               double rotation, int pageWidth, int pageHeight, BOOL mirrorX,
-                               BOOL mirrorY, COLORREF background)
+MARKUPDRAWCONTEXT ImageContext(qx::CDeviceContext* dc, double zoom, int xOffset, int yOffset, double rotation,
+                               int pageWidth, int pageHeight, BOOL mirrorX, BOOL mirrorY, COLORREF background)
 {
     MARKUPDRAWCONTEXT c;
     c.dc = dc;
@@ -244,8 +290,8 @@ MARKUPDRAWCONTEXT ImageContext(qx::CDeviceContext* dc, double zoom, int xOffset,
     return c;
 }
 
-void PaintOver(qx::CDeviceContext& dc, const std::vector<POINT>& points, COLORREF background,
-               int penWidth, bool filled)
+void PaintOver(qx::CDeviceContext& dc, const std::vector<POINT>& points, COLORREF background, int penWidth,
+               bool filled)
 {
     if (points.empty())
         return;
@@ -263,20 +309,35 @@ void PaintOver(qx::CDeviceContext& dc, const std::vector<POINT>& points, COLORRE
     dc.SelectPen(oldPen);
 }
 
-QString InfoNumber(double value) { return qx::CFormatQ("%2.4f", value); }
+QString InfoNumber(double value)
+{
+    return qx::CFormatQ("%2.4f", value);
+}
 
-QString InfoLabel(int number) { return theSettings.GetTranslatedString(3, number); }
+QString InfoLabel(int number)
+{
+    return theSettings.GetTranslatedString(3, number);
+}
 
-double InfoFactor(BOOL metric) { return metric ? 25.4 / 1016.0 : 1.0 / 1016.0; }
+double InfoFactor(BOOL metric)
+{
+    return metric ? 25.4 / 1016.0 : 1.0 / 1016.0;
+}
 
 double InfoScale(BOOL metric, double scale)
 {
     return scale != 0.0 ? InfoFactor(metric) * scale : InfoFactor(metric);
 }
 
-QString LengthUnit(BOOL metric) { return metric ? QStringLiteral("mm") : QStringLiteral("\""); }
+QString LengthUnit(BOOL metric)
+{
+    return metric ? QStringLiteral("mm") : QStringLiteral("\"");
+}
 
-QString AreaUnit(BOOL metric) { return metric ? QStringLiteral("mm\u00B2") : QStringLiteral("sq.in."); }
+QString AreaUnit(BOOL metric)
+{
+    return metric ? QStringLiteral("mm\u00B2") : QStringLiteral("sq.in.");
+}
 
 bool NearPolyline(std::span<const DPOINT> points, double x, double y, double tolerance)
 {

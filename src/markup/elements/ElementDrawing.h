@@ -15,7 +15,8 @@
 namespace qx::markup {
 
 // Where Export maps model points: the output transform with its arguments kept together.
-struct PageMapping {
+struct PageMapping
+{
     double scale;
     double xOffset;
     double yOffset;
@@ -27,8 +28,7 @@ struct PageMapping {
 
     DPOINT operator()(double x, double y) const
     {
-        return ModelToPage(x, y, scale, xOffset, yOffset, rotation, pageWidth, pageHeight, mirrorX,
-                           mirrorY);
+        return ModelToPage(x, y, scale, xOffset, yOffset, rotation, pageWidth, pageHeight, mirrorX, mirrorY);
     }
 };
 
@@ -39,7 +39,8 @@ POINT DeviceIntPoint(const DPOINT& p);
 
 // The points of an element (relative to its position) mapped to the device: as doubles (for
 // the hatch functions) and truncated (for everything else). Empty when out of memory.
-struct DevicePoints {
+struct DevicePoints
+{
     std::vector<DPOINT> exact;
     std::vector<POINT> points;
 };
@@ -49,7 +50,8 @@ bool MapToPage(const PageMapping& m, double x, double y, std::span<const DPOINT>
                std::vector<DPOINT>* out);
 
 // The hatch families of a fill style: angle and spacing of each (spacing 0: no family).
-struct HatchFamilies {
+struct HatchFamilies
+{
     double angle1 = 0.0;
     double spacing1 = 0.0;
     double angle2 = 0.0;
@@ -77,13 +79,13 @@ int DrawOpenPolyline(const MARKUPDRAWCONTEXT& c, const CAnnotateElement& e, cons
 void SetExportColor(CExport* exporter, COLORREF color);
 
 // The arguments of DrawImage as draw parameters, for the point mapping.
-MARKUPDRAWCONTEXT ImageContext(qx::CDeviceContext* dc, double zoom, int xOffset, int yOffset,
-                               double rotation, int pageWidth, int pageHeight, BOOL mirrorX,
-                               BOOL mirrorY, COLORREF background);
+MARKUPDRAWCONTEXT ImageContext(qx::CDeviceContext* dc, double zoom, int xOffset, int yOffset, double rotation,
+                               int pageWidth, int pageHeight, BOOL mirrorX, BOOL mirrorY,
+                               COLORREF background);
 // Paints over the drawing in the background colour, always copying: an eraser hides what lies
 // below even when it is marked transparent. An open stroke of penWidth, or a filled polygon.
-void PaintOver(qx::CDeviceContext& dc, const std::vector<POINT>& points, COLORREF background,
-               int penWidth, bool filled);
+void PaintOver(qx::CDeviceContext& dc, const std::vector<POINT>& points, COLORREF background, int penWidth,
+               bool filled);
 
 // Numbers of info texts: "%2.4f" with '.' whatever the locale.
 QString InfoNumber(double value);
