@@ -3,6 +3,9 @@
 // version, the second the kind). Nothing reads past the data, and what was made packs, comes
 // back from its record and exports.
 #include "markup/Annotate.h"
+#include "platform/DeviceContext.h"
+
+#include <QImage>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +14,27 @@
 
 namespace {
 
-void Exercise(const CAnnotateElement& element)
+void Exercise(CAnnotateElement& element)
 {
+    // Drawn plainly and anti-aliased on a small page, as the view draws it.
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (bool smooth : {false, true}) {
+        qx::CDeviceContext dc(image);
+        dc.SetAntialiasing(smooth);
+        MARKUPDRAWCONTEXT c;
+        c.dc = &dc;
+        c.graphics = smooth ? &dc : nullptr;
+        c.zoom = 0.01;
+        c.rotation = smooth ? 30.0 : 0.0;
+        c.pageWidth = 6400;
+        c.pageHeight = 4800;
+        if (!element.Draw(&c))
+            element.DrawImage(&dc, c.zoom, 0, 0, c.rotation, c.pageWidth, c.pageHeight, nullptr, FALSE, FALSE,
+                              0);
+    }
+    QString text;
+    element.GetInfoText(&text, TRUE, 2.0, u"m");
     CExport exporter;
     element.Export(&exporter, 0.5, 10, 20, 30.0, 40000, 30000, FALSE, TRUE);
     MarkupRecordPtr record;
