@@ -235,6 +235,33 @@ TEST(ElementShapes, DrawingAddsTheOffsetsAndFillsWithTheSelectedBrush)
     EXPECT_EQ(rect.Draw(&g), 1);
     EXPECT_EQ(smooth.pixel(130, 90), qRgb(0, 255, 0));
     EXPECT_EQ(smooth.pixel(30, 30), qRgb(255, 255, 255));
+
+    // Hatches: lines across the inside, neither empty nor solid, on both paths.
+    rect.SetHatchSpacing(8.0);
+    for (int style : {2, 3}) {
+        for (bool antialiased : {false, true}) {
+            SCOPED_TRACE(std::to_string(style) + (antialiased ? " smooth" : " plain"));
+            QImage hatched = Page(qRgb(255, 255, 255));
+            qx::CDeviceContext hdc(hatched);
+            hdc.SetAntialiasing(antialiased);
+            hdc.SelectPen(qx::DcPen::Create(qx::PS_SOLID, 1, RGB(0, 0, 255)));
+            MARKUPDRAWCONTEXT h = Context(antialiased ? nullptr : &hdc);
+            if (antialiased) {
+                h.graphics = &hdc;
+                h.argbPenColor = &line;
+            }
+            rect.SetFillStyle(style);
+            EXPECT_EQ(rect.Draw(&h), 1);
+            int ink = 0;
+            for (int k = 14; k <= 46; ++k) {
+                // Across the lines: down a column for horizontal ones, along a row for vertical.
+                const QRgb px = style == 2 ? hatched.pixel(30, k) : hatched.pixel(k, 30);
+                ink += px != qRgb(255, 255, 255);
+            }
+            EXPECT_GT(ink, 0);
+            EXPECT_LT(ink, 33);
+        }
+    }
 }
 
 TEST(ElementShapes, ArrowHeadFollowsTheMappedShaft)
