@@ -1,6 +1,7 @@
 #include "docview/DocumentConversion.h"
 
 #include "app/Settings.h"
+#include "docview/FrameServices.h"
 #include "export/Export.h"
 #include "export/pdf/PdfExport.h"
 #include "model/ConversionLog.h"
@@ -89,7 +90,7 @@ void SetDeviceOptions(CExport& device, const CONVERSIONSOURCE& source)
         device.SetBackgroundColor(theSettings.GetBackgroundColor(model.GetFileType()));
     device.SetArcResolution(theSettings.ArcResolution);
     if (!theSettings.SavePassword.isEmpty())
-        device.SetPassword(theSettings.SavePassword.utf16());
+        device.SetPassword(reinterpret_cast<const char16_t*>(theSettings.SavePassword.utf16()));
     device.SetPermissions(theSettings.AllowPrinting, theSettings.AllowCopying, theSettings.AllowModifications);
     device.SetUseWindowsLineStyles(theSettings.UseWindowsLineStyles);
 }
@@ -157,6 +158,23 @@ public:
 
 private:
     std::FILE* m_file = nullptr;
+};
+
+// The frame's "Converting file" panes for the time of the writing.
+class FrameProgress {
+public:
+    FrameProgress()
+    {
+        if (auto* frame = qx::docview::Frame())
+            frame->BeginProgress(0, qx::docview::kProgressConverting);
+    }
+    ~FrameProgress()
+    {
+        if (auto* frame = qx::docview::Frame())
+            frame->EndProgress();
+    }
+    FrameProgress(const FrameProgress&) = delete;
+    FrameProgress& operator=(const FrameProgress&) = delete;
 };
 
 class Conversion {
@@ -245,6 +263,7 @@ ConversionResult Conversion::Run()
     RotateSize(m_request.rotation, size);
 
     qx::Progress().BeginProgress();
+    FrameProgress shown;
     if (theSettings.MultiFile && m_source.pageCount > 1)
         return OneFilePerPage();
     return OneFile(std::move(device), scale, size);

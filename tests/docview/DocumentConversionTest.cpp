@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "export/ExportTestSupport.h"
 #include "model/Zuvezed.h"
+#include "platform/Format.h"
 #include "support/OutsideTools.h"
 #include "support/RecordingPrompt.h"
 #include "support/TempFolder.h"
@@ -240,8 +241,9 @@ TEST_F(Conversion, LargePdfQuestions)
         if (c.pageWidth > 0) {
             const std::string bytes = qx::test::ReadFileBytes(out);
             EXPECT_EQ(bytes.find("/UserUnit") != std::string::npos, c.userUnit != nullptr);
-            if (c.userUnit)
+            if (c.userUnit) {
                 EXPECT_NE(bytes.find(c.userUnit), std::string::npos);
+            }
             double w = 0, h = 0;
             ASSERT_TRUE(qx::test::PdfPageSize(out, w, h));
             EXPECT_NEAR(w, c.pageWidth, 0.5);

@@ -41,7 +41,7 @@ TEST(PenTableFile, ResetTableWritesKeepValuesAndReadsBackReset)
         ASSERT_TRUE(qx::docview::WritePenTableFile(path, reset));
     }
     const std::string text = qx::test::ReadFileBytes(path);
-    EXPECT_EQ(text.substr(0, 58), "Quorvex Pen Table v.2.0\r\nPens: 256\r\nPen\tWidth\tStyle\tColor\r\n");
+    EXPECT_EQ(text.substr(0, 59), "Quorvex Pen Table v.2.0\r\nPens: 256\r\nPen\tWidth\tStyle\tColor\r\n");
     EXPECT_NE(text.find("\r\n255\t0.0100\t-1\t4294967295\r\n"), std::string::npos);
 
     Table t = Scribbled();
