@@ -117,11 +117,8 @@ void CMainFrame::BuildMenus()
         QAction* action = file->addAction(QString::fromUtf8(c.text));
         action->setObjectName(QString::number(c.id));
         action->setShortcut(QKeySequence(QString::fromLatin1(c.shortcut)));
-        const auto handler = c.appHandler;
-        connect(action, &QAction::triggered, this, [this, handler] {
-            if (m_pApp)
-                (m_pApp->*handler)();
-        });
+        if (m_pApp)
+            connect(action, &QAction::triggered, m_pApp, c.appHandler);
     }
     file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
@@ -144,6 +141,10 @@ CChildFrame* CMainFrame::AddDocumentWindow(std::unique_ptr<CQuorvexDoc> document
 {
     auto* child = new CChildFrame(std::move(document));
     m_pMdiArea->addSubWindow(child);
+    // A new window takes most of the area, shifted down and right from the one before it.
+    const QSize area = m_pMdiArea->viewport()->size();
+    const int offset = 24 * static_cast<int>((m_pMdiArea->subWindowList().size() - 1) % 8);
+    child->setGeometry(offset, offset, std::max(200, area.width() * 3 / 4), std::max(150, area.height() * 3 / 4));
     child->show();
     m_pMdiArea->setActiveSubWindow(child);
     child->GetActiveView()->OnInitialUpdate();
