@@ -56,6 +56,8 @@ void CChildFrame::closeEvent(QCloseEvent* event)
         return;
     }
     m_bClosed = true;
+    // The document's private files go with it now, not when the window object is finally freed.
+    m_keepAlive.reset();
     QMdiSubWindow::closeEvent(event);
 }
 
