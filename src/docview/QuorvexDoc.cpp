@@ -2,12 +2,16 @@
 
 #include "app/Settings.h"
 #include "docview/FrameServices.h"
+#include "docview/MarkupSave.h"
+#include "markup/MarkupDefaults.h"
 #include "model/FileLoad.h"
 #include "model/FileTypes.h"
 #include "model/Zuvezed.h"
 #include "platform/Progress.h"
+#include "platform/Prompt.h"
 #include "util/PathHelpers.h"
 
+#include <QApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -44,7 +48,10 @@ bool LoadedSomething(const CZuvezed& model)
 
 } // namespace
 
-CQuorvexDoc::CQuorvexDoc() = default;
+CQuorvexDoc::CQuorvexDoc()
+{
+    m_Annotate.SetUserName(reinterpret_cast<const char16_t*>(theSettings.UserName.utf16()));
+}
 
 CQuorvexDoc::~CQuorvexDoc()
 {
@@ -101,12 +108,30 @@ BOOL CQuorvexDoc::OnOpenDocument(const QString& path)
     m_nPageCount = m_pModel->GetPageCount();
     ReadPageExtents(0);
     m_nUnitsPerInch = kUnitsPerInch;
+    m_Annotate.SetPageSize(m_sizePage.cx, m_sizePage.cy);
     LoadMarkup();
     return TRUE;
 }
 
 BOOL CQuorvexDoc::OnCloseDocument()
 {
+    int modified = 0;
+    m_Annotate.GetModified(&modified);
+    // Unattended runs and runs that may not save or edit markup keep the file as it was.
+    auto* asker = Frame();
+    if (modified && m_Annotate.CanSave() && m_Annotate.CanEdit() && asker && !asker->IsUnattended()) {
+        CMarkupSave prompt(QApplication::activeWindow());
+        prompt.SetFileName(qx::util::FindFileName(m_strPathName));
+        if (prompt.exec() != QDialog::Accepted)
+            return FALSE;
+        if (prompt.GetSave() && FAILED(SaveMarkup())) {
+            // The changes exist nowhere else: the document stays open so that they are not lost.
+            qx::ShowMessage(QStringLiteral("Can't create or overwrite file. File is probably opened "
+                                           "by another application."),
+                            QStringLiteral("Quorvex Error"), qx::PromptIcon::Warning);
+            return FALSE;
+        }
+    }
     if (auto* frame = Frame(); frame && frame->GetPagesPaneDocument() == this)
         frame->SetPagesPaneDocument(nullptr, nullptr);
     if (!m_strTempFile.isEmpty()) {
@@ -133,8 +158,13 @@ QString CQuorvexDoc::GetMarkupPath(const QString& drawingPath)
 
 void CQuorvexDoc::LoadMarkup()
 {
-    // The markup container and its file readers are not part of this build yet: a document
-    // opens without markup.
+    // The markup file readers are not part of this build yet: a document opens without markup.
+}
+
+HRESULT CQuorvexDoc::SaveMarkup()
+{
+    // Without a markup file writer nothing can be written; saying so keeps the changes.
+    return E_NOTIMPL;
 }
 
 // ---- pages -----------------------------------------------------------------------------------
@@ -282,11 +312,6 @@ BOOL CQuorvexDoc::GetPageProperty(int page, int index, QString& key, QString& va
 double CQuorvexDoc::GetFileRotation() const
 {
     return m_pModel ? static_cast<double>(m_pModel->GetRotation()) : 0.0;
-}
-
-CAnnotate* CQuorvexDoc::GetAnnotate()
-{
-    return nullptr;
 }
 
 int CQuorvexDoc::HitTest(int, int& kind, int, int, int) const

@@ -5,6 +5,7 @@
 // with a question when its markup changed.
 #pragma once
 
+#include "markup/Annotate.h"
 #include "model/RenderOptions.h"
 #include "platform/Types.h"
 
@@ -16,7 +17,6 @@
 #include <vector>
 
 class CZuvezed;
-class CAnnotate;
 class CQuorvexView;
 
 namespace qx {
@@ -103,8 +103,7 @@ public:
     int GetPagePropertyCount(int page) const;
     BOOL GetPageProperty(int page, int index, QString& key, QString& value) const;
     double GetFileRotation() const;
-    // The document's markup container; null while this build has none.
-    CAnnotate* GetAnnotate();
+    CAnnotate* GetAnnotate() { return &m_Annotate; }
     BOOL HasOverlays() const { return m_bOverlays; }
     BOOL IsCompareActive() const { return m_bCompare; }
     void SetTempFilePath(const QString& path) { m_strTempFile = path; }
@@ -169,6 +168,8 @@ protected:
     // Reads page n's extents into m_rcPage and m_sizePage.
     void ReadPageExtents(int page);
     void LoadMarkup();
+    // Writes the markup file beside the drawing in the "saveformat" version.
+    HRESULT SaveMarkup();
     int DrawDirect(qx::CDeviceContext& dc, const RENDEROPTIONS& base);
 
     QString m_strTempFile;
@@ -181,6 +182,7 @@ protected:
     double m_dCompareOffsetY = 0;
     COLORREF m_crCompareBack = 0;
     COLORREF m_crCompareFore = 0;
+    CAnnotate m_Annotate;
     SIZE m_sizePage{0, 0};
     int m_nUnitsPerInch = 0;
     RECT m_rcPage{0, 0, 0, 0};
