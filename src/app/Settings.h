@@ -60,6 +60,16 @@ public:
     // be written (the old profile then stays as it was).
     BOOL SaveToRegistry();
 
+    // ---- plot and convert configuration files --------------------------------------------
+    // Read a configuration file of an unattended print or conversion over the settings. TRUE
+    // when the file was read to its end (SaveOnExit is then cleared, so the profile keeps the
+    // user's own values); FALSE, with nothing changed, when it cannot be opened or its first line
+    // is not the header.
+    BOOL ReadPlotConfiguration(const QString& path);
+    BOOL ReadConvertConfiguration(const QString& path);
+    // "#RRGGBB" (the first character is not looked at) -> 0x00BBGGRR.
+    static COLORREF ParseHexColor(const QString& value);
+
     // ---- translated texts -----------------------------------------------------------------
     // Empty texts until the first pass has loaded the table, and for every missing key.
     const QString& GetTranslatedString(int group, int id) const;
