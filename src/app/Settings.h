@@ -110,6 +110,12 @@ public:
     // The output device of export format 1-19; E_FAIL for other numbers and for formats this
     // build has no writer for. vectorPdf becomes 1 for the vector PDF writer.
     HRESULT CreateExporter(int format, std::unique_ptr<CExport>& device, int& vectorPdf) const;
+    // Runs the export option pages on these settings, opened at the given page; TRUE after OK.
+    // The window program installs the editor that shows them; without one nothing is shown and
+    // the settings stay as they are.
+    BOOL EditExportOptions(int firstPage);
+    using ExportOptionsEditor = BOOL (*)(CSettings& settings, int firstPage);
+    static void SetExportOptionsEditor(ExportOptionsEditor editor);
 
     // =======================================================================================
     // Program, paths and owned objects
