@@ -42,11 +42,12 @@ QString ProposedName(const QString& path, const QString& extension)
     return stem + QLatin1Char('.') + extension;
 }
 
-// The display name of a filter entry: its text before the two blanks ahead of "(".
+// The display name of a filter entry: its text before the blanks ahead of "(" (the dialog shows
+// the two blanks of the filter as one).
 QString DisplayName(const QString& entry)
 {
-    const qsizetype paren = entry.indexOf(QStringLiteral("  ("));
-    return paren >= 0 ? entry.left(paren) : entry;
+    const qsizetype paren = entry.lastIndexOf(QLatin1Char('('));
+    return (paren >= 0 ? entry.left(paren) : entry).trimmed();
 }
 
 } // namespace
