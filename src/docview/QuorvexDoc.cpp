@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "docview/FrameServices.h"
 #include "docview/MarkupSave.h"
+#include "docview/QuorvexView.h"
 #include "markup/MarkupDefaults.h"
 #include "model/FileLoad.h"
 #include "model/FileTypes.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -39,11 +42,30 @@ public:
     LoadProgress& operator=(const LoadProgress&) = delete;
 };
 
+// Only regular files are read: a FIFO would block the probes' open for ever, a device or a folder
+// is no drawing.
+bool IsRegularFile(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+HRESULT DetectRegularFileType(const QString& path, int& type)
+{
+    return IsRegularFile(path) ? qx::model::DetectFileType(path, type) : E_FAIL;
+}
+
+// Escape pressed while the readers ran: the load stops where it was and counts as failed.
+bool LoadCancelled()
+{
+    return qx::Progress().SetProgress(-1) == FALSE;
+}
+
 // A load is judged by what it left in the display list: the loader answers success whatever the
 // reader did, and a reader that gave up leaves no loaded first page.
 bool LoadedSomething(const CZuvezed& model)
 {
-    return model.GetPageCount() > 0 && model.GetPage(0).loaded != 0;
+    return !LoadCancelled() && model.GetPageCount() > 0 && model.GetPage(0).loaded != 0;
 }
 
 } // namespace
@@ -55,6 +77,10 @@ CQuorvexDoc::CQuorvexDoc()
 
 CQuorvexDoc::~CQuorvexDoc()
 {
+    // A view that outlives its document must not reach back into it.
+    const std::vector<CQuorvexView*> views = m_views;
+    for (CQuorvexView* view : views)
+        view->SetDocument(nullptr);
     // The comparison file, the overlays in slot order, then the drawing.
     m_pCompareModel.reset();
     for (OVERLAYSLOT& slot : m_Overlays)
@@ -94,7 +120,7 @@ BOOL CQuorvexDoc::OnOpenDocument(const QString& path)
     m_nCurrentPage = 0;
 
     int type = 0;
-    if (FAILED(qx::model::DetectFileType(path, type)))
+    if (FAILED(DetectRegularFileType(path, type)))
         return FALSE;
     m_nFileType = type;
 
@@ -215,7 +241,7 @@ BOOL CQuorvexDoc::ReloadFile()
 BOOL CQuorvexDoc::AppendFile(const QString& path, int& lastPage)
 {
     int type = 0;
-    if (!m_pModel || FAILED(qx::model::DetectFileType(path, type)))
+    if (!m_pModel || FAILED(DetectRegularFileType(path, type)))
         return FALSE;
     if (qx::model::IsVectorFileType(type) != (IsVectorFile() != FALSE))
         return FALSE;
@@ -229,7 +255,7 @@ BOOL CQuorvexDoc::AppendFile(const QString& path, int& lastPage)
     qx::model::LoadDrawingFile(path, type, m_pModel.get(), 1);
     // Every page the appended file gave counts, not only its first.
     const int added = m_pModel->GetPagesBuilt() - built;
-    if (added <= 0 || m_pModel->GetPage(built).loaded == 0)
+    if (added <= 0 || m_pModel->GetPage(built).loaded == 0 || LoadCancelled())
         return FALSE;
     if (declared != 0)
         m_pModel->SetPageCount(declared + added);
@@ -395,6 +421,8 @@ int CQuorvexDoc::AddOverlay(const QString& path)
     auto freeSlot = std::find_if(m_Overlays.begin(), m_Overlays.end(),
                                  [](const OVERLAYSLOT& s) { return !s.pModel; });
     if (freeSlot == m_Overlays.end())
+        return -1;
+    if (!IsRegularFile(path))
         return -1;
     auto model = std::make_unique<CZuvezed>();
     {

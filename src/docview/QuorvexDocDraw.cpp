@@ -9,24 +9,20 @@
 #include "model/Zuvezed.h"
 #include "platform/DeviceContext.h"
 #include "platform/Prompt.h"
+#include "model/RenderTransform.h"
 #include "util/Geometry.h"
 
 #include <cmath>
 
 namespace {
 
+// Coordinates far outside the page (a click miles off a tiny zoom) must not overflow an int.
+constexpr auto Truncate = &qx::model::RenderTransform::Trunc;
+
 constexpr std::int64_t kMiB = 1024 * 1024;
 // Pictures up to this size are printed at full resolution without a second thought.
 constexpr std::int64_t kPrintBitmapFloor = 64 * kMiB;
 
-int TruncateToInt(double value)
-{
-    if (!(value > -2147483648.0))
-        return value != value ? 0 : -2147483647 - 1;
-    if (value >= 2147483647.0)
-        return 2147483647;
-    return static_cast<int>(value);
-}
 
 // The 1-bit picture a monochrome printer takes: palette entry 0 black, 1 white, rows bottom-up.
 // Whatever was drawn is black; only the untouched white paper stays white.
@@ -154,11 +150,11 @@ int CQuorvexDoc::Draw(qx::CDeviceContext& dc, double zoom, int offsetX, int offs
         if (limit < size) {
             // Both directions shrink alike, so the page keeps its proportions.
             const double f = std::sqrt(static_cast<double>(limit) / static_cast<double>(size));
-            pictureWidth = std::max(1, TruncateToInt(width * f + 0.5));
-            pictureHeight = std::max(1, TruncateToInt(height * f + 0.5));
+            pictureWidth = std::max(1, Truncate(width * f + 0.5));
+            pictureHeight = std::max(1, Truncate(height * f + 0.5));
             o.scale = zoom * f;
-            o.offsetX = TruncateToInt(offsetX * f + 0.5);
-            o.offsetY = TruncateToInt(offsetY * f + 0.5);
+            o.offsetX = Truncate(offsetX * f + 0.5);
+            o.offsetY = Truncate(offsetY * f + 0.5);
         }
     }
 
@@ -207,8 +203,8 @@ int CQuorvexDoc::DrawDirect(qx::CDeviceContext& dc, const RENDEROPTIONS& base)
         if (m_pCompareModel) {
             RENDEROPTIONS other = own;
             other.monoColour = m_crCompareFore;
-            other.offsetX = base.offsetX + TruncateToInt(m_dCompareOffsetX * base.scale);
-            other.offsetY = base.offsetY + TruncateToInt(m_dCompareOffsetY * base.scale);
+            other.offsetX = base.offsetX + Truncate(m_dCompareOffsetX * base.scale);
+            other.offsetY = base.offsetY + Truncate(m_dCompareOffsetY * base.scale);
             other.page = 0;
             const int oldRop = dc.SetROP2(R2_MASKPEN);
             result = qx::model::RenderPage(*m_pCompareModel, dc, other);
@@ -240,8 +236,8 @@ int CQuorvexDoc::DrawDirect(qx::CDeviceContext& dc, const RENDEROPTIONS& base)
         const double dy = pageHeight - oh - slot.dOffsetY * kUnitsPerInch;
         RENDEROPTIONS o = base;
         o.scale = base.scale * slot.dScale;
-        o.offsetX = TruncateToInt(base.offsetX + dx * base.scale);
-        o.offsetY = TruncateToInt(base.offsetY + dy * base.scale);
+        o.offsetX = Truncate(base.offsetX + dx * base.scale);
+        o.offsetY = Truncate(base.offsetY + dy * base.scale);
         o.singleColour = 0;
         if (base.monochrome) {
             o.monochrome = 1;

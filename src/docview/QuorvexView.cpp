@@ -74,8 +74,14 @@ void CQuorvexView::OnUpdate()
     m_dRotation = theSettings.InitRotated ? theSettings.InitRotation : 0.0;
     if (theSettings.UseRotateInstruction && m_pDocument)
         m_dRotation += m_pDocument->GetFileRotation();
+    // New stamps and texts stand upright in the rotated view.
+    if (m_pDocument)
+        m_pDocument->GetAnnotate()->SetTextAngle(360.0 - m_dRotation);
+    if (theSettings.AutoLoadPenTable && !theSettings.AutoLoadPenTableName.isEmpty())
+        AutoLoadPenTable(theSettings.AutoLoadPenTableName);
     ApplyInitialZoom();
     m_ZoomHistory.Clear();
+    ShowInReferenceWindow();
     if (auto* frame = Frame(); frame && m_pDocument)
         frame->UpdatePageCombo(m_nPage, m_pDocument->GetPageCount());
 }
@@ -90,6 +96,7 @@ void CQuorvexView::OnActivateView(bool activate)
             frame->UpdatePageCombo(m_nPage, m_pDocument->GetPageCount());
         frame->FillMarkupList(this, m_pDocument ? m_pDocument->GetAnnotate() : nullptr);
         frame->SetPagesPaneDocument(this, m_pDocument);
+        ShowInReferenceWindow();
     } else {
         frame->FillMarkupList(nullptr, nullptr);
     }
@@ -98,6 +105,16 @@ void CQuorvexView::OnActivateView(bool activate)
 void CQuorvexView::ApplyInitialZoom()
 {
     // The zoom commands supply the fits; until a zoom is set nothing is drawn.
+}
+
+void CQuorvexView::AutoLoadPenTable(const QString&)
+{
+    // The pen-table file reader fills this in; until then every window starts neutral.
+}
+
+void CQuorvexView::ShowInReferenceWindow()
+{
+    // The reference window takes the view here once it exists.
 }
 
 void CQuorvexView::AllocateCache()

@@ -107,6 +107,11 @@ protected:
     virtual void ApplyInitialZoom();
     // Makes the cache picture for the current layout.
     virtual void AllocateCache();
+    // Reads the pen table the settings name for every new window into m_PenTable; a file that
+    // cannot be read leaves the neutral table.
+    virtual void AutoLoadPenTable(const QString& path);
+    // Gives the reference window this view, its orientation and, once zoomed, its visible area.
+    virtual void ShowInReferenceWindow();
 
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;

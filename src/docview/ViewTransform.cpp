@@ -1,5 +1,6 @@
 #include "docview/ViewTransform.h"
 
+#include "model/RenderTransform.h"
 #include "util/Geometry.h"
 
 #include <cmath>
@@ -9,18 +10,11 @@ namespace qx::docview {
 
 namespace {
 
+// Coordinates far outside the page (a click miles off a tiny zoom) must not overflow an int.
+constexpr auto Truncate = &qx::model::RenderTransform::Trunc;
+
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
-// Drawing coordinates far outside the page (a click miles off a tiny zoom) must not overflow the
-// int the callers keep them in.
-int TruncateClamped(double value)
-{
-    if (!(value > -2147483648.0))
-        return value != value ? 0 : -2147483647 - 1;
-    if (value >= 2147483647.0)
-        return 2147483647;
-    return static_cast<int>(value);
-}
 
 } // namespace
 
@@ -36,16 +30,16 @@ void ViewTransform::ZoomedPageSize(int& cx, int& cy) const
 {
     double w = 0, h = 0;
     RotatedPageSize(w, h);
-    cx = TruncateClamped(w * zoom + 0.9);
-    cy = TruncateClamped(h * zoom + 0.9);
+    cx = Truncate(w * zoom + 0.9);
+    cy = Truncate(h * zoom + 0.9);
 }
 
 void ViewTransform::UpdateCentring(int clientWidth, int clientHeight)
 {
     double w = 0, h = 0;
     RotatedPageSize(w, h);
-    const int zw = TruncateClamped(w * zoom);
-    const int zh = TruncateClamped(h * zoom);
+    const int zw = Truncate(w * zoom);
+    const int zh = Truncate(h * zoom);
     offsetX = zw < clientWidth ? (clientWidth - zw) / 2 : 0;
     offsetY = zh < clientHeight ? (clientHeight - zh) / 2 : 0;
 }
@@ -76,8 +70,8 @@ void ViewTransform::ClientToDrawing(int& x, int& y) const
     const double v = (static_cast<double>(y) + scrollY - offsetY) / zoom;
     double dx = 0, dy = 0;
     LayoutToDrawing(u, v, dx, dy);
-    x = TruncateClamped(dx);
-    y = TruncateClamped(dy);
+    x = Truncate(dx);
+    y = Truncate(dy);
 }
 
 void ViewTransform::DrawingToClient(int& x, int& y, bool windowRelative) const
@@ -106,8 +100,8 @@ void ViewTransform::DrawingToClient(int& x, int& y, bool windowRelative) const
         px += offsetX;
         py += offsetY;
     }
-    x = TruncateClamped(px);
-    y = TruncateClamped(py);
+    x = Truncate(px);
+    y = Truncate(py);
 }
 
 } // namespace qx::docview

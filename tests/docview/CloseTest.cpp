@@ -103,6 +103,10 @@ TEST_F(CloseTest, ChangedMarkupAsksAndEscapeKeepsTheDocumentOpen)
     // Yes cannot write the markup file in this build: the document stays open and says so,
     // rather than closing over changes that exist nowhere else.
     const Case cases[] = {{Answer::Escape, FALSE, 0}, {Answer::No, TRUE, 0}, {Answer::Yes, FALSE, 1}};
+    // A markup file this program cannot read stays as it is whatever the answer.
+    static const char kLater[] = "QXM\x0b\x00\x00\x00 from a later version";
+    const QByteArray unreadable(kLater, sizeof kLater - 1);
+    const QString markup = dir.Write("a.qxm", unreadable);
     for (const Case& c : cases) {
         const auto doc = OpenChanged();
         prompt.asked.clear();
@@ -111,7 +115,9 @@ TEST_F(CloseTest, ChangedMarkupAsksAndEscapeKeepsTheDocumentOpen)
         EXPECT_TRUE(answerer.asked);
         EXPECT_EQ(answerer.fileName, QStringLiteral("a.plt"));
         EXPECT_EQ(prompt.asked.size(), c.messages);
-        EXPECT_FALSE(QFile::exists(dir.File("a.qxm")));
+        QFile file(markup);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), unreadable);
     }
 }
 

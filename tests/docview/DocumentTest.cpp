@@ -4,10 +4,12 @@
 #include "docview/DocFixtures.h"
 #include "docview/RecordingFrame.h"
 #include "model/Zuvezed.h"
+#include "platform/Progress.h"
 #include "support/TempFolder.h"
 #include "support/TempProfile.h"
 
 #include <QFile>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,11 +56,45 @@ TEST_F(DocumentTest, OpensEveryKindAtPlotterUnitsAndBalancesTheProgress)
 
 TEST_F(DocumentTest, FileNoProbeAcceptsIsRefusedWithoutProgress)
 {
+    // A FIFO would hold the probes' open until a writer comes: it is refused unread.
+    const QString fifo = dir.File("pipe.plt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     CQuorvexDoc doc;
-    EXPECT_FALSE(doc.OnOpenDocument(dir.Write("junk.bin", QByteArray(300, '\x01'))));
-    EXPECT_FALSE(doc.OnOpenDocument(dir.File("missing.plt")));
-    EXPECT_TRUE(frame.calls.isEmpty()) << frame.calls.join(", ").toStdString();
+    for (const QString& path : {dir.Write("junk.bin", QByteArray(300, '\x01')), dir.File("missing.plt"),
+                                fifo, dir.Path()}) {
+        frame.calls.clear();
+        EXPECT_FALSE(doc.OnOpenDocument(path)) << path.toStdString();
+        EXPECT_TRUE(frame.calls.isEmpty()) << path.toStdString();
+        EXPECT_EQ(doc.AddOverlay(path), -1) << path.toStdString();
+    }
     EXPECT_EQ(doc.GetResolution(), 0);
+
+    const auto open = Open(dir.Write("a.plt", qx::test::HpglPages(1)));
+    int last = -1;
+    EXPECT_FALSE(open->AppendFile(fifo, last));
+    EXPECT_EQ(open->GetPageCount(), 1);
+}
+
+// Escape pressed while the file loads: the open, the append and the overlay all give up.
+TEST_F(DocumentTest, EscapeDuringTheLoadFailsIt)
+{
+    class EscapePressed : public qx::HeadlessProgress {
+    public:
+        BOOL SetProgress(int) override { return FALSE; }
+    };
+    const QString plot = dir.Write("a.plt", qx::test::HpglPages(2));
+    const auto doc = Open(dir.Write("b.plt", qx::test::HpglPages(1)));
+    EscapePressed escape;
+    qx::SetProgressSink(&escape);
+    CQuorvexDoc cancelled;
+    EXPECT_FALSE(cancelled.OnOpenDocument(plot));
+    int last = -1;
+    EXPECT_FALSE(doc->AppendFile(plot, last));
+    EXPECT_EQ(doc->AddOverlay(plot), -1);
+    qx::SetProgressSink(nullptr);
+    EXPECT_EQ(doc->GetPageCount(), 1);
+    EXPECT_FALSE(doc->HasOverlays());
+    EXPECT_EQ(frame.With("BeginProgress").size(), frame.With("EndProgress").size());
 }
 
 TEST_F(DocumentTest, MarkupFileIsNamedAfterTheFileNameOnly)
@@ -99,12 +135,14 @@ TEST_F(DocumentTest, ReloadKeepsThePageShownWhileTheFileHasIt)
 {
     const QString path = dir.Write("three.plt", qx::test::HpglPages(3));
     const auto doc = Open(path);
+    ASSERT_EQ(doc->AddOverlay(dir.Write("over.plt", qx::test::HpglPages(1))), 0);
     int loaded = 0;
     doc->SetPage(2, loaded);
     const SIZE page2 = doc->GetPageSize();
     ASSERT_TRUE(doc->ReloadFile());
     EXPECT_EQ(doc->GetCurrentPage(), 2);
     EXPECT_EQ(doc->GetPageSize(), page2);
+    EXPECT_TRUE(doc->HasOverlays());
 
     // The file now has one page: the document shows its first.
     dir.Write("three.plt", qx::test::HpglPages(1));

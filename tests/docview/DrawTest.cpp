@@ -212,21 +212,28 @@ TEST_F(DrawTest, PrinterPictureIsReducedToTheMemoryLimitAndStretchedOverThePage)
     QImage sheet = White(16, 16);
     qx::CDeviceContext dc(sheet);
     RecordingPrompt prompt;
+    const std::int64_t plenty = std::int64_t(8) << 30;
+    const auto yes = qx::PromptAnswer::Yes, no = qx::PromptAnswer::No;
 
     struct Case {
         const char* name;
         int width, height, bitsPixel, numColors, limit;
         std::int64_t memory;
-        int pictureWidth, pictureHeight, bitCount;
+        qx::PromptAnswer answer;
+        int batch;
         int questions;
+        int pictureWidth, pictureHeight, bitCount; // 0: nothing is sent
     };
     const Case cases[] = {
-        {"under 64 MiB", 1000, 800, 24, -1, 0, 1, 1000, 800, 24, 0},
-        {"limit 32 MiB", 8192, 5462, 24, -1, 32, std::int64_t(8) << 30, 4096, 2731, 24, 0},
-        {"1-bit printer", 600, 400, 1, 2, 0, 1, 600, 400, 1, 0},
+        {"under 64 MiB", 1000, 800, 24, -1, 0, 1, yes, 0, 0, 1000, 800, 24},
+        {"limit 32 MiB", 8192, 5462, 24, -1, 32, plenty, yes, 0, 0, 4096, 2731, 24},
+        {"1-bit printer", 600, 400, 1, 2, 0, 1, yes, 0, 0, 600, 400, 1},
+        {"short of memory, No", 8192, 5462, 24, -1, 0, 1, no, 0, 2, 0, 0, 0},
+        {"short of memory in a batch", 8192, 5462, 24, -1, 1, 1, no, 1, 0, 724, 483, 24},
     };
     for (const Case& c : cases) {
         theSettings.RipMemoryLimit = c.limit;
+        theSettings.SetBatchActive(c.batch);
         FakePrinter printer;
         printer.m_nHorzRes = c.width;
         printer.m_nVertRes = c.height;
@@ -234,16 +241,24 @@ TEST_F(DrawTest, PrinterPictureIsReducedToTheMemoryLimitAndStretchedOverThePage)
         printer.m_nNumColors = c.numColors;
         printer.m_nAvailableMemory = c.memory;
         prompt.asked.clear();
+        prompt.answer = c.answer;
         const double zoom = c.width / 2200.0;
         doc->Draw(dc, zoom, 0, 0, 0, nullptr, 0, 1, 0, 0, 0, 0, 0xFFFFFF, nullptr, nullptr, 0,
                   &printer);
-        ASSERT_EQ(printer.sent.size(), 1u) << c.name;
+        theSettings.SetBatchActive(0);
+        EXPECT_EQ(prompt.asked.size(), c.questions) << c.name;
+        if (c.questions == 2) {
+            EXPECT_TRUE(prompt.asked[0].startsWith("The Transparent Raster Images feature is enabled"));
+            EXPECT_TRUE(prompt.asked[1].startsWith("Disable the Transparent Raster Images feature"));
+        }
+        ASSERT_EQ(printer.sent.size(), c.bitCount ? 1u : 0u) << c.name;
+        if (!c.bitCount)
+            continue;
         const FakePrinter::Sent& s = printer.sent[0];
         EXPECT_EQ(s.target, QRect(0, 0, c.width, c.height)) << c.name;
         EXPECT_EQ(s.width, c.pictureWidth) << c.name;
         EXPECT_EQ(s.height, c.pictureHeight) << c.name;
         EXPECT_EQ(s.bitCount, c.bitCount) << c.name;
-        EXPECT_EQ(prompt.asked.size(), c.questions) << c.name;
         if (c.bitCount == 1) {
             EXPECT_EQ(s.palette0 & 0xFFFFFFu, 0x000000u) << c.name;
             EXPECT_EQ(s.palette1 & 0xFFFFFFu, 0xFFFFFFu) << c.name;
@@ -263,37 +278,6 @@ TEST_F(DrawTest, PrinterTakesTheDirectRouteWithoutRasterOperations)
     doc->Draw(dc, 0.1, 5, 5, 0, nullptr, 0, 1, 0, 0, 0, 0, 0xFFFFFF, nullptr, nullptr, 0, &printer);
     EXPECT_TRUE(printer.sent.empty());
     EXPECT_TRUE(Colours(sheet).count(0x000000));
-}
-
-TEST_F(DrawTest, NoToTheMemoryQuestionPrintsNothing)
-{
-    theSettings.ForceMergeMode = 1;
-    theSettings.PrintRip = 1;
-    const auto doc = Open(FramedPlot(2000, 1000, 1));
-    QImage sheet = White(16, 16);
-    qx::CDeviceContext dc(sheet);
-    RecordingPrompt prompt;
-    prompt.answer = qx::PromptAnswer::No;
-    FakePrinter printer;
-    printer.m_nHorzRes = 8192;
-    printer.m_nVertRes = 5462;
-    printer.m_nAvailableMemory = 1;
-    EXPECT_EQ(doc->Draw(dc, 0.1, 0, 0, 0, nullptr, 0, 1, 0, 0, 0, 0, 0xFFFFFF, nullptr, nullptr, 0,
-                        &printer),
-              0);
-    EXPECT_TRUE(printer.sent.empty());
-    ASSERT_EQ(prompt.asked.size(), 2);
-    EXPECT_TRUE(prompt.asked[0].startsWith("The Transparent Raster Images feature is enabled"));
-    EXPECT_TRUE(prompt.asked[1].startsWith("Disable the Transparent Raster Images feature"));
-
-    // A batch job never waits for the answer.
-    theSettings.SetBatchActive(1);
-    prompt.asked.clear();
-    theSettings.RipMemoryLimit = 1;
-    doc->Draw(dc, 0.1, 0, 0, 0, nullptr, 0, 1, 0, 0, 0, 0, 0xFFFFFF, nullptr, nullptr, 0, &printer);
-    theSettings.SetBatchActive(0);
-    EXPECT_TRUE(prompt.asked.isEmpty());
-    EXPECT_EQ(printer.sent.size(), 1u);
 }
 
 } // namespace

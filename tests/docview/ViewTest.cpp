@@ -13,6 +13,10 @@
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+#include <string>
+
 namespace {
 
 // Records the layout requests; everything else as the real view.
@@ -95,6 +99,32 @@ TEST_F(ViewTest, UnscrolledTopLeftPixelIsThePagesTopLeftCorner)
     EXPECT_EQ(y, -50);
 }
 
+TEST_F(ViewTest, DisplayUnitsFollowMetricAndUserUnits)
+{
+    Show(0.5, 300, 200);
+    view.UpdateCentring();
+    struct Case {
+        int metric, userUnits;
+        double scale, expected;
+    };
+    // The top-left pixel lies 1000 units = 0.984 inch above the page's bottom edge.
+    const Case cases[] = {{0, 0, 1, 1000 / 1016.0},
+                          {1, 0, 1, 1000 / 1016.0 * 25.4},
+                          {1, 1, 2, 1000 / 1016.0 * 25.4 * 2}};
+    for (const Case& c : cases) {
+        theSettings.Metric = c.metric;
+        theSettings.UseUserUnits = c.userUnits;
+        theSettings.UserUnitScale = c.scale;
+        double x = 0, y = 0;
+        view.ClientToDisplayUnits(x, y);
+        EXPECT_NEAR(x, 0, 1e-9);
+        EXPECT_NEAR(y, c.expected, 1e-9) << c.metric << c.userUnits;
+    }
+    theSettings.Metric = 1;
+    theSettings.UseUserUnits = 0;
+    theSettings.UserUnitScale = 1;
+}
+
 TEST_F(ViewTest, PageSmallerThanTheWindowIsCentred)
 {
     for (const int width : {400, 700}) {
@@ -137,6 +167,61 @@ TEST_F(ViewTest, SnappingSwitchedOffGivesTheUnsnappedPoint)
     theSettings.SnapModes = 7;
 }
 
+TEST_F(ViewTest, InitialUpdateTakesTheStartRotationAndTellsTheFrame)
+{
+    ASSERT_TRUE(doc.OnOpenDocument(dir.Write("r.plt", "IN;RO90;SP1;PU0,0;PD1999,999;PU;SP0;")));
+    ASSERT_EQ(doc.GetFileRotation(), 90.0);
+    view.SetDocument(&doc);
+    struct Case {
+        int initRotated, initRotation, useInstruction;
+        double rotation;
+    };
+    const Case cases[] = {{0, 180, 0, 0}, {1, 180, 0, 180}, {0, 180, 1, 90}, {1, 180, 1, 270}};
+    for (const Case& c : cases) {
+        theSettings.InitRotated = c.initRotated;
+        theSettings.InitRotation = c.initRotation;
+        theSettings.UseRotateInstruction = c.useInstruction;
+        view.GetZoomHistory().Push({1, 0, 0, 0});
+        frame.calls.clear();
+        view.OnInitialUpdate();
+        EXPECT_EQ(view.GetRotation(), c.rotation) << c.initRotated << c.useInstruction;
+        EXPECT_EQ(view.GetZoomHistory().count, 0);
+        EXPECT_EQ(frame.calls, QStringList({"SetPagesPaneDocument doc", "UpdatePageCombo 0 1"}));
+    }
+    theSettings.InitRotated = 0;
+    theSettings.InitRotation = 0;
+    theSettings.UseRotateInstruction = 0;
+}
+
+TEST_F(ViewTest, ReloadFileKeepsThePageAndRefreshesThePanes)
+{
+    ASSERT_TRUE(doc.OnOpenDocument(dir.Write("three.plt", qx::test::HpglPages(3))));
+    view.SetDocument(&doc);
+    int loaded = 0;
+    doc.SetPage(2, loaded);
+    view.GetZoomHistory().Push({1, 0, 0, 0});
+    frame.calls.clear();
+    view.OnReloadFile();
+    EXPECT_EQ(view.GetPage(), 2);
+    EXPECT_EQ(doc.GetCurrentPage(), 2);
+    EXPECT_EQ(view.GetZoomHistory().count, 0);
+    EXPECT_EQ(frame.With("UpdatePage"), QStringList({"UpdatePageThumbnail 0", "UpdatePageCombo 2 3"}));
+}
+
+TEST_F(ViewTest, ViewOutlivingItsDocumentLetsGo)
+{
+    CQuorvexView orphan;
+    {
+        CQuorvexDoc closing;
+        orphan.SetDocument(&closing);
+        EXPECT_EQ(closing.GetFirstView(), &orphan);
+    }
+    EXPECT_EQ(orphan.GetDocument(), nullptr);
+    int x = 5, y = 5;
+    orphan.ClientToPageUnits(x, y); // no document: nothing to convert against
+    EXPECT_EQ(x, 5);
+}
+
 TEST_F(ViewTest, ZoomHistoryKeepsTheTenNewest)
 {
     ZOOMHISTORY history;
@@ -175,10 +260,15 @@ TEST_F(ViewTest, LayoutShowsZoomAsPercentOfRealSizeAndTheDrawingScale)
 {
     Show(0.5, 300, 200);
     frame.calls.clear();
+    // The zoom box shows a point whatever the user's locale.
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
     view.SetDrawingScale(1, 50);
+    std::setlocale(LC_ALL, old.c_str());
     EXPECT_EQ(view.GetDrawingScaleFactor(), 50.0);
-    const double percent = 1016.0 / view.logicalDpiX() * 0.5 * 100.0;
-    EXPECT_EQ(frame.With("SetZoomText"), QStringList{"SetZoomText " + QString::asprintf("%2.2f%%", percent)});
+    const int hundredths = static_cast<int>(std::lround(1016.0 / view.logicalDpiX() * 0.5 * 100.0 * 100.0));
+    EXPECT_EQ(frame.With("SetZoomText"),
+              QStringList{QStringLiteral("SetZoomText %1.%2%").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'))});
     EXPECT_EQ(frame.With("UpdateScaleCombo"), QStringList{"UpdateScaleCombo 1 50"});
     // The zoomed page is larger than the window: both scroll bars, ranges to its far edges.
     EXPECT_EQ(view.horizontalScrollBar()->maximum(), 1000 - view.viewport()->width());

@@ -11,13 +11,16 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class CMainFrame;
 class CQuorvexDoc;
 class CRecentFileList;
-class CInstanceChecker;
 class QWidget;
+namespace qx::app {
+class CInstanceChecker;
+}
 
 class CQuorvexApp : public QObject {
     Q_OBJECT
@@ -92,6 +95,11 @@ public:
 
     void LoadCursors();
 
+    // How DDE commands reach the document's conversion and the markup's XML reader; tests put
+    // recorders here. The XML reader is not set while the markup has none.
+    std::function<BOOL(CQuorvexDoc& document, const QString& output, int format)> m_convertDocument;
+    std::function<BOOL(CQuorvexDoc& document, const QString& xml)> m_addXmlMarkup;
+
     BOOL m_bExtractingArchive = 0;
     BOOL m_bNoExplorer = 0;
     BOOL m_bUnattended = 0;
@@ -111,7 +119,7 @@ private:
     std::array<QCursor, kCursorCount> m_cursors;
     std::unique_ptr<CRecentFileList> m_pShortList;
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
-    std::unique_ptr<CInstanceChecker> m_pInstanceChecker;
+    std::unique_ptr<qx::app::CInstanceChecker> m_pInstanceChecker;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     CQXCommandLineInfo m_cmdInfo;
     bool m_bHiddenRun = false;
