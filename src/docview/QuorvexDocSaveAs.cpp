@@ -33,15 +33,6 @@ BOOL HoldsRaster(int format)
            rasterDocuments;
 }
 
-// The document's file name with the format's extension in place of its own.
-QString ProposedName(const QString& path, const QString& extension)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > slash ? path.left(dot) : path;
-    return stem + QLatin1Char('.') + extension;
-}
-
 // The display name of a filter entry: its text before the blanks ahead of "(" (the dialog shows
 // the two blanks of the filter as one).
 QString DisplayName(const QString& entry)
@@ -71,7 +62,7 @@ void CQuorvexDoc::OnFileSaveAs()
                              ? m_strPathName
                              : qx::util::JoinPath(theSettings.LastExportPath, qx::util::FindFileName(m_strPathName));
 
-    QXCFileDialogExport dialog(false, QString(), ProposedName(base, extension),
+    QXCFileDialogExport dialog(false, QString(), qx::util::ReplaceExtension(base, extension),
                                QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt, filter);
     if (!theSettings.LastExportPath.isEmpty())
         dialog.setDirectory(theSettings.LastExportPath);
