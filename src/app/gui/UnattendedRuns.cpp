@@ -366,7 +366,87 @@ BOOL RunUnattendedModes(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo)
     return TRUE;
 }
 
-void ApplyAfterStartSwitches(CQuorvexApp&, CQXCommandLineInfo&) {}
+MARKUPLIST ParseMarkupList(const std::vector<QString>& lines)
+{
+    MARKUPLIST list;
+    for (const QString& line : lines) {
+        if (line.startsWith(u'-')) {
+            const QString word = line.toLower();
+            if (word.contains(QLatin1String("nosave")))
+                list.noSave = TRUE;
+            else if (word.contains(QLatin1String("noedit")))
+                list.noEdit = TRUE;
+            continue;
+        }
+        list.files.push_back(line);
+    }
+    return list;
+}
+
+void ApplyAfterStartSwitches(CQuorvexApp& app, CQXCommandLineInfo& cmd)
+{
+    CMainFrame* frame = app.GetMainFrame();
+    if (!frame)
+        return;
+    const auto activeDocument = [frame]() -> CQuorvexDoc* {
+        CQuorvexView* view = frame->GetActiveView();
+        return view ? view->GetDocument() : nullptr;
+    };
+
+    if (cmd.m_bPenTable) {
+        if (CQuorvexDoc* doc = app.OpenDocumentFile(cmd.m_strFileName)) {
+            std::array<PENTABLEENTRY, kPenTableEntries> table{};
+            if (ReadPenTableFile(cmd.m_strPenTableFile, table, FALSE)) {
+                if (CQuorvexView* view = doc->GetFirstView()) {
+                    view->SetPenTable(table.data());
+                    view->RedrawDrawing();
+                }
+                theSettings.UsePenTable = 1;
+            } else {
+                Say("cannot read the pen table", cmd.m_strPenTableFile);
+            }
+        }
+    }
+    if (cmd.m_bFileList) {
+        std::vector<QString> files;
+        if (ReadListFile(cmd.m_strFileName, files)) {
+            for (const QString& file : files) {
+                const QFileInfo info(file);
+                if (info.isFile() && info.isReadable())
+                    app.OpenDocumentFile(file);
+            }
+        }
+    }
+    if (cmd.m_nRotation != 0) {
+        if (CQuorvexView* view = frame->GetActiveView()) {
+            view->SetRotation(cmd.m_nRotation);
+            view->RedrawDrawing();
+        }
+    }
+    if (!cmd.m_strXmlMarkup.isEmpty() && activeDocument())
+        Say("XML markup is not read by this build", cmd.m_strXmlMarkup);
+    if (cmd.m_bMarkupList) {
+        std::vector<QString> lines;
+        if (ReadListFile(cmd.m_strMarkupList, lines)) {
+            const MARKUPLIST list = ParseMarkupList(lines);
+            if (CQuorvexDoc* doc = activeDocument()) {
+                if (!list.files.empty())
+                    Say("markup files are not read by this build", list.files.front());
+                doc->GetAnnotate()->SetNoSave(list.noSave);
+                doc->GetAnnotate()->SetNoEdit(list.noEdit);
+                if (CQuorvexView* view = doc->GetFirstView())
+                    view->RedrawDrawing();
+            }
+        }
+    }
+    // After the markup list, so that the switches win over its marks.
+    if (CQuorvexDoc* doc = activeDocument()) {
+        if (cmd.m_bNoSave)
+            doc->GetAnnotate()->SetNoSave(TRUE);
+        if (cmd.m_bNoEdit)
+            doc->GetAnnotate()->SetNoEdit(TRUE);
+    }
+}
 
 BOOL PrintFromCommandLine(CQuorvexApp& app, CQXCommandLineInfo&)
 {

@@ -31,6 +31,15 @@ BOOL PrintFromCommandLine(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo);
 // readable regular file.
 BOOL ReadListFile(const QString& path, std::vector<QString>& lines);
 
+// A markup list: the markup files in order (the first replaces the document's markup, the others
+// are added to it) and the restrictions its switch lines ("-nosave", "-noedit") ask for.
+struct MARKUPLIST {
+    std::vector<QString> files;
+    BOOL noSave = FALSE;
+    BOOL noEdit = FALSE;
+};
+MARKUPLIST ParseMarkupList(const std::vector<QString>& lines);
+
 // Order of merged files: whole paths compared without regard to case.
 int CompareFilePaths(const QString& a, const QString& b);
 
