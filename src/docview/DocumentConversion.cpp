@@ -12,6 +12,7 @@
 #include "util/Geometry.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -408,7 +409,10 @@ ConversionResult ConvertDocument(const CONVERSIONSOURCE& source, const CONVERSIO
 {
     if (!source.model)
         return ConversionResult::NoExporter;
-    Conversion conversion(source, request);
+    // The conversion log names the files written by their full paths.
+    CONVERSIONREQUEST absolute = request;
+    absolute.path = QFileInfo(request.path).absoluteFilePath();
+    Conversion conversion(source, absolute);
     return conversion.Run();
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/Zuvezed.h"
 #include "platform/Format.h"
+#include "util/PathHelpers.h"
 
 #include <QSaveFile>
 #include <string>
@@ -63,11 +64,7 @@ BOOL WritePageInfoLog(const QString& path, const CZuvezed& model, int pageCount)
 
 QString ReportPathFor(const QString& inputPath)
 {
-    const qsizetype slash = inputPath.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = inputPath.lastIndexOf(QLatin1Char('.'));
-    if (dot > slash)
-        return inputPath.left(dot) + QStringLiteral(".log");
-    return inputPath + QStringLiteral(".log");
+    return qx::util::ReplaceExtension(inputPath, QStringLiteral("log"));
 }
 
 } // namespace qx::docview

@@ -33,20 +33,12 @@ BOOL HoldsRaster(int format)
            rasterDocuments;
 }
 
-// The document's file name with the format's extension in place of its own.
-QString ProposedName(const QString& path, const QString& extension)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > slash ? path.left(dot) : path;
-    return stem + QLatin1Char('.') + extension;
-}
-
-// The display name of a filter entry: its text before the two blanks ahead of "(".
+// The display name of a filter entry: its text before the blanks ahead of "(" (the dialog shows
+// the two blanks of the filter as one).
 QString DisplayName(const QString& entry)
 {
-    const qsizetype paren = entry.indexOf(QStringLiteral("  ("));
-    return paren >= 0 ? entry.left(paren) : entry;
+    const qsizetype paren = entry.lastIndexOf(QLatin1Char('('));
+    return (paren >= 0 ? entry.left(paren) : entry).trimmed();
 }
 
 } // namespace
@@ -70,7 +62,7 @@ void CQuorvexDoc::OnFileSaveAs()
                              ? m_strPathName
                              : qx::util::JoinPath(theSettings.LastExportPath, qx::util::FindFileName(m_strPathName));
 
-    QXCFileDialogExport dialog(false, QString(), ProposedName(base, extension),
+    QXCFileDialogExport dialog(false, QString(), qx::util::ReplaceExtension(base, extension),
                                QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt, filter);
     if (!theSettings.LastExportPath.isEmpty())
         dialog.setDirectory(theSettings.LastExportPath);

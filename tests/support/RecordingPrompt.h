@@ -35,6 +35,15 @@ public:
         return answer;
     }
     const std::vector<Question>& Questions() const { return m_questions; }
+    // The questions under one caption.
+    std::vector<Question> Questions(const QString& caption) const
+    {
+        std::vector<Question> found;
+        for (const Question& q : m_questions)
+            if (q.caption == caption)
+                found.push_back(q);
+        return found;
+    }
 
 private:
     std::deque<qx::PromptAnswer> m_answers;
