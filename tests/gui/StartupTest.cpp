@@ -5,6 +5,8 @@
 #include "util/ClassesRoot.h"
 
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,18 @@ TEST(Startup, OpensTheCommandLineFileInOneDocumentWindow)
     // The same file again only brings its window to the front.
     EXPECT_NE(world.app->OpenDocumentFile(plan), nullptr);
     EXPECT_EQ(world.WindowTitles().size(), 1);
+    // The File menu offers it again once its window is closed.
+    world.app->OnCloseAll();
+    ASSERT_TRUE(qx::test::WaitFor([&] { return world.WindowTitles().isEmpty(); }));
+    QMenu* file = world.Frame()->menuBar()->actions().front()->menu();
+    Q_EMIT file->aboutToShow();
+    Q_EMIT file->aboutToShow();
+    QAction* recent = file->findChild<QAction*>(QStringLiteral("57616"));
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->text().endsWith(QStringLiteral("plan.plt")));
+    EXPECT_EQ(file->findChildren<QAction*>(QStringLiteral("57616")).size(), 1);
+    recent->trigger();
+    EXPECT_EQ(world.WindowTitles(), QStringList({"plan.plt"}));
     world.Stop();
     EXPECT_EQ(qx::Profile().GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")), plan);
     EXPECT_EQ(qx::Profile().GetProfileString(QStringLiteral("Short List"), QStringLiteral("File 1")), plan);

@@ -5,6 +5,7 @@
 #include "app/RecentFileList.h"
 #include "app/Settings.h"
 #include "app/UrlDownload.h"
+#include "app/UrlList.h"
 #include "app/gui/InstanceChecker.h"
 #include "app/gui/UnattendedRuns.h"
 #include "docview/QuorvexDoc.h"
@@ -522,11 +523,22 @@ void CQuorvexApp::OnCloseAll()
 
 void CQuorvexApp::OnOpenFromInternet()
 {
+    // The last addresses opened are offered again, most recent first.
+    CUrlList recent(QStringLiteral("Recent Opened URLs"), QStringLiteral("URL %d"), 8);
+    recent.ReadList();
+    QStringList offered;
+    for (int i = 0; i < recent.GetSize(); ++i)
+        if (!recent[i].isEmpty())
+            offered << recent[i];
     bool ok = false;
-    const QString url = QInputDialog::getText(m_pMainFrame.get(), QStringLiteral("Open File From Internet Location"),
-                                              QStringLiteral("URL:"), QLineEdit::Normal, QString(), &ok);
-    if (ok && !url.trimmed().isEmpty())
-        OpenFromUrl(url.trimmed());
+    const QString url = QInputDialog::getItem(m_pMainFrame.get(), QStringLiteral("Open File From Internet Location"),
+                                              QStringLiteral("URL:"), offered, 0, true, &ok)
+                            .trimmed();
+    if (!ok || url.isEmpty())
+        return;
+    recent.Add(url);
+    recent.WriteList();
+    OpenFromUrl(url);
 }
 
 // ---- accessors and hooks ------------------------------------------------------------------------
