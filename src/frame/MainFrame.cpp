@@ -161,7 +161,8 @@ CChildFrame* CMainFrame::AddDocumentWindow(std::unique_ptr<CQuorvexDoc> document
     auto* child = new CChildFrame(std::move(document));
     m_pMdiArea->addSubWindow(child);
     // A new window takes most of the area, shifted down and right from the one before it.
-    const QSize area = m_pMdiArea->viewport()->size();
+    // Before the frame is first shown its area has no size yet; the frame's own size stands in.
+    const QSize area = m_pMdiArea->isVisible() ? m_pMdiArea->viewport()->size() : size() - QSize(0, 80);
     const int offset = 24 * static_cast<int>((m_pMdiArea->subWindowList().size() - 1) % 8);
     child->setGeometry(offset, offset, std::max(200, area.width() * 3 / 4), std::max(150, area.height() * 3 / 4));
     child->show();
