@@ -442,36 +442,44 @@ int CQuorvexDoc::AddOverlay(const QString& path)
     return static_cast<int>(freeSlot - m_Overlays.begin());
 }
 
-HRESULT CQuorvexDoc::GetOverlayExtents(int slot, int& minX, int& minY, int& maxX, int& maxY) const
+const OVERLAYSLOT* CQuorvexDoc::UsedSlot(int slot) const
 {
     if (slot < 0 || slot >= kOverlaySlots || !m_Overlays[slot].pModel)
+        return nullptr;
+    return &m_Overlays[slot];
+}
+
+HRESULT CQuorvexDoc::GetOverlayExtents(int slot, int& minX, int& minY, int& maxX, int& maxY) const
+{
+    const OVERLAYSLOT* s = UsedSlot(slot);
+    if (!s)
         return E_FAIL;
-    m_Overlays[slot].pModel->GetPageExtents(m_Overlays[slot].nPage, minX, minY, maxX, maxY);
+    s->pModel->GetPageExtents(s->nPage, minX, minY, maxX, maxY);
     return S_OK;
 }
 
 int CQuorvexDoc::GetOverlay(int slot, QString& path, double& x, double& y, double& scale,
                             double& reserved, int& color) const
 {
-    if (slot < 0 || slot >= kOverlaySlots || !m_Overlays[slot].pModel) {
+    const OVERLAYSLOT* s = UsedSlot(slot);
+    if (!s) {
         path.clear();
         scale = 0;
         return 1;
     }
-    const OVERLAYSLOT& s = m_Overlays[slot];
-    path = s.szPath;
-    x = s.dOffsetX;
-    y = s.dOffsetY;
-    scale = s.dScale;
-    reserved = s.dReserved;
-    color = s.crColor;
+    path = s->szPath;
+    x = s->dOffsetX;
+    y = s->dOffsetY;
+    scale = s->dScale;
+    reserved = s->dReserved;
+    color = s->crColor;
     return 0;
 }
 
 HRESULT CQuorvexDoc::SetOverlay(int slot, double x, double y, double scale, double reserved,
                                 int color)
 {
-    if (slot < 0 || slot >= kOverlaySlots || !m_Overlays[slot].pModel)
+    if (!UsedSlot(slot))
         return E_FAIL;
     OVERLAYSLOT& s = m_Overlays[slot];
     s.dOffsetX = x;

@@ -171,6 +171,8 @@ protected:
     // Writes the markup file beside the drawing in the "saveformat" version.
     HRESULT SaveMarkup();
     int DrawDirect(qx::CDeviceContext& dc, const RENDEROPTIONS& base);
+    // The slot when it holds an overlay; null for a free slot or a number outside 0-9.
+    const OVERLAYSLOT* UsedSlot(int slot) const;
 
     QString m_strTempFile;
     std::unique_ptr<CZuvezed> m_pModel;

@@ -4,6 +4,7 @@
 #include "export/EPSExport.h"
 #include "export/GerberExport.h"
 #include "export/SvgExport.h"
+#include "export/cgm/CGMExport.h"
 #include "export/dxf/DXFExport.h"
 #include "export/dxf/DXF_R12_Export.h"
 #include "export/pdf/PdfExport.h"
@@ -39,6 +40,7 @@ constexpr ExporterRow kExporters[] = {
     {1, &Make<CPDFExport>, true},
     {3, &Make<CEPSExport>, false},
     {5, &MakeDxf, false},
+    {7, &Make<CCGMExport>, false},
     {8, &Make<CGerberExport>, false},
     {15, &Make<CSvgExport>, false},
 };
