@@ -1,8 +1,9 @@
 #include "app/DesktopAssociation.h"
 
+#include "app/ReplaceFile.h"
+
 #include <QDir>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace qx::app {
@@ -26,12 +27,6 @@ bool IsPlainExtension(const QString& ext)
 QString MimeType(const QString& ext)
 {
     return QStringLiteral("application/x-quorvex-") + ext;
-}
-
-bool WriteWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 // Desktop entries quote an Exec program with blanks or special characters in double quotes,
@@ -94,7 +89,7 @@ BOOL RegisterDesktopAssociation(const QString& extension, const QString& program
         "    <glob pattern=\"*." + ext.toUtf8() + "\"/>\n"
         "  </mime-type>\n"
         "</mime-info>\n";
-    if (!WriteWhole(packages + u'/' + QLatin1String(kPackagePrefix) + ext + QStringLiteral(".xml"), package))
+    if (!qx::app::ReplaceFileContents(packages + u'/' + QLatin1String(kPackagePrefix) + ext + QStringLiteral(".xml"), package))
         return FALSE;
 
     // The entry names every extension that has a package of ours.
@@ -115,7 +110,7 @@ BOOL RegisterDesktopAssociation(const QString& extension, const QString& program
                              "Terminal=false\n"
                              "Categories=Graphics;Viewer;\n"
                              "MimeType=" + types.join(u';').toUtf8() + ";\n";
-    if (!WriteWhole(applications + QStringLiteral("/quorvex.desktop"), entry))
+    if (!qx::app::ReplaceFileContents(applications + QStringLiteral("/quorvex.desktop"), entry))
         return FALSE;
 
     RunTool(QStringLiteral("update-mime-database"), {data + QStringLiteral("/mime")});

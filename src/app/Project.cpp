@@ -1,11 +1,11 @@
 #include "app/Project.h"
 
+#include "app/ReplaceFile.h"
 #include "platform/CodePage.h"
 #include "util/PathHelpers.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <climits>
 #include <functional>
@@ -178,8 +178,7 @@ HRESULT CProject::Save(const QString& path) const
         bytes.append(static_cast<char>(c.unicode() & 0xFF));
         bytes.append(static_cast<char>(c.unicode() >> 8));
     }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    if (!qx::app::ReplaceFileContents(path, bytes))
         return E_FAIL;
     return S_OK;
 }

@@ -1,19 +1,8 @@
 #include "app/UrlList.h"
 
-#include "platform/ProfileStore.h"
-
-
 CUrlList::CUrlList(const QString& sectionName, const QString& entryFormat, int size)
-    : m_strSectionName(sectionName), m_strEntryFormat(entryFormat)
+    : CProfileStringList(sectionName, entryFormat, size)
 {
-    for (int i = 0; i < std::max(size, 1); ++i)
-        m_entries.append(QString());
-}
-
-QString CUrlList::ValueName(int index) const
-{
-    QString name = m_strEntryFormat;
-    return name.replace(QStringLiteral("%d"), QString::number(index + 1));
 }
 
 QString CUrlList::WithoutCredentials(const QString& address)
@@ -39,6 +28,7 @@ QString CUrlList::WithoutCredentials(const QString& address)
 void CUrlList::Add(const QString& address)
 {
     const QString clean = WithoutCredentials(address);
+    // The last slot is not searched: its entry drops out either way.
     const int last = GetSize() - 1;
     int found = last;
     for (int i = 0; i < last; ++i) {
@@ -47,31 +37,13 @@ void CUrlList::Add(const QString& address)
             break;
         }
     }
-    for (int i = found; i > 0; --i)
-        m_entries[i] = m_entries[i - 1];
-    m_entries[0] = clean;
-}
-
-void CUrlList::Remove(int index)
-{
-    if (index < 0 || index >= GetSize())
-        return;
-    m_entries.removeAt(index);
-    m_entries.append(QString());
+    PutFirst(found, clean);
 }
 
 void CUrlList::ReadList()
 {
     // An address stored by an older version may still carry credentials; they never come back.
-    for (int i = 0; i < GetSize(); ++i)
-        m_entries[i] = WithoutCredentials(qx::Profile().GetProfileString(m_strSectionName, ValueName(i)));
-}
-
-void CUrlList::WriteList()
-{
-    qx::ProfileStore& store = qx::Profile();
-    store.DeleteSection(m_strSectionName);
-    for (int i = 0; i < GetSize(); ++i)
-        if (!m_entries[i].isEmpty())
-            store.WriteProfileString(m_strSectionName, ValueName(i), WithoutCredentials(m_entries[i]));
+    CProfileStringList::ReadList();
+    for (QString& entry : m_entries)
+        entry = WithoutCredentials(entry);
 }

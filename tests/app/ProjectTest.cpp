@@ -8,6 +8,10 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <QDir>
+
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,18 +98,26 @@ TEST(Project, ReadsEveryKnownFormAndRefusesOthers)
 
 TEST(Project, FailedSaveKeepsTheOldFileAndRemoveKeepsCase)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     qx::test::TempFolder dir;
     const QString path = dir.Write(QStringLiteral("p.qpr"), "old");
-    ::chmod(QFile::encodeName(dir.Path()).constData(), 0500);
     CProject p;
     p.AddFile(QStringLiteral("/a/x.plt"));
-    EXPECT_EQ(p.Save(path), E_FAIL);
-    ::chmod(QFile::encodeName(dir.Path()).constData(), 0700);
+    {
+        // The disk takes no more than a few bytes (works for every user, root included).
+        struct rlimit old {};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit tiny = old;
+        tiny.rlim_cur = 16;
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+        EXPECT_EQ(p.Save(path), E_FAIL);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+    }
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "old");
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList({"p.qpr"}));
 
     EXPECT_EQ(p.RemoveFile(QStringLiteral("/A/X.PLT")), E_FAIL);
     EXPECT_EQ(Files(p), QStringList({"/a/x.plt"}));

@@ -88,3 +88,17 @@ TEST(Startup, AssociateRegistersTheExtensionWithTheDesktop)
     // An extension that is no plain word names no file.
     EXPECT_EQ(world.RunProgram({QStringLiteral("-associate"), QStringLiteral("../x")}, false), 1);
 }
+
+TEST(Startup, UnattendedRunStoresOnlyWhatItsSwitchesSet)
+{
+    AppWorld world;
+    EXPECT_FALSE(world.Start({QStringLiteral("-lf-"), QStringLiteral("-c"), QStringLiteral("pdf"),
+                              world.dir.File(QStringLiteral("missing.plt")), world.dir.File(QStringLiteral("out.pdf"))}));
+    world.Stop();
+    qx::ProfileStore& store = qx::Profile();
+    EXPECT_EQ(store.GetProfileInt(QStringLiteral("Export"), QStringLiteral("Log"), -1), 0);
+    EXPECT_FALSE(store.HasValue(QStringLiteral("Export"), QStringLiteral("MultiFile")));
+    EXPECT_FALSE(store.HasValue(QStringLiteral("Workspace (Unicode)"), QStringLiteral("Metric")));
+    EXPECT_FALSE(store.HasSection(QStringLiteral("Recent File List")));
+    EXPECT_FALSE(store.HasValue(QStringLiteral("Graphics"), QStringLiteral("thumbs")));
+}

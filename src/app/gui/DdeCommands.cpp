@@ -54,6 +54,20 @@ int ReadInt(const QString& text, qsizetype& pos)
     return static_cast<int>(negative ? -n : n);
 }
 
+// The document of the active window for the commands that work on it: FALSE when the window has
+// no view; TRUE with a null document when there is nothing to act on.
+BOOL ActiveDocument(CChildFrame* child, CQuorvexDoc*& document)
+{
+    document = nullptr;
+    if (!child)
+        return TRUE;
+    CQuorvexView* view = child->GetActiveView();
+    if (!view)
+        return FALSE;
+    document = view->GetDocument();
+    return TRUE;
+}
+
 } // namespace
 
 BOOL CQuorvexApp::OnDDECommand(const QString& command)
@@ -113,12 +127,9 @@ BOOL CQuorvexApp::OnDDECommand(const QString& command)
         return TRUE;
     }
     if (lower.startsWith(QStringLiteral("[convert("))) {
-        if (!child)
-            return TRUE;
-        CQuorvexView* view = child->GetActiveView();
-        if (!view)
+        CQuorvexDoc* document = nullptr;
+        if (!ActiveDocument(child, document))
             return FALSE;
-        CQuorvexDoc* document = view->GetDocument();
         if (!document)
             return TRUE;
         const auto isStop = [](QChar c) { return c == u',' || c == u')' || c == u'"'; };
@@ -168,12 +179,9 @@ BOOL CQuorvexApp::OnDDECommand(const QString& command)
         return TRUE;
     }
     if (lower.startsWith(QStringLiteral("[addxmlmarkup("))) {
-        if (!child)
-            return TRUE;
-        CQuorvexView* view = child->GetActiveView();
-        if (!view)
+        CQuorvexDoc* document = nullptr;
+        if (!ActiveDocument(child, document))
             return FALSE;
-        CQuorvexDoc* document = view->GetDocument();
         if (!document)
             return TRUE;
         // The rest of the string, closing ")]" included, in its own letter case.

@@ -199,9 +199,7 @@ BOOL CQuorvexApp::InitInstance(const QStringList& arguments)
     if (!m_cmdInfo.IsUnattended() && (m_cmdInfo.m_bSingleInstance || theSettings.SingleInstance) &&
         HandOverToFirstInstance())
         return FALSE;
-    // 14. An embedded or automation start has no window.
-    if (m_cmdInfo.m_bRunEmbedded || m_cmdInfo.m_bRunAutomated)
-        return TRUE;
+    // There is no embedding or automation server here: such a start is an ordinary one.
     // 15. No empty document at start.
     if (m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileNew)
         m_cmdInfo.m_nShellCommand = CCommandLineInfo::FileNothing;
