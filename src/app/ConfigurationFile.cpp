@@ -4,11 +4,11 @@
 #include "app/Settings.h"
 #include "platform/CodePage.h"
 #include "platform/Format.h"
+#include "util/TextFileLines.h"
 #include "util/TextHelpers.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
 
 #include <climits>
 #include <cstdlib>
@@ -275,11 +275,8 @@ bool ReadLine(QFile& file, QByteArray& line)
 BOOL ReadConfiguration(CSettings& settings, const QString& path, const char* header,
                        std::span<const KeywordRow> rows)
 {
-    // Only regular files: a FIFO or a device would block or never end.
-    if (!QFileInfo(path).isFile())
-        return FALSE;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!qx::util::OpenRegularFile(file))
         return FALSE;
     QByteArray line;
     if (!ReadLine(file, line))

@@ -1,6 +1,7 @@
 #include "docview/PenTableFile.h"
 
 #include "platform/Format.h"
+#include "util/TextFileLines.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -16,22 +17,9 @@ constexpr const char* kHeaderV2 = "Quorvex Pen Table v.2.0";
 // Lines longer than this carry nothing a pen table writes; the rest of such a line is dropped.
 constexpr qint64 kMaxLine = 127;
 
-// One physical line without its line end, cut at kMaxLine characters; false at the end of file.
 bool ReadLine(QFile& file, QByteArray& line)
 {
-    if (file.atEnd())
-        return false;
-    line = file.readLine(kMaxLine + 1);
-    bool complete = line.endsWith('\n');
-    while (!complete && !file.atEnd()) {
-        char c = 0;
-        if (!file.getChar(&c))
-            break;
-        complete = c == '\n';
-    }
-    while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
-        line.chop(1);
-    return true;
+    return qx::util::ReadTextLine(file, kMaxLine, line);
 }
 
 std::vector<QByteArray> Tokens(const QByteArray& line)
@@ -107,7 +95,7 @@ BOOL ReadPenTableFile(const QString& path, qx::docview::PenTable table, BOOL set
 {
     qx::docview::ResetPenTable(table, setNumbers);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!qx::util::OpenRegularFile(file))
         return FALSE;
     QByteArray line;
     if (!ReadLine(file, line))

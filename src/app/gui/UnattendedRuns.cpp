@@ -15,6 +15,7 @@
 #include "frame/MainFrame.h"
 #include "markup/Annotate.h"
 #include "util/PathHelpers.h"
+#include "util/TextFileLines.h"
 #include "util/TextHelpers.h"
 
 #include <QCoreApplication>
@@ -309,20 +310,12 @@ void Merge(CQuorvexApp& app, const CQXCommandLineInfo& cmd, RunStatus& status)
 BOOL ReadListFile(const QString& path, std::vector<QString>& files)
 {
     files.clear();
-    // Only a regular file: a FIFO or a device would never end.
-    if (!QFileInfo(path).isFile())
-        return FALSE;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!qx::util::OpenRegularFile(file))
         return FALSE;
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine(kMaxListLine + 1);
-        bool whole = line.endsWith('\n') || file.atEnd();
-        while (!line.endsWith('\n') && !file.atEnd()) {
-            // The rest of an over-long line is read and dropped with it.
-            line = file.readLine(kMaxListLine + 1);
-            whole = false;
-        }
+    QByteArray line;
+    bool whole = true;
+    while (qx::util::ReadTextLine(file, kMaxListLine, line, &whole)) {
         QString text = QFile::decodeName(line);
         qx::util::TrimRightW(text);
         if (!whole || text.isEmpty() || qx::util::IsCWhiteSpace(text.front().unicode()))
