@@ -17,6 +17,7 @@
 #include "platform/Prompt.h"
 #include "util/ClassesRoot.h"
 #include "util/PathHelpers.h"
+#include "util/TextFileLines.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -123,7 +124,7 @@ QString EntryBaseName(const QString& entryName)
 bool StartsWithArchiveSignature(const QString& path)
 {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!qx::util::OpenRegularFile(file))
         return false;
     const QByteArray head = file.read(4);
     return head.size() == 4 && head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4;
