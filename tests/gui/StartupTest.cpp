@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -115,4 +118,27 @@ TEST(Startup, UnattendedRunStoresOnlyWhatItsSwitchesSet)
     EXPECT_FALSE(store.HasValue(QStringLiteral("Workspace (Unicode)"), QStringLiteral("Metric")));
     EXPECT_FALSE(store.HasSection(QStringLiteral("Recent File List")));
     EXPECT_FALSE(store.HasValue(QStringLiteral("Graphics"), QStringLiteral("thumbs")));
+}
+
+TEST(Startup, AFileThatDoesNotOpenEndsTheRunAndSaysWhy)
+{
+    AppWorld world;
+    const QString text = world.dir.Write(QStringLiteral("notes.txt"), "no drawing here");
+    theSettings.ShowUnknownFormatMessage = 1;
+    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("ShowUnknownFormatMessage"), 1);
+    // Tick "Don't Show This Message Again." and close the dialog with OK.
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == u"166" && w->isVisible()) {
+                shown = true;
+                w->findChild<QCheckBox*>(QStringLiteral("1187"))->setChecked(true);
+                w->findChild<QPushButton*>(QStringLiteral("1"))->click();
+            }
+        }
+    });
+    EXPECT_FALSE(world.Start({text}));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(theSettings.ShowUnknownFormatMessage, 0);
+    EXPECT_EQ(world.Stop(), 1);
 }

@@ -5,12 +5,13 @@
 #include "app/RecentFileList.h"
 #include "app/Settings.h"
 #include "app/UrlDownload.h"
-#include "app/UrlList.h"
 #include "app/gui/InstanceChecker.h"
 #include "app/gui/UnattendedRuns.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
+#include "docview/FormatError.h"
 #include "frame/ChildFrame.h"
+#include "frame/InternetOpen.h"
 #include "frame/MainFrame.h"
 #include "platform/PluginLibrary.h"
 #include "platform/ProfileStore.h"
@@ -25,7 +26,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QTimer>
@@ -294,7 +294,13 @@ BOOL CQuorvexApp::ProcessShellCommand()
             OpenFromUrl(m_cmdInfo.m_strFileName);
             return TRUE;
         }
-        return OpenDocumentFile(m_cmdInfo.m_strFileName) ? TRUE : FALSE;
+        if (OpenDocumentFile(m_cmdInfo.m_strFileName))
+            return TRUE;
+        // The run ends; it says why instead of vanishing without a word.
+        std::fprintf(stderr, "Quorvex: %s could not be opened\n", m_cmdInfo.m_strFileName.toLocal8Bit().constData());
+        ReportOpenFailure();
+        m_nExitCode = 1;
+        return FALSE;
     case CCommandLineInfo::FilePrint:
     case CCommandLineInfo::FilePrintTo:
         // Prints and ends the run either way.
@@ -466,8 +472,7 @@ CQuorvexDoc* CQuorvexApp::OpenFromUrl(const QString& text)
     }
     CQuorvexDoc* document = OpenDocumentFile(download.localPath);
     if (!document) {
-        if (theSettings.ShowUnknownFormatMessage && !m_bUnattended)
-            qx::ShowMessage(QStringLiteral("Format Not Recognized."), QStringLiteral("Error"), qx::PromptIcon::Error);
+        ReportOpenFailure();
         return nullptr;
     }
     document->SetOpenedFromInternet(TRUE);
@@ -509,8 +514,8 @@ void CQuorvexApp::OnFileOpen()
             theSettings.GetLastLoadPath() = QFileInfo(path).absolutePath();
             first = false;
         }
-        if (!document && theSettings.ShowUnknownFormatMessage && !m_bUnattended)
-            qx::ShowMessage(QStringLiteral("Format Not Recognized."), QStringLiteral("Error"), qx::PromptIcon::Error);
+        if (!document)
+            ReportOpenFailure();
     }
 }
 
@@ -524,22 +529,18 @@ void CQuorvexApp::OnCloseAll()
 
 void CQuorvexApp::OnOpenFromInternet()
 {
-    // The last addresses opened are offered again, most recent first.
-    CUrlList recent(QStringLiteral("Recent Opened URLs"), QStringLiteral("URL %d"), 8);
-    recent.ReadList();
-    QStringList offered;
-    for (int i = 0; i < recent.GetSize(); ++i)
-        if (!recent[i].isEmpty())
-            offered << recent[i];
-    bool ok = false;
-    const QString url = QInputDialog::getItem(m_pMainFrame.get(), QStringLiteral("Open File From Internet Location"),
-                                              QStringLiteral("URL:"), offered, 0, true, &ok)
-                            .trimmed();
-    if (!ok || url.isEmpty())
+    CInternetOpen dialog(m_pMainFrame.get());
+    if (dialog.exec() == QDialog::Accepted)
+        OpenFromUrl(dialog.GetUrl().trimmed());
+}
+
+void CQuorvexApp::ReportOpenFailure()
+{
+    if (!theSettings.ShowUnknownFormatMessage || m_bUnattended || !m_pMainFrame || m_bHiddenRun)
         return;
-    recent.Add(url);
-    recent.WriteList();
-    OpenFromUrl(url);
+    CFormatError dialog(m_pMainFrame.get());
+    if (dialog.exec() == QDialog::Accepted)
+        theSettings.ShowUnknownFormatMessage = dialog.m_bDontShowAgain ? 0 : 1;
 }
 
 // ---- accessors and hooks ------------------------------------------------------------------------
