@@ -5,6 +5,7 @@
 #include "util/ClassesRoot.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QApplication>
@@ -58,6 +59,13 @@ TEST(Startup, RunsWithoutADisplayOnlyWhenNobodyIsNeeded)
     QByteArray errors;
     EXPECT_EQ(world.RunProgram({QStringLiteral("a.plt")}, false, &errors), 1);
     EXPECT_TRUE(errors.contains("no display"));
+
+    // A conversion needs nobody: it runs on the offscreen platform.
+    EXPECT_EQ(world.RunProgram({QStringLiteral("-c"), QStringLiteral("pdf"), QStringLiteral("a.plt"),
+                                QStringLiteral("a.pdf")},
+                               false),
+              0);
+    EXPECT_TRUE(QFileInfo(world.dir.File(QStringLiteral("a.pdf"))).size() > 0);
 
     EXPECT_EQ(world.RunProgram({QStringLiteral("-resetgui")}, false), 0);
     qx::Profile().Reopen();
