@@ -1,8 +1,10 @@
 // A prompt that records every question and answers from a script (then the default), installed
-// for the life of the object.
+// for the life of the object. texts keeps the message texts in the order they were shown.
 #pragma once
 
 #include "platform/Prompt.h"
+
+#include <QStringList>
 
 #include <deque>
 #include <vector>
@@ -28,6 +30,7 @@ public:
                          qx::PromptIcon, qx::PromptAnswer defaultAnswer) override
     {
         m_questions.push_back({text, caption, buttons});
+        texts.append(text);
         if (m_answers.empty())
             return defaultAnswer;
         const qx::PromptAnswer answer = m_answers.front();
@@ -44,6 +47,8 @@ public:
                 found.push_back(q);
         return found;
     }
+
+    QStringList texts;
 
 private:
     std::deque<qx::PromptAnswer> m_answers;
