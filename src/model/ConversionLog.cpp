@@ -54,6 +54,11 @@ void CConversionLog::WriteCommon(int pages)
     WriteSeparator();
 }
 
+void CConversionLog::WriteNote(const std::string& text)
+{
+    Put("Note=" + text + "\r\n");
+}
+
 void CConversionLog::WriteSeparator()
 {
     Put("\r\n");

@@ -1,9 +1,10 @@
-// A prompt that records every question and answers from a script (then the default), installed
-// for the life of the object.
+// A prompt that records every question shown while it is installed and answers from a script,
+// then with the default, as an unattended run does.
 #pragma once
 
 #include "platform/Prompt.h"
 
+#include <QStringList>
 #include <deque>
 #include <vector>
 
@@ -27,6 +28,7 @@ public:
     qx::PromptAnswer Ask(const QString& text, const QString& caption, qx::PromptButtons buttons,
                          qx::PromptIcon, qx::PromptAnswer defaultAnswer) override
     {
+        texts.append(text);
         m_questions.push_back({text, caption, buttons});
         if (m_answers.empty())
             return defaultAnswer;
@@ -44,6 +46,9 @@ public:
                 found.push_back(q);
         return found;
     }
+
+    // The texts of the questions, in order.
+    QStringList texts;
 
 private:
     std::deque<qx::PromptAnswer> m_answers;

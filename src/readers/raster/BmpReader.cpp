@@ -135,7 +135,7 @@ int BmpDpiFromPelsPerMeter(std::int32_t pelsPerMeter)
     return dpi > 0 ? dpi : 72;
 }
 
-qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file)
+qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file, qx::model::CMemoryBudget* budget)
 {
     const ByteView f(file);
     if (!f.Has(0, kFileHeaderSize + 40) || f.U16(0) != kBmpMagic || f.U32(2) < kFileHeaderSize)
@@ -220,6 +220,9 @@ qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file)
 
     const int outBits = rle ? 8 : compression == BI_BITFIELDS ? (bitCount == 32 ? 32 : 24) : bitCount;
     const DWORD outColours = (outBits <= 8 && entries < (1u << outBits)) ? entries : 0;
+    const std::uint64_t outBytes = qx::DibStride(width, outBits) * static_cast<std::uint64_t>(rows);
+    if (budget && !budget->Allows(static_cast<std::int64_t>(std::min<std::uint64_t>(outBytes, INT64_MAX))))
+        return {};
     qx::PackedDib out = qx::PackedDib::Create(width, rows, outBits, outColours);
     if (out.isNull())
         return {};
@@ -283,7 +286,7 @@ HRESULT ReadBmpImage(BmpReaderContext& c)
         return E_FAIL;
     bytes.resize(static_cast<std::size_t>(got));
 
-    qx::PackedDib dib = DecodeBmp(bytes);
+    qx::PackedDib dib = DecodeBmp(bytes, &c.model->Budget());
     if (dib.isNull())
         return E_FAIL;
     const int xDpi = BmpDpiFromPelsPerMeter(dib.XPelsPerMeter());

@@ -92,7 +92,8 @@ bool IsCalsHeader(const CalsHeader& header)
     return header.rasterType == 1 || header.width != 0 || header.height != 0;
 }
 
-HRESULT ReadCalsImage(CParserInterface& sink, QIODevice& file, int& xResolution, int& yResolution)
+HRESULT ReadCalsImage(CParserInterface& sink, QIODevice& file, int& xResolution, int& yResolution,
+                      qx::model::CMemoryBudget* budget)
 {
     std::array<BYTE, kCalsHeaderSize> bytes{};
     const qint64 got = file.read(reinterpret_cast<char*>(bytes.data()), kCalsHeaderSize);
@@ -107,6 +108,12 @@ HRESULT ReadCalsImage(CParserInterface& sink, QIODevice& file, int& xResolution,
 
     const std::size_t stride = (static_cast<std::size_t>(header.width) + 31) / 32 * 4;
     if (static_cast<std::size_t>(header.height) > kCalsMaxPageBytes / stride)
+        return E_OUTOFMEMORY;
+    // A header without coded data behind it is a damaged file, not a blank page of the size it
+    // promises.
+    if (file.atEnd())
+        return E_FAIL;
+    if (budget && !budget->Allows(static_cast<std::int64_t>(stride * static_cast<std::size_t>(header.height)) + 48))
         return E_OUTOFMEMORY;
     qx::PackedDib dib = qx::PackedDib::Create(header.width, header.height, 1);
     if (dib.isNull())
@@ -145,7 +152,7 @@ HRESULT ReadCalsFile(CReaderContext* context, const QString& path)
     if (!c->file.open(QIODevice::ReadOnly))
         return E_FAIL;
     // A page that fails to read leaves the model empty; the load judges it by its pages.
-    ReadCalsImage(*c->model, c->file, c->xResolution, c->yResolution);
+    ReadCalsImage(*c->model, c->file, c->xResolution, c->yResolution, &c->model->Budget());
     c->file.close();
     c->model->EndDocument();
     return S_OK;

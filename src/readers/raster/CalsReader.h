@@ -13,6 +13,10 @@
 class CParserInterface;
 class QIODevice;
 
+namespace qx::model {
+class CMemoryBudget;
+}
+
 namespace qx::readers {
 
 constexpr int kCalsHeaderSize = 2048;
@@ -44,6 +48,9 @@ bool IsCalsHeader(const CalsHeader& header);
 // not reach stay white. The resolution used is stored in xResolution and yResolution. Answers 0,
 // E_FAIL for a header that is not CALS or gives no usable size, E_OUTOFMEMORY when the bitmap
 // cannot be had or would exceed kCalsMaxPageBytes (nothing reaches the sink then).
-HRESULT ReadCalsImage(CParserInterface& sink, QIODevice& file, int& xResolution, int& yResolution);
+// A budget, when given, is asked before the bitmap is allocated (E_OUTOFMEMORY when it refuses).
+// A header with nothing behind it: E_FAIL.
+HRESULT ReadCalsImage(CParserInterface& sink, QIODevice& file, int& xResolution, int& yResolution,
+                      qx::model::CMemoryBudget* budget = nullptr);
 
 } // namespace qx::readers

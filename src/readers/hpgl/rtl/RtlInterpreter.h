@@ -131,6 +131,7 @@ class CRtlInterpreter
     HPGLRead* m_reader = nullptr;
     bool m_leave = false;
     bool m_hasTransfer = false;
+    bool widthFromRows = false;
     std::vector<BYTE> transferBuffer;
     std::unique_ptr<CRTLRaster> raster;
 };
