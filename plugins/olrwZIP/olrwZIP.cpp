@@ -1,4 +1,5 @@
-// The ZIP plug-in: reads archives entry by entry for the program's open command. Handles are
+// The ZIP plug-in: reads archives entry by entry for the program's open command and packs files
+// into a new archive for mailing. Handles are
 // small numbers, never addresses; every entry is checked before it is written, and an entry is
 // written only under the plain file name it is given, inside the folder it is given, into a file
 // that did not exist before.
@@ -25,14 +26,29 @@ constexpr int kNameChars = 260;
 // filling the disk.
 constexpr std::uint64_t kMaxEntryBytes = std::uint64_t(4) << 30;
 
+struct Archive {
+    zip_t* zip = nullptr;
+    bool writing = false;
+};
+
 std::mutex g_lock;
-std::map<std::uint32_t, zip_t*> g_archives;
+std::map<std::uint32_t, Archive> g_archives;
 std::uint32_t g_nextHandle = 1;
 
-zip_t* Find(std::uint32_t handle)
+zip_t* Find(std::uint32_t handle, bool writing = false)
 {
     const auto it = g_archives.find(handle);
-    return it == g_archives.end() ? nullptr : it->second;
+    return it == g_archives.end() || it->second.writing != writing ? nullptr : it->second.zip;
+}
+
+std::uint32_t Keep(zip_t* zip, bool writing)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (g_nextHandle == 0)
+        g_nextHandle = 1;
+    const std::uint32_t handle = g_nextHandle++;
+    g_archives[handle] = Archive{zip, writing};
+    return handle;
 }
 
 // UTF-16 (null-terminated, bounded) to UTF-8; false for a broken surrogate or no terminator.
@@ -132,14 +148,7 @@ QX_EXPORT std::uint32_t OpenArchive(const char16_t* path)
         return 0;
     int error = 0;
     zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (!archive)
-        return 0;
-    std::lock_guard<std::mutex> guard(g_lock);
-    if (g_nextHandle == 0)
-        g_nextHandle = 1;
-    const std::uint32_t handle = g_nextHandle++;
-    g_archives[handle] = archive;
-    return handle;
+    return archive ? Keep(archive, false) : 0;
 }
 
 QX_EXPORT std::int32_t GetNumberOfFiles(std::uint32_t handle)
@@ -240,13 +249,60 @@ QX_EXPORT std::int32_t ExtractToFile(std::uint32_t handle, std::int32_t index, c
     return 0;
 }
 
+QX_EXPORT std::uint32_t CreateArchive(const char16_t* path)
+{
+    std::string file;
+    if (!ToUtf8(path, file))
+        return 0;
+    int error = 0;
+    zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    return archive ? Keep(archive, true) : 0;
+}
+
+// Stores a regular file under its plain file name; the data is read when the archive closes.
+QX_EXPORT std::int32_t AddFile(std::uint32_t handle, const char16_t* path)
+{
+    std::string file;
+    if (!ToUtf8(path, file))
+        return -1;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    const std::size_t slash = file.rfind('/');
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    if (!IsPlainName(name))
+        return -1;
+    std::lock_guard<std::mutex> guard(g_lock);
+    zip_t* archive = Find(handle, true);
+    if (!archive)
+        return -1;
+    zip_source_t* source = zip_source_file(archive, file.c_str(), 0, -1);
+    if (!source)
+        return -1;
+    if (zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(source);
+        return -1;
+    }
+    return 0;
+}
+
+// Reading handles are let go; writing handles write the archive, and fail when it could not be
+// written completely (no partial archive is left under its name then).
 QX_EXPORT std::int32_t CloseArchive(std::uint32_t handle)
 {
     std::lock_guard<std::mutex> guard(g_lock);
     const auto it = g_archives.find(handle);
     if (it == g_archives.end())
         return -1;
-    zip_discard(it->second);
+    const Archive archive = it->second;
     g_archives.erase(it);
+    if (!archive.writing) {
+        zip_discard(archive.zip);
+        return 0;
+    }
+    if (zip_close(archive.zip) != 0) {
+        zip_discard(archive.zip);
+        return -1;
+    }
     return 0;
 }

@@ -3,9 +3,9 @@
 #include "app/ReplaceFile.h"
 #include "platform/CodePage.h"
 #include "util/PathHelpers.h"
+#include "util/TextFileLines.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <climits>
 #include <functional>
@@ -21,11 +21,8 @@ constexpr qsizetype kPathChars = 259;
 
 bool OpenRegular(QFile& file, const QString& path)
 {
-    // A FIFO or a device is refused like a file that cannot be read.
-    if (!QFileInfo(path).isFile())
-        return false;
     file.setFileName(path);
-    return file.open(QIODevice::ReadOnly);
+    return qx::util::OpenRegularFile(file);
 }
 
 // Reads one line of 8-bit text in the ANSI code page, at most maxChars characters.

@@ -1,5 +1,6 @@
 #include "frame/MainFrame.h"
 
+#include "app/RecentFileList.h"
 #include "app/Settings.h"
 #include "app/gui/QuorvexApp.h"
 #include "docview/QuorvexDoc.h"
@@ -120,7 +121,25 @@ void CMainFrame::BuildMenus()
         if (m_pApp)
             connect(action, &QAction::triggered, m_pApp, c.appHandler);
     }
-    file->addSeparator();
+    // The recent files, refreshed each time the menu opens.
+    QAction* recentStart = file->addSeparator();
+    QAction* recentEnd = file->addSeparator();
+    connect(file, &QMenu::aboutToShow, this, [this, file, recentStart, recentEnd] {
+        const QList<QAction*> actions = file->actions();
+        const qsizetype from = actions.indexOf(recentStart), to = actions.indexOf(recentEnd);
+        for (qsizetype i = from + 1; i < to; ++i)
+            delete actions[i];
+        CRecentFileList* list = m_pApp ? m_pApp->GetRecentFileList() : nullptr;
+        for (int i = 0; list && i < list->GetSize(); ++i) {
+            if ((*list)[i].isEmpty())
+                continue;
+            QAction* entry = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(list->GetDisplayName(i)), file);
+            entry->setObjectName(QString::number(57616 + i));
+            const QString path = (*list)[i];
+            connect(entry, &QAction::triggered, this, [this, path] { m_pApp->OpenDocumentFile(path); });
+            file->insertAction(recentEnd, entry);
+        }
+    });
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
     exit->setObjectName(QStringLiteral("57665"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -142,7 +161,8 @@ CChildFrame* CMainFrame::AddDocumentWindow(std::unique_ptr<CQuorvexDoc> document
     auto* child = new CChildFrame(std::move(document));
     m_pMdiArea->addSubWindow(child);
     // A new window takes most of the area, shifted down and right from the one before it.
-    const QSize area = m_pMdiArea->viewport()->size();
+    // Before the frame is first shown its area has no size yet; the frame's own size stands in.
+    const QSize area = m_pMdiArea->isVisible() ? m_pMdiArea->viewport()->size() : size() - QSize(0, 80);
     const int offset = 24 * static_cast<int>((m_pMdiArea->subWindowList().size() - 1) % 8);
     child->setGeometry(offset, offset, std::max(200, area.width() * 3 / 4), std::max(150, area.height() * 3 / 4));
     child->show();

@@ -5,6 +5,12 @@
 #include "util/ClassesRoot.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -29,6 +35,18 @@ TEST(Startup, OpensTheCommandLineFileInOneDocumentWindow)
     // The same file again only brings its window to the front.
     EXPECT_NE(world.app->OpenDocumentFile(plan), nullptr);
     EXPECT_EQ(world.WindowTitles().size(), 1);
+    // The File menu offers it again once its window is closed.
+    world.app->OnCloseAll();
+    ASSERT_TRUE(qx::test::WaitFor([&] { return world.WindowTitles().isEmpty(); }));
+    QMenu* file = world.Frame()->menuBar()->actions().front()->menu();
+    Q_EMIT file->aboutToShow();
+    Q_EMIT file->aboutToShow();
+    QAction* recent = file->findChild<QAction*>(QStringLiteral("57616"));
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->text().endsWith(QStringLiteral("plan.plt")));
+    EXPECT_EQ(file->findChildren<QAction*>(QStringLiteral("57616")).size(), 1);
+    recent->trigger();
+    EXPECT_EQ(world.WindowTitles(), QStringList({"plan.plt"}));
     world.Stop();
     EXPECT_EQ(qx::Profile().GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")), plan);
     EXPECT_EQ(qx::Profile().GetProfileString(QStringLiteral("Short List"), QStringLiteral("File 1")), plan);
@@ -41,6 +59,13 @@ TEST(Startup, RunsWithoutADisplayOnlyWhenNobodyIsNeeded)
     QByteArray errors;
     EXPECT_EQ(world.RunProgram({QStringLiteral("a.plt")}, false, &errors), 1);
     EXPECT_TRUE(errors.contains("no display"));
+
+    // A conversion needs nobody: it runs on the offscreen platform.
+    EXPECT_EQ(world.RunProgram({QStringLiteral("-c"), QStringLiteral("pdf"), QStringLiteral("a.plt"),
+                                QStringLiteral("a.pdf")},
+                               false),
+              0);
+    EXPECT_TRUE(QFileInfo(world.dir.File(QStringLiteral("a.pdf"))).size() > 0);
 
     EXPECT_EQ(world.RunProgram({QStringLiteral("-resetgui")}, false), 0);
     qx::Profile().Reopen();
@@ -101,4 +126,27 @@ TEST(Startup, UnattendedRunStoresOnlyWhatItsSwitchesSet)
     EXPECT_FALSE(store.HasValue(QStringLiteral("Workspace (Unicode)"), QStringLiteral("Metric")));
     EXPECT_FALSE(store.HasSection(QStringLiteral("Recent File List")));
     EXPECT_FALSE(store.HasValue(QStringLiteral("Graphics"), QStringLiteral("thumbs")));
+}
+
+TEST(Startup, AFileThatDoesNotOpenEndsTheRunAndSaysWhy)
+{
+    AppWorld world;
+    const QString text = world.dir.Write(QStringLiteral("notes.txt"), "no drawing here");
+    theSettings.ShowUnknownFormatMessage = 1;
+    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("ShowUnknownFormatMessage"), 1);
+    // Tick "Don't Show This Message Again." and close the dialog with OK.
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == u"166" && w->isVisible()) {
+                shown = true;
+                w->findChild<QCheckBox*>(QStringLiteral("1187"))->setChecked(true);
+                w->findChild<QPushButton*>(QStringLiteral("1"))->click();
+            }
+        }
+    });
+    EXPECT_FALSE(world.Start({text}));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(theSettings.ShowUnknownFormatMessage, 0);
+    EXPECT_EQ(world.Stop(), 1);
 }

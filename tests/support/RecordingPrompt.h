@@ -1,10 +1,11 @@
-// A prompt that records every question shown while it is installed and answers from a script,
-// then with the default, as an unattended run does.
+// A prompt that records every question and answers from a script (then the default), installed
+// for the life of the object. texts keeps the message texts in the order they were shown.
 #pragma once
 
 #include "platform/Prompt.h"
 
 #include <QStringList>
+
 #include <deque>
 #include <vector>
 
@@ -28,8 +29,8 @@ public:
     qx::PromptAnswer Ask(const QString& text, const QString& caption, qx::PromptButtons buttons,
                          qx::PromptIcon, qx::PromptAnswer defaultAnswer) override
     {
-        texts.append(text);
         m_questions.push_back({text, caption, buttons});
+        texts.append(text);
         if (m_answers.empty())
             return defaultAnswer;
         const qx::PromptAnswer answer = m_answers.front();
@@ -47,7 +48,6 @@ public:
         return found;
     }
 
-    // The texts of the questions, in order.
     QStringList texts;
 
 private:

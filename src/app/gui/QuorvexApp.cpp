@@ -9,13 +9,16 @@
 #include "app/gui/UnattendedRuns.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
+#include "docview/FormatError.h"
 #include "frame/ChildFrame.h"
+#include "frame/InternetOpen.h"
 #include "frame/MainFrame.h"
 #include "platform/PluginLibrary.h"
 #include "platform/ProfileStore.h"
 #include "platform/Prompt.h"
 #include "util/ClassesRoot.h"
 #include "util/PathHelpers.h"
+#include "util/TextFileLines.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -23,7 +26,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QTimer>
@@ -122,7 +124,7 @@ QString EntryBaseName(const QString& entryName)
 bool StartsWithArchiveSignature(const QString& path)
 {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!qx::util::OpenRegularFile(file))
         return false;
     const QByteArray head = file.read(4);
     return head.size() == 4 && head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4;
@@ -292,7 +294,13 @@ BOOL CQuorvexApp::ProcessShellCommand()
             OpenFromUrl(m_cmdInfo.m_strFileName);
             return TRUE;
         }
-        return OpenDocumentFile(m_cmdInfo.m_strFileName) ? TRUE : FALSE;
+        if (OpenDocumentFile(m_cmdInfo.m_strFileName))
+            return TRUE;
+        // The run ends; it says why instead of vanishing without a word.
+        std::fprintf(stderr, "Quorvex: %s could not be opened\n", m_cmdInfo.m_strFileName.toLocal8Bit().constData());
+        ReportOpenFailure();
+        m_nExitCode = 1;
+        return FALSE;
     case CCommandLineInfo::FilePrint:
     case CCommandLineInfo::FilePrintTo:
         // Prints and ends the run either way.
@@ -464,8 +472,7 @@ CQuorvexDoc* CQuorvexApp::OpenFromUrl(const QString& text)
     }
     CQuorvexDoc* document = OpenDocumentFile(download.localPath);
     if (!document) {
-        if (theSettings.ShowUnknownFormatMessage && !m_bUnattended)
-            qx::ShowMessage(QStringLiteral("Format Not Recognized."), QStringLiteral("Error"), qx::PromptIcon::Error);
+        ReportOpenFailure();
         return nullptr;
     }
     document->SetOpenedFromInternet(TRUE);
@@ -507,8 +514,8 @@ void CQuorvexApp::OnFileOpen()
             theSettings.GetLastLoadPath() = QFileInfo(path).absolutePath();
             first = false;
         }
-        if (!document && theSettings.ShowUnknownFormatMessage && !m_bUnattended)
-            qx::ShowMessage(QStringLiteral("Format Not Recognized."), QStringLiteral("Error"), qx::PromptIcon::Error);
+        if (!document)
+            ReportOpenFailure();
     }
 }
 
@@ -522,11 +529,18 @@ void CQuorvexApp::OnCloseAll()
 
 void CQuorvexApp::OnOpenFromInternet()
 {
-    bool ok = false;
-    const QString url = QInputDialog::getText(m_pMainFrame.get(), QStringLiteral("Open File From Internet Location"),
-                                              QStringLiteral("URL:"), QLineEdit::Normal, QString(), &ok);
-    if (ok && !url.trimmed().isEmpty())
-        OpenFromUrl(url.trimmed());
+    CInternetOpen dialog(m_pMainFrame.get());
+    if (dialog.exec() == QDialog::Accepted)
+        OpenFromUrl(dialog.GetUrl().trimmed());
+}
+
+void CQuorvexApp::ReportOpenFailure()
+{
+    if (!theSettings.ShowUnknownFormatMessage || m_bUnattended || !m_pMainFrame || m_bHiddenRun)
+        return;
+    CFormatError dialog(m_pMainFrame.get());
+    if (dialog.exec() == QDialog::Accepted)
+        theSettings.ShowUnknownFormatMessage = dialog.m_bDontShowAgain ? 0 : 1;
 }
 
 // ---- accessors and hooks ------------------------------------------------------------------------

@@ -56,6 +56,8 @@ public:
     void OnCloseAll();
     BOOL OnUpdateCloseAll() const { return TRUE; }
     void OnOpenFromInternet();
+    // The open-failure dialog, when the setting asks for it and somebody is there to see it.
+    void ReportOpenFailure();
     // A DDE execute string; TRUE when a command was recognised.
     BOOL OnDDECommand(const QString& command);
 
