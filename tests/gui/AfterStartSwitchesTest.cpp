@@ -7,6 +7,9 @@
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "markup/Annotate.h"
+#include "support/OutsideTools.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -100,4 +103,29 @@ TEST(AfterStartSwitches, MarkupListNamesFilesInOrderAndItsSwitches)
     EXPECT_TRUE(list.noSave);
     EXPECT_TRUE(list.noEdit);
     EXPECT_FALSE(qx::app::ParseMarkupList({"a.qxm"}).noSave);
+}
+
+TEST(DdeConvert, WritesTheActiveDocumentAndForgetsTheProtection)
+{
+    AppWorld world;
+    const QString plan = world.dir.Write(QStringLiteral("a.plt"), qx::test::PlotBytes());
+    QDir(world.dir.Path()).mkdir(QStringLiteral("Out"));
+    const QString out = world.dir.File(QStringLiteral("Out/A.pdf"));
+
+    ASSERT_TRUE(world.Start({}));
+    theSettings.SavePassword = QStringLiteral("secret");
+    EXPECT_TRUE(world.app->OnDDECommand(QStringLiteral("[convert(\"pdf\",\"%1\")]").arg(out)));
+    EXPECT_FALSE(QFile::exists(out)) << "no document is open";
+    EXPECT_TRUE(theSettings.SavePassword.isEmpty());
+    world.Stop();
+
+    ASSERT_TRUE(world.Start({plan}));
+    // Without the PDF/A claim a protected file raises no warning box in this window run.
+    const int pdfStandard = theSettings.PdfStandard;
+    theSettings.PdfStandard = 0;
+    theSettings.AllowCopying = 0;
+    EXPECT_TRUE(world.app->OnDDECommand(QStringLiteral("[convert(\"pdf\",\"%1\")]").arg(out)));
+    EXPECT_EQ(qx::test::PdfInfo(out).value(QStringLiteral("Pages")), "1");
+    EXPECT_EQ(theSettings.AllowCopying, 1);
+    theSettings.PdfStandard = pdfStandard;
 }

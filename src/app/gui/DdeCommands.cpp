@@ -127,6 +127,10 @@ BOOL CQuorvexApp::OnDDECommand(const QString& command)
         return TRUE;
     }
     if (lower.startsWith(QStringLiteral("[convert("))) {
+        // A password or withheld permission is for one conversion: gone however this one ends.
+        struct SecurityReset {
+            ~SecurityReset() { theSettings.ResetSaveSecurity(); }
+        } reset;
         CQuorvexDoc* document = nullptr;
         if (!ActiveDocument(child, document))
             return FALSE;
