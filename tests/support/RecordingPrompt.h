@@ -1,5 +1,5 @@
 // A prompt that records every question and answers from a script (then the default), installed
-// for the life of the object. texts keeps the message texts in the order they were shown.
+// for the life of the object. texts and captions keep the messages in the order they were shown.
 #pragma once
 
 #include "platform/Prompt.h"
@@ -31,6 +31,7 @@ public:
     {
         m_questions.push_back({text, caption, buttons});
         texts.append(text);
+        captions.append(caption);
         if (m_answers.empty())
             return defaultAnswer;
         const qx::PromptAnswer answer = m_answers.front();
@@ -49,6 +50,7 @@ public:
     }
 
     QStringList texts;
+    QStringList captions;
 
 private:
     std::deque<qx::PromptAnswer> m_answers;
