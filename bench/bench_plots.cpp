@@ -8,6 +8,7 @@
 // - PdfVsWarmLoad: vector PDF of the 20 MB plot against its warm load;
 // - RenderBands: fit render of a page of 10 M segments in bands on several threads against one
 //   pass (a context clipped to the whole picture draws in one pass).
+#include "RandomLinePage.h"
 #include "export/Export.h"
 #include "export/ExporterFactory.h"
 #include "model/ExportOptions.h"
@@ -34,7 +35,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 
 using namespace qx;
@@ -193,22 +193,8 @@ double RenderFit(CZuvezed& m, bool onePass = false, int* bands = nullptr)
 
 void BM_RenderBands(benchmark::State& state)
 {
-    static std::unique_ptr<CZuvezed> page;
-    if (!page) {
-        // Ten million short strokes of eight pens over an A0 sheet.
-        page = std::make_unique<CZuvezed>();
-        std::mt19937 rng(7);
-        std::uniform_int_distribution<int> x(0, 47520), y(0, 33600), d(-300, 300), pen(1, 8);
-        page->Line(0, 0, 0, 0);
-        page->Line(47520, 33600, 47520, 33600);
-        for (int i = 0; i < 10000000; ++i) {
-            if (i % 5000 == 0)
-                page->SelectPen(pen(rng));
-            const int x1 = x(rng), y1 = y(rng);
-            page->Line(x1, y1, x1 + d(rng), y1 + d(rng));
-        }
-        page->EndDocument();
-    }
+    // Ten million short strokes of eight pens over an A0 sheet.
+    static const std::unique_ptr<CZuvezed> page = MakeRandomLinePage({47520, 33600, 10000000, 300});
     double one = 0, several = 0;
     int bands = 0;
     for (auto _ : state) {
