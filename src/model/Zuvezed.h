@@ -6,6 +6,7 @@
 #pragma once
 
 #include "model/ParserInterface.h"
+#include "model/ReadFailure.h"
 #include "model/RecordFormat.h"
 #include "model/RecordWalker.h"
 #include "platform/PackedDib.h"
@@ -200,6 +201,10 @@ public:
     void SetBitsPerPixel(int bits) { m_bitsPerPixel = bits; }
     void SetFilePath(const QString& path) { m_filePath = path; }
     void SetFormatName(const QString& name) { m_formatName = name; }
+    // Why the reading of the file failed, when it did: the first cause a load kept (an appended
+    // file or a page read later does not replace it). True when this one was kept.
+    bool KeepLoadFailure(const qx::model::READFAILURE& failure);
+    const qx::model::READFAILURE& GetLoadFailure() const { return m_loadFailure; }
     // Moves bitmap 0 of a raster model out (decompressed when stored compressed) with the
     // resolution of the last read; E_FAIL for vector models or when there is none.
     HRESULT DetachFirstBitmap(qx::PackedDib& dib, int& xDpi, int& yDpi);
@@ -312,4 +317,5 @@ private:
     std::map<int, std::map<QString, QString>> m_pageProperties;
     QString m_documentNote;
     std::int32_t m_hasProperties = 0;
+    qx::model::READFAILURE m_loadFailure;
 };

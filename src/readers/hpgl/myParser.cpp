@@ -20,6 +20,7 @@ const POINT* myParser::Shifted(const POINT* points, int n)
     try {
         m_shifted.resize(static_cast<std::size_t>(n));
     } catch (const std::bad_alloc&) {
+        Kept(E_OUTOFMEMORY);
         return nullptr;
     }
     for (int i = 0; i < n; ++i)
@@ -27,28 +28,39 @@ const POINT* myParser::Shifted(const POINT* points, int n)
     return m_shifted.data();
 }
 
+void myParser::Kept(HRESULT hr)
+{
+    if (hr == E_OUTOFMEMORY)
+        Fail(qx::model::ReadFailure::OutOfMemory, QStringLiteral("display list cannot grow"));
+}
+
+void myParser::ReadFailed(qx::model::ReadFailure cause, const char* text)
+{
+    Fail(cause, QString::fromLatin1(text));
+}
+
 void myParser::Line(int x1, int y1, int x2, int y2)
 {
     if (m_pModel)
-        m_pModel->Line(x1, Y(y1), x2, Y(y2));
+        Kept(m_pModel->Line(x1, Y(y1), x2, Y(y2)));
 }
 
 void myParser::Rectangle(int x1, int y1, int x2, int y2)
 {
     if (m_pModel)
-        m_pModel->Rectangle(x1, Y(y1), x2, Y(y2));
+        Kept(m_pModel->Rectangle(x1, Y(y1), x2, Y(y2)));
 }
 
 void myParser::FilledRectangle(int x1, int y1, int x2, int y2)
 {
     if (m_pModel)
-        m_pModel->FilledRectangle(x1, Y(y1), x2, Y(y2));
+        Kept(m_pModel->FilledRectangle(x1, Y(y1), x2, Y(y2)));
 }
 
 void myParser::Circle(int cx, int cy, int r)
 {
     if (m_pModel)
-        m_pModel->Circle(cx, Y(cy), r);
+        Kept(m_pModel->Circle(cx, Y(cy), r));
 }
 
 void myParser::PolyPolygon(const POINT* points, const int* counts, int n)
@@ -59,7 +71,7 @@ void myParser::PolyPolygon(const POINT* points, const int* counts, int n)
     for (int i = 0; i < n; ++i)
         total += counts[i];
     if (const POINT* p = Shifted(points, total))
-        m_pModel->PolyPolygon(p, counts, n);
+        Kept(m_pModel->PolyPolygon(p, counts, n));
 }
 
 void myParser::Polyline(int n, const POINT* points)
@@ -67,7 +79,7 @@ void myParser::Polyline(int n, const POINT* points)
     if (!m_pModel)
         return;
     if (const POINT* p = Shifted(points, n))
-        m_pModel->Polyline(n, p);
+        Kept(m_pModel->Polyline(n, p));
 }
 
 void myParser::Polygon(int n, const POINT* points)
@@ -75,14 +87,16 @@ void myParser::Polygon(int n, const POINT* points)
     if (!m_pModel)
         return;
     if (const POINT* p = Shifted(points, n))
-        m_pModel->Polygon(n, p);
+        Kept(m_pModel->Polygon(n, p));
 }
 
 int myParser::Arc(int cx, int cy, int r, double start, double sweep)
 {
     if (!m_pModel)
         return 0;
-    return m_pModel->Arc(cx, Y(cy), r, start, sweep) == S_OK ? 1 : 0;
+    const HRESULT hr = m_pModel->Arc(cx, Y(cy), r, start, sweep);
+    Kept(hr);
+    return hr == S_OK ? 1 : 0;
 }
 
 int myParser::Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib& dib, int rop, int transparent)
@@ -105,58 +119,58 @@ int myParser::Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib& dib, int rop
     default:
         break;
     }
-    return m_pModel->Bitmap(x1, Y(y1), x2, Y(y2), std::move(dib), static_cast<int>(op), transparent) == S_OK
-               ? 1
-               : 0;
+    const HRESULT hr = m_pModel->Bitmap(x1, Y(y1), x2, Y(y2), std::move(dib), static_cast<int>(op), transparent);
+    Kept(hr);
+    return hr == S_OK ? 1 : 0;
 }
 
 void myParser::SetAnchorCorner(int x, int y)
 {
     if (m_pModel)
-        m_pModel->SetAnchorCorner(x, Y(y));
+        Kept(m_pModel->SetAnchorCorner(x, Y(y)));
 }
 
 void myParser::SetFillType(int type, int option1, int option2)
 {
     if (m_pModel)
-        m_pModel->SetFillType(type, option1, option2);
+        Kept(m_pModel->SetFillType(type, option1, option2));
 }
 
 void myParser::SetLineType(int type, int patternLength)
 {
     if (m_pModel)
-        m_pModel->SetLineType(type, patternLength);
+        Kept(m_pModel->SetLineType(type, patternLength));
 }
 
 void myParser::SelectPen(int pen)
 {
     if (m_pModel)
-        m_pModel->SelectPen(pen);
+        Kept(m_pModel->SelectPen(pen));
 }
 
 void myParser::SetPenWidth(int width)
 {
     if (m_pModel)
-        m_pModel->SetPenWidth(width);
+        Kept(m_pModel->SetPenWidth(width));
 }
 
 void myParser::SetPenColor(COLORREF color)
 {
     if (m_pModel)
-        m_pModel->SetPenColor(static_cast<int>(color));
+        Kept(m_pModel->SetPenColor(static_cast<int>(color)));
 }
 
 void myParser::SetRop2(int rop2)
 {
     if (m_pModel)
-        m_pModel->SetRop2(rop2);
+        Kept(m_pModel->SetRop2(rop2));
 }
 
 void myParser::NewPage()
 {
     if (!m_pModel)
         return;
-    m_pModel->NewPage();
+    Kept(m_pModel->NewPage());
     m_nYOffset = 0;
 }
 
@@ -177,41 +191,41 @@ void myParser::BeginText(const char* text, int length, int x, int y, double angl
                          double height, int anchor)
 {
     if (m_pModel)
-        m_pModel->BeginText(text, length, x, Y(y), angle, width, height, anchor);
+        Kept(m_pModel->BeginText(text, length, x, Y(y), angle, width, height, anchor));
 }
 
 void myParser::EndText()
 {
     if (m_pModel)
-        m_pModel->EndText();
+        Kept(m_pModel->EndText());
 }
 
 void myParser::DefineFillPattern(int id, int width, int height, int length, const BYTE* data)
 {
     if (m_pModel)
-        m_pModel->DefineFillPattern(id, width, height, length, data);
+        Kept(m_pModel->DefineFillPattern(id, width, height, length, data));
 }
 
 void myParser::DefineFillPatternEx(int id, int width, int height, int encoding, int length, const BYTE* data)
 {
     if (m_pModel)
-        m_pModel->DefineFillPatternEx(id, width, height, encoding, length, data);
+        Kept(m_pModel->DefineFillPatternEx(id, width, height, encoding, length, data));
 }
 
 void myParser::SetLineAttributes(int cap, int join, int miterLimit)
 {
     if (m_pModel)
-        m_pModel->SetLineAttributes(cap, join, miterLimit);
+        Kept(m_pModel->SetLineAttributes(cap, join, miterLimit));
 }
 
 void myParser::DefineUserLineType(int index, int count, const int* elements)
 {
     if (m_pModel)
-        m_pModel->DefineUserLineType(index, count, elements);
+        Kept(m_pModel->DefineUserLineType(index, count, elements));
 }
 
 void myParser::SetFillMode(int mode)
 {
     if (m_pModel)
-        m_pModel->SetFillMode(mode);
+        Kept(m_pModel->SetFillMode(mode));
 }

@@ -231,15 +231,20 @@ CRTLRaster::CRTLRaster(int w, int height, int bpp, int planes, const hpgl::rtl::
         mergedStride = static_cast<std::size_t>(StrideOf(width, 8));
         s = (static_cast<std::int64_t>(width) + 7) / 8 * 8;
     }
-    if (s <= 0 || s > INT_MAX)
+    if (s <= 0 || s > INT_MAX) {
+        refusal = Refusal::OverLimit;
         return;
+    }
     stride = static_cast<std::size_t>(s);
     const std::size_t size = RowsSize(std::uint64_t{capacity} + 1, stride);
-    if (size == 0)
+    if (size == 0) {
+        refusal = Refusal::OverLimit;
         return;
+    }
     try {
         rows.assign(size, bpp == 24 ? 255 : 0);
     } catch (const std::bad_alloc&) {
+        refusal = Refusal::NoMemory;
         return;
     }
     seedRow = capacity - 1;
@@ -268,12 +273,14 @@ bool CRTLRaster::Grow(unsigned row, unsigned step, BYTE fill)
     const std::size_t size = newCap < UINT_MAX ? RowsSize(newCap + 1, stride) : 0;
     if (size == 0) {
         exhausted = true;
+        refusal = Refusal::OverLimit;
         return false;
     }
     try {
         rows.resize(size, fill);
     } catch (const std::bad_alloc&) {
         exhausted = true;
+        refusal = Refusal::NoMemory;
         return false;
     }
     // The spare row moved along with the rest; new rows start as the fill.

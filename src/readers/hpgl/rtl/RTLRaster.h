@@ -63,6 +63,9 @@ class CRTLRaster
     bool HasRows() const { return !rows.empty(); }
     // The rows could not grow for a row beyond them: further rows of this image are lost.
     bool Exhausted() const { return exhausted; }
+    // Why the raster has no rows or stopped growing.
+    enum class Refusal { None, OverLimit, NoMemory };
+    Refusal Refused() const { return refusal; }
     int Width() const { return width; }
     unsigned LastRow() const { return lastRow; }
     unsigned Capacity() const { return capacity; }
@@ -97,6 +100,7 @@ class CRTLRaster
     std::vector<BYTE> rows;
     BYTE cachedColour[3] = {255, 255, 255}; // red, blue, green
     bool exhausted = false;
+    Refusal refusal = Refusal::None;
 };
 
 namespace hpgl::rtl {

@@ -154,12 +154,16 @@ void CRtlInterpreter::ReadBlock(int length, std::vector<BYTE>& out)
         out.reserve(static_cast<std::size_t>(std::min(length, 1 << 20)));
         for (int i = 0; i < length; ++i) {
             const BYTE c = m_reader->GetByte(true);
-            if (m_reader->AtStop())
+            if (m_reader->AtStop()) {
+                if (!m_reader->IsAborted())
+                    m_reader->ReadFailed(qx::model::ReadFailure::Truncated, "raster data end inside a block");
                 break;
+            }
             out.push_back(c);
         }
     } catch (const std::bad_alloc&) {
         // The rest of the block is passed over; the stream stays in step.
+        m_reader->ReadFailed(qx::model::ReadFailure::OutOfMemory, "no memory for a raster block");
         const int got = static_cast<int>(out.size());
         std::vector<BYTE>().swap(out);
         SkipBlock(length - got);
@@ -170,6 +174,8 @@ void CRtlInterpreter::SkipBlock(int length)
 {
     for (int i = 0; i < length && !m_reader->AtStop(); ++i)
         m_reader->GetByte(true);
+    if (length > 0 && m_reader->AtStop() && !m_reader->IsAborted())
+        m_reader->ReadFailed(qx::model::ReadFailure::Truncated, "raster data end inside a block");
 }
 
 double CRtlInterpreter::K() const
@@ -688,6 +694,7 @@ void CRtlInterpreter::CreateRaster(bool lastPlane)
         raster = std::make_unique<CRTLRaster>(sourceWidth, sourceHeight, depth, planes, &strip);
     } catch (const std::bad_alloc&) {
         raster.reset();
+        m_reader->ReadFailed(qx::model::ReadFailure::OutOfMemory, "no memory for a raster image");
     }
     if (!m_hasTransfer && sourceWidth > 0) {
         const std::int64_t w = sourceWidth;
@@ -865,6 +872,10 @@ bool CRtlInterpreter::DecodeG4Block(int length)
 void CRtlInterpreter::EndRasterImage()
 {
     HPGLRead& r = *m_reader;
+    if (raster && raster->Refused() == CRTLRaster::Refusal::OverLimit)
+        r.ReadFailed(qx::model::ReadFailure::OverBound, "raster image larger than the raster bound");
+    else if (raster && raster->Refused() == CRTLRaster::Refusal::NoMemory)
+        r.ReadFailed(qx::model::ReadFailure::OutOfMemory, "no memory for the rows of a raster image");
     if (!r.m_bAutoRotate && r.m_nRotation == 270 && r.m_bPortrait) {
         r.m_nRotation = 0;
         r.m_bPortrait = false;
@@ -963,6 +974,8 @@ void CRtlInterpreter::EndRasterImage()
             }
             raster->SetPalette(palette, invert);
             qx::PackedDib dib = raster->CreateDib(rotation);
+            if (dib.isNull() && raster->HasRows())
+                r.ReadFailed(qx::model::ReadFailure::OutOfMemory, "no memory for a raster picture");
             if (!dib.isNull()) {
                 const int transparent = (r.m_bTransparency || sourceTransparent) ? 1 : 0;
                 r.Bitmap(x1, y1, x2, y2, dib, logicalOperation, transparent);
