@@ -174,7 +174,7 @@ int Replay::Run()
         Keep(dev.SetColor(0, 0, 0));
 
     if (theSettings.ConversionLogEnabled && !theSettings.ConversionLog && log.Open(dev.GetOutputPath())) {
-        log.WriteCommon(m.GetPagesBuilt());
+        log.WriteCommon(m.GetPagesBuilt(), m);
         LogSection(1, wm, hm);
     }
 

@@ -7,9 +7,8 @@
 #include "model/FileTypes.h"
 #include "model/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
-#include "readers/g4/CCITTG4Compressor.h"
-#include "readers/raster/CalsReader.h"
 #include "support/DisplayListDump.h"
+#include "support/ReaderFiles.h"
 #include "support/TempFolder.h"
 
 #include <QByteArray>
@@ -58,45 +57,10 @@ QByteArray BmpHuge()
     return qx::test::MakeBmp(s);
 }
 
-QByteArray CalsHeader(const char* size)
-{
-    QByteArray h(qx::readers::kCalsHeaderSize, ' ');
-    const QByteArray records[] = {"rtype: 1", QByteArray("rpelcnt: ") + size, "rdensty: 200"};
-    for (int i = 0; i < 3; ++i)
-        h.replace(i * qx::readers::kCalsRecordSize, records[i].size(), records[i]);
-    return h;
-}
-
-QByteArray CalsGood()
-{
-    // 64 x 32 pixels, a diagonal band.
-    std::vector<BYTE> rows(8 * 32, 0);
-    for (int y = 0; y < 32; ++y)
-        rows[std::size_t(y) * 8 + std::size_t(y / 4)] = 0xFF;
-    const std::vector<BYTE> code = qx::g4::EncodeG4(rows.data(), 8, 64, 32);
-    return CalsHeader("000064,000032") + QByteArray(reinterpret_cast<const char*>(code.data()), qsizetype(code.size()));
-}
-
-QByteArray Esc(const char* text)
-{
-    QByteArray out(text);
-    out.replace('~', '\x1b');
-    return out;
-}
-
-// A line, then a raster of eight 16-pixel rows.
-QByteArray PlotGood()
-{
-    QByteArray plot = Esc("IN;SP1;PU0,0;PD2000,1000;PU;~%1A~*t300R~*r16S~*r1A");
-    for (int row = 0; row < 8; ++row)
-        plot += Esc("~*b2W") + QByteArray("\xAA\x55", 2);
-    return plot + Esc("~*rB~%0BSP1;PA0,0;PD100,0;PU;");
-}
-
 QByteArray PlotHuge()
 {
-    return Esc("IN;SP1;PU0,0;PD2000,1000;PU;~%1A~*t300R~*r2000000000S~*r2000000000T~*r1A~*b2W") +
-           QByteArray("\xAA\x55", 2) + Esc("~*rB~%0B");
+    return qx::test::Esc("IN;SP1;PU0,0;PD2000,1000;PU;~%1A~*t300R~*r2000000000S~*r2000000000T~*r1A~*b2W") +
+           QByteArray("\xAA\x55", 2) + qx::test::Esc("~*rB~%0B");
 }
 
 // The table: one entry per reader that has a row.
@@ -106,10 +70,10 @@ const std::map<int, ReaderFiles>& Files()
         std::map<int, ReaderFiles> f;
         const QByteArray bmp = BmpGood();
         f[FT_BMP] = {bmp, bmp.left(bmp.size() - 5), BmpHuge()};
-        const QByteArray cals = CalsGood();
-        f[FT_CALS] = {cals, cals.left(qx::readers::kCalsHeaderSize + 4), CalsHeader("030000,600000")};
-        const QByteArray plot = PlotGood();
-        f[FT_HPGL] = {plot, plot.left(plot.lastIndexOf(Esc("~*b2W")) + 6), PlotHuge()};
+        f[FT_CALS] = {qx::test::CalsFile("000064,000032", 64, 32), qx::test::CalsFile("000064,000032", 64, 32, 4),
+                      qx::test::CalsFile("030000,600000", 0, 0)};
+        const QByteArray plot = qx::test::PlotWithRaster();
+        f[FT_HPGL] = {plot, plot.left(plot.lastIndexOf(qx::test::Esc("~*b2W")) + 6), PlotHuge()};
         return f;
     }();
     return files;
