@@ -44,10 +44,12 @@ ReadOutcome RunReader(const READERENTRIES& row, const QString& path, CZuvezed& m
     return out;
 }
 
-// The model keeps the first cause; an unattended run names it once per file on stderr.
-void KeepFailure(CZuvezed& model, const QString& path, const READFAILURE& failure)
+// The model keeps the first cause. An unattended run names it on stderr once per file: for
+// every file loaded or appended, and for a page read later only when its file had none yet.
+void KeepFailure(CZuvezed& model, const QString& path, const READFAILURE& failure, bool laterPage)
 {
-    if (model.KeepLoadFailure(failure))
+    const bool first = model.KeepLoadFailure(failure);
+    if (failure.Failed() && (first || !laterPage))
         qx::CurrentPrompt().Note(path + QStringLiteral(": ") + DescribeReadFailure(failure));
 }
 
@@ -77,7 +79,7 @@ HRESULT LoadDrawingFile(const QString& path, int type, CZuvezed* model, int appe
 
     if (const READERENTRIES* row = FindReader(type)) {
         const ReadOutcome r = RunReader(*row, path, *model, 0, true, true);
-        KeepFailure(*model, path, r.failure);
+        KeepFailure(*model, path, r.failure, false);
         switch (info->dpi) {
         case DpiSource::Info:
             if (r.infoKnown)
@@ -129,7 +131,7 @@ HRESULT LoadFilePage(const QString& path, int type, CZuvezed* model, int page)
     const FILETYPEINFO* info = GetFileTypeInfo(type);
     if (info && info->pagesOnDemand && page >= 0 && page < kMaxPages) {
         if (const READERENTRIES* row = FindReader(type))
-            KeepFailure(*model, path, RunReader(*row, path, *model, page, true, false).failure);
+            KeepFailure(*model, path, RunReader(*row, path, *model, page, true, false).failure, true);
     }
     model->SetFileType(type);
     return S_OK;

@@ -10,8 +10,8 @@
 #include "model/Zuvezed.h"
 #include "platform/Format.h"
 #include "platform/PackedDib.h"
-#include "platform/Prompt.h"
 #include "readers/hpgl/rtl/RTLRaster.h"
+#include "support/NotePrompt.h"
 #include "support/ReaderFiles.h"
 #include "support/RecordingExport.h"
 
@@ -146,21 +146,6 @@ TEST_F(LogSettings, OneFilePerPageForm)
               std::string::npos);
 }
 
-// Keeps the remarks an unattended run would write to stderr.
-class NotePrompt : public qx::Prompt
-{
-  public:
-    NotePrompt() { qx::SetPrompt(this); }
-    ~NotePrompt() override { qx::SetPrompt(nullptr); }
-    qx::PromptAnswer Ask(const QString&, const QString&, qx::PromptButtons, qx::PromptIcon,
-                         qx::PromptAnswer answer) override
-    {
-        return answer;
-    }
-    void Note(const QString& text) override { notes << text; }
-    QStringList notes;
-};
-
 TEST_F(LogSettings, RefusedInputNamesItsCauseOnceInTheLogAndOnStderr)
 {
     const std::size_t savedLimit = CRTLRaster::ByteLimit();
@@ -182,7 +167,7 @@ TEST_F(LogSettings, RefusedInputNamesItsCauseOnceInTheLogAndOnStderr)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(c.file);
         f.close();
-        NotePrompt prompt;
+        qx::test::NotePrompt prompt;
         CZuvezed m;
         ASSERT_EQ(qx::model::LoadDrawingFile(input, 0, &m, 0), S_OK);
         EXPECT_EQ(prompt.notes, QStringList{input + ": " + c.cause});

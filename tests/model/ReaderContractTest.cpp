@@ -9,6 +9,7 @@
 #include "model/Zuvezed.h"
 #include "support/DisplayListDump.h"
 #include "support/ReaderFiles.h"
+#include "support/ReaderOverride.h"
 #include "support/TempFolder.h"
 
 #include <QByteArray>
@@ -113,20 +114,6 @@ private:
     QByteArray m_path;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
-};
-
-// Puts a reader row in place for one scope and the previous one back afterwards.
-class RowSwap {
-public:
-    RowSwap(int type, READERENTRIES row) : m_type(type), m_saved(*FindReader(type))
-    {
-        RegisterReader(type, std::move(row));
-    }
-    ~RowSwap() { RegisterReader(m_type, m_saved); }
-
-private:
-    int m_type;
-    READERENTRIES m_saved;
 };
 
 // Every way the row of `type` breaks the contract, one line each; empty when it keeps it.
@@ -266,7 +253,7 @@ TEST_F(ReaderContract, ARowThatBreaksItIsCaught)
         SCOPED_TRACE(c.breach);
         READERENTRIES broken = *FindReader(FT_BMP);
         c.spoil(broken);
-        RowSwap swap(FT_BMP, broken);
+        qx::test::ReaderOverride swap(FT_BMP, broken);
         const std::vector<std::string> breaches = ContractBreaches(FT_BMP, Files().at(FT_BMP));
         EXPECT_NE(std::find(breaches.begin(), breaches.end(), c.breach), breaches.end())
             << ::testing::PrintToString(breaches);

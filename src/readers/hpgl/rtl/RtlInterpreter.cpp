@@ -1045,11 +1045,14 @@ void CRtlInterpreter::FontHeader(int length)
         }
     }
     // Beyond the table's size a new font is refused; the selection stays.
-    if (static_cast<int>(fonts.size()) >= kMaxFonts)
+    if (static_cast<int>(fonts.size()) >= kMaxFonts) {
+        m_reader->ReadFailed(qx::model::ReadFailure::OverBound, "more soft fonts than the font bound");
         return;
+    }
     try {
         fonts.push_back(std::make_unique<SoftFont>(fontId));
     } catch (const std::bad_alloc&) {
+        m_reader->ReadFailed(qx::model::ReadFailure::OutOfMemory, "no memory for a soft font");
         return;
     }
     currentFont = static_cast<int>(fonts.size()) - 1;
