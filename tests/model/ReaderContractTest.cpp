@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -136,23 +137,23 @@ std::vector<std::string> ContractBreaches(int type, const ReaderFiles& files)
         if (LoadDrawingFile(path, type, &m, 0) != S_OK)
             out.push_back("load of " + QFile::encodeName(path).toStdString() + " did not answer 0");
     };
+    const auto loaded = [&](const char* name, const QByteArray& bytes) {
+        auto m = std::make_unique<CZuvezed>();
+        load(dir.Write(QString::fromLatin1(name), bytes), *m);
+        return m;
+    };
+    const auto cause = [](const CZuvezed& m) {
+        return "cause '" + DescribeReadFailure(m.GetLoadFailure()).toStdString() + "'";
+    };
 
     const QString empty = dir.Write(QStringLiteral("empty"), QByteArray());
     if (row->probe(empty, 0) >= 0 || row->probe(empty, 1) >= 0)
         out.push_back("empty file: probe accepts it");
-    {
-        CZuvezed m;
-        load(empty, m);
-        if (!DrewNothing(m))
-            out.push_back("empty file: something drawn");
-    }
+    if (!DrewNothing(*loaded("empty", QByteArray())))
+        out.push_back("empty file: something drawn");
 
-    {
-        CZuvezed m;
-        load(dir.Write(QStringLiteral("truncated"), files.truncated), m);
-        if (m.GetLoadFailure().cause != ReadFailure::Truncated)
-            out.push_back("truncated file: cause '" + DescribeReadFailure(m.GetLoadFailure()).toStdString() + "'");
-    }
+    if (const auto m = loaded("truncated", files.truncated); m->GetLoadFailure().cause != ReadFailure::Truncated)
+        out.push_back("truncated file: " + cause(*m));
 
     {
         const QString fifo = dir.File(QStringLiteral("fifo"));
@@ -160,20 +161,19 @@ std::vector<std::string> ContractBreaches(int type, const ReaderFiles& files)
             FifoReleaser release(fifo);
             if (row->probe(fifo, 0) >= 0)
                 out.push_back("FIFO: probe accepts it");
-            CZuvezed m;
-            load(fifo, m);
-            if (!DrewNothing(m))
+            const auto m = std::make_unique<CZuvezed>();
+            load(fifo, *m);
+            if (!DrewNothing(*m))
                 out.push_back("FIFO: something drawn");
         }
     }
 
     {
-        CZuvezed m;
-        load(dir.Write(QStringLiteral("huge"), files.huge), m);
-        const ReadFailure cause = m.GetLoadFailure().cause;
-        if (cause != ReadFailure::OverBound && cause != ReadFailure::Budget)
-            out.push_back("huge size: cause '" + DescribeReadFailure(m.GetLoadFailure()).toStdString() + "'");
-        if (m.GetBitmapCount() != 0)
+        const auto m = loaded("huge", files.huge);
+        const ReadFailure c = m->GetLoadFailure().cause;
+        if (c != ReadFailure::OverBound && c != ReadFailure::Budget)
+            out.push_back("huge size: " + cause(*m));
+        if (m->GetBitmapCount() != 0)
             out.push_back("huge size: a bitmap recorded");
     }
 
@@ -184,12 +184,11 @@ std::vector<std::string> ContractBreaches(int type, const ReaderFiles& files)
         int detected = 0;
         if (DetectFileType(good, detected) != S_OK || detected != type)
             out.push_back("good file: detected as type " + std::to_string(detected));
-        CZuvezed m;
-        load(good, m);
-        if (m.GetPagesBuilt() < 1 || DrewNothing(m))
+        const auto m = loaded("good", files.good);
+        if (m->GetPagesBuilt() < 1 || DrewNothing(*m))
             out.push_back("good file: nothing drawn");
-        if (m.GetLoadFailure().Failed())
-            out.push_back("good file: cause '" + DescribeReadFailure(m.GetLoadFailure()).toStdString() + "'");
+        if (m->GetLoadFailure().Failed())
+            out.push_back("good file: " + cause(*m));
     }
     return out;
 }
