@@ -1,6 +1,12 @@
 #include "export/ExporterFactory.h"
 
+#include "app/Settings.h"
+#include "export/EPSExport.h"
+#include "export/GerberExport.h"
 #include "export/SvgExport.h"
+#include "export/cgm/CGMExport.h"
+#include "export/dxf/DXFExport.h"
+#include "export/dxf/DXF_R12_Export.h"
 #include "export/pdf/PdfExport.h"
 
 #include <new>
@@ -14,6 +20,14 @@ template <class T> std::unique_ptr<CExport> Make()
     return std::make_unique<T>();
 }
 
+// One DXF format, two layouts: Release 12 when the user asks for compatibility, else DXF 2000.
+std::unique_ptr<CExport> MakeDxf()
+{
+    if (theSettings.AcadR12)
+        return std::make_unique<CDXF_R12_Export>();
+    return std::make_unique<CDXFExport>();
+}
+
 struct ExporterRow
 {
     int format;
@@ -24,6 +38,10 @@ struct ExporterRow
 // One row per format that has a writer; the others answer E_FAIL until theirs exists.
 constexpr ExporterRow kExporters[] = {
     {1, &Make<CPDFExport>, true},
+    {3, &Make<CEPSExport>, false},
+    {5, &MakeDxf, false},
+    {7, &Make<CCGMExport>, false},
+    {8, &Make<CGerberExport>, false},
     {15, &Make<CSvgExport>, false},
 };
 

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <QFile>
+#include <QImage>
+#include <QRect>
 #include <QString>
 #include <clocale>
+#include <csignal>
+#include <sys/resource.h>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -61,5 +65,72 @@ class ScopedLocale
     std::string m_old;
     bool m_active = false;
 };
+
+// Limits the size of files this process writes for its lifetime, so that a write fails part way
+// as on a full disk; the signal such a write raises is ignored meanwhile.
+class FileSizeLimit
+{
+  public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    struct rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+// The ink of a picture (anything darker than light grey), cut to its bounding box and brought to
+// 240 x 180 pixels of black and white, so that two programs' pictures of one drawing compare
+// whatever margins and scale each chose. Null for a picture without ink.
+inline QImage InkMask(const QImage& picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    QRect box;
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            if (qGray(rgb.pixel(x, y)) < 200)
+                box |= QRect(x, y, 1, 1);
+    if (box.isEmpty())
+        return {};
+    // Thin lines on the box's edge would fade into the margin when scaled down.
+    box.adjust(-2, -2, 2, 2);
+    const QImage cut = rgb.copy(box).scaled(240, 180, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage mask(cut.size(), QImage::Format_RGB32);
+    for (int y = 0; y < cut.height(); ++y)
+        for (int x = 0; x < cut.width(); ++x)
+            mask.setPixel(x, y, qGray(cut.pixel(x, y)) < 245 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    return mask;
+}
+
+// The share of a's ink pixels that have ink of b within `reach` pixels.
+inline double InkCovered(const QImage& a, const QImage& b, int reach)
+{
+    qint64 ink = 0, covered = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != qRgb(0, 0, 0))
+                continue;
+            ++ink;
+            bool found = false;
+            for (int dy = -reach; dy <= reach && !found; ++dy)
+                for (int dx = -reach; dx <= reach && !found; ++dx)
+                    found = b.valid(x + dx, y + dy) && b.pixel(x + dx, y + dy) == qRgb(0, 0, 0);
+            covered += found;
+        }
+    return ink ? double(covered) / double(ink) : 0.0;
+}
 
 } // namespace qx::test

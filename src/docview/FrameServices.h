@@ -1,0 +1,66 @@
+// What the document and its view need of the main frame: the progress panes, the page panes, the
+// zoom and scale boxes of the status bar and ribbon, the markup element list, and whether anybody
+// is there to answer a question. The main frame implements it and installs itself; unattended runs
+// without a main frame install nothing, and the document and view then show nothing and ask
+// nothing.
+//
+// Progress: the frame only shows the panes. The cancel flag and the percentage go through
+// qx::Progress() (platform/Progress.h), which the readers and the renderer poll; the document
+// resets it when it begins a load.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <QString>
+
+class CQuorvexDoc;
+class CQuorvexView;
+class CAnnotate;
+
+namespace qx::docview {
+
+// The status-bar message of BeginProgress.
+enum ProgressKind : int {
+    kProgressLoading = 0,    // "Loading file, press ESC to abort..."
+    kProgressConverting = 1, // "Converting file"
+    kProgressPrinting = 2,   // "Printing file..."
+};
+
+class CFrameServices {
+public:
+    virtual ~CFrameServices() = default;
+
+    // Swaps the status-bar panes for a message pane of the kind and a progress bar.
+    virtual void BeginProgress(int ignored, int kind) = 0;
+    // Puts the normal status-bar panes back.
+    virtual void EndProgress() = 0;
+    // Text of the status-bar message pane; an empty text shows the idle prompt.
+    virtual void SetStatusMessage(const QString& text) = 0;
+
+    // The "Pages" pane: the document it shows; (null, null) empties it.
+    virtual CQuorvexDoc* GetPagesPaneDocument() const = 0;
+    virtual void SetPagesPaneDocument(CQuorvexView* view, CQuorvexDoc* document) = 0;
+    // Re-renders one thumbnail of the "Pages" pane.
+    virtual void UpdatePageThumbnail(int page) = 0;
+    // Refills the page box when the count changed and selects the page.
+    virtual void UpdatePageCombo(int page, int pageCount) = 0;
+
+    // The drawing scale ratio "%d : %d" in the scale combo.
+    virtual void UpdateScaleCombo(int first, int second) = 0;
+    // The zoom text in the ribbon's zoom box.
+    virtual void SetZoomText(const QString& text) = 0;
+
+    // The markup element list for a view's markup; (null, null) empties it.
+    virtual void FillMarkupList(CQuorvexView* view, CAnnotate* markup) = 0;
+
+    // True while the program runs without a person to ask (command-line conversion, printing,
+    // analysis, hot-folder and batch runs): questions take the answer that writes nothing.
+    virtual bool IsUnattended() const = 0;
+};
+
+// The installed frame; null when there is none (unattended runs, core tests).
+CFrameServices* Frame();
+// Installs the frame (null removes it). The frame removes itself before it is destroyed.
+void SetFrameServices(CFrameServices* frame);
+
+} // namespace qx::docview

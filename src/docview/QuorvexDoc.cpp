@@ -1,0 +1,523 @@
+#include "docview/QuorvexDoc.h"
+
+#include "app/Settings.h"
+#include "docview/FrameServices.h"
+#include "docview/MarkupSave.h"
+#include "docview/QuorvexView.h"
+#include "markup/MarkupDefaults.h"
+#include "model/FileLoad.h"
+#include "model/FileTypes.h"
+#include "model/Zuvezed.h"
+#include "platform/Progress.h"
+#include "platform/Prompt.h"
+#include "util/PathHelpers.h"
+
+#include <QApplication>
+#include <QFile>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+namespace {
+
+using qx::docview::Frame;
+
+// The load progress of the main frame for the length of one load: begun with a fresh cancel flag,
+// ended on every way out.
+class LoadProgress {
+public:
+    LoadProgress()
+    {
+        qx::Progress().BeginProgress();
+        if (auto* frame = Frame())
+            frame->BeginProgress(0, qx::docview::kProgressLoading);
+    }
+    ~LoadProgress()
+    {
+        if (auto* frame = Frame())
+            frame->EndProgress();
+    }
+    LoadProgress(const LoadProgress&) = delete;
+    LoadProgress& operator=(const LoadProgress&) = delete;
+};
+
+// Only regular files are read: a FIFO would block the probes' open for ever, a device or a folder
+// is no drawing.
+bool IsRegularFile(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+HRESULT DetectRegularFileType(const QString& path, int& type)
+{
+    return IsRegularFile(path) ? qx::model::DetectFileType(path, type) : E_FAIL;
+}
+
+// Escape pressed while the readers ran: the load stops where it was and counts as failed.
+bool LoadCancelled()
+{
+    return qx::Progress().SetProgress(-1) == FALSE;
+}
+
+// A load is judged by what it left in the display list: the loader answers success whatever the
+// reader did, and a reader that gave up leaves no loaded first page.
+bool LoadedSomething(const CZuvezed& model)
+{
+    return !LoadCancelled() && model.GetPageCount() > 0 && model.GetPage(0).loaded != 0;
+}
+
+} // namespace
+
+CQuorvexDoc::CQuorvexDoc()
+{
+    m_Annotate.SetUserName(reinterpret_cast<const char16_t*>(theSettings.UserName.utf16()));
+}
+
+CQuorvexDoc::~CQuorvexDoc()
+{
+    // A view that outlives its document must not reach back into it.
+    const std::vector<CQuorvexView*> views = m_views;
+    for (CQuorvexView* view : views)
+        view->SetDocument(nullptr);
+    // The comparison file, the overlays in slot order, then the drawing.
+    m_pCompareModel.reset();
+    for (OVERLAYSLOT& slot : m_Overlays)
+        slot.pModel.reset();
+    m_pModel.reset();
+}
+
+// ---- life cycle ------------------------------------------------------------------------------
+
+BOOL CQuorvexDoc::OnNewDocument()
+{
+    m_pModel = std::make_unique<CZuvezed>();
+    return TRUE;
+}
+
+void CQuorvexDoc::ApplyImportSettings()
+{
+    m_pModel->SetPdfRasterOptions(theSettings.PdfImportDpi, theSettings.PdfImportBpp);
+    m_pModel->SetPsRasterOptions(theSettings.PsImportDpi, theSettings.PsImportBpp,
+                                 theSettings.PsDisablePageCropping);
+    m_pModel->SetDxfOptions(theSettings.DxfImportUnits, theSettings.DxfFontFolder);
+}
+
+void CQuorvexDoc::ReadPageExtents(int page)
+{
+    int minX = 0, minY = 0, maxX = 0, maxY = 0;
+    m_pModel->GetPageExtents(page, minX, minY, maxX, maxY);
+    m_rcPage = RECT{minX, minY, maxX, maxY};
+    m_sizePage = SIZE{maxX + 1, maxY + 1};
+}
+
+BOOL CQuorvexDoc::OnOpenDocument(const QString& path)
+{
+    if (!m_pModel)
+        m_pModel = std::make_unique<CZuvezed>();
+    m_pModel->SetResolution(0, 0);
+    m_nCurrentPage = 0;
+
+    int type = 0;
+    if (FAILED(DetectRegularFileType(path, type)))
+        return FALSE;
+    m_nFileType = type;
+
+    LoadProgress progress;
+    ApplyImportSettings();
+    qx::model::LoadDrawingFile(path, m_nFileType, m_pModel.get(), 0);
+    if (!LoadedSomething(*m_pModel))
+        return FALSE;
+
+    m_strPathName = path;
+    m_nPageCount = m_pModel->GetPageCount();
+    ReadPageExtents(0);
+    m_nUnitsPerInch = kUnitsPerInch;
+    m_Annotate.SetPageSize(m_sizePage.cx, m_sizePage.cy);
+    LoadMarkup();
+    return TRUE;
+}
+
+BOOL CQuorvexDoc::OnCloseDocument()
+{
+    int modified = 0;
+    m_Annotate.GetModified(&modified);
+    // Unattended runs and runs that may not save or edit markup keep the file as it was.
+    auto* asker = Frame();
+    if (modified && m_Annotate.CanSave() && m_Annotate.CanEdit() && asker && !asker->IsUnattended()) {
+        CMarkupSave prompt(QApplication::activeWindow());
+        prompt.SetFileName(qx::util::FindFileName(m_strPathName));
+        if (prompt.exec() != QDialog::Accepted)
+            return FALSE;
+        if (prompt.GetSave() && FAILED(SaveMarkup())) {
+            // The changes exist nowhere else: the document stays open so that they are not lost.
+            qx::ShowMessage(QStringLiteral("Can't create or overwrite file. File is probably opened "
+                                           "by another application."),
+                            QStringLiteral("Quorvex Error"), qx::PromptIcon::Warning);
+            return FALSE;
+        }
+    }
+    if (auto* frame = Frame(); frame && frame->GetPagesPaneDocument() == this)
+        frame->SetPagesPaneDocument(nullptr, nullptr);
+    if (!m_strTempFile.isEmpty()) {
+        QFile::remove(m_strTempFile);
+        m_strTempFile.clear();
+    }
+    return TRUE;
+}
+
+QString CQuorvexDoc::GetTitle() const
+{
+    return qx::util::FindFileName(m_strPathName);
+}
+
+QString CQuorvexDoc::GetMarkupPath(const QString& drawingPath)
+{
+    // The extension belongs to the file name: a dot in a folder name is part of that name.
+    const int slash = static_cast<int>(drawingPath.lastIndexOf(QLatin1Char('/')));
+    const int dot = static_cast<int>(drawingPath.lastIndexOf(QLatin1Char('.')));
+    if (dot > slash)
+        return drawingPath.left(dot) + QStringLiteral(".qxm");
+    return drawingPath + QStringLiteral(".qxm");
+}
+
+void CQuorvexDoc::LoadMarkup()
+{
+    // The markup file readers are not part of this build yet: a document opens without markup.
+}
+
+HRESULT CQuorvexDoc::SaveMarkup()
+{
+    // Without a markup file writer nothing can be written; saying so keeps the changes.
+    return E_NOTIMPL;
+}
+
+// ---- pages -----------------------------------------------------------------------------------
+
+int CQuorvexDoc::SetPage(int page, int& loaded)
+{
+    loaded = 0;
+    if (page >= m_nPageCount)
+        return m_nPageCount;
+    if (page < 0 || !m_pModel)
+        return E_INVALIDARG;
+    m_nCurrentPage = page;
+    const HRESULT hr = m_pModel->LoadPage(page, loaded);
+    if (FAILED(hr))
+        return hr;
+    ReadPageExtents(page);
+    return m_sizePage.cy;
+}
+
+void CQuorvexDoc::GetPageExtents(int page, int& loaded, int& width, int& height) const
+{
+    loaded = width = height = 0;
+    if (m_pModel)
+        loaded = m_pModel->GetPageSize(page, width, height);
+}
+
+BOOL CQuorvexDoc::ReloadFile()
+{
+    const QString path = m_strPathName;
+    const int shown = m_nCurrentPage;
+    m_pModel = std::make_unique<CZuvezed>();
+    m_nPageCount = 0;
+    const BOOL opened = OnOpenDocument(path);
+    if (!opened) {
+        // The file went away or broke: an empty drawing, never the freed one.
+        m_rcPage = RECT{0, 0, 0, 0};
+        m_sizePage = SIZE{0, 0};
+        return FALSE;
+    }
+    // The page shown stays when the file still has it.
+    int loaded = 0;
+    if (shown > 0 && shown < m_nPageCount && SetPage(shown, loaded) < 0) {
+        SetPage(0, loaded);
+    }
+    return TRUE;
+}
+
+BOOL CQuorvexDoc::AppendFile(const QString& path, int& lastPage)
+{
+    int type = 0;
+    if (!m_pModel || FAILED(DetectRegularFileType(path, type)))
+        return FALSE;
+    if (qx::model::IsVectorFileType(type) != (IsVectorFile() != FALSE))
+        return FALSE;
+
+    LoadProgress progress;
+    ApplyImportSettings();
+    const int declared = m_pModel->GetDeclaredPageCount();
+    const int built = m_pModel->GetPagesBuilt();
+    if (FAILED(m_pModel->ClearPage(built)))
+        return FALSE;
+    qx::model::LoadDrawingFile(path, type, m_pModel.get(), 1);
+    // Every page the appended file gave counts, not only its first.
+    const int added = m_pModel->GetPagesBuilt() - built;
+    if (added <= 0 || m_pModel->GetPage(built).loaded == 0 || LoadCancelled())
+        return FALSE;
+    if (declared != 0)
+        m_pModel->SetPageCount(declared + added);
+    m_nPageCount = m_pModel->GetPageCount();
+    ReadPageExtents(m_nCurrentPage);
+    lastPage = m_nPageCount - 1;
+    return TRUE;
+}
+
+// The display list keeps no crop chain yet: nothing is cropped and nothing can be.
+BOOL CQuorvexDoc::IsPageCropped() const
+{
+    return FALSE;
+}
+
+HRESULT CQuorvexDoc::CropPage(const RECT&)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT CQuorvexDoc::UncropPage()
+{
+    return E_NOTIMPL;
+}
+
+// ---- queries ---------------------------------------------------------------------------------
+
+BOOL CQuorvexDoc::IsVectorFile() const
+{
+    return qx::model::IsVectorFileType(m_nFileType) ? TRUE : FALSE;
+}
+
+BOOL CQuorvexDoc::IsPdfFile() const
+{
+    return m_nFileType == qx::model::FT_PDF ? TRUE : FALSE;
+}
+
+int CQuorvexDoc::GetRasterResolution() const
+{
+    return m_pModel ? m_pModel->GetResolution() : 0;
+}
+
+QString CQuorvexDoc::GetFormatName() const
+{
+    return m_pModel ? m_pModel->GetFormatName() : QString();
+}
+
+void CQuorvexDoc::GetPageDescription(QString& text) const
+{
+    text.clear();
+    if (m_pModel)
+        m_pModel->GetPageDescription(m_nCurrentPage, text);
+}
+
+BOOL CQuorvexDoc::HasText() const
+{
+    return m_pModel ? m_pModel->HasText() : FALSE;
+}
+
+int CQuorvexDoc::GetBitmapCount() const
+{
+    return m_pModel ? m_pModel->GetBitmapCount() : 0;
+}
+
+const BITMAPENTRY* CQuorvexDoc::GetBitmapTable() const
+{
+    return m_pModel && m_pModel->GetBitmapCount() > 0 ? m_pModel->GetBitmapTable() : nullptr;
+}
+
+int CQuorvexDoc::GetPagePropertyCount(int page) const
+{
+    return m_pModel ? m_pModel->GetPagePropertyCount(page) : 0;
+}
+
+BOOL CQuorvexDoc::GetPageProperty(int page, int index, QString& key, QString& value) const
+{
+    return m_pModel ? m_pModel->GetPageProperty(page, index, key, value) : FALSE;
+}
+
+double CQuorvexDoc::GetFileRotation() const
+{
+    return m_pModel ? static_cast<double>(m_pModel->GetRotation()) : 0.0;
+}
+
+int CQuorvexDoc::HitTest(int, int& kind, int, int, int) const
+{
+    kind = 0;
+    if (!IsVectorFile())
+        return m_nCurrentPage + 1;   // the page's own image is the hit
+    return 0;
+}
+
+BOOL CQuorvexDoc::DescribeRecord(int record, QString& text, int, int& pen, double,
+                                 const QString*) const
+{
+    text.clear();
+    if (!m_pModel || IsVectorFile())
+        return FALSE;
+    // The record number of a raster page is its bitmap-table entry + 1.
+    const BITMAPENTRY* entry = record >= 1 ? m_pModel->GetBitmapEntry(record - 1) : nullptr;
+    if (!entry)
+        return FALSE;
+    pen = 0;
+    text = QStringLiteral("%1 Image\n\nColumns  : %2\nRows     : %3\nBitCount : %4")
+               .arg(m_pModel->GetFormatName())
+               .arg(entry->width)
+               .arg(entry->height)
+               .arg(entry->bitCount);
+    if (const int dpi = m_pModel->GetResolution(); dpi != 0)
+        text += QStringLiteral("\nDPI      : %1").arg(dpi);
+    return TRUE;
+}
+
+BOOL CQuorvexDoc::GetRecordGeometry(int, int& kind, std::vector<POINT>& points, int& pen,
+                                    int& secondByte, int& width, int& opcodeLow) const
+{
+    kind = pen = secondByte = width = opcodeLow = 0;
+    points.clear();
+    return FALSE;
+}
+
+int CQuorvexDoc::GetPenCount() const
+{
+    return m_pModel && IsVectorFile() ? m_pModel->GetPenCount() : 0;
+}
+
+BOOL CQuorvexDoc::GetPenInfo(int pen, int& items, COLORREF& color, int& type, int& width) const
+{
+    if (!m_pModel || !IsVectorFile())
+        return 0;
+    return m_pModel->GetPenInfo(pen, items, color, type, width);
+}
+
+HRESULT CQuorvexDoc::FindText(int page, const QString&, int, int, int&, int&, int&, int&) const
+{
+    if (!m_pModel || !IsVectorFile() || page < 0 || page >= m_nPageCount)
+        return E_FAIL;
+    return E_FAIL;
+}
+
+int CQuorvexDoc::Snap(int, int, int, int, int, int&, int&, int&) const
+{
+    return E_FAIL;
+}
+
+// ---- views -----------------------------------------------------------------------------------
+
+void CQuorvexDoc::AddView(CQuorvexView* view)
+{
+    if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end())
+        m_views.push_back(view);
+}
+
+void CQuorvexDoc::RemoveView(CQuorvexView* view)
+{
+    m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+}
+
+// ---- overlays --------------------------------------------------------------------------------
+
+int CQuorvexDoc::AddOverlay(const QString& path)
+{
+    auto freeSlot = std::find_if(m_Overlays.begin(), m_Overlays.end(),
+                                 [](const OVERLAYSLOT& s) { return !s.pModel; });
+    if (freeSlot == m_Overlays.end())
+        return -1;
+    if (!IsRegularFile(path))
+        return -1;
+    auto model = std::make_unique<CZuvezed>();
+    {
+        LoadProgress progress;
+        qx::model::LoadDrawingFile(path, 0, model.get(), 0);
+    }
+    if (!LoadedSomething(*model))
+        return -1;
+    OVERLAYSLOT& slot = *freeSlot;
+    slot.dOffsetX = 0;
+    slot.dOffsetY = 0;
+    slot.dScale = 1.0;
+    slot.dReserved = 0;
+    slot.szPath = path;
+    slot.pModel = std::move(model);
+    m_bOverlays = TRUE;
+    return static_cast<int>(freeSlot - m_Overlays.begin());
+}
+
+const OVERLAYSLOT* CQuorvexDoc::UsedSlot(int slot) const
+{
+    if (slot < 0 || slot >= kOverlaySlots || !m_Overlays[slot].pModel)
+        return nullptr;
+    return &m_Overlays[slot];
+}
+
+HRESULT CQuorvexDoc::GetOverlayExtents(int slot, int& minX, int& minY, int& maxX, int& maxY) const
+{
+    const OVERLAYSLOT* s = UsedSlot(slot);
+    if (!s)
+        return E_FAIL;
+    s->pModel->GetPageExtents(s->nPage, minX, minY, maxX, maxY);
+    return S_OK;
+}
+
+int CQuorvexDoc::GetOverlay(int slot, QString& path, double& x, double& y, double& scale,
+                            double& reserved, int& color) const
+{
+    const OVERLAYSLOT* s = UsedSlot(slot);
+    if (!s) {
+        path.clear();
+        scale = 0;
+        return 1;
+    }
+    path = s->szPath;
+    x = s->dOffsetX;
+    y = s->dOffsetY;
+    scale = s->dScale;
+    reserved = s->dReserved;
+    color = s->crColor;
+    return 0;
+}
+
+HRESULT CQuorvexDoc::SetOverlay(int slot, double x, double y, double scale, double reserved,
+                                int color)
+{
+    if (!UsedSlot(slot))
+        return E_FAIL;
+    OVERLAYSLOT& s = m_Overlays[slot];
+    s.dOffsetX = x;
+    s.dOffsetY = y;
+    s.dScale = scale;
+    s.dReserved = reserved;
+    s.crColor = color;
+    return S_OK;
+}
+
+void CQuorvexDoc::CloseOverlay(int slot)
+{
+    if (slot < 0 || slot >= kOverlaySlots)
+        return;
+    m_Overlays[slot].pModel.reset();
+    m_bOverlays = std::any_of(m_Overlays.begin(), m_Overlays.end(),
+                              [](const OVERLAYSLOT& s) { return s.pModel != nullptr; })
+                      ? TRUE
+                      : FALSE;
+}
+
+BOOL CQuorvexDoc::CanAddOverlay() const
+{
+    return std::any_of(m_Overlays.begin(), m_Overlays.end(),
+                       [](const OVERLAYSLOT& s) { return !s.pModel; })
+               ? TRUE
+               : FALSE;
+}
+
+// ---- comparison ------------------------------------------------------------------------------
+
+void CQuorvexDoc::SetCompareModelForTest(std::unique_ptr<CZuvezed> model, COLORREF back,
+                                         COLORREF fore, double offsetX, double offsetY)
+{
+    m_pCompareModel = std::move(model);
+    m_crCompareBack = back;
+    m_crCompareFore = fore;
+    m_dCompareOffsetX = offsetX;
+    m_dCompareOffsetY = offsetY;
+    m_bCompare = TRUE;
+}

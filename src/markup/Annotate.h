@@ -1,0 +1,183 @@
+// The markup of one document: its elements of all pages in drawing order, the layer table, the
+// saved views, the view state handed over by the window and the selection. The document embeds
+// one; each batch conversion makes one of its own.
+#pragma once
+
+#include "markup/AnnotateElement.h"
+#include "markup/AnnotateEvents.h"
+#include "markup/AnnotateView.h"
+#include "markup/MarkupTypes.h"
+
+#include <QString>
+#include <array>
+#include <memory>
+#include <vector>
+
+class CAnnotate {
+public:
+    static constexpr int kLayerSlots = 256;
+    static constexpr int kMaxLayers = 255;
+    static constexpr int kViewSlots = 32;
+    static constexpr int kMaxViews = 31;
+    static constexpr int kInitialCapacity = 100;
+    static constexpr int kCapacityStep = 200;
+    static constexpr int kFirstId = 4096;
+    static constexpr int kGesturePoints = 1024;
+    static constexpr std::size_t kStampTextSize = 64;
+    static constexpr std::size_t kUserNameSize = 128;
+
+    CAnnotate();
+    virtual ~CAnnotate();
+    CAnnotate(const CAnnotate&) = delete;
+    CAnnotate& operator=(const CAnnotate&) = delete;
+
+    // ---- binding and owner's settings -----------------------------------------------------
+    // Binds the window and makes its note bubble.
+    void SetView(CAnnotateView* view);
+    void SetEvents(CAnnotateEvents* events) { m_pEvents = events; }
+    void SetUserName(const char16_t* name);
+    HRESULT GetUserName(QString& name) const;
+    void SetPageSize(int width, int height);
+    void SetPage(int page) { m_nPage = page; }
+    int GetPage() const { return m_nPage; }
+    // Unit, unit label and scale of new dimension lines and areas.
+    void SetDrawingScale(int unit, const char16_t* unitName, double scale);
+    // The restrictions only report; whoever saves or changes markup asks them.
+    void SetNoSave(BOOL noSave) { m_bNoSave = noSave; }
+    void SetNoEdit(BOOL noEdit) { m_bNoEdit = noEdit; }
+    BOOL CanSave() const { return !m_bNoSave; }
+    BOOL CanEdit() const { return !m_bNoEdit; }
+    void GetModified(int* modified) const;
+
+    // ---- view state -----------------------------------------------------------------------
+    // A different zoom drops the selection.
+    void SetZoom(double zoom);
+    // The view rotation (degrees) with its mirror flags; any change drops the selection.
+    void SetRotation(double rotation, BOOL mirrorX, BOOL mirrorY);
+    // Scroll position minus the page's position in the window, in device pixels.
+    void SetOffset(int x, int y);
+    // Degrees added to the rotation of new texts, arrowed texts and stamps; 360 and above is 0.
+    void SetTextAngle(double angle);
+    double GetTextAngle() const { return m_dTextAngle; }
+    // A device position plus the offsets (a point of the whole zoomed page) to model units.
+    void DeviceToModel(double* x, double* y) const;
+    // A model point to the client point where the elements are drawn for the window (the
+    // elements are drawn at the negated view rotation, shifted back by the offsets).
+    DPOINT ModelToClient(double x, double y) const;
+
+    // ---- layers ---------------------------------------------------------------------------
+    HRESULT GetLayerCount(int* count) const;
+    // Names are 64 units, passwords 24 units, NUL included.
+    HRESULT GetLayer(int index, char16_t* name, int* enabled, char16_t* viewPassword,
+                     char16_t* modifyPassword) const;
+    HRESULT SetLayer(int index, const char16_t* name, int enabled, const char16_t* viewPassword,
+                     const char16_t* modifyPassword);
+    HRESULT GetLayerEx(int index, char16_t* name, int* enabled, int* viewUnlocked,
+                       int* modifyUnlocked, char16_t* viewPassword, char16_t* modifyPassword) const;
+    HRESULT SetLayerEx(int index, const char16_t* name, int enabled, int viewUnlocked,
+                       int modifyUnlocked, const char16_t* viewPassword, const char16_t* modifyPassword);
+    HRESULT GetLayerName(int index, QString* name) const;
+    HRESULT GetLayerColor(int index, COLORREF* color, int* changeable) const;
+    HRESULT SetLayerColor(int index, COLORREF color, int changeable);
+    HRESULT AddLayer(const char16_t* name, const char16_t* viewPassword, const char16_t* modifyPassword);
+    HRESULT AddLayerWithColor(const char16_t* name, COLORREF color, int enabled);
+    HRESULT DeleteLayer(const char16_t* name);
+    HRESULT SetCurrentLayer(int index);
+    HRESULT GetCurrentLayer(int* index) const;
+
+    // ---- saved views ----------------------------------------------------------------------
+    HRESULT GetNumberOfViews(int* count) const;
+    HRESULT AddView(const char16_t* name, int page, double rotation, int left, int bottom,
+                    int width, int height);
+    HRESULT FindView(const char16_t* name, int* page, double* rotation, int* left, int* bottom,
+                     int* width, int* height) const;
+    // user: 128 units; name: 64 units.
+    HRESULT GetViewInfo(int index, char16_t* user, SYSTEMTIME* created) const;
+    HRESULT GetViewName(int index, char16_t* name) const;
+
+    // ---- elements -------------------------------------------------------------------------
+    // Takes the element on success; on failure it stays with the caller.
+    HRESULT AddElement(std::unique_ptr<CAnnotateElement>&& element, BOOL applyCurrent, BOOL notify);
+    HRESULT DeleteElement(CAnnotateElement* element);
+    HRESULT DeleteSelected();
+    HRESULT RecordUndo(CAnnotateElement* element);
+    HRESULT SendSelectedToBack();
+    HRESULT BringSelectedToFront();
+    // The current layer's elements first, then those of enabled layers; last drawn first.
+    CAnnotateElement* HitTest(double x, double y, int page, int tolerance) const;
+    BOOL GetElementTypeAt(int* type, int x, int y, int page) const;
+    HRESULT FindElementIndex(int id, int* index) const;
+    HRESULT GetElementCount(int* count) const;
+    HRESULT GetElementAt(int index, CAnnotateElement** element) const;
+    HRESULT GetElementType(int index, int* type) const;
+    HRESULT GetElementName(int index, QString* name) const;
+    HRESULT GetElementTypeName(int index, QString* name) const;
+    HRESULT GetElementStatus(int index, int* state) const;
+    HRESULT GetElementListInfo(int index, int* id, int* type, SYSTEMTIME* created, QString* author,
+                               SYSTEMTIME* modified, QString* modifier, int* layer, int* page,
+                               QString* text) const;
+    int GetElementInfoText(CAnnotateElement* element, QString* text, BOOL metric, double scale,
+                           const char16_t* unitName) const;
+    int GetCapacity() const { return m_nCapacity; }
+
+    // ---- selection ------------------------------------------------------------------------
+    HRESULT HasSelection(int* selected) const;
+    // 1 (and no selection) for an index outside the elements.
+    int SelectElementByIndex(int index);
+    void GetSelectedElement(CAnnotateElement** element) const;
+
+protected:
+    int IndexOf(const CAnnotateElement* element) const;
+    bool LayerIndexValid(int index) const { return index >= 0 && index < m_nLayerCount; }
+    void DropSelection();
+    void DestroyAll();
+
+    COLORREF m_crStampColor = 0x0000FF;
+    COLORREF m_crStampFillColor = 0xD0D0FF;
+    char16_t m_szStampText[kStampTextSize] = {};
+    int m_nPage = 0;
+    int m_nCapacity = kInitialCapacity;
+    std::vector<std::unique_ptr<CAnnotateElement>> m_elements;
+    int m_nLayerCount = 1;
+    std::array<MARKUPLAYER, kLayerSlots> m_layers{};
+    int m_nCurrentLayer = 0;
+    int m_nViewCount = 0;
+    std::array<MARKUPVIEW, kViewSlots> m_views{};
+    int m_nTool = -1;
+    char16_t m_szUserName[kUserNameSize] = {};
+    int m_nMode = 0;
+    std::array<POINT, kGesturePoints> m_devicePoints{};
+    std::array<POINT, kGesturePoints> m_modelPoints{};
+    int m_nPoints = 0;
+    POINT m_ptLast;
+    POINT m_ptAnchor;
+    BOOL m_bCollecting = FALSE;
+    CAnnotateView* m_pView = nullptr;
+    MARKUPTRACKER m_tracker;
+    BOOL m_bBubbleShown = FALSE;
+    CAnnotateElement* m_pHovered = nullptr;
+    BOOL m_bCreatedKnown = FALSE;
+    SYSTEMTIME m_stCreated;
+    int m_nSaveCount = 0;
+    BOOL m_bPictureFromClipboard = FALSE;
+    BOOL m_bModified = FALSE;
+    double m_dTextAngle = 0.0;
+    double m_dZoom = 1.0;
+    double m_dRotation = 0.0;
+    int m_nXOffset = 0;
+    int m_nYOffset = 0;
+    int m_nPageWidth = 0;
+    int m_nPageHeight = 0;
+    BOOL m_bMirrorY = FALSE;
+    BOOL m_bMirrorX = FALSE;
+    BOOL m_bNoSave = FALSE;
+    BOOL m_bNoEdit = FALSE;
+    COLORREF m_crBackground = 0xFFFFFF;
+    QString m_strUnitName;
+    int m_nUnit = 0;
+    double m_dDrawingScale = 1.0;
+    HCURSOR m_hCursor = kNoCursor;
+    CAnnotateElement* m_pSelection = nullptr;
+    CAnnotateEvents* m_pEvents = nullptr;
+    int m_nNextId = kFirstId;
+};

@@ -1,0 +1,34 @@
+// What the markup needs of the window it is shown in: the note bubble, the cursor and the
+// selection tracker's mouse loop. The window side implements it; the markup model itself never
+// touches a widget, so conversions run the same code without a window.
+#pragma once
+
+#include "markup/MarkupTypes.h"
+
+#include <QString>
+
+class CAnnotateView {
+public:
+    virtual ~CAnnotateView() = default;
+
+    // The note bubble: made once when the markup is bound to the window.
+    virtual void CreateBubble() = 0;
+    // Shows the text near the screen position, kept inside the screen.
+    virtual void ShowBubble(POINT screen, const QString& text) = 0;
+    virtual void HideBubble() = 0;
+
+    virtual POINT ClientToScreen(POINT client) const = 0;
+    virtual void SetCursor(HCURSOR cursor) = 0;
+    virtual void Invalidate() = 0;
+
+    // Runs the tracker's mouse loop from the press point: moves the rectangle, or resizes it
+    // by a handle when resizable. true when the user changed it; rect then holds the new one.
+    virtual bool TrackRect(RECT& rect, POINT press, bool resizable) = 0;
+};
+
+// The selection tracker's state: the selected element's rectangle in client pixels and the
+// tracker style (the handles shown).
+struct MARKUPTRACKER {
+    RECT rect;
+    UINT style = 0;
+};

@@ -1,0 +1,61 @@
+// The program-wide defaults of new markup elements and of the markup tools, kept in the
+// profile section "Markup (Unicode)": read once when the main window is made, written once
+// when it goes. Their users read and change the fields directly.
+#pragma once
+
+#include "app/SettingsTypes.h"
+#include "platform/Types.h"
+
+#include <QString>
+
+struct MARKUPDEFAULTS {
+    COLORREF Color = 255;
+    COLORREF FillColor = 255;
+    int LineWidth = 5;          // plotter units
+    int LineStyle = 0;
+    int FillType = 1;
+    int Transp = 1;
+    int Ortho = 0;
+    int ArrowType = 2;
+    double ArrowSizeD = 200.0;
+    int EraserSize = 400;
+    int TextHeight = 400;
+    int Aspect = 1;
+    int HQ = 0;
+    int MeasureTextHeight = 200;
+    QString Extension = QStringLiteral("qxm");
+    QString DefaultFile;
+    QString InsertDir;
+    int Type = 0;
+    double DimExt = 50.0;
+    double DimOffset = 50.0;
+    double TerminatorSize = 200.0;
+    int TerminatorType = 3;
+    int MeasureUnit = 5;
+    int PathWidth = 100;
+    COLORREF PathColor = 0x5BADFF;
+    int PathTolerance = 40;
+    int PathCombine = 1;
+    int PathDefaults = 0;
+    int saveformat = 10;
+    LOGFONTW tf;
+    LOGFONTW mf;
+    // Kept only while the program runs.
+    int Decimals = 2;
+    double DimTextOffset = 0.0;  // plotter units, the current dimension text offset
+
+    // The XOR masks of scrambled counted strings and of layer passwords in markup files. Files
+    // written with them must stay readable, so the defaults never change; a site that needs
+    // other values sets "StringMaskA", "StringMaskW" and "PasswordMask" in the section.
+    BYTE StringMaskA = 0x6B;
+    WORD StringMaskW = 0x6B3D;
+    WORD PasswordMask = 0x4E2D;
+};
+
+extern MARKUPDEFAULTS theMarkupDefaults;
+
+inline const QString kMarkupSection = QStringLiteral("Markup (Unicode)");
+
+// Both return 1.
+int LoadMarkupSettings();
+int SaveMarkupSettings();

@@ -1,0 +1,50 @@
+// A main frame for the document and view tests: records every call as one line and answers
+// from fields the test sets.
+#pragma once
+
+#include "docview/FrameServices.h"
+
+#include <QString>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace qx::test {
+
+class RecordingFrame : public qx::docview::CFrameServices {
+public:
+    RecordingFrame() { qx::docview::SetFrameServices(this); }
+    ~RecordingFrame() override { qx::docview::SetFrameServices(nullptr); }
+    RecordingFrame(const RecordingFrame&) = delete;
+    RecordingFrame& operator=(const RecordingFrame&) = delete;
+
+    void BeginProgress(int, int kind) override { calls << QStringLiteral("BeginProgress %1").arg(kind); }
+    void EndProgress() override { calls << QStringLiteral("EndProgress"); }
+    void SetStatusMessage(const QString& text) override { calls << "SetStatusMessage " + text; }
+    CQuorvexDoc* GetPagesPaneDocument() const override { return pagesDocument; }
+    void SetPagesPaneDocument(CQuorvexView*, CQuorvexDoc* document) override
+    {
+        pagesDocument = document;
+        calls << QStringLiteral("SetPagesPaneDocument %1").arg(document ? "doc" : "null");
+    }
+    void UpdatePageThumbnail(int page) override { calls << QStringLiteral("UpdatePageThumbnail %1").arg(page); }
+    void UpdatePageCombo(int page, int count) override
+    {
+        calls << QStringLiteral("UpdatePageCombo %1 %2").arg(page).arg(count);
+    }
+    void UpdateScaleCombo(int first, int second) override
+    {
+        calls << QStringLiteral("UpdateScaleCombo %1 %2").arg(first).arg(second);
+    }
+    void SetZoomText(const QString& text) override { calls << "SetZoomText " + text; }
+    void FillMarkupList(CQuorvexView*, CAnnotate*) override { calls << QStringLiteral("FillMarkupList"); }
+    bool IsUnattended() const override { return unattended; }
+
+    // The calls whose text starts with the prefix.
+    QStringList With(const QString& prefix) const { return calls.filter(QRegularExpression("^" + QRegularExpression::escape(prefix))); }
+
+    QStringList calls;
+    CQuorvexDoc* pagesDocument = nullptr;
+    bool unattended = false;
+};
+
+} // namespace qx::test
