@@ -147,6 +147,12 @@ HRESULT CExport::End()
 {
     if (!m_Output.IsOpen())
         return E_FAIL;
+    // Also for writers that open their file only now: a page the replay could not finish
+    // leaves the output incomplete.
+    if (FAILED(m_hrOutputFailure)) {
+        m_Output.Discard();
+        return E_FAIL;
+    }
     return m_Output.Commit();
 }
 
