@@ -3,6 +3,7 @@
 // exactly the calls it saw before.
 #include "ExportTestSupport.h"
 #include "app/Settings.h"
+#include "export/ExporterFactory.h"
 #include "model/ExportReplay.h"
 #include "model/FileLoad.h"
 #include "model/Zuvezed.h"
@@ -95,6 +96,27 @@ TEST_F(ReplayFailure, FirstFailedCallOnPageTwoFailsTheConversionAndLeavesNoFile)
         EXPECT_EQ(calls.back(), "End");
         EXPECT_EQ(calls[calls.size() - 2].rfind(c.operation, 0), 0u) << calls[calls.size() - 2];
         EXPECT_EQ(dev.CallsOf({"NewPage"}).size(), std::string(c.operation) == "NewPage" ? 2u : 1u);
+    }
+}
+
+TEST_F(ReplayFailure, EveryWriterDropsAnOutputTheReplayCouldNotFinish)
+{
+    for (int format = 0; format <= 64; ++format) {
+        if (!qx::exporter::HasExporter(format))
+            continue;
+        SCOPED_TRACE(format);
+        std::unique_ptr<CExport> dev;
+        int vectorPdf = 1;
+        ASSERT_EQ(qx::exporter::CreateExporter(format, dev, vectorPdf), S_OK);
+        const QString out = dir.File(QStringLiteral("out.%1").arg(format));
+        ASSERT_EQ(dev->Begin(out, 0, 0, 3000, 3000, 3), S_OK);
+        EXPORTOPTIONS o;
+        o.page = -1;
+        CExportReplay::ExportPage(model, dev.get(), &o);
+        // The device failed a call on the way.
+        dev->FailOutput(E_FAIL);
+        EXPECT_TRUE(FAILED(dev->End()));
+        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 }
 
