@@ -5,6 +5,7 @@
 #include "export/GerberExport.h"
 #include "export/SvgExport.h"
 #include "export/cgm/CGMExport.h"
+#include "export/hpgl/HPGLExport.h"
 #include "export/dxf/DXFExport.h"
 #include "export/dxf/DXF_R12_Export.h"
 #include "export/pdf/PdfExport.h"
@@ -42,6 +43,7 @@ constexpr ExporterRow kExporters[] = {
     {5, &MakeDxf, false},
     {7, &Make<CCGMExport>, false},
     {8, &Make<CGerberExport>, false},
+    {9, &Make<CHPGLExport>, false},
     {15, &Make<CSvgExport>, false},
 };
 

@@ -499,20 +499,31 @@ HRESULT CAnnotate::BringSelectedToFront()
 
 CAnnotateElement* CAnnotate::HitTest(double x, double y, int page, int tolerance) const
 {
-    for (auto it = m_elements.rbegin(); it != m_elements.rend(); ++it) {
-        const CAnnotateElement* e = it->get();
-        if (e->m_nPage == page && e->m_nLayer == m_nCurrentLayer && e->HitTest(x, y, tolerance))
-            return it->get();
-    }
-    for (auto it = m_elements.rbegin(); it != m_elements.rend(); ++it) {
-        const CAnnotateElement* e = it->get();
-        if (e->m_nPage != page || !LayerIndexValid(e->m_nLayer) ||
-            !m_layers[static_cast<std::size_t>(e->m_nLayer)].enabled)
+    // An element of the current layer wins over the others, even over those drawn above it;
+    // among either group the one drawn last wins. One walk from the top finds both: the first
+    // hit on another enabled layer is kept until the walk has seen every current-layer element.
+    // It runs on every mouse move, and elements are separate heap blocks, so those a few steps
+    // ahead are asked for early.
+    constexpr std::size_t kAhead = 8;
+    // Locals: the compiler cannot know that the element's hit test leaves the container alone.
+    const std::unique_ptr<CAnnotateElement>* elements = m_elements.data();
+    const int current = m_nCurrentLayer;
+    CAnnotateElement* other = nullptr;
+    for (std::size_t i = m_elements.size(); i-- > 0;) {
+        if (i >= kAhead)
+            __builtin_prefetch(elements[i - kAhead].get());
+        CAnnotateElement* e = elements[i].get();
+        if (e->m_nPage != page)
             continue;
-        if (e->HitTest(x, y, tolerance))
-            return it->get();
+        if (e->m_nLayer == current) {
+            if (e->HitTest(x, y, tolerance))
+                return e;
+        } else if (!other && LayerIndexValid(e->m_nLayer) &&
+                   m_layers[static_cast<std::size_t>(e->m_nLayer)].enabled && e->HitTest(x, y, tolerance)) {
+            other = e;
+        }
     }
-    return nullptr;
+    return other;
 }
 
 BOOL CAnnotate::GetElementTypeAt(int* type, int x, int y, int page) const
@@ -610,10 +621,25 @@ HRESULT CAnnotate::GetElementListInfo(int index, int* id, int* type, SYSTEMTIME*
         *layer = e->m_nLayer;
     if (page)
         *page = e->m_nPage;
-    if (text && (e->m_dwFlags & qx::markup::kFlagLinkMask)) {
-        *text = FieldText(e->m_szDescription);
-        if (text->isEmpty())
-            *text = FieldText(e->m_szHyperlink);
+    if (!text)
+        return S_OK;
+    using namespace qx::markup;
+    switch (e->m_nType) {
+    case kText:
+    case kArrowText:
+    case kDimensionLine:
+    case kArea:
+    case kStamp:
+    case kNote:
+        // These show their own text, which only their kinds know.
+        break;
+    default:
+        if (e->m_dwFlags & kFlagLinkMask) {
+            *text = FieldText(e->m_szDescription);
+            if (text->isEmpty())
+                *text = FieldText(e->m_szHyperlink);
+        }
+        break;
     }
     return S_OK;
 }

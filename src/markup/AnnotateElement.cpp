@@ -317,7 +317,7 @@ void CAnnotateElement::GetInfoHeader(QString* text)
     auto T = [](int n) { return theSettings.GetTranslatedString(3, n); };
     int info = -1;
     for (int k = 0; k < qx::markup::kKindCount; ++k) {
-        if (std::u16string_view(m_szTypeName) == qx::markup::FindKind(k)->typeName) {
+        if (std::u16string_view(m_szTypeName.c_str()) == qx::markup::FindKind(k)->typeName) {
             info = qx::markup::FindKind(k)->infoText;
             break;
         }
@@ -381,10 +381,10 @@ HRESULT CAnnotateElement::Pack(MarkupRecordPtr* record) const
     w.WriteU32(m_dwFlags);
     w.WriteI32(m_nState);
     w.WriteDouble(m_dHatchSpacing);
-    w.WriteFixedW(m_szModifier, kUserSize);
+    w.WriteFixedW(m_szModifier.c_str(), kUserSize);
     w.WriteTime(m_stModified);
-    w.WriteFixedW(m_szHyperlink, kLinkSize);
-    w.WriteFixedW(m_szDescription, kLinkSize);
+    w.WriteFixedW(m_szHyperlink.c_str(), kLinkSize);
+    w.WriteFixedW(m_szDescription.c_str(), kLinkSize);
     w.WriteByte(0);
     return S_OK;
 }
@@ -413,10 +413,10 @@ HRESULT CAnnotateElement::UnpackCommon(const MARKUPELEMENTRECORD* record)
     m_dwFlags = r.ReadU32();
     m_nState = r.ReadI32();
     m_dHatchSpacing = r.ReadDouble();
-    r.ReadFixedW(m_szModifier, kUserSize, kUserSize);
+    r.ReadFixedW(m_szModifier, kUserSize);
     m_stModified = r.ReadTime();
-    r.ReadFixedW(m_szHyperlink, kLinkSize, kLinkSize);
-    r.ReadFixedW(m_szDescription, kLinkSize, kLinkSize);
+    r.ReadFixedW(m_szHyperlink, kLinkSize);
+    r.ReadFixedW(m_szDescription, kLinkSize);
     return S_OK;
 }
 
@@ -480,27 +480,6 @@ QString DecodeA(std::span<const BYTE> bytes, bool scrambled)
 }
 
 } // namespace
-
-bool CAnnotateElement::ReadStringW(CMarkupReader& file, char16_t* field, std::size_t capacity)
-{
-    std::span<const BYTE> units;
-    bool scrambled = false;
-    if (!TakeCounted(file, 2, &units, &scrambled))
-        return false;
-    qx::markup::StoreField(field, capacity, std::u16string_view(DecodeW(units, scrambled)));
-    return true;
-}
-
-bool CAnnotateElement::ReadStringA(CMarkupReader& file, char16_t* field, std::size_t capacity)
-{
-    QString text;
-    if (!ReadStringA(file, &text))
-        return false;
-    qx::markup::StoreField(field, capacity,
-                           std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                               static_cast<std::size_t>(text.size())));
-    return true;
-}
 
 bool CAnnotateElement::ReadStringW(CMarkupReader& file, QString* text)
 {
@@ -568,7 +547,7 @@ HRESULT CAnnotateElement::SaveCommon(CMarkupWriter& file, int version)
     for (double d : {m_dX, m_dY, m_dLeft, m_dTop, m_dRight, m_dBottom})
         file.WriteDouble(d);
     if (wide) {
-        file.WriteFixedW(m_szUser, kUserSize);
+        file.WriteFixedW(m_szUser.c_str(), kUserSize);
     } else {
         const QByteArray user = qx::UnicodeToAnsi(FieldText(m_szUser));
         file.WriteFixedA(std::span<const char>(user.constData(), static_cast<std::size_t>(user.size())), kUserSize);
@@ -584,15 +563,15 @@ HRESULT CAnnotateElement::SaveCommon(CMarkupWriter& file, int version)
             WriteStringA(file, text, FALSE);
     };
     if (m_dwFlags & kFlagLinkMask)
-        writeString(m_szHyperlink);
+        writeString(m_szHyperlink.c_str());
     if (m_dwFlags & kFlagDescription)
-        writeString(m_szDescription);
+        writeString(m_szDescription.c_str());
     if (m_dwFlags & kFlagHatchSpacing)
         file.WriteDouble(m_dHatchSpacing);
     if (m_dwFlags & kFlagName)
-        writeString(m_szName);
+        writeString(m_szName.c_str());
     if (m_dwFlags & kFlagModified) {
-        writeString(m_szModifier);
+        writeString(m_szModifier.c_str());
         file.WriteTime(m_stModified);
     }
     if (m_dwFlags & kFlagState)
@@ -649,7 +628,7 @@ HRESULT CAnnotateElement::LoadCommon(CMarkupReader& file, int version)
     m_dRight = file.ReadDouble();
     m_dBottom = file.ReadDouble();
     if (wide) {
-        file.ReadFixedW(m_szUser, kUserSize, kUserSize);
+        file.ReadFixedW(m_szUser, kUserSize);
     } else {
         const auto bytes = file.Take(kUserSize);
         if (!bytes.empty())
@@ -678,22 +657,22 @@ HRESULT CAnnotateElement::LoadCommon(CMarkupReader& file, int version)
         if (m_dwFlags & kFlagHatchSpacing)
             m_dHatchSpacing = file.ReadDouble();
     } else if (version >= 6) {
-        auto readField = [&](char16_t* field, std::size_t capacity) {
-            return wide ? ReadStringW(file, field, capacity) : ReadStringA(file, field, capacity);
+        auto readField = [&](auto& field) {
+            return wide ? ReadStringW(file, field) : ReadStringA(file, field);
         };
         auto readText = [&](QString* text) {
             return wide ? ReadStringW(file, text) : ReadStringA(file, text);
         };
         if (m_dwFlags & kFlagLinkMask)
-            readField(m_szHyperlink, kLinkSize);
+            readField(m_szHyperlink);
         if (m_dwFlags & kFlagDescription)
-            readField(m_szDescription, kLinkSize);
+            readField(m_szDescription);
         if (m_dwFlags & kFlagHatchSpacing)
             m_dHatchSpacing = file.ReadDouble();
         if (m_dwFlags & kFlagName)
-            readField(m_szName, kNameSize);
+            readField(m_szName);
         if (m_dwFlags & kFlagModified) {
-            readField(m_szModifier, kUserSize);
+            readField(m_szModifier);
             m_stModified = file.ReadTime();
         }
         if (m_dwFlags & kFlagState)
@@ -724,7 +703,8 @@ HRESULT CAnnotateElement::LoadCommon(CMarkupReader& file, int version)
             }
         }
     }
-    if (!(m_dwFlags & kFlagFillColor))
+    // Before version 6 no record carries a fill colour.
+    if (version < 6 || !(m_dwFlags & kFlagFillColor))
         m_crFillColor = m_crColor;
     // Read from a file: from now on changes record who made them.
     m_bNew = FALSE;

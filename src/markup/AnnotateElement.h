@@ -159,17 +159,17 @@ public:
     void SetTransparent(BOOL transparent) { m_bTransparent = transparent; }
     void GetBoundary(double* left, double* bottom, double* right, double* top) const;
     void GetPosition(double* x, double* y) const;
-    const char16_t* GetUser() const { return m_szUser; }
+    const char16_t* GetUser() const { return m_szUser.c_str(); }
     void SetUser(const char16_t* user);
     const SYSTEMTIME* GetCreated() const { return &m_stCreated; }
     void SetCreated(const SYSTEMTIME* created);
-    const char16_t* GetHyperlink() const { return m_szHyperlink; }
-    const char16_t* GetDescription() const { return m_szDescription; }
-    const char16_t* GetTypeName() const { return m_szTypeName; }
-    const char16_t* GetElementName() const { return m_szName; }
+    const char16_t* GetHyperlink() const { return m_szHyperlink.c_str(); }
+    const char16_t* GetDescription() const { return m_szDescription.c_str(); }
+    const char16_t* GetTypeName() const { return m_szTypeName.c_str(); }
+    const char16_t* GetElementName() const { return m_szName.c_str(); }
     // A null name changes nothing.
     void SetElementName(const char16_t* name);
-    const char16_t* GetModifier() const { return m_szModifier; }
+    const char16_t* GetModifier() const { return m_szModifier.c_str(); }
     const SYSTEMTIME* GetModifiedTime() const { return &m_stModified; }
     int GetState() const { return m_nState; }
     double GetHatchSpacing() const { return m_dHatchSpacing; }
@@ -187,8 +187,8 @@ public:
 
     // ---- information texts ----------------------------------------------------------------
     void FormatCreated();
-    const char16_t* GetCreatedDateText() const { return m_szCreatedDate; }
-    const char16_t* GetCreatedTimeText() const { return m_szCreatedTime; }
+    const char16_t* GetCreatedDateText() const { return m_szCreatedDate.c_str(); }
+    const char16_t* GetCreatedTimeText() const { return m_szCreatedTime.c_str(); }
     void GetInfoHeader(QString* text);
 
     // Round joins and caps and the dash style of the line style, for anti-aliased drawing.
@@ -208,10 +208,18 @@ public:
     // Counted strings: an int32 count of units including the NUL (high bit: scrambled), then the
     // units, UTF-16 (W) or Windows-1252 bytes (A). A reader keeps at most capacity - 1
     // characters; a count past the data fails the reader and reads nothing.
-    static bool ReadStringW(qx::markup::CMarkupReader& file, char16_t* field, std::size_t capacity);
-    static bool ReadStringA(qx::markup::CMarkupReader& file, char16_t* field, std::size_t capacity);
     static bool ReadStringW(qx::markup::CMarkupReader& file, QString* text);
     static bool ReadStringA(qx::markup::CMarkupReader& file, QString* text);
+    template <std::size_t N>
+    static bool ReadStringW(qx::markup::CMarkupReader& file, qx::markup::FixedText<N>& field)
+    {
+        return ReadStringInto(file, field, true);
+    }
+    template <std::size_t N>
+    static bool ReadStringA(qx::markup::CMarkupReader& file, qx::markup::FixedText<N>& field)
+    {
+        return ReadStringInto(file, field, false);
+    }
     static void WriteStringW(qx::markup::CMarkupWriter& file, const char16_t* text, BOOL scrambled);
     static void WriteStringA(qx::markup::CMarkupWriter& file, const char16_t* text, BOOL scrambled);
     // XOR with the counted-string masks; each is its own inverse.
@@ -219,47 +227,60 @@ public:
     static void ScrambleTextW(char16_t* text, std::size_t count);
 
 protected:
+    template <std::size_t N>
+    static bool ReadStringInto(qx::markup::CMarkupReader& file, qx::markup::FixedText<N>& field, bool wide)
+    {
+        QString text;
+        if (!(wide ? ReadStringW(file, &text) : ReadStringA(file, &text)))
+            return false;
+        field.Set(text);
+        return true;
+    }
     // Type, type name and kind properties from the kind table.
     void SetKind(int type);
 
+    // What a hit test reads comes first, so scanning thousands of elements under the mouse
+    // touches one cache line of each.
     int m_nType = -1;
+    int m_nLayer = -1;
+    int m_nPage = 0;
+    int m_nLineWidth = 0;
+    double m_dLeft = 0.0;
+    double m_dTop = 0.0;
+    double m_dRight = 0.0;
+    double m_dBottom = 0.0;
     BOOL m_bFillable = FALSE;
     BOOL m_bResizable = FALSE;
     BOOL m_bHasLineStyle = FALSE;
     BOOL m_bNew = TRUE;
     int m_nFillStyle = 1;
-    int m_nLayer = -1;
     COLORREF m_crColor = 0;
     COLORREF m_crFillColor = 0;
     BOOL m_bTransparent = FALSE;
-    int m_nLineWidth = 0;
     int m_nLineStyle = 0;
-    char16_t m_szUser[kUserSize] = {};
     int m_nId = 0;
     std::uint32_t m_dwFlags = 0;
-    int m_nPage = 0;
+    int m_nState = 0;
     double m_dX = 0.0;
     double m_dY = 0.0;
-    double m_dLeft = 0.0;
-    double m_dTop = 0.0;
-    double m_dRight = 0.0;
-    double m_dBottom = 0.0;
-    SYSTEMTIME m_stCreated;
-    char16_t m_szCreatedDate[kDateTextSize] = {};
-    char16_t m_szCreatedTime[kDateTextSize] = {};
-    char16_t m_szHyperlink[kLinkSize] = {};
-    char16_t m_szDescription[kLinkSize] = {};
     double m_dHatchSpacing = kDefaultHatchSpacing;
     // Points of the kinds that keep their list here (relative to the position).
     std::vector<DPOINT> m_points;
     int m_nArrowStyle = 0;
     double m_dArrowSize = 0.0;
-    char16_t m_szName[kNameSize] = {};
-    char16_t m_szModifier[kUserSize] = {};
+    SYSTEMTIME m_stCreated;
     SYSTEMTIME m_stModified;
-    int m_nState = 0;
-    char16_t m_szTypeName[kTypeNameSize] = {};
     std::vector<CAnnotateHistory> m_history;
+    // The texts take only what they hold: with fixed arrays an element would be over 2 KB,
+    // and thousands of them would no longer stay in the caches while they are hit-tested.
+    qx::markup::FixedText<kUserSize> m_szUser;
+    qx::markup::FixedText<kDateTextSize> m_szCreatedDate;
+    qx::markup::FixedText<kDateTextSize> m_szCreatedTime;
+    qx::markup::FixedText<kLinkSize> m_szHyperlink;
+    qx::markup::FixedText<kLinkSize> m_szDescription;
+    qx::markup::FixedText<kNameSize> m_szName;
+    qx::markup::FixedText<kUserSize> m_szModifier;
+    qx::markup::FixedText<kTypeNameSize> m_szTypeName;
 
     friend class CAnnotate;
 };

@@ -2,14 +2,15 @@
 // buffer, and a bounded reader that knows how many bytes are left and fails softly.
 #pragma once
 
+#include "markup/MarkupTypes.h"
 #include "platform/Types.h"
+
+#include <array>
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
-
-struct SYSTEMTIME;
 
 namespace qx::markup {
 
@@ -73,6 +74,15 @@ public:
     // A fixed UTF-16 field of units units into a field of capacity units: the text up to its
     // NUL, at most capacity - 1 characters, always terminated.
     bool ReadFixedW(char16_t* field, std::size_t capacity, std::size_t units);
+    template <std::size_t N>
+    bool ReadFixedW(FixedText<N>& field, std::size_t units)
+    {
+        std::array<char16_t, N> buffer{};
+        if (!ReadFixedW(buffer.data(), N, units))
+            return false;
+        field.Set(buffer.data());
+        return true;
+    }
 
 private:
     std::span<const BYTE> m_data;

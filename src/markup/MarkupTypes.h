@@ -62,6 +62,49 @@ QString FieldText(const char16_t (&field)[N]) { return FieldText(field, N); }
 // ASCII letters compared without case, every other character exactly.
 bool EqualNoCaseAscii(const char16_t* a, const char16_t* b);
 
+// A text field of a fixed capacity (units, the NUL included): it keeps at most capacity - 1
+// characters, as the stored records do, but takes only the memory its text needs.
+template <std::size_t N>
+class FixedText {
+public:
+    static constexpr std::size_t kCapacity = N;
+
+    void Set(std::u16string_view text)
+    {
+        const auto nul = text.find(u'\0');
+        if (nul != std::u16string_view::npos)
+            text = text.substr(0, nul);
+        if (text.size() > N - 1)
+            text = text.substr(0, N - 1);
+        m_text = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    // Reads no further than the capacity: the text may be a field of another size.
+    void Set(const char16_t* text)
+    {
+        std::size_t n = 0;
+        while (text && n < N && text[n] != 0)
+            ++n;
+        Set(std::u16string_view(text ? text : u"", n));
+    }
+    void Set(const QString& text)
+    {
+        Set(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                static_cast<std::size_t>(text.size())));
+    }
+    // Always terminated.
+    const char16_t* c_str() const { return reinterpret_cast<const char16_t*>(m_text.utf16()); }
+    const QString& Text() const { return m_text; }
+    bool IsEmpty() const { return m_text.isEmpty(); }
+
+private:
+    QString m_text;
+};
+
+template <std::size_t N, class T>
+void StoreField(FixedText<N>& field, const T& text) { field.Set(text); }
+template <std::size_t N>
+const QString& FieldText(const FixedText<N>& field) { return field.Text(); }
+
 } // namespace qx::markup
 
 // One markup layer. The binary markup file stores it byte for byte (248 bytes), so the layout

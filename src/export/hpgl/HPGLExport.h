@@ -1,0 +1,53 @@
+// Plot files in HP-GL/2: every page of a conversion in one file, each further page after a page
+// advance. Output unit the plotter unit (1016 per inch), so coordinates are written as whole
+// numbers; pictures travel as PCL raster blocks between the mode switches to PCL and back.
+#pragma once
+
+#include "export/Export.h"
+
+#include <cstdint>
+#include <string>
+
+class CHPGLExport : public CExport
+{
+  public:
+    static constexpr int kUnitsPerInch = 1016;
+
+    // Takes "HPEnc" (encoded polylines) from the settings.
+    CHPGLExport();
+    explicit CHPGLExport(int encoded);
+
+    HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount) override;
+    HRESULT End() override;
+    HRESULT NewPage() override;
+    HRESULT SetColor(BYTE red, BYTE green, BYTE blue) override;
+    HRESULT SetLineWidth(double width) override;
+    HRESULT SetRop2(int rop2) override;
+    HRESULT SetLineType(int lineType) override;
+    HRESULT SelectPen(int pen) override;
+    HRESULT Line(double x1, double y1, double x2, double y2) override;
+    HRESULT Polyline(const DPOINT* points, int count) override;
+    HRESULT Polygon(const DPOINT* points, int count) override;
+    HRESULT Circle(double cx, double cy, double radius, BYTE filled) override;
+    HRESULT Rectangle(double x1, double y1, double x2, double y2, BYTE filled) override;
+    HRESULT PolyPolygon(const DPOINT* points, const int* counts, int polygonCount) override;
+    HRESULT Image(double x1, double y1, double x2, double y2, const BYTE* dib, std::size_t dibSize, DWORD rop,
+                  int transparent) override;
+
+    // One number of a PE command in 8-bit base 64, least significant digit first; the bytes.
+    static int EncodeNumber(std::int32_t value, std::uint8_t* out);
+    void WriteEncodedPolyline(const DPOINT* points, int count);
+
+  private:
+    std::string EncodedPolyline(const DPOINT* points, int count) const;
+
+    int m_nCurrentPen = 1;
+    int m_nCurrentRop2 = 13;
+    BYTE m_Red = 0, m_Green = 0, m_Blue = 0;
+    int m_bPortrait = 0;
+    int m_bEncoded = 0;
+};
+
+// The plot header the raster plot file shares: HP-GL/2 entered, the page size (height first)
+// and the scaling points of the given extent in plotter units, pen 1.
+std::string HpglPlotHeader(int x0, int y0, int x1, int y1);

@@ -1,0 +1,402 @@
+// The HP-GL/2 writer: header, pens and geometry as the plotter language fixes them, encoded
+// polylines, PCL raster blocks with PackBits rows, and plots written by us read back by our own
+// reader and drawn by hp2xx.
+#include "ExportTestSupport.h"
+#include "app/Settings.h"
+#include "export/ExporterFactory.h"
+#include "export/hpgl/HPGLExport.h"
+#include "export/hpgl/PclRaster.h"
+#include "model/ExportReplay.h"
+#include "model/FileLoad.h"
+#include "model/Zuvezed.h"
+#include "platform/PackedDib.h"
+#include "platform/Process.h"
+#include "support/ImageCompare.h"
+#include "support/RenderImage.h"
+#include "support/SvgGeometry.h"
+#include "support/TempFolder.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using qx::test::ReadFileBytes;
+
+// PackBits decoded the way a plotter reads method-2 rows.
+std::vector<std::uint8_t> Unpack(const std::uint8_t* data, std::size_t n)
+{
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < n;) {
+        const int c = static_cast<signed char>(data[i++]);
+        if (c >= 0) {
+            for (int k = 0; k <= c && i < n; ++k)
+                out.push_back(data[i++]);
+        } else if (c != -128 && i < n) {
+            out.insert(out.end(), std::size_t(1 - c), data[i++]);
+        }
+    }
+    return out;
+}
+
+class HpglWriter : public ::testing::Test
+{
+  protected:
+    qx::test::TempFolder folder;
+
+    std::string Write(CExport& dev, const std::function<void(CExport&)>& draw, double x1 = 11176, double y1 = 8636,
+                      const QString& name = "out.plt")
+    {
+        const QString path = folder.File(name);
+        EXPECT_EQ(dev.Begin(path, 0, 0, x1, y1, 1), S_OK);
+        draw(dev);
+        EXPECT_EQ(dev.End(), S_OK);
+        return ReadFileBytes(path);
+    }
+    // What the drawing calls wrote between the header and the end.
+    static std::string Body(const std::string& file)
+    {
+        const std::size_t a = file.find("SC;\r\nSP1;\r\n");
+        const std::size_t b = file.rfind("PU;SP0;PG;\r\n");
+        if (a == std::string::npos || b == std::string::npos)
+            return {};
+        return file.substr(a + 11, b - a - 11);
+    }
+};
+
+TEST_F(HpglWriter, HeaderPagesAndEnd)
+{
+    CHPGLExport dev(0);
+    const std::string file = Write(dev, [](CExport& d) { d.NewPage(); });
+    EXPECT_EQ(file, "\x1b%-1B;BP5,1;INTR0;WU0;\r\nPS8636,11176;\r\nIP0,0,11176,8636;SC;\r\nSP1;\r\nPG;\r\nPU;SP0;PG;\r\n");
+    CHPGLExport empty(0);
+    const std::string zero = Write(empty, [](CExport&) {}, 0, 0, "zero.plt");
+    EXPECT_NE(zero.find("PS0,0;\r\nIP0,0,0,0;SC;"), std::string::npos);
+}
+
+TEST_F(HpglWriter, PensAndAttributes)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CExport&)> draw;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"new pen takes the last colour",
+         [](CExport& d) {
+             d.SetColor(255, 0, 0);
+             d.SelectPen(2);
+             d.SelectPen(2);
+         },
+         "PC1,255,0,0;\r\nSP2;\r\nPC2,255,0,0;\r\n"},
+        {"width in millimetres", [](CExport& d) { d.SetLineWidth(20); }, "PW0.50,1;\r\n"},
+        {"line types", [](CExport& d) {
+             d.SetLineType(9);
+             d.SetLineType(0);
+         }, "LT;\r\nLT0;\r\n"},
+        {"merge control", [](CExport& d) {
+             d.SetRop2(13);
+             d.SetRop2(9);
+             d.SetRop2(6);
+             d.SetRop2(13);
+         }, "MC1,168;\r\nMC;\r\n"},
+    };
+    for (const Case& c : cases) {
+        CHPGLExport dev(0);
+        EXPECT_EQ(Body(Write(dev, c.draw)), c.expected) << c.name;
+    }
+    qx::test::ScopedLocale german("de_DE.UTF-8");
+    if (german.Active()) {
+        CHPGLExport dev(0);
+        EXPECT_EQ(Body(Write(dev, [](CExport& d) { d.SetLineWidth(20); }, 11176, 8636, "de.plt")), "PW0.50,1;\r\n");
+    }
+}
+
+TEST_F(HpglWriter, Geometry)
+{
+    const DPOINT one[1] = {{10.9, -2.9}};
+    const DPOINT tri[3] = {{0, 0}, {100, 0}, {50, 80}};
+    const DPOINT rings[6] = {{0, 0}, {100, 0}, {50, 80}, {40, 10}, {60, 10}, {50, 30}};
+    const int counts[2] = {3, 3};
+    const DPOINT enc[2] = {{0, 0}, {100, -1}};
+    struct Case
+    {
+        const char* name;
+        int encoded;
+        std::function<void(CExport&)> draw;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"line", 0, [](CExport& d) { d.Line(1, 2, 3, 4); }, "PU1,2;\r\nPD3,4;\r\n"},
+        {"one-point polyline, truncated", 0, [&](CExport& d) { d.Polyline(one, 1); }, "PU10,-2;PD;"},
+        {"polyline", 0, [&](CExport& d) { d.Polyline(tri, 3); }, "PU0,0;PD;PA100,0;\r\nPA50,80;\r\n"},
+        {"polygon", 0, [&](CExport& d) { d.Polygon(tri, 3); },
+         "PU0,0;PD;PM0\r\nPA100,0;\r\nPA50,80;\r\nPA0,0;PM2;FP;\r\n"},
+        {"poly-polygon", 0, [&](CExport& d) { d.PolyPolygon(rings, counts, 2); },
+         "PU0,0;PD;PM0\r\nPA100,0;\r\nPA50,80;\r\nPM1;PU40,10;PD\r\nPA60,10;\r\nPA50,30;\r\nPM2;FP;\r\n"},
+        {"encoded polyline", 1, [&](CExport& d) { d.Polyline(enc, 2); },
+         std::string("PE<=") + "\xbf\xbf\x47\xc2\xc2" + ";"},
+        {"encoded polygon", 1, [&](CExport& d) { d.Polygon(enc, 2); },
+         std::string("PU0,0;PM0;PD;PE<=") + "\xbf\xbf\x47\xc2\xc2" + ";PA0,0;PM2;FP;\r\n"},
+        {"circles", 0, [](CExport& d) {
+             d.Circle(10, 20, 5, 1);
+             d.Circle(10, 20, 5, 0);
+         }, "PU10,20;PM0;CI5;PM2;FP;\r\nPU10,20;CI5;\r\n"},
+        {"rectangles", 0, [](CExport& d) {
+             d.Rectangle(1, 2, 3, 4, 1);
+             d.Rectangle(1, 2, 3, 4, 0);
+         }, "PU1,2;RA3,4;\r\nPU1,2;EA3,4;\r\n"},
+        {"huge coordinates clamp", 0, [](CExport& d) { d.Line(1e12, -1e12, 0, 0); },
+         "PU2147483647,-2147483648;\r\nPD0,0;\r\n"},
+    };
+    for (const Case& c : cases) {
+        CHPGLExport dev(c.encoded);
+        EXPECT_EQ(Body(Write(dev, c.draw)), c.expected) << c.name;
+    }
+    std::uint8_t digits[8];
+    EXPECT_EQ(CHPGLExport::EncodeNumber(0, digits), 1);
+    EXPECT_EQ(digits[0], 191);
+    EXPECT_EQ(CHPGLExport::EncodeNumber(-1, digits), 1);
+    EXPECT_EQ(digits[0], 194);
+    ASSERT_EQ(CHPGLExport::EncodeNumber(100, digits), 2);
+    EXPECT_EQ((std::vector<int>{digits[0], digits[1]}), (std::vector<int>{71, 194}));
+}
+
+TEST_F(HpglWriter, PackBitsRows)
+{
+    auto bytes = [](std::initializer_list<int> v) { return std::vector<std::uint8_t>(v.begin(), v.end()); };
+    std::vector<std::uint8_t> literal127(127), literal128(128), noisy(301);
+    for (std::size_t i = 0; i < literal128.size(); ++i)
+        literal128[i] = std::uint8_t(i * 7 + 1);
+    std::copy(literal128.begin(), literal128.begin() + 127, literal127.begin());
+    for (std::size_t i = 0; i < noisy.size(); ++i)
+        noisy[i] = std::uint8_t((i * 2654435761u) >> 13);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> row;
+        std::vector<std::uint8_t> expected;  // empty: only the round trip is checked
+    };
+    const std::vector<Case> cases = {
+        {"256 equal bytes", std::vector<std::uint8_t>(256, 0x55), bytes({0x81, 0x55, 0x81, 0x55})},
+        {"a run of two joins the literal around it", bytes({1, 2, 2, 3}), bytes({3, 1, 2, 2, 3})},
+        {"a longer run stays a repeat", bytes({1, 3, 3, 3, 4}), bytes({0, 1, 0xFE, 3, 0, 4})},
+        {"130 equal bytes after a literal", [] {
+             std::vector<std::uint8_t> r(131, 9);
+             r[0] = 1;
+             return r;
+         }(), bytes({0, 1, 0x81, 9, 0xFF, 9})},
+        {"127-byte literal", literal127, {}},
+        {"128-byte literal", literal128, {}},
+        {"noise", noisy, {}},
+        {"single byte", bytes({7}), bytes({0, 7})},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> out(2 * c.row.size() + 2);
+        const std::size_t n = qx::exporter::CompressPackBits(out.data(), out.size(), c.row.data(), c.row.size());
+        EXPECT_LE(n, 2 * c.row.size()) << c.name;
+        if (!c.expected.empty())
+            EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + std::ptrdiff_t(n)), c.expected) << c.name;
+        EXPECT_EQ(Unpack(out.data(), n), c.row) << c.name;
+    }
+}
+
+// A picture of w x h pixels of the given depth with a left half of one colour index and a right
+// half of another.
+qx::PackedDib Picture(int w, int h, int bits, DWORD colours = 0)
+{
+    qx::PackedDib dib = qx::PackedDib::Create(w, h, bits, colours);
+    for (int i = 0; i < dib.PaletteEntries(); ++i)
+        dib.SetPaletteEntry(i, DWORD(i * 0x010101u));
+    for (int y = 0; y < h; ++y)
+        std::fill(dib.Bits() + std::size_t(y) * dib.Stride(), dib.Bits() + std::size_t(y) * dib.Stride() + dib.Stride() / 2,
+                  std::uint8_t(0xFF));
+    return dib;
+}
+
+TEST_F(HpglWriter, ImagesAsPclRasterBlocks)
+{
+    const qx::PackedDib mono = Picture(16, 4, 1);
+    CHPGLExport landscape(0);
+    const std::string a = Body(Write(landscape, [&](CExport& d) {
+        d.Image(100, 200, 1115, 707, mono.data(), mono.size(), 0, 0);
+    }));
+    EXPECT_TRUE(a.starts_with("PU;PA1116,200;\x1b%1A\x1b*p0P\x1b*r16s4T\x1b*t720h360V\x1b*v6W")) << a.substr(0, 60);
+    EXPECT_NE(a.find(std::string("\x1b*v6W\x00\x01\x01\x08\x08\x08", 11)), std::string::npos);
+    EXPECT_NE(a.find("\x1b*v0a0b0c0I\x1b*v1a1b1c1I\x1b*r3A"), std::string::npos);
+    EXPECT_TRUE(a.ends_with("\x1b*p1P\x1b*rC\x1b%1B"));
+
+    CHPGLExport portrait(0);
+    const std::string b = Body(Write(portrait, [&](CExport& d) {
+        d.Image(100, 200, 1115, 707, mono.data(), mono.size(), 0, 0);
+    }, 8636, 11176, "p.plt"));
+    EXPECT_TRUE(b.starts_with("PU;PA100,200;\x1b%1A\x1b*p0P\x1b*r4s16T\x1b*t360h720V")) << b.substr(0, 60);
+
+    const qx::PackedDib grey = Picture(8, 2, 8, 16);
+    CHPGLExport eight(0);
+    const std::string c = Body(Write(eight, [&](CExport& d) { d.Image(0, 0, 100, 100, grey.data(), grey.size(), 0, 0); },
+                                     11176, 8636, "8.plt"));
+    EXPECT_NE(c.find(std::string("\x1b*v6W\x00\x01\x08\x08\x08\x08", 11)), std::string::npos);
+    EXPECT_NE(c.find("\x1b*v15a15b15c15I\x1b*r3A"), std::string::npos);
+    EXPECT_EQ(c.find("\x1b*v16a"), std::string::npos);
+
+    const qx::PackedDib rgb = Picture(3, 2, 24);
+    CHPGLExport deep(0);
+    const std::string e = Body(Write(deep, [&](CExport& d) { d.Image(0, 0, 100, 100, rgb.data(), rgb.size(), 0, 0); },
+                                     11176, 8636, "24.plt"));
+    EXPECT_NE(e.find(std::string("\x1b*v18W\x00\x03\x08\x08\x08\x08\x00\xff\x00\xff\x00\xff\x00\x00\x00\x00\x00\x00"
+                                 "\x1b*r3A", 29)),
+              std::string::npos);
+
+    const qx::PackedDib nibbles = Picture(8, 2, 4);
+    CHPGLExport four(0);
+    HRESULT fourResult = S_OK;
+    const std::string f = Body(Write(four, [&](CExport& d) {
+        fourResult = d.Image(0, 0, 100, 100, nibbles.data(), nibbles.size(), 0, 0);
+    }, 11176, 8636, "4.plt"));
+    EXPECT_EQ(fourResult, 1);
+    EXPECT_EQ(f, "PU;PA101,0;");
+
+    // A header promising more rows than the bytes hold: nothing past the pen move.
+    std::vector<BYTE> lying(mono.bytes());
+    lying[8] = 200;
+    CHPGLExport liar(0);
+    HRESULT liarResult = S_OK;
+    const std::string g = Body(Write(liar, [&](CExport& d) {
+        liarResult = d.Image(0, 0, 100, 100, lying.data(), lying.size(), 0, 0);
+    }, 11176, 8636, "lie.plt"));
+    EXPECT_EQ(liarResult, E_FAIL);
+    EXPECT_EQ(g, "PU;PA101,0;");
+}
+
+TEST_F(HpglWriter, WriteFailureLeavesNoFile)
+{
+    const QString path = folder.File("cut.plt");
+    HRESULT ended = S_OK;
+    {
+        qx::test::FileSizeLimit limit(2048);
+        CHPGLExport dev(0);
+        ASSERT_EQ(dev.Begin(path, 0, 0, 100, 100, 1), S_OK);
+        for (int i = 0; i < 1000; ++i)
+            dev.Line(i, i, i + 1, i + 1);
+        ended = dev.End();
+    }
+    EXPECT_EQ(ended, E_FAIL);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// Plots converted through the replay and read back by our own reader draw like the source.
+class HpglRoundTrip : public HpglWriter
+{
+  protected:
+    void Convert(CZuvezed& model, int encoded, const QString& out)
+    {
+        qx::test::SettingsRestore restore{&theSettings.HpglEncoded};
+        theSettings.HpglEncoded = encoded;
+        std::unique_ptr<CExport> dev;
+        int vectorPdf = 0;
+        ASSERT_EQ(qx::exporter::CreateExporter(9, dev, vectorPdf), S_OK);
+        ASSERT_EQ(dev->IsMultiPage(), 1);
+        ASSERT_EQ(dev->Begin(out, 0, 0, model.GetPage(0).maxX, model.GetPage(0).maxY, model.GetPagesBuilt()), S_OK);
+        EXPORTOPTIONS o;
+        o.page = -1;
+        CExportReplay::ExportPage(model, dev.get(), &o);
+        ASSERT_EQ(dev->End(), S_OK);
+    }
+};
+
+TEST_F(HpglRoundTrip, PagesPensAndPicturesComeBack)
+{
+    const QString plot = folder.Write("src.plt",
+                                      "IN;PC1,255,0,0;PC2,0,0,255;SP1;PW0.5;PU0,0;PD8000,0,8000,6000,0,6000,0,0;"
+                                      "SP2;PW1.0;PU1000,1000;PD3000,4000;PU5000,3000;CI800;"
+                                      "PM0;PU500,4000;PD2500,4000,2500,5500,500,5500,500,4000;PM1;"
+                                      "PU1000,4500;PD2000,4500,2000,5000,1000,5000,1000,4500;PM2;FP;PG;"
+                                      "SP1;PU0,0;PD4000,3000;PU2000,1500;CI1000;PG;"
+                                      "SP2;PU100,100;RA3000,2000;PU0,0;PD6000,0;");
+    CZuvezed model;
+    qx::test::SettingsRestore strict{&theSettings.StrictTypeDetection};
+    theSettings.StrictTypeDetection = 0;
+    ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
+    ASSERT_EQ(model.GetPagesBuilt(), 3);
+    for (int encoded : {0, 1}) {
+        const QString out = folder.File(QString("back%1.plt").arg(encoded));
+        Convert(model, encoded, out);
+        CZuvezed back;
+        ASSERT_EQ(qx::model::LoadDrawingFile(out, 0, &back, 0), S_OK) << "encoded " << encoded;
+        ASSERT_EQ(back.GetPagesBuilt(), 3) << "encoded " << encoded;
+        // Pens, colours and widths come back as the colours and strokes of the picture.
+        const QImage ours = qx::test::RenderPageImage(model, 0.05, 4);
+        const QImage theirs = qx::test::RenderPageImage(back, 0.05, 4);
+        ASSERT_EQ(theirs.size(), ours.size());
+        EXPECT_TRUE(qx::test::ImagesMatch(theirs, ours, 48, qint64(ours.width()) * ours.height() / 100))
+            << "encoded " << encoded;
+    }
+}
+
+TEST_F(HpglRoundTrip, PicturesOfEveryDepthComeBack)
+{
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 10; y < 70; ++y)
+        for (int x = 20; x < 60 + y / 2; ++x)
+            picture.setPixel(x, y, qRgb(200, 30 + y, 40));
+    const std::pair<const char*, QImage> depths[] = {
+        {"1-bit", picture.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)},
+        {"8-bit", picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither)},
+        {"24-bit", picture.convertToFormat(QImage::Format_RGB888)},
+    };
+    for (const auto& [name, image] : depths) {
+        const QString bmp = folder.File(QString("%1.bmp").arg(name));
+        ASSERT_TRUE(image.save(bmp, "BMP"));
+        CZuvezed model;
+        ASSERT_EQ(qx::model::LoadDrawingFile(bmp, 0, &model, 0), S_OK) << name;
+        const QString out = folder.File(QString("%1.plt").arg(name));
+        Convert(model, 1, out);
+        CZuvezed back;
+        ASSERT_EQ(qx::model::LoadDrawingFile(out, 0, &back, 0), S_OK) << name;
+        ASSERT_EQ(back.GetPagesBuilt(), 1) << name;
+        const double scale = 120.0 / model.GetPage(0).maxX;
+        const QImage ours = qx::test::RenderPageImage(model, scale, QSize(120, 80));
+        const QImage theirs = qx::test::RenderPageImage(back, scale, QSize(120, 80));
+        EXPECT_TRUE(qx::test::ImagesMatch(theirs, ours, 48, 120 * 80 / 50)) << name;
+    }
+}
+
+TEST_F(HpglRoundTrip, Hp2xxDrawsOurPlotAsItDrawsTheSource)
+{
+    if (QStandardPaths::findExecutable("hp2xx").isEmpty())
+        GTEST_SKIP() << "hp2xx is not installed";
+    const QString plot = folder.Write("g.plt", "IN;SP1;PU0,0;PD4000,0,4000,3000,0,3000,0,0;PU1000,1000;PD3000,2000;"
+                                               "SP2;PU500,2500;PR500,0,0,-500,-500,0;PU2000,2000;CI800;");
+    CZuvezed model;
+    qx::test::SettingsRestore strict{&theSettings.StrictTypeDetection};
+    theSettings.StrictTypeDetection = 0;
+    ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
+    auto drawn = [&](const QString& file) {
+        const QString svg = file + ".svg";
+        const qx::ProcessResult r = qx::RunProgram("hp2xx", {"-q", "-m", "svg", "-f", svg, file});
+        EXPECT_TRUE(r.Succeeded()) << r.error.toStdString();
+        QFile f(svg);
+        f.open(QIODevice::ReadOnly);
+        std::vector<qx::test::svg::Seg> segs = qx::test::svg::SvgSegments(f.readAll());
+        if (!segs.empty())
+            qx::test::svg::Normalise(segs);
+        return segs;
+    };
+    const auto source = drawn(plot);
+    for (int encoded : {0, 1}) {
+        const QString out = folder.File(QString("g_out%1.plt").arg(encoded));
+        Convert(model, encoded, out);
+        const auto ours = drawn(out);
+        ASSERT_FALSE(source.empty());
+        ASSERT_FALSE(ours.empty()) << "encoded " << encoded;
+        EXPECT_LT(qx::test::svg::Deviation(ours, source), 0.01) << "encoded " << encoded;
+        EXPECT_LT(qx::test::svg::Deviation(source, ours), 0.01) << "encoded " << encoded;
+    }
+}
+
+} // namespace
