@@ -34,12 +34,15 @@ ReadOutcome RunReader(const READERENTRIES& row, const QString& path, CZuvezed& m
     }
     if (configure && row.configure)
         row.configure(context.get(), model);
-    row.read(context.get(), path, page);
+    const HRESULT read = row.read(context.get(), path, page);
     if (row.finish)
         row.finish(context.get(), model);
     if (wantInfo && row.info)
         out.infoKnown = SUCCEEDED(row.info(context.get(), path, out.pages, out.xDpi, out.yDpi));
     out.failure = context->Failure();
+    // A reader that ran out of memory without saying where still says that much.
+    if (!out.failure.Failed() && read == E_OUTOFMEMORY)
+        out.failure = {ReadFailure::OutOfMemory, QStringLiteral("no memory to read the file")};
     row.close(context);
     return out;
 }

@@ -286,6 +286,34 @@ TEST(FileLoad, EveryRefusedFileIsNamedOnceAndTheModelKeepsTheFirstCause)
     EXPECT_EQ(m.GetLoadFailure(), (READFAILURE{ReadFailure::Truncated, "page 3 cut"}));
 }
 
+TEST(FileLoad, AReaderWithoutMemoryIsNamedEvenWhenItKeptNoCause)
+{
+    TempFolder dir;
+    const QString path = dir.Write("any.bmp", "BM");
+    struct Case {
+        HRESULT open, read;
+        const char* text;
+    };
+    for (const Case c : {Case{E_OUTOFMEMORY, S_OK, "no memory for the reader"},
+                         Case{S_OK, E_OUTOFMEMORY, "no memory to read the file"}}) {
+        int reads = 0;
+        READERENTRIES r = FakePagedReader(reads, path);
+        r.open = [c](ReaderContextPtr& ctx, CZuvezed* model) {
+            if (FAILED(c.open))
+                return c.open;
+            auto fake = std::make_unique<FakeContext>();
+            fake->model = model;
+            ctx = std::move(fake);
+            return S_OK;
+        };
+        r.read = [c](CReaderContext*, const QString&, int) { return c.read; };
+        ReaderOverride fake(FT_BMP, r);
+        CZuvezed m;
+        ASSERT_EQ(LoadDrawingFile(path, FT_BMP, &m, 0), S_OK);
+        EXPECT_EQ(m.GetLoadFailure(), (READFAILURE{ReadFailure::OutOfMemory, c.text}));
+    }
+}
+
 TEST(FileLoad, PictureIsTakenOutOfARasterFile)
 {
     TempFolder dir;
