@@ -39,6 +39,8 @@ TEST(Qxdump, RefusedFileIsNamedAndUnknownFileFails)
     ASSERT_EQ(cut.exitCode, 0) << cut.standardError.toStdString();
     EXPECT_TRUE(cut.standardOutput.startsWith("failure truncated: pixel rows end early\nformat Windows BMP\n"))
         << cut.standardOutput.toStdString();
+    // An unattended run: the cause is a line on stderr, once.
+    EXPECT_EQ(cut.standardError.toStdString(), (bad + ": truncated: pixel rows end early\n").toStdString());
     const qx::ProcessResult none = qx::RunProgram(QStringLiteral(QX_BIN_DIR "/qxdump"),
                                                   {dir.Write(QStringLiteral("note.txt"), "nothing to draw\n")});
     EXPECT_EQ(none.exitCode, 1);
