@@ -52,7 +52,7 @@ class myParser : public HPGLRead, public qx::model::CReaderContext
   private:
     // A record the display list could not take: it is out of memory, and the rest of the file
     // is lost with it.
-    void Kept(HRESULT hr);
+    void Recorded(HRESULT hr);
     int Y(int y) const;
     // The points with the frame offset added, or the caller's array when there is none.
     const POINT* Shifted(const POINT* points, int n);
