@@ -161,8 +161,9 @@ std::vector<std::string> ContractBreaches(int type, const ReaderFiles& files)
             FifoReleaser release(fifo);
             if (row->probe(fifo, 0) >= 0)
                 out.push_back("FIFO: probe accepts it");
+            // Refused at the dispatch or read as an empty file: either way nothing is drawn.
             const auto m = std::make_unique<CZuvezed>();
-            load(fifo, *m);
+            LoadDrawingFile(fifo, type, m.get(), 0);
             if (!DrewNothing(*m))
                 out.push_back("FIFO: something drawn");
         }
