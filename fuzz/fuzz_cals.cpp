@@ -1,8 +1,10 @@
-// Any file handed to the CALS reader either fails cleanly or becomes one bitmap page.
+// Any file handed to the CALS reader either fails cleanly or becomes one bitmap page; the load,
+// render and exports of a conversion run over it as well.
 //
 // Random bytes almost never form the 2048-byte header, so an input whose first byte is odd gets a
 // well-formed header built from its next bytes (size and density) and the rest as the coded
 // page; other inputs are taken as the whole file.
+#include "FuzzPipeline.h"
 #include "model/Zuvezed.h"
 #include "readers/raster/CalsReader.h"
 
@@ -62,5 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const HRESULT hr = qx::readers::ReadCalsImage(model, file, x, y);
     if (hr == S_OK && (model.GetBitmapCount() != 1 || x <= 0 || y <= 0))
         __builtin_trap();
+    const qx::fuzz::MemoryFile whole(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                     static_cast<std::size_t>(bytes.size()));
+    qx::fuzz::LoadRenderExport(whole.path, 3);
     return 0;
 }

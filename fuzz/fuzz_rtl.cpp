@@ -1,5 +1,7 @@
 // Any byte stream in a plot file's raster section parses to its end without a fault, and every
-// image or glyph it yields reaches the display list as a well-formed DIB.
+// image or glyph it yields reaches the display list as a well-formed DIB; the load, render and
+// exports of a conversion run over it as well.
+#include "FuzzPipeline.h"
 #include "model/Zuvezed.h"
 #include "readers/hpgl/myParser.h"
 #include "readers/hpgl/rtl/RTLRaster.h"
@@ -40,5 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!dib.isNull() && qx::PackedDib::FromBytes(dib.bytes().data(), dib.size()).isNull())
             __builtin_trap();
     }
+    qx::fuzz::LoadRenderExport(file.fileName(), 1);
     return 0;
 }

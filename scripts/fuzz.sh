@@ -18,7 +18,7 @@ for target in "$BUILD"/bin/fuzz_*; do
   mkdir -p "$corpus" "$findings"
   # Committed seed files, when a target has some, start the corpus.
   seeds=()
-  if [ -d "tests/data/fuzz/$name" ]; then seeds=("tests/data/fuzz/$name"); fi
+  if [ -d "fuzz/corpus/$name" ]; then seeds=("fuzz/corpus/$name"); fi
   echo "== $name for ${SECONDS_EACH}s"
   # An input that runs for more than QX_FUZZ_INPUT_TIMEOUT seconds (default 10) is a finding too:
   # a hang would otherwise hold the run far beyond its time.

@@ -9,19 +9,21 @@ namespace qx::app {
 
 namespace {
 
-// "MemAvailable:  123456 kB" of /proc/meminfo; the kernel's own estimate of what can be used
-// without swapping, the closest match to "available physical memory".
-std::int64_t AvailableMemory()
+// A "Name:  123456 kB" line of /proc/meminfo in bytes; 0 when it is missing. MemAvailable is the
+// kernel's own estimate of what can be used without swapping, the closest match to "available
+// physical memory"; MemTotal is the machine's physical memory.
+std::int64_t MemInfoBytes(const char* name)
 {
+    const QByteArray key = QByteArray(name) + ':';
     QFile meminfo(QStringLiteral("/proc/meminfo"));
     if (!meminfo.open(QIODevice::ReadOnly))
         return 0;
     for (int i = 0; i < 64 && !meminfo.atEnd(); ++i) {
         const QByteArray line = meminfo.readLine(256);
-        if (!line.startsWith("MemAvailable:"))
+        if (!line.startsWith(key))
             continue;
         bool ok = false;
-        const QByteArray kb = line.mid(13).trimmed().split(' ').value(0);
+        const QByteArray kb = line.mid(key.size()).trimmed().split(' ').value(0);
         const qint64 value = kb.toLongLong(&ok);
         if (!ok || value < 0 || value > INT64_MAX / 1024)
             return 0;
@@ -40,7 +42,8 @@ MachineFacts CurrentMachineFacts()
     const QString decimal = QLocale::system().decimalPoint();
     if (!decimal.isEmpty())
         facts.decimalSeparator = decimal.at(0);
-    facts.availableMemory = AvailableMemory();
+    facts.availableMemory = MemInfoBytes("MemAvailable");
+    facts.totalMemory = MemInfoBytes("MemTotal");
     qx::util::GetCurrentUserName(facts.userName);
     return facts;
 }

@@ -15,6 +15,8 @@ struct MachineFacts {
     QChar decimalSeparator;
     // Physical memory available now, in bytes; 0 when unknown.
     std::int64_t availableMemory = 0;
+    // Physical memory of the machine, in bytes; 0 when unknown.
+    std::int64_t totalMemory = 0;
     // The logon name; empty when the system gives none.
     QString userName;
 };

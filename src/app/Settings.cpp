@@ -91,6 +91,9 @@ void CSettings::ApplyMachineDefaults(const qx::app::MachineFacts& facts)
     FilledZoomWindow = qx::util::IsWindowsXPOrLater();
     TransparentRaster = modern && facts.availableMemory > 268435456LL ? 1 : 0;
     TransparentRasterExport = TransparentRaster;
+    // A quarter of the machine leaves room for the rest of the program and for other documents.
+    const std::int64_t quarterMb = facts.totalMemory / 4 / (1024 * 1024);
+    DocumentMemoryMB = static_cast<int>(std::clamp<std::int64_t>(quarterMb, 0, INT_MAX));
     UserName = facts.userName.isEmpty() ? QStringLiteral("Unknown") : facts.userName;
 }
 
@@ -595,6 +598,7 @@ const ProfileRow kProfileRows[] = {
     Int(W, "MDILoc", &S::MDITabsOnTop),
     Int(W, "AA", &S::AntiAlias),
     Int(W, "TRB", &S::TransparentRaster),
+    Int(W, "DocumentMemoryMB", &S::DocumentMemoryMB),
 
     Int(P, "Monochrome", &S::PrintMonochrome),
     Int(P, "HeaderPosition", &S::HeaderPosition),

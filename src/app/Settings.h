@@ -151,6 +151,9 @@ public:
     int AntiAlias = 1;
     int TransparentRaster = 0;
     int MaxBitmapSize = 128;
+    // Memory one document may take, in megabytes (records, bitmaps and their inflated copies
+    // together); 0 = no limit. The default is a quarter of the machine's physical memory.
+    int DocumentMemoryMB = 0;
     int MinimizeRedraws = 1;
     int OptimizedRedraw = 1;
     double MagnifierScale = 2.0;

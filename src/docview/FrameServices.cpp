@@ -1,6 +1,14 @@
 #include "docview/FrameServices.h"
 
+#include "docview/ReferenceWindow.h"
+
 namespace qx::docview {
+
+void CFrameServices::HideReferenceWindow()
+{
+    if (CReferenceWindow* window = GetReferenceWindow())
+        window->Hide();
+}
 
 namespace {
 CFrameServices* g_frame = nullptr;

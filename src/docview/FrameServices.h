@@ -16,6 +16,7 @@
 class CQuorvexDoc;
 class CQuorvexView;
 class CAnnotate;
+class CReferenceWindow;
 
 namespace qx::docview {
 
@@ -52,6 +53,15 @@ public:
 
     // The markup element list for a view's markup; (null, null) empties it.
     virtual void FillMarkupList(CQuorvexView* view, CAnnotate* markup) = 0;
+
+    // The one floating overview of the active page; null when the frame has none.
+    virtual CReferenceWindow* GetReferenceWindow() { return nullptr; }
+    // The close box of the reference window: hides it and forgets that it was shown.
+    virtual void HideReferenceWindow();
+    // Runs the Options sheet.
+    virtual void OnOptions() {}
+    // Hides the detail magnifier.
+    virtual void HideDetailMagnifier() {}
 
     // True while the program runs without a person to ask (command-line conversion, printing,
     // analysis, hot-folder and batch runs): questions take the answer that writes nothing.

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "docview/FrameServices.h"
 #include "docview/QuorvexDoc.h"
+#include "docview/ReferenceWindow.h"
 #include "platform/Format.h"
 
 #include <QResizeEvent>
@@ -43,10 +44,15 @@ CQuorvexView::CQuorvexView(QWidget* parent)
     m_nDrawingScaleSecond = theSettings.DefaultScaleSecond;
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Every pixel of the client area comes from OnDraw: nothing is erased first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
 }
 
 CQuorvexView::~CQuorvexView()
 {
+    if (CReferenceWindow* window = ReferenceWindow(); window && window->GetView() == this)
+        window->SetView(nullptr);
     if (m_pDocument)
         m_pDocument->RemoveView(this);
 }
@@ -81,7 +87,7 @@ void CQuorvexView::OnUpdate()
         AutoLoadPenTable(theSettings.AutoLoadPenTableName);
     ApplyInitialZoom();
     m_ZoomHistory.Clear();
-    ShowInReferenceWindow();
+    ShowInReferenceWindow(true);
     if (auto* frame = Frame(); frame && m_pDocument)
         frame->UpdatePageCombo(m_nPage, m_pDocument->GetPageCount());
 }
@@ -96,7 +102,7 @@ void CQuorvexView::OnActivateView(bool activate)
             frame->UpdatePageCombo(m_nPage, m_pDocument->GetPageCount());
         frame->FillMarkupList(this, m_pDocument ? m_pDocument->GetAnnotate() : nullptr);
         frame->SetPagesPaneDocument(this, m_pDocument);
-        ShowInReferenceWindow();
+        ShowInReferenceWindow(false);
     } else {
         frame->FillMarkupList(nullptr, nullptr);
     }
@@ -104,7 +110,19 @@ void CQuorvexView::OnActivateView(bool activate)
 
 void CQuorvexView::ApplyInitialZoom()
 {
-    // The zoom commands supply the fits; until a zoom is set nothing is drawn.
+    switch (theSettings.InitZoomType) {
+    case 0:
+        ZoomAll();
+        break;
+    case 1:
+        ZoomToWidth();
+        break;
+    case 2:
+        ZoomUnscaled();
+        break;
+    default:
+        break;
+    }
 }
 
 void CQuorvexView::AutoLoadPenTable(const QString&)
@@ -112,16 +130,28 @@ void CQuorvexView::AutoLoadPenTable(const QString&)
     // The pen-table file reader fills this in; until then every window starts neutral.
 }
 
-void CQuorvexView::ShowInReferenceWindow()
+void CQuorvexView::ShowInReferenceWindow(bool always)
 {
-    // The reference window takes the view here once it exists.
+    CReferenceWindow* window = ReferenceWindow();
+    if (!window)
+        return;
+    if (!window->SetView(this) && !always)
+        return;
+    window->SetOrientation(m_dRotation, m_bMirror, m_bFlip);
+    if (m_dZoom != 0) {
+        const int sx = horizontalScrollBar()->value();
+        const int sy = verticalScrollBar()->value();
+        const RECT visible{static_cast<int>(sx / m_dZoom), static_cast<int>(sy / m_dZoom),
+                           static_cast<int>((sx + viewport()->width()) / m_dZoom),
+                           static_cast<int>((sy + viewport()->height()) / m_dZoom)};
+        window->SetVisibleRect(&visible);
+    }
 }
 
-void CQuorvexView::AllocateCache()
+CReferenceWindow* CQuorvexView::ReferenceWindow()
 {
-    // The painting code decides between a page and a window cache; until it has rendered, the
-    // cache is stale.
-    m_bRedraw = TRUE;
+    auto* frame = Frame();
+    return frame ? frame->GetReferenceWindow() : nullptr;
 }
 
 // ---- layout ------------------------------------------------------------------------------------
@@ -167,7 +197,7 @@ void CQuorvexView::UpdateLayout(BOOL allocate)
     setVerticalScrollBarPolicy(viewport()->height() < cy ? Qt::ScrollBarAlwaysOn
                                                          : Qt::ScrollBarAlwaysOff);
     if (allocate)
-        AllocateCache();
+        AllocateCache(cx, cy);
     const int cw = viewport()->width();
     const int ch = viewport()->height();
     horizontalScrollBar()->setRange(0, std::max(0, cx - cw));
@@ -210,7 +240,7 @@ void CQuorvexView::resizeEvent(QResizeEvent* event)
 
 void CQuorvexView::scrollContentsBy(int, int)
 {
-    viewport()->update();
+    OnScroll();
 }
 
 // ---- coordinates -------------------------------------------------------------------------------

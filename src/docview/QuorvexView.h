@@ -16,6 +16,49 @@
 #include <optional>
 
 class CQuorvexDoc;
+class CReferenceWindow;
+namespace qx {
+class CDeviceContext;
+}
+
+// The view's commands.
+enum : unsigned {
+    ID_ZOOM_OUT = 32773,
+    ID_ZOOM_IN = 32774,
+    ID_ZOOM_UNSCALED = 32775,
+    ID_ZOOM_WINDOW = 32776,
+    ID_ZOOM_TO_WIDTH = 32777,
+    ID_SKETCHMODE = 32779,
+    ID_ROTATE_LEFT = 32781,
+    ID_ZOOM_ALL = 32785,
+    ID_OPTIONS = 32786,
+    ID_SCROLL_LEFT = 32793,
+    ID_SCROLL_RIGHT = 32794,
+    ID_SCROLL_UP = 32795,
+    ID_SCROLL_DOWN = 32796,
+    ID_MAGNIFIER_ZOOM_IN = 32817,
+    ID_MAGNIFIER_ZOOM_OUT = 32818,
+    ID_MAGNIFIER_DEFAULT = 32819,
+    ID_MAGNIFIER_HIDE = 32821,
+    ID_MONOCHROME = 32825,
+    ID_ROTATE_RIGHT = 32827,
+    ID_ZOOM_PREVIOUS = 32828,
+    ID_REALTIME_ZOOM = 32928,
+    ID_FLIP = 32869,
+    ID_MIRROR = 32870,
+    ID_TOGGLE_BACKGROUND = 33028,
+    ID_GRAYSCALE = 33032,
+    ID_NORMAL = 33033,
+    ID_COPY_DRAWING = 33045,
+    ID_ZOOM_TO_HEIGHT = 33063,
+};
+
+// Tool modes the view commands switch.
+enum : int {
+    TOOLMODE_NONE = 0,
+    TOOLMODE_ZOOMWINDOW = 2,
+    TOOLMODE_REALTIMEZOOM = 9,
+};
 
 // The Zoom Previous history: the ten newest zooms.
 struct ZOOMHISTORY {
@@ -96,6 +139,64 @@ public:
     // "%2.2f%%" of the zoom as a percentage of real size, in the frame's zoom box.
     void ShowZoomPercent(double percent);
 
+    // ---- painting ------------------------------------------------------------------------------
+    // The screen paint into a picture of the client area, in client pixels: the cached or newly
+    // rendered page with its frame, the markup and the found-text mark. FALSE while unzoomed.
+    BOOL OnDraw(qx::CDeviceContext& dc);
+    // Before the window scrolls: a page cache only needs copying again, a window cache rendering.
+    void OnScroll();
+    // "Copy Drawing to Clipboard": a bitmap, an SVG picture or both, as "Clipboard" says.
+    void OnCopyDrawing();
+    // Renders the current page with the view's modes; the result of the document's Draw.
+    virtual int RenderPage(qx::CDeviceContext& dc, double zoom, int offsetX, int offsetY,
+                           const RECT& clip, BOOL printing, COLORREF background, BOOL cache);
+    // Draws the markup of a page on top of a rendering whose page corner is at (pageX, pageY) of
+    // the device.
+    virtual void DrawMarkup(qx::CDeviceContext& dc, double zoom, int pageX, int pageY,
+                            const RECT& clip, BOOL printing, COLORREF background, int page);
+    // The background the current document is drawn on.
+    COLORREF GetBackgroundColor() const;
+    // Shows a found text's rectangle (drawing units: left, top, right, bottom) in the next paint.
+    void ShowFoundText(const RECT& rect);
+    BOOL HasPageCache() const { return m_bPageCache; }
+    BOOL HasWindowCache() const { return m_bWindowCache; }
+    SIZE GetCacheSize() const { return m_sizeCache; }
+
+    // ---- zoom, rotation and view modes --------------------------------------------------------
+    // Runs one of the view's commands; FALSE for an id the view does not handle.
+    BOOL OnCommand(unsigned id);
+    // Zoom by 1.5 keeping the client point (or the window centre) in place.
+    void ZoomIn(const QPoint* point = nullptr);
+    void ZoomOut();
+    void ZoomToWidth();
+    void ZoomToHeight();
+    void ZoomAll();
+    void ZoomUnscaled();
+    void ZoomPrevious();
+    // f relative to real size, keeping the window centre; no history entry.
+    void SetZoomFactor(double f);
+    // Optionally fits the rectangle (layout drawing units), then scrolls its top-left corner to
+    // the window's top-left.
+    virtual void ShowDrawingRect(const RECT& rect, BOOL fit);
+    // Keeps every side of the zoomed page within 32,700 pixels and the whole page at least one.
+    void LimitZoom();
+    void RotateLeft();
+    void RotateRight();
+    void OnMirror();
+    void OnFlip();
+    void OnZoomWindow();
+    void OnRealtimeZoom();
+    int GetToolMode() const { return m_nToolMode; }
+    // The arrow keys: a quarter of the client width in every direction.
+    void OnScrollLeft();
+    void OnScrollRight();
+    void OnScrollUp();
+    void OnScrollDown();
+    BOOL HasHorizontalScrollBar() const;
+    BOOL HasVerticalScrollBar() const;
+    // The frame's reference window, when there is one.
+    static CReferenceWindow* ReferenceWindow();
+
     // Reload File: reads the file again, keeps the page shown when it still exists.
     void OnReloadFile();
 
@@ -105,16 +206,40 @@ public:
 protected:
     // Runs the initial zoom of the setting "InitZoomType" (fit all, fit width, real size).
     virtual void ApplyInitialZoom();
-    // Makes the cache picture for the current layout.
-    virtual void AllocateCache();
+    // Makes the cache picture for a zoomed page of width x height pixels: the whole page while it
+    // fits "bss" megabytes, else one screen, else none.
+    virtual void AllocateCache(int width, int height);
+    // Ends a markup drawing tool when a view tool takes over.
+    virtual void EndMarkupMode();
+    // The tool cursor: an entry of the application's cursor table, 0 the normal cursor.
+    virtual void SetToolCursor(int index);
+    // Paints the surround, frame and shadow of a page smaller than the area, and the page's
+    // background; a page filling the area only gets the background.
+    void PaintPageBackground(qx::CDeviceContext& dc, int pageX, int pageY, const RECT& area,
+                             COLORREF background) const;
+    // The page's rendering from the cache onto the window.
+    void CopyCache(qx::CDeviceContext& dc) const;
+    void DrawHighlight(qx::CDeviceContext& dc);
+    void PushZoomHistory();
+    // Zoom about a client point (or the window centre); `layoutFirst` updates the layout before
+    // the scroll position is set.
+    void ZoomAbout(double zoom, const QPoint* point, bool layoutFirst);
+    // The fits: 0 width, 1 height, 2 all.
+    void FitZoom(int kind);
+    void ScrollByStep(int dx, int dy);
+    void SetScrollPosition(int x, int y);
+    // Tells the reference window the new orientation.
+    void OrientationChanged();
     // Reads the pen table the settings name for every new window into m_PenTable; a file that
     // cannot be read leaves the neutral table.
     virtual void AutoLoadPenTable(const QString& path);
     // Gives the reference window this view, its orientation and, once zoomed, its visible area.
-    virtual void ShowInReferenceWindow();
+    // `always`: also when the window already showed this view.
+    virtual void ShowInReferenceWindow(bool always = true);
 
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
 
     CQuorvexDoc* m_pDocument = nullptr;
 

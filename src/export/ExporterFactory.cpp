@@ -6,9 +6,18 @@
 #include "export/SvgExport.h"
 #include "export/cgm/CGMExport.h"
 #include "export/hpgl/HPGLExport.h"
+#include "export/hpgl/HPRTLExport.h"
+#include "export/metafile/EMFExport.h"
+#include "export/metafile/WMFExport.h"
 #include "export/dxf/DXFExport.h"
 #include "export/dxf/DXF_R12_Export.h"
 #include "export/pdf/PdfExport.h"
+#include "export/raster/BMPExport.h"
+#include "export/raster/CalsExport.h"
+#include "export/raster/JPEGExport.h"
+#include "export/raster/PCXExport.h"
+#include "export/raster/PNGExport.h"
+#include "export/raster/TiffExport.h"
 
 #include <new>
 
@@ -41,10 +50,19 @@ constexpr ExporterRow kExporters[] = {
     {1, &Make<CPDFExport>, true},
     {3, &Make<CEPSExport>, false},
     {5, &MakeDxf, false},
+    {6, &Make<CCalsExport>, false},
     {7, &Make<CCGMExport>, false},
     {8, &Make<CGerberExport>, false},
     {9, &Make<CHPGLExport>, false},
+    {10, &Make<CHPRTLExport>, false},
+    {11, &Make<CJPEGExport>, false},
+    {13, &Make<CPCXExport>, false},
+    {14, &Make<CPNGExport>, false},
     {15, &Make<CSvgExport>, false},
+    {16, &Make<CTiffExport>, false},
+    {17, &Make<CBMPExport>, false},
+    {18, &Make<CEMFExport>, false},
+    {19, &Make<CWMFExport>, false},
 };
 
 const ExporterRow* FindRow(int format)

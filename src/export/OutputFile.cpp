@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +30,43 @@ mode_t NewFileMode()
     return 0666 & ~mask;
 }
 
+// The file a symlinked output name stands for: the save replaces the target and keeps the link.
+// A dangling link names the file it points to; a loop of links is left as it is, so the rename
+// then replaces the link itself.
+QByteArray ResolveLinks(const QByteArray& path)
+{
+    QByteArray current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(current.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        QByteArray target(static_cast<int>(st.st_size > 0 && st.st_size < PATH_MAX ? st.st_size : PATH_MAX), '\0');
+        const ssize_t n = ::readlink(current.constData(), target.data(), static_cast<std::size_t>(target.size()));
+        if (n <= 0)
+            return current;
+        target.truncate(static_cast<int>(n));
+        if (!target.startsWith('/')) {
+            const int slash = current.lastIndexOf('/');
+            target.prepend(slash >= 0 ? current.left(slash + 1) : QByteArray());
+        }
+        current = target;
+    }
+    return path;
+}
+
+// The hidden name beside the final one: "." + name + ".XXXXXX", with the name shortened so that
+// the whole fits NAME_MAX (a 255-byte output name must still be writable).
+QByteArray HiddenTempName(const QByteArray& finalName)
+{
+    constexpr int kExtra = 8; // the dot in front and ".XXXXXX" behind
+    const int slash = finalName.lastIndexOf('/');
+    const QByteArray folder = finalName.left(slash + 1);
+    QByteArray name = finalName.mid(slash + 1);
+    if (name.size() + kExtra > NAME_MAX)
+        name.truncate(NAME_MAX - kExtra);
+    return folder + '.' + name + ".XXXXXX";
+}
+
 } // namespace
 
 COutputFile::~COutputFile()
@@ -40,16 +78,17 @@ HRESULT COutputFile::Open(const QString& path)
 {
     if (m_pStream || path.isEmpty())
         return E_FAIL;
-    m_FinalName = QFile::encodeName(path);
+    m_FinalName = ResolveLinks(QFile::encodeName(path));
     // The hidden name sits in the same folder so that the rename stays on one file system.
-    const int slash = m_FinalName.lastIndexOf('/');
-    QByteArray name = m_FinalName;
-    name.insert(slash + 1, '.');
-    name += ".XXXXXX";
+    QByteArray name = HiddenTempName(m_FinalName);
     const int fd = ::mkstemp(name.data());
     if (fd < 0)
         return E_FAIL;
-    ::fchmod(fd, NewFileMode());
+    // A replaced file keeps its permissions (a private 0600 file stays private); a new one gets
+    // what a plain create would give it.
+    struct stat old {};
+    const bool replacing = ::stat(m_FinalName.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    ::fchmod(fd, replacing ? (old.st_mode & 07777) : NewFileMode());
     m_pStream = ::fdopen(fd, "wb");
     if (!m_pStream) {
         ::close(fd);

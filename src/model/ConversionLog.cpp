@@ -57,6 +57,11 @@ void CConversionLog::WriteCommon(int pages, const CZuvezed& model)
     WriteSeparator();
 }
 
+void CConversionLog::WriteNote(const std::string& text)
+{
+    Put("Note=" + text + "\r\n");
+}
+
 void CConversionLog::WriteSeparator()
 {
     Put("\r\n");

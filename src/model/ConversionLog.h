@@ -37,6 +37,9 @@ class CConversionLog
                    double inputHeightInches, double outputWidthInches, double outputHeightInches,
                    bool perFile);
 
+    // "Note=<text>": something of the page was written in a simpler form than the drawing asks.
+    void WriteNote(const std::string& text);
+
   private:
     void Put(const std::string& text);
 

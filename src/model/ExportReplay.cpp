@@ -100,6 +100,11 @@ class Replay
     void ShadingColor();
     void RestoreShading();
     void Hatch(const DPOINT* points, int n, const int* counts, int k);
+    // Draws a stroke; one whose dash pattern would cut it into more pieces than any page can
+    // show goes solid.
+    template <class Draw> void Dashed(const DPOINT* points, int n, const Draw& draw);
+    // One "Note=" line in the conversion log per kind of simplification.
+    void Note(bool& told, const char* text);
     const Pattern* CurrentPattern() const;
     void PatternFill(const DPOINT* points, int n);
 
@@ -137,6 +142,10 @@ class Replay
     COLORREF fillColor = 0;
     bool inText = false;
     bool shadingSent = false;
+    bool hatchNoted = false;
+    // Pattern lengths of line types 0-8 in device units; 0 for the device's own default.
+    double dashLength[9] = {};
+    bool dashNoted = false;
 
     HRESULT lastResult = S_OK;
     bool stop = false;
@@ -206,9 +215,8 @@ int Replay::Run()
         }
         switch (op) {
         case REC_LINE: {
-            const DPOINT a = Transform(rec[2], rec[3]);
-            const DPOINT b = Transform(rec[4], rec[5]);
-            Keep(dev.Line(a.x, a.y, b.x, b.y));
+            const DPOINT ends[2] = {Transform(rec[2], rec[3]), Transform(rec[4], rec[5])};
+            Dashed(ends, 2, [&] { Keep(dev.Line(ends[0].x, ends[0].y, ends[1].x, ends[1].y)); });
             break;
         }
         case REC_RECTANGLE:
@@ -294,6 +302,8 @@ int Replay::Run()
             }
             break;
         case REC_LINETYPE:
+            if (rec[1] >= 0 && rec[1] < 9)
+                dashLength[rec[1]] = rec[2] * s;
             Keep(dev.SetUserLineTypeLength(rec[1], rec[2] * s));
             lastLineType = -1;
             break;
@@ -486,11 +496,80 @@ void Replay::ShadingColor()
     }
 }
 
+// Hatch lines of a record at most (both directions together): more than a large plot at a high
+// resolution can show side by side.
+constexpr double kMaxHatchLines = 65536.0;
+
+// An upper bound of the hatch lines over the outlines' box: its diagonal over the spacing, per
+// direction (the lines run past the box by a spacing on each side).
+double HatchLineEstimate(const DPOINT* points, int n, int polygons, const int* counts, double spacing,
+                         int directions)
+{
+    std::int64_t total = n;
+    if (counts) {
+        total = 0;
+        for (int i = 0; i < polygons; ++i)
+            total += std::max(counts[i], 0);
+    }
+    if (total <= 0)
+        return 0.0;
+    double minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
+    for (std::int64_t i = 1; i < total; ++i) {
+        minX = std::min(minX, points[i].x);
+        maxX = std::max(maxX, points[i].x);
+        minY = std::min(minY, points[i].y);
+        maxY = std::max(maxY, points[i].y);
+    }
+    // Lines closer than one output unit are drawn one unit apart.
+    const double step = std::max(spacing, 1.0);
+    return directions * (std::hypot(maxX - minX, maxY - minY) / step + 3.0);
+}
+
+// Dash pieces of one stroke at most, like the hatch lines of one area.
+constexpr double kMaxDashPieces = 65536.0;
+// The shortest pattern a device draws for a line type without a length of its own (dots one
+// unit long, four apart).
+constexpr double kShortestDefaultPattern = 5.0;
+
+template <class Draw> void Replay::Dashed(const DPOINT* points, int n, const Draw& draw)
+{
+    const int t = lastLineType;
+    double pieces = 0.0;
+    if (t >= 0 && t < 9) {
+        double length = 0.0;
+        for (int i = 1; i < n; ++i)
+            length += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
+        const double pattern = dashLength[t] > 0.0 ? dashLength[t] : kShortestDefaultPattern;
+        pieces = length / std::max(pattern, 1.0);
+    }
+    if (!(pieces > kMaxDashPieces)) {
+        draw();
+        return;
+    }
+    Note(dashNoted, "dash pattern too fine for the length of a line, written as a solid line");
+    Keep(dev.SetLineType(9));
+    draw();
+    Keep(dev.SetLineType(t));
+}
+
 void Replay::RestoreShading()
 {
     if (shadingSent && !Failed())
         Keep(dev.SetColor(Red(sentColor), Green(sentColor), Blue(sentColor)));
     shadingSent = false;
+}
+
+void Replay::Note(bool& told, const char* text)
+{
+    if (told)
+        return;
+    told = true;
+    if (log.IsOpen()) {
+        log.WriteNote(text);
+    } else if (theSettings.ConversionLog) {
+        CConversionLog borrowed(theSettings.ConversionLog);
+        borrowed.WriteNote(text);
+    }
 }
 
 void Replay::Hatch(const DPOINT* points, int n, const int* counts, int k)
@@ -503,6 +582,18 @@ void Replay::Hatch(const DPOINT* points, int n, const int* counts, int k)
     if (fillType == 4) {
         a2 = hatchAngle == 0 ? std::numbers::pi / 2 : -a;
         s2 = d;
+    }
+    // A hatch denser than any page can show (a tiny spacing over a huge area) would write
+    // millions of lines; past the cap the area is filled solid in the hatch colour instead.
+    // (Without a spacing no line is drawn at all.)
+    if (d != 0.0 &&
+        HatchLineEstimate(points, n, counts ? k : 1, counts, std::fabs(d), fillType == 4 ? 2 : 1) > kMaxHatchLines) {
+        Note(hatchNoted, "hatch too dense for the page, written as a solid fill");
+        if (counts)
+            Keep(dev.PolyPolygon(points, counts, k));
+        else
+            Keep(dev.Polygon(points, n));
+        return;
     }
     if (counts)
         Keep(dev.HatchFillPolyPolygon(points, counts, k, a1, s1, a2, s2));
@@ -582,7 +673,7 @@ void Replay::PolygonRecord(const std::int32_t* rec, int op)
     if (!Points(rec + 7, n, pts))
         return;
     if (op == REC_POLYLINE) {
-        Keep(dev.Polyline(pts.data(), n));
+        Dashed(pts.data(), n, [&] { Keep(dev.Polyline(pts.data(), n)); });
         return;
     }
     SolidFill([&] {

@@ -6,9 +6,20 @@
 #include "model/Zuvezed.h"
 #include "platform/Prompt.h"
 
+#include <QFile>
+#include <sys/stat.h>
+
 namespace qx::model {
 
 namespace {
+
+// Only regular files are read: a FIFO would block the first probe forever, a device could
+// stream without end, a folder has no content.
+bool IsRegularFile(const QString& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 struct ReadOutcome {
     bool infoKnown = false;
@@ -60,6 +71,8 @@ void KeepFailure(CZuvezed& model, const QString& path, const READFAILURE& failur
 
 HRESULT DetectFileType(const QString& path, int& type)
 {
+    if (!IsRegularFile(path))
+        return E_FAIL;
     for (const int candidate : kProbeOrder) {
         const READERENTRIES* row = FindReader(candidate);
         if (row && row->probe && row->probe(path, theSettings.StrictTypeDetection) >= 0) {
@@ -74,11 +87,14 @@ HRESULT LoadDrawingFile(const QString& path, int type, CZuvezed* model, int appe
 {
     if (!model)
         return E_INVALIDARG;
+    if (!IsRegularFile(path))
+        return E_FAIL;
     if (type == 0 && FAILED(DetectFileType(path, type)))
         return E_FAIL;
     const FILETYPEINFO* info = GetFileTypeInfo(type);
     if (!info)
         return E_INVALIDARG;
+    model->BeginLoad();
 
     if (const READERENTRIES* row = FindReader(type)) {
         const ReadOutcome r = RunReader(*row, path, *model, 0, true, true);
@@ -133,6 +149,9 @@ HRESULT LoadFilePage(const QString& path, int type, CZuvezed* model, int page)
         return E_INVALIDARG;
     const FILETYPEINFO* info = GetFileTypeInfo(type);
     if (info && info->pagesOnDemand && page >= 0 && page < kMaxPages) {
+        if (!IsRegularFile(path))
+            return E_FAIL;
+        model->BeginLoad();
         if (const READERENTRIES* row = FindReader(type))
             KeepFailure(*model, path, RunReader(*row, path, *model, page, true, false).failure, true);
     }

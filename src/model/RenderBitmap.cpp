@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "model/DibTransform.h"
+#include "model/MemoryBudget.h"
 #include "model/Zuvezed.h"
 #include "platform/DcStretch.h"
 #include "platform/DeviceContext.h"
@@ -38,11 +39,18 @@ public:
                 }
             }
         }
+        // The inflated copy counts against its document's budget for as long as it is kept;
+        // copies of other pictures may be what fills the budget, so they go first.
+        if (!model.Budget().Fits(entry.uncompressedSize))
+            Clear();
         auto dib = std::make_shared<const PackedDib>(model.ExpandBitmap(index));
         if (dib->isNull())
             return dib;
+        CBudgetCharge charge;
+        if (!CBudgetCharge::Take(model.Budget(), static_cast<std::int64_t>(dib->size()), charge))
+            return dib; // drawn this once, not kept
         std::lock_guard lock(m_mutex);
-        m_items.push_front({key, dib});
+        m_items.push_front({key, dib, std::move(charge)});
         m_bytes += dib->size();
         while (m_items.size() > 1 && (m_bytes > kMaxBytes || m_items.size() > kMaxItems)) {
             m_bytes -= m_items.back().dib->size();
@@ -71,6 +79,7 @@ private:
     struct Item {
         Key key;
         std::shared_ptr<const PackedDib> dib;
+        CBudgetCharge charge;
     };
     std::mutex m_mutex;
     std::list<Item> m_items;

@@ -116,13 +116,14 @@ private:
 int PageRenderer::Walk(COLORREF initialColor)
 {
     m_color = initialColor;
-    // A cancel raised before this render belongs to someone else; only a new one ends the walk.
+    // A cancel raised before this render belongs to an earlier operation: it is dropped, and only
+    // a new one ends the walk.
     ProgressSink& progress = Progress();
-    const bool cancelArmed = progress.SetProgress(-1) != FALSE;
+    progress.ClearCancel();
     RecordWalker walker = m_model.WalkPage(m_o.page);
     bool first = true;
     while (walker.Next()) {
-        if (walker.EnteredBlock() && !first && cancelArmed && progress.SetProgress(-1) == FALSE)
+        if (walker.EnteredBlock() && !first && progress.SetProgress(-1) == FALSE)
             break;
         first = false;
         const std::int32_t* r = walker.Record();

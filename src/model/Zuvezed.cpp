@@ -8,7 +8,7 @@
 
 using namespace qx::model;
 
-CZuvezed::CZuvezed()
+CZuvezed::CZuvezed() : m_budget(DocumentBudgetFromSettings())
 {
     if (!NewBlock(kBlockWords))
         throw std::bad_alloc();
@@ -19,6 +19,7 @@ CZuvezed::CZuvezed()
     SetPenWidth(0);
     SetLineType(9, 0);
     SetPenColor(0);
+    StorePenAttributes();
 }
 
 CZuvezed::~CZuvezed()
@@ -27,9 +28,24 @@ CZuvezed::~CZuvezed()
     qx::model::ClearBitmapCache();
 }
 
-RECORDBLOCK* CZuvezed::NewBlock(int words)
+void CZuvezed::BeginLoad()
 {
-    const int capacity = std::max(kBlockWords, words);
+    m_recordingCut = 0;
+    m_budget.BeginLoad();
+}
+
+RECORDBLOCK* CZuvezed::NewBlock(int words, bool pageEndOnly)
+{
+    // The page-end record that closes a page cut by the budget gets a block of just its size,
+    // outside the budget, so that what was recorded before the cut stays a page.
+    const int capacity = pageEndOnly ? words : std::max(kBlockWords, words);
+    const std::int64_t bytes = static_cast<std::int64_t>(capacity) * 4 + std::int64_t{sizeof(RECORDBLOCK)};
+    // Once the budget refused a block the recording stays cut for the rest of the load: later
+    // small records would otherwise leave holes in what is kept.
+    if (!pageEndOnly && (m_recordingCut || !m_budget.Charge(bytes))) {
+        m_recordingCut = 1;
+        return nullptr;
+    }
     std::unique_ptr<RECORDBLOCK> block;
     try {
         block = std::make_unique<RECORDBLOCK>();
@@ -38,6 +54,8 @@ RECORDBLOCK* CZuvezed::NewBlock(int words)
         if (m_blockStore.size() == m_blockStore.capacity())
             m_blockStore.reserve(std::max<std::size_t>(16, 2 * m_blockStore.size()));
     } catch (const std::bad_alloc&) {
+        if (!pageEndOnly)
+            m_budget.Release(bytes);
         return nullptr;
     }
     block->capacity = capacity;
@@ -72,7 +90,7 @@ HRESULT CZuvezed::StartBlock(int words)
 
 std::int32_t* CZuvezed::Reserve(int words)
 {
-    if (FAILED(EnsureRoom(words)))
+    if (m_recordingCut || FAILED(EnsureRoom(words)))
         return nullptr;
     std::int32_t* rec = m_writePos;
     m_writePos += words;
@@ -96,16 +114,32 @@ void CZuvezed::Extend(int x, int y)
 
 void CZuvezed::CountPen()
 {
-    if (m_attrPen >= 0 && m_attrPen < kPenCount)
+    if (m_attrPen >= 0 && m_attrPen < kPenCount) {
         ++m_pens[m_attrPen].useCount;
+        StorePenAttributes();
+    }
+}
+
+void CZuvezed::StorePenAttributes()
+{
+    if (m_attrPen < 0 || m_attrPen >= kPenCount)
+        return;
+    PENINFO& p = m_pens[m_attrPen];
+    p.lineType = m_attrLineType;
+    p.color = m_attrColor;
+    p.width = m_attrWidth;
 }
 
 HRESULT CZuvezed::ResetPageAttributes()
 {
+    // A new page starts drawing with pen 1 black and thin; the pen table keeps what the file gave
+    // pen 1 on the pages before.
+    const PENINFO pen1 = m_pens[1];
     SelectPen(1);
     SetPenWidth(0);
     SetLineType(9, 0);
     SetPenColor(0);
+    m_pens[1] = pen1;
     return S_OK;
 }
 

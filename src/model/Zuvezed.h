@@ -5,6 +5,7 @@
 // first block to the page-end record (model/RecordWalker.h).
 #pragma once
 
+#include "model/MemoryBudget.h"
 #include "model/ParserInterface.h"
 #include "model/ReadFailure.h"
 #include "model/RecordFormat.h"
@@ -142,6 +143,15 @@ public:
     // Empties the extents of the page being built.
     void ResetExtents();
 
+    // --- memory ---
+    // The document's memory budget (the setting's limit when the model was made).
+    qx::model::CMemoryBudget& Budget() const { return m_budget; }
+    // A load or a page read starts: recording resumes after an earlier cut and the next
+    // refusal is told again.
+    void BeginLoad();
+    // The budget stopped the recording: what the reader drew after that point is not kept.
+    BOOL IsRecordingCut() const { return m_recordingCut; }
+
     // --- queries ---
     // Declared page count when a reader gave one, else the pages built.
     int GetPageCount() const;
@@ -251,7 +261,9 @@ public:
     void DefineUserLineTypeEntry(int index, int count, const int* elements) const;
 
 private:
-    RECORDBLOCK* NewBlock(int words);
+    RECORDBLOCK* NewBlock(int words, bool pageEndOnly = false);
+    // The pen being selected or drawn with keeps the attributes it has now.
+    void StorePenAttributes();
     std::int32_t* Reserve(int words);
     void Extend(int x, int y);
     bool ExtentsEmpty() const { return m_extMaxX == INT_MIN; }
@@ -270,6 +282,9 @@ private:
                          int transparent, std::uint32_t uncompressedSize);
     void FitPages();
 
+    // Declared first: blocks and bitmaps are charged to it and given back as they go.
+    mutable qx::model::CMemoryBudget m_budget;
+    std::int32_t m_recordingCut = 0;
     std::int32_t* m_writePos = nullptr;
     RECORDBLOCK* m_firstBlock = nullptr;
     RECORDBLOCK* m_lastBlock = nullptr;

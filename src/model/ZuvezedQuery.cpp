@@ -135,6 +135,11 @@ qx::PackedDib CZuvezed::ExpandBitmap(int index) const
     const BITMAPENTRY* e = GetBitmapEntry(index);
     if (!e)
         return {};
+    // The copy is made only while the document's budget has room for it.
+    const std::int64_t need = e->IsCompressed() ? std::int64_t{e->uncompressedSize}
+                                                : static_cast<std::int64_t>(e->handle.size());
+    if (!m_budget.Allows(need))
+        return {};
     if (!e->IsCompressed())
         return e->handle.Clone();
     std::vector<std::uint8_t> bytes;

@@ -219,25 +219,22 @@ HRESULT CZuvezed::PolyPolygon(const POINT* points, const int* counts, int polygo
 HRESULT CZuvezed::SetPenColor(int color)
 {
     // The high byte would overwrite the opcode of the records that carry the colour.
+    // The pen table is not touched here: readers set the colour of the pen they are about to
+    // select before selecting it, so the pen still selected would take its successor's colour.
+    // The table follows SelectPen and the primitives drawn.
     m_attrColor = static_cast<std::int32_t>(static_cast<std::uint32_t>(color) & 0xFFFFFFu);
-    if (m_attrPen >= 0 && m_attrPen < kPenCount)
-        m_pens[m_attrPen].color = m_attrColor;
     return S_OK;
 }
 
 HRESULT CZuvezed::SetPenWidth(int width)
 {
     m_attrWidth = width;
-    if (m_attrPen >= 0 && m_attrPen < kPenCount)
-        m_pens[m_attrPen].width = width;
     return S_OK;
 }
 
 HRESULT CZuvezed::SetLineType(int type, int length)
 {
     m_attrLineType = type;
-    if (m_attrPen >= 0 && m_attrPen < kPenCount)
-        m_pens[m_attrPen].lineType = type;
     if (type >= 9 || Discarding())
         return S_OK;
     std::int32_t* r = Reserve(3);
@@ -253,12 +250,7 @@ HRESULT CZuvezed::SelectPen(int pen)
 {
     if (pen >= 0 && pen < kPenCount)
         m_attrPen = pen;
-    if (m_attrPen >= 0 && m_attrPen < kPenCount) {
-        PENINFO& p = m_pens[m_attrPen];
-        p.lineType = m_attrLineType;
-        p.color = m_attrColor;
-        p.width = m_attrWidth;
-    }
+    StorePenAttributes();
     return S_OK;
 }
 
@@ -413,6 +405,11 @@ HRESULT CZuvezed::RecordBitmap(int op, int x1, int y1, int x2, int y2, BITMAPENT
     // A bitmap the table cannot take is dropped: the rest of the drawing still loads.
     if (!GrowBitmapTable())
         return S_OK;
+    // A bitmap past the document's budget is refused like one memory cannot hold.
+    const std::int64_t bytes = entry.IsCompressed() ? static_cast<std::int64_t>(entry.compressed.size())
+                                                    : static_cast<std::int64_t>(entry.handle.size());
+    if (!m_budget.Charge(bytes))
+        return E_OUTOFMEMORY;
     std::int32_t* r = Reserve(words);
     r[0] = OpWord(op);
     r[1] = static_cast<std::int32_t>(rop);
@@ -480,7 +477,9 @@ HRESULT CZuvezed::CompressedBitmap(int x1, int y1, int x2, int y2, qx::PackedDib
     // Only a DIB that shrinks to half its size is worth inflating at every redraw.
     std::vector<std::uint8_t> packed;
     bool compressed = false;
-    if (size <= UINT32_MAX) {
+    // The work buffer is half the picture; without room for it the picture is kept as it is,
+    // if the budget takes that.
+    if (size <= UINT32_MAX && m_budget.Fits(static_cast<std::int64_t>(size / 2))) {
         try {
             packed.resize(size / 2);
             uLongf packedSize = static_cast<uLongf>(packed.size());
@@ -548,7 +547,16 @@ HRESULT CZuvezed::EndPage(int page)
 
 HRESULT CZuvezed::ClosePage(int page)
 {
-    std::int32_t* r = Reserve(1);
+    std::int32_t* r = nullptr;
+    if (!m_recordingCut) {
+        r = Reserve(1);
+    } else if (m_currentBlock->used < static_cast<std::uint32_t>(m_currentBlock->capacity) ||
+               NewBlock(1, true)) {
+        // Cut by the budget: the page is still closed, so what was recorded before the cut
+        // stays a page.
+        r = m_writePos++;
+        ++m_currentBlock->used;
+    }
     if (!r)
         return E_OUTOFMEMORY;
     r[0] = OpWord(REC_PAGEEND);

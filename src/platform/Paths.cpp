@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace qx {
@@ -31,7 +32,13 @@ QString ProgramFolder()
         return overridden;
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
-    return QDir::currentPath();
+    // Without an application object the executable's own link still names it; the current
+    // folder is whatever the caller started in and must never stand in for it.
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    const QString target = self.canonicalFilePath();
+    if (!target.isEmpty())
+        return QFileInfo(target).absolutePath();
+    return QString();
 }
 
 QString ConfigFolder()

@@ -237,7 +237,9 @@ bool ProfileStore::Flush()
 {
     std::lock_guard guard(m_lock);
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    // A malformed line met while reading leaves the status at FormatError for good, yet the write
+    // itself went through and dropped the line; only a failed write is a failed save.
+    return m_settings->status() != QSettings::AccessError;
 }
 
 ProfileStore& Profile()

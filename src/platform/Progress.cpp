@@ -19,6 +19,8 @@ void HeadlessProgress::BeginProgress()
 
 void HeadlessProgress::RequestCancel() { m_cancel = true; }
 
+void HeadlessProgress::ClearCancel() { m_cancel = false; }
+
 namespace {
 HeadlessProgress g_headless;
 std::atomic<ProgressSink*> g_sink{nullptr};

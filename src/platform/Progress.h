@@ -20,6 +20,9 @@ public:
     virtual void BeginProgress() = 0;
     // Raises the cancel flag (the Escape key, a Cancel button, a test).
     virtual void RequestCancel() = 0;
+    // Forgets a cancel raised earlier without touching what is shown: an operation that polls
+    // the flag starts with it, so a left-over Escape press neither cuts it short nor disarms it.
+    virtual void ClearCancel() = 0;
 };
 
 // The sink of unattended runs and tests: remembers the last percentage and the cancel flag.
@@ -28,6 +31,7 @@ public:
     BOOL SetProgress(int percent) override;
     void BeginProgress() override;
     void RequestCancel() override;
+    void ClearCancel() override;
     int LastPercent() const { return m_last.load(); }
     int Calls() const { return m_calls.load(); }
 

@@ -38,6 +38,9 @@ public:
     void SetZoomText(const QString& text) override { calls << "SetZoomText " + text; }
     void FillMarkupList(CQuorvexView*, CAnnotate*) override { calls << QStringLiteral("FillMarkupList"); }
     bool IsUnattended() const override { return unattended; }
+    CReferenceWindow* GetReferenceWindow() override { return reference; }
+    void OnOptions() override { calls << QStringLiteral("OnOptions"); }
+    void HideDetailMagnifier() override { calls << QStringLiteral("HideDetailMagnifier"); }
 
     // The calls whose text starts with the prefix.
     QStringList With(const QString& prefix) const { return calls.filter(QRegularExpression("^" + QRegularExpression::escape(prefix))); }
@@ -45,6 +48,7 @@ public:
     QStringList calls;
     CQuorvexDoc* pagesDocument = nullptr;
     bool unattended = false;
+    CReferenceWindow* reference = nullptr;
 };
 
 } // namespace qx::test

@@ -186,7 +186,8 @@ TEST_F(ViewTest, InitialUpdateTakesTheStartRotationAndTellsTheFrame)
         view.OnInitialUpdate();
         EXPECT_EQ(view.GetRotation(), c.rotation) << c.initRotated << c.useInstruction;
         EXPECT_EQ(view.GetZoomHistory().count, 0);
-        EXPECT_EQ(frame.calls, QStringList({"SetPagesPaneDocument doc", "UpdatePageCombo 0 1"}));
+        EXPECT_EQ(frame.With("SetPagesPaneDocument"), QStringList({"SetPagesPaneDocument doc"}));
+        EXPECT_EQ(frame.With("UpdatePageCombo"), QStringList({"UpdatePageCombo 0 1"}));
     }
     theSettings.InitRotated = 0;
     theSettings.InitRotation = 0;

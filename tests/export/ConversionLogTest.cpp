@@ -11,9 +11,9 @@
 #include "platform/Format.h"
 #include "platform/PackedDib.h"
 #include "readers/hpgl/rtl/RTLRaster.h"
-#include "support/NotePrompt.h"
 #include "support/ReaderFiles.h"
 #include "support/RecordingExport.h"
+#include "support/RecordingPrompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,25 +149,34 @@ TEST_F(LogSettings, OneFilePerPageForm)
 TEST_F(LogSettings, RefusedInputNamesItsCauseOnceInTheLogAndOnStderr)
 {
     const std::size_t savedLimit = CRTLRaster::ByteLimit();
-    CRTLRaster::SetByteLimit(64);
+    const int savedBudget = theSettings.DocumentMemoryMB;
     struct Case {
         const char* name;
         QByteArray file;
+        std::size_t rasterLimit;
+        int budgetMb;
         const char* cause;
     };
+    // A raster row of 2 MB against a budget of 1 MB.
+    const QByteArray wide = qx::test::Esc("IN;SP1;PU0,0;PD4000,4000;PU;~%0A~*r16000000S~*r1A~*b1W") + "\x80" +
+                            qx::test::Esc("~*rC~%0B");
     const std::vector<Case> cases = {
-        {"cut.cal", qx::test::CalsFile("000064,000032", 64, 32, 6), "truncated: coded page ends before its last row"},
-        {"tall.plt", qx::test::PlotWithRaster(), "over a bound: raster image larger than the raster bound"},
+        {"cut.cal", qx::test::CalsFile("000064,000032", 64, 32, 6), savedLimit, 0,
+         "truncated: coded page ends before its last row"},
+        {"tall.plt", qx::test::PlotWithRaster(), 64, 0, "over a bound: raster image larger than the raster bound"},
+        {"wide.plt", wide, savedLimit, 1, "over the memory budget: raster image over the document's memory budget"},
     };
     theSettings.ConversionLogEnabled = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        CRTLRaster::SetByteLimit(c.rasterLimit);
+        theSettings.DocumentMemoryMB = c.budgetMb;
         const QString input = dir.path() + "/" + c.name;
         QFile f(input);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(c.file);
         f.close();
-        qx::test::NotePrompt prompt;
+        qx::test::RecordingPrompt prompt;
         CZuvezed m;
         ASSERT_EQ(qx::model::LoadDrawingFile(input, 0, &m, 0), S_OK);
         EXPECT_EQ(prompt.notes, QStringList{input + ": " + c.cause});
@@ -196,6 +205,7 @@ TEST_F(LogSettings, RefusedInputNamesItsCauseOnceInTheLogAndOnStderr)
         EXPECT_EQ(prompt.notes.size(), 1);
     }
     CRTLRaster::SetByteLimit(savedLimit);
+    theSettings.DocumentMemoryMB = savedBudget;
 }
 
 TEST(ConversionLogNames, PageFileNames)

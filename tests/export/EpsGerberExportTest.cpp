@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QStandardPaths>
 #include <functional>
 #include <gtest/gtest.h>
@@ -306,14 +307,7 @@ class EpsGerberOracle : public EpsGerber
         qx::test::SettingsRestore strict{&theSettings.StrictTypeDetection};
         theSettings.StrictTypeDetection = 0;
         ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
-        std::unique_ptr<CExport> dev;
-        int vectorPdf = 0;
-        ASSERT_EQ(qx::exporter::CreateExporter(format, dev, vectorPdf), S_OK);
-        const double s = dev->GetUnitsPerInch() / 1016.0;
-        ASSERT_EQ(dev->Begin(out, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 1), S_OK);
-        EXPORTOPTIONS o;
-        CExportReplay::ExportPage(model, dev.get(), &o);
-        ASSERT_EQ(dev->End(), S_OK);
+        ASSERT_EQ(qx::test::ExportFirstPage(model, format, out), S_OK);
     }
     // Both pictures show the same drawing, and the middle of the hole (1500, 1500 of the
     // 6000 x 4000 frame) stays paper.
@@ -355,10 +349,15 @@ TEST_F(EpsGerberOracle, GerbvDrawsTheGerberLikeOurRenderer)
     const QString png = folder.File("p.png");
     // Black artwork on white at 72 dpi.
     const double w = model.GetPage(0).maxX / 1016.0, h = model.GetPage(0).maxY / 1016.0;
-    const qx::ProcessResult r = qx::RunProgram(
-        "gerbv", {"-x", "png", "-D", "72", "-b", "#FFFFFF", "-f", "#000000FF", "-W",
-                  QString("%1x%2").arg(w + 0.2, 0, 'f', 3).arg(h + 0.2, 0, 'f', 3), "-o", png, gbr});
-    ASSERT_EQ(r.exitCode, 0) << r.standardError.toStdString();
+    // gerbv reads its numbers in the locale it runs under; ours are written with a dot.
+    QProcess gerbv;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C");
+    gerbv.setProcessEnvironment(env);
+    gerbv.start("gerbv", {"-x", "png", "-D", "72", "-b", "#FFFFFF", "-f", "#000000FF", "-W",
+                          QString("%1x%2").arg(w + 0.2, 0, 'f', 3).arg(h + 0.2, 0, 'f', 3), "-o", png, gbr});
+    ASSERT_TRUE(gerbv.waitForFinished(60000));
+    ASSERT_EQ(gerbv.exitCode(), 0) << gerbv.readAllStandardError().toStdString();
     ExpectSameDrawing(QImage(png), model);
 }
 

@@ -1,6 +1,7 @@
 // The output device's own work: arc chords, permissions, user line types, the export palette,
 // hatch fills and the output file that only takes its name when complete.
 #include "export/Export.h"
+#include "export/OutputFile.h"
 #include "platform/DeviceContext.h"
 #include "platform/Format.h"
 #include "platform/PackedDib.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -266,6 +268,59 @@ TEST_F(ExportFile, UnfinishedFileLeavesNothingAndKeepsTheOldOne)
     QFile old(Path("keep.bin"));
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "old");
+}
+
+// Writes "new" through a safe save to the path.
+HRESULT SaveNew(const QString& path)
+{
+    COutputFile out;
+    if (FAILED(out.Open(path)))
+        return E_FAIL;
+    out.Write("new", 3);
+    return out.Commit();
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(ExportFile, SafeSaveKeepsModeFollowsLinksAndTakesLongNames)
+{
+    // A private file stays private.
+    const QString secret = Path("secret.bin");
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    ASSERT_EQ(SaveNew(secret), S_OK);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(secret).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(Contents(secret), "new");
+
+    // A symlinked output updates the file it points to; the link stays a link.
+    const QString target = Path("target.bin");
+    const QString link = Path("link.bin");
+    ASSERT_TRUE(QFile(secret).copy(target));
+    ASSERT_TRUE(QFile::link(target, link));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    ASSERT_EQ(SaveNew(link), S_OK);
+    EXPECT_EQ(Contents(target), "new");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+    // The longest name the file system takes is still writable beside its hidden work file.
+    const QString longName = Path(QByteArray(251, 'n').append(".pdf").constData());
+    ASSERT_EQ(SaveNew(longName), S_OK);
+    EXPECT_EQ(Contents(longName), "new");
+    EXPECT_EQ(Entries().size(), 4);
 }
 
 TEST_F(ExportFile, BeginFailsInAFolderThatDoesNotExist)

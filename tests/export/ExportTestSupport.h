@@ -2,6 +2,12 @@
 // and running a piece of code under another C locale.
 #pragma once
 
+#include "export/Export.h"
+#include "export/ExporterFactory.h"
+#include "model/ExportOptions.h"
+#include "model/ExportReplay.h"
+#include "model/Zuvezed.h"
+
 #include <QFile>
 #include <QImage>
 #include <QRect>
@@ -15,6 +21,22 @@
 #include <vector>
 
 namespace qx::test {
+
+// Writes page 0 of a model in an export format (a factory row) through the replay, as a Save As
+// does; End's result, E_FAIL when the device cannot be made or begun.
+inline HRESULT ExportFirstPage(CZuvezed& model, int format, const QString& out)
+{
+    std::unique_ptr<CExport> dev;
+    int vectorPdf = 0;
+    if (FAILED(qx::exporter::CreateExporter(format, dev, vectorPdf)) || !dev)
+        return E_FAIL;
+    const double s = dev->GetUnitsPerInch() / 1016.0;
+    if (FAILED(dev->Begin(out, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 1)))
+        return E_FAIL;
+    EXPORTOPTIONS o;
+    CExportReplay::ExportPage(model, dev.get(), &o);
+    return dev->End();
+}
 
 inline std::string ReadFileBytes(const QString& path)
 {

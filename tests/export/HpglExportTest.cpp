@@ -272,6 +272,26 @@ TEST_F(HpglWriter, ImagesAsPclRasterBlocks)
     EXPECT_EQ(g, "PU;PA101,0;");
 }
 
+TEST_F(HpglWriter, VeryWideRasterRoundTrips)
+{
+    qx::PackedDib wide = qx::PackedDib::Create(40000, 8, 1);
+    wide.SetPaletteEntry(1, 0xFFFFFF);
+    for (int y = 0; y < 8; ++y)
+        for (std::size_t x = 0; x < wide.Stride(); ++x)
+            wide.Bits()[std::size_t(y) * wide.Stride() + x] = x % 3 ? 0xFF : 0x0F;
+    CHPGLExport dev(0);
+    const QString path = folder.File("wide.plt");
+    const std::string file = Write(dev, [&](CExport& d) {
+        EXPECT_EQ(d.Image(0, 0, 40000 * 5.08 - 1, 8 * 5.08 - 1, wide.data(), wide.size(), 0, 0), S_OK);
+    }, 203200, 1000, "wide.plt");
+    EXPECT_NE(file.find("\x1b*r40000s8T"), std::string::npos);
+    qx::test::SettingsRestore strict{&theSettings.StrictTypeDetection};
+    theSettings.StrictTypeDetection = 0;
+    CZuvezed back;
+    ASSERT_EQ(qx::model::LoadDrawingFile(path, 0, &back, 0), S_OK);
+    EXPECT_EQ(back.GetPagesBuilt(), 1);
+}
+
 TEST_F(HpglWriter, WriteFailureLeavesNoFile)
 {
     const QString path = folder.File("cut.plt");
@@ -397,6 +417,115 @@ TEST_F(HpglRoundTrip, Hp2xxDrawsOurPlotAsItDrawsTheSource)
         EXPECT_LT(qx::test::svg::Deviation(ours, source), 0.01) << "encoded " << encoded;
         EXPECT_LT(qx::test::svg::Deviation(source, ours), 0.01) << "encoded " << encoded;
     }
+}
+
+} // namespace
+
+namespace {
+
+// ---- HP-RTL ------------------------------------------------------------------------------------
+
+class RtlWriter : public HpglWriter
+{
+  protected:
+    qx::test::SettingsRestore restore{&theSettings.RasterDpi, &theSettings.RasterBitsPerPixel,
+                                      &theSettings.StrictTypeDetection};
+};
+
+TEST_F(RtlWriter, PagesAnchorsAndRows)
+{
+    theSettings.RasterDpi = 200;
+    struct Case
+    {
+        const char* name;
+        int bits;
+        double width, height;  // pixels
+        std::function<void(CExport&)> draw;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const std::vector<Case> cases = {
+        {"landscape anchors at the far corner", 1, 2000, 1000, [](CExport&) {},
+         {"PS5080,10160;\r\nIP0,0,10160,5080;SC;\r\nSP1;\r\nPU;PA10165,0;\x1b%1A\x1b*p0P\x1b*r2000s1000T\x1b*t7200h3600V",
+          "\x1b*p1P\x1b*rC\x1b%1BPU;SP0;PG;\r\n"},
+         {"PG;\r\nPU;PA"}},
+        {"portrait anchors at the origin", 1, 1700, 2200, [](CExport&) {},
+         {"PU;PA0,0;\x1b%1A\x1b*p0P\x1b*r1700s2200T\x1b*t6120h7920V",
+          // a white 1-bit row of 1700 px packs into repeats; the last byte holds 4 pixels
+          std::string("\x1b*b2m6W\x81\xff\xad\xff\x00\xf0", 13)},
+         {}},
+        {"noise rows go unpacked", 8, 64, 32,
+         [](CExport& d) {
+             for (int x = 0; x < 64; x += 2)
+                 d.Line(x, 0, x, 31);
+         },
+         {"\x1b*b0m64W"}, {}},
+        {"a 4-bit page writes no raster", 4, 100, 50, [](CExport&) {},
+         {"SP1;\r\nPU;PA513,0;PU;SP0;PG;\r\n"}, {"\x1b%1A"}},
+    };
+    for (const Case& c : cases) {
+        theSettings.RasterBitsPerPixel = c.bits;
+        std::unique_ptr<CExport> dev;
+        int vectorPdf = 0;
+        ASSERT_EQ(qx::exporter::CreateExporter(10, dev, vectorPdf), S_OK);
+        ASSERT_EQ(dev->GetUnitsPerInch(), 200);
+        const std::string file = Write(*dev, [&](CExport& d) {
+            c.draw(d);
+            d.NewPage();
+        }, c.width, c.height, QString("%1.plt").arg(c.bits));
+        for (const std::string& s : c.present)
+            EXPECT_NE(file.find(s), std::string::npos) << c.name;
+        for (const std::string& s : c.absent)
+            EXPECT_EQ(file.find(s), std::string::npos) << c.name;
+    }
+}
+
+TEST_F(RtlWriter, PlotsLoadBackAsOneBitmapPerPage)
+{
+    theSettings.RasterDpi = 100;
+    theSettings.RasterBitsPerPixel = 24;
+    theSettings.StrictTypeDetection = 0;
+    // A frame inside the page: what lies on the page's last pixel column falls off a raster of
+    // the page's size, while a renderer draws it on the window's edge.
+    const QString plot = folder.Write("src.plt", "IN;SP1;PU0,0;PD0,0;PU2000,1500;PD2000,1500;"
+                                                 "PU100,100;PD1900,100,1900,1400,100,1400,100,100;SP2;PU1000,750;"
+                                                 "CI400;PG;SP1;PU0,0;PD2000,1500;PG;SP3;PU200,200;RA1200,1000;");
+    CZuvezed model;
+    ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
+    ASSERT_EQ(model.GetPagesBuilt(), 3);
+    std::unique_ptr<CExport> dev;
+    int vectorPdf = 0;
+    ASSERT_EQ(qx::exporter::CreateExporter(10, dev, vectorPdf), S_OK);
+    const double s = 100.0 / 1016.0;
+    const QString out = folder.File("rtl.plt");
+    ASSERT_EQ(dev->Begin(out, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 3), S_OK);
+    EXPORTOPTIONS o;
+    o.page = -1;
+    CExportReplay::ExportPage(model, dev.get(), &o);
+    ASSERT_EQ(dev->End(), S_OK);
+
+    // Strict detection takes our raster plot files.
+    theSettings.StrictTypeDetection = 1;
+    int type = 0;
+    ASSERT_EQ(qx::model::DetectFileType(out, type), S_OK);
+    EXPECT_EQ(type, 1);
+    CZuvezed back;
+    ASSERT_EQ(qx::model::LoadDrawingFile(out, 0, &back, 0), S_OK);
+    ASSERT_EQ(back.GetPagesBuilt(), 3);
+    // One raster pixel to one picture pixel.
+    const QImage ours = qx::test::RenderPageImage(model, 100.0 / 1016.0, 4);
+    const QImage theirs = qx::test::RenderPageImage(back, 100.0 / 1016.0, 4);
+    // The raster stands for the drawing at 100 dpi: edges may move by a pixel or two, and the
+    // dots on the page's far corner fall off its last column.
+    auto ink = [](const QImage& picture) {
+        QImage mask = picture.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < mask.height(); ++y)
+            for (int x = 0; x < mask.width(); ++x)
+                mask.setPixel(x, y, qGray(mask.pixel(x, y)) < 245 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        return mask;
+    };
+    EXPECT_GT(qx::test::InkCovered(ink(theirs), ink(ours), 2), 0.95);
+    EXPECT_GT(qx::test::InkCovered(ink(ours), ink(theirs), 2), 0.95);
 }
 
 } // namespace

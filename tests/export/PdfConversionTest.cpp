@@ -11,6 +11,7 @@
 #include "support/RenderImage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -33,20 +34,7 @@ class PdfConversion : public ::testing::Test
                                       &theSettings.ScalingType, &theSettings.ConversionLogEnabled};
 
     // Converts page 0 as the conversion commands do; answers End's result.
-    HRESULT ConvertToPdf(CZuvezed& model, const QString& out)
-    {
-        std::unique_ptr<CExport> dev;
-        int vectorPdf = 0;
-        if (FAILED(qx::exporter::CreateExporter(1, dev, vectorPdf)))
-            return E_FAIL;
-        EXPECT_EQ(vectorPdf, 1);
-        const double s = dev->GetUnitsPerInch() / 1016.0;
-        if (FAILED(dev->Begin(out, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 1)))
-            return E_FAIL;
-        EXPORTOPTIONS o;
-        CExportReplay::ExportPage(model, dev.get(), &o);
-        return dev->End();
-    }
+    HRESULT ConvertToPdf(CZuvezed& model, const QString& out) { return qx::test::ExportFirstPage(model, 1, out); }
 
     QImage RenderPdf(const QString& pdf)
     {
@@ -61,7 +49,36 @@ class PdfConversion : public ::testing::Test
         return qx::test::RenderPageImage(model, 72.0 / 1016.0, size);
     }
 
-    void ExpectSamePicture(CZuvezed& model, const QString& pdf)
+    // A part of the page, in drawing units, holding one figure and nothing of the others.
+    struct Figure {
+        const char* name;
+        int x1, y1, x2, y2;
+    };
+
+    // Each figure's region must carry about as much ink in the PDF as in our picture: a figure
+    // missing from the PDF leaves its region empty, however small it is against the page.
+    void ExpectFiguresAgree(CZuvezed& model, const QImage& theirs, const QImage& ours,
+                            std::initializer_list<Figure> figures)
+    {
+        const double s = 72.0 / 1016.0;
+        const int top = model.GetPage(0).maxY;
+        for (const Figure& f : figures) {
+            const QRect region = QRect(QPoint(int(f.x1 * s), int((top - f.y2) * s)),
+                                       QPoint(int(f.x2 * s), int((top - f.y1) * s)))
+                                     .intersected(theirs.rect());
+            qint64 inkTheirs = 0, inkOurs = 0;
+            for (int y = region.top(); y <= region.bottom(); ++y)
+                for (int x = region.left(); x <= region.right(); ++x) {
+                    inkTheirs += qGray(theirs.pixel(x, y)) < 200;
+                    inkOurs += qGray(ours.pixel(x, y)) < 200;
+                }
+            EXPECT_GT(inkOurs, 8) << f.name;
+            EXPECT_GE(inkTheirs * 2, inkOurs) << f.name;
+            EXPECT_LE(inkTheirs, inkOurs * 2) << f.name;
+        }
+    }
+
+    void ExpectSamePicture(CZuvezed& model, const QString& pdf, std::initializer_list<Figure> figures = {})
     {
         const QImage theirs = RenderPdf(pdf);
         ASSERT_FALSE(theirs.isNull());
@@ -75,17 +92,18 @@ class PdfConversion : public ::testing::Test
         // Edges may fall a pixel apart between two rasterisers; the drawing itself must agree.
         const qint64 allowed = qint64(theirs.width()) * theirs.height() * 4 / 100;
         EXPECT_TRUE(qx::test::ImagesMatch(theirs, ours, 48, allowed));
+        ExpectFiguresAgree(model, theirs, ours, figures);
     }
 
     // Loads the file, converts it and compares the two pictures.
-    void ExpectConvertsLikeOurRendering(const QString& file)
+    void ExpectConvertsLikeOurRendering(const QString& file, std::initializer_list<Figure> figures = {})
     {
         CZuvezed model;
         ASSERT_EQ(qx::model::LoadDrawingFile(file, 0, &model, 0), S_OK);
         ASSERT_GE(model.GetPagesBuilt(), 1);
         const QString pdf = file + ".pdf";
         ASSERT_EQ(ConvertToPdf(model, pdf), S_OK);
-        ExpectSamePicture(model, pdf);
+        ExpectSamePicture(model, pdf, figures);
     }
 
     QTemporaryDir dir;
@@ -101,7 +119,42 @@ TEST_F(PdfConversion, PlotFileLooksLikeOurRendering)
                 "SP2;PU4000,3000;CI1500;PU1000,4500;PD3000,4500,3000,5500,1000,5500,1000,4500;"
                 "PU;SP0;");
     }
-    ExpectConvertsLikeOurRendering(plot);
+    ExpectConvertsLikeOurRendering(plot, {{"frame", 500, 5940, 7500, 6060},
+                                          {"diagonal", 2050, 2025, 2450, 2225},
+                                          {"circle", 3600, 4350, 4400, 4600},
+                                          {"square", 950, 4450, 3050, 5550}});
+}
+
+TEST_F(PdfConversion, OverDenseHatchesAndDashesGiveFilesOfBoundedSizeAndALogLine)
+{
+    // A hatch one unit apart over a 10^7-unit square, and a finely dashed line of 10^9 units.
+    struct Case {
+        const char* name;
+        const char* plot;
+    };
+    const Case cases[] = {
+        {"hatch", "IN;SP1;PU0,0;FT3,1,45;PU0,0;RA10000000,10000000;PU;"},
+        {"dash", "IN;SP1;LT2,0.001;PU0,0;PD1000000000,0;PU0,1;"},
+    };
+    theSettings.ConversionLogEnabled = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString plot = dir.path() + "/" + c.name + ".plt";
+        {
+            QFile f(plot);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.plot);
+        }
+        CZuvezed model;
+        ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
+        ASSERT_GE(model.GetPagesBuilt(), 1);
+        for (const int format : {1, 15}) {
+            const QString out = plot + (format == 1 ? ".pdf" : ".svg");
+            ASSERT_EQ(qx::test::ExportFirstPage(model, format, out), S_OK);
+            EXPECT_LT(QFileInfo(out).size(), 1 << 20) << format;
+            EXPECT_TRUE(qx::test::ReadFileBytes(out + ".log").find("Note=") != std::string::npos) << format;
+        }
+    }
 }
 
 TEST_F(PdfConversion, BmpFileLooksLikeOurRendering)
@@ -117,7 +170,8 @@ TEST_F(PdfConversion, BmpFileLooksLikeOurRendering)
     picture.setDotsPerMeterY(3780);
     const QString bmp = dir.path() + "/scan.bmp";
     ASSERT_TRUE(picture.save(bmp, "BMP"));
-    ExpectConvertsLikeOurRendering(bmp);
+    // 96 x 48 pixels at 96 dpi: the red block top left, the blue one bottom right.
+    ExpectConvertsLikeOurRendering(bmp, {{"red block", 50, 300, 450, 450}, {"blue block", 550, 50, 950, 200}});
 }
 
 } // namespace

@@ -358,6 +358,41 @@ TEST_F(PdfWriter, GroupFourImagesShowTheSamePixelsAsFlate)
     }
 }
 
+// The same picture stored with its rows top-down (a negative height).
+qx::PackedDib TopDown(const qx::PackedDib& dib)
+{
+    std::vector<std::uint8_t> bytes(dib.data(), dib.data() + dib.BitsOffset());
+    const std::int32_t height = -dib.Height();
+    for (int i = 0; i < 4; ++i)
+        bytes[std::size_t(8 + i)] = std::uint8_t(std::uint32_t(height) >> (8 * i));
+    for (int y = 0; y < dib.RowCount(); ++y)
+        bytes.insert(bytes.end(), dib.ScanLineFromTop(y), dib.ScanLineFromTop(y) + dib.Stride());
+    return qx::PackedDib::FromBytes(std::move(bytes));
+}
+
+TEST_F(PdfWriter, OneBitPicturesShowTheSamePixelsWhicheverWayTheirRowsAreStored)
+{
+    const qx::PackedDib bottomUp = Noise(200);
+    const qx::PackedDib topDown = TopDown(bottomUp);
+    ASSERT_TRUE(topDown.IsTopDown());
+    for (const int g4 : {0, 1}) {
+        theSettings.PdfG4Enable = g4;
+        QByteArray renders[2];
+        int i = 0;
+        for (const qx::PackedDib* picture : {&bottomUp, &topDown}) {
+            const QString name = QStringLiteral("rows-%1-%2.pdf").arg(g4).arg(i);
+            ASSERT_EQ(Write(name, [&](CPDFExport& p) {
+                          p.Image(0, 0, 200, 200, picture->data(), picture->size(), SRCCOPY, 0);
+                      }),
+                      S_OK);
+            ExpectQpdfCheckClean(Path(name));
+            renders[i++] = Render(Path(name));
+        }
+        ASSERT_FALSE(renders[0].isEmpty());
+        EXPECT_EQ(renders[0], renders[1]) << g4;
+    }
+}
+
 TEST_F(PdfWriter, PatternsFillUpToTheTable)
 {
     const BYTE bits[16] = {0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0};
@@ -502,6 +537,21 @@ TEST_F(PdfWriter, FailingEncrypterFailsTheConversionAndLeavesNoFile)
                   }),
               E_FAIL);
     EXPECT_FALSE(QFile::exists(Path("missing.pdf")));
+}
+
+TEST_F(PdfWriter, EndFinishesThePagesThatWereNeverEnded)
+{
+    // Three pages announced, only the first ended: the page tree still names three, so each must
+    // be written or readers refuse the file.
+    CPDFExport pdf;
+    ASSERT_EQ(pdf.Begin(Path("short.pdf"), 0, 0, 200, 100, 3), S_OK);
+    pdf.Line(10, 10, 190, 90);
+    ASSERT_EQ(pdf.NewPage(), S_OK);
+    ASSERT_EQ(pdf.End(), S_OK);
+    ExpectQpdfCheckClean(Path("short.pdf"));
+    const auto info = RunTool("pdfinfo", {Path("short.pdf")});
+    EXPECT_TRUE(QString::fromLatin1(info.standardOutput).contains(QRegularExpression("Pages:\\s+3\\b")))
+        << info.standardOutput.toStdString();
 }
 
 TEST_F(PdfWriter, UnwritableOutputFailsAtBegin)

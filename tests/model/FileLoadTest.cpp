@@ -8,8 +8,8 @@
 #include "model/Zuvezed.h"
 #include "platform/ProfileStore.h"
 #include "support/DisplayListDump.h"
-#include "support/NotePrompt.h"
 #include "support/ReaderOverride.h"
+#include "support/RecordingPrompt.h"
 #include "support/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -267,7 +267,7 @@ TEST(FileLoad, EveryRefusedFileIsNamedOnceAndTheModelKeepsTheFirstCause)
     const QString path = dir.Write("pages.tif", "II*");
     int reads = 0;
     ReaderOverride fake(FT_TIFF, FakePagedReader(reads, path, 10, 2));
-    qx::test::NotePrompt prompt;
+    qx::test::RecordingPrompt prompt;
     CZuvezed m;
     ASSERT_EQ(LoadDrawingFile(path, 0, &m, 0), S_OK);
     EXPECT_TRUE(prompt.notes.isEmpty());

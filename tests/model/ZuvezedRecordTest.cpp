@@ -363,6 +363,23 @@ TEST(ZuvezedFit, PaperModeTurnsThePaperLikePageZeroAndSpansIt)
     EXPECT_EQ((std::vector<int>{x0, y0, x1, y1}), (std::vector<int>{10, 20, 100, 200}));
 }
 
+TEST(ZuvezedFit, PaperModeSizesPageZeroOnlyLaterPagesAreFittedToTheirDrawing)
+{
+    SettingGuard paper(theSettings.ShowFilePaperSize, 1);
+    CZuvezed m;
+    m.SetPaperSize(0, 11176, 8636);
+    m.Line(100, 100, 5000, 4000);
+    m.NewPage();
+    m.Line(300, 200, 900, 700);
+    m.EndDocument();
+    int x0, y0, x1, y1;
+    m.GetPageExtents(0, x0, y0, x1, y1);
+    EXPECT_EQ((std::vector<int>{x1, y1}), (std::vector<int>{11176, 8636}));
+    m.GetPageExtents(1, x0, y0, x1, y1);
+    EXPECT_EQ((std::vector<int>{x1, y1}), (std::vector<int>{600, 500}));
+    EXPECT_EQ(DumpPage(m, 1)[0], "line 0x000000 p1 t9 w0 0 0 600 500");
+}
+
 TEST(ZuvezedBitmaps, CompressedBitmapsMapHpRasterOperations)
 {
     struct Case {

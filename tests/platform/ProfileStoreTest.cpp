@@ -1,5 +1,6 @@
 #include "platform/ProfileStore.h"
 
+#include "support/TempFolder.h"
 #include "support/TempProfile.h"
 
 #include <QFile>
@@ -149,6 +150,23 @@ TEST(ProfileStore, TheFolderFollowsTheEnvironmentAndAStoreOfItsOwnIsIndependent)
     qx::test::TempProfile second;
     EXPECT_NE(qx::Profile().FileName(), first);
     EXPECT_FALSE(qx::Profile().HasValue("S", "k"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProfileStore, AMalformedLineIsDroppedAndTheSaveReportedAsDone)
+{
+    qx::test::TempFolder folder;
+    const QString file = folder.Write("Profile.ini", "[S]\nkept=1\n=no name here\n[broken\nother=2\n");
+    qx::ProfileStore store(file);
+    EXPECT_TRUE(store.WriteProfileInt("S", "added", 3));
+    EXPECT_TRUE(store.Flush());
+    qx::ProfileStore reread(file);
+    EXPECT_EQ(reread.GetProfileInt("S", "kept", 0), 1);
+    EXPECT_EQ(reread.GetProfileInt("S", "added", 0), 3);
+    EXPECT_TRUE(reread.Flush());
 }
 
 } // namespace

@@ -293,11 +293,54 @@ public:
     BOOL SetProgress(int) override { return ++m_calls > 1 ? FALSE : TRUE; }
     void BeginProgress() override { m_calls = 0; }
     void RequestCancel() override {}
+    void ClearCancel() override {}
 
 private:
     int m_calls = 0;
 };
+
+// A cancel left over from an earlier operation, and Escape pressed at the given poll of this one
+// (0: never).
+class StaleCancelThenEscape : public ProgressSink {
+public:
+    explicit StaleCancelThenEscape(int escapeAtPoll) : m_escapeAt(escapeAtPoll) { m_cancel = true; }
+    BOOL SetProgress(int) override
+    {
+        if (++m_calls == m_escapeAt)
+            m_cancel = true;
+        return m_cancel ? FALSE : TRUE;
+    }
+    void BeginProgress() override {}
+    void RequestCancel() override { m_cancel = true; }
+    void ClearCancel() override { m_cancel = false; }
+
+private:
+    int m_escapeAt = 0;
+    int m_calls = 0;
+    bool m_cancel = false;
+};
 } // namespace
+
+TEST(RenderPage, RenderAfterACancelRunsToItsEndAndCanItselfBeCancelled)
+{
+    auto model = Page(400, 400, [](CZuvezed& m) {
+        m.Line(10, 100, 390, 100);
+        std::vector<POINT> many(9000, POINT{5, 5}); // a block of its own
+        m.Polyline(9000, many.data());
+        m.Line(10, 200, 390, 200);
+    });
+    ASSERT_GE(model->GetBlockCount(), 3);
+    for (const auto& [escapeAt, lastLineDrawn] : {std::pair{0, true}, std::pair{1, false}}) {
+        StaleCancelThenEscape sink(escapeAt);
+        SetProgressSink(&sink);
+        int result = 0;
+        const QImage image = Render(*model, Options(1), 401, 401, &result);
+        SetProgressSink(nullptr);
+        EXPECT_EQ(result, 1);
+        EXPECT_GT(InkCount(image, QRect(0, 300, 401, 1)), 300) << escapeAt;
+        EXPECT_EQ(InkCount(image, QRect(0, 200, 401, 1)) > 300, lastLineDrawn) << escapeAt;
+    }
+}
 
 TEST(RenderPage, CancelEndsTheWalkAfterTheCurrentBlock)
 {
@@ -385,6 +428,35 @@ TEST(RenderPage, QuarterTurnKeepsShapesAndBitmapsInPlace)
     EXPECT_EQ(InkCount(image, QRect(1, 1, 119, 89)), 2 * (30 + 50));
     EXPECT_EQ(InkCount(image, QRect(0, 30, 120, 1)), 2);
     EXPECT_EQ(InkCount(image, QRect(25, 1, 1, 89)), 2);
+}
+
+TEST(RenderPage, ATurnedShapeIsDrawnInEveryWindowItReaches)
+{
+    // Turned by 45 degrees a square's stored corners become two tips of a diamond; the other two
+    // tips lie far outside the box of those two, yet a window there must still show the square.
+    auto model = Page(400, 400, [](CZuvezed& m) { m.FilledRectangle(0, 0, 400, 400); });
+    RENDEROPTIONS o = Options(1);
+    o.rotation = 45;
+    o.offsetX = 300;
+    o.offsetY = 300;
+    const QImage whole = Render(*model, o, 900, 900);
+    QRect ink;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            if (Pixel(whole, x, y) != 0xFFFFFFu)
+                ink |= QRect(x, y, 1, 1);
+    ASSERT_GT(ink.width(), 500);
+    ASSERT_GT(ink.height(), 500);
+    const QPoint centre = ink.center();
+    // A small window just inside each tip of the diamond.
+    for (const QPoint tip : {QPoint(centre.x(), ink.top() + 12), QPoint(centre.x(), ink.bottom() - 12),
+                             QPoint(ink.left() + 12, centre.y()), QPoint(ink.right() - 12, centre.y())}) {
+        const RECT window{tip.x() - 4, tip.y() - 4, tip.x() + 4, tip.y() + 4};
+        RENDEROPTIONS clipped = o;
+        clipped.clipRect = &window;
+        const QImage part = Render(*model, clipped, 900, 900);
+        EXPECT_GT(InkCount(part, QRect(tip.x() - 4, tip.y() - 4, 9, 9)), 40) << tip.x() << "," << tip.y();
+    }
 }
 
 TEST(RenderPage, RasterFillPatternTilesFromTheDeviceOrigin)

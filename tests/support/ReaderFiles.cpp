@@ -14,21 +14,26 @@ QByteArray Esc(const char* text)
     return out;
 }
 
-QByteArray CalsFile(const char* counts, int width, int height, int codeBytes)
+QByteArray CalsFile(const char* counts, const QByteArray& code)
 {
     QByteArray file(qx::readers::kCalsHeaderSize, ' ');
     const QByteArray records[] = {"rtype: 1", QByteArray("rpelcnt: ") + counts, "rdensty: 200"};
     for (int i = 0; i < 3; ++i)
         file.replace(i * qx::readers::kCalsRecordSize, records[i].size(), records[i]);
+    return file + code;
+}
+
+QByteArray CalsFile(const char* counts, int width, int height, int codeBytes)
+{
     if (width <= 0 || height <= 0)
-        return file;
+        return CalsFile(counts, QByteArray());
     const int stride = width / 8;
     std::vector<BYTE> rows(std::size_t(stride) * std::size_t(height), 0);
     for (int y = 0; y < height; ++y)
         rows[std::size_t(y) * std::size_t(stride) + std::size_t(y * stride / height)] = 0xFF;
     const std::vector<BYTE> code = qx::g4::EncodeG4(rows.data(), stride, width, height);
     const qsizetype keep = codeBytes < 0 ? qsizetype(code.size()) : qsizetype(codeBytes);
-    return file + QByteArray(reinterpret_cast<const char*>(code.data()), std::min(keep, qsizetype(code.size())));
+    return CalsFile(counts, QByteArray(reinterpret_cast<const char*>(code.data()), std::min(keep, qsizetype(code.size()))));
 }
 
 QByteArray PlotWithRaster()

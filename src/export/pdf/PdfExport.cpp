@@ -54,14 +54,19 @@ class pdfCCITTG4Comp final : public CCITTG4Compressor
 {
   public:
     using Sink = std::function<void(const BYTE*, int)>;
-    pdfCCITTG4Comp(const qx::PackedDib& dib, Sink sink) : m_Dib(dib), m_Sink(std::move(sink)) {}
+    // Row y of the picture, counted from its top.
+    using Rows = std::function<const BYTE*(int)>;
+    pdfCCITTG4Comp(Rows rows, std::size_t stride, Sink sink)
+        : m_Rows(std::move(rows)), m_nStride(stride), m_Sink(std::move(sink))
+    {
+    }
 
     std::int64_t GetOutputSize() const { return m_nWritten; }
 
   protected:
     void GetRow(int row, BYTE* buffer) override
     {
-        std::memcpy(buffer, m_Dib.ScanLineFromTop(row), m_Dib.Stride());
+        std::memcpy(buffer, m_Rows(row), m_nStride);
     }
     int PutBytes(const BYTE* data, int count) override
     {
@@ -71,10 +76,122 @@ class pdfCCITTG4Comp final : public CCITTG4Compressor
     }
 
   private:
-    const qx::PackedDib& m_Dib;
+    Rows m_Rows;
+    std::size_t m_nStride;
     Sink m_Sink;
     std::int64_t m_nWritten = 0;
 };
+
+// A 1-bit picture read where the caller keeps it: its header and colour table are checked as any
+// DIB's (on a copy of them with a single row), its rows must all lie inside the caller's block.
+struct MonoRows {
+    qx::PackedDib head;
+    const BYTE* bits = nullptr;
+    std::size_t stride = 0;
+    int width = 0;
+    int rows = 0;
+    bool topDown = false;
+    const BYTE* RowFromTop(int y) const
+    {
+        return bits + stride * std::size_t(topDown ? y : rows - 1 - y);
+    }
+};
+
+bool ViewMonochrome(const BYTE* dib, std::size_t size, MonoRows& out)
+{
+    if (!dib || size < 40 || (dib[14] | (dib[15] << 8)) != 1)
+        return false;
+    const auto s32 = [dib](int at) {
+        return std::int32_t(std::uint32_t(dib[at]) | std::uint32_t(dib[at + 1]) << 8 |
+                            std::uint32_t(dib[at + 2]) << 16 | std::uint32_t(dib[at + 3]) << 24);
+    };
+    const std::int32_t width = s32(4), height = s32(8);
+    if (width <= 0 || height == 0 || height == INT32_MIN)
+        return false;
+    const std::uint64_t rows = height < 0 ? std::uint64_t(-std::int64_t(height)) : std::uint64_t(height);
+    const std::uint64_t stride = (std::uint64_t(width) + 31) / 32 * 4;
+    if (rows > size / stride)
+        return false;
+    const std::size_t headSize = size - std::size_t(stride * (rows - 1));
+    std::vector<std::uint8_t> head(dib, dib + headSize);
+    const std::int32_t one = height < 0 ? -1 : 1;
+    for (int i = 0; i < 4; ++i)
+        head[std::size_t(8 + i)] = std::uint8_t(std::uint32_t(one) >> (8 * i));
+    out.head = qx::PackedDib::FromBytes(std::move(head));
+    if (out.head.isNull() || out.head.Compression() != BI_RGB || out.head.Stride() != stride ||
+        out.head.BitsOffset() + stride * rows > size)
+        return false;
+    out.bits = dib + out.head.BitsOffset();
+    out.stride = std::size_t(stride);
+    out.width = width;
+    out.rows = int(rows);
+    out.topDown = height < 0;
+    return true;
+}
+
+// Codes a 1-bit picture into the stream of its image object (Group 4 when enabled and possible,
+// else deflated rows) and keeps only its palette, in a 1 x 1 carrier.
+HRESULT CodeMonochrome(const MonoRows& dib, PDFIMAGEINFO& info)
+{
+    const int width = dib.width;
+    const int height = dib.rows;
+    const Rgb p0 = PaletteRgb(dib.head, 0), p1 = PaletteRgb(dib.head, 1);
+    // Written as WriteImage writes an uncoded picture: the stencil inversion does not apply to
+    // pictures (only fill patterns are masks), an all-white palette is inverted.
+    const bool invert = IsWhite(p0) && IsWhite(p1);
+    info.codedWidth = width;
+    info.codedHeight = height;
+    info.codedG4 = theSettings.PdfG4Enable != 0 && width <= CCITTG4Compressor::kMaxWidth;
+    if (info.codedG4) {
+        const std::size_t bufferSize =
+            std::clamp<std::size_t>(dib.stride * 64, 4096, std::size_t(4) << 20);
+        std::vector<BYTE> work(bufferSize);
+        pdfCCITTG4Comp coder([&dib](int y) { return dib.RowFromTop(y); }, dib.stride, [&info](const BYTE* bytes, int count) {
+            info.coded.insert(info.coded.end(), bytes, bytes + count);
+        });
+        if (coder.Compress(work.data(), int(work.size()), width, height) != 0)
+            return E_OUTOFMEMORY;
+    } else {
+        z_stream zip{};
+        if (deflateInit(&zip, Z_DEFAULT_COMPRESSION) != Z_OK)
+            return E_OUTOFMEMORY;
+        const std::size_t rowBytes = std::size_t((std::int64_t(width) + 7) / 8);
+        std::vector<BYTE> row(rowBytes);
+        BYTE out[16384];
+        int r = Z_OK;
+        for (int y = 0; y <= height && r != Z_STREAM_END; ++y) {
+            const bool last = y == height;
+            if (!last) {
+                std::memcpy(row.data(), dib.RowFromTop(y), rowBytes);
+                if (invert)
+                    for (BYTE& b : row)
+                        b = BYTE(~b);
+            }
+            zip.next_in = last ? nullptr : row.data();
+            zip.avail_in = last ? 0 : uInt(rowBytes);
+            do {
+                zip.next_out = out;
+                zip.avail_out = sizeof out;
+                r = deflate(&zip, last ? Z_FINISH : Z_NO_FLUSH);
+                if (r == Z_STREAM_ERROR) {
+                    deflateEnd(&zip);
+                    return E_OUTOFMEMORY;
+                }
+                info.coded.insert(info.coded.end(), out, out + (sizeof out - zip.avail_out));
+            } while (zip.avail_out == 0 || zip.avail_in > 0);
+        }
+        deflateEnd(&zip);
+    }
+    // Only the palette stays: a 1 x 1 picture carries it to the image object.
+    qx::PackedDib carrier = qx::PackedDib::Create(1, 1, 1, 2);
+    if (carrier.isNull())
+        return E_OUTOFMEMORY;
+    carrier.SetPaletteEntry(0, int(p0.r), int(p0.g), int(p0.b));
+    carrier.SetPaletteEntry(1, int(p1.r), int(p1.g), int(p1.b));
+    info.dib = carrier.Release();
+    info.coded.shrink_to_fit();
+    return S_OK;
+}
 
 } // namespace
 
@@ -517,11 +634,12 @@ HRESULT CPDFExport::WriteImage(PDFPAGEINFO& page, int index, bool g4Enabled)
 {
     PDFIMAGEINFO& info = page.images[std::size_t(index)];
     const qx::PackedDib dib = qx::PackedDib::FromBytes(info.dib.data(), info.dib.size());
+    const bool precoded = !info.coded.empty();
     const int n = m_nNextObject;
     const int depth = dib.BitCount();
-    const int width = dib.Width();
-    const int height = dib.RowCount();
-    const bool g4 = depth == 1 && g4Enabled && width <= CCITTG4Compressor::kMaxWidth;
+    const int width = precoded ? info.codedWidth : dib.Width();
+    const int height = precoded ? info.codedHeight : dib.RowCount();
+    const bool g4 = precoded ? info.codedG4 != 0 : depth == 1 && g4Enabled && width <= CCITTG4Compressor::kMaxWidth;
     const Rgb p0 = PaletteRgb(dib, 0), p1 = PaletteRgb(dib, 1);
     // A stencil paints its 0 samples; flip the bits where the picture's dark colour is entry 1.
     const bool invert = (info.mask && Darker(p1, p0)) || (IsWhite(p0) && IsWhite(p1));
@@ -590,7 +708,13 @@ HRESULT CPDFExport::WriteImage(PDFPAGEINFO& page, int index, bool g4Enabled)
     m_Buffer.clear();
     m_nStreamLength = 0;
     m_bStreamCompressed = false;
-    if (g4) {
+    if (precoded) {
+        if (!g4)
+            m_bCompress = 1;
+        Put(std::string_view(reinterpret_cast<const char*>(info.coded.data()), info.coded.size()));
+        m_nStreamLength = std::int64_t(info.coded.size());
+        std::vector<std::uint8_t>().swap(info.coded);
+    } else if (g4) {
         // The coder hands its bytes on whenever its buffer fills: 64 rows' worth, within bounds
         // that keep a very wide scan from asking for a huge block.
         const std::size_t bufferSize =
@@ -601,7 +725,8 @@ HRESULT CPDFExport::WriteImage(PDFPAGEINFO& page, int index, bool g4Enabled)
         } catch (const std::bad_alloc&) {
             return E_OUTOFMEMORY;
         }
-        pdfCCITTG4Comp coder(dib, [this](const BYTE* bytes, int count) {
+        pdfCCITTG4Comp coder([&dib](int y) { return dib.ScanLineFromTop(y); }, dib.Stride(),
+                             [this](const BYTE* bytes, int count) {
             Put(std::string_view(reinterpret_cast<const char*>(bytes), std::size_t(count)));
         });
         if (coder.Compress(work.data(), int(work.size()), width, height) != 0)
@@ -922,13 +1047,20 @@ HRESULT CPDFExport::Image(double x1, double y1, double x2, double y2, const BYTE
         return E_FAIL;
     if (!dib)
         return S_OK;
-    qx::PackedDib copy = qx::PackedDib::FromBytes(dib, dibSize);
-    if (copy.isNull())
-        return S_OK;
-    const int depth = copy.BitCount();
-    const bool plain = copy.Compression() == BI_RGB || (depth == 32 && copy.Compression() == BI_BITFIELDS);
-    if (!plain || (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32))
-        return S_OK;
+    // A 1-bit picture is coded straight from the caller's rows: a page of large scans keeps no
+    // copy of them. Other pictures are kept as a copy until the page is written.
+    MonoRows mono;
+    const bool monochrome = ViewMonochrome(dib, dibSize, mono);
+    qx::PackedDib copy;
+    if (!monochrome) {
+        copy = qx::PackedDib::FromBytes(dib, dibSize);
+        if (copy.isNull())
+            return S_OK;
+        const int depth = copy.BitCount();
+        const bool plain = copy.Compression() == BI_RGB || (depth == 32 && copy.Compression() == BI_BITFIELDS);
+        if (!plain || (depth != 4 && depth != 8 && depth != 24 && depth != 32))
+            return S_OK;
+    }
     PDFPAGEINFO& page = m_Pages[std::size_t(m_nCurrentPage)];
     if (int(page.images.size()) >= m_nImageCapacity - 1)
         return S_FALSE;
@@ -940,7 +1072,12 @@ HRESULT CPDFExport::Image(double x1, double y1, double x2, double y2, const BYTE
     const int index = int(page.images.size());
     PDFIMAGEINFO info;
     try {
-        info.dib = copy.Release();
+        if (monochrome) {
+            if (FAILED(CodeMonochrome(mono, info)))
+                return E_OUTOFMEMORY;
+        } else {
+            info.dib = copy.Release();
+        }
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

@@ -7,6 +7,7 @@
 
 #include "export/Export.h"
 #include "export/pdf/PdfPageInfo.h"
+#include "platform/PackedDib.h"
 #include "platform/TempFile.h"
 
 #include <QDateTime>

@@ -20,6 +20,10 @@
 #include <memory>
 #include <vector>
 
+namespace qx::model {
+class CMemoryBudget;
+}
+
 namespace qx {
 class PackedDib;
 }
@@ -83,6 +87,9 @@ class HPGLRead
     // Nonzero when the receiver moved the DIB out of dib; otherwise the caller frees it.
     virtual int Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib& dib, int rop, int transparent);
     virtual int WantRasterImages();
+    // The memory budget of the document being read, asked before a raster is allocated; null
+    // when nothing is recorded (the format probe, the reader's own tests).
+    virtual qx::model::CMemoryBudget* MemoryBudget() { return nullptr; }
     virtual void SetAnchorCorner(int x, int y);
     virtual void SetFillType(int type, int option1, int option2);
     virtual void SetLineType(int type, int patternLength);
@@ -109,6 +116,9 @@ class HPGLRead
 
     // ---- input stream ---------------------------------------------------------------------
     bool OpenInput(const QString& path);
+    // Reads at most this many (decompressed) bytes of the file; 0 reads it all. The format
+    // probe decides on a prefix: a small gzip file may inflate to gigabytes.
+    void SetReadLimit(std::int64_t bytes) { m_nReadLimit = bytes > 0 ? bytes : 0; }
     void Rewind();
     void CloseInput();
     // The next byte; unless raw, NUL, LF and CR are dropped. ';' once the input has ended.
@@ -443,6 +453,7 @@ class HPGLRead
     bool TestJobHeader();
     void EnterRtlAtEscape();
     bool Detect(bool strict);
+    bool StartsRtlJob();
     void PlotPoints();
     void DrawBezier(bool relative);
     void DrawWedge(bool filled);
@@ -468,6 +479,8 @@ class HPGLRead
     std::int64_t m_nSinceProgress = 0;
     int m_nProgressCount = 0;
     std::int64_t m_nConsumed = 0;
+    std::int64_t m_nReadLimit = 0;
+    std::int64_t m_nBytesRead = 0;
     std::int64_t m_nB4BlockStart = 0;
     bool m_bEndOfData = false;
     bool m_bEnd = false;

@@ -575,8 +575,67 @@ bool HPGLRead::DetectLenient()
     return Detect(false);
 }
 
+// An HP-RTL job as raster drivers and converters write it: the printer reset ESC E, then only
+// escape sequences (page set-up, resolution, ...) up to the first that starts raster work: ESC % # A
+// (enter RTL), ESC * r (raster start or size), ESC * t (raster resolution) or ESC * b (a row).
+// Text, PostScript and PDF never begin with the reset.
+bool HPGLRead::StartsRtlJob()
+{
+    if (GetByte(true) != kEsc || GetByte(true) != 'E')
+        return false;
+    // Set-up sequences before the raster start are few; a long run of them is no such job.
+    for (int sequences = 0; sequences < 64; ++sequences) {
+        if (AtStop() || GetByte(true) != kEsc)
+            return false;
+        const BYTE c = GetByte(true);
+        if (c == '%') {
+            BYTE d = GetByte(true);
+            if (d == '-')
+                d = GetByte(true);
+            bool digits = false;
+            while (d >= '0' && d <= '9' && !AtStop()) {
+                digits = true;
+                d = GetByte(true);
+            }
+            return digits && d == 'A';
+        }
+        if (c == '*') {
+            const BYTE group = GetByte(true);
+            if (group == 'r' || group == 't' || group == 'b')
+                return true;
+        }
+        if (c < '!' || c > '/')
+            continue; // a two-character sequence such as ESC 9 or ESC E
+        // A parameterised sequence: a group letter, then values and parameter letters up to the
+        // terminating capital. One that carries data cannot be stepped over here.
+        const BYTE group = GetByte(true);
+        if (group < '`' || group > '~')
+            return false;
+        for (;;) {
+            const BYTE d = GetByte(true);
+            if (AtStop())
+                return false;
+            if (d >= '@' && d <= '^') {
+                if (d == 'W')
+                    return false;
+                break;
+            }
+            if (!((d >= '0' && d <= '9') || d == '-' || d == '+' || d == '.' || (d >= '`' && d <= '~')))
+                return false;
+        }
+    }
+    return false;
+}
+
 bool HPGLRead::Detect(bool strict)
 {
+    if (strict) {
+        m_bSniffing = true;
+        const bool rtl = StartsRtlJob();
+        Rewind();
+        if (rtl)
+            return true;
+    }
     m_bSniffing = true;
     int k = 0, u = 0, b = 0;
     bool pcl = false, hpgl = false;

@@ -2,9 +2,12 @@
 // 32 KiB buffer, with the spooler framings removed and reading progress reported.
 #include "readers/hpgl/HPGLRead.h"
 
+#include "model/MemoryBudget.h"
+
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,6 +58,7 @@ void HPGLRead::ResetCounters()
     m_nProgressCount = 0;
     m_nConsumed = 0;
     m_nB4BlockStart = 0;
+    m_nBytesRead = 0;
     m_nBufPos = m_nBufCount = m_nBufLow = kHistorySize;
 }
 
@@ -109,12 +113,17 @@ void HPGLRead::FillBuffer()
         return;
     }
     BYTE* dst = m_buf.data() + kHistorySize;
+    std::int64_t want = kBufferSize;
+    if (m_nReadLimit > 0)
+        want = std::min(want, m_nReadLimit - m_nBytesRead);
     std::int64_t n = 0;
-    if (m_gz) {
-        n = gzread(m_gz, dst, kBufferSize);
+    if (want <= 0) {
+        n = 0;
+    } else if (m_gz) {
+        n = gzread(m_gz, dst, static_cast<unsigned>(want));
     } else if (m_fd >= 0) {
         do {
-            n = ::read(m_fd, dst, kBufferSize);
+            n = ::read(m_fd, dst, static_cast<std::size_t>(want));
         } while (n < 0 && errno == EINTR);
     }
     // A read error counts as the end of the data.
@@ -122,6 +131,7 @@ void HPGLRead::FillBuffer()
         m_bEndOfData = true;
         return;
     }
+    m_nBytesRead += n;
     m_nBufCount = kHistorySize + static_cast<UINT>(n);
 }
 
@@ -217,7 +227,10 @@ BYTE HPGLRead::GetByteSlow(bool raw)
     if (m_nSinceProgress >= m_nProgressStep) {
         m_nSinceProgress = 0;
         ++m_nProgressCount;
-        if (m_nProgressCount < 100 && Progress(m_nProgressCount) == 0) {
+        // Once the document's memory budget refused part of the drawing, nothing read later can
+        // be kept: reading on through the rest of a huge file would only take time.
+        const qx::model::CMemoryBudget* budget = MemoryBudget();
+        if ((m_nProgressCount < 100 && Progress(m_nProgressCount) == 0) || (budget && budget->Refused())) {
             m_bAbort = true;
             // Later fetches take the slow path and answer ';'.
             m_nBufCount = m_nBufPos;

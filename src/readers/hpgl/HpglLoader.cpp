@@ -11,6 +11,8 @@ namespace qx::readers {
 
 namespace {
 
+constexpr std::int64_t kProbePrefixBytes = std::int64_t{1} << 20;
+
 myParser* Reader(CReaderContext* context)
 {
     return dynamic_cast<myParser*>(context);
@@ -25,6 +27,9 @@ HRESULT IsHpglLoadable(const QString& path, bool strict)
         return E_FAIL;
     // The scans read through raster data with the interpreter, as the load will.
     hpgl::rtl::Install(*reader);
+    // A plot file shows what it is in its first commands; the probe never reads on through a
+    // whole (possibly inflated) file.
+    reader->SetReadLimit(kProbePrefixBytes);
     if (!reader->OpenInput(path))
         return E_FAIL;
     const bool yes = strict ? reader->DetectStrict() : reader->DetectLenient();
@@ -36,7 +41,7 @@ HRESULT OpenHpglReader(ReaderContextPtr& context, CZuvezed* model)
 {
     if (!model)
         return E_INVALIDARG;
-    std::unique_ptr<myParser> reader(new (std::nothrow) myParser(model));
+    std::unique_ptr<myParser> reader(new (std::nothrow) myParser(model, &model->Budget()));
     if (!reader)
         return E_OUTOFMEMORY;
     hpgl::rtl::Install(*reader);

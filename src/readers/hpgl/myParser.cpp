@@ -8,6 +8,12 @@
 
 using hpgl::AddCoord;
 
+namespace {
+
+constexpr std::size_t kCompressFromBytes = std::size_t{1} << 20;
+
+} // namespace
+
 int myParser::Y(int y) const
 {
     return AddCoord(y, m_nYOffset);
@@ -119,7 +125,15 @@ int myParser::Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib& dib, int rop
     default:
         break;
     }
-    const HRESULT hr = m_pModel->Bitmap(x1, Y(y1), x2, Y(y2), std::move(dib), static_cast<int>(op), transparent);
+    // A large raster is kept compressed, as bitmap records of other readers are: a plot's
+    // rasters are mostly white and shrink to a fraction.
+    HRESULT hr = S_OK;
+    if (dib.size() >= kCompressFromBytes) {
+        const int hpRop = op == SRCAND ? 136 : op == SRCPAINT ? 238 : transparent ? 226 : 0;
+        hr = m_pModel->CompressedBitmap(x1, Y(y1), x2, Y(y2), std::move(dib), hpRop, transparent);
+    } else {
+        hr = m_pModel->Bitmap(x1, Y(y1), x2, Y(y2), std::move(dib), static_cast<int>(op), transparent);
+    }
     Recorded(hr);
     return hr == S_OK ? 1 : 0;
 }

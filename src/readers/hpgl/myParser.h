@@ -12,7 +12,10 @@ class myParser : public HPGLRead, public qx::model::CReaderContext
 {
   public:
     // A null model gives the format probe's reader: it draws nothing and never cancels.
-    explicit myParser(CParserInterface* model = nullptr) : m_pModel(model) {}
+    explicit myParser(CParserInterface* model = nullptr, qx::model::CMemoryBudget* budget = nullptr)
+        : m_pModel(model), m_pBudget(budget)
+    {
+    }
 
     void SetLoadRasterImages(bool on) { m_nLoadRaster = on ? 1 : 0; }
     CParserInterface* Model() const { return m_pModel; }
@@ -28,6 +31,7 @@ class myParser : public HPGLRead, public qx::model::CReaderContext
     int Arc(int cx, int cy, int r, double start, double sweep) override;
     int Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib& dib, int rop, int transparent) override;
     int WantRasterImages() override { return m_nLoadRaster; }
+    qx::model::CMemoryBudget* MemoryBudget() override { return m_pBudget; }
     void SetAnchorCorner(int x, int y) override;
     void SetFillType(int type, int option1, int option2) override;
     void SetLineType(int type, int patternLength) override;
@@ -58,6 +62,7 @@ class myParser : public HPGLRead, public qx::model::CReaderContext
     const POINT* Shifted(const POINT* points, int n);
 
     CParserInterface* m_pModel = nullptr;
+    qx::model::CMemoryBudget* m_pBudget = nullptr;
     int m_nYOffset = 0;
     int m_nLoadRaster = 1;
     std::vector<POINT> m_shifted;

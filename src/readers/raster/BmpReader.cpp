@@ -138,7 +138,7 @@ int BmpDpiFromPelsPerMeter(std::int32_t pelsPerMeter)
     return dpi > 0 ? dpi : 72;
 }
 
-qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file, READFAILURE* reason)
+qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file, qx::model::CMemoryBudget* budget, READFAILURE* reason)
 {
     using qx::model::ReadFailure;
     const auto refuse = [reason](ReadFailure cause, const char* text) {
@@ -239,6 +239,9 @@ qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file, READFAILURE* reason)
 
     const int outBits = rle ? 8 : compression == BI_BITFIELDS ? (bitCount == 32 ? 32 : 24) : bitCount;
     const DWORD outColours = (outBits <= 8 && entries < (1u << outBits)) ? entries : 0;
+    const std::uint64_t outBytes = qx::DibStride(width, outBits) * static_cast<std::uint64_t>(rows);
+    if (budget && !budget->Allows(static_cast<std::int64_t>(std::min<std::uint64_t>(outBytes, INT64_MAX))))
+        return refuse(ReadFailure::Budget, "picture over the document's memory budget");
     qx::PackedDib out = qx::PackedDib::Create(width, rows, outBits, outColours);
     if (out.isNull())
         return refuse(ReadFailure::OutOfMemory, "no memory for the picture");
@@ -306,7 +309,7 @@ HRESULT ReadBmpImage(BmpReaderContext& c)
     bytes.resize(static_cast<std::size_t>(got));
 
     READFAILURE reason;
-    qx::PackedDib dib = DecodeBmp(bytes, &reason);
+    qx::PackedDib dib = DecodeBmp(bytes, &c.model->Budget(), &reason);
     if (dib.isNull()) {
         c.Fail(reason);
         return reason.cause == qx::model::ReadFailure::OutOfMemory ? E_OUTOFMEMORY : E_FAIL;

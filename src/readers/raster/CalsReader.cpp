@@ -93,7 +93,7 @@ bool IsCalsHeader(const CalsHeader& header)
 }
 
 HRESULT ReadCalsImage(CParserInterface& sink, QIODevice& file, int& xResolution, int& yResolution,
-                      READFAILURE* reason)
+                      qx::model::CMemoryBudget* budget, READFAILURE* reason)
 {
     using qx::model::ReadFailure;
     const auto refuse = [reason](HRESULT hr, ReadFailure cause, const char* text) {
@@ -120,6 +120,12 @@ HRESULT ReadCalsImage(CParserInterface& sink, QIODevice& file, int& xResolution,
     const std::size_t stride = (static_cast<std::size_t>(header.width) + 31) / 32 * 4;
     if (static_cast<std::size_t>(header.height) > kCalsMaxPageBytes / stride)
         return refuse(E_OUTOFMEMORY, ReadFailure::OverBound, "page larger than the bitmap bound");
+    // A header without coded data behind it is a damaged file, not a blank page of the size it
+    // promises.
+    if (file.atEnd())
+        return refuse(E_FAIL, ReadFailure::Truncated, "no coded page after the header");
+    if (budget && !budget->Allows(static_cast<std::int64_t>(stride * static_cast<std::size_t>(header.height)) + 48))
+        return refuse(E_OUTOFMEMORY, ReadFailure::Budget, "page over the document's memory budget");
     qx::PackedDib dib = qx::PackedDib::Create(header.width, header.height, 1);
     if (dib.isNull())
         return refuse(E_OUTOFMEMORY, ReadFailure::OutOfMemory, "no memory for the page");
@@ -165,7 +171,7 @@ HRESULT ReadCalsFile(CReaderContext* context, const QString& path)
     // A page that fails to read leaves the model empty; the load judges it by its pages and
     // names the cause the context keeps.
     READFAILURE reason;
-    ReadCalsImage(*c->model, c->file, c->xResolution, c->yResolution, &reason);
+    ReadCalsImage(*c->model, c->file, c->xResolution, c->yResolution, &c->model->Budget(), &reason);
     c->Fail(reason);
     c->file.close();
     c->model->EndDocument();

@@ -13,6 +13,10 @@
 class CParserInterface;
 class QIODevice;
 
+namespace qx::model {
+class CMemoryBudget;
+}
+
 namespace qx::readers {
 
 constexpr int kCalsHeaderSize = 2048;
@@ -43,9 +47,11 @@ bool IsCalsHeader(const CalsHeader& header);
 // header's resolution, the page description "CCITT-G4", then EndDocument. Rows the coded data do
 // not reach stay white. The resolution used is stored in xResolution and yResolution. Answers 0,
 // E_FAIL for a header that is not CALS or gives no usable size, E_OUTOFMEMORY when the bitmap
-// cannot be had or would exceed kCalsMaxPageBytes (nothing reaches the sink then). reason, when
-// given, says why a page was refused or came out short (cleared when nothing failed).
+// cannot be had or would exceed kCalsMaxPageBytes (nothing reaches the sink then).
+// A budget, when given, is asked before the bitmap is allocated (E_OUTOFMEMORY when it refuses).
+// A header with nothing behind it: E_FAIL. reason, when given, says why a page was refused or
+// came out short (cleared when nothing failed).
 HRESULT ReadCalsImage(CParserInterface& sink, QIODevice& file, int& xResolution, int& yResolution,
-                      qx::model::READFAILURE* reason = nullptr);
+                      qx::model::CMemoryBudget* budget = nullptr, qx::model::READFAILURE* reason = nullptr);
 
 } // namespace qx::readers

@@ -242,6 +242,18 @@ TEST_F(CalsFiles, FilesThatAreNotCalsAreNotLoadedAndLeaveTheModelEmpty)
     EXPECT_EQ(model.GetPagesBuilt(), 0);
 }
 
+TEST_F(CalsFiles, AHeaderWithoutCodedDataIsNoPage)
+{
+    // A header promising a page, and nothing behind it: not a blank page of that size.
+    for (const char* size : {"rpelcnt: 000064,000064", "rpelcnt: 100000,100000"}) {
+        const QString path = Write("empty.cal", Header({"rtype: 1", size, "rdensty: 200"}));
+        CZuvezed model;
+        Load(model, path);
+        EXPECT_EQ(model.GetBitmapCount(), 0) << size;
+        EXPECT_EQ(model.GetPagesBuilt(), 0) << size;
+    }
+}
+
 TEST_F(CalsFiles, PageLargerThanTheBitmapLimitIsRefusedBeforeAnyAllocation)
 {
     // 30000 x 600000 pixels would be 2.25 GB of rows: refused at once, the model left empty.
@@ -252,7 +264,7 @@ TEST_F(CalsFiles, PageLargerThanTheBitmapLimitIsRefusedBeforeAnyAllocation)
     CZuvezed model;
     int x = 0, y = 0;
     READFAILURE reason;
-    EXPECT_EQ(ReadCalsImage(model, buffer, x, y, &reason), E_OUTOFMEMORY);
+    EXPECT_EQ(ReadCalsImage(model, buffer, x, y, nullptr, &reason), E_OUTOFMEMORY);
     EXPECT_EQ(reason, (READFAILURE{qx::model::ReadFailure::OverBound, "page larger than the bitmap bound"}));
     EXPECT_EQ(model.GetBitmapCount(), 0);
 }

@@ -87,7 +87,7 @@ showpage
     ASSERT_FALSE(expected.isNull());
     ASSERT_FALSE(actual.isNull());
     // Edges may move by a pixel; a missing or misplaced figure costs thousands.
-    EXPECT_TRUE(qx::test::ImagesMatch(actual, expected, 0, size.width() * size.height() / 50));
+    EXPECT_TRUE(qx::test::ImagesMatch(actual, expected, 0, size.width() * size.height() / 200));
 }
 
 TEST(HpglThirdParty, EncodedPolylinesRenderLikePlainPenMoves)

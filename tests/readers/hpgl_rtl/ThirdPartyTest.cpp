@@ -1,6 +1,12 @@
 // Raster streams written by other programs: which pass the plot-file probe, and whether the
 // raster read from them shows the picture they were made from.
 #include "RtlTestUtil.h"
+#include "model/Zuvezed.h"
+#include "readers/hpgl/HpglTestUtil.h"
+#include "support/RenderImage.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <QImage>
 #include <QProcess>
@@ -55,7 +61,7 @@ bool RunFile(RtlRun& run, const QString& path)
 
 } // namespace
 
-TEST(RtlThirdParty, ImageMagickRasterPassesTheLenientProbeAndShowsThePicture)
+TEST(RtlThirdParty, ImageMagickRasterPassesBothProbesAndShowsThePicture)
 {
     const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
     if (convert.isEmpty())
@@ -67,10 +73,9 @@ TEST(RtlThirdParty, ImageMagickRasterPassesTheLenientProbeAndShowsThePicture)
     ASSERT_TRUE(picture.save(png));
     ASSERT_TRUE(RunTool(convert, {png, QStringLiteral("-monochrome"), QStringLiteral("pcl:") + pcl}));
 
-    // The scan sees the reset, the raster section (swallowed whole by the interpreter) and the
-    // closing reset: enough for the lenient probe, not for the strict one.
+    // A raster job: the reset followed by raster set-up, which the strict probe accepts too.
     EXPECT_TRUE(Probe(pcl, false));
-    EXPECT_FALSE(Probe(pcl, true));
+    EXPECT_TRUE(Probe(pcl, true));
 
     RtlRun run;
     ASSERT_TRUE(RunFile(run, pcl));
@@ -87,23 +92,141 @@ TEST(RtlThirdParty, ImageMagickRasterPassesTheLenientProbeAndShowsThePicture)
     EXPECT_EQ(wrong, 0);
 }
 
-TEST(RtlThirdParty, Hp2xxRasterPassesTheLenientProbeButCarriesNoWidth)
+namespace {
+
+// The ink of a picture (anything clearly darker than white), turned back from the quarter turn a
+// portrait raster gets: pixel (x, y) of the picture is pixel (y, width - 1 - x) of the bitmap.
+QImage InkOfTurned(const QImage& shown)
+{
+    QImage ink(shown.height(), shown.width(), QImage::Format_RGB32);
+    for (int y = 0; y < ink.height(); ++y)
+        for (int x = 0; x < ink.width(); ++x)
+            ink.setPixel(x, y, qGray(shown.pixel(y, ink.width() - 1 - x)) < 200 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    return ink;
+}
+
+QImage Ink(const QImage& picture)
+{
+    QImage ink(picture.size(), QImage::Format_RGB32);
+    for (int y = 0; y < ink.height(); ++y)
+        for (int x = 0; x < ink.width(); ++x)
+            ink.setPixel(x, y, qGray(picture.pixel(x, y)) < 200 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    return ink;
+}
+
+QRect InkBox(const QImage& ink)
+{
+    QRect box;
+    for (int y = 0; y < ink.height(); ++y)
+        for (int x = 0; x < ink.width(); ++x)
+            if (qGray(ink.pixel(x, y)) == 0)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace
+
+TEST(RtlThirdParty, ImageMagickLogoIsAStrictRasterJobAndShowsTheLogo)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert-im6.q16"));
+    if (convert.isEmpty())
+        GTEST_SKIP() << "ImageMagick is not installed (scripts/deps.sh installs it)";
+    TempFolder dir;
+    const QString pcl = dir.File(QStringLiteral("logo.pcl"));
+    const QString png = dir.File(QStringLiteral("logo.png"));
+    ASSERT_TRUE(RunTool(convert, {QStringLiteral("logo:"), QStringLiteral("pcl:") + pcl}));
+    ASSERT_TRUE(RunTool(convert, {QStringLiteral("logo:"), png}));
+    EXPECT_TRUE(Probe(pcl, true));
+
+    RtlRun run;
+    ASSERT_TRUE(RunFile(run, pcl));
+    ASSERT_EQ(run.sink.Bitmaps().size(), 1u);
+    // The file's own resolution (75 dpi) is one pixel per pixel of ImageMagick's picture.
+    const QImage theirs = Ink(QImage(png));
+    const QImage ours = InkOfTurned(run.sink.Bitmaps()[0].ToQImage());
+    ASSERT_EQ(ours.size(), theirs.size());
+    qint64 differing = 0;
+    for (int y = 0; y < ours.height(); ++y)
+        for (int x = 0; x < ours.width(); ++x)
+            differing += ours.pixel(x, y) != theirs.pixel(x, y);
+    EXPECT_LT(differing, qint64(ours.width()) * ours.height() / 200);
+}
+
+TEST(RtlThirdParty, Hp2xxRasterIsAStrictRasterJobAndTakesTheWidthOfItsRows)
 {
     const QString hp2xx = QStandardPaths::findExecutable(QStringLiteral("hp2xx"));
     if (hp2xx.isEmpty())
-        GTEST_SKIP() << "hp2xx is not installed";
+        GTEST_SKIP() << "hp2xx is not installed (scripts/deps.sh installs it)";
     TempFolder dir;
     const QString plt = dir.Write(QStringLiteral("box.plt"), "IN;SP1;PU0,0;PD1000,0,1000,500,0,500,0,0;PU;");
     const QString pcl = dir.File(QStringLiteral("box.pcl"));
     ASSERT_TRUE(RunTool(hp2xx, {QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("pcl"),
                                 QStringLiteral("-i"), QStringLiteral("-f"), pcl, plt}));
-    // A reset, then one escape whose raster section runs to the end of the file.
     EXPECT_TRUE(Probe(pcl, false));
-    EXPECT_FALSE(Probe(pcl, true));
+    EXPECT_TRUE(Probe(pcl, true));
 
     RtlRun run;
     ASSERT_TRUE(RunFile(run, pcl));
-    // Neither a source width nor a plot size: the rows have no width and are passed over.
-    EXPECT_TRUE(run.sink.Bitmaps().empty());
-    EXPECT_TRUE(run.reader->IsEnded());
+    // No source width is sent: the rows are as wide as their data (75 bytes, 600 pixels).
+    ASSERT_EQ(run.sink.Bitmaps().size(), 1u);
+    const QImage theirs = InkOfTurned(run.sink.Bitmaps()[0].ToQImage());
+    EXPECT_EQ(theirs.width(), 600);
+
+    // hp2xx scales the plot to its page; the outline must still be the plot's: a frame twice as
+    // wide as high, inked along its edges and empty inside.
+    CZuvezed model;
+    qx::test::LoadPlot(model, plt);
+    const QRect ourBox = InkBox(Ink(qx::test::RenderPageImage(model, 75.0 / 1016.0, 4)));
+    const QRect box = InkBox(theirs);
+    ASSERT_FALSE(box.isEmpty());
+    ASSERT_FALSE(ourBox.isEmpty());
+    EXPECT_NEAR(double(box.width()) / box.height(), double(ourBox.width()) / ourBox.height(), 0.1);
+    const QPoint centre = box.center();
+    EXPECT_EQ(qGray(theirs.pixel(centre)), 255);
+    for (const QPoint edge : {QPoint(box.left(), centre.y()), QPoint(box.right(), centre.y()),
+                              QPoint(centre.x(), box.top()), QPoint(centre.x(), box.bottom())})
+        EXPECT_EQ(qGray(theirs.pixel(edge)), 0) << edge.x() << "," << edge.y();
+}
+
+TEST(RtlThirdParty, AResetEndsAnOpenRasterAtTheResolutionItWasSentAt)
+{
+    // 600 x 150 pixels at 75 dpi, no explicit end: the closing ESC E ends it, 8 x 2 inches.
+    QByteArray job = qx::test::Esc("~E~*t75R~*r600S~*r1A");
+    const QByteArray row = qx::test::Esc("~*b75W") + QByteArray(75, '\x55');
+    for (int i = 0; i < 150; ++i)
+        job += row;
+    job += qx::test::Esc("~E");
+    RtlRun run;
+    run.Run(job);
+    const std::vector<std::string> bitmaps = run.Of("Bitmap");
+    ASSERT_EQ(bitmaps.size(), 1u);
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ASSERT_EQ(std::sscanf(bitmaps[0].c_str(), "Bitmap %d %d %d %d", &x1, &y1, &x2, &y2), 4);
+    const int w = std::abs(x2 - x1), h = std::abs(y2 - y1);
+    EXPECT_NEAR(std::max(w, h), 8 * 1016, 2);
+    EXPECT_NEAR(std::min(w, h), 2 * 1016, 2);
+}
+
+TEST(RtlThirdParty, TheStrictProbeTakesRasterJobsAndStillRefusesTextPostScriptAndPdf)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool strict;
+    };
+    const Case cases[] = {
+        {"reset, enter RTL", qx::test::Esc("~E~%1A~*r1A~*b1W\x80~*rC"), true},
+        {"reset, set-up, raster start", qx::test::Esc("~E~&l26A~&l0L~9~&a0V~*r1A~*b1W\x80~*rB"), true},
+        {"reset, resolution", qx::test::Esc("~E~*t300R~*r1A~*b1W\x80~*rB"), true},
+        {"reset, then text", qx::test::Esc("~EHello, this is a letter.\r\n"), false},
+        {"reset, set-up, then text", qx::test::Esc("~E~&l0O~(s12HDear reader\r\n"), false},
+        {"PostScript", "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 612 792\nnewpath 0 0 moveto showpage\n", false},
+        {"PDF", "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n", false},
+        {"plain text", "The quick brown fox jumps over the lazy dog.\n", false},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        const QString path = dir.Write(QStringLiteral("job.bin"), c.bytes);
+        EXPECT_EQ(Probe(path, true), c.strict) << c.name;
+    }
 }

@@ -269,7 +269,7 @@ TEST(BmpReader, EachRefusalSaysWhichCheckRefused)
     good.height = 4;
     good.pixels = QByteArray(24 * 4, '\x7F');
     READFAILURE none{ReadFailure::Truncated, "stale"};
-    ASSERT_FALSE(DecodeBmp(Bytes(MakeBmp(good)), &none).isNull());
+    ASSERT_FALSE(DecodeBmp(Bytes(MakeBmp(good)), nullptr, &none).isNull());
     EXPECT_FALSE(none.Failed());
     struct Case {
         std::function<void(BmpSpec&)> spoil;
@@ -349,7 +349,7 @@ TEST(BmpReader, EachRefusalSaysWhichCheckRefused)
         c.cut(file);
         SCOPED_TRACE(c.text);
         READFAILURE reason;
-        EXPECT_TRUE(DecodeBmp(Bytes(file), &reason).isNull());
+        EXPECT_TRUE(DecodeBmp(Bytes(file), nullptr, &reason).isNull());
         EXPECT_EQ(reason, (READFAILURE{c.cause, QString::fromLatin1(c.text)}));
         // Detached from its heap buffer so ASan sees any read past the end.
         std::vector<std::uint8_t> exact(file.begin(), file.end());

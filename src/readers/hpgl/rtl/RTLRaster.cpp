@@ -211,8 +211,9 @@ std::size_t CRTLRaster::ByteLimit()
     return g_byteLimit.load();
 }
 
-CRTLRaster::CRTLRaster(int w, int height, int bpp, int planes, const hpgl::rtl::StripContinuity* strip)
-    : width(w > 0 ? w : 0), bitsPerPixel(bpp), planeMode(planes)
+CRTLRaster::CRTLRaster(int w, int height, int bpp, int planes, const hpgl::rtl::StripContinuity* strip,
+                       qx::model::CMemoryBudget* memoryBudget)
+    : width(w > 0 ? w : 0), bitsPerPixel(bpp), planeMode(planes), budget(memoryBudget)
 {
     if (bpp == 1) {
         palette[0] = {255, 255, 255, 0};
@@ -241,9 +242,14 @@ CRTLRaster::CRTLRaster(int w, int height, int bpp, int planes, const hpgl::rtl::
         refusal = Refusal::OverLimit;
         return;
     }
+    if (!ChargeRows(size)) {
+        refusal = Refusal::OverBudget;
+        return;
+    }
     try {
         rows.assign(size, bpp == 24 ? 255 : 0);
     } catch (const std::bad_alloc&) {
+        ReleaseRows();
         refusal = Refusal::NoMemory;
         return;
     }
@@ -254,6 +260,76 @@ CRTLRaster::CRTLRaster(int w, int height, int bpp, int planes, const hpgl::rtl::
         std::memcpy(RowPtr(capacity), strip->savedRows.data(), stride);
         seedRow = capacity;
     }
+}
+
+CRTLRaster::~CRTLRaster()
+{
+    ReleaseRows();
+}
+
+bool CRTLRaster::ChargeRows(std::size_t bytes)
+{
+    if (budget && bytes > charged && !budget->Charge(static_cast<std::int64_t>(bytes - charged)))
+        return false;
+    if (budget && bytes < charged)
+        budget->Release(static_cast<std::int64_t>(charged - bytes));
+    charged = bytes;
+    return true;
+}
+
+void CRTLRaster::ReleaseRows()
+{
+    if (budget)
+        budget->Release(static_cast<std::int64_t>(charged));
+    charged = 0;
+}
+
+std::int64_t CRTLRaster::RowBytesFor(std::int64_t pixels) const
+{
+    return RowBytesOf(pixels, bitsPerPixel);
+}
+
+bool CRTLRaster::Widen(int newWidth)
+{
+    if (newWidth <= width)
+        return true;
+    if (planeMode != 0 || !IsDepth(bitsPerPixel))
+        return false;
+    const std::int64_t s = StrideOf(newWidth, bitsPerPixel);
+    if (s <= 0 || s > INT_MAX)
+        return false;
+    const std::size_t newStride = static_cast<std::size_t>(s);
+    const std::size_t size = RowsSize(std::uint64_t{capacity} + 1, newStride);
+    if (size == 0) {
+        refusal = Refusal::OverLimit;
+        return false;
+    }
+    const std::size_t oldCharged = charged;
+    // Both row sets live at once while the rows move over.
+    if (!ChargeRows(oldCharged + size)) {
+        refusal = Refusal::OverBudget;
+        return false;
+    }
+    std::vector<BYTE> wider;
+    try {
+        wider.assign(size, bitsPerPixel == 24 ? 255 : 0);
+    } catch (const std::bad_alloc&) {
+        ChargeRows(oldCharged);
+        refusal = Refusal::NoMemory;
+        return false;
+    }
+    if (stride > 0)
+        for (std::size_t r = 0; r <= capacity && (r + 1) * stride <= rows.size(); ++r)
+            std::memcpy(wider.data() + r * newStride, rows.data() + r * stride, stride);
+    rows.swap(wider);
+    std::vector<BYTE>().swap(wider);
+    ChargeRows(size);
+    if (stride == 0)
+        seedRow = capacity - 1;
+    stride = newStride;
+    width = newWidth;
+    rowBytes = static_cast<std::size_t>(RowBytesOf(width, bitsPerPixel));
+    return true;
 }
 
 const BYTE* CRTLRaster::Row(unsigned index) const
@@ -271,18 +347,22 @@ bool CRTLRaster::Grow(unsigned row, unsigned step, BYTE fill)
     if (newCap <= row)
         newCap = (std::uint64_t{row} / step + 1) * step;
     const std::size_t size = newCap < UINT_MAX ? RowsSize(newCap + 1, stride) : 0;
-    if (size == 0) {
+    // While the rows move into their larger home both copies are alive.
+    const std::size_t before = charged;
+    if (size == 0 || !ChargeRows(before + size)) {
         exhausted = true;
-        refusal = Refusal::OverLimit;
+        refusal = size == 0 ? Refusal::OverLimit : Refusal::OverBudget;
         return false;
     }
     try {
         rows.resize(size, fill);
     } catch (const std::bad_alloc&) {
+        ChargeRows(before);
         exhausted = true;
         refusal = Refusal::NoMemory;
         return false;
     }
+    ChargeRows(size);
     // The spare row moved along with the rest; new rows start as the fill.
     std::fill(rows.begin() + static_cast<std::ptrdiff_t>(capacity * stride),
               rows.begin() + static_cast<std::ptrdiff_t>((capacity + 1) * std::size_t{stride}), fill);
@@ -356,16 +436,8 @@ int CRTLRaster::PutRow(unsigned row, const BYTE* data, int length, int method, i
         std::size_t pos = 0;
         std::size_t i = 0;
         while (i < n) {
-            const BYTE c = data[i++];
-            const std::size_t replace = (c >> 5) + 1u;
-            std::size_t skip = c & 31u;
-            if (skip == 31) {
-                BYTE more = 255;
-                while (more == 255 && i < n) {
-                    more = data[i++];
-                    skip += more;
-                }
-            }
+            std::size_t replace = 0, skip = 0;
+            hpgl::rtl::ReadDeltaCommand(data, n, i, replace, skip);
             pos += skip;
             for (std::size_t k = 0; k < replace && i < n; ++k, ++i, ++pos)
                 if (pos < room)
@@ -591,9 +663,16 @@ qx::PackedDib CRTLRaster::CreateDib(int rotation)
     const int dibW = turn ? static_cast<int>(h) : width;
     const int dibH = turn ? width : static_cast<int>(h);
     const int n = bitsPerPixel <= 8 ? 1 << bitsPerPixel : 0;
-    qx::PackedDib dib = qx::PackedDib::Create(dibW, dibH, bitsPerPixel, static_cast<DWORD>(n));
-    if (dib.isNull())
+    // The picture is made while the rows are still here: both must fit the budget at once.
+    if (budget && !budget->Allows(StrideOf(dibW, bitsPerPixel) * dibH + 40 + 4 * n)) {
+        refusal = Refusal::OverBudget;
         return {};
+    }
+    qx::PackedDib dib = qx::PackedDib::Create(dibW, dibH, bitsPerPixel, static_cast<DWORD>(n));
+    if (dib.isNull()) {
+        refusal = Refusal::NoMemory;
+        return {};
+    }
     dib.SetSizeImage(static_cast<DWORD>(std::min<std::size_t>(dib.ImageSize(), UINT32_MAX)));
     dib.SetClrImportant(static_cast<DWORD>(n));
     for (int i = 0; i < n; ++i)
@@ -614,6 +693,7 @@ qx::PackedDib CRTLRaster::CreateDib(int rotation)
     }
     lastRow = h;
     std::vector<BYTE>().swap(rows);
+    ReleaseRows();
     return dib;
 }
 

@@ -8,6 +8,7 @@
 // than memory allows ends as a clean, shorter image.
 #pragma once
 
+#include "model/MemoryBudget.h"
 #include "platform/PackedDib.h"
 #include "platform/Types.h"
 
@@ -42,9 +43,11 @@ class CRTLRaster
   public:
     // planeMode: 0 not planar; 2, 3 or 4 bit planes per row; 1 eight bit planes. A width of 0,
     // a depth other than 1, 4, 8 or 24, or rows beyond the byte limit leave the raster without rows.
+    // A budget, when given, is charged for the rows while they are kept and asked before the
+    // picture is made; what it refuses is not allocated.
     CRTLRaster(int width, int height, int bitsPerPixel, int planeMode,
-               const hpgl::rtl::StripContinuity* strip = nullptr);
-    virtual ~CRTLRaster() = default;
+               const hpgl::rtl::StripContinuity* strip = nullptr, qx::model::CMemoryBudget* budget = nullptr);
+    virtual ~CRTLRaster();
     CRTLRaster(const CRTLRaster&) = delete;
     CRTLRaster& operator=(const CRTLRaster&) = delete;
 
@@ -61,10 +64,15 @@ class CRTLRaster
     void MergePlanes();
 
     bool HasRows() const { return !rows.empty(); }
+    // For a raster that names no width: makes the rows `newWidth` pixels wide, keeping what they
+    // hold. Only widens, and only rasters that are not planar; false when the rows cannot grow.
+    bool Widen(int newWidth);
+    // Bytes one row of `pixels` pixels takes at this depth.
+    std::int64_t RowBytesFor(std::int64_t pixels) const;
     // The rows could not grow for a row beyond them: further rows of this image are lost.
     bool Exhausted() const { return exhausted; }
-    // Why the raster has no rows or stopped growing.
-    enum class Refusal { None, OverLimit, NoMemory };
+    // Why the raster has no rows, stopped growing or gave no picture.
+    enum class Refusal { None, OverLimit, OverBudget, NoMemory };
     Refusal Refused() const { return refusal; }
     int Width() const { return width; }
     unsigned LastRow() const { return lastRow; }
@@ -81,6 +89,9 @@ class CRTLRaster
 
   private:
     bool Grow(unsigned row, unsigned step, BYTE fill);
+    // Charges the budget for rows of `bytes` in all; false when it refuses.
+    bool ChargeRows(std::size_t bytes);
+    void ReleaseRows();
     void MergeRows(unsigned count);
     BYTE* RowPtr(unsigned index) { return rows.data() + static_cast<std::size_t>(index) * stride; }
     int PutRowMethod10(unsigned row, const BYTE* data, int length, std::size_t offset, std::size_t count,
@@ -101,9 +112,29 @@ class CRTLRaster
     BYTE cachedColour[3] = {255, 255, 255}; // red, blue, green
     bool exhausted = false;
     Refusal refusal = Refusal::None;
+    qx::model::CMemoryBudget* budget = nullptr;
+    std::size_t charged = 0;
 };
 
 namespace hpgl::rtl {
+
+// One command of a delta row (method 3) at data[i]: how many bytes it replaces and how far it
+// moves on before them (the 5-bit offset, extended by following bytes while they are 255). `i`
+// ends on the first replacement byte.
+inline void ReadDeltaCommand(const BYTE* data, std::size_t n, std::size_t& i, std::size_t& replace,
+                             std::size_t& skip)
+{
+    const BYTE c = data[i++];
+    replace = (c >> 5) + 1u;
+    skip = c & 31u;
+    if (skip == 31) {
+        BYTE more = 255;
+        while (more == 255 && i < n) {
+            more = data[i++];
+            skip += more;
+        }
+    }
+}
 
 // Fills the bits of a prepared DIB (header, palette) with `rowCount` rows of `width` pixels
 // turned by 90, 180 or 270 degrees; the source rows have the stride of the unturned image.

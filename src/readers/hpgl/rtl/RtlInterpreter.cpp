@@ -308,7 +308,14 @@ void CRtlInterpreter::InterpretRtl(HPGLRead& reader, bool cursorFromPen)
 
 void CRtlInterpreter::Reset()
 {
-    // A raster image in progress is left as it is: the reset does not finish it.
+    // A raster still open ends here, placed and sized with the resolution it was sent at, on the
+    // page it belongs to: drivers end their jobs with ESC E and no explicit raster end.
+    if (raster) {
+        EndRasterImage();
+        std::vector<BYTE>().swap(transferBuffer);
+        m_hasTransfer = false;
+        rowIndex = 0;
+    }
     m_reader->AdvancePage();
     m_reader->m_nResolution = 300;
     destWidth = destHeight = 0;
@@ -691,7 +698,7 @@ void CRtlInterpreter::CreateRaster(bool lastPlane)
     if (lastPlane)
         strip.nextTop = Trunc(r.m_dP1y - K() * r.m_nCursorY);
     try {
-        raster = std::make_unique<CRTLRaster>(sourceWidth, sourceHeight, depth, planes, &strip);
+        raster = std::make_unique<CRTLRaster>(sourceWidth, sourceHeight, depth, planes, &strip, r.MemoryBudget());
     } catch (const std::bad_alloc&) {
         raster.reset();
         m_reader->ReadFailed(qx::model::ReadFailure::OutOfMemory, "no memory for a raster image");
@@ -718,12 +725,71 @@ void CRtlInterpreter::CreateRaster(bool lastPlane)
         // The buffer itself grows with each block as its bytes arrive.
         m_hasTransfer = rowSize != 0;
     }
+    // Drivers that send no source width (ESC * r # S) mean rows as wide as their data: the raster
+    // takes the width of its longest row.
+    widthFromRows = sourceWidth <= 0 && planes == 0 && depth != 0 && raster;
+    if (widthFromRows)
+        m_hasTransfer = true;
 }
+
+namespace {
+
+// Bytes a compressed row fills when decoded on its own (methods 0-3); 0 for other methods.
+// Delta rows (3) count up to the last byte they replace.
+std::int64_t DecodedRowBytes(int method, std::span<const BYTE> data)
+{
+    const std::size_t n = data.size();
+    std::int64_t bytes = 0;
+    switch (method) {
+    case 0:
+        return static_cast<std::int64_t>(n);
+    case 1:
+        for (std::size_t i = 0; i + 1 < n; i += 2)
+            bytes += data[i] + 1;
+        return bytes;
+    case 2:
+        for (std::size_t i = 0; i < n;) {
+            const int c = static_cast<signed char>(data[i++]);
+            if (c >= 0) {
+                const std::size_t run = std::min<std::size_t>(static_cast<std::size_t>(c) + 1, n - i);
+                bytes += static_cast<std::int64_t>(run);
+                i += run;
+            } else if (c != -128) {
+                bytes += 1 - c;
+                ++i;
+            }
+        }
+        return bytes;
+    case 3: {
+        std::uint64_t pos = 0;
+        for (std::size_t i = 0; i < n;) {
+            std::size_t replace = 0, skip = 0;
+            hpgl::rtl::ReadDeltaCommand(data.data(), n, i, replace, skip);
+            const std::size_t take = std::min(replace, n - i);
+            pos += skip + take;
+            i += take;
+            bytes = std::max(bytes, static_cast<std::int64_t>(std::min<std::uint64_t>(pos, INT64_MAX)));
+        }
+        return bytes;
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace
 
 void CRtlInterpreter::PutDecodedRow(int method, std::span<const BYTE> data, bool advanceSeed)
 {
     if (!raster)
         return;
+    if (widthFromRows) {
+        const std::int64_t bytes = DecodedRowBytes(method, data);
+        const int bpp = raster->BitsPerPixel();
+        const std::int64_t pixels = bpp == 24 ? bytes / 3 : bytes * 8 / bpp;
+        if (pixels > raster->Width() && !raster->Widen(static_cast<int>(std::min<std::int64_t>(pixels, INT_MAX / 32))))
+            widthFromRows = false; // the rows keep the width they have
+    }
     const std::int64_t offset = std::int64_t{planeIndex} * planeBytes;
     raster->PutRow(static_cast<unsigned>(std::max(rowIndex, 0)), data.data(), static_cast<int>(data.size()),
                    method, static_cast<int>(std::min<std::int64_t>(offset, INT_MAX)), planeBytes,
@@ -869,13 +935,30 @@ bool CRtlInterpreter::DecodeG4Block(int length)
     return true;
 }
 
+void CRtlInterpreter::ReportRefusal()
+{
+    if (!raster)
+        return;
+    using qx::model::ReadFailure;
+    switch (raster->Refused()) {
+    case CRTLRaster::Refusal::OverLimit:
+        m_reader->ReadFailed(ReadFailure::OverBound, "raster image larger than the raster bound");
+        break;
+    case CRTLRaster::Refusal::OverBudget:
+        m_reader->ReadFailed(ReadFailure::Budget, "raster image over the document's memory budget");
+        break;
+    case CRTLRaster::Refusal::NoMemory:
+        m_reader->ReadFailed(ReadFailure::OutOfMemory, "no memory for a raster image");
+        break;
+    case CRTLRaster::Refusal::None:
+        break;
+    }
+}
+
 void CRtlInterpreter::EndRasterImage()
 {
     HPGLRead& r = *m_reader;
-    if (raster && raster->Refused() == CRTLRaster::Refusal::OverLimit)
-        r.ReadFailed(qx::model::ReadFailure::OverBound, "raster image larger than the raster bound");
-    else if (raster && raster->Refused() == CRTLRaster::Refusal::NoMemory)
-        r.ReadFailed(qx::model::ReadFailure::OutOfMemory, "no memory for the rows of a raster image");
+    ReportRefusal();
     if (!r.m_bAutoRotate && r.m_nRotation == 270 && r.m_bPortrait) {
         r.m_nRotation = 0;
         r.m_bPortrait = false;
@@ -974,8 +1057,7 @@ void CRtlInterpreter::EndRasterImage()
             }
             raster->SetPalette(palette, invert);
             qx::PackedDib dib = raster->CreateDib(rotation);
-            if (dib.isNull() && raster->HasRows())
-                r.ReadFailed(qx::model::ReadFailure::OutOfMemory, "no memory for a raster picture");
+            ReportRefusal();
             if (!dib.isNull()) {
                 const int transparent = (r.m_bTransparency || sourceTransparent) ? 1 : 0;
                 r.Bitmap(x1, y1, x2, y2, dib, logicalOperation, transparent);

@@ -113,6 +113,8 @@ class CRtlInterpreter
     void UncompressedBlock(std::span<const BYTE> block);
     bool DecodeG4Block(int length);
     void EndRasterImage();
+    // Tells the reader why the current raster lost rows or its picture, if it did.
+    void ReportRefusal();
     void PatternDownload(int length);
     void ConfigureImageData(int length);
     void SimpleColourPalette(int value);
@@ -131,6 +133,7 @@ class CRtlInterpreter
     HPGLRead* m_reader = nullptr;
     bool m_leave = false;
     bool m_hasTransfer = false;
+    bool widthFromRows = false;
     std::vector<BYTE> transferBuffer;
     std::unique_ptr<CRTLRaster> raster;
 };

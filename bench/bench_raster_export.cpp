@@ -1,0 +1,220 @@
+// Raster conversion of a large plot: an A0 drawing of a quarter of a million vectors at 300 dpi
+// into a 1-bit Group 4 TIFF and into a 24-bit PNG, timed and with the peak memory of the
+// conversion, next to Ghostscript rasterising our own PDF of the same drawing to the same
+// formats (tiffg4, png16m) at the same resolution in the same run.
+//
+// Each conversion runs in a child process of its own, so its peak resident size ("peak_MB", the
+// child's high-water mark less what it inherited) is its own and not the run's.
+#include "app/Settings.h"
+#include "export/ExporterFactory.h"
+#include "model/ExportReplay.h"
+#include "model/Zuvezed.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <random>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// A0 portrait in plotter units (40 a millimetre).
+constexpr int kPageW = 841 * 40;
+constexpr int kPageH = 1189 * 40;
+constexpr int kDpi = 300;
+// Ghostscript gets this long before it is stopped.
+constexpr auto kPeerTimeLimit = std::chrono::minutes(5);
+
+CZuvezed& Plot()
+{
+    static std::unique_ptr<CZuvezed> model = [] {
+        auto m = std::make_unique<CZuvezed>();
+        std::mt19937 rng(11);
+        std::uniform_int_distribution<int> x(0, kPageW), y(0, kPageH), d(-2000, 2000), pen(1, 8);
+        m->Line(0, 0, 0, 0);
+        m->Line(kPageW, kPageH, kPageW, kPageH);
+        for (int i = 0; i < 250000; ++i) {
+            if (i % 2000 == 0)
+                m->SelectPen(pen(rng));
+            const int x1 = x(rng), y1 = y(rng);
+            m->Line(x1, y1, std::clamp(x1 + d(rng), 0, kPageW), std::clamp(y1 + d(rng), 0, kPageH));
+        }
+        m->EndDocument();
+        return m;
+    }();
+    return *model;
+}
+
+QTemporaryDir& Folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// One conversion of the plot, as the conversion commands run it; true when the file was written.
+bool Convert(int format, const QString& out)
+{
+    std::unique_ptr<CExport> dev;
+    int vectorPdf = 0;
+    if (FAILED(qx::exporter::CreateExporter(format, dev, vectorPdf)))
+        return false;
+    const double s = dev->GetUnitsPerInch() / 1016.0;
+    if (FAILED(dev->Begin(out, 0, 0, kPageW * s, kPageH * s, 1)))
+        return false;
+    EXPORTOPTIONS o;
+    CExportReplay::ExportPage(Plot(), dev.get(), &o);
+    return SUCCEEDED(dev->End());
+}
+
+long ResidentKiB()
+{
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+struct ChildRun
+{
+    bool ok = false;
+    double seconds = 0;
+    double peakMiB = 0;
+};
+
+// Waits for a child with a time limit and reads its resource use.
+ChildRun Reap(pid_t pid, std::chrono::steady_clock::time_point start, long inheritedKiB)
+{
+    ChildRun run;
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid)
+            break;
+        if (done < 0)
+            return run;
+        if (std::chrono::steady_clock::now() - start > kPeerTimeLimit) {
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &usage);
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.peakMiB = double(std::max(0L, usage.ru_maxrss - inheritedKiB)) / 1024.0;
+    return run;
+}
+
+ChildRun RunOurs(int format, const QString& out)
+{
+    Plot();
+    const long inherited = ResidentKiB();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(Convert(format, out) ? 0 : 1);
+    if (pid < 0)
+        return {};
+    return Reap(pid, start, inherited);
+}
+
+ChildRun RunGhostscript(const char* device, const QString& pdf, const QString& out)
+{
+    const QByteArray output = "-sOutputFile=" + QFile::encodeName(out);
+    const QByteArray resolution = "-r" + QByteArray::number(kDpi);
+    const QByteArray deviceArg = QByteArray("-sDEVICE=") + device;
+    const QByteArray input = QFile::encodeName(pdf);
+    const char* argv[] = {"gs",         "-dSAFER",        "-dBATCH",         "-dNOPAUSE",
+                          "-q",         deviceArg.data(), resolution.data(), output.data(),
+                          input.data(), nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "gs", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+        return {};
+    return Reap(pid, start, 0);
+}
+
+const QString& OurPdf()
+{
+    static const QString pdf = [] {
+        const QString path = Folder().filePath("plot.pdf");
+        theSettings.PdfStandard = 0;
+        Convert(1, path);
+        return path;
+    }();
+    return pdf;
+}
+
+void Report(benchmark::State& state, const ChildRun& run)
+{
+    if (!run.ok) {
+        state.SkipWithError("the conversion failed");
+        return;
+    }
+    state.SetIterationTime(run.seconds);
+    state.counters["peak_MB"] = run.peakMiB;
+}
+
+void BM_OursTiffG4(benchmark::State& state)
+{
+    theSettings.RasterDpi = kDpi;
+    theSettings.RasterBitsPerPixel = 1;
+    theSettings.TiffMonoCompression = 4;
+    for (auto _ : state)
+        Report(state, RunOurs(16, Folder().filePath("ours.tif")));
+}
+
+void BM_OursPng24(benchmark::State& state)
+{
+    theSettings.RasterDpi = kDpi;
+    theSettings.RasterBitsPerPixel = 24;
+    for (auto _ : state)
+        Report(state, RunOurs(14, Folder().filePath("ours.png")));
+}
+
+void BM_GhostscriptTiffG4(benchmark::State& state)
+{
+    const QString& pdf = OurPdf();
+    for (auto _ : state)
+        Report(state, RunGhostscript("tiffg4", pdf, Folder().filePath("gs.tif")));
+}
+
+void BM_GhostscriptPng16m(benchmark::State& state)
+{
+    const QString& pdf = OurPdf();
+    for (auto _ : state)
+        Report(state, RunGhostscript("png16m", pdf, Folder().filePath("gs.png")));
+}
+
+BENCHMARK(BM_OursTiffG4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GhostscriptTiffG4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OursPng24)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GhostscriptPng16m)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

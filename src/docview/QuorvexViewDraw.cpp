@@ -1,0 +1,365 @@
+// Painting the view: the cache picture that lets the window repaint and scroll without rendering
+// the drawing again, the surround, frame and shadow of a page smaller than the window, the markup
+// and the found-text mark on top, and "Copy Drawing to Clipboard".
+#include "docview/QuorvexView.h"
+
+#include "app/Settings.h"
+#include "model/RenderTransform.h"
+#include "docview/QuorvexDoc.h"
+#include "docview/ReferenceWindow.h"
+#include "export/SvgExport.h"
+#include "markup/Annotate.h"
+#include "model/ExportOptions.h"
+#include "model/Zuvezed.h"
+#include "platform/DeviceContext.h"
+#include "platform/TempFile.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// Coordinates far outside the page (a huge zoom) must not overflow an int.
+constexpr auto Trunc = &qx::model::RenderTransform::Trunc;
+
+// The size of the largest monitor: one screen is all a window cache ever shows.
+QSize LargestMonitorSize()
+{
+    QSize largest(0, 0);
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QSize s = screen->geometry().size();
+        if (static_cast<std::int64_t>(s.width()) * s.height() >
+            static_cast<std::int64_t>(largest.width()) * largest.height())
+            largest = s;
+    }
+    return largest;
+}
+
+// The application workspace colour of the classic looks.
+constexpr COLORREF kAppWorkspace = RGB(171, 171, 171);
+
+} // namespace
+
+COLORREF CQuorvexView::GetBackgroundColor() const
+{
+    return theSettings.GetBackgroundColor(m_pDocument ? m_pDocument->GetFileType() : 0);
+}
+
+int CQuorvexView::RenderPage(qx::CDeviceContext& dc, double zoom, int offsetX, int offsetY,
+                             const RECT& clip, BOOL printing, COLORREF background, BOOL cache)
+{
+    if (!m_pDocument)
+        return 0;
+    return m_pDocument->Draw(dc, zoom, offsetX, offsetY, -m_dRotation, &clip, printing ? 1 : 0,
+                             m_bFill, m_bMirror, m_bFlip, theSettings.Monochrome,
+                             theSettings.Grayscale, background, m_PenTable.data(),
+                             m_PenVisible.data(), cache);
+}
+
+void CQuorvexView::DrawMarkup(qx::CDeviceContext&, double, int, int, const RECT&, BOOL, COLORREF,
+                              int)
+{
+    // The markup container paints its elements here once it can draw; the placement it needs
+    // (the page corner in the painted coordinates) is what the callers pass.
+}
+
+void CQuorvexView::AllocateCache(int width, int height)
+{
+    if (!theSettings.MinimizeRedraws || width <= 0 || height <= 0)
+        return;
+    width = std::max(width, viewport()->width());
+    height = std::max(height, viewport()->height());
+    m_bmpCache = QImage();
+    m_bWindowCache = FALSE;
+    m_bPageCache = FALSE;
+
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int bits = screen ? screen->depth() : 32;
+    const std::int64_t megabytes =
+        static_cast<std::int64_t>(width) * height * (bits / 8) / (1024 * 1024);
+    if (theSettings.MaxBitmapSize > megabytes) {
+        m_bmpCache = QImage(width, height, QImage::Format_RGB32);
+        m_bPageCache = m_bmpCache.isNull() ? FALSE : TRUE;
+        m_sizeCache = SIZE{width, height};
+    } else if (theSettings.OptimizedRedraw) {
+        QSize size = LargestMonitorSize();
+        if (size.isEmpty() && screen)
+            size = screen->size();
+        // A window stretched over several monitors still gets a cache that covers it.
+        size = size.expandedTo(viewport()->size());
+        m_bmpCache = QImage(size, QImage::Format_RGB32);
+        m_bWindowCache = m_bmpCache.isNull() ? FALSE : TRUE;
+        m_sizeCache = SIZE{size.width(), size.height()};
+    }
+    if (!m_bPageCache && !m_bWindowCache)
+        m_bmpCache = QImage();
+    m_bRedraw = TRUE;
+}
+
+void CQuorvexView::OnScroll()
+{
+    if (m_bPageCache)
+        viewport()->update();
+    else if (m_bWindowCache)
+        RedrawDrawing();
+    else
+        viewport()->update();
+}
+
+void CQuorvexView::PaintPageBackground(qx::CDeviceContext& dc, int pageX, int pageY,
+                                       const RECT& area, COLORREF background) const
+{
+    const qx::DcBrush back = qx::DcBrush::Solid(background);
+    if (m_nOffsetX == 0 && m_nOffsetY == 0) {
+        dc.FillRect(area, back);
+        return;
+    }
+    const QRect areaRect(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    switch (theSettings.GUILook) {
+    case 0:
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+        dc.FillRect(area, qx::DcBrush::Solid(kAppWorkspace));
+        break;
+    case 3: {
+        QLinearGradient gradient(areaRect.left(), 0, areaRect.right() + 1, 0);
+        gradient.setColorAt(0, QColor(101, 145, 205));
+        gradient.setColorAt(1, QColor(136, 170, 214));
+        dc.Painter().fillRect(areaRect, gradient);
+        break;
+    }
+    default:
+        break;
+    }
+    double wr = 0, hr = 0;
+    GetRotatedPageSize(wr, hr);
+    const int pw = Trunc(wr * m_dZoom);
+    const int ph = Trunc(hr * m_dZoom);
+    const int left = pageX - 1, top = pageY - 1, right = pageX + pw + 2, bottom = pageY + ph + 2;
+    const qx::DcPen oldPen = dc.SelectPen(qx::DcPen::Create(qx::PS_SOLID, 1, RGB(0, 0, 0)));
+    const qx::DcBrush oldBrush = dc.SelectBrush(qx::DcBrush::Null());
+    dc.Rectangle(left, top, right, bottom);
+    for (int i = 0; i < 3; ++i) {
+        dc.MoveTo(left + 3, bottom + i);
+        dc.LineTo(right + 3, bottom + i);
+        dc.MoveTo(right + i, top + 3);
+        dc.LineTo(right + i, bottom + 2);
+    }
+    dc.SelectPen(oldPen);
+    dc.SelectBrush(oldBrush);
+    dc.FillRect(RECT{pageX, pageY, pageX + pw, pageY + ph}, back);
+}
+
+void CQuorvexView::CopyCache(qx::CDeviceContext& dc) const
+{
+    if (m_bmpCache.isNull())
+        return;
+    const int cw = std::min(viewport()->width(), m_sizeCache.cx);
+    const int ch = std::min(viewport()->height(), m_sizeCache.cy);
+    // A page cache holds the whole scrolled page, a window cache the window as it stands.
+    const QPoint source = m_bPageCache ? QPoint(horizontalScrollBar()->value(),
+                                                verticalScrollBar()->value())
+                                       : QPoint(0, 0);
+    dc.Painter().drawImage(QPoint(0, 0), m_bmpCache, QRect(source, QSize(cw, ch)));
+}
+
+void CQuorvexView::DrawHighlight(qx::CDeviceContext& dc)
+{
+    if (!m_bHighlightPending)
+        return;
+    // The mark is only shown upright: a rotated page would need a rotated rectangle.
+    if (m_dRotation == 0) {
+        double wr = 0, hr = 0;
+        GetRotatedPageSize(wr, hr);
+        const int ox = m_nOffsetX - horizontalScrollBar()->value();
+        const int oy = m_nOffsetY - verticalScrollBar()->value();
+        int left = ox + Trunc(m_rcHighlight.left * m_dZoom);
+        int top = oy + Trunc((hr - m_rcHighlight.top) * m_dZoom);
+        int right = ox + Trunc(m_rcHighlight.right * m_dZoom);
+        int bottom = oy + Trunc((hr - m_rcHighlight.bottom) * m_dZoom);
+        if (right < left)
+            std::swap(left, right);
+        if (bottom < top)
+            std::swap(top, bottom);
+        const qx::DcPen oldPen = dc.SelectPen(qx::DcPen::Create(qx::PS_SOLID, 1, RGB(255, 255, 0)));
+        const qx::DcBrush oldBrush = dc.SelectBrush(qx::DcBrush::Solid(RGB(255, 255, 0)));
+        dc.Rectangle(left, top, right + 1, bottom + 1);
+        dc.SelectPen(oldPen);
+        dc.SelectBrush(oldBrush);
+    }
+    m_bHighlightPending = FALSE;
+}
+
+void CQuorvexView::ShowFoundText(const RECT& rect)
+{
+    m_rcHighlight = rect;
+    m_bHighlightPending = TRUE;
+    viewport()->update();
+}
+
+BOOL CQuorvexView::OnDraw(qx::CDeviceContext& dc)
+{
+    if (!m_bFirstPaintDone) {
+        m_bFirstPaintDone = true;
+        OnZoomWindow();
+    }
+    if (m_dZoom == 0 || !m_pDocument)
+        return FALSE;
+
+    UpdateCentring();
+    const COLORREF background = GetBackgroundColor();
+    const int sx = horizontalScrollBar()->value();
+    const int sy = verticalScrollBar()->value();
+    const int cw = viewport()->width();
+    const int ch = viewport()->height();
+    const RECT client{0, 0, cw, ch};
+    // The page corner in client pixels; the page cache holds it at the centring offsets.
+    const int pageX = m_nOffsetX - sx;
+    const int pageY = m_nOffsetY - sy;
+    const bool minimize = theSettings.MinimizeRedraws != 0;
+    const bool optimize = theSettings.OptimizedRedraw != 0;
+    const bool cache = m_bPageCache || m_bWindowCache;
+
+    if (CReferenceWindow* window = ReferenceWindow()) {
+        const RECT visible{Trunc(sx / m_dZoom), Trunc(sy / m_dZoom), Trunc((sx + cw) / m_dZoom),
+                           Trunc((sy + ch) / m_dZoom)};
+        window->SetVisibleRect(&visible);
+    }
+    // Markup events come in client pixels; the container takes them back to the page.
+    m_pDocument->GetAnnotate()->SetOffset(sx - m_nOffsetX, sy - m_nOffsetY);
+
+    const auto markup = [&] {
+        if (m_bShowMarkup)
+            DrawMarkup(dc, m_dZoom, pageX, pageY, client, FALSE, background, m_nPage);
+    };
+
+    if (minimize && !m_bRedraw && cache) {
+        CopyCache(dc);
+        markup();
+        DrawHighlight(dc);
+        return TRUE;
+    }
+
+    bool renderCache = minimize && optimize && cache;
+    if (!renderCache) {
+        PaintPageBackground(dc, pageX, pageY, client, background);
+        const int result = RenderPage(dc, m_dZoom, pageX, pageY, client, FALSE, background, m_bPageCache);
+        markup();
+        renderCache = result > 0;
+    }
+    if (renderCache && minimize && cache) {
+        qx::CDeviceContext cacheDc(m_bmpCache);
+        const RECT all{0, 0, m_sizeCache.cx, m_sizeCache.cy};
+        int result = 0;
+        if (m_bPageCache) {
+            PaintPageBackground(cacheDc, m_nOffsetX, m_nOffsetY, all, background);
+            result = RenderPage(cacheDc, m_dZoom, m_nOffsetX, m_nOffsetY, all, FALSE, background, TRUE);
+        } else {
+            cacheDc.FillRect(all, qx::DcBrush::Solid(background));
+            result = RenderPage(cacheDc, m_dZoom, pageX, pageY, all, FALSE, background, FALSE);
+        }
+        // A cancelled or failed rendering is tried again at the next paint.
+        m_bRedraw = result > 0 ? FALSE : TRUE;
+    }
+    // Without a cache the direct rendering already carries the markup.
+    if (optimize && cache) {
+        CopyCache(dc);
+        markup();
+    }
+    DrawHighlight(dc);
+    return TRUE;
+}
+
+void CQuorvexView::paintEvent(QPaintEvent*)
+{
+    QImage window(viewport()->size(), QImage::Format_RGB32);
+    if (window.isNull())
+        return;
+    BOOL painted = FALSE;
+    {
+        qx::CDeviceContext dc(window);
+        dc.SetLogPixels(logicalDpiX(), logicalDpiY());
+        painted = OnDraw(dc);
+    }
+    if (painted)
+        QPainter(viewport()).drawImage(0, 0, window);
+}
+
+void CQuorvexView::OnCopyDrawing()
+{
+    if (!m_pDocument)
+        return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return;
+    clipboard->clear();
+    const int format = theSettings.ClipboardFormat;
+    if (format < 0 || format > 2)
+        return;
+    double wr = 0, hr = 0;
+    GetRotatedPageSize(wr, hr);
+    if (wr <= 0 || hr <= 0)
+        return;
+    constexpr COLORREF white = RGB(255, 255, 255);
+    auto data = std::make_unique<QMimeData>();
+
+    if (format == 1 || format == 2) {
+        // The picture other programs paste scalably, 2499 units on its longer side.
+        const double z = std::min(2499.0 / wr, 2499.0 / hr);
+        const int w = Trunc(wr * z + 0.9);
+        const int h = Trunc(hr * z + 0.9);
+        qx::TempFile file = qx::TempFile::Create(QStringLiteral("clip"));
+        CZuvezed* model = m_pDocument->GetModel();
+        if (model && !file.isNull() && file.Close()) {
+            CSvgExport svg(0);
+            EXPORTOPTIONS options;
+            options.page = m_pDocument->GetCurrentPage();
+            const int res = m_pDocument->GetResolution() > 0 ? m_pDocument->GetResolution() : 1016;
+            options.scale = z * res / CSvgExport::kUnitsPerInch;
+            options.rotation = m_dRotation;
+            options.mirrorLeftRight = m_bMirror;
+            options.mirrorTopBottom = m_bFlip;
+            options.monochrome = theSettings.Monochrome;
+            options.grayscale = theSettings.Grayscale;
+            options.penTable = theSettings.UsePenTable ? m_PenTable.data() : nullptr;
+            options.penVisible = m_PenVisible.data();
+            options.newPageAtEnd = 0;
+            svg.SetBackgroundColor(white);
+            if (SUCCEEDED(svg.Begin(file.Path(), 0, 0, w, h, 1)) &&
+                model->ExportPage(&svg, &options) >= 0 && SUCCEEDED(svg.End())) {
+                QFile written(file.Path());
+                if (written.open(QIODevice::ReadOnly))
+                    data->setData(QStringLiteral("image/svg+xml"), written.readAll());
+            }
+        }
+    }
+    if (format == 0 || format == 2) {
+        const double z = std::min(1023.0 / wr, 767.0 / hr);
+        QImage picture(Trunc(wr * z + 0.9), Trunc(hr * z + 0.9), QImage::Format_RGB32);
+        if (!picture.isNull()) {
+            picture.fill(Qt::white);
+            {
+                qx::CDeviceContext dc(picture);
+                dc.SetLogPixels(logicalDpiX(), logicalDpiY());
+                const RECT clip{0, 0, picture.width(), picture.height()};
+                RenderPage(dc, z, 0, 0, clip, TRUE, white, FALSE);
+                if (m_bShowMarkup)
+                    DrawMarkup(dc, z, 0, 0, clip, TRUE, white, m_nPage);
+            }
+            data->setImageData(picture);
+        }
+    }
+    clipboard->setMimeData(data.release());
+}

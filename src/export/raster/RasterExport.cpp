@@ -1,0 +1,644 @@
+#include "export/raster/RasterExport.h"
+
+#include "app/Settings.h"
+#include "model/Dither.h"
+#include "model/GreyScale.h"
+#include "util/ColorHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <unistd.h>
+
+namespace {
+
+using qx::PS_DASH;
+using qx::PS_DASHDOT;
+using qx::PS_DASHDOTDOT;
+using qx::PS_DOT;
+using qx::PS_SOLID;
+
+// The device's own dash patterns of the fixed line types 0-8, in pixels, dash first, with the
+// period a pattern length is spread over.
+struct DashPattern
+{
+    int count;
+    int elements[8];
+    int period;
+};
+constexpr DashPattern kDashPatterns[9] = {
+    {2, {1, 16}, 16},
+    {2, {1, 8}, 16},
+    {2, {8, 8}, 16},
+    {2, {10, 6}, 16},
+    {4, {10, 4, 1, 4}, 19},
+    {4, {8, 4, 4, 4}, 20},
+    {6, {6, 3, 3, 3, 3, 3}, 21},
+    {6, {8, 3, 1, 3, 1, 3}, 19},
+    {8, {6, 3, 1, 3, 3, 3, 1, 3}, 23},
+};
+
+// The pen styles of line types 0-9 when the drawing asks for the system's own dashes.
+constexpr int kPenStyleOfLineType[10] = {PS_DOT,     PS_DOT,        PS_DASH,       PS_DASH,    PS_DASHDOT,
+                                         PS_DASHDOT, PS_DASHDOTDOT, PS_DASHDOTDOT, PS_DASHDOT, PS_SOLID};
+
+constexpr DWORD kPaletteRelative = 0x02000000;
+
+int TruncToInt(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return std::numeric_limits<int>::max();
+    if (v <= -2147483648.0)
+        return std::numeric_limits<int>::min();
+    return int(v);
+}
+
+// A length from a pattern, kept to a count a walk can finish: elements of 0 or less would never
+// end their dash.
+int DashLength(double v)
+{
+    return std::clamp(TruncToInt(v), 1, 1 << 24);
+}
+
+} // namespace
+
+CRasterExport::CRasterExport()
+{
+    m_bMultiPage = 1;
+    m_bRaster = 1;
+    m_nUnitsPerInch = theSettings.RasterDpi;
+    m_nOutputBits = RasterBitsSetting();
+}
+
+CRasterExport::~CRasterExport()
+{
+    ReleasePage();
+}
+
+int CRasterExport::RasterBitsSetting()
+{
+    const int bits = theSettings.RasterBitsPerPixel;
+    return (bits == 1 || bits == 4 || bits == 8 || bits == 24) ? bits : 8;
+}
+
+std::uint64_t CRasterExport::PageRasterBudget()
+{
+    // A quarter of the machine's memory, as for any one document.
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return std::uint64_t{1} << 30;
+    return std::uint64_t(pages) / 4 * std::uint64_t(pageSize);
+}
+
+bool CRasterExport::PageFitsFormat(std::int64_t, std::int64_t, int) const
+{
+    return true;
+}
+
+HRESULT CRasterExport::CreatePageRaster(double x0, double y0, double x1, double y1,
+                                        const PageVariant& variant)
+{
+    const double w = std::trunc(x1 + 0.9);
+    const double h = std::trunc(y1 + 0.9);
+    if (variant.keepSameSize && m_pDC && w == m_nPageWidth && h == m_nPageHeight &&
+        variant.pageBits == m_nPageBits)
+        return S_OK;
+    ReleasePage();
+    m_dExtent[0] = x0;
+    m_dExtent[1] = y0;
+    m_dExtent[2] = x1;
+    m_dExtent[3] = y1;
+    // The drawing surface keeps 32 bits a pixel, and the writer reads the page once more at its
+    // own depth: both must fit in the budget before either is made.
+    if (!(w >= 1 && h >= 1) || w > double(std::numeric_limits<int>::max() / 4) ||
+        h > double(std::numeric_limits<int>::max()))
+        return E_OUTOFMEMORY;
+    const std::uint64_t width = std::uint64_t(w), height = std::uint64_t(h);
+    const std::uint64_t drawn = width * 4 * height;
+    const std::uint64_t encoded = qx::DibStride(std::int64_t(width), variant.pageBits) * height;
+    if (drawn / 4 / height != width || drawn + encoded < drawn || drawn + encoded > PageRasterBudget())
+        return E_OUTOFMEMORY;
+    if (!PageFitsFormat(std::int64_t(width), std::int64_t(height), variant.outputBits))
+        return E_OUTOFMEMORY;
+
+    try {
+        m_Page = QImage(int(width), int(height), QImage::Format_RGB32);
+    } catch (const std::bad_alloc&) {
+        m_Page = QImage();
+    }
+    if (m_Page.isNull())
+        return E_OUTOFMEMORY;
+    m_nPageWidth = int(width);
+    m_nPageHeight = int(height);
+    m_nPageBits = variant.pageBits;
+    m_nOutputBits = variant.outputBits;
+    m_pDC = std::make_unique<qx::CDeviceContext>(m_Page);
+    m_pDC->SetStretchBltMode(qx::COLORONCOLOR);
+    ClearPage();
+    m_bBlackWhite = 0;
+    if (m_nPageBits == 1) {
+        m_crColor = kPaletteRelative | ((m_crBackground ^ 0xFFFFFF) & 0xFFFFFF);
+        m_bBlackWhite = variant.blackWhite ? 1 : 0;
+    }
+    UpdatePen();
+    UpdateBrush();
+    return S_OK;
+}
+
+HRESULT CRasterExport::BeginRasterFile(const QString& path, int pageCount, double x0, double y0, double x1,
+                                       double y1, const PageVariant& variant)
+{
+    Output().Discard();
+    if (FAILED(Output().Open(path)))
+        return E_FAIL;
+    SetOutput(path, pageCount);
+    const HRESULT hr = CreatePageRaster(x0, y0, x1, y1, variant);
+    if (FAILED(hr))
+        Output().Discard();
+    return hr;
+}
+
+HRESULT CRasterExport::TakePage(qx::PackedDib& page)
+{
+    if (!Output().IsOpen())
+        return E_FAIL;
+    page = PageDib();
+    ReleasePage();
+    if (page.isNull()) {
+        Output().Discard();
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+void CRasterExport::ClearPage()
+{
+    if (!m_pDC)
+        return;
+    m_pDC->FillRect(RECT{0, 0, m_nPageWidth, m_nPageHeight}, qx::DcBrush::Solid(m_crBackground));
+}
+
+void CRasterExport::ReleasePage()
+{
+    m_pDC.reset();
+    m_Page = QImage();
+    m_nPageWidth = 0;
+    m_nPageHeight = 0;
+}
+
+qx::PackedDib CRasterExport::PageDib(int bits, bool deferredMono) const
+{
+    if (!m_pDC)
+        return {};
+    const int w = m_nPageWidth, h = m_nPageHeight;
+    qx::PackedDib dib = qx::PackedDib::Create(w, h, bits);
+    if (dib.isNull())
+        return {};
+    const auto& palette = qx::exporter::ExportPalette;
+    if (bits == 8 || bits == 4) {
+        for (int i = 0; i < (1 << bits); ++i)
+            dib.SetPaletteEntry(i, palette[std::size_t(i)].red, palette[std::size_t(i)].green,
+                                palette[std::size_t(i)].blue);
+    } else if (bits == 1) {
+        dib.SetPaletteEntry(0, 0, 0, 0);
+        dib.SetPaletteEntry(1, 255, 255, 255);
+    }
+    // Pages hold few colours in long runs, so the last answer is kept; pictures on the page can
+    // bring many colours, so every colour's answer is remembered once found.
+    QRgb lastColor = 0;
+    int lastIndex = -1;
+    const int entries = bits == 4 ? 16 : 256;
+    const bool indexed = bits != 24 && (bits != 1 || deferredMono);
+    std::vector<BYTE> answers;
+    std::vector<bool> answered;
+    if (indexed) {
+        try {
+            answers.resize(std::size_t{1} << 24);
+            answered.resize(std::size_t{1} << 24);
+        } catch (const std::bad_alloc&) {
+            return {};
+        }
+    }
+    const auto nearest = [&](QRgb c) {
+        if (lastIndex >= 0 && c == lastColor)
+            return lastIndex;
+        const std::size_t key = c & 0xFFFFFF;
+        if (answered[key]) {
+            lastColor = c;
+            lastIndex = answers[key];
+            return lastIndex;
+        }
+        const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+        int best = 0, bestDistance = std::numeric_limits<int>::max();
+        if (entries == 256) {
+            best = qx::exporter::NearestPaletteIndex(r, g, b);
+        } else {
+            for (int i = 0; i < entries && bestDistance > 0; ++i) {
+                const auto& e = palette[std::size_t(i)];
+                const int d = std::abs(e.red - r) + std::abs(e.green - g) + std::abs(e.blue - b);
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = i;
+                }
+            }
+        }
+        answers[key] = BYTE(best);
+        answered[key] = true;
+        lastColor = c;
+        lastIndex = best;
+        return best;
+    };
+    const int backgroundIndex = qx::exporter::NearestPaletteIndex(
+        GetRValue(m_crBackground), GetGValue(m_crBackground), GetBValue(m_crBackground));
+    for (int y = 0; y < h; ++y) {
+        const auto* src = reinterpret_cast<const QRgb*>(m_Page.constScanLine(y));
+        BYTE* dst = dib.ScanLineFromTop(y);
+        switch (bits) {
+        case 24:
+            for (int x = 0; x < w; ++x) {
+                dst[3 * x] = BYTE(qBlue(src[x]));
+                dst[3 * x + 1] = BYTE(qGreen(src[x]));
+                dst[3 * x + 2] = BYTE(qRed(src[x]));
+            }
+            break;
+        case 8:
+            for (int x = 0; x < w; ++x)
+                dst[x] = BYTE(nearest(src[x]));
+            break;
+        case 4:
+            for (int x = 0; x < w; ++x)
+                dst[x >> 1] |= BYTE(nearest(src[x]) << ((x & 1) ? 0 : 4));
+            break;
+        default:
+            for (int x = 0; x < w; ++x) {
+                const QRgb c = src[x];
+                // The nearer of black and white; a page drawn in colour for a later reduction
+                // keeps only its background white.
+                const bool white =
+                    deferredMono ? nearest(c) == backgroundIndex : qRed(c) + qGreen(c) + qBlue(c) > 382;
+                if (white)
+                    dst[x >> 3] |= BYTE(0x80 >> (x & 7));
+            }
+            break;
+        }
+    }
+    return dib;
+}
+
+COLORREF CRasterExport::AdjustColor(COLORREF color) const
+{
+    color &= 0xFFFFFF;
+    if (!m_bAdjustColors)
+        return color;
+    return qx::util::AdjustColorToBackground(m_crBackground, color) & 0xFFFFFF;
+}
+
+void CRasterExport::UpdatePen()
+{
+    if (!m_pDC)
+        return;
+    const int width = m_nPenWidth < 0 ? 1 : m_nPenWidth;
+    const int style = m_bDashing ? PS_SOLID : m_nPenStyle;
+    m_pDC->SelectPen(qx::DcPen::CreateExt(qx::PS_GEOMETRIC | m_nLineCap | m_nLineJoin | style, width,
+                                          AdjustColor(m_crColor)));
+}
+
+void CRasterExport::UpdateBrush()
+{
+    if (m_pDC)
+        m_pDC->SelectBrush(qx::DcBrush::Solid(AdjustColor(m_crColor)));
+}
+
+HRESULT CRasterExport::SetColor(BYTE red, BYTE green, BYTE blue)
+{
+    const DWORD value = DWORD(red) + 256u * green + 65536u * blue + kPaletteRelative;
+    if (m_bBlackWhite && value != kPaletteRelative && value != (kPaletteRelative | 0xFFFFFF))
+        return S_OK;
+    if (value != m_crColor) {
+        m_crColor = value;
+        UpdatePen();
+        UpdateBrush();
+    }
+    return S_OK;
+}
+
+HRESULT CRasterExport::SetLineWidth(double width)
+{
+    const int pixels = TruncToInt(width + 0.9);
+    if (pixels != m_nPenWidth) {
+        m_nPenWidth = pixels;
+        UpdatePen();
+    }
+    return S_OK;
+}
+
+HRESULT CRasterExport::SetRop2(int rop2)
+{
+    if (m_pDC)
+        m_pDC->SetROP2(rop2);
+    return S_OK;
+}
+
+HRESULT CRasterExport::SetLineType(int lineType)
+{
+    if (m_bWindowsLineStyles) {
+        // Types the table does not know draw solid.
+        const int style = (lineType >= 0 && lineType <= 9) ? kPenStyleOfLineType[lineType] : PS_SOLID;
+        if (style != m_nPenStyle) {
+            m_nPenStyle = style;
+            UpdatePen();
+        }
+        return S_OK;
+    }
+    m_bDashing = 0;
+    m_nDashCount = 0;
+    const bool known = lineType >= 0 && lineType < kUserLineTypes;
+    if (known && m_UserLineTypes[std::size_t(lineType)].defined) {
+        const USERLINETYPE& u = m_UserLineTypes[std::size_t(lineType)];
+        const double factor = (u.length != 0.0 && u.sum != 0) ? u.length / u.sum : 1.0;
+        m_nDashCount = std::clamp(u.count, 0, USERLINETYPE::kMaxElements);
+        for (int i = 0; i < m_nDashCount; ++i)
+            m_nDash[i] = DashLength(u.elements[i] * factor);
+        m_bDashing = m_nDashCount > 0;
+    } else if (known) {
+        // Built-in patterns stretch to the drawing's pattern length, or else grow with the pen
+        // so that wide dashed lines keep their look; single-pixel dots stay dots.
+        const DashPattern& p = kDashPatterns[lineType];
+        const double length = m_UserLineTypes[std::size_t(lineType)].length;
+        const int w = std::max(m_nPenWidth, 1);
+        m_nDashCount = p.count;
+        for (int i = 0; i < p.count; ++i) {
+            const int e = p.elements[i];
+            if (e <= 1)
+                m_nDash[i] = e;
+            else if (length != 0.0)
+                m_nDash[i] = DashLength(length / p.period * e + 0.5);
+            else
+                m_nDash[i] = DashLength(e * 1.5 * w);
+        }
+        m_bDashing = 1;
+    }
+    // Type 9 and types the device does not know draw solid.
+    UpdatePen();
+    return S_OK;
+}
+
+HRESULT CRasterExport::SetFill(int on, COLORREF background, COLORREF foreground, int patternWidth,
+                               int patternHeight, const BYTE* patternBits)
+{
+    CExport::SetFill(on, background, foreground, patternWidth, patternHeight, patternBits);
+    m_pPatternBrush.reset();
+    if (!on)
+        return S_OK;
+    if (patternWidth <= 0 || patternHeight <= 0 || patternWidth > 4096 || patternHeight > 4096 ||
+        !patternBits)
+        return E_FAIL;
+    const std::size_t stride = ((std::size_t(patternWidth) + 15) / 16) * 2;
+    QImage mono =
+        qx::CreateMonoBitmap(patternWidth, patternHeight, patternBits, stride * std::size_t(patternHeight));
+    if (mono.isNull())
+        return E_FAIL;
+    m_pPatternBrush = std::make_shared<const QImage>(std::move(mono));
+    return S_OK;
+}
+
+POINT CRasterExport::ToPixel(double x, double y) const
+{
+    return POINT{TruncToInt(x), TruncToInt(m_dExtent[3] - y)};
+}
+
+bool CRasterExport::ToPixels(const DPOINT* points, std::size_t count)
+{
+    try {
+        m_Points.resize(count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        m_Points[i] = ToPixel(points[i].x, points[i].y);
+    return true;
+}
+
+HRESULT CRasterExport::Line(double x1, double y1, double x2, double y2)
+{
+    if (!m_pDC)
+        return S_OK;
+    POINT p[2] = {ToPixel(x1, y1), ToPixel(x2, y2)};
+    DrawPolyline(p, 2);
+    return S_OK;
+}
+
+HRESULT CRasterExport::Polyline(const DPOINT* points, int count)
+{
+    if (!m_pDC || count <= 0)
+        return S_OK;
+    if (!points)
+        return E_INVALIDARG;
+    if (!ToPixels(points, std::size_t(count)))
+        return E_OUTOFMEMORY;
+    DrawPolyline(m_Points.data(), count);
+    return S_OK;
+}
+
+void CRasterExport::DrawPolyline(POINT* points, int count)
+{
+    if (count < 1)
+        return;
+    // A line of no length still marks its pixel, one to the right.
+    if (count == 2 && points[0] == points[1])
+        points[1].x = points[1].x == std::numeric_limits<int>::max() ? points[1].x : points[1].x + 1;
+    if (!m_bDashing) {
+        m_pDC->Polyline(points, count);
+        return;
+    }
+    DashMoveTo(points[0].x, points[0].y);
+    for (int i = 1; i < count; ++i)
+        DashPolylineTo(points[i].x, points[i].y);
+}
+
+void CRasterExport::DashMoveTo(int x, int y)
+{
+    m_nDashIndex = 0;
+    if (m_nDashCount != 0)
+        m_nDashLeft = m_nDash[0];
+    m_nDashX = x;
+    m_nDashY = y;
+    m_pDC->MoveTo(x, y);
+}
+
+void CRasterExport::DashPolylineTo(int x, int y)
+{
+    if (m_nDashCount != 0) {
+        DashLineTo(x, y);
+        return;
+    }
+    m_pDC->LineTo(x, y);
+    m_nDashX = x;
+    m_nDashY = y;
+}
+
+// A Bresenham walk from the current position that counts the pattern down pixel by pixel, so
+// the pattern runs on across the corners of a polyline. Each dash is drawn as one line.
+void CRasterExport::DashLineTo(int x, int y)
+{
+    const std::int64_t dx = std::int64_t(x) - m_nDashX, dy = std::int64_t(y) - m_nDashY;
+    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    const std::int64_t major = xMajor ? std::llabs(dx) : std::llabs(dy);
+    const std::int64_t minor = xMajor ? std::llabs(dy) : std::llabs(dx);
+    const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+    std::int64_t error = major;
+    for (std::int64_t step = 0; step < major; ++step) {
+        error -= minor;
+        if (error <= 0) {
+            if (xMajor)
+                m_nDashY += sy;
+            else
+                m_nDashX += sx;
+            error += major;
+        }
+        if (xMajor)
+            m_nDashX += sx;
+        else
+            m_nDashY += sy;
+        if (--m_nDashLeft == 0) {
+            m_nDashIndex = (m_nDashIndex + 1) % m_nDashCount;
+            m_nDashLeft = m_nDash[m_nDashIndex];
+            if (m_nDashIndex & 1)
+                m_pDC->LineTo(m_nDashX, m_nDashY);
+            else
+                m_pDC->MoveTo(m_nDashX, m_nDashY);
+            if (step == major - 1)
+                return;
+        }
+    }
+    if ((m_nDashIndex & 1) == 0)
+        m_pDC->LineTo(x, y);
+    m_nDashX = x;
+    m_nDashY = y;
+}
+
+HRESULT CRasterExport::Polygon(const DPOINT* points, int count)
+{
+    if (!m_pDC || count <= 0)
+        return S_OK;
+    if (!points)
+        return E_INVALIDARG;
+    if (!ToPixels(points, std::size_t(count)))
+        return E_OUTOFMEMORY;
+    if (m_pPatternBrush && m_bFill) {
+        m_pDC->SetTextColor(m_crFillForeground);
+        const qx::DcBrush old = m_pDC->SelectBrush(qx::DcBrush::Pattern(m_pPatternBrush));
+        m_pDC->Polygon(m_Points.data(), count);
+        m_pDC->SelectBrush(old);
+    } else {
+        m_pDC->Polygon(m_Points.data(), count);
+    }
+    return S_OK;
+}
+
+HRESULT CRasterExport::Circle(double cx, double cy, double radius, BYTE filled)
+{
+    if (!m_pDC)
+        return S_OK;
+    const double h = m_dExtent[3];
+    const qx::DcBrush old = filled ? m_pDC->GetBrush() : m_pDC->SelectBrush(qx::DcBrush::Null());
+    m_pDC->Ellipse(TruncToInt(cx - radius), TruncToInt(h - cy - radius), TruncToInt(cx + radius),
+                   TruncToInt(h - cy + radius));
+    if (!filled)
+        m_pDC->SelectBrush(old);
+    return S_OK;
+}
+
+HRESULT CRasterExport::Rectangle(double x1, double y1, double x2, double y2, BYTE filled)
+{
+    if (!m_pDC)
+        return S_OK;
+    const double h = m_dExtent[3];
+    const double top = std::min(h - y1, h - y2), bottom = std::max(h - y1, h - y2);
+    const qx::DcBrush old = filled ? m_pDC->GetBrush() : m_pDC->SelectBrush(qx::DcBrush::Null());
+    m_pDC->Rectangle(TruncToInt(std::min(x1, x2)), TruncToInt(top), TruncToInt(std::max(x1, x2)),
+                     TruncToInt(bottom));
+    if (!filled)
+        m_pDC->SelectBrush(old);
+    return S_OK;
+}
+
+HRESULT CRasterExport::DrawOutlines(const DPOINT* points, const int* counts, int outlineCount,
+                                    void (qx::CDeviceContext::*draw)(const POINT*, const int*, int))
+{
+    if (!m_pDC || outlineCount <= 0)
+        return S_OK;
+    if (!points || !counts)
+        return E_INVALIDARG;
+    std::size_t total = 0;
+    for (int i = 0; i < outlineCount; ++i)
+        total += std::size_t(std::max(counts[i], 0));
+    if (!ToPixels(points, total))
+        return E_OUTOFMEMORY;
+    (m_pDC.get()->*draw)(m_Points.data(), counts, outlineCount);
+    return S_OK;
+}
+
+HRESULT CRasterExport::PolyPolygon(const DPOINT* points, const int* counts, int polygonCount)
+{
+    return DrawOutlines(points, counts, polygonCount, &qx::CDeviceContext::PolyPolygon);
+}
+
+HRESULT CRasterExport::PolyPolyline(const DPOINT* points, const int* counts, int polylineCount)
+{
+    return DrawOutlines(points, counts, polylineCount, &qx::CDeviceContext::PolyPolyline);
+}
+
+HRESULT CRasterExport::SetFillMode(int mode)
+{
+    if (m_pDC)
+        m_pDC->SetPolyFillMode(mode);
+    return S_OK;
+}
+
+HRESULT CRasterExport::Image(double x1, double y1, double x2, double y2, const BYTE* dib, std::size_t dibSize,
+                             DWORD rop, int transparent)
+{
+    if (!m_pDC || !dib)
+        return S_OK;
+    // The layout (colour table by its used-colour count, then the rows) is taken from the
+    // header itself; a block it does not fit draws nothing.
+    const qx::PackedDib source = qx::PackedDib::FromBytes(dib, dibSize);
+    if (source.isNull() || source.Width() <= 0 || source.RowCount() <= 0)
+        return S_OK;
+    const double h = m_dExtent[3];
+    const double left = std::min(x1, x2), right = std::max(x1, x2);
+    const double top = std::min(h - y1, h - y2), bottom = std::max(h - y1, h - y2);
+    const std::int64_t width = std::int64_t(TruncToInt(right - left)) + 1;
+    const std::int64_t height = std::int64_t(TruncToInt(bottom - top)) + 1;
+    if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
+        return S_OK;
+    const int x = TruncToInt(left), y = TruncToInt(top);
+    const int bits = source.BitCount();
+
+    if (m_nOutputBits == 1 && (bits == 24 || bits == 8)) {
+        // Colour pictures on a black-and-white page are dithered at the size they take there, so
+        // the dots are page pixels; a grey copy too large for memory is dithered as it is.
+        qx::PackedDib grey;
+        if (bits == 24 && std::uint64_t(width) * std::uint64_t(height) <= PageRasterBudget())
+            grey = qx::model::ScalePackedDibToGray(source, double(width) / source.Width(),
+                                                   double(height) / source.RowCount());
+        const qx::PackedDib dithered = qx::model::DitherDib(grey.isNull() ? source : grey, 1);
+        if (!dithered.isNull())
+            m_pDC->StretchDIBits(x, y, int(width), int(height), 0, 0, dithered.Width(), dithered.RowCount(),
+                                 dithered, rop);
+        return S_OK;
+    }
+    if (theSettings.TransparentRasterExport && transparent) {
+        const HRESULT hr = DrawTransparentDib(*m_pDC, x1, h - y1, x2, h - y2, dib, dibSize, rop);
+        if (hr >= 0)
+            return hr;
+    }
+    m_pDC->StretchDIBits(x, y, int(width), int(height), 0, 0, source.Width(), source.RowCount(), source, rop);
+    return S_OK;
+}

@@ -1,0 +1,132 @@
+// The output device that draws a page into a bitmap in memory, for the raster file writers. A
+// writer sets the page raster up (CreatePageRaster) at Begin or SetPageExtent, lets this class
+// draw the replayed primitives into it and encodes the page at NewPage or End, reading it as a
+// packed DIB of the page's depth (PageDib).
+//
+// The page is drawn on a 32-bit image whatever depth the file gets: 8- and 4-bit pages are
+// reduced to the nearest entries of the export palette when they are read, 1-bit pages to black
+// and white. Text reaches the device as strokes, arcs as polylines, hatches as two-point lines.
+#pragma once
+
+#include "export/Export.h"
+#include "platform/DeviceContext.h"
+#include "platform/PackedDib.h"
+
+#include <QImage>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CRasterExport : public CExport
+{
+  public:
+    static constexpr int kMaxDashElements = 32;
+
+    CRasterExport();
+    ~CRasterExport() override;
+
+    HRESULT SetColor(BYTE red, BYTE green, BYTE blue) override;
+    HRESULT SetLineWidth(double width) override;
+    HRESULT SetRop2(int rop2) override;
+    HRESULT SetLineType(int lineType) override;
+    HRESULT SetFill(int on, COLORREF background, COLORREF foreground, int patternWidth, int patternHeight,
+                    const BYTE* patternBits) override;
+    HRESULT Line(double x1, double y1, double x2, double y2) override;
+    HRESULT Polyline(const DPOINT* points, int count) override;
+    HRESULT Polygon(const DPOINT* points, int count) override;
+    HRESULT Circle(double cx, double cy, double radius, BYTE filled) override;
+    HRESULT Rectangle(double x1, double y1, double x2, double y2, BYTE filled) override;
+    HRESULT PolyPolygon(const DPOINT* points, const int* counts, int polygonCount) override;
+    HRESULT PolyPolyline(const DPOINT* points, const int* counts, int polylineCount) override;
+    HRESULT Image(double x1, double y1, double x2, double y2, const BYTE* dib, std::size_t dibSize, DWORD rop,
+                  int transparent) override;
+    HRESULT SetFillMode(int mode) override;
+
+    // The page drawn so far, as the page's depth stores it (bottom-up rows; 8 and 4 bits with the
+    // export palette, 1 bit with entry 0 black and entry 1 white). Null without a page or when
+    // memory runs out.
+    qx::PackedDib PageDib() const { return PageDib(m_nPageBits, false); }
+    int GetPageWidth() const { return m_nPageWidth; }
+    int GetPageHeight() const { return m_nPageHeight; }
+    int GetPageBits() const { return m_nPageBits; }
+    int GetOutputBits() const { return m_nOutputBits; }
+    bool HasPage() const { return m_pDC != nullptr; }
+
+    // The depth the "RasterBitsPerPixel" setting asks for: 1, 4, 8 or 24; anything else the
+    // default 8.
+    static int RasterBitsSetting();
+    // Bytes a page raster of this size may take: the page and its encoded copy must both fit.
+    static std::uint64_t PageRasterBudget();
+
+  protected:
+    // How a writer wants its page raster.
+    struct PageVariant
+    {
+        int pageBits = 8;          // depth of the picture drawn (1, 4, 8, 24)
+        int outputBits = 8;        // depth the writer encodes
+        bool blackWhite = false;   // SetColor takes only black and white
+        bool keepSameSize = false; // a repeated call with the same size keeps the page
+    };
+
+    // Builds the page raster for the extent: width trunc(x1 + 0.9), height trunc(y1 + 0.9),
+    // filled with the background colour, pen and brush of the current colour selected.
+    // E_OUTOFMEMORY when the page would pass the memory budget or a size the writer's format
+    // cannot hold (checked before anything is allocated), or when memory runs out.
+    HRESULT CreatePageRaster(double x0, double y0, double x1, double y1, const PageVariant& variant);
+    // The Begin of the single-page writers: creates the output privately (E_FAIL when the folder
+    // takes no file) and builds the page raster; on a failure no file is left.
+    HRESULT BeginRasterFile(const QString& path, int pageCount, double x0, double y0, double x1, double y1,
+                            const PageVariant& variant);
+    // The start of their End: hands out the finished page and gives up the drawing surface.
+    // E_FAIL without an output, E_OUTOFMEMORY without a page; either way the output is dropped.
+    HRESULT TakePage(qx::PackedDib& page);
+    // Whether the writer's file can hold a page of this size and depth (16-bit header fields,
+    // 32-bit file sizes). The base holds any.
+    virtual bool PageFitsFormat(std::int64_t width, std::int64_t height, int bits) const;
+    // Fills the whole page with the background colour again.
+    void ClearPage();
+    // Gives the page and its drawing objects up.
+    void ReleasePage();
+    // The page at another depth; deferredMono turns every pixel but the background's black.
+    qx::PackedDib PageDib(int bits, bool deferredMono) const;
+
+    qx::CDeviceContext* Dc() const { return m_pDC.get(); }
+
+  private:
+    COLORREF AdjustColor(COLORREF color) const;
+    void UpdatePen();
+    void UpdateBrush();
+    POINT ToPixel(double x, double y) const;
+    bool ToPixels(const DPOINT* points, std::size_t count);
+    // Several outlines drawn in one call of the drawing surface (undashed).
+    HRESULT DrawOutlines(const DPOINT* points, const int* counts, int outlineCount,
+                         void (qx::CDeviceContext::*draw)(const POINT*, const int*, int));
+    void DrawPolyline(POINT* points, int count);
+    void DashMoveTo(int x, int y);
+    void DashPolylineTo(int x, int y);
+    void DashLineTo(int x, int y);
+
+    QImage m_Page;
+    std::unique_ptr<qx::CDeviceContext> m_pDC;
+    int m_nPageWidth = 0;
+    int m_nPageHeight = 0;
+    int m_nPenStyle = qx::PS_SOLID;
+    // 0x02BBGGRR, as the colour was asked for (the adjustment is made per pen and brush).
+    DWORD m_crColor = 0x02000000;
+    int m_nPenWidth = 0;
+    double m_dExtent[4] = {};
+    int m_nPageBits = 0;
+    int m_nOutputBits = 8;
+    int m_bBlackWhite = 0;
+    std::shared_ptr<const QImage> m_pPatternBrush;
+    std::vector<POINT> m_Points;
+
+    // Dashes of the device's own line types, in pixels; even elements are dashes.
+    int m_bDashing = 0;
+    int m_nDash[kMaxDashElements] = {};
+    int m_nDashCount = 0;
+    int m_nDashIndex = 0;
+    int m_nDashLeft = 0;
+    int m_nDashX = 0;
+    int m_nDashY = 0;
+};

@@ -1,0 +1,193 @@
+#include "export/raster/TiffExport.h"
+
+#include "app/Settings.h"
+#include "util/PathHelpers.h"
+
+#include <QFile>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int kMonoCompressions[] = {COMPRESSION_NONE, COMPRESSION_CCITTFAX3, COMPRESSION_CCITTFAX4,
+                                     COMPRESSION_LZW, COMPRESSION_PACKBITS};
+constexpr int kColorCompressions[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS};
+
+template <std::size_t N> int Offered(int value, const int (&offered)[N], int fallback)
+{
+    return std::find(std::begin(offered), std::end(offered), value) != std::end(offered) ? value : fallback;
+}
+
+} // namespace
+
+CTiffExport::CTiffExport() = default;
+
+CTiffExport::~CTiffExport()
+{
+    CloseTiff();
+}
+
+int CTiffExport::MonoCompression()
+{
+    return Offered(theSettings.TiffMonoCompression, kMonoCompressions, COMPRESSION_CCITTFAX4);
+}
+
+int CTiffExport::ColorCompression()
+{
+    return Offered(theSettings.TiffColorCompression, kColorCompressions, COMPRESSION_LZW);
+}
+
+void CTiffExport::CloseTiff()
+{
+    if (m_pTiff) {
+        TIFFClose(m_pTiff);
+        m_pTiff = nullptr;
+    }
+}
+
+HRESULT CTiffExport::SetPageExtent(double x0, double y0, double x1, double y1)
+{
+    // Pages with pictures that only combine correctly in colour are drawn at 8 bits and reduced
+    // to black and white when they are written.
+    const int bits = m_bDeferredMonochrome ? 8 : RasterBitsSetting();
+    return CreatePageRaster(x0, y0, x1, y1, {bits, bits, false, true});
+}
+
+HRESULT CTiffExport::Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount)
+{
+    CloseTiff();
+    Output().Discard();
+    SetOutput(path, pageCount);
+    m_nPagesWritten = 0;
+    if (FAILED(SetPageExtent(x0, y0, x1, y1)))
+        return E_OUTOFMEMORY;
+    if (FAILED(Output().Open(path)))
+        return E_FAIL;
+    // The library writes the private file by its own name.
+    QByteArray name;
+    if (!qx::util::GetShortPathA(Output().TempPath(), name))
+        name = QFile::encodeName(Output().TempPath());
+    m_pTiff = TIFFOpen(name.constData(), theSettings.IntelTiff ? "wl" : "wb");
+    if (!m_pTiff) {
+        Output().Discard();
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT CTiffExport::NewPage()
+{
+    if (!m_pTiff || !HasPage())
+        return E_FAIL;
+    const bool deferred = m_bDeferredMonochrome != 0;
+    const int depth = deferred ? 1 : GetPageBits();
+    const int compression = depth == 1 ? MonoCompression() : ColorCompression();
+    const qx::PackedDib page = PageDib(depth, deferred);
+    if (page.isNull()) {
+        Output().SetFailed();
+        return E_OUTOFMEMORY;
+    }
+    const int width = page.Width(), height = page.RowCount();
+    const bool invert = theSettings.InvertRaster != 0;
+    TIFF* tif = m_pTiff;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(height));
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 24) {
+        CloseTiff();
+        Output().SetFailed();
+        return E_FAIL;
+    }
+    const int photometric = depth == 1    ? PHOTOMETRIC_MINISWHITE
+                            : depth == 24 ? PHOTOMETRIC_RGB
+                                          : PHOTOMETRIC_PALETTE;
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, depth == 24 ? 8 : depth);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, depth == 24 ? 3 : 1);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    if (depth == 1)
+        TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    std::vector<std::uint16_t> red, green, blue;
+    if (photometric == PHOTOMETRIC_PALETTE) {
+        const int entries = 1 << depth;
+        red.resize(std::size_t(entries));
+        green.resize(std::size_t(entries));
+        blue.resize(std::size_t(entries));
+        for (int i = 0; i < entries; ++i) {
+            const DWORD quad = page.PaletteEntry(i) & 0xFFFFFF;
+            DWORD r = (quad >> 16) & 0xFF, g = (quad >> 8) & 0xFF, b = quad & 0xFF;
+            // A negative swaps paper and ink: white and black trade places.
+            if (invert && quad == 0xFFFFFF)
+                r = g = b = 0;
+            else if (invert && quad == 0)
+                r = g = b = 0xFF;
+            red[std::size_t(i)] = std::uint16_t(r * 256);
+            green[std::size_t(i)] = std::uint16_t(g * 256);
+            blue[std::size_t(i)] = std::uint16_t(b * 256);
+        }
+        TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    }
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, double(m_nUnitsPerInch));
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, double(m_nUnitsPerInch));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_SOFTWARE, "Quorvex");
+    TIFFSetField(tif, TIFFTAG_ARTIST, "Oltrane Systemworks");
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+
+    // The page's 1-bit rows hold 1 for white; the file says 0 is white, so they are inverted
+    // unless the user asks for a negative.
+    const bool invertRows = depth == 1 && !invert;
+    std::vector<BYTE> row;
+    try {
+        row.resize(page.Stride());
+    } catch (const std::bad_alloc&) {
+        Output().SetFailed();
+        return E_OUTOFMEMORY;
+    }
+    bool ok = true;
+    for (int y = 0; y < height && ok; ++y) {
+        const BYTE* src = page.ScanLineFromTop(y);
+        if (depth == 24) {
+            for (int x = 0; x < width; ++x) {
+                row[std::size_t(3 * x)] = src[3 * x + 2];
+                row[std::size_t(3 * x + 1)] = src[3 * x + 1];
+                row[std::size_t(3 * x + 2)] = src[3 * x];
+            }
+        } else if (invertRows) {
+            for (std::size_t i = 0; i < row.size(); ++i)
+                row[i] = BYTE(~src[i]);
+        } else {
+            std::copy_n(src, row.size(), row.begin());
+        }
+        ok = TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0) == 1;
+    }
+    ok = TIFFWriteDirectory(tif) == 1 && ok;
+    ClearPage();
+    if (!ok) {
+        Output().SetFailed();
+        return E_FAIL;
+    }
+    ++m_nPagesWritten;
+    return S_OK;
+}
+
+HRESULT CTiffExport::End()
+{
+    ReleasePage();
+    if (!m_pTiff) {
+        Output().Discard();
+        return E_FAIL;
+    }
+    const bool flushed = TIFFFlush(m_pTiff) == 1;
+    CloseTiff();
+    if (!flushed || m_nPagesWritten == 0) {
+        Output().Discard();
+        return E_FAIL;
+    }
+    return Output().Commit();
+}

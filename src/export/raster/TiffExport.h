@@ -1,0 +1,35 @@
+// TIFF files: every page of a document as one directory of one file, at the raster output depth,
+// compressed as the settings say (one choice for 1-bit pages, one for the others).
+#pragma once
+
+#include "export/raster/RasterExport.h"
+
+struct tiff;
+
+class CTiffExport : public CRasterExport
+{
+  public:
+    CTiffExport();
+    ~CTiffExport() override;
+
+    // Builds the first page raster and creates the output privately; E_FAIL when the file
+    // cannot be created, E_OUTOFMEMORY when the page cannot be had.
+    HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount) override;
+    // Rebuilds the page raster only when the page's pixel size changes.
+    HRESULT SetPageExtent(double x0, double y0, double x1, double y1) override;
+    // Writes the page as the next directory and clears the page for the one that follows.
+    HRESULT NewPage() override;
+    // Closes the file and gives it its name; E_FAIL, and no file, when any page was lost or no
+    // page was written.
+    HRESULT End() override;
+
+    // The compression numbers the settings may choose; any other value takes the default.
+    static int MonoCompression();
+    static int ColorCompression();
+
+  private:
+    void CloseTiff();
+
+    tiff* m_pTiff = nullptr;
+    int m_nPagesWritten = 0;
+};

@@ -1,0 +1,306 @@
+// The raster device: pens, dashes, colours on black-and-white pages, pictures, patterns and the
+// size checks of the page raster.
+#include "ExportTestSupport.h"
+#include "RasterTestSupport.h"
+#include "app/Settings.h"
+#include "export/raster/BMPExport.h"
+#include "export/raster/CalsExport.h"
+#include "export/raster/JPEGExport.h"
+#include "export/raster/PCXExport.h"
+#include "export/raster/PNGExport.h"
+#include "export/raster/RasterExport.h"
+#include "export/raster/TiffExport.h"
+#include "platform/PackedDib.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using qx::test::TestPage;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+
+// Lengths of the alternating inked and blank runs along a row, from the first inked pixel on.
+std::vector<int> Runs(const QImage& page, int y, int from, int to)
+{
+    std::vector<int> runs;
+    int x = from;
+    while (x < to && page.pixel(x, y) == kWhite)
+        ++x;
+    while (x < to) {
+        const bool inked = page.pixel(x, y) != kWhite;
+        int n = 0;
+        while (x < to && (page.pixel(x, y) != kWhite) == inked) {
+            ++n;
+            ++x;
+        }
+        runs.push_back(n);
+    }
+    return runs;
+}
+
+// The first `n` runs, so that a pattern cut by the line's end does not count.
+std::vector<int> First(std::vector<int> runs, std::size_t n)
+{
+    runs.resize(std::min(runs.size(), n));
+    return runs;
+}
+
+TEST(RasterDevice, LineWidthsRoundUpFromNineTenths)
+{
+    struct Case
+    {
+        double width;
+        int rows;
+    };
+    for (const Case c : {Case{0.05, 1}, Case{0.1, 1}, Case{2.2, 3}, Case{4.0, 4}}) {
+        TestPage dev;
+        ASSERT_EQ(dev.Make(100, 40, 24), S_OK);
+        dev.SetLineAttributes(1, 0, 1); // flat ends: only the width shows across the line
+        dev.SetLineWidth(c.width);
+        dev.Line(10, 20, 90, 20);
+        const QImage page = dev.Picture();
+        int rows = 0;
+        for (int y = 0; y < 40; ++y)
+            rows += page.pixel(50, y) != kWhite;
+        EXPECT_EQ(rows, c.rows) << c.width;
+    }
+}
+
+TEST(RasterDevice, LineOfNoLengthMarksItsPixel)
+{
+    TestPage dev;
+    ASSERT_EQ(dev.Make(40, 40, 24), S_OK);
+    const DPOINT pts[2] = {{10, 20}, {10, 20}};
+    dev.Polyline(pts, 2);
+    const QImage page = dev.Picture();
+    EXPECT_NE(page.pixel(10, 20), kWhite);
+    EXPECT_EQ(page.pixel(12, 20), kWhite);
+    EXPECT_EQ(page.pixel(9, 20), kWhite);
+}
+
+TEST(RasterDevice, DashPatternsScaleWithPenOrPatternLength)
+{
+    struct Case
+    {
+        const char* name;
+        int lineType;
+        double patternLength;
+        std::vector<int> userElements; // a user line type of that number when not empty
+        double penWidth;
+        std::vector<int> runs;
+    };
+    const Case cases[] = {
+        {"type 2, thin pen", 2, 0, {}, 1, {12, 12, 12, 12}},
+        {"type 2, 3-pixel pen", 2, 0, {}, 3, {36, 36, 36}},
+        {"type 0 dots", 0, 0, {}, 1, {1, 24, 1, 24}},
+        {"type 4 over 190 pixels", 4, 190, {}, 1, {100, 40, 1, 40, 100}},
+        {"user type over 30 pixels", 3, 30, {2, 1}, 1, {20, 10, 20, 10}},
+        {"user type, no length", 3, 0, {2, 1}, 1, {2, 1, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        TestPage dev;
+        ASSERT_EQ(dev.Make(400, 40, 24), S_OK);
+        dev.SetLineAttributes(1, 0, 1);
+        dev.SetLineWidth(c.penWidth - 0.5);
+        dev.SetUserLineTypeLength(c.lineType, c.patternLength);
+        if (!c.userElements.empty())
+            dev.DefineUserLineType(c.lineType, int(c.userElements.size()), c.userElements.data());
+        dev.SetLineType(c.lineType);
+        dev.Line(0, 20, 399, 20);
+        EXPECT_EQ(First(Runs(dev.Picture(), 20, 0, 399), c.runs.size()), c.runs) << c.name;
+    }
+}
+
+TEST(RasterDevice, DashRunsOnAcrossPolylineCorners)
+{
+    TestPage dev;
+    ASSERT_EQ(dev.Make(200, 40, 24), S_OK);
+    dev.SetLineType(2);
+    // The first segment ends 6 pixels into a 12-pixel dash; the dash goes on for 6 more.
+    const DPOINT pts[3] = {{0, 20}, {6, 20}, {100, 20}};
+    dev.Polyline(pts, 3);
+    EXPECT_EQ(First(Runs(dev.Picture(), 20, 0, 100), 3), (std::vector<int>{12, 12, 12}));
+}
+
+TEST(RasterDevice, SystemLineStylesReplaceOwnDashes)
+{
+    TestPage dev;
+    ASSERT_EQ(dev.Make(200, 40, 24), S_OK);
+    dev.SetUseWindowsLineStyles(1);
+    const int elements[2] = {50, 50};
+    dev.DefineUserLineType(6, 2, elements);
+    dev.SetLineType(6);
+    dev.Line(0, 20, 199, 20);
+    // Dash-dot-dot: a long dash and two short dots, not the user type's 50/50.
+    const std::vector<int> runs = First(Runs(dev.Picture(), 20, 0, 199), 6);
+    ASSERT_EQ(runs.size(), 6u);
+    EXPECT_GT(runs[0], runs[2]);
+    EXPECT_EQ(runs[2], runs[4]);
+    EXPECT_LT(runs[0], 50);
+}
+
+TEST(RasterDevice, BlackAndWhitePagesDrawEveryColourBlackButWhite)
+{
+    struct Case
+    {
+        const char* name;
+        bool blackWhite;
+        BYTE r, g, b;
+        bool inked;
+    };
+    const Case cases[] = {
+        {"flagged, red", true, 255, 0, 0, true},
+        {"flagged, light grey", true, 240, 240, 240, true},
+        {"flagged, white", true, 255, 255, 255, false},
+        {"unflagged, dark red", false, 160, 0, 0, true},
+        {"unflagged, light grey", false, 240, 240, 240, false},
+    };
+    for (const Case& c : cases) {
+        TestPage dev;
+        ASSERT_EQ(dev.Make(60, 40, 1, c.blackWhite), S_OK);
+        // A black band first, so that white paint shows too.
+        dev.SetLineWidth(10);
+        dev.Line(0, 20, 59, 20);
+        dev.SetColor(c.r, c.g, c.b);
+        dev.Line(10, 20, 49, 20);
+        EXPECT_EQ(dev.Picture().pixel(30, 20) != kWhite, c.inked) << c.name;
+    }
+}
+
+// A packed DIB of one colour.
+qx::PackedDib SolidDib(int width, int height, int bits, int r, int g, int b)
+{
+    qx::PackedDib dib = qx::PackedDib::Create(width, height, bits, bits == 8 ? 2 : 0);
+    if (bits == 8) {
+        dib.SetPaletteEntry(0, 0, 0, 0);
+        dib.SetPaletteEntry(1, r, g, b);
+    }
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = dib.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            if (bits == 8) {
+                row[x] = 1;
+            } else {
+                row[3 * x] = BYTE(b);
+                row[3 * x + 1] = BYTE(g);
+                row[3 * x + 2] = BYTE(r);
+            }
+        }
+    }
+    return dib;
+}
+
+TEST(RasterDevice, PicturesAreDitheredOnlyOnBlackAndWhitePages)
+{
+    {
+        // Mid grey is nearer white, so only a dither can show it as a mix.
+        TestPage dev;
+        ASSERT_EQ(dev.Make(64, 64, 1), S_OK);
+        const qx::PackedDib grey = SolidDib(16, 16, 24, 128, 128, 128);
+        dev.Image(0, 64, 63, 1, grey.data(), grey.size(), SRCCOPY, 0);
+        const QImage page = dev.Picture();
+        int black = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                black += page.pixel(x, y) != kWhite;
+        EXPECT_GT(black, 64 * 64 / 4);
+        EXPECT_LT(black, 64 * 64 * 3 / 4);
+    }
+    {
+        // An 8-bit picture with a short colour table on a colour page keeps its colour: its rows
+        // are found after the two entries it declares.
+        TestPage dev;
+        ASSERT_EQ(dev.Make(64, 64, 24), S_OK);
+        const qx::PackedDib green = SolidDib(8, 8, 8, 10, 200, 30);
+        dev.Image(0, 64, 63, 1, green.data(), green.size(), SRCCOPY, 0);
+        const QImage page = dev.Picture();
+        EXPECT_EQ(page.pixel(5, 5), qRgb(10, 200, 30));
+        EXPECT_EQ(page.pixel(60, 60), qRgb(10, 200, 30));
+    }
+}
+
+TEST(RasterDevice, TransparentPicturesLeaveTheirWhiteOutWhenAsked)
+{
+    qx::test::SettingsRestore restore{&theSettings.TransparentRasterExport};
+    qx::PackedDib picture = SolidDib(4, 4, 24, 255, 255, 255);
+    picture.ScanLine(0)[0] = picture.ScanLine(0)[1] = picture.ScanLine(0)[2] = 0; // one black pixel
+    for (const int trb : {1, 0}) {
+        theSettings.TransparentRasterExport = trb;
+        TestPage dev;
+        ASSERT_EQ(dev.Make(40, 40, 24), S_OK);
+        dev.SetColor(255, 0, 0);
+        const DPOINT square[5] = {{0, 0}, {39, 0}, {39, 39}, {0, 39}, {0, 0}};
+        dev.Polygon(square, 5);
+        dev.Image(0, 40, 39, 1, picture.data(), picture.size(), SRCCOPY, 1);
+        const QImage page = dev.Picture();
+        EXPECT_EQ(page.pixel(20, 5), trb ? qRgb(255, 0, 0) : qRgb(255, 255, 255)) << trb;
+        EXPECT_EQ(page.pixel(2, 37), qRgb(0, 0, 0)) << trb;
+    }
+}
+
+TEST(RasterDevice, PatternFillsPaintTheirSetBitsInTheFillColour)
+{
+    TestPage dev;
+    ASSERT_EQ(dev.Make(32, 32, 24), S_OK);
+    // 8 x 2 pattern: the top row all clear (fill colour), the second all set (paper).
+    const BYTE bits[4] = {0x00, 0x00, 0xFF, 0x00};
+    ASSERT_EQ(dev.SetFill(1, 0xFFFFFF, RGB(0, 0, 255), 8, 2, bits), S_OK);
+    const DPOINT square[5] = {{0, 0}, {32, 0}, {32, 32}, {0, 32}, {0, 0}};
+    dev.Polygon(square, 5);
+    dev.SetFill(0, 0, 0, 0, 0, nullptr);
+    const QImage page = dev.Picture();
+    int blue = 0, white = 0;
+    for (int y = 4; y < 28; ++y) {
+        blue += page.pixel(16, y) == qRgb(0, 0, 255);
+        white += page.pixel(16, y) == qRgb(255, 255, 255);
+    }
+    EXPECT_EQ(blue, 12);
+    EXPECT_EQ(white, 12);
+}
+
+TEST(RasterDevice, PolyPolygonsLeaveTheirHolesOpen)
+{
+    TestPage dev;
+    ASSERT_EQ(dev.Make(40, 40, 24), S_OK);
+    dev.SetColor(0, 128, 0);
+    const DPOINT rings[10] = {{2, 2},   {38, 2},  {38, 38}, {2, 38},  {2, 2},
+                              {12, 12}, {28, 12}, {28, 28}, {12, 28}, {12, 12}};
+    const int counts[2] = {5, 5};
+    ASSERT_EQ(dev.PolyPolygon(rings, counts, 2), S_OK);
+    const QImage page = dev.Picture();
+    EXPECT_EQ(page.pixel(6, 20), qRgb(0, 128, 0));
+    EXPECT_EQ(page.pixel(20, 20), kWhite);
+}
+
+TEST(RasterDevice, PagesBeyondMemoryOrTheFormatAreRefusedBeforeAnyFile)
+{
+    qx::test::SettingsRestore restore{&theSettings.RasterBitsPerPixel};
+    theSettings.RasterBitsPerPixel = 8;
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<CExport>()> make;
+        double width, height;
+    };
+    const Case cases[] = {
+        {"any writer, a page of terabytes", [] { return std::make_unique<CBMPExport>(); }, 1e6, 1e6},
+        {"PCX wider than 16 bits", [] { return std::make_unique<CPCXExport>(); }, 65537, 2},
+        {"CALS wider than six digits", [] { return std::make_unique<CCalsExport>(); }, 1000000, 2},
+        {"JPEG wider than the library", [] { return std::make_unique<CJPEGExport>(); }, 65501, 2},
+        {"TIFF, a page of terabytes", [] { return std::make_unique<CTiffExport>(); }, 4e6, 4e6},
+    };
+    for (const Case& c : cases) {
+        const QString out = dir.filePath("refused");
+        auto dev = c.make();
+        EXPECT_EQ(dev->Begin(out, 0, 0, c.width, c.height, 1), E_OUTOFMEMORY) << c.name;
+        EXPECT_TRUE(QDir(dir.path()).isEmpty()) << c.name;
+    }
+}
+
+} // namespace

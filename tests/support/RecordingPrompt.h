@@ -1,0 +1,29 @@
+// A prompt that keeps the texts of the messages shown while it is installed and answers with the
+// default, as an unattended run does; the remarks such a run writes to stderr are kept apart.
+#pragma once
+
+#include "platform/Prompt.h"
+
+#include <QStringList>
+
+namespace qx::test {
+
+class RecordingPrompt : public qx::Prompt {
+public:
+    RecordingPrompt() { qx::SetPrompt(this); }
+    ~RecordingPrompt() override { qx::SetPrompt(nullptr); }
+    RecordingPrompt(const RecordingPrompt&) = delete;
+    RecordingPrompt& operator=(const RecordingPrompt&) = delete;
+
+    qx::PromptAnswer Ask(const QString& text, const QString&, qx::PromptButtons, qx::PromptIcon,
+                         qx::PromptAnswer defaultAnswer) override
+    {
+        texts.append(text);
+        return defaultAnswer;
+    }
+    void Note(const QString& text) override { notes.append(text); }
+    QStringList texts;
+    QStringList notes;
+};
+
+} // namespace qx::test
