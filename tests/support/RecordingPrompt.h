@@ -1,5 +1,6 @@
-// A prompt that keeps the texts of the messages shown while it is installed and answers with the
-// default, as an unattended run does; the remarks such a run writes to stderr are kept apart.
+// A prompt that keeps the texts and captions of the messages shown while it is installed and
+// answers with the default, as an unattended run does; the remarks such a run writes to stderr
+// are kept apart.
 #pragma once
 
 #include "platform/Prompt.h"
@@ -15,14 +16,16 @@ public:
     RecordingPrompt(const RecordingPrompt&) = delete;
     RecordingPrompt& operator=(const RecordingPrompt&) = delete;
 
-    qx::PromptAnswer Ask(const QString& text, const QString&, qx::PromptButtons, qx::PromptIcon,
+    qx::PromptAnswer Ask(const QString& text, const QString& caption, qx::PromptButtons, qx::PromptIcon,
                          qx::PromptAnswer defaultAnswer) override
     {
         texts.append(text);
+        captions.append(caption);
         return defaultAnswer;
     }
     void Note(const QString& text) override { notes.append(text); }
     QStringList texts;
+    QStringList captions;
     QStringList notes;
 };
 
