@@ -5,6 +5,7 @@
 
 #include "util/Geometry.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -38,6 +39,25 @@ public:
     // The record's target nearest in check order, if one lies within t.
     std::optional<SnapPoint> Check(const std::int32_t* r, int op, bool inText, double t) const
     {
+        // Every target of a line or rectangle lies in its corners' box, every one of a circle or
+        // arc within its radius of the centre: a point farther off is skipped without measuring.
+        switch (op) {
+        case REC_LINE:
+        case REC_RECTANGLE:
+        case REC_FILLEDRECTANGLE:
+            if (OutsideBox(std::min(r[2], r[4]), std::min(r[3], r[5]), std::max(r[2], r[4]), std::max(r[3], r[5]), t))
+                return std::nullopt;
+            break;
+        case REC_CIRCLE:
+        case REC_ARC: {
+            const double reach = std::fabs(static_cast<double>(r[4]));
+            if (OutsideBox(r[2] - reach, r[3] - reach, r[2] + reach, r[3] + reach, t))
+                return std::nullopt;
+            break;
+        }
+        default:
+            break;
+        }
         switch (op) {
         case REC_LINE:
             if (auto p = Vertices(std::array{POINT{r[2], r[3]}, POINT{r[4], r[5]}}, t))
@@ -58,7 +78,7 @@ public:
             if (inText && op != REC_POLYPOLYGON)
                 return std::nullopt;
             const std::int32_t* box = r + (op == REC_POLYPOLYGON ? 4 : 3);
-            if (m_x < box[0] - t || m_x > box[2] + t || m_y < box[1] - t || m_y > box[3] + t)
+            if (OutsideBox(box[0], box[1], box[2], box[3], t))
                 return std::nullopt;
             const std::span<const POINT> pts = RecordPoints(r);
             if (auto p = Vertices(pts, t))
@@ -73,6 +93,11 @@ public:
     }
 
 private:
+    bool OutsideBox(double x0, double y0, double x1, double y1, double t) const
+    {
+        return m_x < x0 - t || m_x > x1 + t || m_y < y0 - t || m_y > y1 + t;
+    }
+
     bool Near(double px, double py, double t) const { return PointDistance(m_x, m_y, px, py) < t; }
 
     bool OnCircle(double cx, double cy, double radius, double t) const
