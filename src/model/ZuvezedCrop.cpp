@@ -180,8 +180,10 @@ HRESULT CZuvezed::CropPage(const RECT& rect, int page)
         p->firstBlock = m_currentBlock;
         ResetExtents();
         hr = ReplayCropped(old, r.left, r.bottom, w, h, r);
+        // Even a crop cut short ends its page, so no walk runs on into blocks recorded later.
+        const HRESULT closed = ClosePage(page);
         if (SUCCEEDED(hr))
-            hr = ClosePage(page);
+            hr = closed;
         p->minX = p->minY = 0;
         p->maxX = w;
         p->maxY = h;
