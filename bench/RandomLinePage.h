@@ -1,5 +1,6 @@
-// The synthetic plots the benchmarks draw, export and query: a page of short random lines between
-// two dots at its corners, with the pen changing every so many lines.
+// The busy page the benchmarks draw and convert: short lines scattered over the page in eight
+// pens, with a dot in two corners so the page keeps its full size. Seeded, so every run and
+// every program sees the same page.
 #pragma once
 
 #include "model/Zuvezed.h"
@@ -8,18 +9,17 @@
 #include <memory>
 #include <random>
 
-namespace qx::bench {
-
-struct RandomLinePlot {
-    int width;
-    int height;
-    int lines;
-    int reach;        // each line ends within this many units of its start, on both axes
-    int penEvery;
-    unsigned seed;
+struct RandomLinePage
+{
+    int width = 0;      // plotter units
+    int height = 0;
+    int lines = 0;
+    int reach = 400;    // largest step of a line in x and in y
+    int penEvery = 5000;
+    unsigned seed = 7;
 };
 
-inline std::unique_ptr<CZuvezed> MakeRandomLinePage(const RandomLinePlot& p)
+inline std::unique_ptr<CZuvezed> MakeRandomLinePage(const RandomLinePage& p)
 {
     auto m = std::make_unique<CZuvezed>();
     std::mt19937 rng(p.seed);
@@ -35,5 +35,3 @@ inline std::unique_ptr<CZuvezed> MakeRandomLinePage(const RandomLinePlot& p)
     m->EndDocument();
     return m;
 }
-
-} // namespace qx::bench

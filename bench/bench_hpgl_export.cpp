@@ -8,13 +8,14 @@
 #include "model/ExportReplay.h"
 #include "model/FileLoad.h"
 #include "model/Zuvezed.h"
-#include "RandomLinePage.h"
 #include "platform/Process.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include "RandomLinePage.h"
 
 #include <algorithm>
 #include <memory>
@@ -34,7 +35,7 @@ QTemporaryDir& Folder()
 
 CZuvezed& Plot()
 {
-    static std::unique_ptr<CZuvezed> model = qx::bench::MakeRandomLinePage({kPageW, kPageH, 1000000, 400, 5000, 11});
+    static std::unique_ptr<CZuvezed> model = MakeRandomLinePage({kPageW, kPageH, 1000000, 400, 5000, 11});
     return *model;
 }
 

@@ -9,12 +9,13 @@
 #include "export/ExporterFactory.h"
 #include "model/ExportReplay.h"
 #include "model/Zuvezed.h"
-#include "RandomLinePage.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include "RandomLinePage.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,7 +41,7 @@ constexpr auto kPeerTimeLimit = std::chrono::minutes(5);
 
 CZuvezed& Plot()
 {
-    static std::unique_ptr<CZuvezed> model = qx::bench::MakeRandomLinePage({kPageW, kPageH, 250000, 2000, 2000, 11});
+    static std::unique_ptr<CZuvezed> model = MakeRandomLinePage({kPageW, kPageH, 250000, 2000, 2000, 11});
     return *model;
 }
 

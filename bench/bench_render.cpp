@@ -29,7 +29,7 @@ constexpr int kPageH = kScanH * 1016 / 400;
 
 CZuvezed& VectorPage()
 {
-    static std::unique_ptr<CZuvezed> model = qx::bench::MakeRandomLinePage({kPageW, kPageH, 1000000, 400, 5000, 7});
+    static std::unique_ptr<CZuvezed> model = MakeRandomLinePage({kPageW, kPageH, 1000000, 400, 5000, 7});
     return *model;
 }
 
