@@ -114,7 +114,7 @@ void GroupPenWords(RecordRef begin, std::int32_t& word0, std::int32_t& word1)
     while (w.Next()) {
         const std::int32_t* r = w.Record();
         if (!inGroup) {
-            inGroup = w.CurrentBlock() == begin.block && r == begin.block->words.get() + begin.offset;
+            inGroup = w.CurrentBlock() == begin.block && r == begin.block->words + begin.offset;
             continue;
         }
         const int op = w.Opcode();
@@ -153,7 +153,7 @@ RecordRef CZuvezed::HitTest(RecordRef previous, int& kind, int x, int y, int pag
         }
         const std::int32_t* r = w.Record();
         const int op = w.Opcode();
-        const RecordRef here{block, static_cast<std::uint32_t>(r - block->words.get())};
+        const RecordRef here{block, static_cast<std::uint32_t>(r - block->words)};
         if (op == REC_TEXTBEGIN) {
             group = here;
             continue;
@@ -334,6 +334,6 @@ const std::int32_t* CZuvezed::CheckedRecord(RecordRef record) const
     const RECORDBLOCK* b = record.block;
     if (!b || b->used > static_cast<std::uint32_t>(b->capacity) || record.offset >= b->used)
         return nullptr;
-    const std::int32_t* r = b->words.get() + record.offset;
+    const std::int32_t* r = b->words + record.offset;
     return RecordLength(r, b->used - record.offset) > 0 ? r : nullptr;
 }
