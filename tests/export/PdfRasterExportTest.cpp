@@ -2,6 +2,7 @@
 // skeleton of the vector writer. qpdf, pdftoppm and xmllint judge the files.
 #include "export/pdf/PdfRasterExport.h"
 #include "ExportTestSupport.h"
+#include "PdfTestSupport.h"
 #include "app/Settings.h"
 #include "platform/Format.h"
 #include "platform/Process.h"
@@ -16,18 +17,7 @@
 
 namespace {
 
-class WarningPrompt : public qx::Prompt
-{
-  public:
-    qx::PromptAnswer Ask(const QString& text, const QString&, qx::PromptButtons, qx::PromptIcon icon,
-                         qx::PromptAnswer answer) override
-    {
-        if (icon == qx::PromptIcon::Warning)
-            warnings << text;
-        return answer;
-    }
-    QStringList warnings;
-};
+using qx::test::ExpectQpdfCheckClean;
 
 class PdfRasterWriter : public ::testing::Test
 {
@@ -74,15 +64,6 @@ class PdfRasterWriter : public ::testing::Test
     }
     QString Path(const QString& name) const { return dir.path() + '/' + name; }
 
-    void ExpectQpdfCheckClean(const QString& file, const QString& password = QString())
-    {
-        QStringList args{"--check"};
-        if (!password.isEmpty())
-            args << "--password=" + password;
-        const auto r = qx::RunProgram("qpdf", args << file);
-        EXPECT_EQ(r.exitCode, 0) << r.standardOutput.toStdString() << r.standardError.toStdString();
-        EXPECT_FALSE(r.standardOutput.contains("WARNING")) << r.standardOutput.toStdString();
-    }
     // Page 1 rendered at the given resolution, in colour.
     QImage Render(const QString& file, int dpi)
     {
@@ -103,7 +84,7 @@ class PdfRasterWriter : public ::testing::Test
                                       &theSettings.PdfG4Enable, &theSettings.TransparentRasterExport,
                                       &theSettings.RasterDpi, &theSettings.RasterBitsPerPixel,
                                       &theSettings.DocumentMemoryMB};
-    WarningPrompt prompt;
+    qx::test::WarningPrompt prompt;
     QTemporaryDir dir;
 };
 

@@ -62,5 +62,8 @@ HRESULT CPDFRasterExport::End()
     if (HasPage() && m_Document.PageOpenWithoutImage())
         AddPageImage(0, 0, GetPageWidth(), GetPageHeight());
     ReleasePage();
+    // A page the replay could not finish leaves no document.
+    if (FAILED(OutputFailure()))
+        m_Document.FailOutput(OutputFailure());
     return m_Document.End();
 }
