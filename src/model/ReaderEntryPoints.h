@@ -84,4 +84,11 @@ HRESULT GetCalsInfo(CReaderContext* context, int& pages, int& xDpi, int& yDpi);
 HRESULT CloseCalsReader(ReaderContextPtr& context);
 HRESULT IsCalsLoadable(const QString& path);
 
+// JPEG (type 5).
+HRESULT OpenJpegReader(ReaderContextPtr& context, CZuvezed* model);
+HRESULT ReadJpegFile(CReaderContext* context, const QString& path);
+HRESULT GetJpegInfo(CReaderContext* context, int& pages, int& xDpi, int& yDpi);
+HRESULT CloseJpegReader(ReaderContextPtr& context);
+HRESULT IsJpegLoadable(const QString& path);
+
 } // namespace qx::readers

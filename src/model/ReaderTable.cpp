@@ -66,6 +66,19 @@ READERENTRIES CalsRow()
     return r;
 }
 
+READERENTRIES JpegRow()
+{
+    READERENTRIES r;
+    r.probe = [](const QString& path, int) { return IsJpegLoadable(path); };
+    r.open = OpenJpegReader;
+    r.read = [](CReaderContext* c, const QString& path, int) { return ReadJpegFile(c, path); };
+    r.info = [](CReaderContext* c, const QString&, int& pages, int& x, int& y) {
+        return GetJpegInfo(c, pages, x, y);
+    };
+    r.close = CloseJpegReader;
+    return r;
+}
+
 std::array<READERENTRIES, kFileTypeCount>& Rows()
 {
     static std::array<READERENTRIES, kFileTypeCount> rows = [] {
@@ -73,6 +86,7 @@ std::array<READERENTRIES, kFileTypeCount>& Rows()
         r[FT_BMP - 1] = BmpRow();
         r[FT_HPGL - 1] = HpglRow();
         r[FT_CALS - 1] = CalsRow();
+        r[FT_JPEG - 1] = JpegRow();
         return r;
     }();
     return rows;
