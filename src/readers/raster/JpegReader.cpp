@@ -308,15 +308,20 @@ HRESULT ReadJpegFile(CReaderContext* context, const QString& path)
         return E_INVALIDARG;
     c->path = path;
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        file.close();
+    if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
+        // The file is mapped, not copied: its size costs no memory of the document.
+        const uchar* mapped = file.map(0, file.size());
+        QByteArray copy;
+        if (!mapped)
+            copy = file.readAll();
+        const std::span<const std::uint8_t> bytes =
+            mapped ? std::span<const std::uint8_t>(mapped, static_cast<std::size_t>(file.size()))
+                   : std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(copy.constData()),
+                                                   static_cast<std::size_t>(copy.size()));
         // A page that fails to read stays empty; the load judges it by its pages.
-        ReadJpegImage(*c->model,
-                      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                                    static_cast<std::size_t>(bytes.size())),
-                      c->xDpi, c->yDpi, &c->model->Budget());
+        ReadJpegImage(*c->model, bytes, c->xDpi, c->yDpi, &c->model->Budget());
     }
+    file.close();
     c->model->EndDocument();
     return S_OK;
 }
