@@ -8,7 +8,7 @@
 #include "model/FileLoad.h"
 #include "model/Zuvezed.h"
 #include "platform/Process.h"
-#include "platform/Prompt.h"
+#include "support/RecordingPrompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,19 +29,6 @@ struct Format
 constexpr Format kRasterFormats[] = {
     {6, "cal", true},   {11, "jpg", true}, {13, "pcx", true},
     {14, "png", false}, {16, "tif", true}, {17, "bmp", false},
-};
-
-// Remembers the messages shown, so that a test can tell which library complained.
-class RecordingPrompt : public qx::Prompt
-{
-  public:
-    qx::PromptAnswer Ask(const QString&, const QString& caption, qx::PromptButtons, qx::PromptIcon,
-                         qx::PromptAnswer defaultAnswer) override
-    {
-        captions << caption;
-        return defaultAnswer;
-    }
-    QStringList captions;
 };
 
 class RasterConversion : public ::testing::Test
@@ -84,23 +71,11 @@ class RasterConversion : public ::testing::Test
         return path;
     }
 
-    // Converts page 0 as the conversion commands do; answers End's result, or Begin's failure.
-    HRESULT Convert(CZuvezed& model, int format, const QString& out, QSize& pixels)
+    // The page size in pixels that a raster writer makes of page 0.
+    static QSize Pixels(CZuvezed& model)
     {
-        std::unique_ptr<CExport> dev;
-        int vectorPdf = 0;
-        if (FAILED(qx::exporter::CreateExporter(format, dev, vectorPdf)))
-            return E_FAIL;
-        EXPECT_TRUE(dev->IsRaster());
-        const double s = dev->GetUnitsPerInch() / 1016.0;
-        const double w = model.GetPage(0).maxX * s, h = model.GetPage(0).maxY * s;
-        pixels = QSize(int(w + 0.9), int(h + 0.9));
-        const HRESULT begun = dev->Begin(out, 0, 0, w, h, 1);
-        if (FAILED(begun))
-            return begun;
-        EXPORTOPTIONS o;
-        CExportReplay::ExportPage(model, dev.get(), &o);
-        return dev->End();
+        const double s = theSettings.RasterDpi / 1016.0;
+        return QSize(int(model.GetPage(0).maxX * s + 0.9), int(model.GetPage(0).maxY * s + 0.9));
     }
 
     QTemporaryDir input;
@@ -114,8 +89,8 @@ TEST_F(RasterConversion, EveryFormatReadsBackAtItsSizeAndResolution)
     for (CZuvezed* model : {&plot, &scan}) {
         for (const Format& f : kRasterFormats) {
             const QString out = output.filePath(QString("out%1.%2").arg(f.number).arg(f.extension));
-            QSize pixels;
-            ASSERT_EQ(Convert(*model, f.number, out, pixels), S_OK) << f.extension;
+            const QSize pixels = Pixels(*model);
+            ASSERT_EQ(qx::test::ExportFirstPage(*model, f.number, out), S_OK) << f.extension;
             const qx::ProcessResult r = qx::RunProgram("identify", {"-format", "%w %h %x %y %U", out});
             ASSERT_TRUE(r.Succeeded()) << f.extension << r.standardError.toStdString();
             const QStringList got = QString::fromLatin1(r.standardOutput).trimmed().split(' ');
@@ -133,20 +108,17 @@ TEST_F(RasterConversion, EveryFormatReadsBackAtItsSizeAndResolution)
 TEST_F(RasterConversion, AWriteThatFailsFailsTheConversionAndLeavesNoFile)
 {
     theSettings.RasterBitsPerPixel = 24;
-    RecordingPrompt prompt;
-    qx::SetPrompt(&prompt);
+    qx::test::RecordingPrompt prompt;
     for (const Format& f : kRasterFormats) {
         const QString out = output.filePath(QString("cut.%1").arg(f.extension));
-        QSize pixels;
         HRESULT hr = S_OK;
         {
             qx::test::FileSizeLimit limit(512);
-            hr = Convert(plot, f.number, out, pixels);
+            hr = qx::test::ExportFirstPage(plot, f.number, out);
         }
         EXPECT_LT(hr, 0) << f.extension;
         EXPECT_TRUE(QDir(output.path()).isEmpty()) << f.extension;
     }
-    qx::SetPrompt(nullptr);
     // The libraries that stop on a write error say so in their own words.
     EXPECT_TRUE(prompt.captions.contains("PNG Error")) << prompt.captions.join(",").toStdString();
     EXPECT_TRUE(prompt.captions.contains("JPEG Error")) << prompt.captions.join(",").toStdString();

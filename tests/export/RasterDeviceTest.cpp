@@ -279,8 +279,9 @@ TEST(RasterDevice, PolyPolygonsLeaveTheirHolesOpen)
 
 TEST(RasterDevice, PagesBeyondMemoryOrTheFormatAreRefusedBeforeAnyFile)
 {
-    qx::test::SettingsRestore restore{&theSettings.RasterBitsPerPixel};
+    qx::test::SettingsRestore restore{&theSettings.RasterBitsPerPixel, &theSettings.DocumentMemoryMB};
     theSettings.RasterBitsPerPixel = 8;
+    theSettings.DocumentMemoryMB = 1024;
     QTemporaryDir dir;
     struct Case
     {
@@ -290,6 +291,7 @@ TEST(RasterDevice, PagesBeyondMemoryOrTheFormatAreRefusedBeforeAnyFile)
     };
     const Case cases[] = {
         {"any writer, a page of terabytes", [] { return std::make_unique<CBMPExport>(); }, 1e6, 1e6},
+        {"a page over the budget", [] { return std::make_unique<CPNGExport>(); }, 16000, 16000},
         {"PCX wider than 16 bits", [] { return std::make_unique<CPCXExport>(); }, 65537, 2},
         {"CALS wider than six digits", [] { return std::make_unique<CCalsExport>(); }, 1000000, 2},
         {"JPEG wider than the library", [] { return std::make_unique<CJPEGExport>(); }, 65501, 2},

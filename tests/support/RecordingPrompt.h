@@ -1,4 +1,4 @@
-// A prompt that keeps the texts of the messages shown while it is installed and answers with the
+// A prompt that keeps the texts and captions of the messages shown while it is installed and answers with the
 // default, as an unattended run does.
 #pragma once
 
@@ -15,13 +15,15 @@ public:
     RecordingPrompt(const RecordingPrompt&) = delete;
     RecordingPrompt& operator=(const RecordingPrompt&) = delete;
 
-    qx::PromptAnswer Ask(const QString& text, const QString&, qx::PromptButtons, qx::PromptIcon,
+    qx::PromptAnswer Ask(const QString& text, const QString& caption, qx::PromptButtons, qx::PromptIcon,
                          qx::PromptAnswer defaultAnswer) override
     {
         texts.append(text);
+        captions.append(caption);
         return defaultAnswer;
     }
     QStringList texts;
+    QStringList captions;
 };
 
 } // namespace qx::test

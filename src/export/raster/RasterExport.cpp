@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "model/Dither.h"
 #include "model/GreyScale.h"
+#include "model/MemoryBudget.h"
 #include "util/ColorHelpers.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <unistd.h>
 
 namespace {
 
@@ -87,12 +87,10 @@ int CRasterExport::RasterBitsSetting()
 
 std::uint64_t CRasterExport::PageRasterBudget()
 {
-    // A quarter of the machine's memory, as for any one document.
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return std::uint64_t{1} << 30;
-    return std::uint64_t(pages) / 4 * std::uint64_t(pageSize);
+    // The page of a conversion may take what one document may (by default a quarter of the
+    // machine's memory); without a budget only the allocation itself can refuse it.
+    const std::int64_t limit = qx::model::DocumentBudgetFromSettings();
+    return limit > 0 ? std::uint64_t(limit) : std::numeric_limits<std::uint64_t>::max();
 }
 
 bool CRasterExport::PageFitsFormat(std::int64_t, std::int64_t, int) const

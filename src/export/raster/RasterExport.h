@@ -55,7 +55,8 @@ class CRasterExport : public CExport
     // The depth the "RasterBitsPerPixel" setting asks for: 1, 4, 8 or 24; anything else the
     // default 8.
     static int RasterBitsSetting();
-    // Bytes a page raster of this size may take: the page and its encoded copy must both fit.
+    // Bytes a page raster may take, the page and its encoded copy together: the document budget
+    // of the settings.
     static std::uint64_t PageRasterBudget();
 
   protected:
