@@ -74,6 +74,12 @@ const std::map<int, ReaderFiles>& Files()
         f[FT_BMP] = {bmp, bmp.left(bmp.size() - 5), BmpHuge()};
         f[FT_CALS] = {qx::test::CalsFile("000064,000032", 64, 32), qx::test::CalsFile("000064,000032", 64, 32, 4),
                       qx::test::CalsFile("030000,600000", 0, 0)};
+        const QByteArray jpeg = qx::test::JpegFile(64, 48);
+        // Cut inside the scan data; the huge one keeps the header of a 60000 x 60000 frame.
+        QByteArray jpegHuge = jpeg;
+        const qsizetype frame = jpegHuge.indexOf("\xFF\xC0");
+        jpegHuge.replace(frame + 5, 4, QByteArray("\xEA\x60\xEA\x60", 4));
+        f[FT_JPEG] = {jpeg, jpeg.left(jpeg.size() - 60), jpegHuge};
         const QByteArray plot = qx::test::PlotWithRaster();
         f[FT_HPGL] = {plot, plot.left(plot.lastIndexOf(qx::test::Esc("~*b2W")) + 6), PlotHuge()};
         return f;

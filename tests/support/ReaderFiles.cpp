@@ -3,9 +3,45 @@
 #include "readers/g4/CCITTG4Compressor.h"
 #include "readers/raster/CalsReader.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include <jpeglib.h>
+
 namespace qx::test {
+
+QByteArray JpegFile(int width, int height)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&cinfo, &out, &outSize);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+    JSAMPROW rows[1] = {row.data()};
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = static_cast<JSAMPLE>(x * 7);
+            row[3 * x + 1] = static_cast<JSAMPLE>(cinfo.next_scanline * 5);
+            row[3 * x + 2] = static_cast<JSAMPLE>((x + cinfo.next_scanline) * 3);
+        }
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray file(reinterpret_cast<const char*>(out), static_cast<qsizetype>(outSize));
+    std::free(out);
+    return file;
+}
 
 QByteArray Esc(const char* text)
 {

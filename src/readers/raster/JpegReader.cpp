@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace qx::readers {
 
@@ -35,11 +36,24 @@ constexpr std::int64_t kColourHeaderBytes = 40;
 struct JpegErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    void (*standardEmit)(j_common_ptr, int);
+    bool sawEarlyEnd;
+    char message[JMSG_LENGTH_MAX];
 };
+
+// Warnings take the standard way; an early end of the compressed data is remembered, since the
+// picture is then kept with grey rows at its foot.
+void NoteWarning(j_common_ptr cinfo, int level)
+{
+    auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    if (level < 0 && err->pub.msg_code == JWRN_JPEG_EOF)
+        err->sawEarlyEnd = true;
+    err->standardEmit(cinfo, level);
+}
 
 void ShowDecoderError(j_common_ptr cinfo)
 {
-    char text[JMSG_LENGTH_MAX] = {};
+    char* text = reinterpret_cast<JpegErrorManager*>(cinfo->err)->message;
     (*cinfo->err->format_message)(cinfo, text);
     qx::ShowMessage(qx::AnsiToUnicode(QByteArrayView(text, static_cast<qsizetype>(std::strlen(text)))),
                     QStringLiteral("JPEG Error"), qx::PromptIcon::None);
@@ -127,12 +141,24 @@ void StoreRow(const JSAMPLE* src, BYTE* dst, JDIMENSION width, J_COLOR_SPACE spa
 // Decodes the frame into d.dib. The only function that calls into the library after setjmp:
 // the decoder's error exit jumps back here.
 HRESULT DecodeFrame(Decoding& d, std::span<const std::uint8_t> file, const EXIFRECORD& exif,
-                    qx::model::CMemoryBudget* budget, int& xDpi, int& yDpi)
+                    qx::model::CMemoryBudget* budget, int& xDpi, int& yDpi, READFAILURE& reason)
 {
+    using qx::model::ReadFailure;
+    const auto refuse = [&reason](HRESULT hr, ReadFailure cause, const QString& text) {
+        reason = {cause, text};
+        return hr;
+    };
     d.cinfo.err = jpeg_std_error(&d.err.pub);
     d.err.pub.error_exit = ExitToReader;
-    if (setjmp(d.err.jump))
-        return E_FAIL;
+    d.err.standardEmit = d.err.pub.emit_message;
+    d.err.pub.emit_message = NoteWarning;
+    if (setjmp(d.err.jump)) {
+        const int code = d.err.pub.msg_code;
+        const ReadFailure cause = code == JERR_OUT_OF_MEMORY ? ReadFailure::OutOfMemory
+            : code == JERR_IMAGE_TOO_BIG || code == JERR_NO_BACKING_STORE ? ReadFailure::OverBound
+            : ReadFailure::Unsupported;
+        return refuse(E_FAIL, cause, qx::AnsiToUnicode(d.err.message));
+    }
     jpeg_create_decompress(&d.cinfo);
     d.created = true;
     jpeg_mem_src(&d.cinfo, file.data(), static_cast<unsigned long>(file.size()));
@@ -141,7 +167,7 @@ HRESULT DecodeFrame(Decoding& d, std::span<const std::uint8_t> file, const EXIFR
     const JDIMENSION width = d.cinfo.image_width;
     const JDIMENSION height = d.cinfo.image_height;
     if (width == 0 || height == 0)
-        return E_FAIL;
+        return refuse(E_FAIL, ReadFailure::Unsupported, QStringLiteral("frame without a size"));
     const bool grey = d.cinfo.out_color_space == JCS_GRAYSCALE;
     d.cinfo.dct_method = JDCT_IFAST;
     d.cinfo.dither_mode = JDITHER_NONE;
@@ -152,11 +178,11 @@ HRESULT DecodeFrame(Decoding& d, std::span<const std::uint8_t> file, const EXIFR
     const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
     const std::uint64_t pixelBytes = stride * height;
     if (pixelBytes > kCalsMaxPageBytes)
-        return E_OUTOFMEMORY;
+        return refuse(E_OUTOFMEMORY, ReadFailure::OverBound, QStringLiteral("picture larger than the bitmap bound"));
     const std::int64_t blockBytes =
         static_cast<std::int64_t>(pixelBytes) + (grey ? kGreyHeaderBytes : kColourHeaderBytes);
     if (budget && !budget->Allows(blockBytes))
-        return E_OUTOFMEMORY;
+        return refuse(E_OUTOFMEMORY, ReadFailure::Budget, QStringLiteral("picture over the document's memory budget"));
     // Progressive and multi-scan files make the library buffer the whole frame as coefficients;
     // that too stays within what the document may take.
     const std::int64_t libraryBytes = budget && budget->GetLimit() > 0
@@ -168,11 +194,11 @@ HRESULT DecodeFrame(Decoding& d, std::span<const std::uint8_t> file, const EXIFR
     const J_COLOR_SPACE space = d.cinfo.out_color_space;
     const int components = space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
     if (d.cinfo.output_components != components)
-        return E_FAIL;
+        return refuse(E_FAIL, ReadFailure::Unsupported, QStringLiteral("colour space"));
     d.row.assign(static_cast<std::size_t>(width) * components, 0);
     d.dib = qx::PackedDib::Create(static_cast<int>(width), static_cast<int>(height), bits);
     if (d.dib.isNull())
-        return E_OUTOFMEMORY;
+        return refuse(E_OUTOFMEMORY, ReadFailure::OutOfMemory, QStringLiteral("no memory for the picture"));
     if (grey)
         for (int i = 0; i < 256; ++i)
             d.dib.SetPaletteEntry(i, i, i, i);
@@ -188,6 +214,8 @@ HRESULT DecodeFrame(Decoding& d, std::span<const std::uint8_t> file, const EXIFR
     }
     d.row = {};
     jpeg_finish_decompress(&d.cinfo);
+    if (d.err.sawEarlyEnd)
+        refuse(S_OK, ReadFailure::Truncated, QStringLiteral("compressed data end before the last row"));
     return S_OK;
 }
 
@@ -256,8 +284,15 @@ struct JpegReaderContext : CReaderContext {
 } // namespace
 
 HRESULT ReadJpegImage(CParserInterface& sink, std::span<const std::uint8_t> file, int& xDpi, int& yDpi,
-                      qx::model::CMemoryBudget* budget)
+                      qx::model::CMemoryBudget* budget, READFAILURE* reason)
 {
+    using qx::model::ReadFailure;
+    READFAILURE failure;
+    const auto finish = [&](HRESULT hr) {
+        if (reason)
+            *reason = failure;
+        return hr;
+    };
     EXIFRECORD exif{};
     {
         QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()),
@@ -271,29 +306,34 @@ HRESULT ReadJpegImage(CParserInterface& sink, std::span<const std::uint8_t> file
         WriteExifProperties(sink, exif);
 
     // A first segment that claims more than the whole file is a damaged or foreign file.
-    if (file.size() < 2 || file[0] != 0xFF || file[1] != 0xD8)
-        return E_FAIL;
+    if (file.size() < 2 || file[0] != 0xFF || file[1] != 0xD8) {
+        failure = {ReadFailure::Unsupported, QStringLiteral("no start-of-image marker")};
+        return finish(E_FAIL);
+    }
     const std::size_t firstLength = file.size() >= 6 ? file[4] * 256u + file[5] : 0;
-    if (firstLength > file.size())
-        return E_FAIL;
+    if (firstLength > file.size()) {
+        failure = {ReadFailure::Truncated, QStringLiteral("first segment longer than the file")};
+        return finish(E_FAIL);
+    }
 
     Decoding d;
     int x = kJpegDefaultDpi, y = kJpegDefaultDpi;
-    const HRESULT hr = DecodeFrame(d, file, exif, budget, x, y);
+    const HRESULT hr = DecodeFrame(d, file, exif, budget, x, y, failure);
     xDpi = x;
     yDpi = y;
     if (hr != S_OK)
-        return hr;
+        return finish(hr);
     const int width = d.dib.Width();
     const int height = d.dib.RowCount();
     const int x2 = qx::model::ClampToInt(std::trunc(static_cast<double>(width) / x * sink.unitsPerInchX));
     const int y2 = qx::model::ClampToInt(std::trunc(static_cast<double>(height) / y * sink.unitsPerInchY));
-    sink.Bitmap(0, 0, x2, y2, std::move(d.dib), static_cast<int>(SRCCOPY), 0);
+    if (sink.Bitmap(0, 0, x2, y2, std::move(d.dib), static_cast<int>(SRCCOPY), 0) == E_OUTOFMEMORY)
+        failure = {ReadFailure::OutOfMemory, QStringLiteral("no memory to record the picture")};
     sink.SetPageDescription(0, u"JPEG");
     sink.EndDocument();
     sink.resolutionX = x;
     sink.resolutionY = y;
-    return S_OK;
+    return finish(S_OK);
 }
 
 HRESULT OpenJpegReader(ReaderContextPtr& context, CZuvezed* model)
@@ -318,8 +358,11 @@ HRESULT ReadJpegFile(CReaderContext* context, const QString& path)
             mapped ? std::span<const std::uint8_t>(mapped, static_cast<std::size_t>(file.size()))
                    : std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(copy.constData()),
                                                    static_cast<std::size_t>(copy.size()));
-        // A page that fails to read stays empty; the load judges it by its pages.
-        ReadJpegImage(*c->model, bytes, c->xDpi, c->yDpi, &c->model->Budget());
+        // A page that fails to read stays empty; the load judges it by its pages and names the
+        // cause the context keeps.
+        READFAILURE reason;
+        ReadJpegImage(*c->model, bytes, c->xDpi, c->yDpi, &c->model->Budget(), &reason);
+        c->Fail(reason);
     }
     file.close();
     c->model->EndDocument();

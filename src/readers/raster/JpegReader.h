@@ -4,6 +4,7 @@
 // tests and the fuzz target.
 #pragma once
 
+#include "model/ReadFailure.h"
 #include "model/ReaderEntryPoints.h"
 #include "platform/Types.h"
 
@@ -28,8 +29,9 @@ constexpr int kJpegDefaultDpi = 72;
 // start with a JPEG marker, whose first segment claims more than the file holds, whose frame
 // has no size, or when the decoder gave up (its message is shown with the title "JPEG Error");
 // E_OUTOFMEMORY when the picture would pass the page bound or the budget (nothing reaches the
-// sink's page then, and no decoder memory is taken for it).
+// sink's page then, and no decoder memory is taken for it). reason, when given, says why the
+// picture was refused, or that its compressed data ended early (the picture is kept then).
 HRESULT ReadJpegImage(CParserInterface& sink, std::span<const std::uint8_t> file, int& xDpi, int& yDpi,
-                      qx::model::CMemoryBudget* budget = nullptr);
+                      qx::model::CMemoryBudget* budget = nullptr, qx::model::READFAILURE* reason = nullptr);
 
 } // namespace qx::readers

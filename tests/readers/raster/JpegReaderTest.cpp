@@ -417,20 +417,28 @@ TEST(JpegReader, FilesThatDoNotLoad)
         QString caption; // of the one message shown; empty: none
         const char* text;
         std::int64_t budgetMb;
+        qx::model::ReadFailure cause;
     };
+    using qx::model::ReadFailure;
     const Case cases[] = {
-        {"first segment longer than the file", longFirst, E_FAIL, {}, "", 0},
-        {"not a JPEG", QByteArray("GIF89a") + colour, E_FAIL, {}, "", 0},
-        {"frame beyond the decoder's limit", huge, E_FAIL, "JPEG Error", "65500", 0},
-        {"frame past the document budget", budgeted, E_OUTOFMEMORY, "Memory limit", "DocumentMemoryMB", 64},
-        {"cut scan data only warns", colour.left(colour.size() - 40), S_OK, {}, "", 0},
+        {"first segment longer than the file", longFirst, E_FAIL, {}, "", 0, ReadFailure::Truncated},
+        {"not a JPEG", QByteArray("GIF89a") + colour, E_FAIL, {}, "", 0, ReadFailure::Unsupported},
+        {"frame beyond the decoder's limit", huge, E_FAIL, "JPEG Error", "65500", 0, ReadFailure::OverBound},
+        {"frame past the document budget", budgeted, E_OUTOFMEMORY, "Memory limit", "DocumentMemoryMB", 64,
+         ReadFailure::Budget},
+        {"cut scan data only warns", colour.left(colour.size() - 40), S_OK, {}, "", 0, ReadFailure::Truncated},
+        {"whole file", colour, S_OK, {}, "", 0, ReadFailure::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CaptionPrompt prompt;
         qx::model::CMemoryBudget budget(c.budgetMb << 20);
         RecordingSink sink;
-        EXPECT_EQ(Read(sink, c.file, &budget).hr, c.hr);
+        const std::vector<std::uint8_t> bytes(c.file.begin(), c.file.end());
+        qx::model::READFAILURE reason;
+        int x = 0, y = 0;
+        EXPECT_EQ(ReadJpegImage(sink, bytes, x, y, &budget, &reason), c.hr);
+        EXPECT_EQ(reason.cause, c.cause) << reason.text.toStdString();
         EXPECT_EQ(sink.LinesOf("Bitmap").size(), c.hr == S_OK ? 1u : 0u);
         if (c.caption.isEmpty()) {
             EXPECT_TRUE(prompt.shown.empty());
