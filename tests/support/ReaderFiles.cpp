@@ -11,7 +11,7 @@
 
 namespace qx::test {
 
-QByteArray JpegFile(int width, int height)
+QByteArray JpegFile(int width, int height, int components, int sample)
 {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr err{};
@@ -22,18 +22,16 @@ QByteArray JpegFile(int width, int height)
     jpeg_mem_dest(&cinfo, &out, &outSize);
     cinfo.image_width = static_cast<JDIMENSION>(width);
     cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = components;
+    cinfo.in_color_space = components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 100, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * components);
     JSAMPROW rows[1] = {row.data()};
     while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < width; ++x) {
-            row[3 * x] = static_cast<JSAMPLE>(x * 7);
-            row[3 * x + 1] = static_cast<JSAMPLE>(cinfo.next_scanline * 5);
-            row[3 * x + 2] = static_cast<JSAMPLE>((x + cinfo.next_scanline) * 3);
-        }
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = static_cast<JSAMPLE>(sample >= 0 ? sample : i * 7 + cinfo.next_scanline * 5);
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
     jpeg_finish_compress(&cinfo);

@@ -9,6 +9,7 @@
 #include "platform/Prompt.h"
 #include "readers/raster/JpegFixture.h"
 #include "readers/raster/JpegReader.h"
+#include "support/ReaderFiles.h"
 #include "support/RecordingSink.h"
 #include "support/TempFolder.h"
 
@@ -22,8 +23,6 @@
 #include <cstdio>
 #include <map>
 #include <string>
-
-#include <jpeglib.h>
 
 using namespace qx::readers;
 using qx::test::RecordingSink;
@@ -242,28 +241,7 @@ TEST(JpegReader, AdobeCmykIsStoredInverted)
     };
     for (const Case c : {Case{255, qRgb(255, 255, 255)}, Case{0, qRgb(0, 0, 0)}}) {
         // Written with the library itself: CMYK files carry the Adobe marker.
-        jpeg_compress_struct cinfo{};
-        jpeg_error_mgr err{};
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_compress(&cinfo);
-        unsigned char* out = nullptr;
-        unsigned long outSize = 0;
-        jpeg_mem_dest(&cinfo, &out, &outSize);
-        cinfo.image_width = 16;
-        cinfo.image_height = 8;
-        cinfo.input_components = 4;
-        cinfo.in_color_space = JCS_CMYK;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, 100, TRUE);
-        jpeg_start_compress(&cinfo, TRUE);
-        std::vector<JSAMPLE> row(16 * 4, static_cast<JSAMPLE>(c.stored));
-        JSAMPROW rows[1] = {row.data()};
-        while (cinfo.next_scanline < cinfo.image_height)
-            jpeg_write_scanlines(&cinfo, rows, 1);
-        jpeg_finish_compress(&cinfo);
-        jpeg_destroy_compress(&cinfo);
-        const QByteArray file(reinterpret_cast<const char*>(out), static_cast<qsizetype>(outSize));
-        std::free(out);
+        const QByteArray file = qx::test::JpegFile(16, 8, 4, c.stored);
         ASSERT_TRUE(file.contains("Adobe"));
 
         RecordingSink sink;
