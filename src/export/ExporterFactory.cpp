@@ -12,6 +12,7 @@
 #include "export/dxf/DXFExport.h"
 #include "export/dxf/DXF_R12_Export.h"
 #include "export/pdf/PdfExport.h"
+#include "export/pdf/PdfRasterExport.h"
 #include "export/raster/BMPExport.h"
 #include "export/raster/CalsExport.h"
 #include "export/raster/JPEGExport.h"
@@ -48,6 +49,7 @@ struct ExporterRow
 // One row per format that has a writer; the others answer E_FAIL until theirs exists.
 constexpr ExporterRow kExporters[] = {
     {1, &Make<CPDFExport>, true},
+    {2, &Make<CPDFRasterExport>, false},
     {3, &Make<CEPSExport>, false},
     {5, &MakeDxf, false},
     {6, &Make<CCalsExport>, false},

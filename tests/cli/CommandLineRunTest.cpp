@@ -3,14 +3,17 @@
 #include "docview/DocFixtures.h"
 #include "export/ExportTestSupport.h"
 #include "platform/Format.h"
+#include "platform/Process.h"
 #include "support/OutsideTools.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QMap>
 #include <QProcess>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -221,6 +224,48 @@ TEST_F(CommandLine, PatternsConvertEveryMatch)
     QDir(work.Path()).mkpath(QStringLiteral("out"));
     EXPECT_EQ(Run({"-c", "PDF", "in/*.dwg", "out"}), 0);
     EXPECT_TRUE(Files(QStringLiteral("out")).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandLine, RasterPdfShowsTheRasterDevicesPage)
+{
+    work.Write(QStringLiteral("plan.plt"), Plot(1));
+    ASSERT_EQ(Run({"-c", "PDFRASTER", "plan.plt", "plain.pdf"}), 0) << stderrText.toStdString();
+    EXPECT_EQ(qx::RunProgram(QStringLiteral("qpdf"), {"--check", work.File(QStringLiteral("plain.pdf"))}).exitCode, 0);
+
+    work.Write(QStringLiteral("cfg.txt"), "[Quorvex Convert Configuration]\nRASTERDPI=200\nRASTERBPP=24\n");
+    ASSERT_EQ(Run({"-ci", "cfg.txt", "PDFRASTER", "plan.plt", "out.pdf"}), 0) << stderrText.toStdString();
+    ASSERT_EQ(Run({"-ci", "cfg.txt", "PNG", "plan.plt", "out.png"}), 0) << stderrText.toStdString();
+    // Ghostscript places the page's image pixel for pixel at the raster's own resolution;
+    // pdftoppm resamples images by up to a pixel, so it cannot judge an exact match.
+    const auto render = qx::RunProgram(QStringLiteral("gs"),
+                                       {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=ppmraw", "-r200",
+                                        "-sOutputFile=" + work.File(QStringLiteral("render.ppm")),
+                                        work.File(QStringLiteral("out.pdf"))});
+    ASSERT_EQ(render.exitCode, 0) << render.standardError.toStdString();
+    const QImage shown = QImage(work.File(QStringLiteral("render.ppm"))).convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = QImage(work.File(QStringLiteral("out.png"))).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(drawn.isNull());
+    // The page box is in whole points, rounded up: the picture lies in its lower left corner.
+    ASSERT_GE(shown.width(), drawn.width());
+    ASSERT_GE(shown.height(), drawn.height());
+    ASSERT_LE(shown.width() - drawn.width() + shown.height() - drawn.height(), 6);
+    const int dy = shown.height() - drawn.height();
+    int differing = 0, ink = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb a = shown.pixel(x, y + dy), b = drawn.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 1 || std::abs(qGreen(a) - qGreen(b)) > 1 ||
+                std::abs(qBlue(a) - qBlue(b)) > 1)
+                ++differing;
+            if ((b & 0xFFFFFF) != 0xFFFFFF)
+                ++ink;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(ink, 0) << "the plot's line is on the page";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // files.
 #include "export/pdf/PdfExport.h"
 #include "ExportTestSupport.h"
+#include "PdfTestSupport.h"
 #include "app/Settings.h"
 #include "platform/Format.h"
 #include "platform/PackedDib.h"
@@ -25,19 +26,7 @@ qx::ProcessResult RunTool(const QString& program, const QStringList& args)
     return qx::RunProgram(program, args);
 }
 
-// Counts the prompts instead of printing them.
-class CountingPrompt : public qx::Prompt
-{
-  public:
-    qx::PromptAnswer Ask(const QString& text, const QString&, qx::PromptButtons, qx::PromptIcon icon,
-                         qx::PromptAnswer answer) override
-    {
-        if (icon == qx::PromptIcon::Warning)
-            warnings << text;
-        return answer;
-    }
-    QStringList warnings;
-};
+using CountingPrompt = qx::test::WarningPrompt;
 
 class PdfWriter : public ::testing::Test
 {
@@ -81,13 +70,7 @@ class PdfWriter : public ::testing::Test
 
     void ExpectQpdfCheckClean(const QString& file, const QString& password = QString())
     {
-        QStringList args{"--check"};
-        if (!password.isEmpty())
-            args << "--password=" + password;
-        const auto r = RunTool("qpdf", args << file);
-        EXPECT_EQ(r.exitCode, 0) << r.standardOutput.toStdString() << r.standardError.toStdString();
-        EXPECT_FALSE(r.standardOutput.contains("WARNING")) << r.standardOutput.toStdString();
-        EXPECT_TRUE(r.standardError.isEmpty()) << r.standardError.toStdString();
+        qx::test::ExpectQpdfCheckClean(file, password);
     }
 
     // Renders page 1 as a grey image at 72 dpi.

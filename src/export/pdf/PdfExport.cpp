@@ -393,9 +393,13 @@ HRESULT CPDFExport::Begin(const QString& path, double x0, double y0, double x1, 
     m_MediaBox[1] = y0;
     m_MediaBox[2] = x1;
     m_MediaBox[3] = y1;
-    if (!m_bTransparencyAllowed)
+    if (!m_bTransparencyAllowed || m_bRasterLayout)
         m_bTransparency = 0;
-    m_nFirstPageObject = TransparencyInUse() ? 11 : 9;
+    if (m_bRasterLayout) {
+        m_nImageCapacity = 1;
+        m_bUserUnit = 0;
+    }
+    m_nFirstPageObject = m_bRasterLayout ? 8 : TransparencyInUse() ? 11 : 9;
     m_Created = QDateTime::currentDateTimeUtc();
     m_nOffset = 0;
     m_Offsets.assign(1, 0);
@@ -406,13 +410,19 @@ HRESULT CPDFExport::Begin(const QString& path, double x0, double y0, double x1, 
 
     StartObject(1);
     Put("<<\r\n");
+    // Without the reserved object the metadata and the profile come one number earlier.
+    const int xmpObject = m_bRasterLayout ? 6 : 7;
     if (m_nPdfA)
-        Put("/Type /Catalog/Metadata 7 0 R/OutputIntents[<</Type/OutputIntent/S/GTS_PDFA1"
-            "/OutputCondition(sRGB IEC61966-2.1)/OutputConditionIdentifier(sRGB IEC61966-2.1)"
-            "/RegistryName(http://www.color.org)/Info(sRGB)/DestOutputProfile 8 0 R>>]\r\n");
+        Put(qx::CFormat("/Type /Catalog/Metadata %d 0 R/OutputIntents[<</Type/OutputIntent/S/GTS_PDFA1"
+                        "/OutputCondition(sRGB IEC61966-2.1)/OutputConditionIdentifier(sRGB IEC61966-2.1)"
+                        "/RegistryName(http://www.color.org)/Info(sRGB)/DestOutputProfile %d 0 R>>]\r\n",
+                        xmpObject, xmpObject + 1));
     else
         Put("/Type /Catalog\r\n");
-    Put("/Outlines 2 0 R\r\n/Pages 3 0 R\r\n>>\r\nendobj\r\n");
+    if (m_bRasterLayout)
+        Put("/Pages 3 0 R\r\n/Outlines 2 0 R\r\n>>\r\nendobj\r\n");
+    else
+        Put("/Outlines 2 0 R\r\n/Pages 3 0 R\r\n>>\r\nendobj\r\n");
 
     StartObject(2);
     Put("<<\r\n/Type /Outlines\r\n/Count 0\r\n>>\r\nendobj\r\n");
@@ -436,19 +446,21 @@ HRESULT CPDFExport::Begin(const QString& path, double x0, double y0, double x1, 
                     "/CreationDate (D:%04d%02d%02d%02d%02d%02d+00'00')\r\n>>\r\nendobj\r\n",
                     d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()));
 
-    // Reserved: every object needs a body, so it holds null.
-    StartObject(6);
-    Put("null\r\nendobj\r\n");
+    if (!m_bRasterLayout) {
+        // Reserved: every object needs a body, so it holds null.
+        StartObject(6);
+        Put("null\r\nendobj\r\n");
+    }
 
     if (m_nPdfA) {
-        WriteXmp();
+        WriteXmp(xmpObject);
     } else {
-        StartObject(7);
+        StartObject(xmpObject);
         Put("<</Subject ()>>\r\nendobj\r\n");
     }
 
     const std::vector<BYTE>& profile = qx::exporter::DeflatedSrgbIccProfile();
-    StartObject(8);
+    StartObject(xmpObject + 1);
     Put(qx::CFormat("<</Filter/FlateDecode/Length %zu/N 3>>stream\r\n", profile.size()));
     Put(profile);
     Put("\r\nendstream\r\nendobj\r\n");
@@ -466,13 +478,13 @@ HRESULT CPDFExport::Begin(const QString& path, double x0, double y0, double x1, 
     return S_OK;
 }
 
-void CPDFExport::WriteXmp()
+void CPDFExport::WriteXmp(int number)
 {
     // The title is the name of the file being written (the private copy when protected).
     const QString written = m_bProtect ? m_Plain.Path() : GetOutputPath();
     const std::string xmp = qx::exporter::PdfXmpPacket(m_nPdfA, m_Created, QFileInfo(written).fileName(),
                                                        QUuid::createUuid(), QUuid::createUuid());
-    StartObject(7);
+    StartObject(number);
     Put(qx::CFormat("<</Length %zu/Subtype/XML/Type/Metadata>>stream\r\n", xmp.size()));
     Put(xmp);
     Put("\r\nendstream\r\nendobj\r\n");
@@ -531,10 +543,19 @@ void CPDFExport::WritePageObject(PDFPAGEINFO& page, int k, int firstPattern)
     if (TransparencyInUse())
         Put("/ExtGState << /GS1 9 0 R\r\n              /GS2 10 0 R\r\n>>\r\n");
     Put(">>\r\n");
-    Put(qx::CFormat("/MediaBox [ %4.2f %4.2f %4.2f %4.2f ]\r\n", m_MediaBox[0], m_MediaBox[1], m_MediaBox[2],
-                    m_MediaBox[3]));
-    Put(qx::CFormat("/CropBox [ %4.2f %4.2f %4.2f %4.2f ]\r\n", m_MediaBox[0], m_MediaBox[1], m_MediaBox[2],
-                    m_MediaBox[3]));
+    if (m_bRasterLayout) {
+        // Whole points, the far corner rounded up unless it lies within a tenth below a point.
+        const auto whole = [](double v) { return qx::model::ClampToInt(std::trunc(v)); };
+        const std::string box = qx::CFormat("[ %d %d %d %d ]\r\n", whole(m_MediaBox[0]), whole(m_MediaBox[1]),
+                                            whole(m_MediaBox[2] + 0.9), whole(m_MediaBox[3] + 0.9));
+        Put("/MediaBox " + box);
+        Put("/CropBox " + box);
+    } else {
+        Put(qx::CFormat("/MediaBox [ %4.2f %4.2f %4.2f %4.2f ]\r\n", m_MediaBox[0], m_MediaBox[1],
+                        m_MediaBox[2], m_MediaBox[3]));
+        Put(qx::CFormat("/CropBox [ %4.2f %4.2f %4.2f %4.2f ]\r\n", m_MediaBox[0], m_MediaBox[1],
+                        m_MediaBox[2], m_MediaBox[3]));
+    }
     if (m_bUserUnit)
         Put(qx::CFormat("/UserUnit %d\r\n", m_nUserUnit));
     if (TransparencyInUse())
@@ -621,11 +642,13 @@ HRESULT CPDFExport::Encrypt()
 HRESULT CPDFExport::WriteImages(PDFPAGEINFO& page)
 {
     // Read once per page, as the setting may change between conversions.
-    const bool g4 = theSettings.PdfG4Enable != 0;
+    const bool g4 = theSettings.PdfG4Enable != 0 && !m_bRasterLayout;
     for (std::size_t i = 0; i < page.images.size(); ++i) {
         const HRESULT hr = WriteImage(page, int(i), g4);
         if (FAILED(hr))
             return hr;
+        // Written: the page's copy of the picture is not needed again.
+        std::vector<std::uint8_t>().swap(page.images[i].dib);
     }
     return S_OK;
 }
@@ -642,7 +665,9 @@ HRESULT CPDFExport::WriteImage(PDFPAGEINFO& page, int index, bool g4Enabled)
     const bool g4 = precoded ? info.codedG4 != 0 : depth == 1 && g4Enabled && width <= CCITTG4Compressor::kMaxWidth;
     const Rgb p0 = PaletteRgb(dib, 0), p1 = PaletteRgb(dib, 1);
     // A stencil paints its 0 samples; flip the bits where the picture's dark colour is entry 1.
-    const bool invert = (info.mask && Darker(p1, p0)) || (IsWhite(p0) && IsWhite(p1));
+    // A raster page in grey is inverted where its entry 1 is the darker one, so 0 stays black.
+    const bool invert = m_bRasterLayout ? Darker(p1, p0)
+                                        : (info.mask && Darker(p1, p0)) || (IsWhite(p0) && IsWhite(p1));
 
     StartObject(n);
     Put(qx::CFormat("<<\r\n/Type /XObject\r\n/Subtype /Image\r\n/Name /im%d\r\n", index));
@@ -670,6 +695,8 @@ HRESULT CPDFExport::WriteImage(PDFPAGEINFO& page, int index, bool g4Enabled)
         // The stencil of Flate-written masks is inverted as written; keep the same pixels.
         if (g4 && invert)
             Put("/Decode [1 0]\r\n");
+    } else if (depth == 1 && m_bRasterLayout) {
+        Put("/BitsPerComponent 1\r\n/ColorSpace /DeviceGray\r\n");
     } else if (depth == 1) {
         Put(qx::CFormat("/BitsPerComponent 1\r\n/ColorSpace [ /Indexed /DeviceRGB 1 %d 0 R ]\r\n", n + 2));
         paletteEntries = 2;
@@ -1068,7 +1095,6 @@ HRESULT CPDFExport::Image(double x1, double y1, double x2, double y2, const BYTE
         std::swap(x1, x2);
     if (y1 > y2)
         std::swap(y1, y2);
-    const double w = x2 - x1, h = y2 - y1;
     const int index = int(page.images.size());
     PDFIMAGEINFO info;
     try {
@@ -1088,11 +1114,42 @@ HRESULT CPDFExport::Image(double x1, double y1, double x2, double y2, const BYTE
         TransparencyInUse() && WhiteKeyAllowed() && ((rop == SRCCOPY && transparent) || rop == SRCAND);
     if (rop == SRCPAINT)
         return S_OK;
+    PlaceImage(x1, y1, x2, y2, index, darken);
+    return S_OK;
+}
+
+void CPDFExport::PlaceImage(double x1, double y1, double x2, double y2, int index, bool darken)
+{
+    const double w = x2 - x1, h = y2 - y1;
     if (darken)
         Content(qx::CFormat("q\r\n/GS1 gs\r\n%4.2f 0 0 %4.2f %4.2f %4.2f cm\r\n/im%d Do\r\n"
                             "/GS2 gs\r\nQ\r\n",
                             w, h, x1, y1, index));
     else
         Content(qx::CFormat("q\r\n%4.2f 0 0 %4.2f %4.2f %4.2f cm\r\n/im%d Do\r\nQ\r\n", w, h, x1, y1, index));
+}
+
+HRESULT CPDFExport::AddImage(double x1, double y1, double x2, double y2, qx::PackedDib&& dib)
+{
+    if (!m_bBegun || m_nCurrentPage >= int(m_Pages.size()))
+        return E_FAIL;
+    if (dib.isNull())
+        return E_OUTOFMEMORY;
+    PDFPAGEINFO& page = m_Pages[std::size_t(m_nCurrentPage)];
+    if (int(page.images.size()) >= m_nImageCapacity)
+        return S_FALSE;
+    if (x1 > x2)
+        std::swap(x1, x2);
+    if (y1 > y2)
+        std::swap(y1, y2);
+    PDFIMAGEINFO info;
+    info.dib = dib.Release();
+    const int index = int(page.images.size());
+    try {
+        page.images.push_back(std::move(info));
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    PlaceImage(x1, y1, x2, y2, index, false);
     return S_OK;
 }

@@ -37,6 +37,26 @@ class CPDFExport : public CExport
     // Where the encrypter lives (the settings' path when not set).
     void SetEncrypterPath(const QString& path) { m_strEncrypter = path; }
 
+    // The skeleton of a document whose every page is one picture, for the raster PDF writer:
+    // no reserved object (XMP 6, profile 7, pages from 8), the page tree named before the
+    // outlines, page boxes in whole points, one deflated image per page without colour key and
+    // no transparency group. Set before Begin.
+    void SetRasterLayout() { m_bRasterLayout = true; }
+    // Takes over the password and permissions given to another device.
+    void TakeProtection(const CExport& from)
+    {
+        m_strPassword = from.GetPassword();
+        m_nPermissions = from.GetPermissions();
+    }
+    // Places a picture handed over whole (no copy is made) over the rectangle; S_FALSE when the
+    // page's image table is full.
+    HRESULT AddImage(double x1, double y1, double x2, double y2, qx::PackedDib&& dib);
+    // Whether the page being written has not been closed yet and has no picture.
+    bool PageOpenWithoutImage() const
+    {
+        return m_bBegun && m_nCurrentPage < int(m_Pages.size()) && m_Pages[std::size_t(m_nCurrentPage)].images.empty();
+    }
+
     HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount) override;
     HRESULT End() override;
     HRESULT NewPage() override;
@@ -81,12 +101,14 @@ class CPDFExport : public CExport
     bool WhiteKeyAllowed() const;
 
     // ---- objects ----
-    void WriteXmp();
+    void WriteXmp(int number);
     HRESULT WriteImages(PDFPAGEINFO& page);
     HRESULT WriteImage(PDFPAGEINFO& page, int index, bool g4);
     void WritePatterns(PDFPAGEINFO& page, int first);
     void WritePageObject(PDFPAGEINFO& page, int k, int firstPattern);
     HRESULT Encrypt();
+    // Draws the page's picture number index over the rectangle.
+    void PlaceImage(double x1, double y1, double x2, double y2, int index, bool darken);
 
     std::vector<PDFPAGEINFO> m_Pages;
     int m_nNextObject = 0;
@@ -117,4 +139,5 @@ class CPDFExport : public CExport
     std::FILE* m_pFile = nullptr;
     bool m_bFailed = false;
     bool m_bBegun = false;
+    bool m_bRasterLayout = false;
 };
