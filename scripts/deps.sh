@@ -21,7 +21,7 @@ PACKAGES=(
   locales-all
   # outside oracles used by tests
   poppler-utils libxml2-utils libtiff-tools imagemagick python3-ezdxf hp2xx libopenjp2-tools
-  pngcheck pstoedit librecad gerbv
+  pngcheck pstoedit librecad gerbv libwmf-bin
   # headless display for the few tests that need a real X server
   xvfb xauth
 )

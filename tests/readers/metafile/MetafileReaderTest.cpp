@@ -403,3 +403,126 @@ TEST(MetafileReader, OurWritersMetafilesPlayLikeTheDrawingItself)
     EXPECT_TRUE(qx::test::ImagesMatch(Picture(emfSink), expected, 0, 1024 * 512 / 100));
     EXPECT_TRUE(qx::test::ImagesMatch(Picture(wmfSink), expected, 0, 1024 * 512 / 50));
 }
+
+namespace {
+
+// A standard metafile written record by record, for records our writer does not make.
+class WmfWriter {
+public:
+    void Record(int function, std::initializer_list<int> words, const Bytes& extra = {})
+    {
+        const std::size_t size = 3 + words.size() + (extra.size() + 1) / 2;
+        Put16(m_body, int(size & 0xFFFF));
+        Put16(m_body, int(size >> 16));
+        Put16(m_body, function);
+        for (int w : words)
+            Put16(m_body, w);
+        m_body.insert(m_body.end(), extra.begin(), extra.end());
+        if (extra.size() % 2)
+            m_body.push_back(0);
+        m_max = std::max(m_max, size);
+    }
+    void Object(int function, std::initializer_list<int> words, const Bytes& extra = {})
+    {
+        Record(function, words, extra);
+        ++m_objects;
+    }
+    // The placeable header, the standard header and the records, ended.
+    Bytes Finish(int left, int top, int right, int bottom, int unitsPerInch)
+    {
+        Record(0, {});
+        Bytes b;
+        for (int v : {0xCDD7, 0x9AC6, 0, left, top, right, bottom, unitsPerInch, 0, 0, 0})
+            Put16(b, v);
+        const std::size_t words = 9 + m_body.size() / 2;
+        for (int v : {1, 9, 0x0300, int(words & 0xFFFF), int(words >> 16), m_objects, int(m_max & 0xFFFF),
+                      int(m_max >> 16), 0})
+            Put16(b, v);
+        b.insert(b.end(), m_body.begin(), m_body.end());
+        return b;
+    }
+
+private:
+    Bytes m_body;
+    std::size_t m_max = 0;
+    int m_objects = 0;
+};
+
+Bytes FontRecord(int height, const char* face)
+{
+    Bytes b;
+    for (int v : {height, 0, 0, 0, 400})
+        Put16(b, v);
+    for (int i = 0; i < 8; ++i)
+        b.push_back(0); // italic ... pitch and family
+    for (const char* p = face; *p; ++p)
+        b.push_back(std::uint8_t(*p));
+    b.resize(18 + 32, 0);
+    return b;
+}
+
+} // namespace
+
+TEST(MetafileReader, ATestWrittenMetafileDrawsLikeTheIndependentConverter)
+{
+    const QString converter = QStandardPaths::findExecutable("wmf2gd");
+    if (converter.isEmpty())
+        GTEST_SKIP() << "wmf2gd (libwmf-bin) is not installed";
+    // Blocks of 8 pixels, so that a converter that smooths while stretching differs at their edges only.
+    qx::PackedDib dib = qx::PackedDib::Create(32, 32, 24);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            BYTE* px = dib.ScanLine(y) + x * 3;
+            px[0] = (x / 8 + y / 8) % 2 ? 255 : 0;
+            px[1] = BYTE(y / 8 * 60);
+            px[2] = BYTE(x / 8 * 60);
+        }
+    Bytes dibBytes(dib.data(), dib.data() + dib.size());
+    WmfWriter w;
+    w.Record(0x020B, {0, 0});        // window origin
+    w.Record(0x020C, {1000, 2000});  // window extent
+    w.Record(0x0102, {1});           // transparent background
+    // Hairline pens: the converter fits the drawn area, pen widths included, into the picture.
+    w.Object(0x02FA, {0, 0, 0, 0x0000, 0x00C0});        // pen: dark blue
+    w.Object(0x02FC, {0, 0x2020, 0x00E0, 0});           // brush: blue
+    w.Object(0x02FC, {0, 0xC020, 0x0020, 0});           // brush: green
+    w.Object(0x02FB, {}, FontRecord(-180, "Arial"));    // font
+    w.Object(0x02FC, {1, 0, 0, 0});                     // null brush
+    w.Record(0x012D, {0});
+    w.Record(0x012D, {1});
+    w.Record(0x041B, {400, 600, 100, 100});             // rectangle
+    w.Record(0x012D, {2});
+    w.Record(0x0324, {3, 1200, 450, 1500, 100, 1800, 450}); // polygon
+    w.Record(0x012D, {4});
+    w.Record(0x0418, {500, 1100, 100, 700});            // ellipse, outlined (the converter fills none)
+    w.Record(0x012D, {2});
+    w.Record(0x0817, {900, 100, 900, 500, 950, 500, 550, 100}); // arc: upper half of a circle
+    w.Record(0x081A, {550, 900, 750, 1100, 950, 1100, 550, 700}); // pie: the upper right quarter
+    w.Record(0x012D, {3});
+    w.Record(0x0209, {0x0000, 0x0000});                 // black text
+    w.Record(0x0521, {7, 'Q' | 'u' << 8, 'o' | 'r' << 8, 'v' | 'e' << 8, 'x', 850, 1300}); // "Quorvex"
+    w.Record(0x0F43, {0x0020, 0x00CC, 0, 32, 32, 0, 0, 300, 300, 600, 1600}, dibBytes);
+    // A frame along the bounding box, so that a converter that fits the drawn area sees the box.
+    w.Object(0x02FA, {0, 0, 0, 0, 0}); // hairline pen
+    w.Record(0x012D, {5});
+    w.Record(0x012D, {4});
+    w.Record(0x041B, {1000, 2000, 0, 0});
+    const Bytes file = w.Finish(0, 0, 2000, 1000, 1000);
+
+    TempFolder dir;
+    const QString wmf = dir.Write("oracle.wmf", QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
+    const QString png = dir.Path() + "/oracle.png";
+    ASSERT_EQ(QProcess::execute(converter, {"--maxwidth=1024", "--maxheight=512", "--maxsize", "-o", png, wmf}), 0);
+    QImage expected(png);
+    ASSERT_FALSE(expected.isNull());
+    RecordingSink sink;
+    ASSERT_EQ(ReadWmfImage(sink, file), S_OK);
+    const QImage actual = Picture(sink);
+    // The converter may leave rows below the picture; its frame (the box) is what is compared.
+    int bottom = expected.height() - 1;
+    while (bottom > 0 && (expected.pixel(1, bottom) & 0xFFFFFF) == 0xFFFFFF)
+        --bottom;
+    expected = expected.copy(0, 0, expected.width(), bottom + 1).scaled(actual.size()).convertToFormat(QImage::Format_RGB32);
+    // Edges may sit a pixel apart and the glyphs are rasterised differently.
+    EXPECT_TRUE(qx::test::ImagesMatch(actual, expected, 48, actual.width() * actual.height() / 25));
+}
