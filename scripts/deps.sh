@@ -22,6 +22,8 @@ PACKAGES=(
   # outside oracles used by tests
   poppler-utils libxml2-utils libtiff-tools imagemagick python3-ezdxf hp2xx libopenjp2-tools
   pngcheck pstoedit librecad gerbv libwmf-bin
+  # desktop registration of file associations (-associate) and its checkers
+  desktop-file-utils shared-mime-info
   # headless display for the few tests that need a real X server
   xvfb xauth
 )

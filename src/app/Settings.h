@@ -60,6 +60,16 @@ public:
     // be written (the old profile then stays as it was).
     BOOL SaveToRegistry();
 
+    // ---- plot and convert configuration files --------------------------------------------
+    // Read a configuration file of an unattended print or conversion over the settings. TRUE
+    // when the file was read to its end (SaveOnExit is then cleared, so the profile keeps the
+    // user's own values); FALSE, with nothing changed, when it cannot be opened or its first line
+    // is not the header.
+    BOOL ReadPlotConfiguration(const QString& path);
+    BOOL ReadConvertConfiguration(const QString& path);
+    // "#RRGGBB" (the first character is not looked at) -> 0x00BBGGRR.
+    static COLORREF ParseHexColor(const QString& value);
+
     // ---- translated texts -----------------------------------------------------------------
     // Empty texts until the first pass has loaded the table, and for every missing key.
     const QString& GetTranslatedString(int group, int id) const;
@@ -100,6 +110,12 @@ public:
     // The output device of export format 1-19; E_FAIL for other numbers and for formats this
     // build has no writer for. vectorPdf becomes 1 for the vector PDF writer.
     HRESULT CreateExporter(int format, std::unique_ptr<CExport>& device, int& vectorPdf) const;
+    // Runs the export option pages on these settings, opened at the given page; TRUE after OK.
+    // The window program installs the editor that shows them; without one nothing is shown and
+    // the settings stay as they are.
+    BOOL EditExportOptions(int firstPage);
+    using ExportOptionsEditor = BOOL (*)(CSettings& settings, int firstPage);
+    static void SetExportOptionsEditor(ExportOptionsEditor editor);
 
     // =======================================================================================
     // Program, paths and owned objects

@@ -24,6 +24,7 @@ class CDeviceContext;
 }
 namespace qx::docview {
 class CPrinterDevice;
+struct CONVERSIONSOURCE;
 }
 
 // One overlay file placed over the drawing.
@@ -153,11 +154,13 @@ public:
 
     // ---- conversion and logs (Save As, the command line) ------------------------------------
     void OnFileSaveAs();
-    // FALSE only when there is no exporter for the format.
+    // FALSE when there is no exporter for the format or an output could not be written completely.
     BOOL ConvertTo(const QString& outputPath, int format, const PENTABLEENTRY* penTable,
                    double rotation, const std::int32_t* penVisible);
     BOOL WriteAnalysisLog(const QString& path);
     BOOL WritePageInfoLog(const QString& path);
+    // The display list and page state a conversion reads; overlays only when asked for.
+    void GetConversionSource(qx::docview::CONVERSIONSOURCE& source, bool withOverlays);
 
 protected:
     // Hands the import settings (PDF, PostScript, DXF) to the display list.

@@ -443,6 +443,9 @@ HRESULT CAnnotate::DeleteElement(CAnnotateElement* element)
     // The "deleted" record for the undo ring; a kind without a packed form gives none.
     MarkupRecordPtr record;
     element->Pack(&record);
+    if (record)
+        m_undo.PushDelete(id, std::move(record), element->GetUser(), element->GetCreated(),
+                          element->GetElementName());
     if (m_pHovered == element)
         m_pHovered = nullptr;
     m_elements.erase(m_elements.begin() + index);
@@ -476,6 +479,8 @@ HRESULT CAnnotate::RecordUndo(CAnnotateElement* element)
         return E_POINTER;
     MarkupRecordPtr record;
     element->Pack(&record);
+    if (record)
+        m_undo.PushChange(element->GetId(), std::move(record));
     return S_OK;
 }
 

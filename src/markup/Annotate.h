@@ -5,12 +5,14 @@
 
 #include "markup/AnnotateElement.h"
 #include "markup/AnnotateEvents.h"
+#include "markup/AnnotateUndo.h"
 #include "markup/AnnotateView.h"
 #include "markup/MarkupTypes.h"
 
 #include <QString>
 #include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 class CAnnotate {
@@ -120,6 +122,34 @@ public:
                            const char16_t* unitName) const;
     int GetCapacity() const { return m_nCapacity; }
 
+    // ---- element kinds --------------------------------------------------------------------
+    // A new element from a packed record, not yet added. E_OUTOFMEMORY (and no element) for a
+    // kind without a packed form, an unknown type code, a record too short for its kind's part,
+    // or no memory.
+    static HRESULT CreateElementFromRecord(const MARKUPELEMENTRECORD* record,
+                                           std::unique_ptr<CAnnotateElement>* element);
+    // Adds a copy of the element (its attributes and geometry, nothing of its identity) and
+    // returns it; null for kinds that cannot be copied.
+    CAnnotateElement* DuplicateElement(const CAnnotateElement* element);
+
+    // ---- undo -----------------------------------------------------------------------------
+    // The editing code pushes moves and resizes here before it makes them.
+    CAnnotateUndo& GetUndo() { return m_undo; }
+    BOOL CanUndo() const { return m_undo.CanUndo(); }
+    // Undoes the newest record: 0 when there was none, else 1 whatever the record led to.
+    int Undo();
+    // Every path that loads, reloads or imports markup calls this first.
+    void EmptyUndo() { m_undo.Empty(); }
+
+    // ---- clipboard ------------------------------------------------------------------------
+    // The selected element as a clipboard block (version 2, one record, the window's id). S_OK
+    // and the block untouched for a kind without a packed form; E_FAIL without a selection.
+    HRESULT CopySelected(std::vector<BYTE>* block) const;
+    // Adds the block's elements to the current page, at their stored coordinates. The page and
+    // layer fields of the block's records are rewritten in place. E_FAIL, and nothing added, for
+    // another version or a block whose counts and sizes do not fit it.
+    HRESULT Paste(std::span<BYTE> block);
+
     // ---- selection ------------------------------------------------------------------------
     HRESULT HasSelection(int* selected) const;
     // 1 (and no selection) for an index outside the elements.
@@ -180,4 +210,5 @@ protected:
     CAnnotateElement* m_pSelection = nullptr;
     CAnnotateEvents* m_pEvents = nullptr;
     int m_nNextId = kFirstId;
+    CAnnotateUndo m_undo;
 };

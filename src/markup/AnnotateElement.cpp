@@ -147,6 +147,18 @@ void CAnnotateElement::SetKind(int type)
     m_bResizable = kind->resizable;
 }
 
+void CAnnotateElement::TakeAttributes(const CAnnotateElement& source)
+{
+    m_crColor = source.m_crColor;
+    m_crFillColor = source.m_crFillColor;
+    m_nFillStyle = source.m_nFillStyle;
+    m_nLineWidth = source.m_nLineWidth;
+    m_nLineStyle = source.m_nLineStyle;
+    m_bTransparent = source.m_bTransparent;
+    m_nLayer = source.m_nLayer;
+    m_nPage = source.m_nPage;
+}
+
 // ---- base slots --------------------------------------------------------------------------
 
 void CAnnotateElement::MoveTo(double x, double y)

@@ -23,6 +23,8 @@ struct MARKUPELEMENTRECORD {
     static constexpr std::size_t kCommonSize = 1405;
     // Offsets of the common part.
     static constexpr std::size_t kTypeOffset = 4;
+    static constexpr std::size_t kLayerOffset = 12;
+    static constexpr std::size_t kPageOffset = 24;
     static constexpr std::size_t kIdOffset = 88;
     static constexpr std::size_t kFlagsOffset = 92;
     static constexpr std::size_t kHatchOffset = 100;
@@ -157,6 +159,11 @@ public:
     void SetColor(COLORREF color) { m_crColor = color; }
     void SetLineWidth(int width) { m_nLineWidth = width; }
     void SetTransparent(BOOL transparent) { m_bTransparent = transparent; }
+    // Unlike SetAttributes these store the value whatever the kind (the XML reader and the
+    // fill-style command set them directly).
+    void SetFillStyle(int style) { m_nFillStyle = style; }
+    void SetLineStyle(int style) { m_nLineStyle = style; }
+    void SetFillColor(COLORREF color) { m_crFillColor = color; }
     void GetBoundary(double* left, double* bottom, double* right, double* top) const;
     void GetPosition(double* x, double* y) const;
     const char16_t* GetUser() const { return m_szUser.c_str(); }
@@ -238,6 +245,9 @@ protected:
     }
     // Type, type name and kind properties from the kind table.
     void SetKind(int type);
+    // What a copy takes of its source besides the geometry: colours, fill and line style, line
+    // width, transparency, layer and page.
+    void TakeAttributes(const CAnnotateElement& source);
 
     // What a hit test reads comes first, so scanning thousands of elements under the mouse
     // touches one cache line of each.

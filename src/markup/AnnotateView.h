@@ -6,6 +6,7 @@
 #include "markup/MarkupTypes.h"
 
 #include <QString>
+#include <cstdint>
 
 class CAnnotateView {
 public:
@@ -20,6 +21,8 @@ public:
     virtual POINT ClientToScreen(POINT client) const = 0;
     virtual void SetCursor(HCURSOR cursor) = 0;
     virtual void Invalidate() = 0;
+    // What identifies the window in a clipboard block; 0 when it has no such id.
+    virtual std::uint64_t GetWindowId() const { return 0; }
 
     // Runs the tracker's mouse loop from the press point: moves the rectangle, or resizes it
     // by a handle when resizable. true when the user changed it; rect then holds the new one.

@@ -18,6 +18,13 @@ std::string_view FindFileNameA(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+QString ReplaceExtension(const QString& path, const QString& extension)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return (dot > slash ? path.left(dot) : path) + u'.' + extension;
+}
+
 QString FindExtension(const QString& path)
 {
     for (qsizetype i = path.size(); i-- > 0;) {

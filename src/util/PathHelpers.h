@@ -20,6 +20,10 @@ std::string_view FindFileNameA(std::string_view path);
 // callers that pass a lone extension ("plt") expect.
 QString FindExtension(const QString& path);
 
+// The path with the text from the last '.' of its file name on replaced by '.' and the extension;
+// '.' and the extension appended when the file name has no '.'.
+QString ReplaceExtension(const QString& path, const QString& extension);
+
 // The folder part with its trailing '/'; empty when the path has no '/'.
 QString GetFolderPart(const QString& path);
 

@@ -34,6 +34,15 @@ TEST(PathHelpers, FindExtension)
     }
 }
 
+TEST(PathHelpers, ReplaceExtensionBelongsToTheFileName)
+{
+    const std::pair<const char*, const char*> cases[] = {{"/a/b.plt", "/a/b.pdf"}, {"/a/b", "/a/b.pdf"},
+                                                         {"/a.d/b", "/a.d/b.pdf"}, {"b.c.plt", "b.c.pdf"},
+                                                         {"/a/b.", "/a/b.pdf"}};
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(qx::util::ReplaceExtension(QString::fromUtf8(in), QStringLiteral("pdf")), QString::fromUtf8(out)) << in;
+}
+
 TEST(PathHelpers, FileNameFolderPartAndJoin)
 {
     struct Case {

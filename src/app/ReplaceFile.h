@@ -1,0 +1,13 @@
+// Writing a file the user keeps: the new content goes to a temporary file beside it, which
+// replaces the old file only when every byte was written.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace qx::app {
+
+// False, with the old file untouched and no temporary file left, when anything failed.
+bool ReplaceFileContents(const QString& path, const QByteArray& bytes);
+
+} // namespace qx::app

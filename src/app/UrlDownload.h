@@ -1,0 +1,32 @@
+// Fetches a file given by an internet address (http, https, ftp) into a private folder, within
+// a size and a time limit.
+#pragma once
+
+#include "app/PrivateFolder.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace qx::app {
+
+struct DownloadLimits {
+    qint64 maxBytes = qint64(1) << 30;
+    int timeoutSeconds = 120;
+};
+
+// The limits stored in the profile ("Workspace (Unicode)": "DownloadMaxMB", "DownloadTimeout"
+// in seconds), each within a sane range.
+DownloadLimits DownloadLimitsFromProfile();
+
+struct DownloadResult {
+    QString localPath;                     // the downloaded copy, named after the address
+    std::shared_ptr<PrivateFolder> folder; // holds the copy; removing it removes the copy
+    QString error;                         // why nothing was downloaded
+    bool ok() const { return !localPath.isEmpty(); }
+};
+
+// Nothing is left behind when the download fails, is larger than the limit or takes too long.
+DownloadResult DownloadUrl(const QString& url, const DownloadLimits& limits);
+
+} // namespace qx::app

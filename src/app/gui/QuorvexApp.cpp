@@ -1,0 +1,619 @@
+#include "app/gui/QuorvexApp.h"
+
+#include "app/DesktopAssociation.h"
+#include "app/PrivateFolder.h"
+#include "app/RecentFileList.h"
+#include "app/Settings.h"
+#include "app/UrlDownload.h"
+#include "app/gui/InstanceChecker.h"
+#include "app/gui/UnattendedRuns.h"
+#include "docview/QuorvexDoc.h"
+#include "docview/QuorvexView.h"
+#include "docview/FormatError.h"
+#include "frame/ChildFrame.h"
+#include "frame/InternetOpen.h"
+#include "frame/MainFrame.h"
+#include "platform/PluginLibrary.h"
+#include "platform/ProfileStore.h"
+#include "platform/Prompt.h"
+#include "util/ClassesRoot.h"
+#include "util/PathHelpers.h"
+#include "util/TextFileLines.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+CQuorvexApp* g_app = nullptr;
+
+// The edition word of this build: the application name, the checker name and the window caption
+// carry it.
+constexpr char kEdition[] = "Pro";
+const QString kWorkspace = QStringLiteral("Workspace (Unicode)");
+// How long a second start waits for the first instance to take its file before it opens the
+// file itself (milliseconds, profile value "HandOverWait").
+constexpr int kDefaultHandOverWaitMs = 5000;
+
+int HandOverWaitMs()
+{
+    return std::clamp(qx::Profile().GetProfileInt(kWorkspace, QStringLiteral("HandOverWait"),
+                                                  kDefaultHandOverWaitMs),
+                      100, 60000);
+}
+
+// The message boxes of an interactive run.
+class WindowPrompt : public qx::Prompt {
+public:
+    qx::PromptAnswer Ask(const QString& text, const QString& caption, qx::PromptButtons buttons,
+                         qx::PromptIcon icon, qx::PromptAnswer defaultAnswer) override
+    {
+        using qx::PromptAnswer;
+        QMessageBox box(QApplication::activeWindow());
+        box.setWindowTitle(caption);
+        box.setText(text);
+        switch (icon) {
+        case qx::PromptIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case qx::PromptIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case qx::PromptIcon::Error: box.setIcon(QMessageBox::Critical); break;
+        case qx::PromptIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case qx::PromptIcon::None: break;
+        }
+        QMessageBox::StandardButtons set = QMessageBox::Ok;
+        switch (buttons) {
+        case qx::PromptButtons::Ok: set = QMessageBox::Ok; break;
+        case qx::PromptButtons::OkCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
+        case qx::PromptButtons::YesNo: set = QMessageBox::Yes | QMessageBox::No; break;
+        case qx::PromptButtons::YesNoCancel: set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+        case qx::PromptButtons::RetryCancel: set = QMessageBox::Retry | QMessageBox::Cancel; break;
+        }
+        box.setStandardButtons(set);
+        const auto toButton = [](PromptAnswer a) {
+            switch (a) {
+            case PromptAnswer::Cancel: return QMessageBox::Cancel;
+            case PromptAnswer::Yes: return QMessageBox::Yes;
+            case PromptAnswer::No: return QMessageBox::No;
+            case PromptAnswer::Retry: return QMessageBox::Retry;
+            case PromptAnswer::Ok: break;
+            }
+            return QMessageBox::Ok;
+        };
+        box.setDefaultButton(toButton(defaultAnswer));
+        switch (box.exec()) {
+        case QMessageBox::Cancel: return PromptAnswer::Cancel;
+        case QMessageBox::Yes: return PromptAnswer::Yes;
+        case QMessageBox::No: return PromptAnswer::No;
+        case QMessageBox::Retry: return PromptAnswer::Retry;
+        default: return PromptAnswer::Ok;
+        }
+    }
+};
+
+WindowPrompt g_windowPrompt;
+
+// The ZIP plug-in's reading exports.
+using OpenArchiveFn = std::uint32_t (*)(const char16_t*);
+using GetNumberOfFilesFn = std::int32_t (*)(std::uint32_t);
+using GetFileInfoFn = std::int32_t (*)(std::uint32_t, std::int32_t, char16_t*, std::int32_t*, std::int32_t*);
+using ExtractToFileFn = std::int32_t (*)(std::uint32_t, std::int32_t, const char16_t*, const char16_t*);
+using CloseArchiveFn = std::int32_t (*)(std::uint32_t);
+constexpr int kEntryNameChars = 260;
+
+std::u16string Wide(const QString& s)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size()));
+}
+
+// The name an archive entry is extracted under: its plain file name, never a folder part.
+QString EntryBaseName(const QString& entryName)
+{
+    const QString name = qx::util::FindFileName(entryName);
+    return name == u"." || name == u".." ? QString() : name;
+}
+
+bool StartsWithArchiveSignature(const QString& path)
+{
+    QFile file(path);
+    if (!qx::util::OpenRegularFile(file))
+        return false;
+    const QByteArray head = file.read(4);
+    return head.size() == 4 && head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4;
+}
+
+} // namespace
+
+CQuorvexApp* TheApp()
+{
+    return g_app;
+}
+
+CQuorvexApp::CQuorvexApp()
+{
+    g_app = this;
+    // The help file is the program's path with its extension replaced by "chm".
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString ext = qx::util::FindExtension(program);
+    m_szHelpFile = ext.isNull() || !qx::util::FindFileName(program).contains(u'.')
+                       ? program + QStringLiteral(".chm")
+                       : program.left(program.size() - ext.size()) + QStringLiteral("chm");
+    m_strName = QStringLiteral("Quorvex ") + QLatin1String(kEdition);
+    m_strRegistryBase = QLatin1String(kRegistryBase);
+    m_convertDocument = [](CQuorvexDoc& document, const QString& output, int format) {
+        return document.ConvertTo(output, format, nullptr, 0.0, nullptr);
+    };
+}
+
+CQuorvexApp::~CQuorvexApp()
+{
+    m_pMainFrame.reset();
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+BOOL CQuorvexApp::InitInstance(const QStringList& arguments)
+{
+    // 1. The checker is named by the product, its edition and "64".
+    m_pInstanceChecker = std::make_unique<qx::app::CInstanceChecker>(QStringLiteral("Quorvex") +
+                                                                      QLatin1String(kEdition) + QStringLiteral("64"));
+    // 5. The help file.
+    // 8. Settings needed before anything else, and the drawing scales.
+    theSettings.LoadStartupSettings();
+    theSettings.LoadDrawingScales();
+    // 9. The command line.
+    ParseCommandLine(m_cmdInfo, arguments);
+    // Message boxes need a person; runs without one answer on stderr.
+    if (!m_cmdInfo.IsUnattended())
+        qx::SetPrompt(&g_windowPrompt);
+
+    // 10. -associate registers an extension and ends the run.
+    if (m_cmdInfo.m_bAssociate) {
+        const QString ext = m_cmdInfo.m_strAssociateExt.isEmpty() ? QStringLiteral("plt") : m_cmdInfo.m_strAssociateExt;
+        const BOOL stored = qx::util::RegisterFileAssociation(ext, TRUE);
+        const BOOL desktop = qx::app::RegisterDesktopAssociation(ext, QCoreApplication::applicationFilePath());
+        if (!stored || !desktop) {
+            std::fprintf(stderr, "Quorvex: the extension \"%s\" could not be registered\n", ext.toLocal8Bit().constData());
+            m_nExitCode = 1;
+        }
+        return FALSE;
+    }
+    // 11.
+    m_bUnattended = (m_cmdInfo.m_bPrintConfig || m_cmdInfo.m_bConvert || m_cmdInfo.m_bAnalyze ||
+                     m_cmdInfo.m_bLogOnly || m_cmdInfo.m_bMerge ||
+                     m_cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrint ||
+                     m_cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo)
+                        ? TRUE
+                        : FALSE;
+    // 12. The short recent-file list.
+    m_pShortList = std::make_unique<CRecentFileList>(QStringLiteral("Short List"), QStringLiteral("File %d"), 2, 30);
+    m_pShortList->ReadList();
+    // 13. Single instance, for interactive starts only: an unattended run never hands its work
+    // to a window that somebody is using.
+    if (!m_cmdInfo.IsUnattended() && (m_cmdInfo.m_bSingleInstance || theSettings.SingleInstance) &&
+        HandOverToFirstInstance())
+        return FALSE;
+    // There is no embedding or automation server here: such a start is an ordinary one.
+    // 15. No empty document at start.
+    if (m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileNew)
+        m_cmdInfo.m_nShellCommand = CCommandLineInfo::FileNothing;
+    // 17. No translated resources are loaded, so the layout lives under the plain base.
+    m_strRegistryBase = QLatin1String(kRegistryBase);
+    // 18. -resetgui asks the next start for the default layout and ends the run.
+    if (m_cmdInfo.m_bResetGui) {
+        qx::Profile().WriteProfileInt(QString::fromLatin1(kKitSection), QStringLiteral("ResetGUI"), 1);
+        if (!qx::Profile().Flush())
+            m_nExitCode = 1;
+        return FALSE;
+    }
+    // 19. The kit reads its stored state.
+    PreLoadState();
+    // 21. The standard recent-file list.
+    m_pRecentFileList =
+        std::make_unique<CRecentFileList>(QStringLiteral("Recent File List"), QStringLiteral("File%d"), 11, 40);
+    m_pRecentFileList->ReadList();
+    // 22.
+    LoadCursors();
+    // 24.
+    m_bNoExplorer = m_cmdInfo.m_bNe ? TRUE : FALSE;
+    // 25. The main frame reads the stored settings as it is made.
+    m_pMainFrame = std::make_unique<CMainFrame>(this);
+    m_pMainFrame->setWindowTitle(m_strName);
+    m_pMainFrame->RestoreWindowState();
+    // 27.
+    theSettings.LoadFromRegistry();
+    // 29. Conversion log and multi-file switches.
+    if (m_cmdInfo.m_bSetLog)
+        theSettings.ConversionLogEnabled = m_cmdInfo.m_bLog;
+    if (m_cmdInfo.m_nLogUnit != -1)
+        theSettings.LogUnits = m_cmdInfo.m_nLogUnit == 0 ? 0 : 1;
+    if (m_cmdInfo.m_bSetMultiFile)
+        theSettings.MultiFile = m_cmdInfo.m_bMultiFile;
+    // 30. The unattended modes end the run here.
+    if (qx::app::RunUnattendedModes(*this, m_cmdInfo))
+        return FALSE;
+    // 31.
+    if ((m_cmdInfo.m_bFileList || m_cmdInfo.m_bPenTable) && !m_cmdInfo.m_bPrintConfig)
+        m_cmdInfo.m_nShellCommand = CCommandLineInfo::FileNothing;
+    // 32.
+    if (m_cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrint ||
+        m_cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo)
+        theSettings.PrintWithoutDialog = 1;
+    // 33.
+    if (!ProcessShellCommand())
+        return FALSE;
+    // 34. This build shows no splash window.
+    if (!m_bHiddenRun) {
+        m_pMainFrame->show();
+        m_pMainFrame->raise();
+    }
+    // 35.
+    m_pMainFrame->setAcceptDrops(true);
+    // 36.
+    if (theSettings.RememberPrinter)
+        LoadPrinterDefaults();
+    // 37.
+    qx::app::ApplyAfterStartSwitches(*this, m_cmdInfo);
+    // 38. From now on later starts hand their files to this instance.
+    StartInstanceServer();
+    m_pInstanceChecker.reset();
+    return TRUE;
+}
+
+bool CQuorvexApp::HandOverToFirstInstance()
+{
+    if (!m_pInstanceChecker->IsAnotherInstanceRunning())
+        return false;
+    const int wait = HandOverWaitMs();
+    if (!m_pInstanceChecker->ActivateRunningInstance(QString(), wait))
+        return false;
+    if (m_cmdInfo.m_strFileName.isEmpty())
+        return true;
+    // The first instance runs in another folder: it gets the full path (an address stays as
+    // it is).
+    QString path = m_cmdInfo.m_strFileName;
+    if (!qx::util::IsInternetUrl(path))
+        path = QFileInfo(path).absoluteFilePath();
+    // When it does not take the file in time, this start opens the file itself.
+    return m_pInstanceChecker->HandOverFile(path, wait);
+}
+
+BOOL CQuorvexApp::ProcessShellCommand()
+{
+    switch (m_cmdInfo.m_nShellCommand) {
+    case CCommandLineInfo::FileOpen:
+        if (qx::util::IsInternetUrl(m_cmdInfo.m_strFileName)) {
+            OpenFromUrl(m_cmdInfo.m_strFileName);
+            return TRUE;
+        }
+        if (OpenDocumentFile(m_cmdInfo.m_strFileName))
+            return TRUE;
+        // The run ends; it says why instead of vanishing without a word.
+        std::fprintf(stderr, "Quorvex: %s could not be opened\n", m_cmdInfo.m_strFileName.toLocal8Bit().constData());
+        ReportOpenFailure();
+        m_nExitCode = 1;
+        return FALSE;
+    case CCommandLineInfo::FilePrint:
+    case CCommandLineInfo::FilePrintTo:
+        // Prints and ends the run either way.
+        qx::app::PrintFromCommandLine(*this, m_cmdInfo);
+        return FALSE;
+    default:
+        return TRUE;
+    }
+}
+
+void CQuorvexApp::StartInstanceServer()
+{
+    if (!m_pInstanceChecker || m_pInstanceChecker->IsAnotherInstanceRunning())
+        return;
+    qx::app::CInstanceServer::Handlers handlers;
+    handlers.activate = [this] {
+        if (m_pMainFrame && !m_bHiddenRun)
+            m_pMainFrame->ActivateFrame();
+    };
+    handlers.open = [this](const QString& path) -> BOOL {
+        if (m_pMainFrame)
+            m_pMainFrame->OnHandOver(path);
+        return TRUE;
+    };
+    handlers.dde = [this](const QString& command) { return OnDDECommand(command); };
+    handlers.quit = [](int code) { QCoreApplication::exit(code); };
+    m_pInstanceChecker->RegisterFirstInstance(std::move(handlers));
+}
+
+int CQuorvexApp::ExitInstance()
+{
+    // Closing the frame closes the documents and stores the settings.
+    m_pMainFrame.reset();
+    qx::app::CInstanceChecker::ForgetFirstInstance();
+    // An unattended run keeps the user's printer and recent files as they were.
+    if (!m_bUnattended) {
+        SavePrinterDefaults();
+        if (m_pShortList)
+            m_pShortList->WriteList();
+        if (m_pRecentFileList)
+            m_pRecentFileList->WriteList();
+        qx::Profile().Flush();
+    }
+    m_pShortList.reset();
+    m_pRecentFileList.reset();
+    qx::SetPrompt(nullptr);
+    return m_nExitCode;
+}
+
+// ---- opening files ------------------------------------------------------------------------------
+
+CQuorvexDoc* CQuorvexApp::OpenDocumentFileDirect(const QString& path)
+{
+    if (!m_pMainFrame || path.isEmpty())
+        return nullptr;
+    // A document that is open already comes to the front instead of opening twice.
+    if (CChildFrame* open = m_pMainFrame->FindDocumentWindow(QFileInfo(path).absoluteFilePath())) {
+        m_pMainFrame->GetMdiArea()->setActiveSubWindow(open);
+        return open->GetDocument();
+    }
+    auto document = std::make_unique<CQuorvexDoc>();
+    if (!document->OnOpenDocument(QFileInfo(path).absoluteFilePath()))
+        return nullptr;
+    CChildFrame* child = m_pMainFrame->AddDocumentWindow(std::move(document));
+    AddToRecentFileList(QFileInfo(path).absoluteFilePath());
+    return child->GetDocument();
+}
+
+CQuorvexDoc* CQuorvexApp::OpenDocumentFile(const QString& path)
+{
+    if (!StartsWithArchiveSignature(path))
+        return OpenDocumentFileDirect(path);
+
+    CQuorvexDoc* last = nullptr;
+    qx::PluginLibrary plugin;
+    if (plugin.Load(QStringLiteral("olrwZIP.so"))) {
+        const auto closeArchive = plugin.ResolveFunction<CloseArchiveFn>("CloseArchive");
+        const auto extract = plugin.ResolveFunction<ExtractToFileFn>("ExtractToFile");
+        const auto fileInfo = plugin.ResolveFunction<GetFileInfoFn>("GetFileInfo");
+        const auto count = plugin.ResolveFunction<GetNumberOfFilesFn>("GetNumberOfFiles");
+        const auto openArchive = plugin.ResolveFunction<OpenArchiveFn>("OpenArchive");
+        const std::u16string archivePath = Wide(QFileInfo(path).absoluteFilePath());
+        const std::uint32_t handle =
+            closeArchive && extract && fileInfo && count && openArchive ? openArchive(archivePath.c_str()) : 0;
+        if (handle != 0) {
+            m_bExtractingArchive = TRUE;
+            const QString archiveFolder = QFileInfo(path).absolutePath();
+            // The entries live in a private folder of their own, removed with the last of
+            // their documents.
+            const auto folder = qx::app::PrivateFolder::Create(QStringLiteral("qx2"));
+            const std::int32_t n = count(handle);
+            const auto entryName = [&](std::int32_t i, bool& isFolder) {
+                char16_t name[kEntryNameChars] = {};
+                std::int32_t folderFlag = 0, size = 0;
+                if (fileInfo(handle, i, name, &folderFlag, &size) != 0)
+                    return QString();
+                isFolder = folderFlag != 0;
+                return QString::fromUtf16(name);
+            };
+            for (std::int32_t i = 0; folder && i < n; ++i) {
+                bool isFolder = false;
+                const QString name = entryName(i, isFolder);
+                const QString base = EntryBaseName(name);
+                if (isFolder || base.isEmpty())
+                    continue;
+                // Two entries with one base name each get a folder of their own.
+                QString target = folder->Path();
+                for (int k = 2; QFileInfo::exists(target + u'/' + base) && k < 1000; ++k)
+                    target = folder->Path() + u'/' + QString::number(k);
+                QDir().mkpath(target);
+                const QString drawing = target + u'/' + base;
+                if (extract(handle, i, Wide(target).c_str(), Wide(base).c_str()) != 0)
+                    continue;
+                // A markup entry right after its drawing goes beside it under the drawing's name.
+                QString markup;
+                if (i + 1 < n) {
+                    bool nextIsFolder = false;
+                    const QString next = entryName(i + 1, nextIsFolder);
+                    if (!nextIsFolder && next.toLower().contains(QStringLiteral(".qxm"))) {
+                        markup = CQuorvexDoc::GetMarkupPath(drawing);
+                        if (extract(handle, i + 1, Wide(target).c_str(),
+                                    Wide(qx::util::FindFileName(markup)).c_str()) != 0)
+                            markup.clear();
+                        ++i;
+                    }
+                }
+                auto document = std::make_unique<CQuorvexDoc>();
+                if (!m_pMainFrame || !document->OnOpenDocument(drawing)) {
+                    QFile::remove(drawing);
+                    if (!markup.isEmpty())
+                        QFile::remove(markup);
+                    continue;
+                }
+                // The window shows the entry's name; its markup is saved beside the archive.
+                document->SetPathName(archiveFolder + u'/' + base);
+                document->SetTempFilePath(drawing);
+                CChildFrame* child = m_pMainFrame->AddDocumentWindow(std::move(document));
+                child->SetKeepAlive(folder);
+                last = child->GetDocument();
+            }
+            closeArchive(handle);
+            m_bExtractingArchive = FALSE;
+        }
+    }
+    AddToRecentFileList(QFileInfo(path).absoluteFilePath());
+    return last;
+}
+
+void CQuorvexApp::AddToRecentFileList(const QString& path)
+{
+    if (m_bExtractingArchive)
+        return;
+    if (m_pShortList)
+        m_pShortList->Add(path);
+    if (m_pRecentFileList)
+        m_pRecentFileList->Add(path);
+}
+
+CQuorvexDoc* CQuorvexApp::OpenFromUrl(const QString& text)
+{
+    if (!qx::util::IsInternetUrl(text))
+        return OpenDocumentFile(text);
+    const qx::app::DownloadResult download = qx::app::DownloadUrl(text, qx::app::DownloadLimitsFromProfile());
+    if (!download.ok()) {
+        if (m_bUnattended || !m_pMainFrame || m_pMainFrame->isHidden())
+            std::fprintf(stderr, "Quorvex: %s: %s\n", text.toLocal8Bit().constData(),
+                         download.error.toLocal8Bit().constData());
+        return nullptr;
+    }
+    CQuorvexDoc* document = OpenDocumentFile(download.localPath);
+    if (!document) {
+        ReportOpenFailure();
+        return nullptr;
+    }
+    document->SetOpenedFromInternet(TRUE);
+    document->SetTempFilePath(download.localPath);
+    if (CChildFrame* child = m_pMainFrame->FindDocumentWindow(document))
+        child->SetKeepAlive(download.folder);
+    return document;
+}
+
+// ---- commands -----------------------------------------------------------------------------------
+
+void CQuorvexApp::OnFileOpen()
+{
+    QString filter;
+    theSettings.BuildOpenFilter(filter);
+    // "Name|pattern|Name|pattern||" becomes Qt's "Name (pattern);;..." list.
+    const QStringList parts = filter.split(u'|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        if (!parts[i].isEmpty())
+            filters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') + u')';
+    const int index = std::clamp(theSettings.LastFileType, 0, std::max(0, int(filters.size()) - 1));
+    QString selected = filters.value(index);
+    const QStringList paths = QFileDialog::getOpenFileNames(m_pMainFrame.get(), QStringLiteral("Open"),
+                                                            theSettings.GetLastLoadPath(),
+                                                            filters.join(QStringLiteral(";;")), &selected);
+    if (paths.isEmpty())
+        return;
+    theSettings.LastFileType = std::max(0, int(filters.indexOf(selected)));
+    bool first = true;
+    for (const QString& path : paths) {
+        if (CProject::IsProjectFile(path) != 0) {
+            if (m_pMainFrame)
+                m_pMainFrame->LoadProject(path);
+            continue;
+        }
+        CQuorvexDoc* document = OpenDocumentFile(path);
+        if (first) {
+            theSettings.GetLastLoadPath() = QFileInfo(path).absolutePath();
+            first = false;
+        }
+        if (!document)
+            ReportOpenFailure();
+    }
+}
+
+void CQuorvexApp::OnCloseAll()
+{
+    if (!m_pMainFrame)
+        return;
+    for (CChildFrame* child : m_pMainFrame->GetDocumentWindows())
+        child->close();
+}
+
+void CQuorvexApp::OnOpenFromInternet()
+{
+    CInternetOpen dialog(m_pMainFrame.get());
+    if (dialog.exec() == QDialog::Accepted)
+        OpenFromUrl(dialog.GetUrl().trimmed());
+}
+
+void CQuorvexApp::ReportOpenFailure()
+{
+    if (!theSettings.ShowUnknownFormatMessage || m_bUnattended || !m_pMainFrame || m_bHiddenRun)
+        return;
+    CFormatError dialog(m_pMainFrame.get());
+    if (dialog.exec() == QDialog::Accepted)
+        theSettings.ShowUnknownFormatMessage = dialog.m_bDontShowAgain ? 0 : 1;
+}
+
+// ---- accessors and hooks ------------------------------------------------------------------------
+
+const QCursor& CQuorvexApp::GetCursor(int index) const
+{
+    return m_cursors[static_cast<size_t>(std::clamp(index, 0, kCursorCount - 1))];
+}
+
+void CQuorvexApp::LoadCursors()
+{
+    // The tools' own cursor pictures (resources 140, 139, 169, ...) are not part of this build;
+    // each tool gets the nearest system shape, in the order of the cursor table.
+    static const Qt::CursorShape shapes[kCursorCount] = {
+        Qt::CrossCursor,        // area selection
+        Qt::CrossCursor,        // zoom window
+        Qt::WhatsThisCursor,    // query
+        Qt::CrossCursor,        // measuring
+        Qt::ArrowCursor,        // detail magnifier
+        Qt::OpenHandCursor,     // pan
+        Qt::ClosedHandCursor,   // dragging
+        Qt::SizeVerCursor,      // realtime zoom
+        Qt::CrossCursor,        // markup drawing
+        Qt::IBeamCursor,        // markup text
+        Qt::PointingHandCursor, // note
+        Qt::CrossCursor,        // freehand
+        Qt::PointingHandCursor, // sound
+        Qt::DragCopyCursor,     // stamp
+        Qt::CrossCursor,        // freehand eraser
+        Qt::CrossCursor,        // print region
+        Qt::CrossCursor,        // rectangle and polygon erasers
+    };
+    for (int i = 0; i < kCursorCount; ++i)
+        m_cursors[static_cast<size_t>(i)] = QCursor(shapes[i]);
+}
+
+void CQuorvexApp::PreLoadState()
+{
+    // A reset asked for by the last run: the stored layout goes, and the request with it.
+    const QString section = QString::fromLatin1(kKitSection);
+    if (qx::Profile().GetProfileInt(section, QStringLiteral("ResetGUI"), 0) != 0) {
+        qx::Profile().DeleteSection(section);
+        qx::Profile().Flush();
+    }
+}
+
+BOOL CQuorvexApp::ReloadWindowPlacement(CMainFrame* frame)
+{
+    if (m_bUnattended || !frame)
+        return TRUE;
+    const QString section = QString::fromLatin1(kKitSection);
+    QByteArray geometry, state;
+    if (qx::Profile().GetProfileBinary(section, m_strRegistryBase + QStringLiteral("-Geometry"), geometry))
+        frame->restoreGeometry(geometry);
+    if (qx::Profile().GetProfileBinary(section, m_strRegistryBase + QStringLiteral("-State"), state))
+        frame->restoreState(state);
+    return TRUE;
+}
+
+void CQuorvexApp::ShowHelpTopic(QWidget*, const QString& topic)
+{
+    // The help pages are installed as a folder beside the program, when they are.
+    const QString folder = QFileInfo(m_szHelpFile).absolutePath() + QStringLiteral("/help/");
+    if (QFileInfo::exists(folder + topic))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder + topic));
+}
+
+double CQuorvexApp::GetProfileDouble(const QString& section, const QString& entry, double defaultValue)
+{
+    return qx::Profile().GetProfileDouble(section, entry, defaultValue);
+}
+
+BOOL CQuorvexApp::WriteProfileDouble(const QString& section, const QString& entry, double value)
+{
+    return qx::Profile().WriteProfileDouble(section, entry, value) ? TRUE : FALSE;
+}

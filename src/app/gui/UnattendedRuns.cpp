@@ -1,0 +1,451 @@
+// The command-line modes that run without a person (analysis and page-information reports,
+// conversions of one file, a list or a pattern) and the switches applied once the main window
+// shows. Every mode opens its documents through the application's normal open with the main
+// window hidden, and says on stderr why an input or output failed; the process exit status is 0
+// when everything was written, 1 when an input, list, configuration or format could not be used,
+// and 2 when an output could not be written.
+#include "app/gui/UnattendedRuns.h"
+
+#include "app/Settings.h"
+#include "app/gui/QuorvexApp.h"
+#include "docview/DocumentLogs.h"
+#include "docview/PenTableFile.h"
+#include "docview/QuorvexDoc.h"
+#include "docview/QuorvexView.h"
+#include "frame/MainFrame.h"
+#include "markup/Annotate.h"
+#include "util/PathHelpers.h"
+#include "util/TextFileLines.h"
+#include "util/TextHelpers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdio>
+
+namespace qx::app {
+
+namespace {
+
+constexpr int kExitInputFailed = 1;
+constexpr int kExitOutputFailed = 2;
+
+// A list line longer than this names no file anybody typed; it is skipped as unreadable.
+constexpr qint64 kMaxListLine = 32 * 1024;
+// Project files can serve as merge lists: their header line is not a file.
+constexpr char kProjectHeader[] = "Quorvex Project File v.1.0";
+
+void Say(const char* what, const QString& path)
+{
+    std::fprintf(stderr, "Quorvex: %s: %s\n", what, QFile::encodeName(path).constData());
+    std::fflush(stderr);
+}
+
+class RunStatus {
+public:
+    void InputFailed() { m_input = true; }
+    void OutputFailed() { m_output = true; }
+    int ExitCode() const { return m_output ? kExitOutputFailed : m_input ? kExitInputFailed : 0; }
+
+private:
+    bool m_input = false;
+    bool m_output = false;
+};
+
+// Closes every document window and frees it now: a long unattended run has no event loop that
+// would delete the closed windows later.
+void CloseAllDocuments(CQuorvexApp& app)
+{
+    app.OnCloseAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The conversion pen table of a run: the configuration's (re-read each time it is loaded) or
+// the auto-load table. A table that cannot be read switches "UsePenTable" off for the run.
+class ConversionPenTable {
+public:
+    // FALSE when the run's configuration file could not be read.
+    BOOL Load(const CQXCommandLineInfo& cmd)
+    {
+        m_loaded = false;
+        BOOL configRead = TRUE;
+        QString path;
+        if (cmd.m_bConvertConfig) {
+            configRead = theSettings.ReadConvertConfiguration(cmd.m_strConfig);
+            if (configRead && theSettings.UsePenTable)
+                path = theSettings.ConfigPenTableFile;
+            else if (!configRead)
+                Say("cannot read the configuration", cmd.m_strConfig);
+        } else if (theSettings.UsePenTable && theSettings.AutoLoadPenTable) {
+            path = theSettings.AutoLoadPenTableName;
+        }
+        if (path.isEmpty())
+            return configRead;
+        if (ReadPenTableFile(path, m_table, FALSE)) {
+            m_loaded = true;
+        } else {
+            Say("cannot read the pen table, converting without it", path);
+            theSettings.UsePenTable = 0;
+        }
+        return configRead;
+    }
+    const PENTABLEENTRY* Get() const { return m_loaded ? m_table.data() : nullptr; }
+    // The table goes to the document's window too, as an interactive open would show it.
+    void GiveTo(CQuorvexDoc& doc) const
+    {
+        if (CQuorvexView* view = doc.GetFirstView(); view && m_loaded)
+            view->SetPenTable(m_table.data());
+    }
+
+private:
+    std::array<PENTABLEENTRY, kPenTableEntries> m_table{};
+    bool m_loaded = false;
+};
+
+double ConversionRotation(const CQuorvexDoc& doc)
+{
+    double rotation = 0.0;
+    if (theSettings.InitRotated)
+        rotation += theSettings.InitRotation;
+    if (theSettings.UseRotateInstruction)
+        rotation += doc.GetFileRotation();
+    return rotation;
+}
+
+bool IsPattern(const QString& input)
+{
+    return input.contains(u'*') || input.contains(u'?');
+}
+
+void LoadXmlMarkup(CQuorvexDoc&, const CQXCommandLineInfo& cmd)
+{
+    // XML markup cannot be read by this build; the conversion goes on without it.
+    if (!cmd.m_strXmlMarkup.isEmpty())
+        Say("XML markup is not read by this build", cmd.m_strXmlMarkup);
+}
+
+// Opens and converts one file to the output; the document stays open.
+CQuorvexDoc* ConvertOne(CQuorvexApp& app, const CQXCommandLineInfo& cmd, ConversionPenTable& pens,
+                        const QString& input, const QString& output, int format, RunStatus& status)
+{
+    CQuorvexDoc* doc = app.OpenDocumentFile(input);
+    if (!doc) {
+        Say("cannot open", input);
+        status.InputFailed();
+        return nullptr;
+    }
+    LoadXmlMarkup(*doc, cmd);
+    if (!pens.Load(cmd))
+        status.InputFailed();
+    pens.GiveTo(*doc);
+    if (!doc->ConvertTo(output, format, pens.Get(), ConversionRotation(*doc), nullptr)) {
+        Say("cannot write", output);
+        status.OutputFailed();
+    }
+    return doc;
+}
+
+// The output of one input in an output folder: the input's file name with the format's extension.
+QString OutputInFolder(const QString& folder, const QString& input, int format)
+{
+    QString extension;
+    theSettings.GetExportFormatExtension(format, extension);
+    return qx::util::JoinPath(folder, qx::util::ReplaceExtension(qx::util::FindFileName(input), extension));
+}
+
+void ConvertList(CQuorvexApp& app, const CQXCommandLineInfo& cmd, int format, RunStatus& status)
+{
+    std::vector<QString> files;
+    if (!ReadListFile(cmd.m_strFileName, files)) {
+        Say("cannot read the list", cmd.m_strFileName);
+        status.InputFailed();
+        return;
+    }
+    ConversionPenTable pens;
+    for (const QString& file : files) {
+        // Every listed file gets its own output in the output folder, and its window closes
+        // before the next opens, so a long list neither overwrites one output nor piles up
+        // documents.
+        if (ConvertOne(app, cmd, pens, file, OutputInFolder(cmd.m_strOutput, file, format), format, status))
+            CloseAllDocuments(app);
+    }
+}
+
+void ConvertPattern(CQuorvexApp& app, const CQXCommandLineInfo& cmd, int format, RunStatus& status)
+{
+    const QString& input = cmd.m_strFileName;
+    const qsizetype slash = input.lastIndexOf(u'/');
+    const QString folder = input.left(slash + 1);
+    const QString pattern = input.mid(slash + 1);
+    QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    if (!dir.exists()) {
+        Say("cannot read the folder", dir.path());
+        status.InputFailed();
+        return;
+    }
+    ConversionPenTable pens;
+    if (!pens.Load(cmd))
+        status.InputFailed();
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : names) {
+        if (!qx::util::MatchWildcard(pattern, name))
+            continue;
+        const QString path = qx::util::JoinPath(folder, name);
+        CQuorvexDoc* doc = app.OpenDocumentFile(path);
+        if (!doc) {
+            Say("cannot open", path);
+            status.InputFailed();
+            continue;
+        }
+        LoadXmlMarkup(*doc, cmd);
+        if (theSettings.UsePenTable)
+            pens.GiveTo(*doc);
+        const QString output = OutputInFolder(cmd.m_strOutput, name, format);
+        if (!doc->ConvertTo(output, format, pens.Get(), ConversionRotation(*doc), nullptr)) {
+            Say("cannot write", output);
+            status.OutputFailed();
+        }
+        CloseAllDocuments(app);
+    }
+}
+
+void Convert(CQuorvexApp& app, const CQXCommandLineInfo& cmd, RunStatus& status)
+{
+    const int format = CSettings::GetExportFormatFromName(cmd.m_strFormat);
+    if (format == 0) {
+        Say("unknown format", cmd.m_strFormat);
+        status.InputFailed();
+        return;
+    }
+    if (IsPattern(cmd.m_strFileName)) {
+        ConvertPattern(app, cmd, format, status);
+    } else if (cmd.m_bFileList) {
+        ConvertList(app, cmd, format, status);
+    } else {
+        ConversionPenTable pens;
+        ConvertOne(app, cmd, pens, cmd.m_strFileName, cmd.m_strOutput, format, status);
+    }
+}
+
+// -analyze and -logonly: the report beside the input.
+void WriteReport(CQuorvexApp& app, const CQXCommandLineInfo& cmd, bool analysis, RunStatus& status)
+{
+    CQuorvexDoc* doc = app.OpenDocumentFile(cmd.m_strFileName);
+    if (!doc) {
+        Say("cannot open", cmd.m_strFileName);
+        status.InputFailed();
+        return;
+    }
+    const QString report = qx::docview::ReportPathFor(cmd.m_strFileName);
+    if (!(analysis ? doc->WriteAnalysisLog(report) : doc->WritePageInfoLog(report))) {
+        Say("cannot write", report);
+        status.OutputFailed();
+    }
+}
+
+std::atomic<MergeRunner> g_mergeRunner{nullptr};
+
+// -cm, -cmi: the kept inputs of the list or the pattern, merged into the one output.
+void Merge(CQuorvexApp& app, const CQXCommandLineInfo& cmd, RunStatus& status)
+{
+    const int format = CSettings::GetExportFormatFromName(cmd.m_strFormat);
+    std::vector<QString> paths;
+    const QString& input = cmd.m_strFileName;
+    if (IsPattern(input)) {
+        const qsizetype slash = input.lastIndexOf(u'/');
+        const QString folder = input.left(slash + 1);
+        const QString pattern = input.mid(slash + 1);
+        const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+            if (qx::util::MatchWildcard(pattern, name))
+                paths.push_back(qx::util::JoinPath(folder, name));
+        std::sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
+            return CompareFilePaths(a, b) < 0;
+        });
+    } else {
+        std::vector<QString> lines;
+        if (!ReadListFile(input, lines)) {
+            Say("cannot read the list", input);
+            status.InputFailed();
+            return;
+        }
+        for (const QString& line : lines) {
+            if (line.contains(QLatin1String(kProjectHeader)))
+                continue;
+            const QFileInfo info(line);
+            if (info.isFile() && info.isReadable())
+                paths.push_back(line);
+            else
+                status.InputFailed();
+        }
+    }
+    ConversionPenTable pens;
+    if (!pens.Load(cmd))
+        status.InputFailed();
+    if (format == 0) {
+        Say("unknown format", cmd.m_strFormat);
+        status.InputFailed();
+        return;
+    }
+    if (paths.empty())
+        return;
+    const MergeRunner runner = g_mergeRunner.load();
+    if (!runner) {
+        std::fputs("Quorvex: this build cannot merge files into one output yet\n", stderr);
+        status.InputFailed();
+        return;
+    }
+    if (!runner(app, paths, format, cmd.m_strOutput, pens.Get()))
+        status.OutputFailed();
+}
+
+} // namespace
+
+BOOL ReadListFile(const QString& path, std::vector<QString>& files)
+{
+    files.clear();
+    QFile file(path);
+    if (!qx::util::OpenRegularFile(file))
+        return FALSE;
+    QByteArray line;
+    bool whole = true;
+    while (qx::util::ReadTextLine(file, kMaxListLine, line, &whole)) {
+        QString text = QFile::decodeName(line);
+        qx::util::TrimRightW(text);
+        if (!whole || text.isEmpty() || qx::util::IsCWhiteSpace(text.front().unicode()))
+            continue;
+        files.push_back(text);
+    }
+    return TRUE;
+}
+
+int CompareFilePaths(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive);
+}
+
+void SetMergeRunner(MergeRunner runner)
+{
+    g_mergeRunner = runner;
+}
+
+BOOL RunUnattendedModes(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo)
+{
+    const bool report = cmdInfo.m_bAnalyze || cmdInfo.m_bLogOnly;
+    if (!(report || cmdInfo.m_bPrintConfig || cmdInfo.m_bConvert || cmdInfo.m_bMerge))
+        return FALSE;
+    RunStatus status;
+    if (cmdInfo.m_bPrintConfig && !cmdInfo.m_bAnalyze && !cmdInfo.m_bLogOnly) {
+        std::fputs("Quorvex: this build cannot print with a plot configuration yet\n", stderr);
+        app.SetExitCode(kExitInputFailed);
+        return TRUE;
+    }
+    app.SetHiddenRun(true);
+    if (cmdInfo.m_bAnalyze)
+        WriteReport(app, cmdInfo, true, status);
+    else if (cmdInfo.m_bLogOnly)
+        WriteReport(app, cmdInfo, false, status);
+    else if (cmdInfo.m_bConvert)
+        Convert(app, cmdInfo, status);
+    else
+        Merge(app, cmdInfo, status);
+    app.SetExitCode(status.ExitCode());
+    return TRUE;
+}
+
+MARKUPLIST ParseMarkupList(const std::vector<QString>& lines)
+{
+    MARKUPLIST list;
+    for (const QString& line : lines) {
+        if (line.startsWith(u'-')) {
+            const QString word = line.toLower();
+            if (word.contains(QLatin1String("nosave")))
+                list.noSave = TRUE;
+            else if (word.contains(QLatin1String("noedit")))
+                list.noEdit = TRUE;
+            continue;
+        }
+        list.files.push_back(line);
+    }
+    return list;
+}
+
+void ApplyAfterStartSwitches(CQuorvexApp& app, CQXCommandLineInfo& cmd)
+{
+    CMainFrame* frame = app.GetMainFrame();
+    if (!frame)
+        return;
+    const auto activeDocument = [frame]() -> CQuorvexDoc* {
+        CQuorvexView* view = frame->GetActiveView();
+        return view ? view->GetDocument() : nullptr;
+    };
+
+    if (cmd.m_bPenTable) {
+        if (CQuorvexDoc* doc = app.OpenDocumentFile(cmd.m_strFileName)) {
+            std::array<PENTABLEENTRY, kPenTableEntries> table{};
+            if (ReadPenTableFile(cmd.m_strPenTableFile, table, FALSE)) {
+                if (CQuorvexView* view = doc->GetFirstView()) {
+                    view->SetPenTable(table.data());
+                    view->RedrawDrawing();
+                }
+                theSettings.UsePenTable = 1;
+            } else {
+                Say("cannot read the pen table", cmd.m_strPenTableFile);
+            }
+        }
+    }
+    if (cmd.m_bFileList) {
+        std::vector<QString> files;
+        if (ReadListFile(cmd.m_strFileName, files)) {
+            for (const QString& file : files) {
+                const QFileInfo info(file);
+                if (info.isFile() && info.isReadable())
+                    app.OpenDocumentFile(file);
+            }
+        }
+    }
+    if (cmd.m_nRotation != 0) {
+        if (CQuorvexView* view = frame->GetActiveView()) {
+            view->SetRotation(cmd.m_nRotation);
+            view->RedrawDrawing();
+        }
+    }
+    if (!cmd.m_strXmlMarkup.isEmpty() && activeDocument())
+        Say("XML markup is not read by this build", cmd.m_strXmlMarkup);
+    if (cmd.m_bMarkupList) {
+        std::vector<QString> lines;
+        if (ReadListFile(cmd.m_strMarkupList, lines)) {
+            const MARKUPLIST list = ParseMarkupList(lines);
+            if (CQuorvexDoc* doc = activeDocument()) {
+                if (!list.files.empty())
+                    Say("markup files are not read by this build", list.files.front());
+                doc->GetAnnotate()->SetNoSave(list.noSave);
+                doc->GetAnnotate()->SetNoEdit(list.noEdit);
+                if (CQuorvexView* view = doc->GetFirstView())
+                    view->RedrawDrawing();
+            }
+        }
+    }
+    // After the markup list, so that the switches win over its marks.
+    if (CQuorvexDoc* doc = activeDocument()) {
+        if (cmd.m_bNoSave)
+            doc->GetAnnotate()->SetNoSave(TRUE);
+        if (cmd.m_bNoEdit)
+            doc->GetAnnotate()->SetNoEdit(TRUE);
+    }
+}
+
+BOOL PrintFromCommandLine(CQuorvexApp& app, CQXCommandLineInfo&)
+{
+    std::fputs("Quorvex: this build cannot print from the command line yet\n", stderr);
+    app.SetExitCode(1);
+    return FALSE;
+}
+
+} // namespace qx::app

@@ -1,0 +1,419 @@
+#include "docview/DocumentConversion.h"
+
+#include "app/Settings.h"
+#include "docview/FrameServices.h"
+#include "export/Export.h"
+#include "export/pdf/PdfExport.h"
+#include "model/ConversionLog.h"
+#include "model/ExportOptions.h"
+#include "model/Zuvezed.h"
+#include "platform/Progress.h"
+#include "platform/Prompt.h"
+#include "util/Geometry.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Beyond this many inches a PDF page in plain points is past what common viewers draw.
+constexpr double kLargePdfInches = 200.0;
+// Up to this size a user unit brings the page back into range; past it the drawing is scaled.
+constexpr double kUserUnitLimitInches = 1600.0;
+// The side a drawing is scaled to when it is too large even for a user unit.
+constexpr double kRetryFitInches = 40.0;
+constexpr double kMmPerInch = 25.4;
+
+const QString kTextCannotCreate =
+    QStringLiteral("Can't create or overwrite file. File is probably opened by another application.");
+const QString kTextErrorCaption = QStringLiteral("Quorvex Error");
+const QString kTextNoMemory =
+    QStringLiteral("Unable allocate required memory. Try to reduce DPI or extents of the saved raster file.");
+const QString kTextPdfCaption = QStringLiteral("PDF Exporter");
+const QString kTextPdfTooLarge = QStringLiteral(
+    "The created PDF will have extents that exceed Acrobat's capability, and it will be displayed as blank.");
+const QString kTextPdfAskLargeFormat = QStringLiteral(
+    "Do you want to enable large format support (only available with Acrobat 7 or higher) ? ");
+const QString kTextPdfAskRescale =
+    QStringLiteral("Press Retry to automatically adjust scaling, or press Cancel to abort.");
+
+using qx::docview::CONVERSIONREQUEST;
+using qx::docview::CONVERSIONSOURCE;
+using qx::docview::ConversionResult;
+
+int ModelUnitsPerInch(const CZuvezed& model)
+{
+    return model.GetUnitsPerInch() > 0 ? model.GetUnitsPerInch() : 1016;
+}
+
+// Size of a page in drawing units turned by the rotation, in inches.
+void DrawingInches(int width, int height, int unitsPerInch, double rotation, double& w, double& h)
+{
+    w = double(width) / unitsPerInch;
+    h = double(height) / unitsPerInch;
+    if (rotation != 0.0)
+        qx::util::GetRotatedExtent(rotation, w, h);
+}
+
+struct OutputSize {
+    double factor = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+};
+
+OutputSize SizeOnDevice(const CExport& device, int unitsPerInch, double scale, int width, int height)
+{
+    OutputSize out;
+    out.factor = double(device.GetUnitsPerInch()) / unitsPerInch * scale;
+    out.width = width * out.factor;
+    out.height = height * out.factor;
+    return out;
+}
+
+void RotateSize(double rotation, OutputSize& size)
+{
+    if (rotation != 0.0)
+        qx::util::GetRotatedExtent(rotation, size.width, size.height);
+}
+
+void SetDeviceOptions(CExport& device, const CONVERSIONSOURCE& source)
+{
+    const CZuvezed& model = *source.model;
+    const bool markup = theSettings.IncludeMarkup && source.markup && source.markupElementCount > 0;
+    device.SetTransparency(model.UsesRasterOps() || markup ? 1 : 0);
+    device.SetBitmapCount(model.GetBitmapCount());
+    device.SetAdjustColors(theSettings.AdjustColor);
+    if (theSettings.UseActiveBackColor)
+        device.SetBackgroundColor(theSettings.GetBackgroundColor(model.GetFileType()));
+    device.SetArcResolution(theSettings.ArcResolution);
+    if (!theSettings.SavePassword.isEmpty())
+        device.SetPassword(reinterpret_cast<const char16_t*>(theSettings.SavePassword.utf16()));
+    device.SetPermissions(theSettings.AllowPrinting, theSettings.AllowCopying, theSettings.AllowModifications);
+    device.SetUseWindowsLineStyles(theSettings.UseWindowsLineStyles);
+}
+
+EXPORTOPTIONS ReplayOptions(const CONVERSIONSOURCE& source, const CONVERSIONREQUEST& request, int page,
+                            double scale)
+{
+    EXPORTOPTIONS o;
+    o.page = page;
+    o.scale = scale;
+    o.rotation = request.rotation;
+    o.penTable = request.penTable;
+    o.penVisible = request.penVisible;
+    o.mirrorLeftRight = request.mirror;
+    o.mirrorTopBottom = request.flip;
+    o.newPageAtEnd = 1;
+    o.keepPageExtent = 0;
+    o.monochrome = theSettings.Monochrome;
+    o.grayscale = theSettings.Grayscale;
+    o.textPenTable = theSettings.TextPenTable;
+    o.markup = theSettings.IncludeMarkup ? source.markup : nullptr;
+    return o;
+}
+
+void ReportBeginFailure(HRESULT hr)
+{
+    qx::CurrentPrompt().Ask(hr == E_OUTOFMEMORY ? kTextNoMemory : kTextCannotCreate, kTextErrorCaption,
+                            qx::PromptButtons::Ok, qx::PromptIcon::Warning, qx::PromptAnswer::Ok);
+}
+
+// Used pens travel to devices that write a pen or layer table: only pens with items on the page.
+void SetUsedPens(CExport& device, const CZuvezed& model)
+{
+    if (model.IsRaster())
+        return;
+    std::array<int, CExport::kPens> flags{};
+    for (int pen = 0; pen < CExport::kPens; ++pen) {
+        int count = 0, lineType = 0, width = 0;
+        COLORREF color = 0;
+        flags[pen] = model.GetPenInfo(pen, count, color, lineType, width) && count > 0 ? 1 : 0;
+    }
+    device.SetUsedPens(CExport::kPens, flags.data());
+}
+
+// Owns the conversion log of a one-file-per-page conversion while the settings lend it to the
+// replay (which then writes none of its own).
+class PerFileLog {
+public:
+    explicit PerFileLog(const QString& outputPath)
+    {
+        if (!theSettings.ConversionLogEnabled)
+            return;
+        m_file = std::fopen(QFile::encodeName(outputPath + QStringLiteral(".log")).constData(), "wb");
+        theSettings.ConversionLog = m_file;
+    }
+    ~PerFileLog()
+    {
+        if (m_file)
+            std::fclose(m_file);
+        theSettings.ConversionLog = nullptr;
+    }
+    PerFileLog(const PerFileLog&) = delete;
+    PerFileLog& operator=(const PerFileLog&) = delete;
+    std::FILE* File() const { return m_file; }
+
+private:
+    std::FILE* m_file = nullptr;
+};
+
+// The frame's "Converting file" panes for the time of the writing.
+class FrameProgress {
+public:
+    FrameProgress()
+    {
+        if (auto* frame = qx::docview::Frame())
+            frame->BeginProgress(0, qx::docview::kProgressConverting);
+    }
+    ~FrameProgress()
+    {
+        if (auto* frame = qx::docview::Frame())
+            frame->EndProgress();
+    }
+    FrameProgress(const FrameProgress&) = delete;
+    FrameProgress& operator=(const FrameProgress&) = delete;
+};
+
+class Conversion {
+public:
+    Conversion(const CONVERSIONSOURCE& source, const CONVERSIONREQUEST& request)
+        : m_source(source), m_request(request), m_model(*source.model), m_upi(ModelUnitsPerInch(*source.model))
+    {
+    }
+
+    ConversionResult Run();
+
+private:
+    std::unique_ptr<CExport> NewDevice();
+    // The large-PDF handling of the whole-document size; false when the user declined.
+    bool FitLargePdf(CExport& device, double& scale, OutputSize& size);
+    ConversionResult OneFilePerPage();
+    ConversionResult OneFile(std::unique_ptr<CExport> device, double scale, OutputSize size);
+
+    const CONVERSIONSOURCE& m_source;
+    const CONVERSIONREQUEST& m_request;
+    CZuvezed& m_model;
+    const int m_upi;
+    int m_vectorPdf = 0;
+};
+
+std::unique_ptr<CExport> Conversion::NewDevice()
+{
+    std::unique_ptr<CExport> device;
+    int vectorPdf = 0;
+    if (FAILED(theSettings.CreateExporter(m_request.format, device, vectorPdf)) || !device)
+        return nullptr;
+    m_vectorPdf = vectorPdf;
+    return device;
+}
+
+bool Conversion::FitLargePdf(CExport& device, double& scale, OutputSize& size)
+{
+    if (!m_vectorPdf)
+        return true;
+    const double wi = size.width / device.GetUnitsPerInch();
+    const double hi = size.height / device.GetUnitsPerInch();
+    if (wi < kLargePdfInches && hi < kLargePdfInches)
+        return true;
+    if (wi < kUserUnitLimitInches && hi < kUserUnitLimitInches) {
+        if (!theSettings.PdfLargeFormat) {
+            if (!m_request.interactive)
+                return true;
+            const qx::PromptAnswer answer = qx::CurrentPrompt().Ask(
+                kTextPdfTooLarge + QLatin1Char('\n') + kTextPdfAskLargeFormat, kTextPdfCaption,
+                qx::PromptButtons::YesNo, qx::PromptIcon::Warning, qx::PromptAnswer::No);
+            if (answer != qx::PromptAnswer::Yes)
+                return false;
+            theSettings.PdfLargeFormat = 1;
+        }
+        static_cast<CPDFExport&>(device).SetUserUnit(std::max(wi, hi));
+        size = SizeOnDevice(device, m_upi, scale, m_source.pageWidth, m_source.pageHeight);
+        return true;
+    }
+    if (!m_request.interactive)
+        return true;
+    const qx::PromptAnswer answer =
+        qx::CurrentPrompt().Ask(kTextPdfTooLarge + QLatin1Char('\n') + kTextPdfAskRescale, kTextPdfCaption,
+                                qx::PromptButtons::RetryCancel, qx::PromptIcon::Warning, qx::PromptAnswer::Cancel);
+    if (answer != qx::PromptAnswer::Retry)
+        return false;
+    double w = 0.0, h = 0.0;
+    DrawingInches(m_source.pageWidth, m_source.pageHeight, m_upi, m_request.rotation, w, h);
+    if (w > 0.0 && h > 0.0)
+        scale = std::min(kRetryFitInches / w, kRetryFitInches / h);
+    size = SizeOnDevice(device, m_upi, scale, m_source.pageWidth, m_source.pageHeight);
+    return true;
+}
+
+ConversionResult Conversion::Run()
+{
+    std::unique_ptr<CExport> device = NewDevice();
+    if (!device)
+        return ConversionResult::NoExporter;
+
+    double w = 0.0, h = 0.0;
+    DrawingInches(m_source.pageWidth, m_source.pageHeight, m_upi, m_request.rotation, w, h);
+    double scale = qx::docview::ConversionScale(w, h);
+    OutputSize size = SizeOnDevice(*device, m_upi, scale, m_source.pageWidth, m_source.pageHeight);
+    if (!FitLargePdf(*device, scale, size))
+        return ConversionResult::Declined;
+    RotateSize(m_request.rotation, size);
+
+    qx::Progress().BeginProgress();
+    FrameProgress shown;
+    if (theSettings.MultiFile && m_source.pageCount > 1)
+        return OneFilePerPage();
+    return OneFile(std::move(device), scale, size);
+}
+
+ConversionResult Conversion::OneFilePerPage()
+{
+    ConversionResult result = ConversionResult::Written;
+    PerFileLog log(m_request.path);
+    if (log.File())
+        qx::model::WritePerFileLogCommon(log.File(), m_source.pageCount);
+
+    for (int page = 0; page < m_source.pageCount; ++page) {
+        int loadedNow = 0;
+        if (FAILED(m_model.LoadPage(page, loadedNow)))
+            break;
+        // Each page file is a device of its own: a user unit chosen for one page must not carry
+        // over into the units of the next.
+        std::unique_ptr<CExport> device = NewDevice();
+        if (!device)
+            return ConversionResult::NoExporter;
+        SetUsedPens(*device, m_model);
+
+        int minX = 0, minY = 0, maxX = 0, maxY = 0;
+        m_model.GetPageExtents(page, minX, minY, maxX, maxY);
+        const int pageWidth = maxX + 1;
+        const int pageHeight = maxY + 1;
+        double w = 0.0, h = 0.0;
+        DrawingInches(pageWidth, pageHeight, m_upi, m_request.rotation, w, h);
+        const double scale = qx::docview::ConversionScale(w, h);
+        OutputSize size = SizeOnDevice(*device, m_upi, scale, pageWidth, pageHeight);
+        if (m_vectorPdf && theSettings.PdfLargeFormat) {
+            const double wi = size.width / device->GetUnitsPerInch();
+            const double hi = size.height / device->GetUnitsPerInch();
+            if ((wi >= kLargePdfInches || hi >= kLargePdfInches) && wi < kUserUnitLimitInches &&
+                hi < kUserUnitLimitInches) {
+                static_cast<CPDFExport&>(*device).SetUserUnit(std::max(wi, hi));
+                size = SizeOnDevice(*device, m_upi, scale, pageWidth, pageHeight);
+            }
+        }
+        RotateSize(m_request.rotation, size);
+
+        const QString file = qx::model::PageFileName(m_request.path, page + 1);
+        if (log.File())
+            qx::model::WritePerFileLogPage(log.File(), m_model, page, m_request.path, size.width, size.height,
+                                           device->GetUnitsPerInch());
+
+        SetDeviceOptions(*device, m_source);
+        const HRESULT begun = device->Begin(file, 0.0, 0.0, size.width, size.height, 1);
+        if (FAILED(begun)) {
+            if (m_request.interactive)
+                ReportBeginFailure(begun);
+            result = ConversionResult::OutputFailed;
+            continue;
+        }
+        const EXPORTOPTIONS options = ReplayOptions(m_source, m_request, page, scale);
+        m_model.ExportPage(device.get(), &options);
+        if (FAILED(device->End()))
+            result = ConversionResult::OutputFailed;
+    }
+    return result;
+}
+
+ConversionResult Conversion::OneFile(std::unique_ptr<CExport> device, double scale, OutputSize size)
+{
+    SetUsedPens(*device, m_model);
+    const int pages =
+        theSettings.MultiPage && m_source.pageCount > 1 && device->IsMultiPage() ? m_source.pageCount : 1;
+    SetDeviceOptions(*device, m_source);
+    const bool overlays = m_request.interactive && !m_source.overlays.empty();
+    if (m_request.interactive && m_model.HasBlendedBitmaps() && theSettings.RasterBitsPerPixel == 1 &&
+        device->IsRaster())
+        device->SetDeferredMonochrome();
+
+    const HRESULT begun = device->Begin(m_request.path, 0.0, 0.0, size.width, size.height, pages);
+    if (FAILED(begun)) {
+        if (m_request.interactive)
+            ReportBeginFailure(begun);
+        return ConversionResult::OutputFailed;
+    }
+    EXPORTOPTIONS options = ReplayOptions(m_source, m_request, pages > 1 ? -1 : m_source.currentPage, scale);
+    options.newPageAtEnd = overlays ? 0 : 1;
+    m_model.ExportPage(device.get(), &options);
+
+    if (overlays) {
+        for (const qx::docview::CONVERSIONOVERLAY& overlay : m_source.overlays) {
+            if (!overlay.model)
+                continue;
+            EXPORTOPTIONS o = ReplayOptions(m_source, m_request, 0, scale * overlay.scale);
+            o.offsetX = overlay.offsetX * 1016.0 * size.factor;
+            o.offsetY = overlay.offsetY * 1016.0 * size.factor;
+            o.newPageAtEnd = 0;
+            o.keepPageExtent = 1;
+            o.markup = nullptr;
+            overlay.model->ExportPage(device.get(), &o);
+        }
+        if (device->IsMultiPage())
+            device->NewPage();
+    }
+    return FAILED(device->End()) ? ConversionResult::OutputFailed : ConversionResult::Written;
+}
+
+} // namespace
+
+namespace qx::docview {
+
+double ConversionScale(double width, double height)
+{
+    auto fit = [&](double paperWidth, double paperHeight) {
+        // An empty drawing has nothing to fit: it keeps its size.
+        if (width <= 0.0 || height <= 0.0)
+            return 1.0;
+        return std::min(paperWidth / width, paperHeight / height);
+    };
+    switch (theSettings.ScalingType) {
+    case 0:
+        return theSettings.ExportScale;
+    case 1: {
+        PAPERINFO paper;
+        const BOOL found = theSettings.ConvertPaperName.isEmpty()
+                               ? CSettings::GetPaperSize(theSettings.PaperIndex, paper)
+                               : CSettings::FindPaperSizeW(theSettings.ConvertPaperName, paper);
+        if (!found)
+            return 1.0;
+        double pw = paper.width, ph = paper.height;
+        if (theSettings.ConvertLandscape)
+            std::swap(pw, ph);
+        if (paper.unit == 0) {
+            pw /= kMmPerInch;
+            ph /= kMmPerInch;
+        }
+        return fit(pw, ph);
+    }
+    case 2:
+        return fit(theSettings.UserWidth, theSettings.UserHeight);
+    default:
+        return 1.0;
+    }
+}
+
+ConversionResult ConvertDocument(const CONVERSIONSOURCE& source, const CONVERSIONREQUEST& request)
+{
+    if (!source.model)
+        return ConversionResult::NoExporter;
+    // The conversion log names the files written by their full paths.
+    CONVERSIONREQUEST absolute = request;
+    absolute.path = QFileInfo(request.path).absoluteFilePath();
+    Conversion conversion(source, absolute);
+    return conversion.Run();
+}
+
+} // namespace qx::docview

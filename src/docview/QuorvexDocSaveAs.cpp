@@ -1,0 +1,108 @@
+// Save As: the document converted into a format the user picks, with the view's orientation,
+// pens and the overlays.
+#include "docview/QuorvexDoc.h"
+
+#include "app/Settings.h"
+#include "docview/DocumentConversion.h"
+#include "docview/FrameServices.h"
+#include "docview/QXCFileDialogExport.h"
+#include "docview/QuorvexView.h"
+#include "util/PathHelpers.h"
+
+#include <array>
+
+namespace {
+
+const QString kTextConverting = QStringLiteral("Converting...");
+
+// A password or withheld permission is given for one conversion only: whatever way Save As
+// ends, the next conversion starts unprotected.
+class SecurityReset {
+public:
+    SecurityReset() = default;
+    ~SecurityReset() { theSettings.ResetSaveSecurity(); }
+    SecurityReset(const SecurityReset&) = delete;
+    SecurityReset& operator=(const SecurityReset&) = delete;
+};
+
+BOOL HoldsRaster(int format)
+{
+    QString name, extension;
+    BOOL multiPage = FALSE, raster = FALSE, rasterDocuments = FALSE;
+    return theSettings.GetExportFormatInfo(format, name, extension, multiPage, raster, rasterDocuments) &&
+           rasterDocuments;
+}
+
+// The display name of a filter entry: its text before the blanks ahead of "(" (the dialog shows
+// the two blanks of the filter as one).
+QString DisplayName(const QString& entry)
+{
+    const qsizetype paren = entry.lastIndexOf(QLatin1Char('('));
+    return (paren >= 0 ? entry.left(paren) : entry).trimmed();
+}
+
+} // namespace
+
+void CQuorvexDoc::OnFileSaveAs()
+{
+    SecurityReset reset;
+    if (!m_pModel)
+        return;
+
+    const bool raster = IsRasterFile() != FALSE;
+    int preselected = CSettings::FindExportFormatByName(theSettings.LastExportFormatName);
+    if (raster && !HoldsRaster(preselected))
+        preselected = CSettings::GetExportFormatFromName(QStringLiteral("PDF"));
+
+    QString filter;
+    theSettings.BuildExportFilter(filter, raster ? TRUE : FALSE);
+    QString extension;
+    theSettings.GetExportFormatExtension(preselected, extension);
+    const QString base = theSettings.SaveAsOpenFolder
+                             ? m_strPathName
+                             : qx::util::JoinPath(theSettings.LastExportPath, qx::util::FindFileName(m_strPathName));
+
+    QXCFileDialogExport dialog(false, QString(), qx::util::ReplaceExtension(base, extension),
+                               QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt, filter);
+    if (!theSettings.LastExportPath.isEmpty())
+        dialog.setDirectory(theSettings.LastExportPath);
+    dialog.AddPushButton(QXCFileDialogExport::kOptionsButton, theSettings.GetTranslatedString(0, 0));
+    QString name, ext;
+    BOOL multiPage = FALSE, rasterOut = FALSE, rasterDocuments = FALSE;
+    if (theSettings.GetExportFormatInfo(preselected, name, ext, multiPage, rasterOut, rasterDocuments)) {
+        const QStringList entries = dialog.nameFilters();
+        for (int i = 0; i < entries.size(); ++i)
+            if (DisplayName(entries[i]).compare(name, Qt::CaseInsensitive) == 0)
+                dialog.SetFilterIndex(i);
+    }
+    if (dialog.DoModal() != QDialog::Accepted)
+        return;
+
+    const QString path = dialog.GetPathName();
+    if (path.isEmpty())
+        return;
+    theSettings.LastExportPath = qx::util::GetFolderPart(path);
+    theSettings.LastExportFormatName = DisplayName(dialog.GetSelectedFilterText());
+    const int format = CSettings::FindExportFormatByName(theSettings.LastExportFormatName);
+
+    qx::docview::CONVERSIONREQUEST request;
+    request.path = path;
+    request.format = format;
+    request.interactive = true;
+    if (const CQuorvexView* view = GetFirstView()) {
+        request.rotation = view->GetRotation();
+        request.penTable = theSettings.UsePenTable ? view->GetPenTable() : nullptr;
+        request.penVisible = view->GetPenVisibility();
+        request.mirror = view->IsMirrored() ? 1 : 0;
+        request.flip = view->IsFlipped() ? 1 : 0;
+    }
+    qx::docview::CONVERSIONSOURCE source;
+    GetConversionSource(source, true);
+
+    auto* frame = qx::docview::Frame();
+    if (frame)
+        frame->SetStatusMessage(kTextConverting);
+    qx::docview::ConvertDocument(source, request);
+    if (frame)
+        frame->SetStatusMessage(QString());
+}

@@ -1,0 +1,128 @@
+// The element kinds by type code: which class a packed record or a duplicate becomes.
+#include "markup/Annotate.h"
+#include "markup/elements/AnnotateElementArrow.h"
+#include "markup/elements/AnnotateElementEllipse.h"
+#include "markup/elements/AnnotateElementEraser.h"
+#include "markup/elements/AnnotateElementFreeHand.h"
+#include "markup/elements/AnnotateElementLine.h"
+#include "markup/elements/AnnotateElementPolygon.h"
+#include "markup/elements/AnnotateElementPolygonEraser.h"
+#include "markup/elements/AnnotateElementPolyline.h"
+#include "markup/elements/AnnotateElementRectangle.h"
+#include "markup/elements/AnnotateElementRectangleEraser.h"
+#include "markup/elements/AnnotateElementRevisionCloud.h"
+
+#include <new>
+
+namespace {
+
+using ElementPtr = std::unique_ptr<CAnnotateElement>;
+
+struct KindRow
+{
+    int type;
+    // Whether the record is long enough for the kind's own part (its counts included).
+    bool (*fits)(const MARKUPELEMENTRECORD&);
+    ElementPtr (*fromRecord)(const MARKUPELEMENTRECORD*);
+    ElementPtr (*copy)(const CAnnotateElement*);
+};
+
+template <class T> ElementPtr FromRecord(const MARKUPELEMENTRECORD* record)
+{
+    return std::make_unique<T>(record);
+}
+
+template <class T> ElementPtr CopyOf(const CAnnotateElement* source)
+{
+    const T* typed = dynamic_cast<const T*>(source);
+    return typed ? std::make_unique<T>(typed) : nullptr;
+}
+
+bool CornersFit(const MARKUPELEMENTRECORD& r)
+{
+    return CAnnotateElementCorners::RecordFits(r);
+}
+
+bool PointsFit(const MARKUPELEMENTRECORD& r)
+{
+    return CAnnotateElementPoints::RecordFits(r, MARKUPELEMENTRECORD::kCommonSize);
+}
+
+bool ArrowFits(const MARKUPELEMENTRECORD& r)
+{
+    return CAnnotateElementPoints::RecordFits(r, MARKUPELEMENTRECORD::kCommonSize +
+                                                     CAnnotateElementArrow::kHeadSize);
+}
+
+template <class T> constexpr KindRow Row(int type, bool (*fits)(const MARKUPELEMENTRECORD&))
+{
+    return {type, fits, &FromRecord<T>, &CopyOf<T>};
+}
+
+using namespace qx::markup;
+
+// Dimension lines and areas have no packed form; the text, picture and data kinds join here
+// with their own rows.
+constexpr KindRow kKindRows[] = {
+    Row<CAnnotateElementLine>(kLine, CornersFit),
+    Row<CAnnotateElementFreeHand>(kFreeHand, PointsFit),
+    Row<CAnnotateElementRectangle>(kRectangle, CornersFit),
+    Row<CAnnotateElementEllipse>(kEllipse, CornersFit),
+    Row<CAnnotateElementPolygon>(kPolygon, PointsFit),
+    Row<CAnnotateElementArrow>(kArrow, ArrowFits),
+    Row<CAnnotateElementRevisionCloud>(kRevisionCloud, CornersFit),
+    Row<CAnnotateElementEraser>(kEraser, PointsFit),
+    Row<CAnnotateElementRectangleEraser>(kRectangleEraser, CornersFit),
+    Row<CAnnotateElementPolygonEraser>(kPolygonEraser, PointsFit),
+    Row<CAnnotateElementPolyline>(kPolyline, PointsFit),
+};
+
+const KindRow* FindRow(int type)
+{
+    for (const KindRow& row : kKindRows) {
+        if (row.type == type)
+            return &row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+HRESULT CAnnotate::CreateElementFromRecord(const MARKUPELEMENTRECORD* record, ElementPtr* element)
+{
+    if (!element)
+        return E_POINTER;
+    element->reset();
+    if (!record || record->bytes.size() < MARKUPELEMENTRECORD::kCommonSize)
+        return E_OUTOFMEMORY;
+    qx::markup::CMarkupReader r(record->bytes);
+    r.Seek(MARKUPELEMENTRECORD::kTypeOffset);
+    const KindRow* row = FindRow(r.ReadI32());
+    if (!row || !row->fits(*record))
+        return E_OUTOFMEMORY;
+    try {
+        *element = row->fromRecord(record);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+CAnnotateElement* CAnnotate::DuplicateElement(const CAnnotateElement* element)
+{
+    if (!element)
+        return nullptr;
+    const KindRow* row = FindRow(element->GetType());
+    if (!row)
+        return nullptr;
+    ElementPtr copy;
+    try {
+        copy = row->copy(element);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (!copy)
+        return nullptr;
+    CAnnotateElement* added = copy.get();
+    return SUCCEEDED(AddElement(std::move(copy), FALSE, TRUE)) ? added : nullptr;
+}

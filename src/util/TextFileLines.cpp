@@ -1,0 +1,37 @@
+#include "util/TextFileLines.h"
+
+#include <QFileInfo>
+
+namespace qx::util {
+
+bool OpenRegularFile(QFile& file)
+{
+    return QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly);
+}
+
+bool ReadTextLine(QFile& file, qint64 maxLength, QByteArray& line, bool* complete)
+{
+    if (file.atEnd())
+        return false;
+    line = file.readLine(maxLength + 1);
+    bool whole = true;
+    if (line.endsWith('\n')) {
+        line.chop(1);
+    } else {
+        // Cut by the limit (or the file's last line): the rest up to the line end is dropped.
+        char c = 0;
+        while (file.getChar(&c) && c != '\n')
+            whole = false;
+    }
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.size() > maxLength) {
+        line.truncate(maxLength);
+        whole = false;
+    }
+    if (complete)
+        *complete = whole;
+    return true;
+}
+
+} // namespace qx::util

@@ -1,0 +1,226 @@
+// The built program run from the command line without a display, as scripts and print rooms run
+// it: what it writes, what it leaves alone and the exit status it ends with.
+#include "docview/DocFixtures.h"
+#include "export/ExportTestSupport.h"
+#include "platform/Format.h"
+#include "support/OutsideTools.h"
+#include "support/TempFolder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+using qx::test::TempFolder;
+
+// A plot of n pages: page p (from 0) a line to (1000 (p + 1), 500 (p + 1)) in pen p + 1.
+QByteArray Plot(int pages)
+{
+    QByteArray plot = "IN;";
+    for (int p = 0; p < pages; ++p) {
+        plot += "SP" + QByteArray::number(p + 1) + ";PU0,0;PD" + QByteArray::number(1000 * (p + 1)) + "," +
+                QByteArray::number(500 * (p + 1)) + ";PU;";
+        if (p + 1 < pages)
+            plot += "PG;";
+    }
+    return plot + "SP0;";
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    // Runs the program in the work folder with a profile of its own and no display; the exit
+    // status, or -1 when it did not end normally.
+    int Run(const QStringList& arguments, const QByteArray& locale = "C.UTF-8")
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("QUORVEX_CONFIG_HOME"), profile.Path());
+        env.insert(QStringLiteral("QUORVEX_DATA_HOME"), profile.File(QStringLiteral("data")));
+        env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(work.Path());
+        process.start(QStringLiteral(QX_BIN_DIR "/quorvex"), arguments);
+        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        stderrText = QString::fromLocal8Bit(process.readAllStandardError());
+        return process.exitCode();
+    }
+
+    // Every file of the profile folder with its bytes.
+    QMap<QString, QByteArray> ProfileFiles() const
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(profile.Path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                files.insert(path, f.readAll());
+        }
+        return files;
+    }
+
+    QStringList Files(const QString& folder) const
+    {
+        return QDir(work.File(folder)).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    TempFolder work;
+    TempFolder profile;
+    QString stderrText;
+};
+
+TEST_F(CommandLine, ConvertsAPlotToPdfWithoutAWindow)
+{
+    work.Write(QStringLiteral("plan.plt"), Plot(2));
+    ASSERT_EQ(Run({"-c", "PDF", "plan.plt", "plan.pdf"}), 0) << stderrText.toStdString();
+    const auto info = qx::test::PdfInfo(work.File(QStringLiteral("plan.pdf")));
+    EXPECT_EQ(info.value(QStringLiteral("Pages")), "2");
+
+    EXPECT_EQ(Run({"-c", "PDFX", "plan.plt", "x.pdf"}), 1);
+    EXPECT_FALSE(QFile::exists(work.File(QStringLiteral("x.pdf"))));
+    EXPECT_EQ(Run({"-c", "PDF", "plan.plt", "missing/plan.pdf"}), 2);
+    EXPECT_FALSE(QFile::exists(work.File(QStringLiteral("missing"))));
+    EXPECT_EQ(Run({"-c", "PDF", "nothing.plt", "n.pdf"}), 1);
+    EXPECT_EQ(Files(QString()), (QStringList{"plan.pdf", "plan.plt"}));
+}
+
+TEST_F(CommandLine, LeavesTheProfileAsItWas)
+{
+    work.Write(QStringLiteral("a.plt"), Plot(1));
+    work.Write(QStringLiteral("m.olmx"), "<markup/>");
+    work.Write(QStringLiteral("cfg.txt"), "[Quorvex Convert Configuration]\nSCALINGTYPE=2\nUSERWIDTH=10\n");
+    // A first run that stores its log switch gives the profile something to keep.
+    ASSERT_EQ(Run({"-c", "PDF", "a.plt", "o.pdf", "-lf"}), 0) << stderrText.toStdString();
+    const auto before = ProfileFiles();
+    ASSERT_FALSE(before.isEmpty());
+
+    ASSERT_EQ(Run({"-c", "PDF", "a.plt", "o.pdf", "-lxml", "m.olmx"}), 0);
+    EXPECT_EQ(ProfileFiles(), before);
+    EXPECT_FALSE(QFile::exists(work.File(QStringLiteral("a.qxm"))));
+
+    ASSERT_EQ(Run({"-ci", "cfg.txt", "PDF", "a.plt", "o.pdf", "-lf-"}), 0);
+    EXPECT_EQ(ProfileFiles(), before) << "a configuration stores nothing, not even the log switch";
+
+    ASSERT_EQ(Run({"-c", "PDF", "a.plt", "o.pdf", "-lf-"}), 0);
+    const auto after = ProfileFiles();
+    ASSERT_EQ(after.keys(), before.keys());
+    for (const QString& file : before.keys()) {
+        QByteArray expected = before[file];
+        expected.replace("Log=1", "Log=0");
+        EXPECT_EQ(after[file], expected) << file.toStdString();
+    }
+}
+
+TEST_F(CommandLine, OneFilePerPageWithTheConversionLog)
+{
+    work.Write(QStringLiteral("plan.plt"), Plot(3));
+    QDir(work.Path()).mkdir(QStringLiteral("out"));
+    for (const char* unit : {"-lu0", "-lu1"}) {
+        SCOPED_TRACE(unit);
+        ASSERT_EQ(Run({"-c", "SVG", "plan.plt", "out/plan.svg", "-mf", "-lf", unit}, "de_DE.UTF-8"), 0)
+            << stderrText.toStdString();
+        EXPECT_EQ(Files(QStringLiteral("out")),
+                  (QStringList{"plan.svg.log", "plan_001.svg", "plan_002.svg", "plan_003.svg"}));
+        for (int p = 1; p <= 3; ++p)
+            EXPECT_TRUE(qx::test::XmlWellFormed(work.File(QStringLiteral("out/plan_%1.svg").arg(p, 3, 10, QChar('0')))));
+        const std::string log = qx::test::ReadFileBytes(work.File(QStringLiteral("out/plan.svg.log")));
+        const bool inch = std::string(unit) == "-lu1";
+        const std::string common = qx::CFormat("[common]\r\npages=3\r\nunits=%s\r\n\r\n[page_1]\r\n", inch ? "inch" : "mm");
+        EXPECT_EQ(log.substr(0, common.size()), common);
+        const std::string page2 = "[page_2]\r\nFilename=" +
+                                  QFile::encodeName(work.File(QStringLiteral("out/plan_002.svg"))).toStdString() +
+                                  "\r\nWidth_input=";
+        EXPECT_NE(log.find(page2), std::string::npos);
+        const double u = inch ? 1.0 : 25.4;
+        EXPECT_NE(log.find(qx::CFormat("Width_input=%2.4f\r\nHeight_input=%2.4f\r\nWidth_output=%2.4f\r\n"
+                                       "Height_output=%2.4f\r\n\r\n[page_3]",
+                                       2001.0 / 1016 * u, 1001.0 / 1016 * u, 2001.0 / 1016 * u, 1001.0 / 1016 * u)),
+                  std::string::npos);
+        EXPECT_EQ(log.find("BitsPerPixel"), std::string::npos);
+        EXPECT_EQ(log.find(','), std::string::npos);
+        QDir(work.File(QStringLiteral("out"))).removeRecursively();
+        QDir(work.Path()).mkdir(QStringLiteral("out"));
+    }
+    // One file: the PDF holds every page, the SVG the current one. The log switch given above
+    // was stored; this run stores it off again.
+    ASSERT_EQ(Run({"-c", "PDF", "plan.plt", "out/all.pdf", "-mf-", "-lf-"}), 0);
+    EXPECT_EQ(qx::test::PdfInfo(work.File(QStringLiteral("out/all.pdf"))).value(QStringLiteral("Pages")), "3");
+    ASSERT_EQ(Run({"-c", "SVG", "plan.plt", "out/one.svg"}), 0);
+    EXPECT_EQ(Files(QStringLiteral("out")), (QStringList{"all.pdf", "one.svg"}));
+}
+
+TEST_F(CommandLine, ConfigurationScalesTheOutput)
+{
+    // 20 x 10 inches fitted into 10 x 10 inches.
+    work.Write(QStringLiteral("a.plt"), "IN;SP1;PU0,0;PD20319,10159;PU;SP0;");
+    work.Write(QStringLiteral("cfg.txt"),
+               "[Quorvex Convert Configuration]\nSCALINGTYPE=2\nUSERWIDTH=10\nUSERHEIGHT=10\nPENTABLE=none.qpt\n");
+    ASSERT_EQ(Run({"-ci", "cfg.txt", "PDF", "a.plt", "a.pdf"}), 0) << stderrText.toStdString();
+    double w = 0, h = 0;
+    ASSERT_TRUE(qx::test::PdfPageSize(work.File(QStringLiteral("a.pdf")), w, h));
+    EXPECT_NEAR(w, 720.0, 0.5);
+    EXPECT_NEAR(h, 360.0, 0.5);
+    EXPECT_TRUE(stderrText.contains(QStringLiteral("pen table"))) << "the unreadable pen table is reported";
+
+    EXPECT_EQ(Run({"-ci", "missing.txt", "PDF", "a.plt", "b.pdf"}), 1);
+}
+
+TEST_F(CommandLine, ReportsBesideTheInput)
+{
+    QDir(work.Path()).mkdir(QStringLiteral("a"));
+    work.Write(QStringLiteral("a/b.plt"), "IN;SP1;PU0,0;PD16799,11879;SP2;PD0,0;PU;SP0;");
+    ASSERT_EQ(Run({"-analyze", "a/b.plt"}, "de_DE.UTF-8"), 0) << stderrText.toStdString();
+    EXPECT_EQ(qx::test::ReadFileBytes(work.File(QStringLiteral("a/b.log"))),
+              "Extents : 420.0000\t297.0000\r\nPages   : 1\r\nPens    : 1 2 \r\n");
+
+    work.Write(QStringLiteral("scan.cal"), qx::test::CalsPage(400, 300, 200));
+    ASSERT_EQ(Run({"-logonly", "scan.cal"}), 0);
+    const std::string scan = qx::test::ReadFileBytes(work.File(QStringLiteral("scan.log")));
+    EXPECT_NE(scan.find("[page_1]\r\nBitsPerPixel=1\r\nResolution=200\r\nWidth_input="), std::string::npos);
+    ASSERT_EQ(Run({"-logonly", "a/b.plt"}), 0);
+    EXPECT_EQ(qx::test::ReadFileBytes(work.File(QStringLiteral("a/b.log"))),
+              "[common]\r\npages=1\r\nunits=mm\r\n\r\n[page_1]\r\nWidth_input=420.0000\r\nHeight_input=297.0000\r\n\r\n");
+
+    EXPECT_EQ(Run({"-analyze", "none.plt"}), 1);
+    EXPECT_FALSE(QFile::exists(work.File(QStringLiteral("none.log"))));
+}
+
+TEST_F(CommandLine, ListsGiveEveryInputItsOwnOutput)
+{
+    QDir(work.Path()).mkpath(QStringLiteral("in"));
+    QDir(work.Path()).mkpath(QStringLiteral("out"));
+    for (const char* name : {"in/a.plt", "in/b.plt", "in/c.plot"})
+        work.Write(QString::fromLatin1(name), Plot(1));
+    work.Write(QStringLiteral("list.txt"), "in/a.plt\n\n  in/b.plt\nin/missing.plt\nin/b.plt  \r\n" +
+                                               QFile::encodeName(work.File(QStringLiteral("in/c.plot"))) + "\n");
+    EXPECT_EQ(Run({"-c", "PDF", "list.txt", "out", "-f"}), 1) << "the missing path is reported";
+    EXPECT_EQ(Files(QStringLiteral("out")), (QStringList{"a.pdf", "b.pdf", "c.pdf"}));
+    for (const QString& f : Files(QStringLiteral("out")))
+        EXPECT_EQ(qx::test::PdfInfo(work.File("out/" + f)).value(QStringLiteral("Pages")), "1") << f.toStdString();
+
+    EXPECT_EQ(Run({"-c", "PDF", "nolist.txt", "out", "-f"}), 1);
+}
+
+TEST_F(CommandLine, PatternsConvertEveryMatch)
+{
+    QDir(work.Path()).mkpath(QStringLiteral("in/sub.plt"));
+    QDir(work.Path()).mkpath(QStringLiteral("out"));
+    for (const char* name : {"in/a.plt", "in/b.plt", "in/c.hpg"})
+        work.Write(QString::fromLatin1(name), Plot(2));
+    ASSERT_EQ(Run({"-c", "PDF", "in/*.plt", "out"}), 0) << stderrText.toStdString();
+    EXPECT_EQ(Files(QStringLiteral("out")), (QStringList{"a.pdf", "b.pdf"}));
+
+    QDir(work.File(QStringLiteral("out"))).removeRecursively();
+    QDir(work.Path()).mkpath(QStringLiteral("out"));
+    EXPECT_EQ(Run({"-c", "PDF", "in/*.dwg", "out"}), 0);
+    EXPECT_TRUE(Files(QStringLiteral("out")).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// A private world for one start of the program: its own profile, data folder, socket folder and
+// working folder, small drawings to open, and the application object started in this process or
+// the built program started as a process of its own.
+#pragma once
+
+#include "app/Settings.h"
+#include "app/gui/QuorvexApp.h"
+#include "frame/ChildFrame.h"
+#include "frame/MainFrame.h"
+#include "platform/ProfileStore.h"
+#include "support/TempFolder.h"
+#include "support/TempProfile.h"
+
+#include "app/ScopedEnv.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QBuffer>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace qx::test {
+
+// A closed square on pen 1.
+inline QByteArray PlotBytes(int size = 4000)
+{
+    return "IN;SP1;PU0,0;PD" + QByteArray::number(size) + ",0," + QByteArray::number(size) + "," +
+           QByteArray::number(size) + ",0," + QByteArray::number(size) + ",0,0;PU;SP0;";
+}
+
+inline QByteArray BmpBytes()
+{
+    QImage image(16, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+// Runs the event loop until the condition holds or the time is up.
+inline bool WaitFor(const std::function<bool()>& condition, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class AppWorld {
+public:
+    AppWorld()
+    {
+        theSettings.SaveOnExit = 1;
+        theSettings.SingleInstance = 0;
+    }
+    ~AppWorld() { Stop(); }
+
+    // Starts the application object here; TRUE when it keeps running.
+    BOOL Start(const QStringList& arguments)
+    {
+        Stop();
+        app = std::make_unique<CQuorvexApp>();
+        return app->InitInstance(arguments);
+    }
+    int Stop()
+    {
+        if (!app)
+            return 0;
+        const int code = app->ExitInstance();
+        app.reset();
+        return code;
+    }
+    CMainFrame* Frame() const { return app ? app->GetMainFrame() : nullptr; }
+    QStringList WindowTitles() const
+    {
+        QStringList titles;
+        if (Frame())
+            for (CChildFrame* child : Frame()->GetDocumentWindows())
+                titles << child->windowTitle();
+        return titles;
+    }
+
+    // The environment of the built program: this world's folders, and a display only when asked.
+    QProcessEnvironment Environment(bool display) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUORVEX_CONFIG_HOME"), profile.Folder());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.Path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.Path());
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (display)
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        else
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        return env;
+    }
+    // Runs the built program to its end while this process keeps answering its socket.
+    int RunProgram(const QStringList& arguments, bool display = true, QByteArray* errors = nullptr) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(Environment(display));
+        process.setWorkingDirectory(dir.Path());
+        process.start(QStringLiteral(QX_BIN_DIR "/quorvex"), arguments);
+        if (!process.waitForStarted(10000))
+            return -1;
+        WaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000);
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+            return -2;
+        }
+        if (errors)
+            *errors = process.readAllStandardError();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -3;
+    }
+
+    TempProfile profile;
+    TempFolder dir;
+    TempFolder runtime;
+    TempFolder data;
+    ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", runtime.Path()};
+    ScopedEnv dataEnv{"XDG_DATA_HOME", data.Path()};
+    std::unique_ptr<CQuorvexApp> app;
+};
+
+} // namespace qx::test

@@ -1,0 +1,207 @@
+#include "AppFixture.h"
+
+#include "app/UrlDownload.h"
+#include "docview/QuorvexDoc.h"
+#include "platform/TempFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using qx::test::AppWorld;
+
+namespace {
+
+// A ZIP archive of stored entries, in the order given.
+QByteArray StoredZip(const std::vector<std::pair<QByteArray, QByteArray>>& entries)
+{
+    const auto u16 = [](QByteArray& out, quint32 v) { out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    const auto u32 = [&](QByteArray& out, quint32 v) { u16(out, v & 0xFFFF); u16(out, v >> 16); };
+    QByteArray zip, central;
+    for (const auto& [name, data] : entries) {
+        const quint32 crc = static_cast<quint32>(::crc32(0, reinterpret_cast<const Bytef*>(data.constData()),
+                                                         static_cast<uInt>(data.size())));
+        const quint32 offset = static_cast<quint32>(zip.size());
+        u32(zip, 0x04034b50); u16(zip, 20); u16(zip, 0); u16(zip, 0); u16(zip, 0); u16(zip, 0);
+        u32(zip, crc); u32(zip, data.size()); u32(zip, data.size()); u16(zip, name.size()); u16(zip, 0);
+        zip += name + data;
+        u32(central, 0x02014b50); u16(central, 20); u16(central, 20); u16(central, 0); u16(central, 0);
+        u16(central, 0); u16(central, 0); u32(central, crc); u32(central, data.size()); u32(central, data.size());
+        u16(central, name.size()); u16(central, 0); u16(central, 0); u16(central, 0); u16(central, 0);
+        u32(central, 0); u32(central, offset);
+        central += name;
+    }
+    const quint32 start = static_cast<quint32>(zip.size());
+    zip += central;
+    u32(zip, 0x06054b50); u16(zip, 0); u16(zip, 0); u16(zip, entries.size()); u16(zip, entries.size());
+    u32(zip, central.size()); u32(zip, start); u16(zip, 0);
+    return zip;
+}
+
+QStringList PrivateEntries(const QString& prefix)
+{
+    return QDir(qx::PrivateTempFolder()).entryList({prefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST(OpenFiles, ArchiveOpensOneWindowPerDrawingAndCleansUp)
+{
+    AppWorld world;
+    ASSERT_TRUE(world.Start({}));
+    const QByteArray markup = "markup bytes";
+    const QString archive = world.dir.Write(
+        QStringLiteral("set.plt"), StoredZip({{"sub/a.plt", qx::test::PlotBytes()},
+                                              {"sub/A.QXM", markup},
+                                              {"b.bmp", qx::test::BmpBytes()},
+                                              {"folder/", ""},
+                                              {"../../e.plt", qx::test::PlotBytes(100)},
+                                              {"junk.txt", "not a drawing"}}));
+    const QStringList before = PrivateEntries(QStringLiteral("qx2"));
+    CQuorvexDoc* last = world.app->OpenDocumentFile(archive);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(world.WindowTitles(), QStringList({"a.plt", "b.bmp", "e.plt"}));
+    EXPECT_EQ(last->GetTitle(), "e.plt");
+
+    // The markup entry sits beside its drawing under the drawing's name, so the document finds it;
+    // changed markup is saved beside the archive, named after the entry.
+    CChildFrame* a = world.Frame()->GetDocumentWindows().front();
+    EXPECT_EQ(a->GetDocument()->GetPathName(), world.dir.File(QStringLiteral("a.plt")));
+    EXPECT_EQ(CQuorvexDoc::GetMarkupPath(a->GetDocument()->GetPathName()), world.dir.File(QStringLiteral("a.qxm")));
+    const QStringList added = PrivateEntries(QStringLiteral("qx2"));
+    ASSERT_EQ(added.size(), before.size() + 1);
+    QString folder;
+    for (const QString& f : added)
+        if (!before.contains(f))
+            folder = qx::PrivateTempFolder() + u'/' + f;
+    QFile extracted(folder + QStringLiteral("/a.qxm"));
+    ASSERT_TRUE(extracted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(extracted.readAll(), markup);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/junk.txt")));
+    // Nothing was written where the entry's name pointed.
+    for (const QString& outside : {world.dir.File(QStringLiteral("e.plt")), world.dir.File(QStringLiteral("../e.plt")),
+                                   world.dir.File(QStringLiteral("../../e.plt"))})
+        EXPECT_FALSE(QFileInfo::exists(outside)) << outside.toStdString();
+
+    // The archive, not its entries, is the recent file.
+    world.app->OnCloseAll();
+    ASSERT_TRUE(qx::test::WaitFor([&] { return world.WindowTitles().isEmpty(); }));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    world.Stop();
+    EXPECT_EQ(qx::Profile().GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")), archive);
+    EXPECT_FALSE(qx::Profile().HasValue(QStringLiteral("Recent File List"), QStringLiteral("File2")));
+}
+
+TEST(OpenFiles, DamagedArchiveOpensNothing)
+{
+    AppWorld world;
+    ASSERT_TRUE(world.Start({}));
+    QByteArray zip = StoredZip({{"a.plt", qx::test::PlotBytes()}});
+    zip.truncate(zip.size() - 30);
+    EXPECT_EQ(world.app->OpenDocumentFile(world.dir.Write(QStringLiteral("cut.zip"), zip)), nullptr);
+    EXPECT_EQ(world.app->OpenDocumentFile(world.dir.Write(QStringLiteral("pk.zip"), "PK\x03\x04")), nullptr);
+    EXPECT_TRUE(world.WindowTitles().isEmpty());
+}
+
+namespace {
+
+// A one-connection-at-a-time HTTP server on a thread of its own: serves the body, or stalls, or
+// sends more than announced limits allow.
+class TestServer {
+public:
+    enum class Mode { Serve, Stall, Endless };
+    explicit TestServer(Mode mode, QByteArray body = {}) : m_mode(mode), m_body(std::move(body))
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        ::listen(m_fd, 4);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~TestServer()
+    {
+        m_stop = true;
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(m_fd);
+        m_thread.join();
+    }
+    QString Url(const char* path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
+
+private:
+    void Run()
+    {
+        const int client = ::accept(m_fd, nullptr, nullptr);
+        if (client < 0)
+            return;
+        char request[4096];
+        (void)!::read(client, request, sizeof request);
+        if (m_mode == Mode::Serve) {
+            const QByteArray head = "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(m_body.size()) + "\r\n\r\n";
+            (void)!::write(client, head.constData(), head.size());
+            (void)!::write(client, m_body.constData(), m_body.size());
+        } else if (m_mode == Mode::Stall) {
+            const QByteArray head = "HTTP/1.0 200 OK\r\n\r\nIN;";
+            (void)!::write(client, head.constData(), head.size());
+            while (!m_stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } else {
+            const QByteArray head = "HTTP/1.0 200 OK\r\n\r\n";
+            (void)!::write(client, head.constData(), head.size());
+            const QByteArray chunk(64 * 1024, ';');
+            while (!m_stop && ::send(client, chunk.constData(), chunk.size(), MSG_NOSIGNAL) > 0) {
+            }
+        }
+        ::close(client);
+    }
+
+    Mode m_mode;
+    QByteArray m_body;
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST(OpenFiles, InternetAddressesOpenWithinTheirLimits)
+{
+    AppWorld world;
+    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("DownloadTimeout"), 2);
+    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("DownloadMaxMB"), 1);
+    ASSERT_TRUE(world.Start({}));
+    const QStringList before = PrivateEntries(QStringLiteral("qxdl"));
+    {
+        TestServer stalled(TestServer::Mode::Stall);
+        EXPECT_EQ(world.app->OpenFromUrl(stalled.Url("/slow.plt")), nullptr);
+    }
+    {
+        TestServer endless(TestServer::Mode::Endless);
+        EXPECT_EQ(world.app->OpenFromUrl(endless.Url("/big.plt")), nullptr);
+    }
+    EXPECT_EQ(PrivateEntries(QStringLiteral("qxdl")), before);
+    EXPECT_TRUE(world.WindowTitles().isEmpty());
+
+    TestServer server(TestServer::Mode::Serve, qx::test::PlotBytes());
+    CQuorvexDoc* doc = world.app->OpenFromUrl(server.Url("/drawings/plan.plt?rev=2"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->IsOpenedFromInternet());
+    EXPECT_EQ(world.WindowTitles(), QStringList({"plan.plt"}));
+    world.app->OnCloseAll();
+    ASSERT_TRUE(qx::test::WaitFor([&] { return world.WindowTitles().isEmpty(); }));
+    EXPECT_EQ(PrivateEntries(QStringLiteral("qxdl")), before);
+}

@@ -1,0 +1,152 @@
+#include "AppFixture.h"
+
+#include "docview/QuorvexDoc.h"
+#include "model/ThumbnailSettings.h"
+#include "util/ClassesRoot.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using qx::test::AppWorld;
+
+TEST(Startup, OpensTheCommandLineFileInOneDocumentWindow)
+{
+    AppWorld world;
+    const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
+    qx::Profile().WriteProfileInt(QStringLiteral("Graphics"), QStringLiteral("thumbs"), 0);
+    ASSERT_TRUE(world.Start({plan}));
+    EXPECT_EQ(world.WindowTitles(), QStringList({"plan.plt"}));
+    EXPECT_EQ(world.Frame()->windowTitle(), world.app->GetAppName());
+    EXPECT_TRUE(world.Frame()->isVisible());
+    EXPECT_EQ(qx::model::PageThumbnails().enabled, 0);
+    if (const QByteArray shot = qgetenv("QX_SCREENSHOT"); !shot.isEmpty()) {
+        world.Frame()->resize(800, 600);
+        qx::test::WaitFor([] { return false; }, 300);
+        world.Frame()->grab().save(QString::fromLocal8Bit(shot));
+    }
+    // The same file again only brings its window to the front.
+    EXPECT_NE(world.app->OpenDocumentFile(plan), nullptr);
+    EXPECT_EQ(world.WindowTitles().size(), 1);
+    // The File menu offers it again once its window is closed.
+    world.app->OnCloseAll();
+    ASSERT_TRUE(qx::test::WaitFor([&] { return world.WindowTitles().isEmpty(); }));
+    QMenu* file = world.Frame()->menuBar()->actions().front()->menu();
+    Q_EMIT file->aboutToShow();
+    Q_EMIT file->aboutToShow();
+    QAction* recent = file->findChild<QAction*>(QStringLiteral("57616"));
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->text().endsWith(QStringLiteral("plan.plt")));
+    EXPECT_EQ(file->findChildren<QAction*>(QStringLiteral("57616")).size(), 1);
+    recent->trigger();
+    EXPECT_EQ(world.WindowTitles(), QStringList({"plan.plt"}));
+    world.Stop();
+    EXPECT_EQ(qx::Profile().GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")), plan);
+    EXPECT_EQ(qx::Profile().GetProfileString(QStringLiteral("Short List"), QStringLiteral("File 1")), plan);
+}
+
+TEST(Startup, RunsWithoutADisplayOnlyWhenNobodyIsNeeded)
+{
+    AppWorld world;
+    world.dir.Write(QStringLiteral("a.plt"), qx::test::PlotBytes());
+    QByteArray errors;
+    EXPECT_EQ(world.RunProgram({QStringLiteral("a.plt")}, false, &errors), 1);
+    EXPECT_TRUE(errors.contains("no display"));
+
+    // A conversion needs nobody: it runs on the offscreen platform.
+    EXPECT_EQ(world.RunProgram({QStringLiteral("-c"), QStringLiteral("pdf"), QStringLiteral("a.plt"),
+                                QStringLiteral("a.pdf")},
+                               false),
+              0);
+    EXPECT_TRUE(QFileInfo(world.dir.File(QStringLiteral("a.pdf"))).size() > 0);
+
+    EXPECT_EQ(world.RunProgram({QStringLiteral("-resetgui")}, false), 0);
+    qx::Profile().Reopen();
+    EXPECT_EQ(qx::Profile().GetProfileInt(QStringLiteral("Settings"), QStringLiteral("ResetGUI"), 0), 1);
+    // The next start begins with the default layout, and the request is gone.
+    ASSERT_TRUE(world.Start({}));
+    EXPECT_EQ(qx::Profile().GetProfileInt(QStringLiteral("Settings"), QStringLiteral("ResetGUI"), 0), 0);
+    EXPECT_TRUE(world.WindowTitles().isEmpty());
+}
+
+TEST(Startup, AssociateRegistersTheExtensionWithTheDesktop)
+{
+    AppWorld world;
+    EXPECT_EQ(world.RunProgram({QStringLiteral("-associate"), QStringLiteral("dwg")}, false), 0);
+    EXPECT_EQ(world.RunProgram({QStringLiteral("-ASSOCIATE")}, false), 0);
+    qx::Profile().Reopen();
+    for (const char* ext : {".dwg", ".plt"}) {
+        QString type;
+        EXPECT_EQ(qx::util::ReadClassesRootDefault(QString::fromLatin1(ext), type), qx::util::ERROR_SUCCESS) << ext;
+        EXPECT_EQ(type, QString::fromUtf16(qx::util::kDocumentType)) << ext;
+    }
+    const QString desktop = world.data.File(QStringLiteral("applications/quorvex.desktop"));
+    QFile entry(desktop);
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QByteArray text = entry.readAll();
+    EXPECT_TRUE(text.contains(" %F\n"));
+    EXPECT_TRUE(text.contains("application/x-quorvex-dwg;"));
+    EXPECT_TRUE(text.contains("application/x-quorvex-plt;"));
+
+    if (const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+        !validate.isEmpty()) {
+        QProcess check;
+        check.start(validate, {desktop});
+        ASSERT_TRUE(check.waitForFinished(30000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().constData();
+    }
+    // The program ran update-mime-database over its package when the tool is installed.
+    if (!QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty()) {
+        QFile globs(world.data.File(QStringLiteral("mime/globs2")));
+        ASSERT_TRUE(globs.open(QIODevice::ReadOnly));
+        const QByteArray all = globs.readAll();
+        EXPECT_TRUE(all.contains("application/x-quorvex-dwg:*.dwg"));
+        EXPECT_TRUE(all.contains("application/x-quorvex-plt:*.plt"));
+    }
+    // An extension that is no plain word names no file.
+    EXPECT_EQ(world.RunProgram({QStringLiteral("-associate"), QStringLiteral("../x")}, false), 1);
+}
+
+TEST(Startup, UnattendedRunStoresOnlyWhatItsSwitchesSet)
+{
+    AppWorld world;
+    EXPECT_FALSE(world.Start({QStringLiteral("-lf-"), QStringLiteral("-c"), QStringLiteral("pdf"),
+                              world.dir.File(QStringLiteral("missing.plt")), world.dir.File(QStringLiteral("out.pdf"))}));
+    world.Stop();
+    qx::ProfileStore& store = qx::Profile();
+    EXPECT_EQ(store.GetProfileInt(QStringLiteral("Export"), QStringLiteral("Log"), -1), 0);
+    EXPECT_FALSE(store.HasValue(QStringLiteral("Export"), QStringLiteral("MultiFile")));
+    EXPECT_FALSE(store.HasValue(QStringLiteral("Workspace (Unicode)"), QStringLiteral("Metric")));
+    EXPECT_FALSE(store.HasSection(QStringLiteral("Recent File List")));
+    EXPECT_FALSE(store.HasValue(QStringLiteral("Graphics"), QStringLiteral("thumbs")));
+}
+
+TEST(Startup, AFileThatDoesNotOpenEndsTheRunAndSaysWhy)
+{
+    AppWorld world;
+    const QString text = world.dir.Write(QStringLiteral("notes.txt"), "no drawing here");
+    theSettings.ShowUnknownFormatMessage = 1;
+    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("ShowUnknownFormatMessage"), 1);
+    // Tick "Don't Show This Message Again." and close the dialog with OK.
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == u"166" && w->isVisible()) {
+                shown = true;
+                w->findChild<QCheckBox*>(QStringLiteral("1187"))->setChecked(true);
+                w->findChild<QPushButton*>(QStringLiteral("1"))->click();
+            }
+        }
+    });
+    EXPECT_FALSE(world.Start({text}));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(theSettings.ShowUnknownFormatMessage, 0);
+    EXPECT_EQ(world.Stop(), 1);
+}
