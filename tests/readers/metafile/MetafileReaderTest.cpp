@@ -526,3 +526,64 @@ TEST(MetafileReader, ATestWrittenMetafileDrawsLikeTheIndependentConverter)
     // Edges may sit a pixel apart and the glyphs are rasterised differently.
     EXPECT_TRUE(qx::test::ImagesMatch(actual, expected, 48, actual.width() * actual.height() / 25));
 }
+
+namespace {
+
+// The smallest rectangle holding every pixel that is not white.
+QRect InkBounds(const QImage& img)
+{
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace
+
+// An EMF written by a PostScript converter from a drawing with thick and dashed lines, fills and
+// text, against Ghostscript's picture of the same PostScript: both cut to their drawn area. The
+// converter's OpenOffice form is used: its plain form states the header's bounds and frame in
+// logical units while its records map those units to a twentieth of their size, so the drawing
+// lies outside its own frame.
+TEST(MetafileReader, AConvertersEnhancedMetafileDrawsLikeThePostScriptItCameFrom)
+{
+    const QString converter = QStandardPaths::findExecutable("pstoedit");
+    const QString gs = QStandardPaths::findExecutable("gs");
+    if (converter.isEmpty() || gs.isEmpty())
+        GTEST_SKIP() << "pstoedit or Ghostscript is not installed";
+    TempFolder dir;
+    const QString ps = dir.Write("drawing.ps", R"(%!PS-Adobe-3.0
+%%BoundingBox: 0 0 612 792
+1 0 0 setrgbcolor 100 500 moveto 200 0 rlineto 0 100 rlineto -200 0 rlineto closepath fill
+0 0 1 setrgbcolor 420 550 60 0 360 arc fill
+0 setgray 10 setlinewidth 100 450 moveto 480 450 lineto stroke
+2 setlinewidth [12 6] 0 setdash 100 420 moveto 480 380 lineto stroke [] 0 setdash
+0 0.5 0 setrgbcolor 3 setlinewidth 110 300 moveto 250 400 lineto 390 300 lineto closepath stroke
+/Helvetica findfont 40 scalefont setfont 0 setgray 150 330 moveto (Quorvex) show
+showpage
+)");
+    const QString emf = dir.Path() + "/drawing.emf";
+    ASSERT_EQ(QProcess::execute(converter, {"-q", "-f", "emf:-OO", ps, emf}), 0);
+    QFile f(emf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    RecordingSink sink;
+    ASSERT_EQ(ReadEmfImage(sink, {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())}),
+              S_OK);
+    const QImage actual = Picture(sink).convertToFormat(QImage::Format_RGB32);
+    const QString png = dir.Path() + "/drawing.png";
+    ASSERT_EQ(QProcess::execute(gs, {"-dSAFER", "-dBATCH", "-dNOPAUSE", "-q", "-sDEVICE=png16m", "-r150",
+                                     "-sOutputFile=" + png, ps}),
+              0);
+    const QImage page(png);
+    ASSERT_FALSE(page.isNull());
+    const QRect ours = InkBounds(actual), theirs = InkBounds(page);
+    ASSERT_FALSE(ours.isEmpty());
+    ASSERT_FALSE(theirs.isEmpty());
+    const QImage a = actual.copy(ours);
+    const QImage e = page.copy(theirs).scaled(a.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(qx::test::ImagesMatch(a, e, 64, qint64(a.width()) * a.height() / 20));
+}
