@@ -18,8 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     page.fill(Qt::white);
     {
         qx::CDeviceContext dc(page);
-        qx::readers::PlayWmf(dc, std::span<const std::uint8_t>(data, size), QPoint(0, 0), QSize(1000, 500),
-                             QPoint(0, 0), QSize(256, 128));
+        // The input is a placeable file: the standard metafile follows its 22-byte header.
+        if (size >= 22)
+            qx::readers::PlayWmf(dc, std::span<const std::uint8_t>(data + 22, size - 22), QPoint(0, 0),
+                                 QSize(1000, 500), QPoint(0, 0), QSize(256, 128));
     }
     const qx::fuzz::MemoryFile file(data, size);
     qx::fuzz::LoadRenderExport(file.path, 10);

@@ -182,9 +182,6 @@ public:
         if (mode < MM_TEXT || mode > MM_ANISOTROPIC)
             return;
         m_state.mapMode = mode;
-        // The fixed modes bring their own scale; the window then measures logical units.
-        const double mm = 0;
-        (void)mm;
     }
     QTransform PageTransform() const
     {
@@ -327,8 +324,8 @@ public:
     {
         const LogPen& p = m_state.pen;
         const double scaled = p.width * Scale();
-        const int width = p.cosmetic && !p.extended ? std::max(1, ClampCoord(scaled))
-                                                    : (p.cosmetic ? 1 : std::max(1, ClampCoord(scaled)));
+        // Pens of CreatePen scale with the mapping; an extended pen does only when geometric.
+        const int width = p.extended && p.cosmetic ? 1 : std::max(1, ClampCoord(scaled));
         m_dc.SelectPen(p.extended ? DcPen::CreateExt(p.style, width, p.colour)
                                   : DcPen::Create(p.style & PS_STYLE_MASK, width, p.colour));
         m_dc.SelectBrush(m_state.brush);
@@ -438,28 +435,26 @@ public:
         Poly(line, false, to);
     }
     // Shapes given by a bounding box: drawn directly when the mapping keeps axes, else as polygons.
-    void Rectangle(double l, double t, double r, double b)
+    void Rectangle(double l, double t, double r, double b) { BoxShape(false, l, t, r, b); }
+    void Ellipse(double l, double t, double r, double b) { BoxShape(true, l, t, r, b); }
+    void BoxShape(bool ellipse, double l, double t, double r, double b)
     {
         if (!m_inPath && AxisAligned()) {
             const QRect d = DeviceRect(l, t, r, b);
             ApplyPen();
-            m_dc.Rectangle(d.left(), d.top(), d.left() + d.width(), d.top() + d.height());
+            const int x1 = d.left() + d.width(), y1 = d.top() + d.height();
+            if (ellipse)
+                m_dc.Ellipse(d.left(), d.top(), x1, y1);
+            else
+                m_dc.Rectangle(d.left(), d.top(), x1, y1);
             return;
         }
         QPainterPath p;
-        p.addRect(QRectF(QPointF(l, t), QPointF(r, b)).normalized());
-        Shape(p, true);
-    }
-    void Ellipse(double l, double t, double r, double b)
-    {
-        if (!m_inPath && AxisAligned()) {
-            const QRect d = DeviceRect(l, t, r, b);
-            ApplyPen();
-            m_dc.Ellipse(d.left(), d.top(), d.left() + d.width(), d.top() + d.height());
-            return;
-        }
-        QPainterPath p;
-        p.addEllipse(QRectF(QPointF(l, t), QPointF(r, b)).normalized());
+        const QRectF box = QRectF(QPointF(l, t), QPointF(r, b)).normalized();
+        if (ellipse)
+            p.addEllipse(box);
+        else
+            p.addRect(box);
         Shape(p, true);
     }
     void RoundRect(double l, double t, double r, double b, double w, double h)
@@ -616,7 +611,8 @@ public:
         double px = std::abs(f.height) * scale;
         if (px < 0.5)
             px = f.height == 0 ? 12.0 * scale : 0.5;
-        px = std::min(px, 100000.0);
+        // Text far taller than any page is drawn at a size the rasteriser can still hold.
+        px = std::min(px, 16384.0);
         QFont font(f.face.isEmpty() ? QStringLiteral("Arial") : f.face);
         font.setPixelSize(std::max(1, ClampCoord(px)));
         font.setWeight(f.weight >= 600 ? QFont::Bold : QFont::Normal);
@@ -665,10 +661,7 @@ public:
         painter.translate(at);
         const double degrees = f.escapement / 10.0;
         // The escapement turns counter-clockwise as seen on the page.
-        const QTransform t = Full();
-        const bool flipped = t.m11() * t.m22() - t.m12() * t.m21() < 0 && t.m22() > 0 ? false
-                             : (t.m22() < 0);
-        painter.rotate(flipped ? degrees : -degrees);
+        painter.rotate(-degrees);
         painter.setFont(font);
         painter.setPen(QColor(m_state.textColour & 0xFF, (m_state.textColour >> 8) & 0xFF,
                               (m_state.textColour >> 16) & 0xFF));
@@ -938,7 +931,7 @@ public:
         case EMR_POLYLINETO16: {
             const bool small = type >= EMR_POLYBEZIER16;
             std::vector<QPointF> pts;
-            if (!Points(r, 24, r.U32(24), 28, small, pts))
+            if (!Points(r, r.U32(24), 28, small, pts))
                 return false;
             const std::uint32_t base = small ? type - EMR_POLYBEZIER16 + EMR_POLYBEZIER : type;
             if (base == EMR_POLYGON)
@@ -969,7 +962,7 @@ public:
             if (sum != total)
                 return false;
             std::vector<QPointF> pts;
-            if (!Points(r, 28, total, 32 + std::size_t{polys} * 4, small, pts))
+            if (!Points(r, total, 32 + std::size_t{polys} * 4, small, pts))
                 return false;
             m_p.PolyPoly(pts, counts, type == EMR_POLYPOLYGON || type == EMR_POLYPOLYGON16);
             break;
@@ -1095,10 +1088,8 @@ private:
     {
         return QTransform(r.F32(at), r.F32(at + 4), r.F32(at + 8), r.F32(at + 12), r.F32(at + 16), r.F32(at + 20));
     }
-    static bool Points(Reader& r, std::size_t countAt, std::uint32_t count, std::size_t at, bool small,
-                       std::vector<QPointF>& out)
+    static bool Points(Reader& r, std::uint32_t count, std::size_t at, bool small, std::vector<QPointF>& out)
     {
-        (void)countAt;
         const std::size_t each = small ? 4 : 8;
         if (r.Bad() || count > r.Size() / each || !r.Has(at, std::size_t{count} * each))
             return false;
