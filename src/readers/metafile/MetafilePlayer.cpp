@@ -325,7 +325,8 @@ public:
         const LogPen& p = m_state.pen;
         const double scaled = p.width * Scale();
         // Pens of CreatePen scale with the mapping; an extended pen does only when geometric.
-        const int width = p.extended && p.cosmetic ? 1 : std::max(1, ClampCoord(scaled));
+        // Widths far beyond any page are drawn at a width the painter still takes.
+        const int width = p.extended && p.cosmetic ? 1 : std::clamp(ClampCoord(scaled), 1, 1 << 14);
         m_dc.SelectPen(p.extended ? DcPen::CreateExt(p.style, width, p.colour)
                                   : DcPen::Create(p.style & PS_STYLE_MASK, width, p.colour));
         m_dc.SelectBrush(m_state.brush);
