@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "RandomLinePage.h"
+
 #include <algorithm>
 #include <memory>
 #include <random>
@@ -33,21 +35,7 @@ QTemporaryDir& Folder()
 
 CZuvezed& Plot()
 {
-    static std::unique_ptr<CZuvezed> model = [] {
-        auto m = std::make_unique<CZuvezed>();
-        std::mt19937 rng(11);
-        std::uniform_int_distribution<int> x(0, kPageW), y(0, kPageH), d(-400, 400), pen(1, 8);
-        m->Line(0, 0, 0, 0);
-        m->Line(kPageW, kPageH, kPageW, kPageH);
-        for (int i = 0; i < 1000000; ++i) {
-            if (i % 5000 == 0)
-                m->SelectPen(pen(rng));
-            const int x1 = x(rng), y1 = y(rng);
-            m->Line(x1, y1, std::clamp(x1 + d(rng), 0, kPageW), std::clamp(y1 + d(rng), 0, kPageH));
-        }
-        m->EndDocument();
-        return m;
-    }();
+    static std::unique_ptr<CZuvezed> model = MakeRandomLinePage({kPageW, kPageH, 1000000, 400, 5000, 11});
     return *model;
 }
 

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "RandomLinePage.h"
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -39,21 +41,7 @@ constexpr auto kPeerTimeLimit = std::chrono::minutes(5);
 
 CZuvezed& Plot()
 {
-    static std::unique_ptr<CZuvezed> model = [] {
-        auto m = std::make_unique<CZuvezed>();
-        std::mt19937 rng(11);
-        std::uniform_int_distribution<int> x(0, kPageW), y(0, kPageH), d(-2000, 2000), pen(1, 8);
-        m->Line(0, 0, 0, 0);
-        m->Line(kPageW, kPageH, kPageW, kPageH);
-        for (int i = 0; i < 250000; ++i) {
-            if (i % 2000 == 0)
-                m->SelectPen(pen(rng));
-            const int x1 = x(rng), y1 = y(rng);
-            m->Line(x1, y1, std::clamp(x1 + d(rng), 0, kPageW), std::clamp(y1 + d(rng), 0, kPageH));
-        }
-        m->EndDocument();
-        return m;
-    }();
+    static std::unique_ptr<CZuvezed> model = MakeRandomLinePage({kPageW, kPageH, 250000, 2000, 2000, 11});
     return *model;
 }
 

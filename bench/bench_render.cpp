@@ -3,6 +3,7 @@
 // fit-to-window repaint under 100 ms on one core.
 #include "model/RenderPage.h"
 #include "model/Zuvezed.h"
+#include "RandomLinePage.h"
 #include "platform/DeviceContext.h"
 
 #include <QGuiApplication>
@@ -28,21 +29,7 @@ constexpr int kPageH = kScanH * 1016 / 400;
 
 CZuvezed& VectorPage()
 {
-    static std::unique_ptr<CZuvezed> model = [] {
-        auto m = std::make_unique<CZuvezed>();
-        std::mt19937 rng(7);
-        std::uniform_int_distribution<int> x(0, kPageW), y(0, kPageH), d(-400, 400), pen(1, 8);
-        m->Line(0, 0, 0, 0);
-        m->Line(kPageW, kPageH, kPageW, kPageH);
-        for (int i = 0; i < 1000000; ++i) {
-            if (i % 5000 == 0)
-                m->SelectPen(pen(rng));
-            const int x1 = x(rng), y1 = y(rng);
-            m->Line(x1, y1, std::clamp(x1 + d(rng), 0, kPageW), std::clamp(y1 + d(rng), 0, kPageH));
-        }
-        m->EndDocument();
-        return m;
-    }();
+    static std::unique_ptr<CZuvezed> model = MakeRandomLinePage({kPageW, kPageH, 1000000, 400, 5000, 7});
     return *model;
 }
 

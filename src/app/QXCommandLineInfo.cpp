@@ -153,8 +153,11 @@ bool CQXCommandLineInfo::ParsePositional(const QString& param, BOOL isLast)
 void CQXCommandLineInfo::ParseParam(const QString& param, BOOL isFlag, BOOL isLast)
 {
     if (isFlag) {
+        // Our own switches end the line too: "a.plt -ro90" opens a.plt.
         if (!ParseOwnSwitch(param))
             CCommandLineInfo::ParseParam(param, isFlag, isLast);
+        else
+            ParseLast(isLast);
         return;
     }
     if (!ParsePositional(param, isLast))

@@ -275,7 +275,7 @@ ConversionResult Conversion::OneFilePerPage()
     ConversionResult result = ConversionResult::Written;
     PerFileLog log(m_request.path);
     if (log.File())
-        qx::model::WritePerFileLogCommon(log.File(), m_source.pageCount);
+        qx::model::WritePerFileLogCommon(log.File(), m_model, m_source.pageCount);
 
     for (int page = 0; page < m_source.pageCount; ++page) {
         int loadedNow = 0;

@@ -1,10 +1,10 @@
 #include "docview/DocumentLogs.h"
 
+#include "app/ReplaceFile.h"
 #include "model/Zuvezed.h"
 #include "platform/Format.h"
 #include "util/PathHelpers.h"
 
-#include <QSaveFile>
 #include <string>
 
 namespace {
@@ -15,12 +15,7 @@ constexpr double kMmPerPlotterUnit = 25.4 / 1016.0;
 // Written aside and renamed: a reader of the report never sees half of it.
 BOOL WriteReport(const QString& path, const std::string& text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return FALSE;
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()))
-        return FALSE;
-    return file.commit() ? TRUE : FALSE;
+    return qx::app::ReplaceFileContents(path, QByteArray(text.data(), qsizetype(text.size()))) ? TRUE : FALSE;
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "docview/PenTableFile.h"
 
+#include "app/ReplaceFile.h"
 #include "platform/Format.h"
 #include "util/TextFileLines.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -78,15 +78,11 @@ void ResetPenTable(PenTable table, BOOL setNumbers)
 
 BOOL WritePenTableFile(const QString& path, std::span<const PENTABLEENTRY, kPenTableEntries> table)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return FALSE;
     std::string text = CFormat("%s\r\nPens: %d\r\nPen\tWidth\tStyle\tColor\r\n", kHeaderV2, kPenTableEntries);
     for (int i = 0; i < kPenTableEntries; ++i)
         text += CFormat("%d\t%2.4f\t%d\t%u\r\n", i, table[i].width, table[i].style, table[i].color);
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()))
-        return FALSE;
-    return file.commit() ? TRUE : FALSE;
+    // Whole or not at all: the old table stays when the new one cannot be written completely.
+    return qx::app::ReplaceFileContents(path, QByteArray(text.data(), qsizetype(text.size()))) ? TRUE : FALSE;
 }
 
 } // namespace qx::docview

@@ -221,6 +221,7 @@ BOOL CQuorvexDoc::ReloadFile()
 {
     const QString path = m_strPathName;
     const int shown = m_nCurrentPage;
+    ForgetRecords();
     m_pModel = std::make_unique<CZuvezed>();
     m_nPageCount = 0;
     const BOOL opened = OnOpenDocument(path);
@@ -265,21 +266,52 @@ BOOL CQuorvexDoc::AppendFile(const QString& path, int& lastPage)
     return TRUE;
 }
 
-// The display list keeps no crop chain yet: nothing is cropped and nothing can be.
 BOOL CQuorvexDoc::IsPageCropped() const
 {
-    return FALSE;
+    return m_pModel ? m_pModel->IsPageCropped(m_nCurrentPage) : FALSE;
 }
 
-HRESULT CQuorvexDoc::CropPage(const RECT&)
+HRESULT CQuorvexDoc::CropPage(const RECT& rect)
 {
-    return E_NOTIMPL;
+    if (!m_pModel)
+        return E_FAIL;
+    const HRESULT hr = m_pModel->CropPage(rect, m_nCurrentPage);
+    ForgetRecords();
+    ReadPageExtents(m_nCurrentPage);
+    return hr;
 }
 
 HRESULT CQuorvexDoc::UncropPage()
 {
-    return E_NOTIMPL;
+    if (!m_pModel)
+        return E_FAIL;
+    const HRESULT hr = m_pModel->UncropPage(m_nCurrentPage);
+    ForgetRecords();
+    ReadPageExtents(m_nCurrentPage);
+    return hr;
 }
+
+int CQuorvexDoc::RecordId(RecordRef ref) const
+{
+    if (!ref)
+        return 0;
+    for (const RECORDID& r : m_recordIds)
+        if (r.id != 0 && r.ref == ref)
+            return r.id;
+    m_nLastRecordId = m_nLastRecordId == INT_MAX ? 1 : m_nLastRecordId + 1;
+    m_recordIds[static_cast<std::size_t>(m_nLastRecordId) % m_recordIds.size()] = {m_nLastRecordId, ref};
+    return m_nLastRecordId;
+}
+
+RecordRef CQuorvexDoc::RecordById(int id) const
+{
+    if (id <= 0)
+        return {};
+    const RECORDID& r = m_recordIds[static_cast<std::size_t>(id) % m_recordIds.size()];
+    return r.id == id ? r.ref : RecordRef{};
+}
+
+void CQuorvexDoc::ForgetRecords() const { m_recordIds.fill({}); }
 
 // ---- queries ---------------------------------------------------------------------------------
 
@@ -340,20 +372,24 @@ double CQuorvexDoc::GetFileRotation() const
     return m_pModel ? static_cast<double>(m_pModel->GetRotation()) : 0.0;
 }
 
-int CQuorvexDoc::HitTest(int, int& kind, int, int, int) const
+int CQuorvexDoc::HitTest(int skipRecord, int& kind, int x, int y, int tolerance) const
 {
     kind = 0;
     if (!IsVectorFile())
         return m_nCurrentPage + 1;   // the page's own image is the hit
-    return 0;
+    if (!m_pModel)
+        return 0;
+    return RecordId(m_pModel->HitTest(RecordById(skipRecord), kind, x, y, m_nCurrentPage, tolerance));
 }
 
-BOOL CQuorvexDoc::DescribeRecord(int record, QString& text, int, int& pen, double,
-                                 const QString*) const
+BOOL CQuorvexDoc::DescribeRecord(int record, QString& text, int metric, int& pen, double userScale,
+                                 const QString* userUnitName) const
 {
     text.clear();
-    if (!m_pModel || IsVectorFile())
+    if (!m_pModel)
         return FALSE;
+    if (IsVectorFile())
+        return m_pModel->DescribeRecord(RecordById(record), text, metric, pen, userScale, userUnitName);
     // The record number of a raster page is its bitmap-table entry + 1.
     const BITMAPENTRY* entry = record >= 1 ? m_pModel->GetBitmapEntry(record - 1) : nullptr;
     if (!entry)
@@ -369,12 +405,17 @@ BOOL CQuorvexDoc::DescribeRecord(int record, QString& text, int, int& pen, doubl
     return TRUE;
 }
 
-BOOL CQuorvexDoc::GetRecordGeometry(int, int& kind, std::vector<POINT>& points, int& pen,
+BOOL CQuorvexDoc::GetRecordGeometry(int record, int& kind, std::vector<POINT>& points, int& pen,
                                     int& secondByte, int& width, int& opcodeLow) const
 {
     kind = pen = secondByte = width = opcodeLow = 0;
     points.clear();
-    return FALSE;
+    if (!m_pModel || !IsVectorFile())
+        return FALSE;
+    COLORREF color = 0;
+    const BOOL given = m_pModel->GetRecordGeometry(RecordById(record), kind, points, pen, secondByte, width, color);
+    opcodeLow = static_cast<int>(color);
+    return given;
 }
 
 int CQuorvexDoc::GetPenCount() const
@@ -389,16 +430,20 @@ BOOL CQuorvexDoc::GetPenInfo(int pen, int& items, COLORREF& color, int& type, in
     return m_pModel->GetPenInfo(pen, items, color, type, width);
 }
 
-HRESULT CQuorvexDoc::FindText(int page, const QString&, int, int, int&, int&, int&, int&) const
+HRESULT CQuorvexDoc::FindText(int page, const QString& pattern, int wholeWord, int matchCase, int& left,
+                              int& bottom, int& right, int& top) const
 {
     if (!m_pModel || !IsVectorFile() || page < 0 || page >= m_nPageCount)
         return E_FAIL;
-    return E_FAIL;
+    return m_pModel->FindText(page, pattern, wholeWord, matchCase, left, bottom, right, top);
 }
 
-int CQuorvexDoc::Snap(int, int, int, int, int, int&, int&, int&) const
+int CQuorvexDoc::Snap(int flags, int x, int y, int page, int tolerance, int& outX, int& outY,
+                      int& outKind) const
 {
-    return E_FAIL;
+    if (!m_pModel || !IsVectorFile())
+        return E_FAIL;
+    return m_pModel->Snap(flags, x, y, page, tolerance, outX, outY, outKind);
 }
 
 // ---- views -----------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "markup/Annotate.h"
+#include "model/RecordRef.h"
 #include "model/RenderOptions.h"
 #include "platform/Types.h"
 
@@ -173,6 +174,18 @@ protected:
     int DrawDirect(qx::CDeviceContext& dc, const RENDEROPTIONS& base);
     // The slot when it holds an overlay; null for a free slot or a number outside 0-9.
     const OVERLAYSLOT* UsedSlot(int slot) const;
+
+    // Record references of the display list travel to the view as numbers; the last few handed
+    // out stay valid until the display list is rebuilt.
+    int RecordId(RecordRef ref) const;
+    RecordRef RecordById(int id) const;
+    void ForgetRecords() const;
+    struct RECORDID {
+        int id = 0;
+        RecordRef ref;
+    };
+    mutable std::array<RECORDID, 16> m_recordIds{};
+    mutable int m_nLastRecordId = 0;
 
     QString m_strTempFile;
     std::unique_ptr<CZuvezed> m_pModel;

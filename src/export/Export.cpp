@@ -147,11 +147,25 @@ HRESULT CExport::End()
 {
     if (!m_Output.IsOpen())
         return E_FAIL;
+    // Also for writers that open their file only now: a page the replay could not finish
+    // leaves the output incomplete.
+    if (FAILED(m_hrOutputFailure)) {
+        m_Output.Discard();
+        return E_FAIL;
+    }
     return m_Output.Commit();
+}
+
+void CExport::FailOutput(HRESULT cause)
+{
+    if (SUCCEEDED(m_hrOutputFailure))
+        m_hrOutputFailure = FAILED(cause) ? cause : E_FAIL;
+    m_Output.SetFailed();
 }
 
 void CExport::SetOutput(const QString& path, int pageCount)
 {
+    m_hrOutputFailure = S_OK;
     m_strOutputPath = path;
     m_nPageCount = pageCount;
 }
@@ -450,8 +464,12 @@ HRESULT CExport::HatchDirections(const DPOINT* points, const int* counts, int po
             std::stable_sort(crossings.begin(), crossings.end(),
                              [](const DPOINT& a, const DPOINT& b) { return a.x < b.x; });
         const std::size_t pairs = crossings.size() / 2;
-        for (std::size_t k = 0; k < pairs; ++k)
-            Polyline(&crossings[2 * k], 2);
+        for (std::size_t k = 0; k < pairs; ++k) {
+            const HRESULT hr = Polyline(&crossings[2 * k], 2);
+            if (FAILED(hr))
+                return hr;
+        }
+        return S_OK;
     };
 
     try {
@@ -467,7 +485,9 @@ HRESULT CExport::HatchDirections(const DPOINT* points, const int* counts, int po
                 const long long n = ClampCount(std::trunc(height / s) + 1.0);
                 for (long long k = 0; k < n; ++k) {
                     const double y = minY + double(k + 1) * s;
-                    drawLine(minX - s, y, maxX + s, y, false);
+                    const HRESULT hr = drawLine(minX - s, y, maxX + s, y, false);
+                    if (FAILED(hr))
+                        return hr;
                 }
                 continue;
             }
@@ -492,8 +512,12 @@ HRESULT CExport::HatchDirections(const DPOINT* points, const int* counts, int po
             const long long n = ClampCount(std::trunc((maxX - topX) / step) + 2.0);
             if (n < 0)
                 return S_OK;
-            for (long long k = 0; k < n; ++k)
-                drawLine(topX + double(k) * step, maxY + s, bottomX + double(k) * step, minY - s, vertical);
+            for (long long k = 0; k < n; ++k) {
+                const HRESULT hr =
+                    drawLine(topX + double(k) * step, maxY + s, bottomX + double(k) * step, minY - s, vertical);
+                if (FAILED(hr))
+                    return hr;
+            }
         }
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;

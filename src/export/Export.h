@@ -146,7 +146,8 @@ class CExport
 
     // ---- drawing helpers ---------------------------------------------------------------------
     // Parallel hatch lines cut by the outline, each piece a two-point Polyline of this device.
-    // The outline must repeat its first point at the end.
+    // The outline must repeat its first point at the end. The first failed Polyline ends the
+    // fill with its result.
     HRESULT HatchFillPolygon(const DPOINT* points, int count, double angle1, double spacing1, double angle2,
                              double spacing2);
     HRESULT HatchFillPolyPolygon(const DPOINT* points, const int* counts, int polygonCount, double angle1,
@@ -155,6 +156,13 @@ class CExport
     // transparent; with a raster operation other than SRCCOPY it combines with what is there.
     HRESULT DrawTransparentDib(qx::CDeviceContext& dc, double x1, double y1, double x2, double y2,
                                const BYTE* dib, std::size_t dibSize, DWORD rop);
+
+    // ---- the replay's verdict -----------------------------------------------------------------
+    // The first failed result of a drawing call: the page is incomplete, so the output must not
+    // take its name. End then fails and leaves no file; later calls do not replace the cause.
+    void FailOutput(HRESULT cause);
+    // The kept cause, or S_OK.
+    HRESULT OutputFailure() const { return m_hrOutputFailure; }
 
     // ---- state the callers and the writers read ----------------------------------------------
     const QString& GetOutputPath() const { return m_strOutputPath; }
@@ -226,6 +234,7 @@ class CExport
                             double spacing1, double angle2, double spacing2);
 
     COutputFile m_Output;
+    HRESULT m_hrOutputFailure = S_OK;
 };
 
 namespace qx::exporter {

@@ -86,7 +86,7 @@ HRESULT CSvgExport::End()
     if (m_Scratch.isNull())
         return E_FAIL;
     WriteText("</g>\r\n</svg>\r\n");
-    const bool written = m_Scratch.Close() && !m_bScratchFailed;
+    const bool written = m_Scratch.Close() && !m_bScratchFailed && SUCCEEDED(OutputFailure());
     std::FILE* input = written ? std::fopen(QFile::encodeName(m_Scratch.Path()).constData(), "rb") : nullptr;
     HRESULT hr = E_FAIL;
     if (input && SUCCEEDED(Output().Open(GetOutputPath()))) {

@@ -121,6 +121,15 @@ void CMainFrame::BuildMenus()
         if (m_pApp)
             connect(action, &QAction::triggered, m_pApp, c.appHandler);
     }
+    // Save As converts the active document; without one it does nothing.
+    QAction* saveAs = file->addAction(QStringLiteral("&Save As..."));
+    saveAs->setObjectName(QStringLiteral("32780"));
+    saveAs->setShortcut(QKeySequence(Qt::Key_F12));
+    saveAs->setStatusTip(QStringLiteral("Save loaded file as another format"));
+    connect(saveAs, &QAction::triggered, this, [this] {
+        if (CQuorvexView* view = GetActiveView(); view && view->GetDocument())
+            view->GetDocument()->OnFileSaveAs();
+    });
     // The recent files, refreshed each time the menu opens.
     QAction* recentStart = file->addSeparator();
     QAction* recentEnd = file->addSeparator();

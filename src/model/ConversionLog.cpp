@@ -48,9 +48,12 @@ void CConversionLog::Put(const std::string& text)
         std::fwrite(text.data(), 1, text.size(), m_pFile);
 }
 
-void CConversionLog::WriteCommon(int pages)
+void CConversionLog::WriteCommon(int pages, const CZuvezed& model)
 {
     Put(qx::CFormat("[common]\r\npages=%d\r\nunits=%s\r\n", pages, m_bInches ? "inch" : "mm"));
+    // A page the reader refused is blank in the output; the log says why, once per file.
+    if (model.GetLoadFailure().Failed())
+        Put(qx::CFormat("failure=%s\r\n", qx::model::DescribeReadFailure(model.GetLoadFailure()).toUtf8().constData()));
     WriteSeparator();
 }
 
@@ -98,10 +101,10 @@ QString PageFileName(const QString& outputPath, int pageNumber)
     return name;
 }
 
-void WritePerFileLogCommon(std::FILE* log, int pageCount)
+void WritePerFileLogCommon(std::FILE* log, const CZuvezed& model, int pageCount)
 {
     CConversionLog writer(log);
-    writer.WriteCommon(pageCount);
+    writer.WriteCommon(pageCount, model);
 }
 
 void WritePerFileLogPage(std::FILE* log, const CZuvezed& model, int page, const QString& outputPath,

@@ -27,8 +27,9 @@ class CConversionLog
     void Close();
     void SetInches(bool inches) { m_bInches = inches; }
 
-    // "[common]", the page count and the unit, then the separator.
-    void WriteCommon(int pages);
+    // "[common]", the page count and the unit, then the separator. When the reading of the input
+    // failed, its cause follows the unit ("failure=truncated: pixel rows end early").
+    void WriteCommon(int pages, const CZuvezed& model);
     void WriteSeparator();
     // "[page_n]" with the file written, the raster lines of a raster input, and the sizes given
     // in inches. The per-file form of the conversion commands ends with an empty line.
@@ -56,7 +57,7 @@ QString PageFileName(const QString& outputPath, int pageNumber);
 // What the conversion commands write into their own open log for a one-file-per-page
 // conversion: the common section (once, before the first page) and the section of one page.
 // deviceWidth and deviceHeight are the page's extent on the device, in its units.
-void WritePerFileLogCommon(std::FILE* log, int pageCount);
+void WritePerFileLogCommon(std::FILE* log, const CZuvezed& model, int pageCount);
 void WritePerFileLogPage(std::FILE* log, const CZuvezed& model, int page, const QString& outputPath,
                          double deviceWidth, double deviceHeight, int unitsPerInch);
 

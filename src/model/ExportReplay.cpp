@@ -74,7 +74,16 @@ class Replay
 
     // --- records ---
     void Attributes(const std::int32_t* rec);
-    void Keep(HRESULT hr) { lastResult = hr; }
+    // Every device call goes through here: the first failed result ends the walk after the
+    // current record and fails the device's output, so that End leaves no file.
+    void Keep(HRESULT hr)
+    {
+        if (FAILED(hr) && !Failed()) {
+            lastResult = hr;
+            dev.FailOutput(hr);
+        }
+    }
+    bool Failed() const { return lastResult < 0; }
     bool Points(const std::int32_t* pairs, int n, std::vector<DPOINT>& out);
     void Rectangle(const std::int32_t* rec, bool filled);
     void PolygonRecord(const std::int32_t* rec, int op);
@@ -171,10 +180,10 @@ int Replay::Run()
         SendPageExtent();
     }
     if (opt.monochrome)
-        dev.SetColor(0, 0, 0);
+        Keep(dev.SetColor(0, 0, 0));
 
     if (theSettings.ConversionLogEnabled && !theSettings.ConversionLog && log.Open(dev.GetOutputPath())) {
-        log.WriteCommon(m.GetPagesBuilt());
+        log.WriteCommon(m.GetPagesBuilt(), m);
         LogSection(1, wm, hm);
     }
 
@@ -182,7 +191,7 @@ int Replay::Run()
 
     RecordWalker walker = m.WalkPage(page);
     bool firstRecord = true;
-    while (!stop) {
+    while (!stop && !Failed()) {
         if (!walker.Next()) {
             // A page without its end record (one that could not be loaded) still ends as a page.
             if (!PageEnd())
@@ -199,11 +208,10 @@ int Replay::Run()
         const int op = walker.Opcode();
         if (op >= REC_LINE && op <= REC_ARC) {
             Attributes(rec);
-            if (!penVisible) {
-                if (lastResult < 0)
-                    break;
+            if (Failed())
+                break;
+            if (!penVisible)
                 continue;
-            }
         }
         switch (op) {
         case REC_LINE: {
@@ -276,11 +284,11 @@ int Replay::Run()
             break;
         case REC_LINEATTRIBUTES:
             if (theSettings.UseLA)
-                dev.SetLineAttributes(rec[1], rec[2], rec[3]);
+                Keep(dev.SetLineAttributes(rec[1], rec[2], rec[3]));
             break;
         case REC_USERLINETYPESRESET:
             if (theSettings.UseUL) {
-                dev.ResetUserLineTypes();
+                Keep(dev.ResetUserLineTypes());
                 lastLineType = -1;
             }
             break;
@@ -288,7 +296,9 @@ int Replay::Run()
             if (theSettings.UseUL) {
                 lastLineType = -1;
                 const int count = std::clamp(rec[2], 0, walker.Size() - 3);
-                dev.DefineUserLineType(rec[1], count, rec + 3);
+                // A definition the device's table has no room for changes nothing there.
+                if (rec[1] >= 0 && rec[1] < CExport::kUserLineTypes && count <= USERLINETYPE::kMaxElements)
+                    Keep(dev.DefineUserLineType(rec[1], count, rec + 3));
             }
             break;
         case REC_LINETYPE:
@@ -298,14 +308,12 @@ int Replay::Run()
             lastLineType = -1;
             break;
         case REC_FILLMODE:
-            dev.SetFillMode(rec[1]);
+            Keep(dev.SetFillMode(rec[1]));
             break;
         default:
             break;
         }
-        if (result != 1)
-            break;
-        if (lastResult < 0)
+        if (result != 1 || Failed())
             break;
     }
     Progress();
@@ -363,7 +371,7 @@ void Replay::SendPageExtent()
     double ew = wm * s, eh = hm * s;
     if (opt.rotation != 0.0)
         qx::util::GetRotatedExtent(opt.rotation, ew, eh);
-    dev.SetPageExtent(0.0, 0.0, ew, eh);
+    Keep(dev.SetPageExtent(0.0, 0.0, ew, eh));
 }
 
 void Replay::LogSection(int number, double width, double height)
@@ -395,19 +403,19 @@ void Replay::Attributes(const std::int32_t* rec)
 
     if (p != curPen) {
         curPen = p;
-        dev.SelectPen(p);
+        Keep(dev.SelectPen(p));
         penVisible = opt.penVisible ? opt.penVisible[p] : 1;
         if (opt.penTable) {
             const PENTABLEENTRY& e = opt.penTable[p];
             ltOverride = e.style;
             if (ltOverride >= 0) {
                 lastLineType = LineTypeOfPenStyle(ltOverride);
-                dev.SetLineType(lastLineType);
+                Keep(dev.SetLineType(lastLineType));
             }
             colorOverride = e.color == 0xFFFFFFFFu ? -1 : std::int64_t(e.color & 0xFFFFFF);
             if (colorOverride != -1) {
                 sentColor = COLORREF(colorOverride);
-                dev.SetColor(Red(sentColor), Green(sentColor), Blue(sentColor));
+                Keep(dev.SetColor(Red(sentColor), Green(sentColor), Blue(sentColor)));
                 lastColor = colorOverride;
             }
             widthOverride = e.width;
@@ -415,7 +423,7 @@ void Replay::Attributes(const std::int32_t* rec)
                 double dw = widthOverride * units;
                 if (theSettings.ScalePenTable)
                     dw *= opt.scale;
-                dev.SetLineWidth(dw);
+                Keep(dev.SetLineWidth(dw));
                 curWidth = dw;
                 lastWidth = std::int64_t(dw);
             }
@@ -441,13 +449,13 @@ void Replay::Attributes(const std::int32_t* rec)
         lastColor = c;
         sentColor = converted;
         Keep(dev.SetColor(Red(converted), Green(converted), Blue(converted)));
-        if (lastResult < 0)
+        if (Failed())
             return;
     }
     if (t != lastLineType && ltOverride < 0) {
         lastLineType = t;
         Keep(dev.SetLineType(t));
-        if (lastResult < 0)
+        if (Failed())
             return;
     }
     if (wRec != lastWidth && widthOverride <= 0) {
@@ -483,7 +491,7 @@ void Replay::ShadingColor()
     if (shading < 100 && !opt.monochrome) {
         COLORREF light = fillColor;
         LightenColor(shading, fillColor, light);
-        dev.SetColor(Red(light), Green(light), Blue(light));
+        Keep(dev.SetColor(Red(light), Green(light), Blue(light)));
         shadingSent = true;
     }
 }
@@ -546,8 +554,8 @@ template <class Draw> void Replay::Dashed(const DPOINT* points, int n, const Dra
 
 void Replay::RestoreShading()
 {
-    if (shadingSent)
-        dev.SetColor(Red(sentColor), Green(sentColor), Blue(sentColor));
+    if (shadingSent && !Failed())
+        Keep(dev.SetColor(Red(sentColor), Green(sentColor), Blue(sentColor)));
     shadingSent = false;
 }
 
@@ -566,6 +574,8 @@ void Replay::Note(bool& told, const char* text)
 
 void Replay::Hatch(const DPOINT* points, int n, const int* counts, int k)
 {
+    if (Failed() || n <= 0)
+        return;
     const double a = hatchAngle * std::numbers::pi / 180.0;
     const double d = hatchSpacing * s;
     double a1 = a, s1 = d, a2 = 0.0, s2 = 0.0;
@@ -586,9 +596,9 @@ void Replay::Hatch(const DPOINT* points, int n, const int* counts, int k)
         return;
     }
     if (counts)
-        dev.HatchFillPolyPolygon(points, counts, k, a1, s1, a2, s2);
+        Keep(dev.HatchFillPolyPolygon(points, counts, k, a1, s1, a2, s2));
     else
-        dev.HatchFillPolygon(points, n, a1, s1, a2, s2);
+        Keep(dev.HatchFillPolygon(points, n, a1, s1, a2, s2));
 }
 
 const Pattern* Replay::CurrentPattern() const
@@ -601,12 +611,14 @@ const Pattern* Replay::CurrentPattern() const
 void Replay::PatternFill(const DPOINT* points, int n)
 {
     const Pattern* pat = CurrentPattern();
-    if (!pat)
+    if (!pat || Failed())
         return;
     const std::int32_t* r = pat->record;
-    dev.SetFill(1, 0xFFFFFF, fillColor, r[4], r[5], reinterpret_cast<const BYTE*>(r + 6));
-    dev.Polygon(points, n);
-    dev.SetFill(0, 0, 0, 0, 0, nullptr);
+    Keep(dev.SetFill(1, 0xFFFFFF, fillColor, r[4], r[5], reinterpret_cast<const BYTE*>(r + 6)));
+    if (!Failed())
+        Keep(dev.Polygon(points, n));
+    // The fill is switched off even after a failure: the bits are the display list's.
+    Keep(dev.SetFill(0, 0, 0, 0, 0, nullptr));
 }
 
 void Replay::Rectangle(const std::int32_t* rec, bool filled)
@@ -620,7 +632,7 @@ void Replay::Rectangle(const std::int32_t* rec, bool filled)
             return;
         }
         Keep(dev.SetLineWidth(0));
-        if (lastResult < 0)
+        if (Failed())
             return;
         ShadingColor();
         const DPOINT ring[5] = {{a.x, a.y}, {a.x, b.y}, {b.x, b.y}, {b.x, a.y}, {a.x, a.y}};
@@ -628,9 +640,9 @@ void Replay::Rectangle(const std::int32_t* rec, bool filled)
             Hatch(ring, 5, nullptr, 0);
         else if (fillType == 11)
             PatternFill(ring, 5);
-        else if (shading > 0)
+        else if (shading > 0 && !Failed())
             Keep(dev.Rectangle(a.x, a.y, b.x, b.y, 1));
-        if (lastResult >= 0)
+        if (!Failed())
             Keep(dev.SetLineWidth(curWidth));
         RestoreShading();
         return;
@@ -642,13 +654,13 @@ void Replay::Rectangle(const std::int32_t* rec, bool filled)
         return;
     }
     Keep(dev.SetLineWidth(0));
-    if (lastResult < 0)
+    if (Failed())
         return;
     if (fillType == 3 || fillType == 4)
         Hatch(ring, 5, nullptr, 0);
     else if (fillType != 11)
         Keep(dev.Polygon(ring, 5));
-    if (lastResult >= 0)
+    if (!Failed())
         Keep(dev.SetLineWidth(curWidth));
 }
 
@@ -682,20 +694,21 @@ template <class Fill> void Replay::SolidFill(const Fill& fill)
     if (lastLineType != 9) {
         Keep(dev.SetLineType(9));
         solidSet = true;
-        if (lastResult < 0)
+        if (Failed())
             return;
     }
     Keep(dev.SetLineWidth(0));
-    if (lastResult < 0)
+    if (Failed())
         return;
     ShadingColor();
-    fill();
+    if (!Failed())
+        fill();
     RestoreShading();
-    if (lastResult < 0)
+    if (Failed())
         return;
     if (solidSet) {
         Keep(dev.SetLineType(lastLineType));
-        if (lastResult < 0)
+        if (Failed())
             return;
     }
     Keep(dev.SetLineWidth(curWidth));
@@ -783,7 +796,7 @@ void Replay::TextBegin(const std::int32_t* rec, int size)
         const char* bytes = reinterpret_cast<const char*>(rec + 9);
         const std::string text(bytes, strnlen(bytes, std::size_t(words) * 4));
         const DPOINT p = Transform(rec[2], rec[3]);
-        dev.Text(p.x, p.y, rec[6] * s, rec[7] * s, ReadRecordDouble(rec + 4) + theta, text.c_str(), rec[8]);
+        Keep(dev.Text(p.x, p.y, rec[6] * s, rec[7] * s, ReadRecordDouble(rec + 4) + theta, text.c_str(), rec[8]));
     }
     inText = true;
 }
@@ -818,7 +831,7 @@ void Replay::NextPageOut(int finishedPage)
     if (dev.WantsThumbnail() && thumbs.enabled &&
         SUCCEEDED(CreatePageThumbnail(m, finishedPage, thumbs.size, thumbnail)) && !thumbnail.isNull())
         dev.SetThumbnail(thumbnail.data(), thumbnail.size());
-    dev.NewPage();
+    Keep(dev.NewPage());
     dev.SetThumbnail(nullptr, 0);
 }
 
@@ -844,6 +857,10 @@ bool Replay::PageEnd()
         m.LoadPage(page, loadedNow);
     }
     NextPageOut(page - 1);
+    if (Failed()) {
+        stop = true;
+        return false;
+    }
     if (theSettings.ScalingType == 0 && !opt.keepPageExtent) {
         PageMetrics(page);
         SendPageExtent();

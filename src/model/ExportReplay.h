@@ -1,7 +1,10 @@
 // Replays the display list of one page, or of every page, into an output device: placed with the
 // caller's scale, rotation, mirroring and offset, with the pen table, pen visibility, grey and
 // monochrome output applied, the page's markup burnt in, and the conversion log written when it
-// is enabled. The caller begins and ends the device; the replay never does.
+// is enabled. The caller begins and ends the device; the replay never does. Every device call is
+// judged alike: the first failed result ends the walk after its record (no markup, no NewPage of
+// that page, no later page) and fails the device's output, so that the caller's End reports the
+// conversion as failed and leaves no file.
 #pragma once
 
 #include "model/ExportOptions.h"

@@ -4,6 +4,7 @@
 #include "model/FileTypes.h"
 #include "model/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
+#include "platform/Prompt.h"
 
 #include <QFile>
 #include <sys/stat.h>
@@ -25,26 +26,45 @@ struct ReadOutcome {
     int pages = 0;
     int xDpi = 0;
     int yDpi = 0;
+    // Why the reading failed, as the reader's context kept it.
+    READFAILURE failure;
 };
 
-// One open-read-close sequence of a reader. The reader's results are not judged here: a failed
-// reading shows as a model without pages.
+// One open-read-close sequence of a reader. A failed reading still shows as a model without
+// pages, as the callers expect; its cause goes back to the caller.
 ReadOutcome RunReader(const READERENTRIES& row, const QString& path, CZuvezed& model, int page,
                       bool configure, bool wantInfo)
 {
     ReadOutcome out;
     ReaderContextPtr context;
-    if (FAILED(row.open(context, &model)) || !context)
+    const HRESULT opened = row.open(context, &model);
+    if (FAILED(opened) || !context) {
+        if (opened == E_OUTOFMEMORY)
+            out.failure = {ReadFailure::OutOfMemory, QStringLiteral("no memory for the reader")};
         return out;
+    }
     if (configure && row.configure)
         row.configure(context.get(), model);
-    row.read(context.get(), path, page);
+    const HRESULT read = row.read(context.get(), path, page);
     if (row.finish)
         row.finish(context.get(), model);
     if (wantInfo && row.info)
         out.infoKnown = SUCCEEDED(row.info(context.get(), path, out.pages, out.xDpi, out.yDpi));
+    out.failure = context->Failure();
+    // A reader that ran out of memory without saying where still says that much.
+    if (!out.failure.Failed() && read == E_OUTOFMEMORY)
+        out.failure = {ReadFailure::OutOfMemory, QStringLiteral("no memory to read the file")};
     row.close(context);
     return out;
+}
+
+// The model keeps the first cause. An unattended run names it on stderr once per file: for
+// every file loaded or appended, and for a page read later only when its file had none yet.
+void KeepFailure(CZuvezed& model, const QString& path, const READFAILURE& failure, bool laterPage)
+{
+    const bool first = model.KeepLoadFailure(failure);
+    if (failure.Failed() && (first || !laterPage))
+        qx::CurrentPrompt().Note(path + QStringLiteral(": ") + DescribeReadFailure(failure));
 }
 
 } // namespace
@@ -78,6 +98,7 @@ HRESULT LoadDrawingFile(const QString& path, int type, CZuvezed* model, int appe
 
     if (const READERENTRIES* row = FindReader(type)) {
         const ReadOutcome r = RunReader(*row, path, *model, 0, true, true);
+        KeepFailure(*model, path, r.failure, false);
         switch (info->dpi) {
         case DpiSource::Info:
             if (r.infoKnown)
@@ -132,7 +153,7 @@ HRESULT LoadFilePage(const QString& path, int type, CZuvezed* model, int page)
             return E_FAIL;
         model->BeginLoad();
         if (const READERENTRIES* row = FindReader(type))
-            RunReader(*row, path, *model, page, true, false);
+            KeepFailure(*model, path, RunReader(*row, path, *model, page, true, false).failure, true);
     }
     model->SetFileType(type);
     return S_OK;

@@ -14,6 +14,8 @@
 
 #include "platform/Types.h"
 
+#include <cstddef>
+
 namespace qx {
 class PackedDib;
 }
@@ -101,3 +103,20 @@ protected:
     CParserInterface(const CParserInterface&) = default;
     CParserInterface& operator=(const CParserInterface&) = default;
 };
+
+// The plug-ins read the five members where their compiler put them: right after the table
+// pointer, 32 bits each, in order, and nothing after them but padding to the pointer's width.
+// A member added, moved or widened breaks every plug-in, so the layout is pinned here. The
+// class is not standard-layout (it has a table), hence the warning this use of offsetof gives.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(sizeof(CParserInterface::interfaceFlag) == 4 && sizeof(CParserInterface::unitsPerInchX) == 4 &&
+              sizeof(CParserInterface::unitsPerInchY) == 4 && sizeof(CParserInterface::resolutionX) == 4 &&
+              sizeof(CParserInterface::resolutionY) == 4);
+static_assert(offsetof(CParserInterface, interfaceFlag) == sizeof(void*));
+static_assert(offsetof(CParserInterface, unitsPerInchX) == sizeof(void*) + 4);
+static_assert(offsetof(CParserInterface, unitsPerInchY) == sizeof(void*) + 8);
+static_assert(offsetof(CParserInterface, resolutionX) == sizeof(void*) + 12);
+static_assert(offsetof(CParserInterface, resolutionY) == sizeof(void*) + 16);
+static_assert(sizeof(CParserInterface) == (sizeof(void*) + 20 + alignof(void*) - 1) / alignof(void*) * alignof(void*));
+#pragma GCC diagnostic pop

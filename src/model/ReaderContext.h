@@ -1,7 +1,8 @@
 // Base of every reader's context: the object a reader's Open entry makes and its Close entry
-// destroys. Only the reader knows what it holds.
+// destroys. Only the reader knows what it holds; every context keeps why its reading failed.
 #pragma once
 
+#include "model/ReadFailure.h"
 #include "platform/Types.h"
 
 #include <memory>
@@ -14,6 +15,18 @@ namespace qx::model {
 class CReaderContext {
 public:
     virtual ~CReaderContext() = default;
+
+    // Keeps the first failure of a reading: what fails after it is mostly its consequence.
+    void Fail(ReadFailure cause, const QString& text)
+    {
+        if (!m_failure.Failed() && cause != ReadFailure::None)
+            m_failure = {cause, text};
+    }
+    void Fail(const READFAILURE& failure) { Fail(failure.cause, failure.text); }
+    const READFAILURE& Failure() const { return m_failure; }
+
+private:
+    READFAILURE m_failure;
 };
 using ReaderContextPtr = std::unique_ptr<CReaderContext>;
 

@@ -56,6 +56,7 @@ const READERENTRIES* FindReader(int type);
 namespace qx::readers {
 
 using qx::model::CReaderContext;
+using qx::model::READFAILURE;
 using qx::model::ReaderContextPtr;
 
 // Windows BMP (type 6).

@@ -7,7 +7,9 @@
 
 #include "model/MemoryBudget.h"
 #include "model/ParserInterface.h"
+#include "model/ReadFailure.h"
 #include "model/RecordFormat.h"
+#include "model/RecordRef.h"
 #include "model/RecordWalker.h"
 #include "platform/PackedDib.h"
 
@@ -210,6 +212,10 @@ public:
     void SetBitsPerPixel(int bits) { m_bitsPerPixel = bits; }
     void SetFilePath(const QString& path) { m_filePath = path; }
     void SetFormatName(const QString& name) { m_formatName = name; }
+    // Why the reading of the file failed, when it did: the first cause a load kept (an appended
+    // file or a page read later does not replace it). True when this one was kept.
+    bool KeepLoadFailure(const qx::model::READFAILURE& failure);
+    const qx::model::READFAILURE& GetLoadFailure() const { return m_loadFailure; }
     // Moves bitmap 0 of a raster model out (decompressed when stored compressed) with the
     // resolution of the last read; E_FAIL for vector models or when there is none.
     HRESULT DetachFirstBitmap(qx::PackedDib& dib, int& xDpi, int& yDpi);
@@ -224,6 +230,40 @@ public:
     // --- export ---
     // Replays one page (or all pages) into an output device (model/ExportReplay.h).
     int ExportPage(CExport* device, const EXPORTOPTIONS* options);
+
+    // --- viewing queries (plotter units, 1016 per inch) ---
+    // The record under (x, y) on a page, searched from the page's last block back; a stroke of a
+    // text group answers the group's begin-text record. kind gets the opcode in the top byte.
+    // Passing the last answer as previous gives the next record under the point.
+    RecordRef HitTest(RecordRef previous, int& kind, int x, int y, int page, int tolerance) const;
+    // The identify text of a record in millimetres (metric) or inches, or in a user unit when
+    // userScale is not 0 and a name is given. 1 with the text (and the pen for all but bitmaps);
+    // 0 for records without one.
+    int DescribeRecord(RecordRef record, QString& text, BOOL metric, int& pen, double userScale,
+                       const QString* userUnitName) const;
+    // The record's points and pen attributes for highlighting; TRUE when points were handed out.
+    BOOL GetRecordGeometry(RecordRef record, int& kind, std::vector<POINT>& points, int& pen,
+                           int& lineType, int& width, COLORREF& color) const;
+    // Moves (x, y) onto a centre (mask bit 1), an end point (2) or a midpoint (4) nearby; S_OK
+    // with the point and its kind, E_FAIL with the outputs untouched.
+    HRESULT Snap(int mask, int x, int y, int page, int tolerance, int& outX, int& outY,
+                 int& outKind) const;
+    // Appends every label of the page, trimmed, each followed by CR LF.
+    void GetPageText(int page, QString& text) const;
+    // The stroke box of the first label matching the pattern ('*' and '?' wildcards); E_FAIL when
+    // none matches. A matching label without strokes gives the empty box (min above max).
+    HRESULT FindText(int page, const QString& pattern, BOOL wholeWord, BOOL matchCase, int& minX,
+                     int& minY, int& maxX, int& maxY) const;
+
+    // --- page crop ---
+    BOOL IsPageCropped(int page) const;
+    // Rebuilds the page from what lies inside the rectangle (drawing units, y up), moved to the
+    // origin; the page's previous display list is kept for one uncrop.
+    HRESULT CropPage(const RECT& rect, int page);
+    // E_FAIL when the page is not cropped.
+    HRESULT UncropPage(int page);
+    // Clips a segment to the box (0, 0)-(w, h) in place: 1 when nothing of it is inside, else 0.
+    static int ClipSegmentToBox(int& x1, int& y1, int& x2, int& y2, int w, int h);
 
     // With adjust-colours on, a colour too close to the background becomes its complement
     // (model/RenderPen.h).
@@ -276,6 +316,10 @@ private:
     HRESULT RecordBitmap(int op, int x1, int y1, int x2, int y2, BITMAPENTRY entry, DWORD rop,
                          int transparent, std::uint32_t uncompressedSize);
     void FitPages();
+    // The record a reference names, or null when it names none in its block.
+    const std::int32_t* CheckedRecord(RecordRef record) const;
+    HRESULT ReplayCropped(RECORDBLOCK* from, int left, int bottom, int w, int h, const RECT& rect);
+    HRESULT ReplayCroppedBitmap(const std::int32_t* rec, int w, int h, const RECT& rect);
 
     // Declared first: blocks and bitmaps are charged to it and given back as they go.
     mutable qx::model::CMemoryBudget m_budget;
@@ -327,4 +371,17 @@ private:
     std::map<int, std::map<QString, QString>> m_pageProperties;
     QString m_documentNote;
     std::int32_t m_hasProperties = 0;
+    qx::model::READFAILURE m_loadFailure;
 };
+
+namespace qx::model {
+
+// The midpoint of a segment, reached by walking half its length along its direction.
+void SegmentMidpoint(double x1, double y1, double x2, double y2, double& mx, double& my);
+
+// A new bottom-up DIB holding the pixel rectangle (rows counted from the top of the image); null
+// for a null source or an empty rectangle. Nothing outside the source rows is read: what the
+// rectangle holds beyond the image stays zero.
+qx::PackedDib CropDib(const qx::PackedDib& dib, int left, int top, int right, int bottom);
+
+} // namespace qx::model

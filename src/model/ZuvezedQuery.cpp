@@ -155,6 +155,14 @@ qx::PackedDib CZuvezed::ExpandBitmap(int index) const
     return qx::PackedDib::FromBytes(std::move(bytes));
 }
 
+bool CZuvezed::KeepLoadFailure(const qx::model::READFAILURE& failure)
+{
+    if (m_loadFailure.Failed() || !failure.Failed())
+        return false;
+    m_loadFailure = failure;
+    return true;
+}
+
 HRESULT CZuvezed::DetachFirstBitmap(qx::PackedDib& dib, int& xDpi, int& yDpi)
 {
     if (IsVectorFileType(m_fileType) || m_bitmapCount == 0)

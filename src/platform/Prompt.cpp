@@ -14,6 +14,12 @@ PromptAnswer UnattendedPrompt::Ask(const QString& text, const QString& caption, 
     return defaultAnswer;
 }
 
+void UnattendedPrompt::Note(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
 namespace {
 UnattendedPrompt g_unattended;
 std::atomic<Prompt*> g_prompt{nullptr};

@@ -16,12 +16,16 @@ public:
     virtual ~Prompt() = default;
     virtual PromptAnswer Ask(const QString& text, const QString& caption, PromptButtons buttons,
                              PromptIcon icon, PromptAnswer defaultAnswer) = 0;
+    // A remark that asks nothing (why a file was refused): an unattended run writes it as a line
+    // on stderr; a window need not show it.
+    virtual void Note(const QString&) {}
 };
 
 class UnattendedPrompt : public Prompt {
 public:
     PromptAnswer Ask(const QString& text, const QString& caption, PromptButtons buttons, PromptIcon icon,
                      PromptAnswer defaultAnswer) override;
+    void Note(const QString& text) override;
 };
 
 // The application-wide prompt; never null.

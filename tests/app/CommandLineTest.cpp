@@ -106,6 +106,8 @@ TEST(CommandLine, ShellCommandAndUnattendedModes)
         {{"-associate"}, CCommandLineInfo::FileNew, true},
         {{"-PI", "cfg", "a.plt"}, CCommandLineInfo::FileOpen, true},
         {{"a.plt", "-lxml", "m.xml"}, CCommandLineInfo::FileOpen, false},
+        {{"a.plt", "-ro90"}, CCommandLineInfo::FileOpen, false},
+        {{"a.plt", "-nosave"}, CCommandLineInfo::FileOpen, false},
     };
     for (const Case& c : cases) {
         const CQXCommandLineInfo info = Parse(c.args);

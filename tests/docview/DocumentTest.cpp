@@ -248,6 +248,39 @@ TEST_F(DocumentTest, RasterPageAnswersQueriesWithItsImage)
     EXPECT_EQ(doc->GetRasterResolution(), 200);
 }
 
+TEST_F(DocumentTest, VectorPageForwardsQueriesAndCropToTheDisplayList)
+{
+    const auto doc = Open(dir.Write("a.plt", qx::test::HpglPages(1)));
+    int kind = -1;
+    const int line = doc->HitTest(0, kind, 500, 250, 0);
+    ASSERT_GT(line, 0);
+    EXPECT_EQ(kind, 0x01 << 24);
+    EXPECT_EQ(doc->HitTest(0, kind, 5000, 5000, 0), 0);
+    QString text;
+    int pen = -1;
+    ASSERT_TRUE(doc->DescribeRecord(line, text, 1, pen, 0, nullptr));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Line\nX1: 0.0000\nY1: 0.0000\nX2: 25.0000\nY2: 12.5000"))) << text.toStdString();
+    EXPECT_EQ(pen, 1);
+    std::vector<POINT> points;
+    int lineType = 0, width = 0, color = 0;
+    ASSERT_TRUE(doc->GetRecordGeometry(line, kind, points, pen, lineType, width, color));
+    EXPECT_EQ(points, (std::vector<POINT>{{0, 0}, {1000, 500}}));
+    int x = 0, y = 0;
+    ASSERT_GE(doc->Snap(7, 3, 2, 0, 10, x, y, kind), 0);
+    EXPECT_EQ((POINT{x, y}), (POINT{0, 0}));
+    EXPECT_EQ(kind, 2);
+
+    ASSERT_EQ(doc->CropPage(RECT{0, 500, 500, 0}), S_OK);
+    EXPECT_TRUE(doc->IsPageCropped());
+    EXPECT_EQ(doc->GetPageRect(), (RECT{0, 0, 500, 500}));
+    // The records handed out before the crop are gone with it.
+    EXPECT_FALSE(doc->DescribeRecord(line, text, 1, pen, 0, nullptr));
+    ASSERT_EQ(doc->UncropPage(), S_OK);
+    EXPECT_FALSE(doc->IsPageCropped());
+    EXPECT_EQ(doc->GetPageRect(), (RECT{0, 0, 1000, 500}));
+    EXPECT_EQ(doc->UncropPage(), E_FAIL);
+}
+
 TEST_F(DocumentTest, CloseDeletesTheTemporaryCopyAndEmptiesThePagesPane)
 {
     const QString copy = dir.Write("qx2abc.plt", qx::test::HpglPages(1));

@@ -72,6 +72,24 @@ TEST(PenTableFile, ValuesSurviveWriteAndRead)
     EXPECT_EQ(t[4].color, 0xFFFFFFFFu);
 }
 
+TEST(PenTableFile, AWriteCutShortKeepsTheOldTable)
+{
+    qx::test::TempFolder dir;
+    Table table;
+    qx::docview::ResetPenTable(table, TRUE);
+    const QString path = dir.File(QStringLiteral("t.qpt"));
+    ASSERT_TRUE(qx::docview::WritePenTableFile(path, table));
+    const std::string before = qx::test::ReadFileBytes(path);
+    table[7].color = 0x123456u;
+    BOOL written = TRUE;
+    {
+        qx::test::FileSizeLimit limit(1024);
+        written = qx::docview::WritePenTableFile(path, table);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(qx::test::ReadFileBytes(path), before);
+}
+
 TEST(PenTableFile, OlderForeignAndShortFiles)
 {
     struct Case {

@@ -10,7 +10,10 @@
 #include "model/Zuvezed.h"
 #include "platform/Format.h"
 #include "platform/PackedDib.h"
+#include "readers/hpgl/rtl/RTLRaster.h"
+#include "support/ReaderFiles.h"
 #include "support/RecordingExport.h"
+#include "support/RecordingPrompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,7 +126,7 @@ TEST_F(LogSettings, OneFilePerPageForm)
     std::FILE* log = std::fopen(QFile::encodeName(logPath).constData(), "wb");
     ASSERT_NE(log, nullptr);
     const QString out = dir.path() + "/plan.svg";
-    qx::model::WritePerFileLogCommon(log, 3);
+    qx::model::WritePerFileLogCommon(log, m, 3);
     for (int p = 0; p < 3; ++p)
         qx::model::WritePerFileLogPage(log, m, p, out, 180.0, 90.0, 90);
     std::fclose(log);
@@ -141,6 +144,68 @@ TEST_F(LogSettings, OneFilePerPageForm)
     EXPECT_EQ(count, 3u);
     EXPECT_NE(text.find(qx::CFormat("Width_input=%2.4f\r\n", (m.GetPage(0).maxX + 1) / 1016.0 * 25.4)),
               std::string::npos);
+}
+
+TEST_F(LogSettings, RefusedInputNamesItsCauseOnceInTheLogAndOnStderr)
+{
+    const std::size_t savedLimit = CRTLRaster::ByteLimit();
+    const int savedBudget = theSettings.DocumentMemoryMB;
+    struct Case {
+        const char* name;
+        QByteArray file;
+        std::size_t rasterLimit;
+        int budgetMb;
+        const char* cause;
+    };
+    // A raster row of 2 MB against a budget of 1 MB.
+    const QByteArray wide = qx::test::Esc("IN;SP1;PU0,0;PD4000,4000;PU;~%0A~*r16000000S~*r1A~*b1W") + "\x80" +
+                            qx::test::Esc("~*rC~%0B");
+    const std::vector<Case> cases = {
+        {"cut.cal", qx::test::CalsFile("000064,000032", 64, 32, 6), savedLimit, 0,
+         "truncated: coded page ends before its last row"},
+        {"tall.plt", qx::test::PlotWithRaster(), 64, 0, "over a bound: raster image larger than the raster bound"},
+        {"wide.plt", wide, savedLimit, 1, "over the memory budget: raster image over the document's memory budget"},
+    };
+    theSettings.ConversionLogEnabled = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRTLRaster::SetByteLimit(c.rasterLimit);
+        theSettings.DocumentMemoryMB = c.budgetMb;
+        const QString input = dir.path() + "/" + c.name;
+        QFile f(input);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.file);
+        f.close();
+        qx::test::RecordingPrompt prompt;
+        CZuvezed m;
+        ASSERT_EQ(qx::model::LoadDrawingFile(input, 0, &m, 0), S_OK);
+        EXPECT_EQ(prompt.notes, QStringList{input + ": " + c.cause});
+
+        // Every page into one file, and one file per page: the cause heads each log once.
+        CRecordingExport dev;
+        dev.SetMultiPage(1);
+        const QString out = input + ".svg";
+        dev.Begin(out, 0, 0, 100, 100, 1);
+        EXPORTOPTIONS o;
+        o.page = -1;
+        CExportReplay::ExportPage(m, &dev, &o);
+        const std::string line = std::string("failure=") + c.cause + "\r\n";
+        const std::string log = qx::test::ReadFileBytes(out + ".log");
+        EXPECT_EQ(log.find("units=mm\r\n" + line + "\r\n[page_1]"), log.rfind("units"));
+        EXPECT_EQ(log.find("failure="), log.rfind("failure="));
+
+        std::FILE* own = std::tmpfile();
+        ASSERT_NE(own, nullptr);
+        qx::model::WritePerFileLogCommon(own, m, 1);
+        std::rewind(own);
+        char text[256] = {};
+        EXPECT_GT(std::fread(text, 1, sizeof text - 1, own), 0u);
+        std::fclose(own);
+        EXPECT_EQ(std::string(text), "[common]\r\npages=1\r\nunits=mm\r\n" + line + "\r\n");
+        EXPECT_EQ(prompt.notes.size(), 1);
+    }
+    CRTLRaster::SetByteLimit(savedLimit);
+    theSettings.DocumentMemoryMB = savedBudget;
 }
 
 TEST(ConversionLogNames, PageFileNames)

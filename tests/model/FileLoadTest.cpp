@@ -8,6 +8,8 @@
 #include "model/Zuvezed.h"
 #include "platform/ProfileStore.h"
 #include "support/DisplayListDump.h"
+#include "support/ReaderOverride.h"
+#include "support/RecordingPrompt.h"
 #include "support/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -15,32 +17,18 @@
 using namespace qx::model;
 using qx::test::BmpSpec;
 using qx::test::MakeBmp;
+using qx::test::ReaderOverride;
 using qx::test::TempFolder;
 
 namespace {
-
-// Puts a reader row in place for one test and restores the previous one.
-class ReaderOverride {
-public:
-    ReaderOverride(int type, READERENTRIES row) : m_type(type)
-    {
-        if (const READERENTRIES* old = FindReader(type))
-            m_old = *old;
-        RegisterReader(type, std::move(row));
-    }
-    ~ReaderOverride() { RegisterReader(m_type, m_old); }
-
-private:
-    int m_type;
-    READERENTRIES m_old;
-};
 
 struct FakeContext : CReaderContext {
     CZuvezed* model = nullptr;
 };
 
 // A multi-page raster reader: page p is a bitmap of (p + 1) * 100 x 50 units; counts its reads.
-READERENTRIES FakePagedReader(int& reads, const QString& acceptedPath, int pageCount = 10)
+// Pages from failFrom on are refused as cut short.
+READERENTRIES FakePagedReader(int& reads, const QString& acceptedPath, int pageCount = 10, int failFrom = 1 << 30)
 {
     READERENTRIES r;
     r.probe = [acceptedPath](const QString& path, int) { return path == acceptedPath ? S_OK : E_FAIL; };
@@ -50,9 +38,13 @@ READERENTRIES FakePagedReader(int& reads, const QString& acceptedPath, int pageC
         c = std::move(ctx);
         return S_OK;
     };
-    r.read = [&reads](CReaderContext* c, const QString&, int page) {
+    r.read = [&reads, failFrom](CReaderContext* c, const QString&, int page) {
         ++reads;
         CZuvezed* m = static_cast<FakeContext*>(c)->model;
+        if (page >= failFrom) {
+            c->Fail(ReadFailure::Truncated, QStringLiteral("page %1 cut").arg(page + 1));
+            return m->EndPage(page);
+        }
         m->Bitmap(0, 0, (page + 1) * 100, 50, qx::PackedDib::Create(2, 1, 1), static_cast<int>(SRCCOPY), 0);
         return page == 0 ? m->EndDocument() : m->EndPage(page);
     };
@@ -267,6 +259,59 @@ TEST(FileLoad, AppendKeepsTheFirstFileAndAddsItsPagesBehind)
     // 4 pixels at 300 dpi and at 96 dpi.
     EXPECT_THAT(qx::test::DumpPage(m, 0)[0], ::testing::StartsWith("bitmap rop=0xcc0020 tr=0 0 0 13 6 #0"));
     EXPECT_THAT(qx::test::DumpPage(m, 1)[0], ::testing::StartsWith("bitmap rop=0xcc0020 tr=0 0 0 42 21 #1"));
+}
+
+TEST(FileLoad, EveryRefusedFileIsNamedOnceAndTheModelKeepsTheFirstCause)
+{
+    TempFolder dir;
+    const QString path = dir.Write("pages.tif", "II*");
+    int reads = 0;
+    ReaderOverride fake(FT_TIFF, FakePagedReader(reads, path, 10, 2));
+    qx::test::RecordingPrompt prompt;
+    CZuvezed m;
+    ASSERT_EQ(LoadDrawingFile(path, 0, &m, 0), S_OK);
+    EXPECT_TRUE(prompt.notes.isEmpty());
+    int loadedNow = 0;
+    // Later pages of one file: named the first time only.
+    ASSERT_EQ(m.LoadPage(2, loadedNow), S_OK);
+    ASSERT_EQ(m.LoadPage(3, loadedNow), S_OK);
+    EXPECT_EQ(prompt.notes, QStringList{path + ": truncated: page 3 cut"});
+    // Another file appended: named too, while the model keeps the first cause.
+    BmpSpec cut;
+    cut.pixels = QByteArray(3, '\0');
+    const QString appended = dir.Write("cut.bmp", MakeBmp(cut));
+    ASSERT_EQ(m.ClearPage(10), S_OK);
+    ASSERT_EQ(LoadDrawingFile(appended, FT_BMP, &m, 1), S_OK);
+    EXPECT_EQ(prompt.notes, (QStringList{path + ": truncated: page 3 cut", appended + ": truncated: pixel rows end early"}));
+    EXPECT_EQ(m.GetLoadFailure(), (READFAILURE{ReadFailure::Truncated, "page 3 cut"}));
+}
+
+TEST(FileLoad, AReaderWithoutMemoryIsNamedEvenWhenItKeptNoCause)
+{
+    TempFolder dir;
+    const QString path = dir.Write("any.bmp", "BM");
+    struct Case {
+        HRESULT open, read;
+        const char* text;
+    };
+    for (const Case c : {Case{E_OUTOFMEMORY, S_OK, "no memory for the reader"},
+                         Case{S_OK, E_OUTOFMEMORY, "no memory to read the file"}}) {
+        int reads = 0;
+        READERENTRIES r = FakePagedReader(reads, path);
+        r.open = [c](ReaderContextPtr& ctx, CZuvezed* model) {
+            if (FAILED(c.open))
+                return c.open;
+            auto fake = std::make_unique<FakeContext>();
+            fake->model = model;
+            ctx = std::move(fake);
+            return S_OK;
+        };
+        r.read = [c](CReaderContext*, const QString&, int) { return c.read; };
+        ReaderOverride fake(FT_BMP, r);
+        CZuvezed m;
+        ASSERT_EQ(LoadDrawingFile(path, FT_BMP, &m, 0), S_OK);
+        EXPECT_EQ(m.GetLoadFailure(), (READFAILURE{ReadFailure::OutOfMemory, c.text}));
+    }
 }
 
 TEST(FileLoad, PictureIsTakenOutOfARasterFile)

@@ -7,6 +7,7 @@
 #include "model/FileTypes.h"
 #include "model/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
+#include "support/ReaderFiles.h"
 #include "support/RecordingPrompt.h"
 #include "support/TempFolder.h"
 
@@ -49,16 +50,6 @@ QString WriteGzip(const TempFolder& dir, const char* name, const QByteArray& hea
     return path;
 }
 
-// A 2048-byte CALS header of 128-byte records padded with blanks, then `code`.
-QByteArray CalsFile(const char* size, const QByteArray& code)
-{
-    QByteArray file(2048, ' ');
-    const QByteArray records[] = {"rtype: 1", QByteArray("rpelcnt: ") + size, "rdensty: 200"};
-    for (int i = 0; i < 3; ++i)
-        file.replace(128 * i, records[i].size(), records[i]);
-    return file + code;
-}
-
 // A vector line, then six rasters of 160,000,000 pixels a row holding one byte each.
 QByteArray WideRasters()
 {
@@ -99,9 +90,9 @@ TEST(DocumentBudget, FilesPastTheBudgetAreCutThereWithOneMessageKeepingWhatCameB
         {"wide RTL rasters", dir.Write("wide.plt", WideRasters()), 256, true, 4000},
         {"plot gzip bomb", WriteGzip(dir, "bomb.plt.gz", "IN;SP1;PU0,0;PD4000,0;PU0,0;PD", "1,1,2,2,", qint64(1) << 30),
          256, true, 4000},
-        {"CALS page", dir.Write("page.cal", CalsFile("020000,028000", QByteArray(64, '\0'))), 64, true, -1},
+        {"CALS page", dir.Write("page.cal", qx::test::CalsFile("020000,028000", QByteArray(64, '\0'))), 64, true, -1},
         {"run-length BMP", dir.Write("runs.bmp", HugeRleBmp()), 64, true, -1},
-        {"CALS page, no budget", dir.Write("free.cal", CalsFile("020000,028000", QByteArray(64, '\0'))), 0, false,
+        {"CALS page, no budget", dir.Write("free.cal", qx::test::CalsFile("020000,028000", QByteArray(64, '\0'))), 0, false,
          20000 * 1016 / 200},
     };
     for (const Case& c : cases) {

@@ -53,27 +53,45 @@ std::string CRecordingExport::Text() const
 HRESULT CRecordingExport::Record(const std::string& operation, const std::string& arguments)
 {
     m_Calls.push_back(arguments.empty() ? operation : operation + ' ' + arguments);
+    if (m_bWriteFile && OutputStream())
+        WriteOutput(m_Calls.back() + '\n');
     const auto it = m_Failures.find(operation);
-    return it == m_Failures.end() ? S_OK : it->second;
+    return it == m_Failures.end() || m_nPagesEnded < it->second.fromPage ? S_OK : it->second.result;
 }
 
 HRESULT CRecordingExport::Begin(const QString& path, double x0, double y0, double x1, double y1,
                                 int pageCount)
 {
+    if (m_bWriteFile) {
+        Output().Discard();
+        if (FAILED(Output().Open(path)))
+            return E_FAIL;
+    }
     SetOutput(path, pageCount);
+    m_nPagesEnded = 0;
     return Record("Begin", QFile::encodeName(path).toStdString() +
                                qx::CFormat(" %.2f %.2f %.2f %.2f %d", x0, y0, x1, y1, pageCount));
 }
 
 HRESULT CRecordingExport::End()
 {
-    return Record("End", "");
+    HRESULT hr = Record("End", "");
+    if (SUCCEEDED(hr) && FAILED(OutputFailure()))
+        hr = OutputFailure();
+    if (m_bWriteFile) {
+        const HRESULT committed = CExport::End();
+        if (SUCCEEDED(hr))
+            hr = committed;
+    }
+    return hr;
 }
 
 HRESULT CRecordingExport::NewPage()
 {
-    return Record("NewPage",
-                  GetThumbnail() ? qx::CFormat("thumbnail=%zu", GetThumbnailSize()) : std::string());
+    const HRESULT hr = Record("NewPage",
+                              GetThumbnail() ? qx::CFormat("thumbnail=%zu", GetThumbnailSize()) : std::string());
+    ++m_nPagesEnded;
+    return hr;
 }
 
 HRESULT CRecordingExport::SetPageExtent(double x0, double y0, double x1, double y1)

@@ -1,7 +1,8 @@
 // An output device that writes one text line per call, for tests that check which calls a
 // replay or a markup export makes ("SetColor 255 0 0", "Line 0.00 0.00 90.00 45.00"). Numbers
 // are written with two decimals in the C locale. Circle and Arc are recorded as they arrive and,
-// when asked, also drawn as chords through the base device.
+// when asked, also drawn as chords through the base device. Asked to, it also writes its lines
+// into the file that Begin names, which takes its name only when End succeeds, as a writer's does.
 #pragma once
 
 #include "export/Export.h"
@@ -24,8 +25,14 @@ class CRecordingExport : public CExport
     void SetUnitsPerInch(int units) { m_nUnitsPerInch = units; }
     // Circle and Arc also go through the base chords (Polyline / Polygon lines follow).
     void SetDecomposeArcs(bool on) { m_bDecomposeArcs = on; }
-    // Every call of the named operation answers result from then on.
-    void FailOn(const std::string& operation, HRESULT result) { m_Failures[operation] = result; }
+    // Every call of the named operation answers result from then on; with fromPage, only once
+    // that many pages have been ended by NewPage (1: from the second page on).
+    void FailOn(const std::string& operation, HRESULT result, int fromPage = 0)
+    {
+        m_Failures[operation] = {result, fromPage};
+    }
+    // Begin opens the output file and every call line goes into it.
+    void SetWriteFile(bool on) { m_bWriteFile = on; }
 
     const std::vector<std::string>& Calls() const { return m_Calls; }
     // The lines whose operation name is one of the given ones.
@@ -69,7 +76,13 @@ class CRecordingExport : public CExport
     HRESULT Record(const std::string& operation, const std::string& arguments);
 
     std::vector<std::string> m_Calls;
-    std::map<std::string, HRESULT> m_Failures;
+    struct Failure {
+        HRESULT result;
+        int fromPage;
+    };
+    std::map<std::string, Failure> m_Failures;
+    int m_nPagesEnded = 0;
     bool m_bDecomposeArcs = false;
+    bool m_bWriteFile = false;
     std::vector<BYTE> m_LastImage;
 };

@@ -1,5 +1,6 @@
 // A prompt that records every question and answers from a script (then the default), installed
-// for the life of the object. texts and captions keep the messages in the order they were shown.
+// for the life of the object. texts and captions keep the messages in the order they were shown;
+// notes keep the remarks an unattended run writes to stderr.
 #pragma once
 
 #include "platform/Prompt.h"
@@ -38,6 +39,7 @@ public:
         m_answers.pop_front();
         return answer;
     }
+    void Note(const QString& text) override { notes.append(text); }
     const std::vector<Question>& Questions() const { return m_questions; }
     // The questions under one caption.
     std::vector<Question> Questions(const QString& caption) const
@@ -51,6 +53,7 @@ public:
 
     QStringList texts;
     QStringList captions;
+    QStringList notes;
 
 private:
     std::deque<qx::PromptAnswer> m_answers;

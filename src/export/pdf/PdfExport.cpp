@@ -546,6 +546,9 @@ HRESULT CPDFExport::End()
 {
     if (!m_bBegun)
         return E_FAIL;
+    // A page the replay could not finish makes the whole file incomplete.
+    if (FAILED(OutputFailure()))
+        m_bFailed = true;
     // Every page the page tree names must exist, or the file does not open.
     while (m_nCurrentPage < int(m_Pages.size()))
         if (FAILED(NewPage()))

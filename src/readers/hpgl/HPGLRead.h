@@ -7,6 +7,7 @@
 // heap, once per file; it is used for exactly one parse or one format probe.
 #pragma once
 
+#include "model/ReadFailure.h"
 #include "platform/Types.h"
 #include "readers/hpgl/HpglHelpers.h"
 #include "readers/hpgl/font/StickFont.h"
@@ -109,6 +110,9 @@ class HPGLRead
     virtual void SetLineAttributes(int cap, int join, int miterLimit);
     virtual void DefineUserLineType(int index, int count, const int* elements);
     virtual void SetFillMode(int mode);
+    // Why a part of the file was refused or cut short (the page keeps what was read). Not an
+    // output slot: the reader context keeps the first cause.
+    virtual void ReadFailed(qx::model::ReadFailure, const char*) {}
 
     // ---- input stream ---------------------------------------------------------------------
     bool OpenInput(const QString& path);

@@ -24,12 +24,15 @@ constexpr int kMaxWedgeChords = 3600;
 bool HPGLRead::GrowPolyBuffer()
 {
     const int capacity = m_nPolyCapacity + kPolyBufferGrowth;
-    if (capacity > kPolyBufferLimit)
+    if (capacity > kPolyBufferLimit) {
+        ReadFailed(qx::model::ReadFailure::OverBound, "polygon with more points than the polygon bound");
         return false;
+    }
     try {
         m_polyBuffer.resize(capacity);
         m_outPoints.resize(capacity);
     } catch (const std::bad_alloc&) {
+        ReadFailed(qx::model::ReadFailure::OutOfMemory, "no memory for the polygon buffer");
         return false;
     }
     m_nPolyCapacity = capacity;
@@ -106,6 +109,7 @@ void HPGLRead::FillPolygonBuffer()
     try {
         points.reserve(m_nPolyCount);
     } catch (const std::bad_alloc&) {
+        ReadFailed(qx::model::ReadFailure::OutOfMemory, "no memory for a polygon");
         return;
     }
     if (m_nSubpolygon == 0) {

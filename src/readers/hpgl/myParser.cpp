@@ -26,6 +26,7 @@ const POINT* myParser::Shifted(const POINT* points, int n)
     try {
         m_shifted.resize(static_cast<std::size_t>(n));
     } catch (const std::bad_alloc&) {
+        Recorded(E_OUTOFMEMORY);
         return nullptr;
     }
     for (int i = 0; i < n; ++i)
@@ -33,28 +34,39 @@ const POINT* myParser::Shifted(const POINT* points, int n)
     return m_shifted.data();
 }
 
+void myParser::Recorded(HRESULT hr)
+{
+    if (hr == E_OUTOFMEMORY)
+        Fail(qx::model::ReadFailure::OutOfMemory, QStringLiteral("display list cannot grow"));
+}
+
+void myParser::ReadFailed(qx::model::ReadFailure cause, const char* text)
+{
+    Fail(cause, QString::fromLatin1(text));
+}
+
 void myParser::Line(int x1, int y1, int x2, int y2)
 {
     if (m_pModel)
-        m_pModel->Line(x1, Y(y1), x2, Y(y2));
+        Recorded(m_pModel->Line(x1, Y(y1), x2, Y(y2)));
 }
 
 void myParser::Rectangle(int x1, int y1, int x2, int y2)
 {
     if (m_pModel)
-        m_pModel->Rectangle(x1, Y(y1), x2, Y(y2));
+        Recorded(m_pModel->Rectangle(x1, Y(y1), x2, Y(y2)));
 }
 
 void myParser::FilledRectangle(int x1, int y1, int x2, int y2)
 {
     if (m_pModel)
-        m_pModel->FilledRectangle(x1, Y(y1), x2, Y(y2));
+        Recorded(m_pModel->FilledRectangle(x1, Y(y1), x2, Y(y2)));
 }
 
 void myParser::Circle(int cx, int cy, int r)
 {
     if (m_pModel)
-        m_pModel->Circle(cx, Y(cy), r);
+        Recorded(m_pModel->Circle(cx, Y(cy), r));
 }
 
 void myParser::PolyPolygon(const POINT* points, const int* counts, int n)
@@ -65,7 +77,7 @@ void myParser::PolyPolygon(const POINT* points, const int* counts, int n)
     for (int i = 0; i < n; ++i)
         total += counts[i];
     if (const POINT* p = Shifted(points, total))
-        m_pModel->PolyPolygon(p, counts, n);
+        Recorded(m_pModel->PolyPolygon(p, counts, n));
 }
 
 void myParser::Polyline(int n, const POINT* points)
@@ -73,7 +85,7 @@ void myParser::Polyline(int n, const POINT* points)
     if (!m_pModel)
         return;
     if (const POINT* p = Shifted(points, n))
-        m_pModel->Polyline(n, p);
+        Recorded(m_pModel->Polyline(n, p));
 }
 
 void myParser::Polygon(int n, const POINT* points)
@@ -81,14 +93,16 @@ void myParser::Polygon(int n, const POINT* points)
     if (!m_pModel)
         return;
     if (const POINT* p = Shifted(points, n))
-        m_pModel->Polygon(n, p);
+        Recorded(m_pModel->Polygon(n, p));
 }
 
 int myParser::Arc(int cx, int cy, int r, double start, double sweep)
 {
     if (!m_pModel)
         return 0;
-    return m_pModel->Arc(cx, Y(cy), r, start, sweep) == S_OK ? 1 : 0;
+    const HRESULT hr = m_pModel->Arc(cx, Y(cy), r, start, sweep);
+    Recorded(hr);
+    return hr == S_OK ? 1 : 0;
 }
 
 int myParser::Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib& dib, int rop, int transparent)
@@ -113,62 +127,64 @@ int myParser::Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib& dib, int rop
     }
     // A large raster is kept compressed, as bitmap records of other readers are: a plot's
     // rasters are mostly white and shrink to a fraction.
+    HRESULT hr = S_OK;
     if (dib.size() >= kCompressFromBytes) {
         const int hpRop = op == SRCAND ? 136 : op == SRCPAINT ? 238 : transparent ? 226 : 0;
-        return m_pModel->CompressedBitmap(x1, Y(y1), x2, Y(y2), std::move(dib), hpRop, transparent) == S_OK ? 1 : 0;
+        hr = m_pModel->CompressedBitmap(x1, Y(y1), x2, Y(y2), std::move(dib), hpRop, transparent);
+    } else {
+        hr = m_pModel->Bitmap(x1, Y(y1), x2, Y(y2), std::move(dib), static_cast<int>(op), transparent);
     }
-    return m_pModel->Bitmap(x1, Y(y1), x2, Y(y2), std::move(dib), static_cast<int>(op), transparent) == S_OK
-               ? 1
-               : 0;
+    Recorded(hr);
+    return hr == S_OK ? 1 : 0;
 }
 
 void myParser::SetAnchorCorner(int x, int y)
 {
     if (m_pModel)
-        m_pModel->SetAnchorCorner(x, Y(y));
+        Recorded(m_pModel->SetAnchorCorner(x, Y(y)));
 }
 
 void myParser::SetFillType(int type, int option1, int option2)
 {
     if (m_pModel)
-        m_pModel->SetFillType(type, option1, option2);
+        Recorded(m_pModel->SetFillType(type, option1, option2));
 }
 
 void myParser::SetLineType(int type, int patternLength)
 {
     if (m_pModel)
-        m_pModel->SetLineType(type, patternLength);
+        Recorded(m_pModel->SetLineType(type, patternLength));
 }
 
 void myParser::SelectPen(int pen)
 {
     if (m_pModel)
-        m_pModel->SelectPen(pen);
+        Recorded(m_pModel->SelectPen(pen));
 }
 
 void myParser::SetPenWidth(int width)
 {
     if (m_pModel)
-        m_pModel->SetPenWidth(width);
+        Recorded(m_pModel->SetPenWidth(width));
 }
 
 void myParser::SetPenColor(COLORREF color)
 {
     if (m_pModel)
-        m_pModel->SetPenColor(static_cast<int>(color));
+        Recorded(m_pModel->SetPenColor(static_cast<int>(color)));
 }
 
 void myParser::SetRop2(int rop2)
 {
     if (m_pModel)
-        m_pModel->SetRop2(rop2);
+        Recorded(m_pModel->SetRop2(rop2));
 }
 
 void myParser::NewPage()
 {
     if (!m_pModel)
         return;
-    m_pModel->NewPage();
+    Recorded(m_pModel->NewPage());
     m_nYOffset = 0;
 }
 
@@ -189,41 +205,41 @@ void myParser::BeginText(const char* text, int length, int x, int y, double angl
                          double height, int anchor)
 {
     if (m_pModel)
-        m_pModel->BeginText(text, length, x, Y(y), angle, width, height, anchor);
+        Recorded(m_pModel->BeginText(text, length, x, Y(y), angle, width, height, anchor));
 }
 
 void myParser::EndText()
 {
     if (m_pModel)
-        m_pModel->EndText();
+        Recorded(m_pModel->EndText());
 }
 
 void myParser::DefineFillPattern(int id, int width, int height, int length, const BYTE* data)
 {
     if (m_pModel)
-        m_pModel->DefineFillPattern(id, width, height, length, data);
+        Recorded(m_pModel->DefineFillPattern(id, width, height, length, data));
 }
 
 void myParser::DefineFillPatternEx(int id, int width, int height, int encoding, int length, const BYTE* data)
 {
     if (m_pModel)
-        m_pModel->DefineFillPatternEx(id, width, height, encoding, length, data);
+        Recorded(m_pModel->DefineFillPatternEx(id, width, height, encoding, length, data));
 }
 
 void myParser::SetLineAttributes(int cap, int join, int miterLimit)
 {
     if (m_pModel)
-        m_pModel->SetLineAttributes(cap, join, miterLimit);
+        Recorded(m_pModel->SetLineAttributes(cap, join, miterLimit));
 }
 
 void myParser::DefineUserLineType(int index, int count, const int* elements)
 {
     if (m_pModel)
-        m_pModel->DefineUserLineType(index, count, elements);
+        Recorded(m_pModel->DefineUserLineType(index, count, elements));
 }
 
 void myParser::SetFillMode(int mode)
 {
     if (m_pModel)
-        m_pModel->SetFillMode(mode);
+        Recorded(m_pModel->SetFillMode(mode));
 }

@@ -51,8 +51,12 @@ class myParser : public HPGLRead, public qx::model::CReaderContext
     void SetLineAttributes(int cap, int join, int miterLimit) override;
     void DefineUserLineType(int index, int count, const int* elements) override;
     void SetFillMode(int mode) override;
+    void ReadFailed(qx::model::ReadFailure cause, const char* text) override;
 
   private:
+    // A record the display list could not take: it is out of memory, and the rest of the file
+    // is lost with it.
+    void Recorded(HRESULT hr);
     int Y(int y) const;
     // The points with the frame offset added, or the caller's array when there is none.
     const POINT* Shifted(const POINT* points, int n);

@@ -18,6 +18,9 @@ constexpr std::uint16_t kBmpMagic = 0x4D42; // "BM"
 // stream (and beyond 256 MB) a run-length picture is taken as hostile.
 constexpr std::uint64_t kMaxRleExpansion = 65536;
 constexpr std::uint64_t kRleAlwaysAllowed = 1ull << 28;
+// The largest picture made, in bytes of rows: a 60-inch roll at 600 dpi in 24 bits and some
+// 60 inches long. A header asking for more is refused before anything is allocated.
+constexpr std::uint64_t kBmpMaxPictureBytes = 1ull << 31;
 
 // Little-endian fields of a byte block; every read is checked against the block's end.
 class ByteView {
@@ -135,14 +138,28 @@ int BmpDpiFromPelsPerMeter(std::int32_t pelsPerMeter)
     return dpi > 0 ? dpi : 72;
 }
 
-qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file, qx::model::CMemoryBudget* budget)
+qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file, qx::model::CMemoryBudget* budget, READFAILURE* reason)
 {
+    using qx::model::ReadFailure;
+    const auto refuse = [reason](ReadFailure cause, const char* text) {
+        if (reason)
+            *reason = {cause, QString::fromLatin1(text)};
+        return qx::PackedDib();
+    };
+    if (reason)
+        *reason = {};
     const ByteView f(file);
-    if (!f.Has(0, kFileHeaderSize + 40) || f.U16(0) != kBmpMagic || f.U32(2) < kFileHeaderSize)
-        return {};
+    if (!f.Has(0, kFileHeaderSize + 40))
+        return refuse(ReadFailure::Truncated, "file ends inside its headers");
+    if (f.U16(0) != kBmpMagic)
+        return refuse(ReadFailure::Unsupported, "no BM signature");
+    if (f.U32(2) < kFileHeaderSize)
+        return refuse(ReadFailure::Unsupported, "file size field below the file header");
     const std::uint32_t headerSize = f.U32(14);
-    if (!IsKnownInfoHeader(headerSize) || !f.Has(kFileHeaderSize, headerSize))
-        return {};
+    if (!IsKnownInfoHeader(headerSize))
+        return refuse(ReadFailure::Unsupported, "info header of an unknown size");
+    if (!f.Has(kFileHeaderSize, headerSize))
+        return refuse(ReadFailure::Truncated, "file ends inside the info header");
     const std::size_t h = kFileHeaderSize;
     const std::int32_t width = f.S32(h + 4);
     const std::int32_t height = f.S32(h + 8);
@@ -152,7 +169,7 @@ qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file, qx::model::CMemoryBu
     const std::int32_t yPels = f.S32(h + 28);
     const std::uint32_t clrUsed = f.U32(h + 32);
     if (width <= 0 || height == 0 || height == INT32_MIN)
-        return {};
+        return refuse(ReadFailure::Unsupported, "width or height not positive");
     const bool topDown = height < 0;
     const int rows = topDown ? -height : height;
 
@@ -160,20 +177,20 @@ qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file, qx::model::CMemoryBu
     switch (compression) {
     case BI_RGB:
         if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
-            return {};
+            return refuse(ReadFailure::Unsupported, "pixel depth");
         break;
     case BI_RLE8:
     case BI_RLE4:
         // Run-length streams are bottom-up by definition.
         if (bitCount != (compression == BI_RLE8 ? 8 : 4) || topDown)
-            return {};
+            return refuse(ReadFailure::Unsupported, "run-length depth or row order");
         break;
     case BI_BITFIELDS:
         if (bitCount != 16 && bitCount != 32)
-            return {};
+            return refuse(ReadFailure::Unsupported, "bit-field depth");
         break;
     default:
-        return {};
+        return refuse(ReadFailure::Unsupported, "compression");
     }
 
     // Masks follow a 40-byte header; the longer headers hold them inside.
@@ -182,7 +199,7 @@ qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file, qx::model::CMemoryBu
     if (compression == BI_BITFIELDS) {
         const std::size_t at = h + 40;
         if (!f.Has(at, headerSize >= 56 ? 16 : 12))
-            return {};
+            return refuse(ReadFailure::Truncated, "file ends inside the colour masks");
         for (int i = 0; i < (headerSize >= 56 ? 4 : 3); ++i)
             masks[i] = f.U32(at + 4 * i);
         if (headerSize == 40)
@@ -194,38 +211,40 @@ qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file, qx::model::CMemoryBu
     const std::uint64_t fileEntries = clrUsed ? clrUsed : depthColours;
     const std::uint32_t entries = static_cast<std::uint32_t>(std::min<std::uint64_t>(fileEntries, depthColours));
     if (!f.Has(tableOffset, 4ull * entries))
-        return {};
+        return refuse(ReadFailure::Truncated, "file ends inside the colour table");
     // The pixel offset wins when it points behind the table; writers leave gaps there.
     std::uint64_t bitsOffset = tableOffset + 4 * fileEntries;
     const std::uint32_t pixelOffset = f.U32(10);
     if (pixelOffset >= tableOffset + 4ull * entries && pixelOffset <= file.size())
         bitsOffset = pixelOffset;
     if (bitsOffset > file.size())
-        return {};
+        return refuse(ReadFailure::Truncated, "pixels start past the end of the file");
 
-    // Refuse before allocating: plain rows must all be in the file; a run-length stream may
-    // skip pixels, but a picture far larger than its stream could ever describe is refused too.
+    // Refuse before allocating: the picture must fit the bound, plain rows must all be in the
+    // file; a run-length stream may skip pixels, but a picture far larger than its stream could
+    // ever describe is refused too.
     const ByteView pixels(file.subspan(bitsOffset));
     const std::uint64_t stride = qx::DibStride(width, bitCount);
-    std::uint64_t needed = 0;
-    if (stride == 0 || __builtin_mul_overflow(stride, static_cast<std::uint64_t>(rows), &needed))
-        return {};
+    const std::uint64_t outStride = rle ? qx::DibStride(width, 8) : stride;
+    const std::uint64_t needed = stride * static_cast<std::uint64_t>(rows);
+    if (outStride * static_cast<std::uint64_t>(rows) > kBmpMaxPictureBytes)
+        return refuse(ReadFailure::OverBound, "picture larger than the bitmap bound");
     if (rle) {
-        const std::uint64_t expanded = qx::DibStride(width, 8) * static_cast<std::uint64_t>(rows);
+        const std::uint64_t expanded = outStride * static_cast<std::uint64_t>(rows);
         if (expanded > kMaxRleExpansion * std::max<std::uint64_t>(pixels.size(), 1) && expanded > kRleAlwaysAllowed)
-            return {};
+            return refuse(ReadFailure::OverBound, "run-length picture far larger than its stream");
     } else if (!pixels.Has(0, needed)) {
-        return {};
+        return refuse(ReadFailure::Truncated, "pixel rows end early");
     }
 
     const int outBits = rle ? 8 : compression == BI_BITFIELDS ? (bitCount == 32 ? 32 : 24) : bitCount;
     const DWORD outColours = (outBits <= 8 && entries < (1u << outBits)) ? entries : 0;
     const std::uint64_t outBytes = qx::DibStride(width, outBits) * static_cast<std::uint64_t>(rows);
     if (budget && !budget->Allows(static_cast<std::int64_t>(std::min<std::uint64_t>(outBytes, INT64_MAX))))
-        return {};
+        return refuse(ReadFailure::Budget, "picture over the document's memory budget");
     qx::PackedDib out = qx::PackedDib::Create(width, rows, outBits, outColours);
     if (out.isNull())
-        return {};
+        return refuse(ReadFailure::OutOfMemory, "no memory for the picture");
     for (std::uint32_t i = 0; i < entries && static_cast<int>(i) < out.PaletteEntries(); ++i) {
         const std::uint8_t* q = f.At(tableOffset + 4 * i);
         out.SetPaletteEntry(static_cast<int>(i), q[2], q[1], q[0]);
@@ -278,23 +297,30 @@ HRESULT ReadBmpImage(BmpReaderContext& c)
     try {
         bytes.resize(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)));
     } catch (const std::bad_alloc&) {
+        c.Fail(qx::model::ReadFailure::OutOfMemory, QStringLiteral("no memory for the file"));
         return E_OUTOFMEMORY;
     }
     const qint64 got = file.read(reinterpret_cast<char*>(bytes.data()), static_cast<qint64>(bytes.size()));
     file.close();
-    if (got < 0)
+    if (got < 0) {
+        c.Fail(qx::model::ReadFailure::Truncated, QStringLiteral("file could not be read to its end"));
         return E_FAIL;
+    }
     bytes.resize(static_cast<std::size_t>(got));
 
-    qx::PackedDib dib = DecodeBmp(bytes, &c.model->Budget());
-    if (dib.isNull())
-        return E_FAIL;
+    READFAILURE reason;
+    qx::PackedDib dib = DecodeBmp(bytes, &c.model->Budget(), &reason);
+    if (dib.isNull()) {
+        c.Fail(reason);
+        return reason.cause == qx::model::ReadFailure::OutOfMemory ? E_OUTOFMEMORY : E_FAIL;
+    }
     const int xDpi = BmpDpiFromPelsPerMeter(dib.XPelsPerMeter());
     const int yDpi = BmpDpiFromPelsPerMeter(dib.YPelsPerMeter());
     CZuvezed& model = *c.model;
     const int x2 = qx::model::ClampToInt(std::trunc(static_cast<double>(dib.Width()) / xDpi * model.unitsPerInchX));
     const int y2 = qx::model::ClampToInt(std::trunc(static_cast<double>(dib.RowCount()) / yDpi * model.unitsPerInchY));
-    model.Bitmap(0, 0, x2, y2, std::move(dib), static_cast<int>(SRCCOPY), 0);
+    if (model.Bitmap(0, 0, x2, y2, std::move(dib), static_cast<int>(SRCCOPY), 0) == E_OUTOFMEMORY)
+        c.Fail(qx::model::ReadFailure::OutOfMemory, QStringLiteral("no memory to record the picture"));
     model.EndDocument();
     model.resolutionX = xDpi;
     model.resolutionY = yDpi;
@@ -314,6 +340,7 @@ HRESULT ReadBmpFile(CReaderContext* context, const QString& path)
     if (!c)
         return E_INVALIDARG;
     c->path = path;
+    // A refused picture leaves the page empty; the context keeps why.
     ReadBmpImage(*c);
     c->model->EndDocument();
     return S_OK;

@@ -93,44 +93,61 @@ bool IsCalsHeader(const CalsHeader& header)
 }
 
 HRESULT ReadCalsImage(CParserInterface& sink, QIODevice& file, int& xResolution, int& yResolution,
-                      qx::model::CMemoryBudget* budget)
+                      qx::model::CMemoryBudget* budget, READFAILURE* reason)
 {
+    using qx::model::ReadFailure;
+    const auto refuse = [reason](HRESULT hr, ReadFailure cause, const char* text) {
+        if (reason)
+            *reason = {cause, QString::fromLatin1(text)};
+        return hr;
+    };
+    if (reason)
+        *reason = {};
     std::array<BYTE, kCalsHeaderSize> bytes{};
     const qint64 got = file.read(reinterpret_cast<char*>(bytes.data()), kCalsHeaderSize);
-    const CalsHeader header =
-        ScanCalsHeader(std::span<const BYTE>(bytes.data(), got > 0 ? static_cast<std::size_t>(got) : 0));
+    if (got < kCalsHeaderSize)
+        return refuse(E_FAIL, ReadFailure::Truncated, "file ends inside the header");
+    const CalsHeader header = ScanCalsHeader(bytes);
     if (!IsCalsHeader(header))
-        return E_FAIL;
+        return refuse(E_FAIL, ReadFailure::Unsupported, "header names no CALS raster");
     // The page is sized as pixels / dpi, so the density must be positive before that.
     xResolution = yResolution = header.density > 0 ? header.density : kCalsDefaultDensity;
-    if (header.width <= 0 || header.height <= 0 || header.width > CCITTG4Dec::kMaxWidth)
-        return E_FAIL;
+    if (header.width <= 0 || header.height <= 0)
+        return refuse(E_FAIL, ReadFailure::Unsupported, "header gives no page size");
+    if (header.width > CCITTG4Dec::kMaxWidth)
+        return refuse(E_FAIL, ReadFailure::OverBound, "rows wider than the decoder takes");
 
     const std::size_t stride = (static_cast<std::size_t>(header.width) + 31) / 32 * 4;
     if (static_cast<std::size_t>(header.height) > kCalsMaxPageBytes / stride)
-        return E_OUTOFMEMORY;
+        return refuse(E_OUTOFMEMORY, ReadFailure::OverBound, "page larger than the bitmap bound");
     // A header without coded data behind it is a damaged file, not a blank page of the size it
     // promises.
     if (file.atEnd())
-        return E_FAIL;
+        return refuse(E_FAIL, ReadFailure::Truncated, "no coded page after the header");
     if (budget && !budget->Allows(static_cast<std::int64_t>(stride * static_cast<std::size_t>(header.height)) + 48))
-        return E_OUTOFMEMORY;
+        return refuse(E_OUTOFMEMORY, ReadFailure::Budget, "page over the document's memory budget");
     qx::PackedDib dib = qx::PackedDib::Create(header.width, header.height, 1);
     if (dib.isNull())
-        return E_OUTOFMEMORY;
+        return refuse(E_OUTOFMEMORY, ReadFailure::OutOfMemory, "no memory for the page");
     dib.SetPaletteEntry(0, 255, 255, 255);
     dib.SetPaletteEntry(1, 0, 0, 0);
 
+    int rows = 0;
     {
         G4Decoder decoder(file, header.width, dib.Stride(), header.height, dib.Bits());
         decoder.Decode(header.width, header.height, 0, 1);
+        rows = decoder.RowsDelivered();
     }
+    // The rows decoded so far are kept; the page still says that it ends early.
+    if (rows < header.height)
+        refuse(S_OK, ReadFailure::Truncated, "coded page ends before its last row");
 
     const int sx = qx::model::ClampToInt(
         std::trunc(static_cast<double>(header.width) / xResolution * sink.unitsPerInchX));
     const int sy = qx::model::ClampToInt(
         std::trunc(static_cast<double>(header.height) / yResolution * sink.unitsPerInchY));
-    sink.Bitmap(0, 0, sx, sy, std::move(dib), static_cast<int>(SRCCOPY), 0);
+    if (sink.Bitmap(0, 0, sx, sy, std::move(dib), static_cast<int>(SRCCOPY), 0) == E_OUTOFMEMORY)
+        refuse(S_OK, ReadFailure::OutOfMemory, "no memory to record the page");
     sink.SetPageDescription(0, u"CCITT-G4");
     sink.EndDocument();
     sink.resolutionX = xResolution;
@@ -151,8 +168,11 @@ HRESULT ReadCalsFile(CReaderContext* context, const QString& path)
     c->file.setFileName(path);
     if (!c->file.open(QIODevice::ReadOnly))
         return E_FAIL;
-    // A page that fails to read leaves the model empty; the load judges it by its pages.
-    ReadCalsImage(*c->model, c->file, c->xResolution, c->yResolution, &c->model->Budget());
+    // A page that fails to read leaves the model empty; the load judges it by its pages and
+    // names the cause the context keeps.
+    READFAILURE reason;
+    ReadCalsImage(*c->model, c->file, c->xResolution, c->yResolution, &c->model->Budget(), &reason);
+    c->Fail(reason);
     c->file.close();
     c->model->EndDocument();
     return S_OK;

@@ -49,8 +49,9 @@ bool IsCalsHeader(const CalsHeader& header);
 // E_FAIL for a header that is not CALS or gives no usable size, E_OUTOFMEMORY when the bitmap
 // cannot be had or would exceed kCalsMaxPageBytes (nothing reaches the sink then).
 // A budget, when given, is asked before the bitmap is allocated (E_OUTOFMEMORY when it refuses).
-// A header with nothing behind it: E_FAIL.
+// A header with nothing behind it: E_FAIL. reason, when given, says why a page was refused or
+// came out short (cleared when nothing failed).
 HRESULT ReadCalsImage(CParserInterface& sink, QIODevice& file, int& xResolution, int& yResolution,
-                      qx::model::CMemoryBudget* budget = nullptr);
+                      qx::model::CMemoryBudget* budget = nullptr, qx::model::READFAILURE* reason = nullptr);
 
 } // namespace qx::readers

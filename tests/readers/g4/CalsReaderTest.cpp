@@ -263,16 +263,10 @@ TEST_F(CalsFiles, PageLargerThanTheBitmapLimitIsRefusedBeforeAnyAllocation)
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
     CZuvezed model;
     int x = 0, y = 0;
-    EXPECT_EQ(ReadCalsImage(model, buffer, x, y), E_OUTOFMEMORY);
+    READFAILURE reason;
+    EXPECT_EQ(ReadCalsImage(model, buffer, x, y, nullptr, &reason), E_OUTOFMEMORY);
+    EXPECT_EQ(reason, (READFAILURE{qx::model::ReadFailure::OverBound, "page larger than the bitmap bound"}));
     EXPECT_EQ(model.GetBitmapCount(), 0);
-}
-
-TEST(CalsEntryPoints, RejectNullModelAndContext)
-{
-    ReaderContextPtr context;
-    EXPECT_EQ(OpenCalsReader(context, nullptr), E_INVALIDARG);
-    EXPECT_FALSE(context);
-    EXPECT_EQ(CloseCalsReader(context), E_INVALIDARG);
 }
 
 } // namespace

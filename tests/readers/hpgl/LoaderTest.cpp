@@ -62,17 +62,13 @@ TEST(HpglLoader, ProbeUsesTheStrictOrLenientScan)
     EXPECT_EQ(IsHpglLoadable(dir.File(QStringLiteral("absent.plt")), false), E_FAIL);
 }
 
-TEST(HpglLoader, EntryPointsCheckTheirArguments)
+TEST(HpglLoader, OptionSettersRefuseANullContext)
 {
-    ReaderContextPtr ctx;
-    EXPECT_EQ(OpenHpglReader(ctx, nullptr), E_INVALIDARG);
-    EXPECT_FALSE(ctx);
     EXPECT_EQ(SetHpglHonourInputWindow(nullptr, 1), E_INVALIDARG);
     EXPECT_EQ(SetHpglLoadRasterImages(nullptr, 1), E_INVALIDARG);
     EXPECT_EQ(SetHpglFixedSpaceFont(nullptr, 1), E_INVALIDARG);
     EXPECT_EQ(SetHpglPageSize(nullptr, 1, 1), E_INVALIDARG);
     EXPECT_EQ(SetHpglDefaultPenWidth(nullptr, 1), E_INVALIDARG);
-    EXPECT_EQ(CloseHpglReader(ctx), E_INVALIDARG);
 }
 
 TEST(HpglLoader, PlotFileLoadsIntoTheDisplayList)

@@ -4,6 +4,7 @@
 
 #include "readers/hpgl/myParser.h"
 #include "readers/hpgl/rtl/RtlInterpreter.h"
+#include "support/ReaderFiles.h"
 #include "support/RecordingSink.h"
 #include "support/TempFolder.h"
 
@@ -14,14 +15,6 @@
 #include <vector>
 
 namespace qx::test {
-
-// '~' stands for ESC, so that sequences read as they are written in the manuals.
-inline QByteArray Esc(const char* text)
-{
-    QByteArray out(text);
-    out.replace('~', '\x1b');
-    return out;
-}
 
 inline QByteArray Bytes(std::initializer_list<int> bytes)
 {

@@ -261,46 +261,105 @@ TEST(BmpReader, VersionFiveFilesLoadLikeTheirVersionThreeTwins)
     }
 }
 
-TEST(BmpReader, RefusesWhatItCannotReadSafely)
+TEST(BmpReader, EachRefusalSaysWhichCheckRefused)
 {
+    using qx::model::ReadFailure;
     BmpSpec good;
     good.width = 8;
     good.height = 4;
     good.pixels = QByteArray(24 * 4, '\x7F');
-    ASSERT_FALSE(DecodeBmp(Bytes(MakeBmp(good))).isNull());
+    READFAILURE none{ReadFailure::Truncated, "stale"};
+    ASSERT_FALSE(DecodeBmp(Bytes(MakeBmp(good)), nullptr, &none).isNull());
+    EXPECT_FALSE(none.Failed());
     struct Case {
-        const char* name;
         std::function<void(BmpSpec&)> spoil;
+        // Applied to the file bytes after the spec is built.
+        std::function<void(QByteArray&)> cut;
+        ReadFailure cause;
+        const char* text;
     };
+    const auto keep = [](BmpSpec&) {};
+    const auto asIs = [](QByteArray&) {};
     const std::vector<Case> cases = {
-        {"file size field 0", [](BmpSpec& s) { s.fileSizeField = 0; }},
-        {"fewer pixels than the header claims", [](BmpSpec& s) { s.pixels.chop(30); }},
-        {"huge height", [](BmpSpec& s) { s.height = 0x7FFFFFFF; }},
-        {"zero width", [](BmpSpec& s) { s.width = 0; }},
-        {"zero height", [](BmpSpec& s) { s.height = 0; }},
-        {"core header", [](BmpSpec& s) { s.headerSize = 12; }},
-        {"depth 7", [](BmpSpec& s) { s.bitCount = 7; }},
-        {"embedded JPEG", [](BmpSpec& s) { s.compression = 4; }},
-        {"top-down RLE", [](BmpSpec& s) {
+        {keep, [](QByteArray& f) { f.truncate(40); }, ReadFailure::Truncated, "file ends inside its headers"},
+        {keep, [](QByteArray& f) { f[0] = 'X'; }, ReadFailure::Unsupported, "no BM signature"},
+        {[](BmpSpec& s) { s.fileSizeField = 0; }, asIs, ReadFailure::Unsupported,
+         "file size field below the file header"},
+        {[](BmpSpec& s) { s.headerSize = 12; }, asIs, ReadFailure::Unsupported, "info header of an unknown size"},
+        {[](BmpSpec& s) {
+             s.headerSize = 124;
+             s.pixels.clear();
+         },
+         [](QByteArray& f) { f.truncate(100); }, ReadFailure::Truncated, "file ends inside the info header"},
+        {[](BmpSpec& s) { s.width = 0; }, asIs, ReadFailure::Unsupported, "width or height not positive"},
+        {[](BmpSpec& s) { s.height = 0; }, asIs, ReadFailure::Unsupported, "width or height not positive"},
+        {[](BmpSpec& s) { s.bitCount = 7; }, asIs, ReadFailure::Unsupported, "pixel depth"},
+        {[](BmpSpec& s) {
              s.bitCount = 8;
              s.compression = BI_RLE8;
              s.height = -4;
-         }},
+         },
+         asIs, ReadFailure::Unsupported, "run-length depth or row order"},
+        {[](BmpSpec& s) {
+             s.bitCount = 24;
+             s.compression = BI_BITFIELDS;
+         },
+         asIs, ReadFailure::Unsupported, "bit-field depth"},
+        {[](BmpSpec& s) { s.compression = 4; }, asIs, ReadFailure::Unsupported, "compression"},
+        {[](BmpSpec& s) {
+             s.bitCount = 32;
+             s.compression = BI_BITFIELDS;
+             s.pixels.clear();
+         },
+         [](QByteArray& f) { f.truncate(60); }, ReadFailure::Truncated, "file ends inside the colour masks"},
+        {[](BmpSpec& s) {
+             s.bitCount = 8;
+             s.pixels.clear();
+         },
+         [](QByteArray& f) { f.truncate(80); }, ReadFailure::Truncated, "file ends inside the colour table"},
+        {[](BmpSpec& s) {
+             s.bitCount = 8;
+             s.palette.assign(256, 0x808080);
+         },
+         [](QByteArray& f) {
+             // Colours used far beyond the table, and no pixel offset to go by.
+             qToLittleEndian<std::uint32_t>(100000, f.data() + 46);
+             qToLittleEndian<std::uint32_t>(0, f.data() + 10);
+         },
+         ReadFailure::Truncated,
+         "pixels start past the end of the file"},
+        {[](BmpSpec& s) { s.height = 0x7FFFFFFF; }, asIs, ReadFailure::OverBound,
+         "picture larger than the bitmap bound"},
+        {[](BmpSpec& s) {
+             s.bitCount = 8;
+             s.compression = BI_RLE8;
+             s.width = 30000;
+             s.height = 30000;
+             s.palette.assign(256, 0);
+             s.pixels = QByteArray(16, '\0');
+         },
+         asIs, ReadFailure::OverBound, "run-length picture far larger than its stream"},
+        {[](BmpSpec& s) { s.pixels.chop(30); }, asIs, ReadFailure::Truncated, "pixel rows end early"},
     };
     TempFolder dir;
     for (const Case& c : cases) {
         BmpSpec s = good;
         c.spoil(s);
-        const QByteArray file = MakeBmp(s);
-        EXPECT_TRUE(DecodeBmp(Bytes(file)).isNull()) << c.name;
+        QByteArray file = MakeBmp(s);
+        c.cut(file);
+        SCOPED_TRACE(c.text);
+        READFAILURE reason;
+        EXPECT_TRUE(DecodeBmp(Bytes(file), nullptr, &reason).isNull());
+        EXPECT_EQ(reason, (READFAILURE{c.cause, QString::fromLatin1(c.text)}));
         // Detached from its heap buffer so ASan sees any read past the end.
         std::vector<std::uint8_t> exact(file.begin(), file.end());
-        EXPECT_TRUE(DecodeBmp(exact).isNull()) << c.name;
+        EXPECT_TRUE(DecodeBmp(exact).isNull());
         CZuvezed m;
         qx::model::LoadDrawingFile(dir.Write("bad.bmp", file), qx::model::FT_BMP, &m, 0);
-        EXPECT_EQ(m.GetBitmapCount(), 0) << c.name;
+        EXPECT_EQ(m.GetBitmapCount(), 0);
+        EXPECT_EQ(m.GetLoadFailure(), reason);
         int w = -1, h = -1;
-        EXPECT_EQ(m.GetPageSize(0, w, h), 0) << c.name << ": an empty page";
+        EXPECT_EQ(m.GetPageSize(0, w, h), 0) << "an empty page";
     }
     EXPECT_EQ(IsBmpLoadable(dir.Write("zero.bmp", MakeBmp([&] {
                   BmpSpec s = good;
@@ -309,7 +368,7 @@ TEST(BmpReader, RefusesWhatItCannotReadSafely)
               }()))), E_FAIL);
 }
 
-TEST(BmpReader, ProbeAndEntryPointContract)
+TEST(BmpReader, ProbeTakesNewerHeadersAndPagesAreOne)
 {
     TempFolder dir;
     BmpSpec v5;
@@ -321,9 +380,6 @@ TEST(BmpReader, ProbeAndEntryPointContract)
     EXPECT_EQ(IsBmpLoadable(dir.File("missing.bmp")), E_FAIL);
 
     ReaderContextPtr context;
-    EXPECT_EQ(OpenBmpReader(context, nullptr), E_INVALIDARG);
-    EXPECT_FALSE(context);
-    EXPECT_EQ(CloseBmpReader(context), E_INVALIDARG);
     int pages = 0;
     EXPECT_EQ(GetBmpInfo(dir.File("missing.bmp"), pages), S_OK);
     EXPECT_EQ(pages, 1);

@@ -232,16 +232,25 @@ CRTLRaster::CRTLRaster(int w, int height, int bpp, int planes, const hpgl::rtl::
         mergedStride = static_cast<std::size_t>(StrideOf(width, 8));
         s = (static_cast<std::int64_t>(width) + 7) / 8 * 8;
     }
-    if (s <= 0 || s > INT_MAX)
+    if (s <= 0 || s > INT_MAX) {
+        refusal = Refusal::OverLimit;
         return;
+    }
     stride = static_cast<std::size_t>(s);
     const std::size_t size = RowsSize(std::uint64_t{capacity} + 1, stride);
-    if (size == 0 || !ChargeRows(size))
+    if (size == 0) {
+        refusal = Refusal::OverLimit;
         return;
+    }
+    if (!ChargeRows(size)) {
+        refusal = Refusal::OverBudget;
+        return;
+    }
     try {
         rows.assign(size, bpp == 24 ? 255 : 0);
     } catch (const std::bad_alloc&) {
         ReleaseRows();
+        refusal = Refusal::NoMemory;
         return;
     }
     seedRow = capacity - 1;
@@ -291,17 +300,22 @@ bool CRTLRaster::Widen(int newWidth)
         return false;
     const std::size_t newStride = static_cast<std::size_t>(s);
     const std::size_t size = RowsSize(std::uint64_t{capacity} + 1, newStride);
-    if (size == 0)
+    if (size == 0) {
+        refusal = Refusal::OverLimit;
         return false;
+    }
     const std::size_t oldCharged = charged;
     // Both row sets live at once while the rows move over.
-    if (!ChargeRows(oldCharged + size))
+    if (!ChargeRows(oldCharged + size)) {
+        refusal = Refusal::OverBudget;
         return false;
+    }
     std::vector<BYTE> wider;
     try {
         wider.assign(size, bitsPerPixel == 24 ? 255 : 0);
     } catch (const std::bad_alloc&) {
         ChargeRows(oldCharged);
+        refusal = Refusal::NoMemory;
         return false;
     }
     if (stride > 0)
@@ -337,6 +351,7 @@ bool CRTLRaster::Grow(unsigned row, unsigned step, BYTE fill)
     const std::size_t before = charged;
     if (size == 0 || !ChargeRows(before + size)) {
         exhausted = true;
+        refusal = size == 0 ? Refusal::OverLimit : Refusal::OverBudget;
         return false;
     }
     try {
@@ -344,6 +359,7 @@ bool CRTLRaster::Grow(unsigned row, unsigned step, BYTE fill)
     } catch (const std::bad_alloc&) {
         ChargeRows(before);
         exhausted = true;
+        refusal = Refusal::NoMemory;
         return false;
     }
     ChargeRows(size);
@@ -648,11 +664,15 @@ qx::PackedDib CRTLRaster::CreateDib(int rotation)
     const int dibH = turn ? width : static_cast<int>(h);
     const int n = bitsPerPixel <= 8 ? 1 << bitsPerPixel : 0;
     // The picture is made while the rows are still here: both must fit the budget at once.
-    if (budget && !budget->Allows(StrideOf(dibW, bitsPerPixel) * dibH + 40 + 4 * n))
+    if (budget && !budget->Allows(StrideOf(dibW, bitsPerPixel) * dibH + 40 + 4 * n)) {
+        refusal = Refusal::OverBudget;
         return {};
+    }
     qx::PackedDib dib = qx::PackedDib::Create(dibW, dibH, bitsPerPixel, static_cast<DWORD>(n));
-    if (dib.isNull())
+    if (dib.isNull()) {
+        refusal = Refusal::NoMemory;
         return {};
+    }
     dib.SetSizeImage(static_cast<DWORD>(std::min<std::size_t>(dib.ImageSize(), UINT32_MAX)));
     dib.SetClrImportant(static_cast<DWORD>(n));
     for (int i = 0; i < n; ++i)

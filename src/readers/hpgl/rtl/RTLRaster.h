@@ -71,6 +71,9 @@ class CRTLRaster
     std::int64_t RowBytesFor(std::int64_t pixels) const;
     // The rows could not grow for a row beyond them: further rows of this image are lost.
     bool Exhausted() const { return exhausted; }
+    // Why the raster has no rows, stopped growing or gave no picture.
+    enum class Refusal { None, OverLimit, OverBudget, NoMemory };
+    Refusal Refused() const { return refusal; }
     int Width() const { return width; }
     unsigned LastRow() const { return lastRow; }
     unsigned Capacity() const { return capacity; }
@@ -108,6 +111,7 @@ class CRTLRaster
     std::vector<BYTE> rows;
     BYTE cachedColour[3] = {255, 255, 255}; // red, blue, green
     bool exhausted = false;
+    Refusal refusal = Refusal::None;
     qx::model::CMemoryBudget* budget = nullptr;
     std::size_t charged = 0;
 };

@@ -154,12 +154,16 @@ void CRtlInterpreter::ReadBlock(int length, std::vector<BYTE>& out)
         out.reserve(static_cast<std::size_t>(std::min(length, 1 << 20)));
         for (int i = 0; i < length; ++i) {
             const BYTE c = m_reader->GetByte(true);
-            if (m_reader->AtStop())
+            if (m_reader->AtStop()) {
+                if (!m_reader->IsAborted())
+                    m_reader->ReadFailed(qx::model::ReadFailure::Truncated, "raster data end inside a block");
                 break;
+            }
             out.push_back(c);
         }
     } catch (const std::bad_alloc&) {
         // The rest of the block is passed over; the stream stays in step.
+        m_reader->ReadFailed(qx::model::ReadFailure::OutOfMemory, "no memory for a raster block");
         const int got = static_cast<int>(out.size());
         std::vector<BYTE>().swap(out);
         SkipBlock(length - got);
@@ -170,6 +174,8 @@ void CRtlInterpreter::SkipBlock(int length)
 {
     for (int i = 0; i < length && !m_reader->AtStop(); ++i)
         m_reader->GetByte(true);
+    if (length > 0 && m_reader->AtStop() && !m_reader->IsAborted())
+        m_reader->ReadFailed(qx::model::ReadFailure::Truncated, "raster data end inside a block");
 }
 
 double CRtlInterpreter::K() const
@@ -695,6 +701,7 @@ void CRtlInterpreter::CreateRaster(bool lastPlane)
         raster = std::make_unique<CRTLRaster>(sourceWidth, sourceHeight, depth, planes, &strip, r.MemoryBudget());
     } catch (const std::bad_alloc&) {
         raster.reset();
+        m_reader->ReadFailed(qx::model::ReadFailure::OutOfMemory, "no memory for a raster image");
     }
     if (!m_hasTransfer && sourceWidth > 0) {
         const std::int64_t w = sourceWidth;
@@ -928,9 +935,30 @@ bool CRtlInterpreter::DecodeG4Block(int length)
     return true;
 }
 
+void CRtlInterpreter::ReportRefusal()
+{
+    if (!raster)
+        return;
+    using qx::model::ReadFailure;
+    switch (raster->Refused()) {
+    case CRTLRaster::Refusal::OverLimit:
+        m_reader->ReadFailed(ReadFailure::OverBound, "raster image larger than the raster bound");
+        break;
+    case CRTLRaster::Refusal::OverBudget:
+        m_reader->ReadFailed(ReadFailure::Budget, "raster image over the document's memory budget");
+        break;
+    case CRTLRaster::Refusal::NoMemory:
+        m_reader->ReadFailed(ReadFailure::OutOfMemory, "no memory for a raster image");
+        break;
+    case CRTLRaster::Refusal::None:
+        break;
+    }
+}
+
 void CRtlInterpreter::EndRasterImage()
 {
     HPGLRead& r = *m_reader;
+    ReportRefusal();
     if (!r.m_bAutoRotate && r.m_nRotation == 270 && r.m_bPortrait) {
         r.m_nRotation = 0;
         r.m_bPortrait = false;
@@ -1029,6 +1057,7 @@ void CRtlInterpreter::EndRasterImage()
             }
             raster->SetPalette(palette, invert);
             qx::PackedDib dib = raster->CreateDib(rotation);
+            ReportRefusal();
             if (!dib.isNull()) {
                 const int transparent = (r.m_bTransparency || sourceTransparent) ? 1 : 0;
                 r.Bitmap(x1, y1, x2, y2, dib, logicalOperation, transparent);
@@ -1098,11 +1127,14 @@ void CRtlInterpreter::FontHeader(int length)
         }
     }
     // Beyond the table's size a new font is refused; the selection stays.
-    if (static_cast<int>(fonts.size()) >= kMaxFonts)
+    if (static_cast<int>(fonts.size()) >= kMaxFonts) {
+        m_reader->ReadFailed(qx::model::ReadFailure::OverBound, "more soft fonts than the font bound");
         return;
+    }
     try {
         fonts.push_back(std::make_unique<SoftFont>(fontId));
     } catch (const std::bad_alloc&) {
+        m_reader->ReadFailed(qx::model::ReadFailure::OutOfMemory, "no memory for a soft font");
         return;
     }
     currentFont = static_cast<int>(fonts.size()) - 1;

@@ -113,6 +113,8 @@ class CRtlInterpreter
     void UncompressedBlock(std::span<const BYTE> block);
     bool DecodeG4Block(int length);
     void EndRasterImage();
+    // Tells the reader why the current raster lost rows or its picture, if it did.
+    void ReportRefusal();
     void PatternDownload(int length);
     void ConfigureImageData(int length);
     void SimpleColourPalette(int value);

@@ -1,0 +1,263 @@
+// The contract every reader row of the load dispatch keeps, run over every row FindReader gives:
+// an empty file, a truncated file, a FIFO, a file declaring a huge size, a small good file, a
+// null model and a null context. A new reader joins by adding its files to the table below.
+#include "app/Settings.h"
+#include "model/BmpFixture.h"
+#include "model/FileLoad.h"
+#include "model/FileTypes.h"
+#include "model/ReaderEntryPoints.h"
+#include "model/Zuvezed.h"
+#include "support/DisplayListDump.h"
+#include "support/ReaderFiles.h"
+#include "support/ReaderOverride.h"
+#include "support/TempFolder.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace qx::model;
+using qx::test::TempFolder;
+
+// The files one reader is tried with.
+struct ReaderFiles {
+    QByteArray good;      // a small file the reader draws
+    QByteArray truncated; // the good file cut where the reader notices it
+    QByteArray huge;      // a file declaring a size beyond any bound
+};
+
+QByteArray BmpGood()
+{
+    qx::test::BmpSpec s;
+    s.width = 4;
+    s.height = 2;
+    s.pixels = qx::test::Rows24(4, {{0xFF0000, 0, 0, 0xFF}, {0, 0x00FF00, 0, 0}});
+    return qx::test::MakeBmp(s);
+}
+
+QByteArray BmpHuge()
+{
+    qx::test::BmpSpec s;
+    s.width = 100000;
+    s.height = 100000;
+    s.pixels = QByteArray(64, '\0');
+    return qx::test::MakeBmp(s);
+}
+
+QByteArray PlotHuge()
+{
+    return qx::test::Esc("IN;SP1;PU0,0;PD2000,1000;PU;~%1A~*t300R~*r2000000000S~*r2000000000T~*r1A~*b2W") +
+           QByteArray("\xAA\x55", 2) + qx::test::Esc("~*rB~%0B");
+}
+
+// The table: one entry per reader that has a row.
+const std::map<int, ReaderFiles>& Files()
+{
+    static const std::map<int, ReaderFiles> files = [] {
+        std::map<int, ReaderFiles> f;
+        const QByteArray bmp = BmpGood();
+        f[FT_BMP] = {bmp, bmp.left(bmp.size() - 5), BmpHuge()};
+        f[FT_CALS] = {qx::test::CalsFile("000064,000032", 64, 32), qx::test::CalsFile("000064,000032", 64, 32, 4),
+                      qx::test::CalsFile("030000,600000", 0, 0)};
+        const QByteArray plot = qx::test::PlotWithRaster();
+        f[FT_HPGL] = {plot, plot.left(plot.lastIndexOf(qx::test::Esc("~*b2W")) + 6), PlotHuge()};
+        return f;
+    }();
+    return files;
+}
+
+// True when the model holds no drawing: nothing but page and page-end lines.
+bool DrewNothing(const CZuvezed& m)
+{
+    for (const std::string& line : qx::test::DumpDisplayList(m))
+        if (line.rfind("page", 0) != 0)
+            return false;
+    return m.GetBitmapCount() == 0;
+}
+
+// Opens and closes a FIFO for writing while a reader waits on it, so that a reader that opens
+// it sees its end at once; a load that blocks is released instead of hanging the test.
+class FifoReleaser {
+public:
+    explicit FifoReleaser(const QString& path) : m_path(QFile::encodeName(path))
+    {
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    ~FifoReleaser()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    QByteArray m_path;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Every way the row of `type` breaks the contract, one line each; empty when it keeps it.
+std::vector<std::string> ContractBreaches(int type, const ReaderFiles& files)
+{
+    std::vector<std::string> out;
+    const READERENTRIES* row = FindReader(type);
+    if (!row)
+        return {"no row"};
+    TempFolder dir;
+
+    ReaderContextPtr context;
+    if (row->open(context, nullptr) != E_INVALIDARG || context)
+        out.push_back("null model: not refused with E_INVALIDARG");
+    ReaderContextPtr none;
+    if (row->close(none) != E_INVALIDARG)
+        out.push_back("null context: not refused with E_INVALIDARG");
+
+    const auto load = [&](const QString& path, CZuvezed& m) {
+        if (LoadDrawingFile(path, type, &m, 0) != S_OK)
+            out.push_back("load of " + QFile::encodeName(path).toStdString() + " did not answer 0");
+    };
+    const auto loaded = [&](const char* name, const QByteArray& bytes) {
+        auto m = std::make_unique<CZuvezed>();
+        load(dir.Write(QString::fromLatin1(name), bytes), *m);
+        return m;
+    };
+    const auto cause = [](const CZuvezed& m) {
+        return "cause '" + DescribeReadFailure(m.GetLoadFailure()).toStdString() + "'";
+    };
+
+    const QString empty = dir.Write(QStringLiteral("empty"), QByteArray());
+    if (row->probe(empty, 0) >= 0 || row->probe(empty, 1) >= 0)
+        out.push_back("empty file: probe accepts it");
+    if (!DrewNothing(*loaded("empty", QByteArray())))
+        out.push_back("empty file: something drawn");
+
+    if (const auto m = loaded("truncated", files.truncated); m->GetLoadFailure().cause != ReadFailure::Truncated)
+        out.push_back("truncated file: " + cause(*m));
+
+    {
+        const QString fifo = dir.File(QStringLiteral("fifo"));
+        if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0) {
+            FifoReleaser release(fifo);
+            if (row->probe(fifo, 0) >= 0)
+                out.push_back("FIFO: probe accepts it");
+            // Refused at the dispatch or read as an empty file: either way nothing is drawn.
+            const auto m = std::make_unique<CZuvezed>();
+            LoadDrawingFile(fifo, type, m.get(), 0);
+            if (!DrewNothing(*m))
+                out.push_back("FIFO: something drawn");
+        }
+    }
+
+    {
+        const auto m = loaded("huge", files.huge);
+        const ReadFailure c = m->GetLoadFailure().cause;
+        if (c != ReadFailure::OverBound && c != ReadFailure::Budget)
+            out.push_back("huge size: " + cause(*m));
+        if (m->GetBitmapCount() != 0)
+            out.push_back("huge size: a bitmap recorded");
+    }
+
+    {
+        const QString good = dir.Write(QStringLiteral("good"), files.good);
+        if (row->probe(good, 0) < 0)
+            out.push_back("good file: probe refuses it");
+        int detected = 0;
+        if (DetectFileType(good, detected) != S_OK || detected != type)
+            out.push_back("good file: detected as type " + std::to_string(detected));
+        const auto m = loaded("good", files.good);
+        if (m->GetPagesBuilt() < 1 || DrewNothing(*m))
+            out.push_back("good file: nothing drawn");
+        if (m->GetLoadFailure().Failed())
+            out.push_back("good file: " + cause(*m));
+    }
+    return out;
+}
+
+class ReaderContract : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        theSettings.LoadRTLImages = 1;
+        theSettings.StrictTypeDetection = 1;
+    }
+    void TearDown() override
+    {
+        theSettings.LoadRTLImages = m_loadRtl;
+        theSettings.StrictTypeDetection = m_strict;
+    }
+    int m_loadRtl = theSettings.LoadRTLImages;
+    int m_strict = theSettings.StrictTypeDetection;
+};
+
+TEST_F(ReaderContract, EveryReaderRowKeepsIt)
+{
+    for (int type = 1; type <= kFileTypeCount; ++type) {
+        if (!FindReader(type))
+            continue;
+        SCOPED_TRACE(type);
+        const auto files = Files().find(type);
+        ASSERT_NE(files, Files().end()) << "a reader row without contract files";
+        EXPECT_EQ(ContractBreaches(type, files->second), std::vector<std::string>());
+    }
+}
+
+TEST_F(ReaderContract, ARowThatBreaksItIsCaught)
+{
+    struct Case {
+        const char* breach;
+        std::function<void(READERENTRIES&)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"null model: not refused with E_INVALIDARG",
+         [](READERENTRIES& r) {
+             r.open = [](ReaderContextPtr& c, CZuvezed*) {
+                 c = std::make_unique<CReaderContext>();
+                 return S_OK;
+             };
+         }},
+        {"null context: not refused with E_INVALIDARG",
+         [](READERENTRIES& r) {
+             r.close = [](ReaderContextPtr& c) {
+                 c.reset();
+                 return S_OK;
+             };
+         }},
+        {"empty file: probe accepts it", [](READERENTRIES& r) { r.probe = [](const QString&, int) { return S_OK; }; }},
+        {"truncated file: cause ''",
+         [](READERENTRIES& r) { r.read = [](CReaderContext*, const QString&, int) { return S_OK; }; }},
+        {"good file: nothing drawn",
+         [](READERENTRIES& r) { r.read = [](CReaderContext*, const QString&, int) { return S_OK; }; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.breach);
+        READERENTRIES broken = *FindReader(FT_BMP);
+        c.spoil(broken);
+        qx::test::ReaderOverride swap(FT_BMP, broken);
+        const std::vector<std::string> breaches = ContractBreaches(FT_BMP, Files().at(FT_BMP));
+        EXPECT_NE(std::find(breaches.begin(), breaches.end(), c.breach), breaches.end())
+            << ::testing::PrintToString(breaches);
+    }
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+// Small input files built in memory for the tests of several readers and of the load: escape
+// sequences of plot files and CALS files with a coded page.
+#pragma once
+
+#include <QByteArray>
+
+namespace qx::test {
+
+// '~' stands for ESC, so that sequences read as they are written in the manuals.
+QByteArray Esc(const char* text);
+
+// A CALS Type 1 file: raster type 1, the pixel and row counts as the "rpelcnt:" record gives
+// them ("000064,000032"), 200 dpi, then `code` as the coded page.
+QByteArray CalsFile(const char* counts, const QByteArray& code);
+// The same with the Group 4 code of a width x height page with a diagonal band (whole bytes:
+// width a multiple of 8). codeBytes cuts the code; -1 keeps it whole.
+QByteArray CalsFile(const char* counts, int width, int height, int codeBytes = -1);
+
+// A plot file with a line and an HP-RTL raster of eight 16-pixel rows: the reader draws both.
+QByteArray PlotWithRaster();
+
+} // namespace qx::test
