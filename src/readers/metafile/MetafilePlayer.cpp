@@ -1426,11 +1426,13 @@ std::int32_t SLe32(std::span<const std::uint8_t> d, std::size_t at)
 
 } // namespace
 
-bool PlayEmf(CDeviceContext& dc, std::span<const std::uint8_t> emf, const QRect& target)
+PlayResult PlayEmf(CDeviceContext& dc, std::span<const std::uint8_t> emf, const QRect& target)
 {
     constexpr std::size_t kHeader = 88;
-    if (emf.size() < kHeader || Le32(emf, 0) != EMR_HEADER)
-        return false;
+    if (emf.size() < kHeader)
+        return PlayResult::Truncated;
+    if (Le32(emf, 0) != EMR_HEADER)
+        return PlayResult::BadRecord;
     // Frame (0.01 mm) in reference pixels, mapped onto the target.
     const double devPxX = SLe32(emf, 72), devPxY = SLe32(emf, 76);
     const double devMmX = SLe32(emf, 80), devMmY = SLe32(emf, 84);
@@ -1439,7 +1441,7 @@ bool PlayEmf(CDeviceContext& dc, std::span<const std::uint8_t> emf, const QRect&
     const double fl = SLe32(emf, 24) / 100.0 * pxPerMmX, ft = SLe32(emf, 28) / 100.0 * pxPerMmY;
     const double fr = SLe32(emf, 32) / 100.0 * pxPerMmX, fb = SLe32(emf, 36) / 100.0 * pxPerMmY;
     if (!(fr > fl) || !(fb > ft))
-        return false;
+        return PlayResult::BadRecord;
     const double sx = target.width() / (fr - fl), sy = target.height() / (fb - ft);
     const QTransform toTarget(sx, 0, 0, sy, target.left() - fl * sx, target.top() - ft * sy);
     const std::size_t handles = std::uint16_t(emf[56] | emf[57] << 8);
@@ -1449,29 +1451,31 @@ bool PlayEmf(CDeviceContext& dc, std::span<const std::uint8_t> emf, const QRect&
     std::size_t at = 0;
     while (at + 8 <= emf.size()) {
         const std::uint32_t type = Le32(emf, at), size = Le32(emf, at + 4);
-        if (size < 8 || size % 4 != 0 || size > emf.size() - at)
-            return false;
+        if (size > emf.size() - at)
+            return PlayResult::Truncated;
+        if (size < 8 || size % 4 != 0)
+            return PlayResult::BadRecord;
         if (type == EMR_EOF)
-            return true;
+            return PlayResult::Complete;
         Reader r(emf.data() + at, size);
         if (at > 0 && !records.Play(type, r))
-            return false;
+            return PlayResult::BadRecord;
         at += size;
     }
-    return false;
+    return PlayResult::Truncated;
 }
 
-bool PlayWmf(CDeviceContext& dc, std::span<const std::uint8_t> wmf, QPoint windowOrg, QSize windowExt,
+PlayResult PlayWmf(CDeviceContext& dc, std::span<const std::uint8_t> wmf, QPoint windowOrg, QSize windowExt,
              QPoint viewportOrg, QSize viewportExt)
 {
     constexpr std::size_t kHeader = 18;
     if (wmf.size() < kHeader)
-        return false;
+        return PlayResult::Truncated;
     const std::size_t headerWords = std::uint16_t(wmf[2] | wmf[3] << 8);
     const std::size_t objects = std::uint16_t(wmf[10] | wmf[11] << 8);
     std::size_t at = headerWords * 2;
     if (at < kHeader || at > wmf.size())
-        return false;
+        return PlayResult::BadRecord;
 
     Player player(dc, QTransform(), QSizeF(96 / 25.4, 96 / 25.4));
     State& s = player.S();
@@ -1485,15 +1489,17 @@ bool PlayWmf(CDeviceContext& dc, std::span<const std::uint8_t> wmf, QPoint windo
         const std::uint64_t size = std::uint64_t{Le32(wmf, at)} * 2;
         const std::uint16_t function = std::uint16_t(wmf[at + 4] | wmf[at + 5] << 8);
         if (function == META_EOF)
-            return true;
-        if (size < 6 || size > wmf.size() - at)
-            return false;
+            return PlayResult::Complete;
+        if (size > wmf.size() - at)
+            return PlayResult::Truncated;
+        if (size < 6)
+            return PlayResult::BadRecord;
         Reader r(wmf.data() + at, static_cast<std::size_t>(size));
         if (!records.Play(function, r))
-            return false;
+            return PlayResult::BadRecord;
         at += static_cast<std::size_t>(size);
     }
-    return false;
+    return PlayResult::Truncated;
 }
 
 } // namespace qx::readers

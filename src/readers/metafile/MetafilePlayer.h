@@ -19,13 +19,19 @@ namespace qx::readers {
 // Deepest nesting of saved device-context states a metafile may build up.
 constexpr int kMetafileSaveDepth = 1024;
 
-// Plays an EMF (header record first) so that its frame fills `target`. False when the playback
-// stopped at a bad record (or the data is not an EMF); the picture drawn so far stays.
-bool PlayEmf(qx::CDeviceContext& dc, std::span<const std::uint8_t> emf, const QRect& target);
+// How a playback ended. Anything but Complete leaves the picture drawn so far.
+enum class PlayResult {
+    Complete,  // the end-of-file record was reached
+    Truncated, // the data ends before it, or a record runs past the end
+    BadRecord, // a record does not hold what it claims (or the data is not a metafile)
+};
+
+// Plays an EMF (header record first) so that its frame fills `target`.
+PlayResult PlayEmf(qx::CDeviceContext& dc, std::span<const std::uint8_t> emf, const QRect& target);
 
 // Plays a standard WMF in the anisotropic mapping of the given window and viewport; the
-// metafile's own window records replace that window, the viewport stays. False as above.
-bool PlayWmf(qx::CDeviceContext& dc, std::span<const std::uint8_t> wmf, QPoint windowOrg, QSize windowExt,
+// metafile's own window records replace that window, the viewport stays.
+PlayResult PlayWmf(qx::CDeviceContext& dc, std::span<const std::uint8_t> wmf, QPoint windowOrg, QSize windowExt,
              QPoint viewportOrg, QSize viewportExt);
 
 } // namespace qx::readers

@@ -38,20 +38,45 @@ std::int16_t Le16(std::span<const std::uint8_t> d, std::size_t at)
     return static_cast<std::int16_t>(d[at] | d[at + 1] << 8);
 }
 
+using qx::model::READFAILURE;
+using qx::model::ReadFailure;
+
+HRESULT Refuse(READFAILURE* reason, HRESULT hr, ReadFailure cause, const char* text)
+{
+    if (reason)
+        *reason = {cause, QString::fromLatin1(text)};
+    return hr;
+}
+
 // The white page the metafile is played on, or a null image when it may not be made: the 24-bit
 // rows must stay within the page bound of the raster readers and the document's budget.
-QImage WhitePage(std::int64_t width, std::int64_t height, qx::model::CMemoryBudget* budget)
+QImage WhitePage(std::int64_t width, std::int64_t height, qx::model::CMemoryBudget* budget, READFAILURE* reason)
 {
     const std::uint64_t stride = qx::DibStride(width, 24);
-    if (stride == 0 || static_cast<std::uint64_t>(height) > kCalsMaxPageBytes / stride)
+    if (stride == 0 || static_cast<std::uint64_t>(height) > kCalsMaxPageBytes / stride) {
+        Refuse(reason, E_OUTOFMEMORY, ReadFailure::OverBound, "picture larger than the bitmap bound");
         return {};
+    }
     const std::int64_t bytes = static_cast<std::int64_t>(stride) * height + static_cast<std::int64_t>(kDibHeaderSize);
-    if (budget && !budget->Allows(bytes))
+    if (budget && !budget->Allows(bytes)) {
+        Refuse(reason, E_OUTOFMEMORY, ReadFailure::Budget, "picture over the document's memory budget");
         return {};
+    }
     QImage page(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
-    if (!page.isNull())
+    if (page.isNull())
+        Refuse(reason, E_OUTOFMEMORY, ReadFailure::OutOfMemory, "no memory for the picture");
+    else
         page.fill(Qt::white);
     return page;
+}
+
+// Why a playback stopped early; the page drawn so far is delivered all the same.
+void NotePlayback(PlayResult result, READFAILURE* reason)
+{
+    if (result == PlayResult::Truncated)
+        Refuse(reason, S_OK, ReadFailure::Truncated, "records end before the end of the metafile");
+    else if (result == PlayResult::BadRecord)
+        Refuse(reason, S_OK, ReadFailure::Unsupported, "a record that does not hold what it claims");
 }
 
 // Hands the played page to the sink placed as (0, 0, x2, y2) and ends the document.
@@ -97,16 +122,22 @@ HRESULT Probe(const QString& path, std::size_t headerSize, bool (*test)(std::spa
 }
 
 HRESULT ReadFile(CReaderContext* context, const QString& path,
-                 HRESULT (*read)(CParserInterface&, std::span<const std::uint8_t>, qx::model::CMemoryBudget*))
+                 HRESULT (*read)(CParserInterface&, std::span<const std::uint8_t>, qx::model::CMemoryBudget*,
+                                 READFAILURE*))
 {
     auto* c = dynamic_cast<MetafileReaderContext*>(context);
     if (!c)
         return E_INVALIDARG;
     HRESULT hr = S_OK;
     const std::vector<std::uint8_t> bytes = ReadWholeFile(path, hr);
-    // A page that fails to read leaves the model empty; the load judges it by its pages.
+    // A page that fails to read leaves the model empty; the load judges it by its pages and
+    // names the cause the context keeps.
+    READFAILURE reason;
     if (hr == S_OK)
-        read(*c->model, bytes, &c->model->Budget());
+        read(*c->model, bytes, &c->model->Budget(), &reason);
+    else
+        Refuse(&reason, hr, ReadFailure::OverBound, "metafile larger than the bitmap bound");
+    c->Fail(reason);
     return S_OK;
 }
 
@@ -134,46 +165,56 @@ bool IsPlaceableWmfHeader(std::span<const std::uint8_t> header)
     return header.size() >= kPlaceableHeaderSize && Le32(header, 0) == kPlaceableKey;
 }
 
-HRESULT ReadEmfImage(CParserInterface& sink, std::span<const std::uint8_t> file, qx::model::CMemoryBudget* budget)
+HRESULT ReadEmfImage(CParserInterface& sink, std::span<const std::uint8_t> file, qx::model::CMemoryBudget* budget,
+                     READFAILURE* reason)
 {
+    if (reason)
+        *reason = {};
+    if (file.size() < kEmfHeaderSize)
+        return Refuse(reason, E_FAIL, ReadFailure::Truncated, "file ends inside the header");
     if (!IsEmfHeader(file))
-        return E_FAIL;
+        return Refuse(reason, E_FAIL, ReadFailure::Unsupported, "header names no metafile of this kind");
     const std::int64_t w = std::int64_t{static_cast<std::int32_t>(Le32(file, 16))} - static_cast<std::int32_t>(Le32(file, 8));
     const std::int64_t h = std::int64_t{static_cast<std::int32_t>(Le32(file, 20))} - static_cast<std::int32_t>(Le32(file, 12));
     std::int64_t width = 0, height = 0;
     if (!MetafileBitmapSize(w, h, width, height))
-        return E_FAIL;
-    QImage page = WhitePage(width, height, budget);
+        return Refuse(reason, E_FAIL, ReadFailure::Unsupported, "picture without width or height");
+    QImage page = WhitePage(width, height, budget, reason);
     if (page.isNull())
         return E_OUTOFMEMORY;
     {
         qx::CDeviceContext dc(page);
         dc.SetStretchBltMode(COLORONCOLOR);
-        PlayEmf(dc, file, QRect(0, 0, page.width(), page.height()));
+        NotePlayback(PlayEmf(dc, file, QRect(0, 0, page.width(), page.height())), reason);
     }
     return Deliver(sink, page, static_cast<double>(w) / kEmfPixelsPerInch, static_cast<double>(h) / kEmfPixelsPerInch,
                    static_cast<int>(kEmfPixelsPerInch));
 }
 
-HRESULT ReadWmfImage(CParserInterface& sink, std::span<const std::uint8_t> file, qx::model::CMemoryBudget* budget)
+HRESULT ReadWmfImage(CParserInterface& sink, std::span<const std::uint8_t> file, qx::model::CMemoryBudget* budget,
+                     READFAILURE* reason)
 {
+    if (reason)
+        *reason = {};
+    if (file.size() < kPlaceableHeaderSize)
+        return Refuse(reason, E_FAIL, ReadFailure::Truncated, "file ends inside the header");
     if (!IsPlaceableWmfHeader(file))
-        return E_FAIL;
+        return Refuse(reason, E_FAIL, ReadFailure::Unsupported, "header names no metafile of this kind");
     const int left = Le16(file, 6), top = Le16(file, 8), right = Le16(file, 10), bottom = Le16(file, 12);
     const int unitsPerInch = Le16(file, 14) != 0 ? Le16(file, 14) : 96;
     const std::int64_t w = right - left, h = bottom - top;
     std::int64_t width = 0, height = 0;
     if (!MetafileBitmapSize(w, h, width, height))
-        return E_FAIL;
-    QImage page = WhitePage(width, height, budget);
+        return Refuse(reason, E_FAIL, ReadFailure::Unsupported, "picture without width or height");
+    QImage page = WhitePage(width, height, budget, reason);
     if (page.isNull())
         return E_OUTOFMEMORY;
     {
         qx::CDeviceContext dc(page);
         dc.SetStretchBltMode(COLORONCOLOR);
-        PlayWmf(dc, file.subspan(kPlaceableHeaderSize), QPoint(left, top),
+        NotePlayback(PlayWmf(dc, file.subspan(kPlaceableHeaderSize), QPoint(left, top),
                 QSize(static_cast<int>(w + 1), static_cast<int>(h + 1)), QPoint(0, 0),
-                QSize(page.width(), page.height()));
+                QSize(page.width(), page.height())), reason);
     }
     return Deliver(sink, page, static_cast<double>(w) / unitsPerInch, static_cast<double>(h) / unitsPerInch,
                    unitsPerInch);

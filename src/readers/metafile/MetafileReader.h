@@ -36,9 +36,11 @@ bool IsPlaceableWmfHeader(std::span<const std::uint8_t> header);
 // resolution set (96 for EMF, the units per inch for WMF). E_FAIL for a file that is not of the
 // type or whose picture has no positive width or height; E_OUTOFMEMORY when the bitmap would pass
 // the page bound or the budget (asked before allocating). Nothing reaches the sink on failure.
+// `reason`, when given, names what failed; a playback that stopped early keeps its page and says
+// why there.
 HRESULT ReadEmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
-                     qx::model::CMemoryBudget* budget = nullptr);
+                     qx::model::CMemoryBudget* budget = nullptr, qx::model::READFAILURE* reason = nullptr);
 HRESULT ReadWmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
-                     qx::model::CMemoryBudget* budget = nullptr);
+                     qx::model::CMemoryBudget* budget = nullptr, qx::model::READFAILURE* reason = nullptr);
 
 } // namespace qx::readers
