@@ -79,6 +79,19 @@ READERENTRIES JpegRow()
     return r;
 }
 
+// The two metafile types differ only in their entry points.
+template <auto Probe, auto Open, auto Read, auto Info, auto Close>
+READERENTRIES MetafileRow()
+{
+    READERENTRIES r;
+    r.probe = [](const QString& path, int) { return Probe(path); };
+    r.open = Open;
+    r.read = [](CReaderContext* c, const QString& path, int) { return Read(c, path); };
+    r.info = [](CReaderContext*, const QString& path, int& pages, int&, int&) { return Info(path, pages); };
+    r.close = Close;
+    return r;
+}
+
 std::array<READERENTRIES, kFileTypeCount>& Rows()
 {
     static std::array<READERENTRIES, kFileTypeCount> rows = [] {
@@ -87,6 +100,8 @@ std::array<READERENTRIES, kFileTypeCount>& Rows()
         r[FT_HPGL - 1] = HpglRow();
         r[FT_CALS - 1] = CalsRow();
         r[FT_JPEG - 1] = JpegRow();
+        r[FT_WMF - 1] = MetafileRow<IsWmfLoadable, OpenWmfReader, ReadWmfFile, GetWmfInfo, CloseWmfReader>();
+        r[FT_EMF - 1] = MetafileRow<IsEmfLoadable, OpenEmfReader, ReadEmfFile, GetEmfInfo, CloseEmfReader>();
         return r;
     }();
     return rows;
