@@ -85,4 +85,25 @@ HRESULT GetCalsInfo(CReaderContext* context, int& pages, int& xDpi, int& yDpi);
 HRESULT CloseCalsReader(ReaderContextPtr& context);
 HRESULT IsCalsLoadable(const QString& path);
 
+// JPEG (type 5).
+HRESULT OpenJpegReader(ReaderContextPtr& context, CZuvezed* model);
+HRESULT ReadJpegFile(CReaderContext* context, const QString& path);
+HRESULT GetJpegInfo(CReaderContext* context, int& pages, int& xDpi, int& yDpi);
+HRESULT CloseJpegReader(ReaderContextPtr& context);
+HRESULT IsJpegLoadable(const QString& path);
+
+// Placeable Windows metafiles (type 10).
+HRESULT OpenWmfReader(ReaderContextPtr& context, CZuvezed* model);
+HRESULT ReadWmfFile(CReaderContext* context, const QString& path);
+HRESULT GetWmfInfo(const QString& path, int& pages);
+HRESULT CloseWmfReader(ReaderContextPtr& context);
+HRESULT IsWmfLoadable(const QString& path);
+
+// Enhanced metafiles (type 11).
+HRESULT OpenEmfReader(ReaderContextPtr& context, CZuvezed* model);
+HRESULT ReadEmfFile(CReaderContext* context, const QString& path);
+HRESULT GetEmfInfo(const QString& path, int& pages);
+HRESULT CloseEmfReader(ReaderContextPtr& context);
+HRESULT IsEmfLoadable(const QString& path);
+
 } // namespace qx::readers

@@ -66,6 +66,32 @@ READERENTRIES CalsRow()
     return r;
 }
 
+READERENTRIES JpegRow()
+{
+    READERENTRIES r;
+    r.probe = [](const QString& path, int) { return IsJpegLoadable(path); };
+    r.open = OpenJpegReader;
+    r.read = [](CReaderContext* c, const QString& path, int) { return ReadJpegFile(c, path); };
+    r.info = [](CReaderContext* c, const QString&, int& pages, int& x, int& y) {
+        return GetJpegInfo(c, pages, x, y);
+    };
+    r.close = CloseJpegReader;
+    return r;
+}
+
+// The two metafile types differ only in their entry points.
+template <auto Probe, auto Open, auto Read, auto Info, auto Close>
+READERENTRIES MetafileRow()
+{
+    READERENTRIES r;
+    r.probe = [](const QString& path, int) { return Probe(path); };
+    r.open = Open;
+    r.read = [](CReaderContext* c, const QString& path, int) { return Read(c, path); };
+    r.info = [](CReaderContext*, const QString& path, int& pages, int&, int&) { return Info(path, pages); };
+    r.close = Close;
+    return r;
+}
+
 std::array<READERENTRIES, kFileTypeCount>& Rows()
 {
     static std::array<READERENTRIES, kFileTypeCount> rows = [] {
@@ -73,6 +99,9 @@ std::array<READERENTRIES, kFileTypeCount>& Rows()
         r[FT_BMP - 1] = BmpRow();
         r[FT_HPGL - 1] = HpglRow();
         r[FT_CALS - 1] = CalsRow();
+        r[FT_JPEG - 1] = JpegRow();
+        r[FT_WMF - 1] = MetafileRow<IsWmfLoadable, OpenWmfReader, ReadWmfFile, GetWmfInfo, CloseWmfReader>();
+        r[FT_EMF - 1] = MetafileRow<IsEmfLoadable, OpenEmfReader, ReadEmfFile, GetEmfInfo, CloseEmfReader>();
         return r;
     }();
     return rows;

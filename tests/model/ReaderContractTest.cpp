@@ -7,6 +7,7 @@
 #include "model/FileTypes.h"
 #include "model/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
+#include "platform/MetafileRecorder.h"
 #include "support/DisplayListDump.h"
 #include "support/ReaderFiles.h"
 #include "support/ReaderOverride.h"
@@ -65,6 +66,37 @@ QByteArray PlotHuge()
            QByteArray("\xAA\x55", 2) + qx::test::Esc("~*rB~%0B");
 }
 
+QByteArray Bytes(const std::vector<std::uint8_t>& b)
+{
+    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+}
+
+// An enhanced metafile with one filled box; `bottom` is the picture's height in 96-dpi pixels.
+QByteArray EmfFile(int bottom)
+{
+    qx::EmfRecorder rec(RECT{0, 0, 2540, 2540}, SIZE{1920, 1440}, SIZE{508, 381}, u"t\0\0");
+    rec.SelectObject(rec.CreateSolidBrush(0));
+    rec.Rectangle(10, 10, 60, 60);
+    std::vector<std::uint8_t> b = rec.Finish();
+    for (int i = 0; i < 4; ++i)
+        b[20 + std::size_t(i)] = std::uint8_t(bottom >> (8 * i)); // bounds bottom
+    return Bytes(b);
+}
+
+// A placeable metafile with one filled box.
+QByteArray WmfFile(int right, int bottom)
+{
+    qx::WmfRecorder rec;
+    rec.SelectObject(rec.CreateSolidBrush(0));
+    rec.Rectangle(10, 10, 60, 60);
+    QByteArray out;
+    for (int v : {0xCDD7, 0x9AC6, 0, 0, 0, right, bottom, 96, 0, 0, 0}) {
+        out.append(char(v & 0xFF));
+        out.append(char((v >> 8) & 0xFF));
+    }
+    return out + Bytes(rec.Finish());
+}
+
 // The table: one entry per reader that has a row.
 const std::map<int, ReaderFiles>& Files()
 {
@@ -74,8 +106,17 @@ const std::map<int, ReaderFiles>& Files()
         f[FT_BMP] = {bmp, bmp.left(bmp.size() - 5), BmpHuge()};
         f[FT_CALS] = {qx::test::CalsFile("000064,000032", 64, 32), qx::test::CalsFile("000064,000032", 64, 32, 4),
                       qx::test::CalsFile("030000,600000", 0, 0)};
+        const QByteArray jpeg = qx::test::JpegFile(64, 48);
+        // Cut inside the scan data; the huge one keeps the header of a 60000 x 60000 frame.
+        QByteArray jpegHuge = jpeg;
+        const qsizetype frame = jpegHuge.indexOf("\xFF\xC0");
+        jpegHuge.replace(frame + 5, 4, QByteArray("\xEA\x60\xEA\x60", 4));
+        f[FT_JPEG] = {jpeg, jpeg.left(jpeg.size() - 60), jpegHuge};
         const QByteArray plot = qx::test::PlotWithRaster();
         f[FT_HPGL] = {plot, plot.left(plot.lastIndexOf(qx::test::Esc("~*b2W")) + 6), PlotHuge()};
+        const QByteArray emf = EmfFile(95), wmf = WmfFile(100, 100);
+        f[FT_EMF] = {emf, emf.left(emf.size() - 20), EmfFile(2000000000)};
+        f[FT_WMF] = {wmf, wmf.left(wmf.size() - 6), WmfFile(1, 30000)};
         return f;
     }();
     return files;

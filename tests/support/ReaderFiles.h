@@ -16,6 +16,11 @@ QByteArray CalsFile(const char* counts, const QByteArray& code);
 // width a multiple of 8). codeBytes cuts the code; -1 keeps it whole.
 QByteArray CalsFile(const char* counts, int width, int height, int codeBytes = -1);
 
+// A baseline JPEG of width x height written by the JPEG library: RGB (3 components) or CMYK (4,
+// with the Adobe marker the library writes for it); every sample is `sample`, or a gradient
+// when it is negative.
+QByteArray JpegFile(int width, int height, int components = 3, int sample = -1);
+
 // A plot file with a line and an HP-RTL raster of eight 16-pixel rows: the reader draws both.
 QByteArray PlotWithRaster();
 

@@ -1,0 +1,1505 @@
+#include "readers/metafile/MetafilePlayer.h"
+
+#include "platform/CodePage.h"
+#include "platform/DeviceContext.h"
+#include "platform/PackedDib.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainterPath>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace qx::readers {
+
+namespace {
+
+// Mapping modes.
+enum : int {
+    MM_TEXT = 1, MM_LOMETRIC, MM_HIMETRIC, MM_LOENGLISH, MM_HIENGLISH, MM_TWIPS, MM_ISOTROPIC,
+    MM_ANISOTROPIC
+};
+// Text alignment flags.
+enum : int { TA_UPDATECP = 1, TA_RIGHT = 2, TA_CENTER = 6, TA_BOTTOM = 8, TA_BASELINE = 24 };
+constexpr DWORD kPatCopy = 0x00F00021;
+constexpr DWORD kBlackness = 0x00000042;
+constexpr DWORD kWhiteness = 0x00FF0062;
+constexpr DWORD kDstInvert = 0x00550009;
+// Device coordinates are kept well inside int so that later sums cannot overflow.
+constexpr double kCoordLimit = 1.0e7;
+
+int ClampCoord(double v)
+{
+    if (!(v == v))
+        return 0;
+    return static_cast<int>(std::lround(std::clamp(v, -kCoordLimit, kCoordLimit)));
+}
+
+// Little-endian reads inside one record; a read past its end marks the record bad.
+class Reader {
+public:
+    Reader(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+    bool Has(std::size_t offset, std::size_t bytes) const { return offset <= m_size && bytes <= m_size - offset; }
+    std::uint32_t U32(std::size_t offset)
+    {
+        if (!Has(offset, 4)) {
+            m_bad = true;
+            return 0;
+        }
+        const std::uint8_t* p = m_data + offset;
+        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    }
+    std::int32_t I32(std::size_t offset) { return static_cast<std::int32_t>(U32(offset)); }
+    std::uint16_t U16(std::size_t offset)
+    {
+        if (!Has(offset, 2)) {
+            m_bad = true;
+            return 0;
+        }
+        return std::uint16_t(m_data[offset] | m_data[offset + 1] << 8);
+    }
+    std::int16_t I16(std::size_t offset) { return static_cast<std::int16_t>(U16(offset)); }
+    std::uint8_t U8(std::size_t offset)
+    {
+        if (!Has(offset, 1)) {
+            m_bad = true;
+            return 0;
+        }
+        return m_data[offset];
+    }
+    float F32(std::size_t offset)
+    {
+        const std::uint32_t bits = U32(offset);
+        float f = 0;
+        std::memcpy(&f, &bits, 4);
+        return std::isfinite(f) ? f : 0.0f;
+    }
+    const std::uint8_t* Ptr(std::size_t offset) const { return m_data + offset; }
+    std::size_t Size() const { return m_size; }
+    bool Bad() const { return m_bad; }
+    void MarkBad() { m_bad = true; }
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    bool m_bad = false;
+};
+
+COLORREF Colour(std::uint32_t v)
+{
+    return v & 0xFFFFFF;
+}
+
+struct LogPen {
+    int style = PS_SOLID;
+    double width = 0; // logical units; 0 is one pixel
+    COLORREF colour = 0;
+    bool extended = false;
+    bool cosmetic = true;
+};
+
+struct LogFont {
+    double height = -12; // logical units; negative: the em, positive: the cell
+    int escapement = 0;  // tenths of a degree
+    int weight = 400;
+    bool italic = false;
+    bool underline = false;
+    bool strikeout = false;
+    int charset = 0;
+    QString face;
+};
+
+struct GdiObject {
+    enum Kind { None, Pen, Brush, Font, Other } kind = None;
+    LogPen pen;
+    DcBrush brush;
+    LogFont font;
+};
+
+// What SaveDC keeps.
+struct State {
+    int mapMode = MM_TEXT;
+    QPointF windowOrg{0, 0};
+    QSizeF windowExt{1, 1};
+    QPointF viewportOrg{0, 0};
+    QSizeF viewportExt{1, 1};
+    QTransform world;
+    LogPen pen;
+    DcBrush brush = DcBrush::Solid(0xFFFFFF);
+    LogFont font;
+    int rop2 = R2_COPYPEN;
+    int fillMode = ALTERNATE;
+    int bkMode = OPAQUE;
+    COLORREF bkColour = 0xFFFFFF;
+    COLORREF textColour = 0;
+    int textAlign = 0;
+    int stretchMode = BLACKONWHITE;
+    std::optional<QRect> clip; // device pixels
+    QPointF current{0, 0};     // logical
+};
+
+int CodePageOfCharset(int charset)
+{
+    switch (charset) {
+    case 128: return 932;
+    case 129: return 949;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    default: return kAnsiCodePage;
+    }
+}
+
+class Player {
+public:
+    Player(CDeviceContext& dc, QTransform deviceMap, QSizeF metricPixelsPerMm)
+        : m_dc(dc), m_deviceMap(deviceMap), m_pxPerMm(metricPixelsPerMm)
+    {
+        m_dc.SetStretchBltMode(m_state.stretchMode);
+        Sync();
+    }
+
+    State& S() { return m_state; }
+    std::vector<GdiObject>& Objects() { return m_objects; }
+    bool InPath() const { return m_inPath; }
+
+    // ---- Mapping ----------------------------------------------------------------------------
+    void SetMapMode(int mode)
+    {
+        if (mode < MM_TEXT || mode > MM_ANISOTROPIC)
+            return;
+        m_state.mapMode = mode;
+    }
+    QTransform PageTransform() const
+    {
+        const State& s = m_state;
+        double sx = 1, sy = 1;
+        switch (s.mapMode) {
+        case MM_TEXT: break;
+        case MM_LOMETRIC: sx = m_pxPerMm.width() / 10; sy = -m_pxPerMm.height() / 10; break;
+        case MM_HIMETRIC: sx = m_pxPerMm.width() / 100; sy = -m_pxPerMm.height() / 100; break;
+        case MM_LOENGLISH: sx = m_pxPerMm.width() * 0.254; sy = -m_pxPerMm.height() * 0.254; break;
+        case MM_HIENGLISH: sx = m_pxPerMm.width() * 0.0254; sy = -m_pxPerMm.height() * 0.0254; break;
+        case MM_TWIPS: sx = m_pxPerMm.width() * 25.4 / 1440; sy = -m_pxPerMm.height() * 25.4 / 1440; break;
+        default:
+            sx = s.windowExt.width() != 0 ? s.viewportExt.width() / s.windowExt.width() : 1;
+            sy = s.windowExt.height() != 0 ? s.viewportExt.height() / s.windowExt.height() : 1;
+            if (s.mapMode == MM_ISOTROPIC) {
+                // One scale for both axes, the smaller, keeping each axis's direction.
+                const double m = std::min(std::abs(sx), std::abs(sy));
+                sx = sx < 0 ? -m : m;
+                sy = sy < 0 ? -m : m;
+            }
+            break;
+        }
+        // (p - windowOrg) * scale + viewportOrg
+        return QTransform(sx, 0, 0, sy, s.viewportOrg.x() - s.windowOrg.x() * sx,
+                          s.viewportOrg.y() - s.windowOrg.y() * sy);
+    }
+    QTransform Full() const { return m_state.world * PageTransform() * m_deviceMap; }
+    QPointF Map(double x, double y) const { return Full().map(QPointF(x, y)); }
+    POINT Dev(double x, double y) const
+    {
+        const QPointF p = Map(x, y);
+        return POINT{ClampCoord(p.x()), ClampCoord(p.y())};
+    }
+    double Scale() const
+    {
+        const QTransform t = Full();
+        return std::sqrt(std::abs(t.determinant()));
+    }
+    bool AxisAligned() const
+    {
+        const QTransform t = Full();
+        return t.m12() == 0 && t.m21() == 0;
+    }
+
+    // ---- Objects ----------------------------------------------------------------------------
+    void Select(const GdiObject& o)
+    {
+        if (o.kind == GdiObject::Pen)
+            m_state.pen = o.pen;
+        else if (o.kind == GdiObject::Brush)
+            m_state.brush = o.brush;
+        else if (o.kind == GdiObject::Font)
+            m_state.font = o.font;
+    }
+    void SelectStock(std::uint32_t index)
+    {
+        GdiObject o;
+        switch (index) {
+        case 0: o.kind = GdiObject::Brush; o.brush = DcBrush::Solid(0xFFFFFF); break;
+        case 1: o.kind = GdiObject::Brush; o.brush = DcBrush::Solid(0xC0C0C0); break;
+        case 2: o.kind = GdiObject::Brush; o.brush = DcBrush::Solid(0x808080); break;
+        case 3: o.kind = GdiObject::Brush; o.brush = DcBrush::Solid(0x404040); break;
+        case 4: o.kind = GdiObject::Brush; o.brush = DcBrush::Solid(0); break;
+        case 5: o.kind = GdiObject::Brush; o.brush = DcBrush::Null(); break;
+        case 6: o.kind = GdiObject::Pen; o.pen.colour = 0xFFFFFF; break;
+        case 7: o.kind = GdiObject::Pen; break;
+        case 8: o.kind = GdiObject::Pen; o.pen.style = PS_NULL; break;
+        case 18: o.kind = GdiObject::Brush; o.brush = DcBrush::Solid(0xFFFFFF); break;
+        case 19: o.kind = GdiObject::Pen; break;
+        default:
+            if (index >= 10 && index <= 17) {
+                o.kind = GdiObject::Font;
+                o.font.face = index == 10 || index == 11 ? QStringLiteral("Courier New") : QStringLiteral("Arial");
+            }
+            break;
+        }
+        Select(o);
+    }
+
+    // ---- State ------------------------------------------------------------------------------
+    bool Save()
+    {
+        if (static_cast<int>(m_saved.size()) >= kMetafileSaveDepth)
+            return false;
+        m_saved.push_back(m_state);
+        return true;
+    }
+    // Relative (negative) or absolute (positive) level, as RestoreDC takes it.
+    void Restore(int level)
+    {
+        const int depth = static_cast<int>(m_saved.size());
+        const int target = level < 0 ? depth + level : level - 1;
+        if (target < 0 || target >= depth)
+            return;
+        m_state = m_saved[static_cast<std::size_t>(target)];
+        m_saved.resize(static_cast<std::size_t>(target));
+        Sync();
+    }
+    void SetClip(const std::optional<QRect>& clip)
+    {
+        m_state.clip = clip;
+        Sync();
+    }
+    void IntersectClip(double l, double t, double r, double b)
+    {
+        const QRect dev = DeviceRect(l, t, r, b);
+        QRect clip = m_state.clip ? m_state.clip->intersected(dev) : dev;
+        if (clip.isEmpty())
+            clip = QRect(0, 0, 0, 0);
+        SetClip(clip);
+    }
+    // The device context follows the clip, raster operation and colours of the state.
+    void Sync()
+    {
+        m_dc.SetROP2(m_state.rop2);
+        m_dc.SetPolyFillMode(m_state.fillMode);
+        m_dc.SetBkMode(m_state.bkMode);
+        m_dc.SetBkColor(m_state.bkColour);
+        m_dc.SetTextColor(m_state.textColour);
+        m_dc.SetStretchBltMode(m_state.stretchMode);
+        if (m_state.clip) {
+            const QRect& c = *m_state.clip;
+            const RECT r{c.left(), c.top(), c.left() + c.width(), c.top() + c.height()};
+            m_dc.SetClipRect(&r);
+        } else {
+            m_dc.SetClipRect(nullptr);
+        }
+    }
+
+    // ---- Drawing ----------------------------------------------------------------------------
+    QRect DeviceRect(double l, double t, double r, double b) const
+    {
+        const QPointF a = Map(l, t), c = Map(r, b);
+        const int x0 = ClampCoord(std::min(a.x(), c.x())), x1 = ClampCoord(std::max(a.x(), c.x()));
+        const int y0 = ClampCoord(std::min(a.y(), c.y())), y1 = ClampCoord(std::max(a.y(), c.y()));
+        return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
+    }
+    void ApplyPen()
+    {
+        const LogPen& p = m_state.pen;
+        const double scaled = p.width * Scale();
+        // Pens of CreatePen scale with the mapping; an extended pen does only when geometric.
+        // Widths far beyond any page are drawn at a width the painter still takes.
+        const int width = p.extended && p.cosmetic ? 1 : std::clamp(ClampCoord(scaled), 1, 1 << 14);
+        m_dc.SelectPen(p.extended ? DcPen::CreateExt(p.style, width, p.colour)
+                                  : DcPen::Create(p.style & PS_STYLE_MASK, width, p.colour));
+        m_dc.SelectBrush(m_state.brush);
+    }
+    void NoPen()
+    {
+        m_dc.SelectPen(DcPen::Create(PS_NULL, 1, 0));
+        m_dc.SelectBrush(m_state.brush);
+    }
+    void NoBrush() { m_dc.SelectBrush(DcBrush::Null()); }
+
+    void MoveTo(double x, double y)
+    {
+        m_state.current = QPointF(x, y);
+        if (m_inPath)
+            m_path.moveTo(Map(x, y));
+    }
+    void LineTo(double x, double y)
+    {
+        if (m_inPath) {
+            if (m_path.elementCount() == 0)
+                m_path.moveTo(Map(m_state.current.x(), m_state.current.y()));
+            m_path.lineTo(Map(x, y));
+        } else {
+            ApplyPen();
+            const POINT a = Dev(m_state.current.x(), m_state.current.y()), b = Dev(x, y);
+            m_dc.MoveTo(a.x, a.y);
+            m_dc.LineTo(b.x, b.y);
+        }
+        m_state.current = QPointF(x, y);
+    }
+    // Points in logical units; `to` continues from the current point.
+    void Poly(const std::vector<QPointF>& pts, bool closed, bool to = false)
+    {
+        std::vector<QPointF> all;
+        if (to)
+            all.push_back(m_state.current);
+        all.insert(all.end(), pts.begin(), pts.end());
+        if (to && !pts.empty())
+            m_state.current = pts.back();
+        if (all.empty())
+            return;
+        if (m_inPath) {
+            if (to && m_path.elementCount() > 0)
+                m_path.lineTo(Map(all[0].x(), all[0].y()));
+            else
+                m_path.moveTo(Map(all[0].x(), all[0].y()));
+            for (std::size_t i = 1; i < all.size(); ++i)
+                m_path.lineTo(Map(all[i].x(), all[i].y()));
+            if (closed)
+                m_path.closeSubpath();
+            return;
+        }
+        std::vector<POINT> dev;
+        dev.reserve(all.size());
+        for (const QPointF& p : all)
+            dev.push_back(Dev(p.x(), p.y()));
+        ApplyPen();
+        if (closed)
+            m_dc.Polygon(dev.data(), static_cast<int>(dev.size()));
+        else
+            m_dc.Polyline(dev.data(), static_cast<int>(dev.size()));
+    }
+    void PolyPoly(const std::vector<QPointF>& pts, const std::vector<int>& counts, bool closed)
+    {
+        if (m_inPath) {
+            std::size_t at = 0;
+            for (int n : counts) {
+                Poly(std::vector<QPointF>(pts.begin() + static_cast<std::ptrdiff_t>(at),
+                                          pts.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(n))),
+                     closed);
+                at += static_cast<std::size_t>(n);
+            }
+            return;
+        }
+        std::vector<POINT> dev;
+        dev.reserve(pts.size());
+        for (const QPointF& p : pts)
+            dev.push_back(Dev(p.x(), p.y()));
+        ApplyPen();
+        if (closed)
+            m_dc.PolyPolygon(dev.data(), counts.data(), static_cast<int>(counts.size()));
+        else
+            m_dc.PolyPolyline(dev.data(), counts.data(), static_cast<int>(counts.size()));
+    }
+    void Bezier(const std::vector<QPointF>& pts, bool to)
+    {
+        // First point then groups of three (or, continuing, groups of three from the current point).
+        QPainterPath path;
+        std::size_t i = 0;
+        if (to) {
+            path.moveTo(m_state.current);
+        } else {
+            if (pts.empty())
+                return;
+            path.moveTo(pts[0]);
+            i = 1;
+        }
+        for (; i + 2 < pts.size(); i += 3)
+            path.cubicTo(pts[i], pts[i + 1], pts[i + 2]);
+        if (to && !pts.empty())
+            m_state.current = path.currentPosition();
+        const QPolygonF flat = path.toSubpathPolygons().value(0);
+        std::vector<QPointF> line(flat.begin(), flat.end());
+        if (to && !line.empty())
+            line.erase(line.begin());
+        Poly(line, false, to);
+    }
+    // Shapes given by a bounding box: drawn directly when the mapping keeps axes, else as polygons.
+    void Rectangle(double l, double t, double r, double b) { BoxShape(false, l, t, r, b); }
+    void Ellipse(double l, double t, double r, double b) { BoxShape(true, l, t, r, b); }
+    void BoxShape(bool ellipse, double l, double t, double r, double b)
+    {
+        if (!m_inPath && AxisAligned()) {
+            const QRect d = DeviceRect(l, t, r, b);
+            ApplyPen();
+            const int x1 = d.left() + d.width(), y1 = d.top() + d.height();
+            if (ellipse)
+                m_dc.Ellipse(d.left(), d.top(), x1, y1);
+            else
+                m_dc.Rectangle(d.left(), d.top(), x1, y1);
+            return;
+        }
+        QPainterPath p;
+        const QRectF box = QRectF(QPointF(l, t), QPointF(r, b)).normalized();
+        if (ellipse)
+            p.addEllipse(box);
+        else
+            p.addRect(box);
+        Shape(p, true);
+    }
+    void RoundRect(double l, double t, double r, double b, double w, double h)
+    {
+        QPainterPath p;
+        p.addRoundedRect(QRectF(QPointF(l, t), QPointF(r, b)).normalized(), std::abs(w) / 2, std::abs(h) / 2);
+        Shape(p, true);
+    }
+    // kind: 0 arc, 1 chord, 2 pie. Counter-clockwise from the start radial to the end radial.
+    void Arc(int kind, double l, double t, double r, double b, QPointF start, QPointF end, bool arcTo = false)
+    {
+        const QRectF box = QRectF(QPointF(l, t), QPointF(r, b)).normalized();
+        if (box.isEmpty())
+            return;
+        const QPointF c = box.center();
+        auto angle = [&](QPointF p) {
+            return std::atan2(-(p.y() - c.y()) * box.width(), (p.x() - c.x()) * box.height()) * 180.0 / M_PI;
+        };
+        const double a1 = angle(start);
+        double sweep = angle(end) - a1;
+        if (sweep <= 0)
+            sweep += 360;
+        QPainterPath p;
+        p.arcMoveTo(box, a1);
+        const QPointF first = p.currentPosition();
+        if (kind == 2) {
+            p = QPainterPath(c);
+            p.lineTo(first);
+        }
+        p.arcTo(box, a1, sweep);
+        if (kind != 0)
+            p.closeSubpath();
+        if (arcTo) {
+            const QPolygonF flat = p.toSubpathPolygons().value(0);
+            Poly(std::vector<QPointF>(flat.begin(), flat.end()), false, true);
+            return;
+        }
+        Shape(p, kind != 0);
+    }
+    // A logical-space outline, mapped and drawn (or added to the path being built).
+    void Shape(const QPainterPath& logical, bool filled)
+    {
+        const QPainterPath dev = Full().map(logical);
+        if (m_inPath) {
+            m_path.addPath(dev);
+            return;
+        }
+        DrawDevicePath(dev, filled, true);
+    }
+    void DrawDevicePath(const QPainterPath& dev, bool fill, bool stroke)
+    {
+        const QList<QPolygonF> polys = dev.toSubpathPolygons();
+        std::vector<POINT> pts;
+        std::vector<int> counts;
+        for (const QPolygonF& poly : polys) {
+            if (poly.isEmpty())
+                continue;
+            for (const QPointF& p : poly)
+                pts.push_back(POINT{ClampCoord(p.x()), ClampCoord(p.y())});
+            counts.push_back(static_cast<int>(poly.size()));
+        }
+        if (counts.empty())
+            return;
+        if (fill) {
+            if (stroke)
+                ApplyPen();
+            else
+                NoPen();
+            m_dc.PolyPolygon(pts.data(), counts.data(), static_cast<int>(counts.size()));
+        } else if (stroke) {
+            ApplyPen();
+            NoBrush();
+            m_dc.PolyPolyline(pts.data(), counts.data(), static_cast<int>(counts.size()));
+        }
+    }
+
+    // ---- Paths ------------------------------------------------------------------------------
+    void BeginPath()
+    {
+        m_inPath = true;
+        m_path = QPainterPath();
+        m_path.setFillRule(m_state.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    }
+    void EndPath() { m_inPath = false; }
+    void CloseFigure()
+    {
+        if (m_inPath)
+            m_path.closeSubpath();
+    }
+    void UsePath(bool fill, bool stroke)
+    {
+        m_inPath = false;
+        DrawDevicePath(m_path, fill, stroke);
+        m_path = QPainterPath();
+    }
+    void ClipToPath()
+    {
+        m_inPath = false;
+        const QRect r = m_path.boundingRect().toAlignedRect();
+        m_path = QPainterPath();
+        SetClip(m_state.clip ? m_state.clip->intersected(r) : r);
+    }
+
+    // ---- Bitmaps ----------------------------------------------------------------------------
+    // Destination in logical units; the source rectangle in the DIB's own coordinates.
+    void Blit(double x, double y, double w, double h, int sx, int sy, int sw, int sh, const PackedDib& dib,
+              DWORD rop, bool rowsFromBottom, std::optional<COLORREF> transparent = std::nullopt)
+    {
+        if (m_inPath)
+            return;
+        const QPointF a = Map(x, y), b = Map(x + w, y + h);
+        int dx = ClampCoord(a.x()), dy = ClampCoord(a.y());
+        int dw = ClampCoord(b.x()) - dx, dh = ClampCoord(b.y()) - dy;
+        if (dw == 0 || dh == 0)
+            return;
+        if (dib.isNull()) {
+            // A blit without a source fills with the brush or a fixed colour.
+            const RECT r{std::min(dx, dx + dw), std::min(dy, dy + dh), std::max(dx, dx + dw), std::max(dy, dy + dh)};
+            if (rop == kPatCopy)
+                m_dc.FillRect(r, m_state.brush);
+            else if (rop == kBlackness)
+                m_dc.FillRect(r, DcBrush::Solid(0));
+            else if (rop == kWhiteness)
+                m_dc.FillRect(r, DcBrush::Solid(0xFFFFFF));
+            else if (rop == kDstInvert) {
+                const int old = m_dc.SetROP2(R2_NOT);
+                m_dc.SelectPen(DcPen::Create(PS_NULL, 1, 0));
+                m_dc.SelectBrush(DcBrush::Solid(0));
+                m_dc.Rectangle(r.left, r.top, r.right + 1, r.bottom + 1);
+                m_dc.SetROP2(old);
+            }
+            return;
+        }
+        // DIB coordinates count rows from the bottom of the picture.
+        const int rows = dib.RowCount();
+        // The DIB calls count source rows from the picture's bottom, the blits from its top.
+        const int fromBottom = rowsFromBottom ? sy : rows - sy - sh;
+        if (transparent) {
+            if (sx == 0 && sy == 0 && sw == dib.Width() && sh == rows)
+                m_dc.StretchDIBitsTransparent(dx, dy, dw, dh, dib, SRCCOPY, nullptr, *transparent);
+            return;
+        }
+        m_dc.StretchDIBits(dx, dy, dw, dh, sx, fromBottom, sw, sh, dib, rop);
+    }
+
+    // ---- Text -------------------------------------------------------------------------------
+    void Text(double x, double y, const QString& text, const std::optional<QRectF>& opaque, bool clipped,
+              const std::vector<double>& dx)
+    {
+        if (m_inPath || text.isEmpty())
+            return;
+        const LogFont& f = m_state.font;
+        const double scale = Scale();
+        double px = std::abs(f.height) * scale;
+        if (px < 0.5)
+            px = f.height == 0 ? 12.0 * scale : 0.5;
+        // Text far taller than any page is drawn at a size the rasteriser can still hold.
+        px = std::min(px, 16384.0);
+        QFont font(f.face.isEmpty() ? QStringLiteral("Arial") : f.face);
+        font.setPixelSize(std::max(1, ClampCoord(px)));
+        font.setWeight(f.weight >= 600 ? QFont::Bold : QFont::Normal);
+        font.setItalic(f.italic);
+        font.setUnderline(f.underline);
+        font.setStrikeOut(f.strikeout);
+        if (f.height > 0) {
+            // A positive height is the cell (ascent plus descent), not the em.
+            const QFontMetricsF m(font);
+            if (m.height() > 0)
+                font.setPixelSize(std::max(1, ClampCoord(px * px / m.height())));
+        }
+        const QFontMetricsF metrics(font);
+        const bool update = m_state.textAlign & TA_UPDATECP;
+        const QPointF origin = update ? m_state.current : QPointF(x, y);
+        const QPointF at = Map(origin.x(), origin.y());
+        double width = 0;
+        if (!dx.empty()) {
+            for (double d : dx)
+                width += d * scale;
+        } else {
+            width = metrics.horizontalAdvance(text);
+        }
+        double left = 0;
+        const int h = m_state.textAlign & TA_CENTER;
+        if (h == TA_CENTER)
+            left = -width / 2;
+        else if (h == TA_RIGHT)
+            left = -width;
+        double base = metrics.ascent();
+        const int v = m_state.textAlign & TA_BASELINE;
+        if (v == TA_BASELINE)
+            base = 0;
+        else if (v == TA_BOTTOM)
+            base = -metrics.descent();
+
+        QPainter& painter = m_dc.Painter();
+        painter.save();
+        if (opaque) {
+            const QRectF r = Full().mapRect(*opaque);
+            painter.fillRect(r, QColor(m_state.bkColour & 0xFF, (m_state.bkColour >> 8) & 0xFF,
+                                       (m_state.bkColour >> 16) & 0xFF));
+            if (clipped)
+                painter.setClipRect(r, Qt::IntersectClip);
+        }
+        painter.translate(at);
+        const double degrees = f.escapement / 10.0;
+        // The escapement turns counter-clockwise as seen on the page.
+        painter.rotate(-degrees);
+        painter.setFont(font);
+        painter.setPen(QColor(m_state.textColour & 0xFF, (m_state.textColour >> 8) & 0xFF,
+                              (m_state.textColour >> 16) & 0xFF));
+        if (m_state.bkMode == OPAQUE && !opaque) {
+            painter.fillRect(QRectF(left, base - metrics.ascent(), width, metrics.height()),
+                             QColor(m_state.bkColour & 0xFF, (m_state.bkColour >> 8) & 0xFF,
+                                    (m_state.bkColour >> 16) & 0xFF));
+        }
+        if (!dx.empty()) {
+            double pos = left;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                painter.drawText(QPointF(pos, base), QString(text[i]));
+                pos += i < static_cast<qsizetype>(dx.size()) ? dx[static_cast<std::size_t>(i)] * scale : 0;
+            }
+        } else {
+            painter.drawText(QPointF(left, base), text);
+        }
+        painter.restore();
+        if (update) {
+            const double advance = scale > 0 ? width / scale : 0;
+            m_state.current.rx() += h == TA_CENTER ? 0 : (h == TA_RIGHT ? -advance : advance);
+        }
+    }
+
+    QPainterPath& Path() { return m_path; }
+
+private:
+    CDeviceContext& m_dc;
+    QTransform m_deviceMap;
+    QSizeF m_pxPerMm;
+    State m_state;
+    std::vector<State> m_saved;
+    std::vector<GdiObject> m_objects;
+    bool m_inPath = false;
+    QPainterPath m_path;
+};
+
+// A DIB carried inside a record: its header (and colour table) and its rows, each of which must
+// lie within the record. Null when they do not, or when the header does not describe the rows.
+PackedDib RecordDib(Reader& r, std::uint32_t offHeader, std::uint32_t headerSize, std::uint32_t offBits,
+                    std::uint32_t bitsSize)
+{
+    if (headerSize < kDibHeaderSize || !r.Has(offHeader, headerSize) || !r.Has(offBits, bitsSize))
+        return {};
+    std::vector<std::uint8_t> block(r.Ptr(offHeader), r.Ptr(offHeader) + headerSize);
+    block.insert(block.end(), r.Ptr(offBits), r.Ptr(offBits) + bitsSize);
+    return PackedDib::FromBytes(std::move(block));
+}
+
+LogFont ReadLogFontW(Reader& r, std::size_t at)
+{
+    LogFont f;
+    f.height = r.I32(at);
+    f.escapement = r.I32(at + 8);
+    f.weight = r.I32(at + 16);
+    f.italic = r.U8(at + 20) != 0;
+    f.underline = r.U8(at + 21) != 0;
+    f.strikeout = r.U8(at + 22) != 0;
+    f.charset = r.U8(at + 23);
+    for (std::size_t i = 0; i < 32 && r.Has(at + 28 + 2 * i, 2); ++i) {
+        const char16_t c = r.U16(at + 28 + 2 * i);
+        if (c == 0)
+            break;
+        f.face += QChar(c);
+    }
+    return f;
+}
+
+// ---- EMF ----------------------------------------------------------------------------------------
+
+enum : std::uint32_t {
+    EMR_HEADER = 1, EMR_POLYBEZIER = 2, EMR_POLYGON = 3, EMR_POLYLINE = 4, EMR_POLYBEZIERTO = 5,
+    EMR_POLYLINETO = 6, EMR_POLYPOLYLINE = 7, EMR_POLYPOLYGON = 8, EMR_SETWINDOWEXTEX = 9,
+    EMR_SETWINDOWORGEX = 10, EMR_SETVIEWPORTEXTEX = 11, EMR_SETVIEWPORTORGEX = 12, EMR_SETBRUSHORGEX = 13,
+    EMR_EOF = 14, EMR_SETMAPMODE = 17, EMR_SETBKMODE = 18, EMR_SETPOLYFILLMODE = 19, EMR_SETROP2 = 20,
+    EMR_SETSTRETCHBLTMODE = 21, EMR_SETTEXTALIGN = 22, EMR_SETTEXTCOLOR = 24, EMR_SETBKCOLOR = 25,
+    EMR_OFFSETCLIPRGN = 26, EMR_MOVETOEX = 27, EMR_EXCLUDECLIPRECT = 29, EMR_INTERSECTCLIPRECT = 30,
+    EMR_SAVEDC = 33, EMR_RESTOREDC = 34, EMR_SETWORLDTRANSFORM = 35, EMR_MODIFYWORLDTRANSFORM = 36,
+    EMR_SELECTOBJECT = 37, EMR_CREATEPEN = 38, EMR_CREATEBRUSHINDIRECT = 39, EMR_DELETEOBJECT = 40,
+    EMR_ELLIPSE = 42, EMR_RECTANGLE = 43, EMR_ROUNDRECT = 44, EMR_ARC = 45, EMR_CHORD = 46, EMR_PIE = 47,
+    EMR_LINETO = 54, EMR_ARCTO = 55, EMR_BEGINPATH = 59, EMR_ENDPATH = 60, EMR_CLOSEFIGURE = 61,
+    EMR_FILLPATH = 62, EMR_STROKEANDFILLPATH = 63, EMR_STROKEPATH = 64, EMR_ABORTPATH = 68,
+    EMR_SELECTCLIPPATH = 67, EMR_EXTSELECTCLIPRGN = 75, EMR_BITBLT = 76, EMR_STRETCHBLT = 77,
+    EMR_SETDIBITSTODEVICE = 80, EMR_STRETCHDIBITS = 81, EMR_EXTCREATEFONTINDIRECTW = 82,
+    EMR_EXTTEXTOUTA = 83, EMR_EXTTEXTOUTW = 84, EMR_POLYBEZIER16 = 85, EMR_POLYGON16 = 86,
+    EMR_POLYLINE16 = 87, EMR_POLYBEZIERTO16 = 88, EMR_POLYLINETO16 = 89, EMR_POLYPOLYLINE16 = 90,
+    EMR_POLYPOLYGON16 = 91, EMR_CREATEDIBPATTERNBRUSHPT = 94, EMR_EXTCREATEPEN = 95,
+    EMR_TRANSPARENTBLT = 116,
+};
+
+constexpr std::uint32_t kEmfStock = 0x80000000u;
+
+class EmfPlayer {
+public:
+    EmfPlayer(Player& p, std::size_t handles) : m_p(p) { m_p.Objects().resize(handles); }
+
+    // False for a record that does not hold what it claims.
+    bool Play(std::uint32_t type, Reader& r)
+    {
+        State& s = m_p.S();
+        switch (type) {
+        case EMR_SETWINDOWEXTEX:
+            s.windowExt = QSizeF(r.I32(8), r.I32(12));
+            break;
+        case EMR_SETWINDOWORGEX:
+            s.windowOrg = QPointF(r.I32(8), r.I32(12));
+            break;
+        case EMR_SETVIEWPORTEXTEX:
+            s.viewportExt = QSizeF(r.I32(8), r.I32(12));
+            break;
+        case EMR_SETVIEWPORTORGEX:
+            s.viewportOrg = QPointF(r.I32(8), r.I32(12));
+            break;
+        case EMR_SETMAPMODE:
+            m_p.SetMapMode(r.I32(8));
+            break;
+        case EMR_SETBKMODE:
+            s.bkMode = r.I32(8) == TRANSPARENT ? TRANSPARENT : OPAQUE;
+            m_p.Sync();
+            break;
+        case EMR_SETPOLYFILLMODE:
+            s.fillMode = r.I32(8) == WINDING ? WINDING : ALTERNATE;
+            m_p.Sync();
+            break;
+        case EMR_SETROP2: {
+            const int rop = r.I32(8);
+            if (rop >= R2_BLACK && rop <= R2_WHITE)
+                s.rop2 = rop;
+            m_p.Sync();
+            break;
+        }
+        case EMR_SETSTRETCHBLTMODE: {
+            const int mode = r.I32(8);
+            if (mode >= BLACKONWHITE && mode <= HALFTONE)
+                s.stretchMode = mode;
+            m_p.Sync();
+            break;
+        }
+        case EMR_SETTEXTALIGN:
+            s.textAlign = r.I32(8);
+            break;
+        case EMR_SETTEXTCOLOR:
+            s.textColour = Colour(r.U32(8));
+            m_p.Sync();
+            break;
+        case EMR_SETBKCOLOR:
+            s.bkColour = Colour(r.U32(8));
+            m_p.Sync();
+            break;
+        case EMR_MOVETOEX:
+            m_p.MoveTo(r.I32(8), r.I32(12));
+            break;
+        case EMR_LINETO:
+            m_p.LineTo(r.I32(8), r.I32(12));
+            break;
+        case EMR_SAVEDC:
+            m_p.Save();
+            break;
+        case EMR_RESTOREDC:
+            m_p.Restore(r.I32(8));
+            break;
+        case EMR_SETWORLDTRANSFORM:
+            s.world = Xform(r, 8);
+            break;
+        case EMR_MODIFYWORLDTRANSFORM: {
+            const QTransform x = Xform(r, 8);
+            const std::uint32_t mode = r.U32(32);
+            if (mode == 1)
+                s.world = QTransform();
+            else if (mode == 2)
+                s.world = x * s.world;
+            else if (mode == 3)
+                s.world = s.world * x;
+            else if (mode == 4)
+                s.world = x;
+            break;
+        }
+        case EMR_INTERSECTCLIPRECT:
+            m_p.IntersectClip(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
+            break;
+        case EMR_EXTSELECTCLIPRGN:
+            // Only the reset (an empty region with RGN_COPY) is played; regions stay unclipped.
+            if (r.U32(8) == 0 && r.U32(12) == 5)
+                m_p.SetClip(std::nullopt);
+            break;
+        case EMR_SELECTOBJECT: {
+            const std::uint32_t h = r.U32(8);
+            if (h & kEmfStock)
+                m_p.SelectStock(h & ~kEmfStock);
+            else if (h >= m_p.Objects().size())
+                return false;
+            else
+                m_p.Select(m_p.Objects()[h]);
+            break;
+        }
+        case EMR_DELETEOBJECT: {
+            const std::uint32_t h = r.U32(8);
+            if (!(h & kEmfStock)) {
+                if (h >= m_p.Objects().size())
+                    return false;
+                m_p.Objects()[h] = GdiObject();
+            }
+            break;
+        }
+        case EMR_CREATEPEN: {
+            GdiObject o;
+            o.kind = GdiObject::Pen;
+            o.pen.style = r.I32(12);
+            o.pen.width = r.I32(16);
+            o.pen.colour = Colour(r.U32(24));
+            if (!Store(r.U32(8), o))
+                return false;
+            break;
+        }
+        case EMR_EXTCREATEPEN: {
+            // Handle, DIB places, then the pen: style, width, brush style, colour, hatch, dashes.
+            GdiObject o;
+            o.kind = GdiObject::Pen;
+            const std::uint32_t style = r.U32(28);
+            o.pen.style = static_cast<int>(style);
+            o.pen.extended = true;
+            o.pen.cosmetic = (style & PS_TYPE_MASK) == PS_COSMETIC;
+            o.pen.width = r.U32(32);
+            o.pen.colour = Colour(r.U32(40));
+            if (!Store(r.U32(8), o))
+                return false;
+            break;
+        }
+        case EMR_CREATEBRUSHINDIRECT: {
+            GdiObject o;
+            o.kind = GdiObject::Brush;
+            const std::uint32_t style = r.U32(12);
+            const COLORREF c = Colour(r.U32(16));
+            o.brush = style == BS_NULL      ? DcBrush::Null()
+                      : style == BS_HATCHED ? DcBrush::Hatched(static_cast<int>(std::min<std::uint32_t>(r.U32(20), HS_DIAGCROSS)), c)
+                                            : DcBrush::Solid(c);
+            if (!Store(r.U32(8), o))
+                return false;
+            break;
+        }
+        case EMR_CREATEDIBPATTERNBRUSHPT: {
+            // Pattern bitmaps are shown as a mid grey of their ink.
+            GdiObject o;
+            o.kind = GdiObject::Brush;
+            o.brush = DcBrush::Solid(0x808080);
+            if (!Store(r.U32(8), o))
+                return false;
+            break;
+        }
+        case EMR_EXTCREATEFONTINDIRECTW: {
+            GdiObject o;
+            o.kind = GdiObject::Font;
+            o.font = ReadLogFontW(r, 12);
+            if (!Store(r.U32(8), o))
+                return false;
+            break;
+        }
+        case EMR_POLYGON:
+        case EMR_POLYLINE:
+        case EMR_POLYBEZIER:
+        case EMR_POLYBEZIERTO:
+        case EMR_POLYLINETO:
+        case EMR_POLYGON16:
+        case EMR_POLYLINE16:
+        case EMR_POLYBEZIER16:
+        case EMR_POLYBEZIERTO16:
+        case EMR_POLYLINETO16: {
+            const bool small = type >= EMR_POLYBEZIER16;
+            std::vector<QPointF> pts;
+            if (!Points(r, r.U32(24), 28, small, pts))
+                return false;
+            const std::uint32_t base = small ? type - EMR_POLYBEZIER16 + EMR_POLYBEZIER : type;
+            if (base == EMR_POLYGON)
+                m_p.Poly(pts, true);
+            else if (base == EMR_POLYLINE)
+                m_p.Poly(pts, false);
+            else if (base == EMR_POLYLINETO)
+                m_p.Poly(pts, false, true);
+            else
+                m_p.Bezier(pts, base == EMR_POLYBEZIERTO);
+            break;
+        }
+        case EMR_POLYPOLYLINE:
+        case EMR_POLYPOLYGON:
+        case EMR_POLYPOLYLINE16:
+        case EMR_POLYPOLYGON16: {
+            const bool small = type >= EMR_POLYPOLYLINE16;
+            const std::uint32_t polys = r.U32(24), total = r.U32(28);
+            if (r.Bad() || !r.Has(32, std::size_t{polys} * 4))
+                return false;
+            std::vector<int> counts;
+            std::uint64_t sum = 0;
+            for (std::uint32_t i = 0; i < polys; ++i) {
+                const std::uint32_t n = r.U32(32 + std::size_t{i} * 4);
+                sum += n;
+                counts.push_back(static_cast<int>(std::min<std::uint32_t>(n, 0x7FFFFFFF)));
+            }
+            if (sum != total)
+                return false;
+            std::vector<QPointF> pts;
+            if (!Points(r, total, 32 + std::size_t{polys} * 4, small, pts))
+                return false;
+            m_p.PolyPoly(pts, counts, type == EMR_POLYPOLYGON || type == EMR_POLYPOLYGON16);
+            break;
+        }
+        case EMR_RECTANGLE:
+            m_p.Rectangle(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
+            break;
+        case EMR_ELLIPSE:
+            m_p.Ellipse(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
+            break;
+        case EMR_ROUNDRECT:
+            m_p.RoundRect(r.I32(8), r.I32(12), r.I32(16), r.I32(20), r.I32(24), r.I32(28));
+            break;
+        case EMR_ARC:
+        case EMR_CHORD:
+        case EMR_PIE:
+        case EMR_ARCTO:
+            m_p.Arc(type == EMR_CHORD ? 1 : type == EMR_PIE ? 2 : 0, r.I32(8), r.I32(12), r.I32(16), r.I32(20),
+                    QPointF(r.I32(24), r.I32(28)), QPointF(r.I32(32), r.I32(36)), type == EMR_ARCTO);
+            break;
+        case EMR_BEGINPATH:
+            m_p.BeginPath();
+            break;
+        case EMR_ENDPATH:
+            m_p.EndPath();
+            break;
+        case EMR_ABORTPATH:
+            m_p.EndPath();
+            m_p.Path() = QPainterPath();
+            break;
+        case EMR_CLOSEFIGURE:
+            m_p.CloseFigure();
+            break;
+        case EMR_FILLPATH:
+            m_p.UsePath(true, false);
+            break;
+        case EMR_STROKEANDFILLPATH:
+            m_p.UsePath(true, true);
+            break;
+        case EMR_STROKEPATH:
+            m_p.UsePath(false, true);
+            break;
+        case EMR_SELECTCLIPPATH:
+            m_p.ClipToPath();
+            break;
+        case EMR_STRETCHDIBITS: {
+            const PackedDib dib = RecordDib(r, r.U32(48), r.U32(52), r.U32(56), r.U32(60));
+            if (dib.isNull())
+                return false;
+            m_p.Blit(r.I32(24), r.I32(28), r.I32(72), r.I32(76), r.I32(32), r.I32(36), r.I32(40), r.I32(44), dib,
+                     r.U32(68), true);
+            break;
+        }
+        case EMR_SETDIBITSTODEVICE: {
+            const PackedDib dib = RecordDib(r, r.U32(48), r.U32(52), r.U32(56), r.U32(60));
+            if (dib.isNull())
+                return false;
+            const int w = r.I32(40), h = r.I32(44);
+            m_p.Blit(r.I32(24), r.I32(28), w, h, r.I32(32), r.I32(36), w, h, dib, SRCCOPY, true);
+            break;
+        }
+        case EMR_BITBLT:
+        case EMR_STRETCHBLT:
+        case EMR_TRANSPARENTBLT: {
+            const std::uint32_t cbBmi = r.U32(88);
+            PackedDib dib;
+            if (cbBmi != 0) {
+                dib = RecordDib(r, r.U32(84), cbBmi, r.U32(92), r.U32(96));
+                if (dib.isNull())
+                    return false;
+            }
+            const int w = r.I32(32), h = r.I32(36);
+            const bool stretch = type != EMR_BITBLT;
+            const int sw = stretch ? r.I32(100) : w, sh = stretch ? r.I32(104) : h;
+            if (type == EMR_TRANSPARENTBLT)
+                m_p.Blit(r.I32(24), r.I32(28), w, h, r.I32(44), r.I32(48), sw, sh, dib, SRCCOPY, false, Colour(r.U32(40)));
+            else
+                m_p.Blit(r.I32(24), r.I32(28), w, h, r.I32(44), r.I32(48), sw, sh, dib, r.U32(40), false);
+            break;
+        }
+        case EMR_EXTTEXTOUTA:
+        case EMR_EXTTEXTOUTW: {
+            // Bounds, graphics mode, scales, then the text: reference point, count, string offset,
+            // options, rectangle, offset of the advances.
+            const double x = r.I32(36), y = r.I32(40);
+            const std::uint32_t n = r.U32(44), off = r.U32(48), options = r.U32(52);
+            const std::uint32_t offDx = r.U32(72);
+            const std::size_t bytes = std::size_t{n} * (type == EMR_EXTTEXTOUTW ? 2 : 1);
+            if (r.Bad() || !r.Has(off, bytes))
+                return false;
+            QString text;
+            if (type == EMR_EXTTEXTOUTW)
+                for (std::uint32_t i = 0; i < n; ++i)
+                    text += QChar(r.U16(off + std::size_t{i} * 2));
+            else
+                text = ConvertFromCodePage(CodePageOfCharset(m_p.S().font.charset),
+                                           QByteArrayView(reinterpret_cast<const char*>(r.Ptr(off)), qsizetype(n)));
+            std::vector<double> dx;
+            if (offDx != 0 && r.Has(offDx, std::size_t{n} * 4))
+                for (std::uint32_t i = 0; i < n; ++i)
+                    dx.push_back(r.I32(offDx + std::size_t{i} * 4));
+            std::optional<QRectF> opaque;
+            if (options & 2)
+                opaque = QRectF(QPointF(r.I32(56), r.I32(60)), QPointF(r.I32(64), r.I32(68)));
+            m_p.Text(x, y, text, opaque, options & 4, dx);
+            break;
+        }
+        default:
+            break; // skipped by its size
+        }
+        return !r.Bad();
+    }
+
+private:
+    bool Store(std::uint32_t h, const GdiObject& o)
+    {
+        if (h == 0 || h >= m_p.Objects().size())
+            return false;
+        m_p.Objects()[h] = o;
+        return true;
+    }
+    static QTransform Xform(Reader& r, std::size_t at)
+    {
+        return QTransform(r.F32(at), r.F32(at + 4), r.F32(at + 8), r.F32(at + 12), r.F32(at + 16), r.F32(at + 20));
+    }
+    static bool Points(Reader& r, std::uint32_t count, std::size_t at, bool small, std::vector<QPointF>& out)
+    {
+        const std::size_t each = small ? 4 : 8;
+        if (r.Bad() || count > r.Size() / each || !r.Has(at, std::size_t{count} * each))
+            return false;
+        out.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::size_t p = at + std::size_t{i} * each;
+            out.emplace_back(small ? r.I16(p) : r.I32(p), small ? r.I16(p + 2) : r.I32(p + 4));
+        }
+        return true;
+    }
+
+    Player& m_p;
+};
+
+// ---- WMF ----------------------------------------------------------------------------------------
+
+enum : std::uint16_t {
+    META_EOF = 0x0000, META_SAVEDC = 0x001E, META_SETBKMODE = 0x0102, META_SETMAPMODE = 0x0103,
+    META_SETROP2 = 0x0104, META_SETPOLYFILLMODE = 0x0106, META_SETSTRETCHBLTMODE = 0x0107,
+    META_RESTOREDC = 0x0127, META_SELECTOBJECT = 0x012D, META_SETTEXTALIGN = 0x012E,
+    META_DELETEOBJECT = 0x01F0, META_SETBKCOLOR = 0x0201, META_SETTEXTCOLOR = 0x0209,
+    META_SETWINDOWORG = 0x020B, META_SETWINDOWEXT = 0x020C, META_SETVIEWPORTORG = 0x020D,
+    META_SETVIEWPORTEXT = 0x020E, META_OFFSETWINDOWORG = 0x020F, META_OFFSETVIEWPORTORG = 0x0211,
+    META_LINETO = 0x0213, META_MOVETO = 0x0214, META_EXCLUDECLIPRECT = 0x0415, META_INTERSECTCLIPRECT = 0x0416,
+    META_ELLIPSE = 0x0418, META_RECTANGLE = 0x041B, META_POLYGON = 0x0324, META_POLYLINE = 0x0325,
+    META_TEXTOUT = 0x0521, META_POLYPOLYGON = 0x0538, META_ROUNDRECT = 0x061C, META_PATBLT = 0x061D,
+    META_ARC = 0x0817, META_PIE = 0x081A, META_CHORD = 0x0830, META_DIBBITBLT = 0x0940,
+    META_EXTTEXTOUT = 0x0A32, META_DIBSTRETCHBLT = 0x0B41, META_SETDIBTODEV = 0x0D33,
+    META_STRETCHDIB = 0x0F43, META_CREATEPENINDIRECT = 0x02FA, META_CREATEFONTINDIRECT = 0x02FB,
+    META_CREATEBRUSHINDIRECT = 0x02FC, META_CREATEPALETTE = 0x00F7, META_CREATEPATTERNBRUSH = 0x01F9,
+    META_DIBCREATEPATTERNBRUSH = 0x0142, META_CREATEREGION = 0x06FF,
+};
+
+class WmfPlayer {
+public:
+    WmfPlayer(Player& p, std::size_t objects) : m_p(p) { m_p.Objects().resize(objects); }
+
+    // r covers the whole record; parameters start at byte 6.
+    bool Play(std::uint16_t function, Reader& r)
+    {
+        State& s = m_p.S();
+        auto P = [&](int i) { return static_cast<double>(r.I16(6 + std::size_t(i) * 2)); };
+        auto U = [&](int i) { return r.U16(6 + std::size_t(i) * 2); };
+        auto C = [&](int i) { return Colour(std::uint32_t(U(i)) | std::uint32_t(U(i + 1)) << 16); };
+        switch (function) {
+        case META_SETWINDOWORG:
+            s.windowOrg = QPointF(P(1), P(0));
+            break;
+        case META_SETWINDOWEXT:
+            s.windowExt = QSizeF(P(1), P(0));
+            break;
+        case META_SETVIEWPORTORG:
+            s.viewportOrg = QPointF(P(1), P(0));
+            break;
+        case META_SETVIEWPORTEXT:
+            s.viewportExt = QSizeF(P(1), P(0));
+            break;
+        case META_OFFSETWINDOWORG:
+            s.windowOrg += QPointF(P(1), P(0));
+            break;
+        case META_OFFSETVIEWPORTORG:
+            s.viewportOrg += QPointF(P(1), P(0));
+            break;
+        case META_SETMAPMODE:
+            m_p.SetMapMode(U(0));
+            break;
+        case META_SETBKMODE:
+            s.bkMode = U(0) == TRANSPARENT ? TRANSPARENT : OPAQUE;
+            m_p.Sync();
+            break;
+        case META_SETPOLYFILLMODE:
+            s.fillMode = U(0) == WINDING ? WINDING : ALTERNATE;
+            m_p.Sync();
+            break;
+        case META_SETROP2:
+            if (U(0) >= R2_BLACK && U(0) <= R2_WHITE)
+                s.rop2 = U(0);
+            m_p.Sync();
+            break;
+        case META_SETSTRETCHBLTMODE:
+            if (U(0) >= BLACKONWHITE && U(0) <= HALFTONE)
+                s.stretchMode = U(0);
+            m_p.Sync();
+            break;
+        case META_SETTEXTALIGN:
+            s.textAlign = U(0);
+            break;
+        case META_SETTEXTCOLOR:
+            s.textColour = C(0);
+            m_p.Sync();
+            break;
+        case META_SETBKCOLOR:
+            s.bkColour = C(0);
+            m_p.Sync();
+            break;
+        case META_SAVEDC:
+            m_p.Save();
+            break;
+        case META_RESTOREDC:
+            m_p.Restore(static_cast<std::int16_t>(U(0)));
+            break;
+        case META_INTERSECTCLIPRECT:
+            m_p.IntersectClip(P(3), P(2), P(1), P(0));
+            break;
+        case META_MOVETO:
+            m_p.MoveTo(P(1), P(0));
+            break;
+        case META_LINETO:
+            m_p.LineTo(P(1), P(0));
+            break;
+        case META_RECTANGLE:
+            m_p.Rectangle(P(3), P(2), P(1), P(0));
+            break;
+        case META_ELLIPSE:
+            m_p.Ellipse(P(3), P(2), P(1), P(0));
+            break;
+        case META_ROUNDRECT:
+            m_p.RoundRect(P(5), P(4), P(3), P(2), P(1), P(0));
+            break;
+        case META_ARC:
+        case META_CHORD:
+        case META_PIE:
+            m_p.Arc(function == META_CHORD ? 1 : function == META_PIE ? 2 : 0, P(7), P(6), P(5), P(4),
+                    QPointF(P(3), P(2)), QPointF(P(1), P(0)));
+            break;
+        case META_POLYGON:
+        case META_POLYLINE: {
+            std::vector<QPointF> pts;
+            if (!Points(r, 8, U(0), pts))
+                return false;
+            m_p.Poly(pts, function == META_POLYGON);
+            break;
+        }
+        case META_POLYPOLYGON: {
+            const std::uint16_t polys = U(0);
+            if (!r.Has(8, std::size_t{polys} * 2))
+                return false;
+            std::vector<int> counts;
+            std::size_t total = 0;
+            for (int i = 0; i < polys; ++i) {
+                counts.push_back(U(1 + i));
+                total += counts.back();
+            }
+            std::vector<QPointF> pts;
+            if (!Points(r, 8 + std::size_t{polys} * 2, total, pts))
+                return false;
+            m_p.PolyPoly(pts, counts, true);
+            break;
+        }
+        case META_SELECTOBJECT: {
+            const std::uint16_t i = U(0);
+            if (i >= m_p.Objects().size())
+                return false;
+            m_p.Select(m_p.Objects()[i]);
+            break;
+        }
+        case META_DELETEOBJECT: {
+            const std::uint16_t i = U(0);
+            if (i >= m_p.Objects().size())
+                return false;
+            m_p.Objects()[i] = GdiObject();
+            break;
+        }
+        case META_CREATEPENINDIRECT: {
+            GdiObject o;
+            o.kind = GdiObject::Pen;
+            o.pen.style = U(0);
+            o.pen.width = P(1);
+            o.pen.colour = C(3);
+            return Store(o) && !r.Bad();
+        }
+        case META_CREATEBRUSHINDIRECT: {
+            GdiObject o;
+            o.kind = GdiObject::Brush;
+            const int style = U(0);
+            o.brush = style == BS_NULL      ? DcBrush::Null()
+                      : style == BS_HATCHED ? DcBrush::Hatched(std::min<int>(U(3), HS_DIAGCROSS), C(1))
+                                            : DcBrush::Solid(C(1));
+            return Store(o) && !r.Bad();
+        }
+        case META_CREATEFONTINDIRECT: {
+            GdiObject o;
+            o.kind = GdiObject::Font;
+            o.font.height = P(0);
+            o.font.escapement = static_cast<int>(P(2));
+            o.font.weight = static_cast<int>(P(4));
+            o.font.italic = r.U8(16) != 0;
+            o.font.underline = r.U8(17) != 0;
+            o.font.strikeout = r.U8(18) != 0;
+            o.font.charset = r.U8(19);
+            QByteArray face;
+            for (std::size_t i = 24; i < 24 + 32 && r.Has(i, 1) && r.U8(i) != 0; ++i)
+                face.append(static_cast<char>(r.U8(i)));
+            o.font.face = ConvertFromCodePage(CodePageOfCharset(o.font.charset), face);
+            return Store(o) && !r.Bad();
+        }
+        case META_CREATEPALETTE:
+        case META_CREATEPATTERNBRUSH:
+        case META_DIBCREATEPATTERNBRUSH:
+        case META_CREATEREGION: {
+            // Objects that take a slot; patterns show as a mid grey, regions and palettes do nothing.
+            GdiObject o;
+            o.kind = function == META_CREATEPALETTE || function == META_CREATEREGION ? GdiObject::Other
+                                                                                     : GdiObject::Brush;
+            o.brush = DcBrush::Solid(0x808080);
+            return Store(o);
+        }
+        case META_TEXTOUT: {
+            const std::uint16_t n = U(0);
+            const std::size_t padded = (std::size_t{n} + 1) & ~std::size_t{1};
+            if (!r.Has(8, padded + 4))
+                return false;
+            const QString text = Ansi(r, 8, n);
+            m_p.Text(r.I16(8 + padded + 2), r.I16(8 + padded), text, std::nullopt, false, {});
+            break;
+        }
+        case META_EXTTEXTOUT: {
+            const double y = P(0), x = P(1);
+            const std::uint16_t n = U(2), options = U(3);
+            std::size_t at = 14;
+            std::optional<QRectF> rect;
+            if (options & 6) {
+                rect = QRectF(QPointF(r.I16(at), r.I16(at + 2)), QPointF(r.I16(at + 4), r.I16(at + 6)));
+                at += 8;
+            }
+            if (!r.Has(at, n))
+                return false;
+            const QString text = Ansi(r, at, n);
+            at += (std::size_t{n} + 1) & ~std::size_t{1};
+            std::vector<double> dx;
+            if (r.Has(at, std::size_t{n} * 2))
+                for (std::size_t i = 0; i < n; ++i)
+                    dx.push_back(r.I16(at + i * 2));
+            m_p.Text(x, y, text, (options & 2) ? rect : std::nullopt, options & 4, dx);
+            break;
+        }
+        case META_PATBLT: {
+            const DWORD rop = std::uint32_t(U(0)) | std::uint32_t(U(1)) << 16;
+            m_p.Blit(P(5), P(4), P(3), P(2), 0, 0, 0, 0, PackedDib(), rop, false);
+            break;
+        }
+        case META_STRETCHDIB: {
+            const DWORD rop = std::uint32_t(U(0)) | std::uint32_t(U(1)) << 16;
+            const PackedDib dib = Dib(r, 6 + 11 * 2);
+            if (dib.isNull())
+                return false;
+            m_p.Blit(P(10), P(9), P(8), P(7), static_cast<int>(P(6)), static_cast<int>(P(5)), static_cast<int>(P(4)),
+                     static_cast<int>(P(3)), dib, rop, true);
+            break;
+        }
+        case META_DIBSTRETCHBLT:
+        case META_DIBBITBLT: {
+            const bool stretch = function == META_DIBSTRETCHBLT;
+            const int params = stretch ? 10 : 8;
+            const DWORD rop = std::uint32_t(U(0)) | std::uint32_t(U(1)) << 16;
+            // Without a bitmap the record holds one reserved word more and blits the brush.
+            const std::size_t words = (r.Size() - 6) / 2;
+            const int skip = words == std::size_t(params) + 1 ? 1 : 0;
+            auto Q = [&](int i) { return P(i + skip); };
+            const double dx = Q(params - 1), dy = Q(params - 2), dw = Q(params - 3), dh = Q(params - 4);
+            const int sx = static_cast<int>(Q(stretch ? 5 : 3)), sy = static_cast<int>(Q(stretch ? 4 : 2));
+            const int sw = stretch ? static_cast<int>(Q(3)) : static_cast<int>(dw);
+            const int sh = stretch ? static_cast<int>(Q(2)) : static_cast<int>(dh);
+            if (skip) {
+                m_p.Blit(dx, dy, dw, dh, 0, 0, 0, 0, PackedDib(), rop, false);
+                break;
+            }
+            const PackedDib dib = Dib(r, 6 + std::size_t(params) * 2);
+            if (dib.isNull())
+                return false;
+            m_p.Blit(dx, dy, dw, dh, sx, sy, sw, sh, dib, rop, false);
+            break;
+        }
+        case META_SETDIBTODEV: {
+            const PackedDib dib = Dib(r, 6 + 9 * 2);
+            if (dib.isNull())
+                return false;
+            const double w = P(6), h = P(5);
+            m_p.Blit(P(8), P(7), w, h, static_cast<int>(P(4)), static_cast<int>(P(3)), static_cast<int>(w),
+                     static_cast<int>(h), dib, SRCCOPY, true);
+            break;
+        }
+        default:
+            break;
+        }
+        return !r.Bad();
+    }
+
+private:
+    // New objects take the lowest free slot of the table.
+    bool Store(const GdiObject& o)
+    {
+        for (GdiObject& slot : m_p.Objects())
+            if (slot.kind == GdiObject::None) {
+                slot = o;
+                return true;
+            }
+        return false;
+    }
+    QString Ansi(Reader& r, std::size_t at, std::size_t n)
+    {
+        return ConvertFromCodePage(CodePageOfCharset(m_p.S().font.charset),
+                                   QByteArrayView(reinterpret_cast<const char*>(r.Ptr(at)), qsizetype(n)));
+    }
+    static PackedDib Dib(Reader& r, std::size_t at)
+    {
+        if (!r.Has(at, kDibHeaderSize))
+            return {};
+        return PackedDib::FromBytes(r.Ptr(at), r.Size() - at);
+    }
+    static bool Points(Reader& r, std::size_t at, std::size_t count, std::vector<QPointF>& out)
+    {
+        if (count > r.Size() / 4 || !r.Has(at, count * 4))
+            return false;
+        for (std::size_t i = 0; i < count; ++i)
+            out.emplace_back(r.I16(at + i * 4), r.I16(at + i * 4 + 2));
+        return true;
+    }
+
+    Player& m_p;
+};
+
+std::uint32_t Le32(std::span<const std::uint8_t> d, std::size_t at)
+{
+    return std::uint32_t(d[at]) | std::uint32_t(d[at + 1]) << 8 | std::uint32_t(d[at + 2]) << 16 |
+           std::uint32_t(d[at + 3]) << 24;
+}
+
+std::int32_t SLe32(std::span<const std::uint8_t> d, std::size_t at)
+{
+    return static_cast<std::int32_t>(Le32(d, at));
+}
+
+} // namespace
+
+PlayResult PlayEmf(CDeviceContext& dc, std::span<const std::uint8_t> emf, const QRect& target)
+{
+    constexpr std::size_t kHeader = 88;
+    if (emf.size() < kHeader)
+        return PlayResult::Truncated;
+    if (Le32(emf, 0) != EMR_HEADER)
+        return PlayResult::BadRecord;
+    // Frame (0.01 mm) in reference pixels, mapped onto the target.
+    const double devPxX = SLe32(emf, 72), devPxY = SLe32(emf, 76);
+    const double devMmX = SLe32(emf, 80), devMmY = SLe32(emf, 84);
+    const double pxPerMmX = devPxX > 0 && devMmX > 0 ? devPxX / devMmX : 96 / 25.4;
+    const double pxPerMmY = devPxY > 0 && devMmY > 0 ? devPxY / devMmY : 96 / 25.4;
+    const double fl = SLe32(emf, 24) / 100.0 * pxPerMmX, ft = SLe32(emf, 28) / 100.0 * pxPerMmY;
+    const double fr = SLe32(emf, 32) / 100.0 * pxPerMmX, fb = SLe32(emf, 36) / 100.0 * pxPerMmY;
+    if (!(fr > fl) || !(fb > ft))
+        return PlayResult::BadRecord;
+    const double sx = target.width() / (fr - fl), sy = target.height() / (fb - ft);
+    const QTransform toTarget(sx, 0, 0, sy, target.left() - fl * sx, target.top() - ft * sy);
+    const std::size_t handles = std::uint16_t(emf[56] | emf[57] << 8);
+
+    Player player(dc, toTarget, QSizeF(pxPerMmX, pxPerMmY));
+    EmfPlayer records(player, std::max<std::size_t>(handles, 1));
+    std::size_t at = 0;
+    while (at + 8 <= emf.size()) {
+        const std::uint32_t type = Le32(emf, at), size = Le32(emf, at + 4);
+        if (size > emf.size() - at)
+            return PlayResult::Truncated;
+        if (size < 8 || size % 4 != 0)
+            return PlayResult::BadRecord;
+        if (type == EMR_EOF)
+            return PlayResult::Complete;
+        Reader r(emf.data() + at, size);
+        if (at > 0 && !records.Play(type, r))
+            return PlayResult::BadRecord;
+        at += size;
+    }
+    return PlayResult::Truncated;
+}
+
+PlayResult PlayWmf(CDeviceContext& dc, std::span<const std::uint8_t> wmf, QPoint windowOrg, QSize windowExt,
+             QPoint viewportOrg, QSize viewportExt)
+{
+    constexpr std::size_t kHeader = 18;
+    if (wmf.size() < kHeader)
+        return PlayResult::Truncated;
+    const std::size_t headerWords = std::uint16_t(wmf[2] | wmf[3] << 8);
+    const std::size_t objects = std::uint16_t(wmf[10] | wmf[11] << 8);
+    std::size_t at = headerWords * 2;
+    if (at < kHeader || at > wmf.size())
+        return PlayResult::BadRecord;
+
+    Player player(dc, QTransform(), QSizeF(96 / 25.4, 96 / 25.4));
+    State& s = player.S();
+    s.mapMode = MM_ANISOTROPIC;
+    s.windowOrg = windowOrg;
+    s.windowExt = windowExt;
+    s.viewportOrg = viewportOrg;
+    s.viewportExt = viewportExt;
+    WmfPlayer records(player, objects);
+    while (at + 6 <= wmf.size()) {
+        const std::uint64_t size = std::uint64_t{Le32(wmf, at)} * 2;
+        const std::uint16_t function = std::uint16_t(wmf[at + 4] | wmf[at + 5] << 8);
+        if (function == META_EOF)
+            return PlayResult::Complete;
+        if (size > wmf.size() - at)
+            return PlayResult::Truncated;
+        if (size < 6)
+            return PlayResult::BadRecord;
+        Reader r(wmf.data() + at, static_cast<std::size_t>(size));
+        if (!records.Play(function, r))
+            return PlayResult::BadRecord;
+        at += static_cast<std::size_t>(size);
+    }
+    return PlayResult::Truncated;
+}
+
+} // namespace qx::readers

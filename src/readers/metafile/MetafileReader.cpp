@@ -1,0 +1,275 @@
+#include "readers/metafile/MetafileReader.h"
+
+#include "model/MemoryBudget.h"
+#include "model/ParserInterface.h"
+#include "model/RecordFormat.h"
+#include "model/Zuvezed.h"
+#include "platform/DeviceContext.h"
+#include "platform/PackedDib.h"
+#include "readers/metafile/MetafilePlayer.h"
+#include "readers/raster/CalsReader.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <cmath>
+#include <vector>
+
+namespace qx::readers {
+
+namespace {
+
+// The reference device of an enhanced metafile's bounds is taken at 96 dots per inch.
+constexpr double kEmfPixelsPerInch = 96.0;
+
+struct MetafileReaderContext : CReaderContext {
+    explicit MetafileReaderContext(CZuvezed* m) : model(m) {}
+    CZuvezed* model;
+};
+
+std::uint32_t Le32(std::span<const std::uint8_t> d, std::size_t at)
+{
+    return std::uint32_t(d[at]) | std::uint32_t(d[at + 1]) << 8 | std::uint32_t(d[at + 2]) << 16 |
+           std::uint32_t(d[at + 3]) << 24;
+}
+
+std::int16_t Le16(std::span<const std::uint8_t> d, std::size_t at)
+{
+    return static_cast<std::int16_t>(d[at] | d[at + 1] << 8);
+}
+
+using qx::model::READFAILURE;
+using qx::model::ReadFailure;
+
+HRESULT Refuse(READFAILURE* reason, HRESULT hr, ReadFailure cause, const char* text)
+{
+    if (reason)
+        *reason = {cause, QString::fromLatin1(text)};
+    return hr;
+}
+
+// The white page the metafile is played on, or a null image when it may not be made: the 24-bit
+// rows must stay within the page bound of the raster readers and the document's budget.
+QImage WhitePage(std::int64_t width, std::int64_t height, qx::model::CMemoryBudget* budget, READFAILURE* reason)
+{
+    const std::uint64_t stride = qx::DibStride(width, 24);
+    if (stride == 0 || static_cast<std::uint64_t>(height) > kCalsMaxPageBytes / stride) {
+        Refuse(reason, E_OUTOFMEMORY, ReadFailure::OverBound, "picture larger than the bitmap bound");
+        return {};
+    }
+    const std::int64_t bytes = static_cast<std::int64_t>(stride) * height + static_cast<std::int64_t>(kDibHeaderSize);
+    if (budget && !budget->Allows(bytes)) {
+        Refuse(reason, E_OUTOFMEMORY, ReadFailure::Budget, "picture over the document's memory budget");
+        return {};
+    }
+    QImage page(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    if (page.isNull())
+        Refuse(reason, E_OUTOFMEMORY, ReadFailure::OutOfMemory, "no memory for the picture");
+    else
+        page.fill(Qt::white);
+    return page;
+}
+
+// Why a playback stopped early; the page drawn so far is delivered all the same.
+void NotePlayback(PlayResult result, READFAILURE* reason)
+{
+    if (result == PlayResult::Truncated)
+        Refuse(reason, S_OK, ReadFailure::Truncated, "records end before the end of the metafile");
+    else if (result == PlayResult::BadRecord)
+        Refuse(reason, S_OK, ReadFailure::Unsupported, "a record that does not hold what it claims");
+}
+
+// Hands the played page to the sink placed as (0, 0, x2, y2) and ends the document.
+HRESULT Deliver(CParserInterface& sink, const QImage& page, double inchesWide, double inchesHigh, int resolution)
+{
+    qx::PackedDib dib = qx::PackedDib::FromQImage(page.convertToFormat(QImage::Format_BGR888));
+    if (dib.isNull())
+        return E_OUTOFMEMORY;
+    const int x2 = qx::model::ClampToInt(std::trunc(inchesWide * sink.unitsPerInchX));
+    const int y2 = qx::model::ClampToInt(std::trunc(inchesHigh * sink.unitsPerInchY));
+    sink.Bitmap(0, 0, x2, y2, std::move(dib), static_cast<int>(SRCCOPY), 0);
+    sink.EndDocument();
+    sink.resolutionX = resolution;
+    sink.resolutionY = resolution;
+    return S_OK;
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const QString& path, HRESULT& hr)
+{
+    QFile file(path);
+    hr = E_FAIL;
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // A metafile larger than the largest page we would make of it is not played.
+    if (static_cast<std::uint64_t>(file.size()) > kCalsMaxPageBytes) {
+        hr = E_OUTOFMEMORY;
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    hr = S_OK;
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+HRESULT Probe(const QString& path, std::size_t headerSize, bool (*test)(std::span<const std::uint8_t>))
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return E_FAIL;
+    const QByteArray head = file.read(static_cast<qint64>(headerSize));
+    return test({reinterpret_cast<const std::uint8_t*>(head.constData()), static_cast<std::size_t>(head.size())})
+               ? S_OK
+               : E_FAIL;
+}
+
+HRESULT ReadFile(CReaderContext* context, const QString& path,
+                 HRESULT (*read)(CParserInterface&, std::span<const std::uint8_t>, qx::model::CMemoryBudget*,
+                                 READFAILURE*))
+{
+    auto* c = dynamic_cast<MetafileReaderContext*>(context);
+    if (!c)
+        return E_INVALIDARG;
+    HRESULT hr = S_OK;
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(path, hr);
+    // A page that fails to read leaves the model empty; the load judges it by its pages and
+    // names the cause the context keeps.
+    READFAILURE reason;
+    if (hr == S_OK)
+        read(*c->model, bytes, &c->model->Budget(), &reason);
+    else
+        Refuse(&reason, hr, ReadFailure::OverBound, "metafile larger than the bitmap bound");
+    c->Fail(reason);
+    return S_OK;
+}
+
+} // namespace
+
+bool MetafileBitmapSize(std::int64_t w, std::int64_t h, std::int64_t& width, std::int64_t& height)
+{
+    if (w <= 0 || h <= 0)
+        return false;
+    const double s = kMetafileBitmapWidth / static_cast<double>(w);
+    width = static_cast<std::int64_t>(std::trunc(static_cast<double>(w) * s));
+    const double rows = std::trunc(static_cast<double>(h) * s);
+    // A hairline picture still gets one row; a tall one is clamped here and refused by the page bound.
+    height = rows < 1 ? 1 : rows > 4.0e18 ? std::int64_t{4'000'000'000'000'000'000} : static_cast<std::int64_t>(rows);
+    return true;
+}
+
+bool IsEmfHeader(std::span<const std::uint8_t> header)
+{
+    return header.size() >= kEmfHeaderSize && Le32(header, 0) == 1 && Le32(header, 44) == 0x10000;
+}
+
+bool IsPlaceableWmfHeader(std::span<const std::uint8_t> header)
+{
+    return header.size() >= kPlaceableHeaderSize && Le32(header, 0) == kPlaceableKey;
+}
+
+HRESULT ReadEmfImage(CParserInterface& sink, std::span<const std::uint8_t> file, qx::model::CMemoryBudget* budget,
+                     READFAILURE* reason)
+{
+    if (reason)
+        *reason = {};
+    if (file.size() < kEmfHeaderSize)
+        return Refuse(reason, E_FAIL, ReadFailure::Truncated, "file ends inside the header");
+    if (!IsEmfHeader(file))
+        return Refuse(reason, E_FAIL, ReadFailure::Unsupported, "header names no metafile of this kind");
+    const std::int64_t w = std::int64_t{static_cast<std::int32_t>(Le32(file, 16))} - static_cast<std::int32_t>(Le32(file, 8));
+    const std::int64_t h = std::int64_t{static_cast<std::int32_t>(Le32(file, 20))} - static_cast<std::int32_t>(Le32(file, 12));
+    std::int64_t width = 0, height = 0;
+    if (!MetafileBitmapSize(w, h, width, height))
+        return Refuse(reason, E_FAIL, ReadFailure::Unsupported, "picture without width or height");
+    QImage page = WhitePage(width, height, budget, reason);
+    if (page.isNull())
+        return E_OUTOFMEMORY;
+    {
+        qx::CDeviceContext dc(page);
+        dc.SetStretchBltMode(COLORONCOLOR);
+        NotePlayback(PlayEmf(dc, file, QRect(0, 0, page.width(), page.height())), reason);
+    }
+    return Deliver(sink, page, static_cast<double>(w) / kEmfPixelsPerInch, static_cast<double>(h) / kEmfPixelsPerInch,
+                   static_cast<int>(kEmfPixelsPerInch));
+}
+
+HRESULT ReadWmfImage(CParserInterface& sink, std::span<const std::uint8_t> file, qx::model::CMemoryBudget* budget,
+                     READFAILURE* reason)
+{
+    if (reason)
+        *reason = {};
+    if (file.size() < kPlaceableHeaderSize)
+        return Refuse(reason, E_FAIL, ReadFailure::Truncated, "file ends inside the header");
+    if (!IsPlaceableWmfHeader(file))
+        return Refuse(reason, E_FAIL, ReadFailure::Unsupported, "header names no metafile of this kind");
+    const int left = Le16(file, 6), top = Le16(file, 8), right = Le16(file, 10), bottom = Le16(file, 12);
+    const int unitsPerInch = Le16(file, 14) != 0 ? Le16(file, 14) : 96;
+    const std::int64_t w = right - left, h = bottom - top;
+    std::int64_t width = 0, height = 0;
+    if (!MetafileBitmapSize(w, h, width, height))
+        return Refuse(reason, E_FAIL, ReadFailure::Unsupported, "picture without width or height");
+    QImage page = WhitePage(width, height, budget, reason);
+    if (page.isNull())
+        return E_OUTOFMEMORY;
+    {
+        qx::CDeviceContext dc(page);
+        dc.SetStretchBltMode(COLORONCOLOR);
+        NotePlayback(PlayWmf(dc, file.subspan(kPlaceableHeaderSize), QPoint(left, top),
+                QSize(static_cast<int>(w + 1), static_cast<int>(h + 1)), QPoint(0, 0),
+                QSize(page.width(), page.height())), reason);
+    }
+    return Deliver(sink, page, static_cast<double>(w) / unitsPerInch, static_cast<double>(h) / unitsPerInch,
+                   unitsPerInch);
+}
+
+HRESULT OpenEmfReader(ReaderContextPtr& context, CZuvezed* model)
+{
+    return qx::model::OpenReaderContext<MetafileReaderContext>(context, model);
+}
+
+HRESULT ReadEmfFile(CReaderContext* context, const QString& path)
+{
+    return ReadFile(context, path, ReadEmfImage);
+}
+
+HRESULT GetEmfInfo(const QString&, int& pages)
+{
+    pages = 1;
+    return S_OK;
+}
+
+HRESULT CloseEmfReader(ReaderContextPtr& context)
+{
+    return qx::model::CloseReaderContext(context);
+}
+
+HRESULT IsEmfLoadable(const QString& path)
+{
+    return Probe(path, kEmfHeaderSize, IsEmfHeader);
+}
+
+HRESULT OpenWmfReader(ReaderContextPtr& context, CZuvezed* model)
+{
+    return qx::model::OpenReaderContext<MetafileReaderContext>(context, model);
+}
+
+HRESULT ReadWmfFile(CReaderContext* context, const QString& path)
+{
+    return ReadFile(context, path, ReadWmfImage);
+}
+
+HRESULT GetWmfInfo(const QString&, int& pages)
+{
+    pages = 1;
+    return S_OK;
+}
+
+HRESULT CloseWmfReader(ReaderContextPtr& context)
+{
+    return qx::model::CloseReaderContext(context);
+}
+
+HRESULT IsWmfLoadable(const QString& path)
+{
+    return Probe(path, kPlaceableHeaderSize, IsPlaceableWmfHeader);
+}
+
+} // namespace qx::readers
