@@ -373,4 +373,27 @@ TEST_F(MetafileOracle, OutsideConvertersDrawWhatOurRendererDraws)
     }
 }
 
+TEST_F(MetafileOracle, OurMetafileReadersDrawWhatWeWrote)
+{
+    theSettings.TransparentRasterExport = 0;
+    theSettings.StrictTypeDetection = 0;
+    const QString plot = folder.Write("r.plt", "IN;PC1,0,0,0;SP1;PW0.5;PU0,0;PD6000,0,6000,4000,0,4000,0,0;"
+                                               "PU500,3500;PD2500,3500;PU4500,2000;CI800;"
+                                               "PU500,500;RA2500,2500;");
+    CZuvezed model;
+    ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
+    const QImage ours = qx::test::InkMask(qx::test::RenderPageImage(model, 1024.0 / model.GetPage(0).maxX, 4));
+    for (int format : {18, 19}) {
+        const QString out = folder.File(format == 18 ? "r.emf" : "r.wmf");
+        Convert(format, model, out);
+        CZuvezed back;
+        ASSERT_EQ(qx::model::LoadDrawingFile(out, 0, &back, 0), S_OK) << format;
+        ASSERT_EQ(back.GetPagesBuilt(), 1) << format;
+        const QImage theirs = qx::test::InkMask(qx::test::RenderPageImage(back, 1024.0 / back.GetPage(0).maxX, 4));
+        ASSERT_FALSE(theirs.isNull()) << format;
+        EXPECT_GT(qx::test::InkCovered(theirs, ours, 3), 0.9) << format;
+        EXPECT_GT(qx::test::InkCovered(ours, theirs, 3), 0.9) << format;
+    }
+}
+
 } // namespace
