@@ -19,8 +19,9 @@ class DeflateStream
     using Sink = std::function<void(const std::uint8_t*, std::size_t)>;
     // The uncompressed bytes held for one-go compression at most.
     static constexpr std::size_t kHoldLimit = std::size_t{128} << 20;
-    // zlib's default level; libdeflate's level of the same number.
-    static constexpr int kLevel = 1;
+    // The level the writer has always compressed at (zlib's default, 6): files keep their size,
+    // only the compressor is faster.
+    static constexpr int kLevel = 6;
 
     DeflateStream() = default;
     ~DeflateStream();
