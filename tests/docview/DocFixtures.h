@@ -47,20 +47,20 @@ inline QByteArray CalsPage(int width, int height, int dpi)
 // A 24-bit BMP of one colour (0x00RRGGBB).
 inline QByteArray BmpPicture(int width, int height, std::uint32_t rgb)
 {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = 24;
+    BmpLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bitCount = 24;
     const int stride = (width * 3 + 3) / 4 * 4;
-    spec.pixels = QByteArray(stride * height, '\0');
+    layout.pixels = QByteArray(stride * height, '\0');
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            char* px = spec.pixels.data() + y * stride + x * 3;
+            char* px = layout.pixels.data() + y * stride + x * 3;
             px[0] = static_cast<char>(rgb & 0xFF);
             px[1] = static_cast<char>((rgb >> 8) & 0xFF);
             px[2] = static_cast<char>((rgb >> 16) & 0xFF);
         }
-    return MakeBmp(spec);
+    return MakeBmp(layout);
 }
 
 } // namespace qx::test

@@ -9,7 +9,7 @@
 
 namespace qx::test {
 
-struct BmpSpec {
+struct BmpLayout {
     int width = 4;
     int height = 2;          // stored as given: negative for top-down rows
     int bitCount = 24;
@@ -27,7 +27,7 @@ struct BmpSpec {
 inline void Put16(QByteArray& b, int at, std::uint16_t v) { qToLittleEndian(v, b.data() + at); }
 inline void Put32(QByteArray& b, int at, std::uint32_t v) { qToLittleEndian(v, b.data() + at); }
 
-inline QByteArray MakeBmp(const BmpSpec& s)
+inline QByteArray MakeBmp(const BmpLayout& s)
 {
     const bool masksAfter = s.compression == 3 && s.headerSize == 40;
     const int tableAt = 14 + s.headerSize + (masksAfter ? 12 : 0);

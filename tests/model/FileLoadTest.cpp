@@ -15,7 +15,7 @@
 #include <gmock/gmock.h>
 
 using namespace qx::model;
-using qx::test::BmpSpec;
+using qx::test::BmpLayout;
 using qx::test::MakeBmp;
 using qx::test::ReaderOverride;
 using qx::test::TempFolder;
@@ -63,7 +63,7 @@ READERENTRIES FakePagedReader(int& reads, const QString& acceptedPath, int pageC
 
 QString WriteBmp(const TempFolder& dir, const QString& name, int ppm = 11811)
 {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 4;
     s.height = 2;
     s.xPelsPerMeter = s.yPelsPerMeter = ppm;
@@ -277,7 +277,7 @@ TEST(FileLoad, EveryRefusedFileIsNamedOnceAndTheModelKeepsTheFirstCause)
     ASSERT_EQ(m.LoadPage(3, loadedNow), S_OK);
     EXPECT_EQ(prompt.notes, QStringList{path + ": truncated: page 3 cut"});
     // Another file appended: named too, while the model keeps the first cause.
-    BmpSpec cut;
+    BmpLayout cut;
     cut.pixels = QByteArray(3, '\0');
     const QString appended = dir.Write("cut.bmp", MakeBmp(cut));
     ASSERT_EQ(m.ClearPage(10), S_OK);

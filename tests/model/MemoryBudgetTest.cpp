@@ -62,7 +62,7 @@ QByteArray WideRasters()
 // A run-length BMP of 16,000 x 16,000 pixels (256 MB expanded) from a few kilobytes of runs.
 QByteArray HugeRleBmp()
 {
-    qx::test::BmpSpec picture;
+    qx::test::BmpLayout picture;
     picture.width = 16000;
     picture.height = 16000;
     picture.bitCount = 8;

@@ -44,7 +44,7 @@ struct ReaderFiles {
 
 QByteArray BmpGood()
 {
-    qx::test::BmpSpec s;
+    qx::test::BmpLayout s;
     s.width = 4;
     s.height = 2;
     s.pixels = qx::test::Rows24(4, {{0xFF0000, 0, 0, 0xFF}, {0, 0x00FF00, 0, 0}});
@@ -53,7 +53,7 @@ QByteArray BmpGood()
 
 QByteArray BmpHuge()
 {
-    qx::test::BmpSpec s;
+    qx::test::BmpLayout s;
     s.width = 100000;
     s.height = 100000;
     s.pixels = QByteArray(64, '\0');

@@ -484,18 +484,18 @@ TEST(ZuvezedCrop, CropDibCopiesOnlyWhatLiesInsideTheSource)
 TEST(ZuvezedCrop, CroppedBmpPageKeepsTheCutOutOverTheNewPage)
 {
     qx::test::TempFolder dir;
-    qx::test::BmpSpec spec;
-    spec.width = 8;
-    spec.height = 8;
-    spec.bitCount = 8;
-    spec.xPelsPerMeter = spec.yPelsPerMeter = 3937;   // 100 dpi
+    qx::test::BmpLayout layout;
+    layout.width = 8;
+    layout.height = 8;
+    layout.bitCount = 8;
+    layout.xPelsPerMeter = layout.yPelsPerMeter = 3937;   // 100 dpi
     for (int i = 0; i < 256; ++i)
-        spec.palette.push_back(static_cast<std::uint32_t>(i * 0x010101));
+        layout.palette.push_back(static_cast<std::uint32_t>(i * 0x010101));
     // Pixel value = 16 x row from the top + column.
     for (int row = 7; row >= 0; --row)
         for (int x = 0; x < 8; ++x)
-            spec.pixels.append(static_cast<char>(16 * row + x));
-    const QString path = dir.Write(QStringLiteral("scan.bmp"), qx::test::MakeBmp(spec));
+            layout.pixels.append(static_cast<char>(16 * row + x));
+    const QString path = dir.Write(QStringLiteral("scan.bmp"), qx::test::MakeBmp(layout));
     CZuvezed m;
     ASSERT_EQ(LoadDrawingFile(path, 0, &m, 0), S_OK);
     ASSERT_TRUE(m.IsRaster());

@@ -32,7 +32,7 @@ TEST(Qxdump, SmallPlotGivesItsRecordsAndDeviceCalls)
 TEST(Qxdump, RefusedFileIsNamedAndUnknownFileFails)
 {
     qx::test::TempFolder dir;
-    qx::test::BmpSpec s;
+    qx::test::BmpLayout s;
     s.pixels = QByteArray(8, '\0');
     const QString bad = dir.Write(QStringLiteral("cut.bmp"), qx::test::MakeBmp(s));
     const qx::ProcessResult cut = qx::RunProgram(QStringLiteral(QX_BIN_DIR "/qxdump"), {bad});

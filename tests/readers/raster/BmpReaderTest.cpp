@@ -16,7 +16,7 @@
 #include <gmock/gmock.h>
 
 using namespace qx::readers;
-using qx::test::BmpSpec;
+using qx::test::BmpLayout;
 using qx::test::MakeBmp;
 using qx::test::TempFolder;
 
@@ -87,7 +87,7 @@ TEST(BmpReader, PlacesThePictureAtItsPhysicalSize)
     TempFolder dir;
     for (const Case c : {Case{1000, 500, 11811, 300, 3386, 1693}, Case{720, 10, 0, 72, 10160, 141},
                          Case{96, 10, 3780, 96, 1016, 105}, Case{72, 9, -5000, 72, 1016, 127}}) {
-        BmpSpec s;
+        BmpLayout s;
         s.width = c.width;
         s.height = c.height;
         s.bitCount = 8;
@@ -114,19 +114,19 @@ TEST(BmpReader, PlacesThePictureAtItsPhysicalSize)
 TEST(BmpReader, TopDownRowsAndPixelOffsetGapsReadLikeThePlainFile)
 {
     const std::vector<std::vector<std::uint32_t>> rowsTop = {{0xFF0000, 0x00FF00, 0x0000FF}, {0x101010, 0x202020, 0x303030}};
-    BmpSpec plain;
+    BmpLayout plain;
     plain.width = 3;
     plain.height = 2;
     plain.pixels = qx::test::Rows24(3, {rowsTop[1], rowsTop[0]});
     const qx::PackedDib reference = DecodeBmp(Bytes(MakeBmp(plain)));
     ASSERT_FALSE(reference.isNull());
 
-    BmpSpec topDown = plain;
+    BmpLayout topDown = plain;
     topDown.height = -2;
     topDown.pixels = qx::test::Rows24(3, rowsTop);
-    BmpSpec gap = plain;
+    BmpLayout gap = plain;
     gap.gapAfterTable = 10;
-    for (const BmpSpec& s : {topDown, gap}) {
+    for (const BmpLayout& s : {topDown, gap}) {
         const qx::PackedDib dib = DecodeBmp(Bytes(MakeBmp(s)));
         ASSERT_FALSE(dib.isNull());
         EXPECT_EQ(dib.HeaderSize(), 40u);
@@ -139,7 +139,7 @@ TEST(BmpReader, TopDownRowsAndPixelOffsetGapsReadLikeThePlainFile)
 TEST(BmpReader, BitFieldsBecomePlainPixels)
 {
     // 16 bits, 5-6-5, masks behind a 40-byte header.
-    BmpSpec s16;
+    BmpLayout s16;
     s16.width = 4;
     s16.height = 1;
     s16.bitCount = 16;
@@ -154,7 +154,7 @@ TEST(BmpReader, BitFieldsBecomePlainPixels)
     EXPECT_EQ(Colours(d16), (std::vector<QRgb>{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(132, 130, 132)}));
 
     // 32 bits, masks inside a version 4 header, red and blue swapped, alpha on top.
-    BmpSpec s32;
+    BmpLayout s32;
     s32.width = 1;
     s32.height = 1;
     s32.bitCount = 32;
@@ -175,14 +175,14 @@ TEST(BmpReader, Rle4ExpandsToAnEightBitPictureWithTheFilesColours)
     const QByteArray stream("\x03\x12\x00\x03\x34\x50\x00\x00"
                             "\x00\x02\x02\x00\x02\x77\x00\x00"
                             "\x00\x05\x9A\xBC\xD0\x00\x01\xE0\x00\x01", 26);
-    BmpSpec rle;
+    BmpLayout rle;
     rle.width = 6;
     rle.height = 3;
     rle.bitCount = 4;
     rle.compression = BI_RLE4;
     rle.palette = Palette16();
     rle.pixels = stream;
-    BmpSpec plain = rle;
+    BmpLayout plain = rle;
     plain.compression = BI_RGB;
     plain.pixels = QByteArray("\x12\x13\x45\x00"
                               "\x00\x77\x00\x00"
@@ -264,7 +264,7 @@ TEST(BmpReader, VersionFiveFilesLoadLikeTheirVersionThreeTwins)
 TEST(BmpReader, EachRefusalSaysWhichCheckRefused)
 {
     using qx::model::ReadFailure;
-    BmpSpec good;
+    BmpLayout good;
     good.width = 8;
     good.height = 4;
     good.pixels = QByteArray(24 * 4, '\x7F');
@@ -272,52 +272,52 @@ TEST(BmpReader, EachRefusalSaysWhichCheckRefused)
     ASSERT_FALSE(DecodeBmp(Bytes(MakeBmp(good)), nullptr, &none).isNull());
     EXPECT_FALSE(none.Failed());
     struct Case {
-        std::function<void(BmpSpec&)> spoil;
-        // Applied to the file bytes after the spec is built.
+        std::function<void(BmpLayout&)> spoil;
+        // Applied to the file bytes after the layout is built.
         std::function<void(QByteArray&)> cut;
         ReadFailure cause;
         const char* text;
     };
-    const auto keep = [](BmpSpec&) {};
+    const auto keep = [](BmpLayout&) {};
     const auto asIs = [](QByteArray&) {};
     const std::vector<Case> cases = {
         {keep, [](QByteArray& f) { f.truncate(40); }, ReadFailure::Truncated, "file ends inside its headers"},
         {keep, [](QByteArray& f) { f[0] = 'X'; }, ReadFailure::Unsupported, "no BM signature"},
-        {[](BmpSpec& s) { s.fileSizeField = 0; }, asIs, ReadFailure::Unsupported,
+        {[](BmpLayout& s) { s.fileSizeField = 0; }, asIs, ReadFailure::Unsupported,
          "file size field below the file header"},
-        {[](BmpSpec& s) { s.headerSize = 12; }, asIs, ReadFailure::Unsupported, "info header of an unknown size"},
-        {[](BmpSpec& s) {
+        {[](BmpLayout& s) { s.headerSize = 12; }, asIs, ReadFailure::Unsupported, "info header of an unknown size"},
+        {[](BmpLayout& s) {
              s.headerSize = 124;
              s.pixels.clear();
          },
          [](QByteArray& f) { f.truncate(100); }, ReadFailure::Truncated, "file ends inside the info header"},
-        {[](BmpSpec& s) { s.width = 0; }, asIs, ReadFailure::Unsupported, "width or height not positive"},
-        {[](BmpSpec& s) { s.height = 0; }, asIs, ReadFailure::Unsupported, "width or height not positive"},
-        {[](BmpSpec& s) { s.bitCount = 7; }, asIs, ReadFailure::Unsupported, "pixel depth"},
-        {[](BmpSpec& s) {
+        {[](BmpLayout& s) { s.width = 0; }, asIs, ReadFailure::Unsupported, "width or height not positive"},
+        {[](BmpLayout& s) { s.height = 0; }, asIs, ReadFailure::Unsupported, "width or height not positive"},
+        {[](BmpLayout& s) { s.bitCount = 7; }, asIs, ReadFailure::Unsupported, "pixel depth"},
+        {[](BmpLayout& s) {
              s.bitCount = 8;
              s.compression = BI_RLE8;
              s.height = -4;
          },
          asIs, ReadFailure::Unsupported, "run-length depth or row order"},
-        {[](BmpSpec& s) {
+        {[](BmpLayout& s) {
              s.bitCount = 24;
              s.compression = BI_BITFIELDS;
          },
          asIs, ReadFailure::Unsupported, "bit-field depth"},
-        {[](BmpSpec& s) { s.compression = 4; }, asIs, ReadFailure::Unsupported, "compression"},
-        {[](BmpSpec& s) {
+        {[](BmpLayout& s) { s.compression = 4; }, asIs, ReadFailure::Unsupported, "compression"},
+        {[](BmpLayout& s) {
              s.bitCount = 32;
              s.compression = BI_BITFIELDS;
              s.pixels.clear();
          },
          [](QByteArray& f) { f.truncate(60); }, ReadFailure::Truncated, "file ends inside the colour masks"},
-        {[](BmpSpec& s) {
+        {[](BmpLayout& s) {
              s.bitCount = 8;
              s.pixels.clear();
          },
          [](QByteArray& f) { f.truncate(80); }, ReadFailure::Truncated, "file ends inside the colour table"},
-        {[](BmpSpec& s) {
+        {[](BmpLayout& s) {
              s.bitCount = 8;
              s.palette.assign(256, 0x808080);
          },
@@ -328,9 +328,9 @@ TEST(BmpReader, EachRefusalSaysWhichCheckRefused)
          },
          ReadFailure::Truncated,
          "pixels start past the end of the file"},
-        {[](BmpSpec& s) { s.height = 0x7FFFFFFF; }, asIs, ReadFailure::OverBound,
+        {[](BmpLayout& s) { s.height = 0x7FFFFFFF; }, asIs, ReadFailure::OverBound,
          "picture larger than the bitmap bound"},
-        {[](BmpSpec& s) {
+        {[](BmpLayout& s) {
              s.bitCount = 8;
              s.compression = BI_RLE8;
              s.width = 30000;
@@ -339,11 +339,11 @@ TEST(BmpReader, EachRefusalSaysWhichCheckRefused)
              s.pixels = QByteArray(16, '\0');
          },
          asIs, ReadFailure::OverBound, "run-length picture far larger than its stream"},
-        {[](BmpSpec& s) { s.pixels.chop(30); }, asIs, ReadFailure::Truncated, "pixel rows end early"},
+        {[](BmpLayout& s) { s.pixels.chop(30); }, asIs, ReadFailure::Truncated, "pixel rows end early"},
     };
     TempFolder dir;
     for (const Case& c : cases) {
-        BmpSpec s = good;
+        BmpLayout s = good;
         c.spoil(s);
         QByteArray file = MakeBmp(s);
         c.cut(file);
@@ -362,7 +362,7 @@ TEST(BmpReader, EachRefusalSaysWhichCheckRefused)
         EXPECT_EQ(m.GetPageSize(0, w, h), 0) << "an empty page";
     }
     EXPECT_EQ(IsBmpLoadable(dir.Write("zero.bmp", MakeBmp([&] {
-                  BmpSpec s = good;
+                  BmpLayout s = good;
                   s.fileSizeField = 0;
                   return s;
               }()))), E_FAIL);
@@ -371,7 +371,7 @@ TEST(BmpReader, EachRefusalSaysWhichCheckRefused)
 TEST(BmpReader, ProbeTakesNewerHeadersAndPagesAreOne)
 {
     TempFolder dir;
-    BmpSpec v5;
+    BmpLayout v5;
     v5.headerSize = 124;
     v5.pixels = qx::test::Rows24(4, {{1, 2, 3, 4}, {5, 6, 7, 8}});
     EXPECT_EQ(IsBmpLoadable(dir.Write("v5.bmp", MakeBmp(v5))), S_OK);
