@@ -9,6 +9,10 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Re
   -DQX_BUILD_FUZZ=ON -DQX_BUILD_TESTS=OFF
 cmake --build "$BUILD" --target fuzz_all -j"${QX_JOBS:-$(nproc)}"
 export QT_QPA_PLATFORM=offscreen
+# Whole allocation stacks, so that the font caches of the libraries (see fuzz/lsan.supp) are told
+# apart from leaks of ours.
+export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 status=0
 for target in "$BUILD"/bin/fuzz_*; do
   [ -x "$target" ] || continue
