@@ -120,7 +120,7 @@ TEST(XmlParser, ErrorsKeepTheFirstOne)
     } const cases[] = {
         {u"<x></X>", 3, u"'<x> ... </X>' is not wel-formed."},
         {u"<a / >", 1, u"Element must be closed."},
-        {u"<a><b></b", 2, u"it must be closed with </a>"},
+        {u"<a><b></b", 2, u"it must be closed with </b>"},
         {u"<a d>", 4, u"<a> attribute has error "},
     };
     for (const Case& c : cases) {
