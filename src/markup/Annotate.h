@@ -192,9 +192,11 @@ protected:
     // element read (lengths times the unit factor; ids holds the ids in use).
     void AppendElementXml(qx::markup::CXmlMarkupText& out, CAnnotateElement& element);
     void AppendLayersXml(qx::markup::CXmlMarkupText& out) const;
+    HRESULT LoadXmlText(const QString& text, const QString& folder);
     void LoadXmlLayers(const CXmlNode& layers);
     void LoadXmlViews(const CXmlNode& views, double factor);
-    void LoadXmlElement(const CXmlNode& node, double factor, bool producer, std::unordered_set<int>* ids);
+    void LoadXmlElement(const CXmlNode& node, double factor, bool producer, const QString& folder,
+                        std::unordered_set<int>* ids);
 
     COLORREF m_crStampColor = 0x0000FF;
     COLORREF m_crStampFillColor = 0xD0D0FF;

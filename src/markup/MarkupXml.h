@@ -63,6 +63,9 @@ struct XmlElementEntry {
     double insertX = 0, insertY = 0;
     double rotation = 0;
     QString text;
+    // The folder of the markup file, whose files the entry may name; empty for text that came
+    // without a file (a DDE command).
+    QString folder;
     QString fileName;
     LOGFONTW font;                                  // its height not yet times the factor
 
@@ -83,6 +86,17 @@ struct XmlKind {
     // The element the entry describes, or null when it cannot be built (the entry is skipped).
     std::unique_ptr<CAnnotateElement> (*read)(const XmlElementEntry& entry);
 };
+
+// The bytes of the data entry (imagedata, sounddata) of an Element entry: base64 in its first
+// child, inflated when the entry gives a compressed size. Damaged data still give the declared
+// size, zeros where nothing could be decoded. False (the element is skipped) without the entry
+// or its text, for a negative size, and for a size no zlib stream of that text can reach.
+bool ReadXmlData(const CXmlNode& element, const char* name, std::vector<BYTE>* data);
+
+// The path of a file named in markup, when it may be read: a name that resolves (links
+// followed) into the markup file's folder or below; anything else only when the user allows
+// it, which an unattended run never does.
+bool ResolveMarkupFile(const QString& folder, const QString& name, QString* path);
 
 // The kind of a type code, or null for a kind the file does not carry.
 const XmlKind* FindXmlKind(int type);

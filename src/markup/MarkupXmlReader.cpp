@@ -4,8 +4,13 @@
 #include "markup/MarkupDefaults.h"
 #include "markup/MarkupXml.h"
 
+#include "markup/Base64.h"
 #include "platform/Format.h"
+#include "platform/Prompt.h"
 
+#include <zlib.h>
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -77,6 +82,63 @@ bool XmlElementEntry::ReadPoints(std::vector<DPOINT>* points) const
     for (const auto& p : list->m_children)
         points->push_back({XmlReal(p->GetAttributeValue(x)) * factor, XmlReal(p->GetAttributeValue(y)) * factor});
     return true;
+}
+
+bool ReadXmlData(const CXmlNode& element, const char* name, std::vector<BYTE>* data)
+{
+    const CXmlNode* entry = element.FindChild(QString::fromLatin1(name));
+    const CXmlNode* content = entry ? entry->GetChild(0) : nullptr;
+    if (!content)
+        return false;
+    const QString& text = content->m_strValue;
+    const QString* compressedText = entry->GetAttributeValue(QStringLiteral("compressed"));
+    const long long uncompressed = XmlInt(entry->GetAttributeValue(QStringLiteral("uncompressed")));
+    const long long compressed = XmlInt(compressedText);
+    // zlib never inflates a byte to more than 1032: a larger declared size is not these data.
+    constexpr long long kMaxRatio = 1032;
+    const long long limit = static_cast<long long>(text.size()) * kMaxRatio;
+    if (uncompressed < 0 || compressed < 0 || uncompressed > limit)
+        return false;
+    try {
+        std::vector<BYTE> decoded(Base64DecodedCapacity(static_cast<std::size_t>(text.size())));
+        std::size_t length = 0;
+        Base64Decode(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()),
+                     decoded.data(), &length);
+        data->assign(static_cast<std::size_t>(uncompressed), 0);
+        if (compressed >= 1) {
+            // A damaged stream leaves what was inflated before the damage.
+            uLongf out = static_cast<uLongf>(uncompressed);
+            uLong in = static_cast<uLong>(length);
+            uncompress2(data->data(), &out, decoded.data(), &in);
+        } else {
+            std::copy_n(decoded.begin(), std::min<std::size_t>(length, data->size()), data->begin());
+        }
+    } catch (const std::bad_alloc&) {
+        data->clear();
+        return false;
+    }
+    return true;
+}
+
+bool ResolveMarkupFile(const QString& folder, const QString& name, QString* path)
+{
+    if (name.isEmpty())
+        return false;
+    const QString candidate = folder.isEmpty() ? name : QDir(folder).filePath(name);
+    const QString target = QFileInfo(candidate).canonicalFilePath();
+    if (target.isEmpty())
+        return false;
+    const QString home = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+    bool inside = !home.isEmpty() && target.startsWith(home + u'/');
+    if (!inside) {
+        const QString question =
+            QStringLiteral("The markup names a file outside its own folder:\n%1\nRead this file?").arg(target);
+        inside = qx::CurrentPrompt().Ask(question, QStringLiteral("Quorvex"), qx::PromptButtons::YesNo,
+                                         qx::PromptIcon::Question, qx::PromptAnswer::No) == qx::PromptAnswer::Yes;
+    }
+    if (inside)
+        *path = target;
+    return inside;
 }
 
 namespace {
@@ -300,10 +362,15 @@ HRESULT CAnnotate::LoadXmlFile(const QString& path)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     bytes.replace("\r\n", "\n");
-    return LoadXml(QString::fromUtf8(bytes));
+    return LoadXmlText(QString::fromUtf8(bytes), QFileInfo(path).absolutePath());
 }
 
 HRESULT CAnnotate::LoadXml(const QString& text)
+{
+    return LoadXmlText(text, QString());
+}
+
+HRESULT CAnnotate::LoadXmlText(const QString& text, const QString& folder)
 {
     double factor = 1.0;
     bool producer = false;
@@ -340,7 +407,7 @@ HRESULT CAnnotate::LoadXml(const QString& text)
                 if (e)
                     ids.insert(e->GetId());
             for (const auto& n : elements->m_children)
-                LoadXmlElement(*n, factor, producer, &ids);
+                LoadXmlElement(*n, factor, producer, folder, &ids);
         }
     }
     m_bModified = FALSE;
@@ -409,9 +476,11 @@ void CAnnotate::LoadXmlViews(const CXmlNode& views, double factor)
     }
 }
 
-void CAnnotate::LoadXmlElement(const CXmlNode& node, double factor, bool producer, std::unordered_set<int>* ids)
+void CAnnotate::LoadXmlElement(const CXmlNode& node, double factor, bool producer, const QString& folder,
+                               std::unordered_set<int>* ids)
 {
     XmlElementEntry e;
+    e.folder = folder;
     e.node = &node;
     e.factor = factor;
     e.producer = producer;

@@ -12,7 +12,9 @@
 #include "markup/elements/AnnotateElementRectangleEraser.h"
 #include "markup/elements/AnnotateElementRevisionCloud.h"
 
+#include "markup/MarkupXml.h"
 #include "support/OutsideTools.h"
+#include "support/RecordingPrompt.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -574,6 +576,109 @@ TEST(MarkupXmlReader, TextsIdsAndHostileValues)
     m->At(0)->GetBoundary(&l, &b, &r, &t);
     EXPECT_TRUE(std::isfinite(l) && std::isfinite(b) && std::isfinite(r) && std::isfinite(t));
     EXPECT_GE(m->At(0)->GetId(), CAnnotate::kFirstId);
+}
+
+// The data block of an entry as written, read back through the parser.
+struct DataEntry {
+    CXmlDocument doc;
+    QString text;
+    const CXmlNode* Element() const { return doc.GetRoot(); }
+};
+
+std::unique_ptr<DataEntry> Block(const QString& xml)
+{
+    auto d = std::make_unique<DataEntry>();
+    d->text = xml;
+    XMLPARSEINFO options;
+    options.escape = 0;
+    d->doc.Load(d->text, &options);
+    return d;
+}
+
+std::unique_ptr<DataEntry> Written(const std::vector<BYTE>& bytes, std::string* text)
+{
+    CXmlMarkupText out(1.0);
+    out.Data("imagedata", bytes.data(), bytes.size());
+    *text = out.Out();
+    return Block(u"<Element>"_qs + QString::fromStdString(*text) + u"</Element>"_qs);
+}
+
+TEST(MarkupXmlData, BlocksRoundTripCompressedOrPlain)
+{
+    std::vector<BYTE> white(64 * 64 * 3 + 54, 0xFF);
+    std::string text;
+    auto d = Written(white, &text);
+    EXPECT_EQ(text.rfind("<imagedata uncompressed='12342' compressed='", 0), 0u) << text.substr(0, 80);
+    EXPECT_NE(text.find("' compression='inflate' encoding='base64'>\n<![CDATA["), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 16), "]]></imagedata>\n");
+    std::vector<BYTE> back;
+    ASSERT_TRUE(ReadXmlData(*d->Element(), "imagedata", &back));
+    EXPECT_EQ(back, white);
+
+    // Noise does not shrink: only its own size is given.
+    std::vector<BYTE> noise(16 * 16 * 3 + 54);
+    std::uint32_t seed = 12345;
+    for (BYTE& b : noise)
+        b = static_cast<BYTE>((seed = seed * 1103515245u + 12345u) >> 24);
+    d = Written(noise, &text);
+    EXPECT_EQ(text.rfind("<imagedata uncompressed='822' encoding='base64'>\n<![CDATA[", 0), 0u);
+    ASSERT_TRUE(ReadXmlData(*d->Element(), "imagedata", &back));
+    EXPECT_EQ(back, noise);
+    d = Written({1, 2}, &text);
+    EXPECT_EQ(text, "<imagedata uncompressed='2' encoding='base64'>\n<![CDATA[AQI=]]></imagedata>\n");
+}
+
+TEST(MarkupXmlData, HostileBlocks)
+{
+    std::vector<BYTE> back;
+    struct Case {
+        const char16_t* xml;
+        bool read;
+        std::size_t size;
+    } const cases[] = {
+        {u"<e><imagedata uncompressed='4' compressed='-1'><![CDATA[AQID]]></imagedata></e>", false, 0},
+        {u"<e><imagedata uncompressed='2000000000'><![CDATA[AQID]]></imagedata></e>", false, 0},
+        {u"<e><imagedata uncompressed='-3'><![CDATA[AQID]]></imagedata></e>", false, 0},
+        {u"<e><imagedata uncompressed='3'/></e>", false, 0},
+        {u"<e><sounddata uncompressed='3'><![CDATA[AQID]]></sounddata></e>", false, 0},
+        // More text than the declared size: cut to the size.
+        {u"<e><imagedata uncompressed='2'><![CDATA[AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyAhIiMk]]></imagedata></e>", true, 2},
+        // A damaged stream: the declared size, zeros where nothing was inflated.
+        {u"<e><imagedata uncompressed='100' compressed='6'><![CDATA[eJz7/5/2]]></imagedata></e>", true, 100},
+    };
+    for (const Case& c : cases) {
+        auto d = Block(QString::fromUtf16(c.xml));
+        ASSERT_TRUE(d->Element());
+        EXPECT_EQ(ReadXmlData(*d->Element(), "imagedata", &back), c.read) << QString::fromUtf16(c.xml).toStdString();
+        if (c.read) {
+            EXPECT_EQ(back.size(), c.size);
+        }
+    }
+}
+
+TEST(MarkupXmlFiles, NamedFilesStayInTheMarkupFolder)
+{
+    qx::test::TempFolder dir;
+    QDir(dir.Path()).mkpath(u"markup/sub"_qs);
+    const QString folder = dir.File(u"markup"_qs);
+    dir.Write(u"markup/sub/x.bmp"_qs, "BM");
+    dir.Write(u"x.bmp"_qs, "BM");
+    QFile::link(dir.File(u"x.bmp"_qs), dir.File(u"markup/link.bmp"_qs));
+    QString path;
+    EXPECT_TRUE(ResolveMarkupFile(folder, u"sub/x.bmp"_qs, &path));
+    EXPECT_EQ(path, QFileInfo(dir.File(u"markup/sub/x.bmp"_qs)).canonicalFilePath());
+    {
+        qx::test::RecordingPrompt prompt;  // answers with the default: no
+        for (const QString& name : {u"../x.bmp"_qs, dir.File(u"x.bmp"_qs), u"link.bmp"_qs})
+            EXPECT_FALSE(ResolveMarkupFile(folder, name, &path)) << name.toStdString();
+        EXPECT_EQ(prompt.texts.size(), 3);
+        // Text without a file (a DDE command) asks for every name.
+        EXPECT_FALSE(ResolveMarkupFile(QString(), dir.File(u"markup/sub/x.bmp"_qs), &path));
+        EXPECT_EQ(prompt.texts.size(), 4);
+        EXPECT_FALSE(ResolveMarkupFile(folder, u"sub/missing.bmp"_qs, &path));
+    }
+    qx::test::RecordingPrompt allow({qx::PromptAnswer::Yes});
+    EXPECT_TRUE(ResolveMarkupFile(folder, u"../x.bmp"_qs, &path));
 }
 
 } // namespace
