@@ -1,6 +1,7 @@
 // The element kinds by type code: which class a packed record or a duplicate becomes.
 #include "markup/Annotate.h"
 #include "markup/elements/AnnotateElementArrow.h"
+#include "markup/elements/AnnotateElementArrowText.h"
 #include "markup/elements/AnnotateElementEllipse.h"
 #include "markup/elements/AnnotateElementEraser.h"
 #include "markup/elements/AnnotateElementFreeHand.h"
@@ -11,6 +12,8 @@
 #include "markup/elements/AnnotateElementRectangle.h"
 #include "markup/elements/AnnotateElementRectangleEraser.h"
 #include "markup/elements/AnnotateElementRevisionCloud.h"
+#include "markup/elements/AnnotateElementStamp.h"
+#include "markup/elements/AnnotateElementText.h"
 
 #include <new>
 
@@ -54,6 +57,11 @@ bool ArrowFits(const MARKUPELEMENTRECORD& r)
                                                      CAnnotateElementArrow::kHeadSize);
 }
 
+template <class T> bool Fits(const MARKUPELEMENTRECORD& r)
+{
+    return T::RecordFits(r);
+}
+
 template <class T> constexpr KindRow Row(int type, bool (*fits)(const MARKUPELEMENTRECORD&))
 {
     return {type, fits, &FromRecord<T>, &CopyOf<T>};
@@ -61,8 +69,7 @@ template <class T> constexpr KindRow Row(int type, bool (*fits)(const MARKUPELEM
 
 using namespace qx::markup;
 
-// Dimension lines and areas have no packed form; the text, picture and data kinds join here
-// with their own rows.
+// Dimension lines and areas have no packed form: they have no row.
 constexpr KindRow kKindRows[] = {
     Row<CAnnotateElementLine>(kLine, CornersFit),
     Row<CAnnotateElementFreeHand>(kFreeHand, PointsFit),
@@ -70,6 +77,9 @@ constexpr KindRow kKindRows[] = {
     Row<CAnnotateElementEllipse>(kEllipse, CornersFit),
     Row<CAnnotateElementPolygon>(kPolygon, PointsFit),
     Row<CAnnotateElementArrow>(kArrow, ArrowFits),
+    Row<CAnnotateElementText>(kText, Fits<CAnnotateElementText>),
+    Row<CAnnotateElementArrowText>(kArrowText, Fits<CAnnotateElementArrowText>),
+    Row<CAnnotateElementStamp>(kStamp, Fits<CAnnotateElementStamp>),
     Row<CAnnotateElementRevisionCloud>(kRevisionCloud, CornersFit),
     Row<CAnnotateElementEraser>(kEraser, PointsFit),
     Row<CAnnotateElementRectangleEraser>(kRectangleEraser, CornersFit),
