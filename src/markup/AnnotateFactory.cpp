@@ -6,6 +6,8 @@
 #include "markup/elements/AnnotateElementEraser.h"
 #include "markup/elements/AnnotateElementFreeHand.h"
 #include "markup/elements/AnnotateElementLine.h"
+#include "markup/elements/AnnotateElementNote.h"
+#include "markup/elements/AnnotateElementPicture.h"
 #include "markup/elements/AnnotateElementPolygon.h"
 #include "markup/elements/AnnotateElementPolygonEraser.h"
 #include "markup/elements/AnnotateElementPolyline.h"
@@ -80,6 +82,10 @@ constexpr KindRow kKindRows[] = {
     Row<CAnnotateElementText>(kText, Fits<CAnnotateElementText>),
     Row<CAnnotateElementArrowText>(kArrowText, Fits<CAnnotateElementArrowText>),
     Row<CAnnotateElementStamp>(kStamp, Fits<CAnnotateElementStamp>),
+    Row<CAnnotateElementPicture>(kPicture, Fits<CAnnotateElementPicture>),
+    Row<CAnnotateElementSymbol>(kSymbol, Fits<CAnnotateElementPicture>),
+    Row<CAnnotateElementNote>(kNote, Fits<CAnnotateElementNote>),
+    Row<CAnnotateElementSound>(kSound, Fits<CAnnotateElementSound>),
     Row<CAnnotateElementRevisionCloud>(kRevisionCloud, CornersFit),
     Row<CAnnotateElementEraser>(kEraser, PointsFit),
     Row<CAnnotateElementRectangleEraser>(kRectangleEraser, CornersFit),
