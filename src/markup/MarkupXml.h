@@ -66,8 +66,12 @@ struct XmlElementEntry {
     // The folder of the markup file, whose files the entry may name; empty for text that came
     // without a file (a DDE command).
     QString folder;
+    double textAngle = 0;    // the container's angle for new texts and stamps
     QString fileName;
     LOGFONTW font;                                  // its height not yet times the factor
+    COLORREF textColor = 0;
+    COLORREF backColor = 0xFFFFFF;
+    bool textColorGiven = false, backColorGiven = false;
 
     // A kind entry's text; null when the entry is missing.
     const QString* Child(const char* name) const;

@@ -204,7 +204,7 @@ struct XmlCommon {
     QString user, hyperlink, description, name, modifier;
     bool transparent = false;
     bool colorGiven = false, fillGiven = false;
-    COLORREF color = 0, fillColor = 0, textColor = 0, backColor = 0xFFFFFF;
+    COLORREF color = 0, fillColor = 0;
     int layer = 0, page = 0, fillStyle = 1, lineStyle = 0, state = 0;
     bool idGiven = false;
     long long id = 0;
@@ -266,10 +266,13 @@ void ReadEntry(const CXmlNode& element, XmlElementEntry* e, XmlCommon* c)
         } else if (Is(n, u"fillcolor")) {
             c->fillColor = ParseXmlColor(&v);
             c->fillGiven = true;
-        } else if (Is(n, u"textcolor"))
-            c->textColor = ParseXmlColor(&v);
-        else if (Is(n, u"backcolor"))
-            c->backColor = ParseXmlColor(&v);
+        } else if (Is(n, u"textcolor")) {
+            e->textColor = ParseXmlColor(&v);
+            e->textColorGiven = true;
+        } else if (Is(n, u"backcolor")) {
+            e->backColor = ParseXmlColor(&v);
+            e->backColorGiven = true;
+        }
         else if (Is(n, u"layer"))
             c->layer = static_cast<int>(XmlInt(&v));
         else if (Is(n, u"page"))
@@ -481,6 +484,7 @@ void CAnnotate::LoadXmlElement(const CXmlNode& node, double factor, bool produce
 {
     XmlElementEntry e;
     e.folder = folder;
+    e.textAngle = m_dTextAngle;
     e.node = &node;
     e.factor = factor;
     e.producer = producer;
@@ -506,6 +510,12 @@ void CAnnotate::LoadXmlElement(const CXmlNode& node, double factor, bool produce
         el->SetColor(c.color);
     if (c.fillGiven)
         el->SetFillColor(c.fillColor);
+    // A text is filled in its colour: the text colour of files that give no colour of their own.
+    if (el->GetType() == kText) {
+        if (!c.colorGiven)
+            el->SetColor(e.textColor);
+        el->SetFillColor(c.colorGiven ? c.color : e.textColor);
+    }
     if (c.hatchSpacing != 0.0) {
         el->SetHatchSpacing(c.hatchSpacing);
         c.flags |= kFlagHatchSpacing;

@@ -1,6 +1,11 @@
 #include "markup/Annotate.h"
 #include "markup/MarkupDefaults.h"
 #include "markup/elements/AnnotateElementArrow.h"
+#include "markup/elements/AnnotateElementArrowText.h"
+#include "markup/elements/AnnotateElementNote.h"
+#include "markup/elements/AnnotateElementPicture.h"
+#include "markup/elements/AnnotateElementStamp.h"
+#include "markup/elements/AnnotateElementText.h"
 #include "markup/elements/AnnotateElementEllipse.h"
 #include "markup/elements/AnnotateElementEraser.h"
 #include "markup/elements/AnnotateElementFreeHand.h"
@@ -20,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -226,6 +232,29 @@ TEST(MarkupXmlWriter, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList{u"keep.olmx"_qs});
 }
 
+LOGFONTW Font(int height)
+{
+    LOGFONTW f;
+    f.lfHeight = height;
+    f.lfWeight = 700;
+    f.lfItalic = 1;
+    f.lfCharSet = 0;
+    f.lfPitchAndFamily = 34;
+    f.SetFaceName(u"Arial"_qs);
+    return f;
+}
+
+// A 24-bit picture of one colour, or of noise.
+std::vector<BYTE> Dib(int width, int height, bool noise)
+{
+    qx::PackedDib dib = qx::PackedDib::Create(width, height, 24);
+    BYTE* bits = dib.Bits();
+    std::uint32_t seed = 7;
+    for (std::size_t i = 0; i < dib.Stride() * static_cast<std::size_t>(height); ++i)
+        bits[i] = noise ? static_cast<BYTE>((seed = seed * 1103515245u + 12345u) >> 24) : 0xFF;
+    return dib.Release();
+}
+
 // Fills every common field an element can carry.
 void Decorate(CAnnotateElement* e, int n)
 {
@@ -313,6 +342,66 @@ void ExpectSameElement(CAnnotateElement* a, CAnnotateElement* b, double unit = 1
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(c[0][i], c[1][i], tol);
     }
+    if (auto* ta = dynamic_cast<CAnnotateElementText*>(a)) {
+        auto* tb = dynamic_cast<CAnnotateElementText*>(b);
+        EXPECT_EQ(ta->Text(), tb->Text());
+        EXPECT_EQ(ta->GetFont(), tb->GetFont());
+        EXPECT_NEAR(ta->GetTextHeight(), tb->GetTextHeight(), tol);
+        EXPECT_EQ(ta->GetRotation(), tb->GetRotation());
+        double ix1, iy1, ix2, iy2;
+        ta->GetInsertPoint(&ix1, &iy1);
+        tb->GetInsertPoint(&ix2, &iy2);
+        EXPECT_NEAR(ix1, ix2, tol);
+        EXPECT_NEAR(iy1, iy2, tol);
+    }
+    if (auto* la = dynamic_cast<CAnnotateElementArrowText*>(a)) {
+        auto* lb = dynamic_cast<CAnnotateElementArrowText*>(b);
+        EXPECT_EQ(la->GetHeadStyle(), lb->GetHeadStyle());
+        EXPECT_NEAR(la->GetHeadLength(), lb->GetHeadLength(), tol);
+        ASSERT_EQ(la->GetLeaderPoints().size(), lb->GetLeaderPoints().size());
+        for (std::size_t i = 0; i < la->GetLeaderPoints().size(); ++i) {
+            EXPECT_NEAR(la->GetLeaderPoints()[i].x, lb->GetLeaderPoints()[i].x, tol);
+            EXPECT_NEAR(la->GetLeaderPoints()[i].y, lb->GetLeaderPoints()[i].y, tol);
+        }
+    }
+    if (auto* sa = dynamic_cast<CAnnotateElementStamp*>(a)) {
+        auto* sb = dynamic_cast<CAnnotateElementStamp*>(b);
+        EXPECT_EQ(sa->Text(), sb->Text());
+        EXPECT_EQ(sa->GetFont(), sb->GetFont());
+        EXPECT_EQ(sa->GetTextColor(), sb->GetTextColor());
+        EXPECT_EQ(sa->GetBackColor(), sb->GetBackColor());
+        EXPECT_EQ(sa->GetRotation(), sb->GetRotation());
+        double c[2][4];
+        sa->GetCorners(&c[0][0], &c[0][1], &c[0][2], &c[0][3]);
+        sb->GetCorners(&c[1][0], &c[1][1], &c[1][2], &c[1][3]);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(c[0][i], c[1][i], tol);
+    }
+    if (auto* pa = dynamic_cast<CAnnotateElementPicture*>(a)) {
+        auto* pb = dynamic_cast<CAnnotateElementPicture*>(b);
+        EXPECT_EQ(pa->GetPicture().bytes(), pb->GetPicture().bytes());
+        EXPECT_EQ(pa->GetKeepAspect(), pb->GetKeepAspect());
+        double c[2][4];
+        pa->GetCorners(&c[0][0], &c[0][1], &c[0][2], &c[0][3]);
+        pb->GetCorners(&c[1][0], &c[1][1], &c[1][2], &c[1][3]);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(c[0][i], c[1][i], tol);
+    }
+    if (auto* ya = dynamic_cast<CAnnotateElementSymbol*>(a)) {
+        auto* yb = dynamic_cast<CAnnotateElementSymbol*>(b);
+        EXPECT_EQ(ya->GetLibrary(), yb->GetLibrary());
+        EXPECT_EQ(ya->GetSymbolName(), yb->GetSymbolName());
+        EXPECT_EQ(ya->GetResolution(), yb->GetResolution());
+    }
+    if (auto* na = dynamic_cast<CAnnotateElementNote*>(a)) {
+        auto* nb = dynamic_cast<CAnnotateElementNote*>(b);
+        EXPECT_EQ(na->Text(), nb->Text());
+        EXPECT_NEAR(na->GetIconWidth(), nb->GetIconWidth(), tol);
+        EXPECT_NEAR(na->GetIconHeight(), nb->GetIconHeight(), tol);
+    }
+    if (auto* da = dynamic_cast<CAnnotateElementSound*>(a)) {
+        EXPECT_EQ(da->GetData(), dynamic_cast<CAnnotateElementSound*>(b)->GetData());
+    }
     if (auto* aa = dynamic_cast<CAnnotateElementArrow*>(a)) {
         EXPECT_EQ(aa->GetHeadStyle(), dynamic_cast<CAnnotateElementArrow*>(b)->GetHeadStyle());
         EXPECT_NEAR(aa->GetHeadSize(), dynamic_cast<CAnnotateElementArrow*>(b)->GetHeadSize(), tol);
@@ -342,12 +431,43 @@ TEST(MarkupXmlFile, EveryKindRoundTrips)
         m.Add(std::make_unique<CAnnotateElementPolygonEraser>(3, poly.data())),
         m.Add(std::make_unique<CAnnotateElementPolyline>(3, poly.data())),
     };
-    for (std::size_t i = 0; i < made.size(); ++i)
+    const LOGFONTW font = Font(400);
+    const auto white = Dib(64, 64, false);
+    const auto noise = Dib(16, 16, true);
+    const BYTE sound[] = {1, 2};
+    const auto leader = Pts({{-500, -400}, {200, 100}});
+    made.push_back(m.Add(std::make_unique<CAnnotateElementText>(300, 400, 400, 45.0, &font, u"two\nlines <&>")));
+    made.push_back(m.Add(std::make_unique<CAnnotateElementPicture>(10, 20, 1010, 520, FALSE, white.data(), white.size())));
+    made.push_back(m.Add(std::make_unique<CAnnotateElementArrowText>(700, 800, 300, 90.0, &font, u"label", 2,
+                                                                     leader.data(), 5, 150.0)));
+    made.push_back(m.Add(std::make_unique<CAnnotateElementNote>(50, 60, 900, 700, u"note\ntext")));
+    made.push_back(m.Add(std::make_unique<CAnnotateElementSound>(70, 80, sound, sizeof sound)));
+    made.push_back(m.Add(std::make_unique<CAnnotateElementStamp>(0.0, 100, 100, 2100, 900, RGB(200, 0, 0),
+                                                                 RGB(255, 255, 200), &font, u"APPROVED")));
+    auto symbol = std::make_unique<CAnnotateElementSymbol>(0, 0, 320, 320, TRUE, noise.data(), noise.size());
+    symbol->SetSource(u"Valves", u"gate valve", 150);
+    made.push_back(m.Add(std::move(symbol)));
+    for (std::size_t i = 0; i < made.size(); ++i) {
         Decorate(made[i], static_cast<int>(i));
+        // A text is filled in its own colour; the file keeps no other fill for it.
+        if (made[i]->GetType() == kText) {
+            COLORREF c, f;
+            int fs, w, ls, layer, page;
+            BOOL t;
+            made[i]->GetAttributes(&c, &f, &fs, &w, &ls, &t, &layer, &page);
+            made[i]->SetFillColor(c);
+        }
+    }
     made[0]->SetModifiedBy(u"editor");  // a new element records no modifier: set it by hand below
 
     const QString path = dir.File("all.olmx");
-    Saved(m, path);
+    const QByteArray saved = Saved(m, path);
+    // The white picture shrinks, the noise and the two-byte sound do not.
+    EXPECT_TRUE(saved.contains(QByteArray("<imagedata uncompressed='") + QByteArray::number(qulonglong(white.size())) +
+                               "' compressed='"));
+    EXPECT_TRUE(saved.contains(QByteArray("<imagedata uncompressed='") + QByteArray::number(qulonglong(noise.size())) +
+                               "' encoding='base64'>\r\n<![CDATA["));
+    EXPECT_TRUE(saved.contains("<sounddata uncompressed='2' encoding='base64'>\r\n<![CDATA[AQI=]]></sounddata>\r\n"));
     Markup back;
     ASSERT_EQ(back.LoadXmlFile(path), S_OK);
     ASSERT_EQ(back.Count(), m.Count());
@@ -462,6 +582,71 @@ TEST(MarkupXmlReader, ArrowHeadsAndReducedLines)
                                          "<Element><type>Polygon</type></Element>"_qs));
     ASSERT_EQ(m->Count(), 1);
     EXPECT_EQ(m->At(0)->GetType(), kFreeHand);
+}
+
+TEST(MarkupXmlReader, TextColoursAndFonts)
+{
+    // A text is filled in its colour; without one, both become the text colour (black without).
+    const QString text = u"<Element><type>Text</type><text>t</text><font height='-20' facename='Arial'/>"_qs;
+    auto m = Loaded(Wrap(u"<Application/>"_qs, text + u"<color>#00FF00</color><fillcolor>#0000FF</fillcolor></Element>"_qs +
+                                                   text + u"<textcolor>#FF0000</textcolor></Element>"_qs + text +
+                                                   u"<rotation>400</rotation></Element>"_qs));
+    ASSERT_EQ(m->Count(), 3);
+    const COLORREF expected[3][2] = {{RGB(0, 255, 0), RGB(0, 255, 0)}, {RGB(255, 0, 0), RGB(255, 0, 0)}, {0, 0}};
+    for (int i = 0; i < 3; ++i) {
+        COLORREF c, f;
+        int fs, w, ls, layer, page;
+        BOOL t;
+        m->At(i)->GetAttributes(&c, &f, &fs, &w, &ls, &t, &layer, &page);
+        EXPECT_EQ(c, expected[i][0]) << i;
+        EXPECT_EQ(f, expected[i][1]) << i;
+    }
+    auto* t = static_cast<CAnnotateElementText*>(m->At(2));
+    EXPECT_EQ(t->GetRotation(), 0.0);  // 360 and above is no turn
+    EXPECT_EQ(t->GetTextHeight(), 20.0);
+
+    // An arrowed text keeps any head style; the font height of a single element in inches truncates.
+    const LOGFONTW font = Font(-20);
+    Markup stamps;
+    auto* s = stamps.Add(std::make_unique<CAnnotateElementStamp>(0.0, 0, 0, 1016, 508, 0, 0xFFFFFF, &font, u"OK"));
+    EXPECT_TRUE(Entry(stamps, s, 1016.0).contains(u"<Font height='0' width='0' escapement='0' orientation='0' weight='700' italic='1' "
+                                                  "underline='0' strikeout='0' charset='0' outprecision='0' clipprecision='0' "
+                                                  "quality='0' pitch='34' facename='Arial'/>"_qs));
+    m = Loaded(Wrap(u"<Application/>"_qs, u"<Element><type>Arrowed Text</type><text>x</text><arrowhead>5</arrowhead>"
+                                         "<points><point x='0' y='0'/><point x='100' y='100'/></points></Element>"_qs));
+    ASSERT_EQ(m->Count(), 1);
+    EXPECT_EQ(static_cast<CAnnotateElementArrowText*>(m->At(0))->GetHeadStyle(), 5);
+}
+
+TEST(MarkupXmlReader, PicturesNamedByOtherProducers)
+{
+    qx::test::TempFolder dir;
+    QDir(dir.Path()).mkpath(u"markup/sub"_qs);
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(dir.File(u"markup/sub/x.bmp"_qs)));
+    ASSERT_TRUE(image.save(dir.File(u"x.bmp"_qs)));
+    const auto entry = [](const QString& name) {
+        return u"<Element><type>Picture</type><boundary x1='0' y1='0' x2='800' y2='400'/><filename>"_qs + name +
+               u"</filename></Element>"_qs;
+    };
+    const QString file = dir.Write(u"markup/m.xml"_qs, Wrap(QString(), entry(u"sub/x.bmp"_qs) + entry(u"../x.bmp"_qs) +
+                                                                            entry(dir.File(u"x.bmp"_qs)))
+                                                           .toUtf8());
+    Markup m;
+    ASSERT_EQ(m.LoadXmlFile(file), S_OK);
+    ASSERT_EQ(m.Count(), 1);
+    EXPECT_EQ(static_cast<CAnnotateElementPicture*>(m.At(0))->GetPictureWidth(), 8);
+
+    // Damaged or hostile data blocks skip their element and nothing else.
+    auto hostile = Loaded(Wrap(u"<Application/>"_qs,
+                               u"<Element><type>Picture</type><imagedata uncompressed='2000000000'><![CDATA[Qk0=]]></imagedata></Element>"
+                               "<Element><type>Picture</type><imagedata uncompressed='40' compressed='-1'><![CDATA[Qk0=]]></imagedata></Element>"
+                               "<Element><type>Picture</type></Element><Element><type>Sound</type></Element>"
+                               "<Element><type>Symbol</type><symbollibrary>x</symbollibrary></Element>"
+                               "<Element><type>Line</type></Element>"_qs));
+    ASSERT_EQ(hostile->Count(), 1);
+    EXPECT_EQ(hostile->At(0)->GetType(), kLine);
 }
 
 TEST(MarkupXmlReader, Results)
