@@ -440,9 +440,8 @@ void CAnnotate::LoadXmlLayers(const CXmlNode& layers)
         if (slot >= kMaxLayers)
             break;
         const QString* name = n->GetAttributeValue(QStringLiteral("name"));
-        const QString nameText = name ? *name : QString();
-        std::u16string face(reinterpret_cast<const char16_t*>(nameText.utf16()), static_cast<std::size_t>(nameText.size()));
-        FillLayer(m_layers[static_cast<std::size_t>(slot)], face.c_str(),
+        FillLayer(m_layers[static_cast<std::size_t>(slot)],
+                  reinterpret_cast<const char16_t*>((name ? *name : kEmpty).utf16()),
                   ParseXmlColor(n->GetAttributeValue(QStringLiteral("color"))),
                   XmlInt(n->GetAttributeValue(QStringLiteral("enabled"))) != 0 ? 1 : 0);
         filledEnd = ++slot;
