@@ -24,7 +24,8 @@ int GifRead(GifFileType* gif, GifByteType* out, int length)
 {
     auto* in = static_cast<GifInput*>(gif->UserData);
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), in->bytes.size() - in->pos);
-    std::memcpy(out, in->bytes.data() + in->pos, n);
+    if (n > 0)
+        std::memcpy(out, in->bytes.data() + in->pos, n);
     in->pos += n;
     return static_cast<int>(n);
 }

@@ -35,7 +35,7 @@ KitPage DecodeIconBitmap(KitBytes image, const KitLoadOptions& options)
     const std::int32_t width = static_cast<std::int32_t>(image.U32(4));
     const std::int32_t doubled = static_cast<std::int32_t>(image.U32(8));
     const int bitCount = image.U16(14);
-    if (width <= 0 || width > 4096 || doubled < 2 || doubled > 8192)
+    if (width <= 0 || doubled < 2)
         return KitFailure(kKitFailure, ReadFailure::Unsupported, "icon image size");
     const int height = doubled / 2;
     // The colour rows as a bitmap file of their own, for the BMP decoder.

@@ -76,6 +76,9 @@ KitPage LoadTargaPage(const KitFile& file, int page, const KitLoadOptions& optio
         return KitFailure(kKitFailure, ReadFailure::Unsupported, "colour-mapped image without a map");
     }
 
+    const int outBits = mapped || (grey && depth == 8) ? 8 : 24;
+    if (qx::DibStride(width, outBits) * height > kKitMaxPageBytes)
+        return KitFailure(kKitOutOfMemory, ReadFailure::OverBound, "picture larger than the bitmap bound");
     const int pixelBytes = (depth + 7) / 8;
     const std::uint64_t pixelCount = std::uint64_t(width) * height;
     const KitBytes data(f.From(at));
@@ -83,7 +86,6 @@ KitPage LoadTargaPage(const KitFile& file, int page, const KitLoadOptions& optio
     if (rle ? pixelCount > 128 * std::max<std::uint64_t>(data.size(), 1) : !data.Has(0, pixelCount * pixelBytes))
         return KitFailure(kKitFailure, ReadFailure::Truncated, "pixel data end early");
 
-    const int outBits = mapped || (grey && depth == 8) ? 8 : 24;
     KitPage out;
     out.dib = AllocateKitDib(width, height, outBits, 0, options, out);
     if (out.dib.isNull())
