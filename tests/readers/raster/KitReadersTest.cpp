@@ -399,3 +399,26 @@ TEST(KitReaders, HostileHeadersGiveAtMostAnEmptyPage)
         EXPECT_LE(m.GetBitmapCount(), c.bitmaps);
     }
 }
+
+TEST(KitReaders, PlacementResolutionFollowsTheMembersRule)
+{
+    struct Case {
+        KitResolution rule;
+        int statedX, statedY;
+        int x, y;
+    };
+    const Case cases[] = {
+        {KitResolution::File, 200, 100, 200, 100},
+        {KitResolution::File, 0, 0, 72, 72},         // no resolution stated
+        {KitResolution::File, -5, 300, 72, 300},
+        {KitResolution::Fixed96, 300, 300, 96, 96},
+        {KitResolution::ByteExchange, 0x2C01, 0x2C01, 300, 300},
+        {KitResolution::ByteExchange, 0, 20000, 72, 72}, // the exchange gives 0
+        {KitResolution::ByteExchange, 400, 400, 400, 400},
+    };
+    for (const Case& c : cases) {
+        int x = 0, y = 0;
+        KitPlacementDpi(c.rule, c.statedX, c.statedY, x, y);
+        EXPECT_EQ(std::make_pair(x, y), std::make_pair(c.x, c.y)) << c.statedX << " " << c.statedY;
+    }
+}
