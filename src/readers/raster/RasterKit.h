@@ -50,7 +50,8 @@ constexpr int kKitDefaultDpi = 72;
 
 // How a page is to be loaded.
 struct KitLoadOptions {
-    // 0 keeps the file's depth; otherwise the depth the page is converted to (1, 8 or 24).
+    // 0 keeps the file's depth; otherwise the depth asked of back ends that rasterise a page
+    // (PDF, PostScript). The back ends of stored rasters always keep the file's depth.
     int bitsPerPixel = 0;
     // For formats rasterised by the kit (PDF, PostScript): the resolution to render at, 0 for
     // the back end's default.
