@@ -190,6 +190,16 @@ TEST_P(MarkupXmlLocale, SingleElementFileInInches)
     EXPECT_TRUE(text.contains("<point x='2.0000' y='1.0000'/>"));
     EXPECT_TRUE(text.contains("<arrowsize>0.2500</arrowsize>"));
     EXPECT_TRUE(text.contains("<hatchspace>50.0000</hatchspace>"));
+    // Read back in inches whatever the locale's decimal separator.
+    Markup back;
+    ASSERT_EQ(back.LoadXmlFile(path), S_OK);
+    ASSERT_EQ(back.Count(), 1);
+    auto* arrow = static_cast<CAnnotateElementArrow*>(back.At(0));
+    EXPECT_DOUBLE_EQ(arrow->GetHeadSize(), 254.0);
+    EXPECT_DOUBLE_EQ(arrow->GetHatchSpacing(), 50.0);
+    double x, y;
+    arrow->GetPosition(&x, &y);
+    EXPECT_DOUBLE_EQ(arrow->GetPoints()[1].x + x, 2032.0);
     // An unknown unit writes native lengths and no Unit entry.
     ASSERT_EQ(m.SaveElementXmlFile(path, a, 7), S_OK);
     EXPECT_FALSE(ReadAll(path).contains("<Unit>"));
