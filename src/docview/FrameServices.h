@@ -33,10 +33,10 @@ public:
 
     // Swaps the status-bar panes for a message pane of the kind and a progress bar.
     virtual void BeginProgress(int ignored, int kind) = 0;
-    // Puts the normal status-bar panes back.
-    virtual void EndProgress() = 0;
-    // Text of the status-bar message pane; an empty text shows the idle prompt.
-    virtual void SetStatusMessage(const QString& text) = 0;
+    // Puts the normal status-bar panes back; FALSE when the frame is hidden (nothing shown).
+    virtual BOOL EndProgress() = 0;
+    // Text of the status-bar message pane, shown at once; an empty text shows the idle prompt.
+    virtual BOOL SetStatusMessage(const QString& text) = 0;
 
     // The "Pages" pane: the document it shows; (null, null) empties it.
     virtual CQuorvexDoc* GetPagesPaneDocument() const = 0;
