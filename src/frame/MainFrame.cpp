@@ -23,6 +23,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
@@ -55,7 +56,49 @@ QWidget* Placeholder(const QString& text, QWidget* parent)
     return label;
 }
 
+// A toolbar image drawn from a short text, for commands without an image of the style's own.
+QIcon GlyphIcon(const QString& glyph)
+{
+    QPixmap image(32, 32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(70, 90, 120), 2));
+    painter.setBrush(QColor(235, 240, 248));
+    painter.drawRoundedRect(QRectF(2, 2, 28, 28), 5, 5);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(glyph.size() > 2 ? 11 : 15);
+    painter.setFont(font);
+    painter.setPen(QColor(30, 40, 60));
+    painter.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, glyph);
+    return QIcon(image);
+}
+
 } // namespace
+
+void CMainFrame::SetCommandImages()
+{
+    const std::pair<int, QStyle::StandardPixmap> standard[] = {
+        {57601, QStyle::SP_DialogOpenButton}, {32822, QStyle::SP_DriveNetIcon},
+        {32780, QStyle::SP_DialogSaveButton},
+        {ids::kPreviousFile, QStyle::SP_ArrowBack}, {ids::kNextFile, QStyle::SP_ArrowForward},
+    };
+    for (const auto& [id, pixmap] : standard)
+        if (QAction* action = m_pCommands->Action(id))
+            action->setIcon(style()->standardIcon(pixmap));
+    const std::pair<int, const char*> glyphs[] = {
+        {57607, "P"},          {32826, "PD"},          {ID_ZOOM_IN, "+"},        {ID_ZOOM_OUT, "\u2212"},
+        {ID_ZOOM_ALL, "All"},  {ID_ZOOM_TO_WIDTH, "W"}, {ID_ZOOM_TO_HEIGHT, "H"}, {ID_ZOOM_WINDOW, "[+]"},
+        {ID_ZOOM_PREVIOUS, "<"}, {ID_ROTATE_LEFT, "\u21BA"}, {ID_ROTATE_RIGHT, "\u21BB"}, {ID_MIRROR, "\u21D4"},
+        {ID_FLIP, "\u21D5"},   {ids::kMagnifier, "M"}, {ids::kReference, "R"},   {ID_MONOCHROME, "BW"},
+        {ID_GRAYSCALE, "G"},   {ID_NORMAL, "C"},       {ID_TOGGLE_BACKGROUND, "Bg"}, {33003, "1:n"},
+        {ids::kToggleSnap, "S"}, {1247, "O"}, {ids::kHowDoI, "?"},
+    };
+    for (const auto& [id, glyph] : glyphs)
+        if (QAction* action = m_pCommands->Action(id))
+            action->setIcon(GlyphIcon(QString::fromUtf8(glyph)));
+}
 
 CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
 {
@@ -77,6 +120,7 @@ CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
     m_bRibbon = theSettings.UseRibbon ? TRUE : FALSE;
     m_pCommands = std::make_unique<qx::frame::CFrameCommands>(this);
     CreateCommands();
+    SetCommandImages();
     if (!m_bRibbon) {
         CreateMenus();
         CreateToolBars();
@@ -85,6 +129,8 @@ CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
     CreateStatusBar();
     CreateOutlookBar();
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
+    resizeDocks({m_pMarkupList}, {100}, Qt::Vertical);
+    resizeDocks({m_pOutlookBar, m_pToolBox}, {200, 200}, Qt::Horizontal);
     // Runs without a person never show the reference window; its placement stays as it was.
     if (!IsUnattended()) {
         m_pReference = std::make_unique<CReferenceWindow>();
@@ -180,7 +226,7 @@ void CMainFrame::CreateToolBars()
     for (const Bar& b : bars) {
         auto* bar = new QToolBar(QString::fromLatin1(b.caption), this);
         bar->setObjectName(Id(b.id));
-        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bar->setIconSize(QSize(20, 20));
         for (int id : b.commands) {
             if (id == 0)
                 bar->addSeparator();

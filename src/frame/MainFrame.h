@@ -180,6 +180,7 @@ protected:
 private:
     // Construction, in the order the frame is built.
     void CreateCommands();
+    void SetCommandImages();
     void CreateMenus();
     void CreateToolBars();
     void CreatePanes();

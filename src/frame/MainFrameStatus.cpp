@@ -86,12 +86,13 @@ QComboBox* Combo(int id, bool editable, const QString& tip, QWidget* parent)
     return combo;
 }
 
-// A button of a status-bar group showing a command of the frame.
-QToolButton* CommandButton(QAction* action, const QString& text, QWidget* parent)
+// A button of a status-bar group showing a command of the frame by its image.
+QToolButton* CommandButton(QAction* action, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setDefaultAction(action);
-    button->setText(text);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setIconSize(QSize(16, 16));
     button->setAutoRaise(true);
     return button;
 }
@@ -136,8 +137,7 @@ void CMainFrame::CreateStatusBar()
     bar->addWidget(Separator(bar));
     // Right: the boxes and the tool buttons.
     bar->addPermanentWidget(Combo(ids::kScaleCombo, false, QStringLiteral("Select Drawing Scale"), bar));
-    bar->addPermanentWidget(
-        CommandButton(m_pCommands->Action(33003), QStringLiteral("1:n"), bar));
+    bar->addPermanentWidget(CommandButton(m_pCommands->Action(33003), bar));
     bar->addPermanentWidget(TextPane(-1, QStringLiteral(" "), bar));
     if (m_bRibbon) {
         QComboBox* zoom = Combo(ids::kZoomCombo, true, QStringLiteral("Zoom"), bar);
@@ -155,11 +155,12 @@ void CMainFrame::CreateStatusBar()
         bar->addPermanentWidget(Combo(ids::kPageCombo, false, QStringLiteral("Select Page"), bar));
         bar->addPermanentWidget(TextPane(-1, QStringLiteral(" "), bar));
     }
-    bar->addPermanentWidget(CommandButton(m_pCommands->Action(ids::kToggleSnap), QStringLiteral("S"), bar));
-    bar->addPermanentWidget(CommandButton(m_pCommands->Action(1247), QStringLiteral("O"), bar));
+    bar->addPermanentWidget(CommandButton(m_pCommands->Action(ids::kToggleSnap), bar));
+    bar->addPermanentWidget(CommandButton(m_pCommands->Action(1247), bar));
     bar->addPermanentWidget(Separator(bar));
-    QLabel* user = TextPane(ids::kPaneUser, QString(), bar);
-    user->setText(QStringLiteral(" User: ") + theSettings.UserName);
+    const QString userText = QStringLiteral(" User: ") + theSettings.UserName;
+    QLabel* user = TextPane(ids::kPaneUser, userText, bar);
+    user->setText(userText);
     bar->addPermanentWidget(user);
     SetStatusMessage(QString());
     UpdateCommandUI();
