@@ -6,23 +6,33 @@
 #include "MillionVectorPlot.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 namespace {
 
 QString g_plot;
 
-// Milliseconds to open and close the plot as a document.
+double CpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Processor milliseconds to open and close the plot as a document: on a shared machine the wall
+// clock says more about the neighbours than about the two progress displays.
 double TimeLoad(benchmark::State& state)
 {
-    QElapsedTimer clock;
-    clock.start();
-    CQuorvexDoc document;
-    if (!document.OnOpenDocument(g_plot))
-        state.SkipWithError("the plot did not open");
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    const double start = CpuMilliseconds();
+    {
+        CQuorvexDoc document;
+        if (!document.OnOpenDocument(g_plot))
+            state.SkipWithError("the plot did not open");
+    }
+    return CpuMilliseconds() - start;
 }
 
 void LoadWithProgressDisplayAndHeadless(benchmark::State& state)
@@ -32,20 +42,26 @@ void LoadWithProgressDisplayAndHeadless(benchmark::State& state)
     frame.show();
     QApplication::processEvents();
     double shown = 0, headless = 0;
+    // Each load runs first in every other round, so neither pays alone for what the one before
+    // left behind (freed memory, caches).
+    bool displayFirst = true;
     for (auto _ : state) {
-        shown += TimeLoad(state);
-        qx::docview::SetFrameServices(nullptr);
-        qx::SetProgressSink(nullptr);
-        headless += TimeLoad(state);
-        qx::docview::SetFrameServices(&frame);
-        qx::SetProgressSink(&frame);
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool display = (turn == 0) == displayFirst;
+            qx::docview::SetFrameServices(display ? &frame : nullptr);
+            qx::SetProgressSink(display ? &frame : nullptr);
+            (display ? shown : headless) += TimeLoad(state);
+        }
+        displayFirst = !displayFirst;
     }
+    qx::docview::SetFrameServices(&frame);
+    qx::SetProgressSink(&frame);
     const double n = static_cast<double>(state.iterations());
-    state.counters["display_ms"] = shown / n;
-    state.counters["headless_ms"] = headless / n;
+    state.counters["display_cpu_ms"] = shown / n;
+    state.counters["headless_cpu_ms"] = headless / n;
     state.counters["ratio"] = headless > 0 ? shown / headless : 0.0;
 }
-BENCHMARK(LoadWithProgressDisplayAndHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LoadWithProgressDisplayAndHeadless)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 } // namespace
 
