@@ -51,6 +51,15 @@ public:
     // The zoom text in the ribbon's zoom box.
     virtual void SetZoomText(const QString& text) = 0;
 
+    // The cursor position in display units in the status bar's X and Y panes.
+    virtual BOOL ShowCoordinates(double, double) { return TRUE; }
+    // The zoom slider's position; 0 where there is none.
+    virtual int GetZoomSliderPos() const { return 0; }
+    // The colour buttons follow the current markup colours.
+    virtual void UpdateColorButtons() {}
+    // A markup tool ended: its toolbox button (by markup element type) pops up again.
+    virtual void ReleaseToolboxButton(int) {}
+
     // The markup element list for a view's markup; (null, null) empties it.
     virtual void FillMarkupList(CQuorvexView* view, CAnnotate* markup) = 0;
 

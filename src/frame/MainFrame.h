@@ -142,7 +142,7 @@ public:
     void BeginProgress(int ignored, int kind) override;
     BOOL EndProgress() override;
     BOOL SetStatusMessage(const QString& text) override;
-    BOOL ShowCoordinates(double x, double y);
+    BOOL ShowCoordinates(double x, double y) override;
     CQuorvexDoc* GetPagesPaneDocument() const override { return m_pPagesDocument; }
     void SetPagesPaneDocument(CQuorvexView* view, CQuorvexDoc* document) override;
     void FillPagesPane(CQuorvexView* view, CQuorvexDoc* document) { SetPagesPaneDocument(view, document); }
@@ -150,9 +150,9 @@ public:
     void UpdatePageCombo(int page, int pageCount) override;
     void UpdateScaleCombo(int first, int second) override;
     void SetZoomText(const QString& text) override;
-    int GetZoomSliderPos() const;
-    void UpdateColorButtons();
-    void ReleaseToolboxButton(int type);
+    int GetZoomSliderPos() const override;
+    void UpdateColorButtons() override;
+    void ReleaseToolboxButton(int type) override;
     void FillMarkupList(CQuorvexView* view, CAnnotate* markup) override;
     bool IsUnattended() const override;
     CReferenceWindow* GetReferenceWindow() override { return m_pReference.get(); }

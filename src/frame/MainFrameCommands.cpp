@@ -211,7 +211,7 @@ void CMainFrame::CreateCommands()
     // Context help for the active window; the help topics are installed beside the program.
     auto* help = new QAction(this);
     help->setShortcut(QKeySequence::HelpContents);
-    help->setShortcutContext(Qt::ApplicationShortcut);
+    help->setShortcutContext(Qt::WindowShortcut);
     connect(help, &QAction::triggered, this, [this] {
         if (m_pApp)
             m_pApp->ShowHelpTopic(QApplication::activeWindow(), QStringLiteral("welcome.htm"));
