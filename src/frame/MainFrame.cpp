@@ -1,6 +1,7 @@
 // Construction, layout and destruction of the main frame, and its document windows.
 #include "frame/MainFrame.h"
 
+#include "app/RecentFileList.h"
 #include "app/Settings.h"
 #include "app/gui/QuorvexApp.h"
 #include "docview/QuorvexDoc.h"
@@ -13,6 +14,7 @@
 #include "platform/ProfileStore.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QDragEnterEvent>
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -29,6 +32,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -236,6 +240,35 @@ void CMainFrame::CreateToolBars()
         m_toolBars.push_back(bar);
     }
     // The top row reads Main, View, Utils; the Markup bar starts a row of its own.
+    // The View bar's zoom box: its list of zoom steps; what it does belongs to the view.
+    auto* zoom = new QComboBox(m_toolBars[1]);
+    zoom->setObjectName(Id(33002));
+    zoom->setEditable(true);
+    zoom->addItems(ZoomList());
+    zoom->setMinimumWidth(80);
+    zoom->setToolTip(QStringLiteral("Zoom"));
+    m_toolBars[1]->insertWidget(m_toolBars[1]->actions().value(0), zoom);
+    // The Open button drops down the short list of recent files.
+    if (auto* open = qobject_cast<QToolButton*>(m_toolBars[0]->widgetForAction(m_pCommands->Action(57601)))) {
+        auto* recent = new QMenu(open);
+        recent->setObjectName(Id(132));
+        for (int id = ids::kRecentFirst; id <= ids::kRecentLast; ++id)
+            recent->addAction(m_pCommands->Action(id));
+        connect(recent, &QMenu::aboutToShow, this, [this] {
+            const CRecentFileList* list = m_pApp ? m_pApp->GetShortList() : nullptr;
+            for (int id = ids::kRecentFirst; id <= ids::kRecentLast; ++id) {
+                const int index = id - ids::kRecentFirst;
+                const bool used = list && index < list->GetSize() && !(*list)[index].isEmpty();
+                QAction* entry = m_pCommands->Action(id);
+                entry->setVisible(used);
+                if (used)
+                    entry->setText(QStringLiteral("&%1 %2").arg(index + 1).arg(list->GetDisplayName(index)));
+            }
+            UpdateCommandUI();
+        });
+        open->setMenu(recent);
+        open->setPopupMode(QToolButton::MenuButtonPopup);
+    }
     addToolBar(Qt::TopToolBarArea, m_toolBars[0]);
     addToolBar(Qt::TopToolBarArea, m_toolBars[1]);
     addToolBar(Qt::TopToolBarArea, m_toolBars[2]);

@@ -116,6 +116,8 @@ public:
     void SaveWindowState() const;
     void RestoreWindowState();
 
+    // The zoom steps of the zoom boxes, largest first.
+    static const QStringList& ZoomList();
     // The light or dark look of the stored style number, and where the document tabs sit.
     int ApplyVisualManager(int style);
     BOOL IsRibbon() const { return m_bRibbon; }

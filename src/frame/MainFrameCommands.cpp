@@ -316,6 +316,8 @@ void CMainFrame::UpdateCommandUI()
     for (int id : {ids::kPaneX, ids::kPaneY, ids::kPageCombo, ids::kScaleCombo, ids::kZoomCombo, ids::kZoomSlider})
         if (QWidget* w = StatusElement<QWidget>(id))
             w->setEnabled(document);
+    if (auto* zoom = findChild<QWidget*>(QStringLiteral("33002")))
+        zoom->setEnabled(document);
 }
 
 void CMainFrame::ToggleBar(QWidget* bar)

@@ -35,13 +35,17 @@ constexpr int kMinProgressWidth = 20;
 constexpr int kMaxProgressWidth = 400;
 constexpr int kProgressHeight = 22;
 
-const QStringList& ZoomList()
+} // namespace
+
+const QStringList& CMainFrame::ZoomList()
 {
     static const QStringList list = {QStringLiteral("800%"), QStringLiteral("600%"), QStringLiteral("400%"),
                                      QStringLiteral("200%"), QStringLiteral("100%"), QStringLiteral("75%"),
                                      QStringLiteral("50%"),  QStringLiteral("25%"),  QStringLiteral("10%")};
     return list;
 }
+
+namespace {
 
 QString ProgressText(int kind)
 {

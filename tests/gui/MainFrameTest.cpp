@@ -95,6 +95,10 @@ TEST(MainFrameLayout, ClassicLookHasTheBarsInTheirPlaces)
     EXPECT_LT(main->x(), view->x());
     EXPECT_LT(view->x(), utils->x());
     EXPECT_GT(markup->y(), main->y());
+    auto* zoom = Element<QComboBox>(frame, 33002);
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(ItemTexts(zoom), CMainFrame::ZoomList());
+    EXPECT_EQ(zoom->parent(), view);
 
     auto* elements = Element<QDockWidget>(frame, ids::kMarkupList);
     ASSERT_NE(elements, nullptr);
@@ -287,6 +291,23 @@ TEST(MainFrameProgress, ShowsTheKindAndABoundedBarAndStopsOnEscape)
     frame->BeginProgress(100, 1);
     EXPECT_TRUE(frame->SetProgress(50));
     EXPECT_FALSE(frame->EndProgress());
+}
+
+TEST(MainFrameProgress, EscapeWaitingInTheQueueCancelsTheLoadThatTakesItIn)
+{
+    AppWorld world;
+    StartFrame(world, 0);
+    // Long enough that the load takes in the input at least once on its way.
+    QByteArray plot = "IN;SP1;";
+    for (int i = 0; i < 150000; ++i)
+        plot += "PU" + QByteArray::number(i % 997 * 10) + ",0;PD" + QByteArray::number(i % 991 * 10) + ",8000;";
+    const QString big = world.dir.Write(QStringLiteral("big.plt"), plot + "PU;SP0;");
+    QCoreApplication::postEvent(world.Frame(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_EQ(world.app->OpenDocumentFile(big), nullptr);
+    EXPECT_TRUE(world.WindowTitles().isEmpty());
+    // The next load starts afresh.
+    EXPECT_NE(world.app->OpenDocumentFile(big), nullptr);
+    EXPECT_EQ(world.WindowTitles(), QStringList({"big.plt"}));
 }
 
 // ---- status panes and boxes ---------------------------------------------------------------------------
