@@ -245,6 +245,8 @@ void CMainFrame::CreateToolBars()
     zoom->setObjectName(Id(33002));
     zoom->setEditable(true);
     zoom->addItems(ZoomList());
+    // Empty until the view shows its zoom there: no step of the list is the zoom of every page.
+    zoom->setCurrentIndex(-1);
     zoom->setMinimumWidth(80);
     zoom->setToolTip(QStringLiteral("Zoom"));
     m_toolBars[1]->insertWidget(m_toolBars[1]->actions().value(0), zoom);
