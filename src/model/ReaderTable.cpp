@@ -5,6 +5,7 @@
 #include "model/FileTypes.h"
 #include "model/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
+#include "readers/plugins/PluginReaders.h"
 
 #include <array>
 
@@ -102,6 +103,9 @@ std::array<READERENTRIES, kFileTypeCount>& Rows()
         r[FT_JPEG - 1] = JpegRow();
         r[FT_WMF - 1] = MetafileRow<IsWmfLoadable, OpenWmfReader, ReadWmfFile, GetWmfInfo, CloseWmfReader>();
         r[FT_EMF - 1] = MetafileRow<IsEmfLoadable, OpenEmfReader, ReadEmfFile, GetEmfInfo, CloseEmfReader>();
+        r[FT_JPEG2000 - 1] = Jpeg2000ReaderRow();
+        r[FT_DXF - 1] = DxfReaderRow();
+        r[FT_CGM - 1] = CgmReaderRow();
         return r;
     }();
     return rows;
