@@ -65,6 +65,8 @@ QX_EXPORT std::int32_t olSetFontFolderW(void*, const char16_t* folder)
 // units it draws in would.
 QX_EXPORT std::int32_t olReadFileW(void* handle, const char16_t* path)
 {
+    if (!g_sink)
+        return -1;
     Log(QStringLiteral("read %1 at %2%3")
             .arg(Text(path).section(u'/', -1))
             .arg(g_sink->resolutionX)
