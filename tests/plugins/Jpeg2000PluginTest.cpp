@@ -119,6 +119,22 @@ TEST_F(Jpeg2000Plugin, AlphaIsCompositedOnWhite)
     }
 }
 
+// A component sampled at every second grid point covers two pixels each way.
+TEST_F(Jpeg2000Plugin, SubsampledComponentsAreRepeatedOverTheirPixels)
+{
+    const QImage grey = GreyPicture(9, 7);
+    const QString source = dir.File("sub.pgm");
+    ASSERT_TRUE(grey.save(source, "PGM"));
+    const QString file = dir.File("sub.jp2");
+    ASSERT_TRUE(RunTool("opj_compress", {"-i", source, "-o", file, "-s", "2,2", "-n", "2"}));
+    const QImage ours = Ours(file);
+    // Seventeen grid points by thirteen: the last sample covers one only.
+    ASSERT_EQ(ours.size(), QSize(17, 13));
+    for (int y = 0; y < ours.height(); ++y)
+        for (int x = 0; x < ours.width(); ++x)
+            ASSERT_EQ(qGray(ours.pixel(x, y)), qGray(grey.pixel(x / 2, y / 2))) << x << "," << y;
+}
+
 struct ResolutionCase {
     const char* name;
     int display;  // 0: no display resolution box

@@ -30,11 +30,9 @@ struct Jpeg2000ReaderContext : CReaderContext {
     std::int32_t yDpi = kJpeg2000DefaultDpi;
 };
 
-// Pixels at a resolution into the sink's units; a resolution of nothing is taken as the default.
+// Pixels at a resolution into the sink's units.
 int ToUnits(std::int64_t pixels, std::int32_t dpi, std::int32_t unitsPerInch)
 {
-    if (dpi <= 0)
-        dpi = kJpeg2000DefaultDpi;
     return qx::model::ClampToInt(std::trunc(static_cast<double>(pixels) / dpi * unitsPerInch));
 }
 
@@ -53,6 +51,11 @@ HRESULT PlacePage(Jpeg2000ReaderContext& c)
         else
             c.Fail(ReadFailure::Unsupported, library.ErrorString());
     }
+    // A resolution of nothing would make the page endless; the image is then taken at the default.
+    if (c.xDpi <= 0)
+        c.xDpi = kJpeg2000DefaultDpi;
+    if (c.yDpi <= 0)
+        c.yDpi = kJpeg2000DefaultDpi;
     if (lent.isNull()) {
         c.Fail(ReadFailure::Unsupported, QStringLiteral("the plug-in read no image"));
         return E_FAIL;
