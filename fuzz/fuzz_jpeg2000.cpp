@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (qx::jpeg2000::ReadJp2Resolution(file, x, y) && (x <= 0 || y <= 0))
         __builtin_trap();
     const qx::PackedDib dib =
-        qx::jpeg2000::DecodeJpeg2000(file, static_cast<std::uint64_t>(qx::fuzz::kFuzzBudgetMb) << 20);
+        qx::jpeg2000::DecodeJpeg2000(file, static_cast<std::uint64_t>(qx::fuzz::kFuzzBudgetMb) << 20).dib;
     if (!dib.isNull() && (qx::PackedDib::FromBytes(dib.bytes().data(), dib.size()).isNull() ||
                           (dib.BitCount() != 8 && dib.BitCount() != 24)))
         __builtin_trap();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace qx::jpeg2000 {
@@ -100,10 +101,12 @@ bool ResolutionFromBox(std::span<const std::uint8_t> file, const Box& box, std::
     return true;
 }
 
-// Reads the codec's input from memory.
+// Reads the codec's input from memory (in chunks larger than what is left, so only a skip past the
+// end tells that a part runs beyond the file).
 struct MemoryInput {
     std::span<const std::uint8_t> data;
     std::size_t pos = 0;
+    bool pastEnd = false;
 };
 
 OPJ_SIZE_T ReadMemory(void* buffer, OPJ_SIZE_T count, void* user)
@@ -128,6 +131,7 @@ OPJ_OFF_T SkipMemory(OPJ_OFF_T count, void* user)
     }
     if (static_cast<std::uint64_t>(count) > in->data.size() - in->pos) {
         in->pos = in->data.size();
+        in->pastEnd = true;
         return -1;
     }
     in->pos += static_cast<std::size_t>(count);
@@ -145,6 +149,13 @@ OPJ_BOOL SeekMemory(OPJ_OFF_T offset, void* user)
 
 // The library reports through these; a plug-in has nowhere to show them, its result says enough.
 void Quiet(const char*, void*) {}
+
+// The library's errors of a decoding, kept to tell a file that ends early from a broken one.
+void KeepError(const char* message, void* user)
+{
+    if (message && static_cast<std::string*>(user)->size() < 4096)
+        static_cast<std::string*>(user)->append(message);
+}
 
 struct CodecDeleter {
     void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
@@ -318,42 +329,63 @@ bool ReadJp2Resolution(std::span<const std::uint8_t> file, std::int32_t& xDpi, s
            ResolutionFromBox(file, box, xDpi, yDpi);
 }
 
-qx::PackedDib DecodeJpeg2000(std::span<const std::uint8_t> file, std::uint64_t maxDibBytes)
+Jpeg2000Image DecodeJpeg2000(std::span<const std::uint8_t> file, std::uint64_t maxDibBytes)
 {
+    Jpeg2000Image out;
+    const auto refuse = [&out](Jpeg2000Failure why) {
+        out.dib = {};
+        out.failure = why;
+        return std::move(out);
+    };
     const Jpeg2000Kind kind = DetectJpeg2000(file);
     if (kind == Jpeg2000Kind::None)
-        return {};
+        return refuse(Jpeg2000Failure::Unsupported);
     CodecPtr codec(opj_create_decompress(kind == Jpeg2000Kind::Jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     if (!codec)
-        return {};
+        return refuse(Jpeg2000Failure::Unsupported);
     SilenceCodec(codec.get());
+    std::string errors;
+    opj_set_error_handler(codec.get(), KeepError, &errors);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(codec.get(), &parameters))
-        return {};
+        return refuse(Jpeg2000Failure::Unsupported);
 
-    MemoryInput input{file, 0};
+    MemoryInput input{file, 0, false};
     StreamPtr stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
     if (!stream)
-        return {};
+        return refuse(Jpeg2000Failure::Unsupported);
     opj_stream_set_user_data(stream.get(), &input, nullptr);
     opj_stream_set_user_data_length(stream.get(), file.size());
     opj_stream_set_read_function(stream.get(), ReadMemory);
     opj_stream_set_skip_function(stream.get(), SkipMemory);
     opj_stream_set_seek_function(stream.get(), SeekMemory);
+    // The codec says a file ends early in its own words: a part longer than the rest of the
+    // stream, or a stream too short for what is announced.
+    const auto endedEarly = [&] {
+        return input.pastEnd || errors.find("stream length") != std::string::npos ||
+               errors.find("too short") != std::string::npos || errors.find("runcated") != std::string::npos;
+    };
 
     opj_image_t* raw = nullptr;
     const bool header = opj_read_header(stream.get(), codec.get(), &raw);
     ImagePtr image(raw);
+    if (!header || !image)
+        return refuse(endedEarly() ? Jpeg2000Failure::Truncated : Jpeg2000Failure::Unsupported);
     // The header alone decides the size: nothing is decoded for a picture beyond the bounds.
-    if (!header || !image || !WithinBounds(*image, maxDibBytes))
-        return {};
+    if (!WithinBounds(*image, maxDibBytes))
+        return refuse(Jpeg2000Failure::OverBound);
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
-        return {};
+        return refuse(endedEarly() ? Jpeg2000Failure::Truncated : Jpeg2000Failure::Unsupported);
     // A palette in a JP2 header turns one component into several when decoded.
     if (!WithinBounds(*image, maxDibBytes))
-        return {};
-    return ToDib(*image);
+        return refuse(Jpeg2000Failure::OverBound);
+    out.dib = ToDib(*image);
+    if (out.dib.isNull())
+        return refuse(Jpeg2000Failure::Unsupported);
+    if (endedEarly())
+        out.failure = Jpeg2000Failure::Truncated;
+    return out;
 }
 
 bool EncodeJpeg2000(const char* path, const qx::PackedDib& dib, int rate)

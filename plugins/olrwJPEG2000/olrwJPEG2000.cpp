@@ -16,6 +16,7 @@ namespace {
 
 using qx::jpeg2000::DecodeJpeg2000;
 using qx::jpeg2000::DetectJpeg2000;
+using qx::jpeg2000::Jpeg2000Failure;
 using qx::jpeg2000::Jpeg2000Kind;
 
 // The rate the host's setting starts with.
@@ -49,9 +50,13 @@ QX_EXPORT std::int32_t olReadImageW(const char16_t* path, qx::PackedDib* dib, st
     if (!mapped)
         return E_FAIL;
     const std::span<const std::uint8_t> bytes(mapped, static_cast<std::size_t>(file.size()));
-    qx::PackedDib decoded = DecodeJpeg2000(bytes, qx::readers::kCalsMaxPageBytes);
-    if (decoded.isNull())
-        return E_FAIL;
+    qx::jpeg2000::Jpeg2000Image decoded = DecodeJpeg2000(bytes, qx::readers::kCalsMaxPageBytes);
+    const std::int32_t result = decoded.failure == Jpeg2000Failure::Truncated   ? qx::plugins::kImageTruncated
+                                : decoded.failure == Jpeg2000Failure::OverBound ? qx::plugins::kImageOverBound
+                                : decoded.failure == Jpeg2000Failure::None      ? S_OK
+                                                                                : E_FAIL;
+    if (decoded.dib.isNull())
+        return result;
     std::int32_t x = 0, y = 0;
     if (qx::jpeg2000::ReadJp2Resolution(bytes, x, y)) {
         if (xDpi)
@@ -59,8 +64,8 @@ QX_EXPORT std::int32_t olReadImageW(const char16_t* path, qx::PackedDib* dib, st
         if (yDpi)
             *yDpi = y;
     }
-    *dib = std::move(decoded);
-    return S_OK;
+    *dib = std::move(decoded.dib);
+    return result;
 }
 
 QX_EXPORT std::int32_t olSetCompressionRate(std::int32_t rate)

@@ -84,13 +84,7 @@ READERENTRIES JpegRow()
 template <auto Probe, auto Open, auto Read, auto Info, auto Close>
 READERENTRIES MetafileRow()
 {
-    READERENTRIES r;
-    r.probe = [](const QString& path, int) { return Probe(path); };
-    r.open = Open;
-    r.read = [](CReaderContext* c, const QString& path, int) { return Read(c, path); };
-    r.info = [](CReaderContext*, const QString& path, int& pages, int&, int&) { return Info(path, pages); };
-    r.close = Close;
-    return r;
+    return WholeFileRow<Probe, Open, Read, Info, Close>();
 }
 
 std::array<READERENTRIES, kFileTypeCount>& Rows()

@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "readers/plugins/PluginInterface.h"
+#include "readers/plugins/PluginReaders.h"
 
 CJPEG2000Export::CJPEG2000Export()
 {
@@ -35,8 +36,7 @@ HRESULT CJPEG2000Export::End()
     if (const auto write = m_Module.ResolveFunction<olWriteImageFn>("olWriteImage")) {
         // The plug-in writes the output's private file; it takes its name below.
         const QString target = Output().TempPath();
-        result = write(reinterpret_cast<const char16_t*>(target.utf16()), &page, GetUnitsPerInch(),
-                       GetUnitsPerInch());
+        result = write(qx::readers::PluginText(target), &page, GetUnitsPerInch(), GetUnitsPerInch());
     }
     m_Module.Unload();
     page = qx::PackedDib();

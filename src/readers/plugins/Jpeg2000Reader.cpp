@@ -20,8 +20,6 @@ using qx::model::ReadFailure;
 // What the page gets when the image names no resolution of its own.
 constexpr std::int32_t kJpeg2000DefaultDpi = 72;
 
-const char16_t* Wide(const QString& text) { return reinterpret_cast<const char16_t*>(text.utf16()); }
-
 struct Jpeg2000ReaderContext : CReaderContext {
     explicit Jpeg2000ReaderContext(CZuvezed* m) : model(m) {}
     CZuvezed* model;
@@ -40,6 +38,7 @@ HRESULT PlacePage(Jpeg2000ReaderContext& c)
 {
     c.xDpi = c.yDpi = kJpeg2000DefaultDpi;
     qx::PackedDib lent;
+    std::int32_t result = E_FAIL;
     {
         qx::PluginLibrary library;
         if (!library.Load(QString::fromLatin1(kJpeg2000PluginName))) {
@@ -47,7 +46,7 @@ HRESULT PlacePage(Jpeg2000ReaderContext& c)
             return E_FAIL;
         }
         if (const auto read = library.ResolveFunction<olReadImageWFn>("olReadImageW"))
-            read(Wide(c.path), &lent, &c.xDpi, &c.yDpi);
+            result = read(PluginText(c.path), &lent, &c.xDpi, &c.yDpi);
         else
             c.Fail(ReadFailure::Unsupported, library.ErrorString());
     }
@@ -56,6 +55,11 @@ HRESULT PlacePage(Jpeg2000ReaderContext& c)
         c.xDpi = kJpeg2000DefaultDpi;
     if (c.yDpi <= 0)
         c.yDpi = kJpeg2000DefaultDpi;
+    // The plug-in's result says only why a picture is missing or cut.
+    if (result == kImageTruncated)
+        c.Fail(ReadFailure::Truncated, QStringLiteral("the image data end early"));
+    else if (result == kImageOverBound)
+        c.Fail(ReadFailure::OverBound, QStringLiteral("picture larger than the bitmap bound"));
     if (lent.isNull()) {
         c.Fail(ReadFailure::Unsupported, QStringLiteral("the plug-in read no image"));
         return E_FAIL;
@@ -113,7 +117,7 @@ HRESULT IsJpeg2000Loadable(const QString& path)
     if (!library.Load(QString::fromLatin1(kJpeg2000PluginName)))
         return E_FAIL;
     const auto canRead = library.ResolveFunction<olCanReadFileWFn>("olCanReadFileW");
-    return canRead && canRead(Wide(path)) != 0 ? S_OK : E_FAIL;
+    return canRead && canRead(PluginText(path)) != 0 ? S_OK : E_FAIL;
 }
 
 } // namespace qx::readers

@@ -31,6 +31,10 @@ inline constexpr char kJpeg2000PluginName[] = "olrwJPEG2000.so";
 constexpr std::int32_t kDxfUnitMetric = 1;
 constexpr std::int32_t kDxfUnitImperial = 0;
 
+// Results of olReadImageW: the Windows codes for an early end of file and for no memory.
+constexpr std::int32_t kImageTruncated = static_cast<std::int32_t>(0x80070026u);
+constexpr std::int32_t kImageOverBound = static_cast<std::int32_t>(0x8007000Eu);
+
 extern "C" {
 
 // Vector reader plug-ins (CGM, DXF).
@@ -51,7 +55,9 @@ using olIsLoadableWFn = std::int32_t (*)(const char16_t* path, std::int32_t rese
 // Nonzero when the plug-in reads the file.
 using olCanReadFileWFn = std::int32_t (*)(const char16_t* path);
 // Moves the image into *dib (left null on failure) and may overwrite the preset resolution in
-// dots per inch with the image's own.
+// dots per inch with the image's own. The result tells why an image is missing or incomplete:
+// kImageTruncated when the file ends early (a cut picture may still come back), kImageOverBound
+// for a picture larger than any page is allowed to be, another failure for a file it cannot read.
 using olReadImageWFn = std::int32_t (*)(const char16_t* path, qx::PackedDib* dib, std::int32_t* xDpi,
                                         std::int32_t* yDpi);
 // The compression rate of the following writes: 0 lossless, r > 0 a ratio of r:1.

@@ -19,8 +19,6 @@ using qx::model::ReadFailure;
 // Vector plug-ins draw in plotter units; the page's resolution is that of the units.
 constexpr std::int32_t kPluginResolution = 1016;
 
-const char16_t* Wide(const QString& text) { return reinterpret_cast<const char16_t*>(text.utf16()); }
-
 class CReaderPluginBridge : public CReaderContext {
 public:
     CReaderPluginBridge(CZuvezed* model, qx::PluginLibrary library) : m_model(model), m_library(std::move(library)) {}
@@ -72,7 +70,7 @@ public:
         CParserInterface& sink = *m_model;
         if (!resolutionAfterRead)
             sink.resolutionX = sink.resolutionY = kPluginResolution;
-        const HRESULT hr = read(m_handle, Wide(path));
+        const HRESULT hr = read(m_handle, PluginText(path));
         if (resolutionAfterRead)
             sink.resolutionX = sink.resolutionY = kPluginResolution;
         sink.EndDocument();
@@ -117,7 +115,7 @@ HRESULT ProbeBridge(const char* pluginName, const QString& path)
     if (!library.Load(QString::fromLatin1(pluginName)))
         return E_FAIL;
     const auto probe = library.ResolveFunction<olIsLoadableWFn>("olIsLoadableW");
-    return probe ? probe(Wide(path), 0) : E_FAIL;
+    return probe ? probe(PluginText(path), 0) : E_FAIL;
 }
 
 // Both formats are read as one page.
@@ -125,18 +123,6 @@ HRESULT OnePage(int& pages)
 {
     pages = 1;
     return S_OK;
-}
-
-template <auto Probe, auto Open, auto Read, auto Info, auto Close>
-qx::model::READERENTRIES BridgeRow()
-{
-    qx::model::READERENTRIES r;
-    r.probe = [](const QString& path, int) { return Probe(path); };
-    r.open = Open;
-    r.read = [](CReaderContext* c, const QString& path, int) { return Read(c, path); };
-    r.info = [](CReaderContext*, const QString& path, int& pages, int&, int&) { return Info(path, pages); };
-    r.close = Close;
-    return r;
 }
 
 } // namespace
@@ -163,7 +149,7 @@ HRESULT SetDxfFontFolder(CReaderContext* context, const QString& folder)
     auto* bridge = dynamic_cast<CReaderPluginBridge*>(context);
     if (!bridge)
         return E_INVALIDARG;
-    bridge->CallOptional<olSetFontFolderWFn>("olSetFontFolderW", Wide(folder));
+    bridge->CallOptional<olSetFontFolderWFn>("olSetFontFolderW", PluginText(folder));
     return S_OK;
 }
 
@@ -174,12 +160,12 @@ HRESULT IsDxfLoadable(const QString& path) { return ProbeBridge(kDxfPluginName, 
 
 qx::model::READERENTRIES CgmReaderRow()
 {
-    return BridgeRow<IsCgmLoadable, OpenCgmReader, ReadCgmFile, GetCgmInfo, CloseCgmReader>();
+    return qx::model::WholeFileRow<IsCgmLoadable, OpenCgmReader, ReadCgmFile, GetCgmInfo, CloseCgmReader>();
 }
 
 qx::model::READERENTRIES DxfReaderRow()
 {
-    auto r = BridgeRow<IsDxfLoadable, OpenDxfReader, ReadDxfFile, GetDxfInfo, CloseDxfReader>();
+    auto r = qx::model::WholeFileRow<IsDxfLoadable, OpenDxfReader, ReadDxfFile, GetDxfInfo, CloseDxfReader>();
     r.configure = [](CReaderContext* c, const CZuvezed& model) {
         SetDxfUnit(c, model.GetDxfUnit());
         if (!model.GetDxfFontFolder().isEmpty())
@@ -190,7 +176,7 @@ qx::model::READERENTRIES DxfReaderRow()
 
 qx::model::READERENTRIES Jpeg2000ReaderRow()
 {
-    return BridgeRow<IsJpeg2000Loadable, OpenJpeg2000Reader, ReadJpeg2000File, GetJpeg2000Info,
+    return qx::model::WholeFileRow<IsJpeg2000Loadable, OpenJpeg2000Reader, ReadJpeg2000File, GetJpeg2000Info,
                      CloseJpeg2000Reader>();
 }
 
