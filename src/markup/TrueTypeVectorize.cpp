@@ -285,6 +285,12 @@ class FontCache
 
     std::mutex& Lock() { return m_lock; }
 
+    void FlushGlyphs()
+    {
+        for (auto& [key, entry] : m_fonts)
+            entry.glyphs.clear();
+    }
+
   private:
     FontCache()
     {
@@ -406,6 +412,13 @@ std::u16string_view TextOf(const char16_t* text)
 } // namespace qx::markup
 
 using namespace qx::markup;
+
+void CTrueTypeVectorize::FlushGlyphCache()
+{
+    FontCache& cache = FontCache::Instance();
+    std::lock_guard<std::mutex> guard(cache.Lock());
+    cache.FlushGlyphs();
+}
 
 int CTrueTypeVectorize::SetFont(const LOGFONTW& font)
 {
