@@ -132,35 +132,14 @@ DPOINT CAnnotateElementMeasure::PlaceGlyphPoint(double px, double py, double rot
 
 void CAnnotateElementMeasure::DrawText(const MARKUPDRAWCONTEXT& c, double rotation) const
 {
-    std::vector<POINT> device;
-    const QColor color = LineColorOf(c, m_crColor);
-    VectorizeText(m_lf, m_text, m_dTextHeight, true, [&](const DPOINT* points, const int* counts, int n) {
-        int total = 0;
-        for (int k = 0; k < n; ++k)
-            total += counts[k];
-        device.resize(static_cast<std::size_t>(total));
-        for (int i = 0; i < total; ++i) {
-            const DPOINT p = PlaceGlyphPoint(points[i].x, points[i].y, rotation);
-            device[static_cast<std::size_t>(i)] = DeviceIntPoint(ModelToDevice(c, p.x, p.y));
-        }
-        DrawGlyphContours(c, device, counts, n, color);
-    });
+    DrawTextGlyphs(c, m_lf, m_text, m_dTextHeight, true,
+                   [&](double px, double py) { return PlaceGlyphPoint(px, py, rotation); }, LineColorOf(c, m_crColor));
 }
 
 void CAnnotateElementMeasure::ExportText(CExport* exporter, const PageMapping& m, double rotation) const
 {
-    std::vector<DPOINT> mapped;
-    VectorizeText(m_lf, m_text, m_dTextHeight, true, [&](const DPOINT* points, const int* counts, int n) {
-        int total = 0;
-        for (int k = 0; k < n; ++k)
-            total += counts[k];
-        mapped.resize(static_cast<std::size_t>(total));
-        for (int i = 0; i < total; ++i) {
-            const DPOINT p = PlaceGlyphPoint(points[i].x, points[i].y, rotation);
-            mapped[static_cast<std::size_t>(i)] = m(p.x, p.y);
-        }
-        exporter->PolyPolygon(mapped.data(), counts, n);
-    });
+    ExportTextGlyphs(exporter, m, m_lf, m_text, m_dTextHeight, true,
+                     [&](double px, double py) { return PlaceGlyphPoint(px, py, rotation); });
 }
 
 void CAnnotateElementMeasure::SaveFontAndText(CMarkupWriter& file, int version) const

@@ -247,18 +247,7 @@ int CAnnotateElementStamp::Draw(MARKUPDRAWCONTEXT* c)
     const int n = static_cast<int>(frame.size());
     const int alpha = m_bTransparent ? 200 : 255;
     auto color = [alpha](COLORREF cr) { return QColor(GetRValue(cr), GetGValue(cr), GetBValue(cr), alpha); };
-    std::vector<POINT> device;
-    auto glyph = [&](const DPOINT* points, const int* counts, int contours) {
-        int total = 0;
-        for (int k = 0; k < contours; ++k)
-            total += counts[k];
-        device.resize(static_cast<std::size_t>(total));
-        for (int i = 0; i < total; ++i) {
-            const DPOINT p = PlaceGlyphPoint(l, points[i].x, points[i].y);
-            device[static_cast<std::size_t>(i)] = DeviceIntPoint(ModelToDevice(*c, p.x, p.y));
-        }
-        DrawGlyphContours(*c, device, counts, contours, color(m_crTextColor));
-    };
+    auto place = [&](double px, double py) { return PlaceGlyphPoint(l, px, py); };
     LOGFONTW font = m_lf;
     font.lfHeight = static_cast<std::int32_t>(l.textHeight);
     if (c->graphics) {
@@ -276,7 +265,7 @@ int CAnnotateElementStamp::Draw(MARKUPDRAWCONTEXT* c)
         painter.setBrush(Qt::NoBrush);
         painter.drawPolygon(q.data(), n);
         painter.restore();
-        VectorizeText(font, m_text, l.textHeight, true, glyph);
+        DrawTextGlyphs(*c, font, m_text, l.textHeight, true, place, color(m_crTextColor));
         return 1;
     }
     if (!c->dc)
@@ -287,7 +276,7 @@ int CAnnotateElementStamp::Draw(MARKUPDRAWCONTEXT* c)
     c->dc->SelectPen(qx::DcPen::Create(qx::PS_SOLID, 1, m_crTextColor));
     c->dc->SelectBrush(qx::DcBrush::Solid(m_crTextColor));
     const int oldMode = c->dc->SetPolyFillMode(qx::WINDING);
-    VectorizeText(font, m_text, l.textHeight, true, glyph);
+    DrawTextGlyphs(*c, font, m_text, l.textHeight, true, place, color(m_crTextColor));
     c->dc->SetPolyFillMode(oldMode);
     c->dc->SelectBrush(oldBrush);
     c->dc->SelectPen(oldPen);
@@ -315,18 +304,8 @@ int CAnnotateElementStamp::Export(CExport* exporter, double scale, double xOffse
     exporter->Polyline(frame.data(), n);
     LOGFONTW font = m_lf;
     font.lfHeight = static_cast<std::int32_t>(l.textHeight);
-    std::vector<DPOINT> mapped;
-    VectorizeText(font, m_text, l.textHeight, true, [&](const DPOINT* points, const int* counts, int contours) {
-        int total = 0;
-        for (int k = 0; k < contours; ++k)
-            total += counts[k];
-        mapped.resize(static_cast<std::size_t>(total));
-        for (int i = 0; i < total; ++i) {
-            const DPOINT p = PlaceGlyphPoint(l, points[i].x, points[i].y);
-            mapped[static_cast<std::size_t>(i)] = m(p.x, p.y);
-        }
-        exporter->PolyPolygon(mapped.data(), counts, contours);
-    });
+    ExportTextGlyphs(exporter, m, font, m_text, l.textHeight, true,
+                     [&](double px, double py) { return PlaceGlyphPoint(l, px, py); });
     return 1;
 }
 

@@ -216,33 +216,15 @@ void CAnnotateElementText::DrawGlyphs(const MARKUPDRAWCONTEXT& c, const Placer& 
             c.dc->SetROP2(oldRop);
         }
     }
-    const QColor color = LineColorOf(c, m_crColor);
     const int oldMode = c.dc ? c.dc->SetPolyFillMode(qx::WINDING) : 0;
-    VectorizeText(m_lf, m_text, m_dTextHeight, false, [&](const DPOINT* points, const int* counts, int n) {
-        int total = 0;
-        for (int k = 0; k < n; ++k)
-            total += counts[k];
-        map(points, total);
-        DrawGlyphContours(c, device, counts, n, color);
-    });
+    DrawTextGlyphs(c, m_lf, m_text, m_dTextHeight, false, place, LineColorOf(c, m_crColor));
     if (c.dc)
         c.dc->SetPolyFillMode(oldMode);
 }
 
 void CAnnotateElementText::ExportGlyphs(CExport* exporter, const PageMapping& m, const Placer& place) const
 {
-    std::vector<DPOINT> mapped;
-    VectorizeText(m_lf, m_text, m_dTextHeight, false, [&](const DPOINT* points, const int* counts, int n) {
-        int total = 0;
-        for (int k = 0; k < n; ++k)
-            total += counts[k];
-        mapped.resize(static_cast<std::size_t>(total));
-        for (int i = 0; i < total; ++i) {
-            const DPOINT p = place(points[i].x, points[i].y);
-            mapped[static_cast<std::size_t>(i)] = m(p.x, p.y);
-        }
-        exporter->PolyPolygon(mapped.data(), counts, n);
-    });
+    ExportTextGlyphs(exporter, m, m_lf, m_text, m_dTextHeight, false, place);
 }
 
 int CAnnotateElementText::Draw(MARKUPDRAWCONTEXT* c)

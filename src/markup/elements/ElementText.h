@@ -5,6 +5,7 @@
 
 #include "markup/AnnotateElement.h"
 #include "markup/TrueTypeVectorize.h"
+#include "markup/elements/ElementDrawing.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -55,5 +56,51 @@ void VectorizeText(const LOGFONTW& font, std::u16string_view text, double height
 // selected; the anti-aliased path fills and outlines in the colour with a 1-pixel pen.
 void DrawGlyphContours(const MARKUPDRAWCONTEXT& c, const std::vector<POINT>& points, const int* counts,
                        int contours, const QColor& color);
+
+// Vectorises the text and draws each glyph: its points placed on the page by place(px, py),
+// mapped to device pixels, filled in the colour. A run of points on one pixel is kept once: a
+// small text's flattened curves fall on few pixels, and the fill is the same.
+template <class Place>
+void DrawTextGlyphs(const MARKUPDRAWCONTEXT& c, const LOGFONTW& font, std::u16string_view text, double height,
+                    bool cell, const Place& place, const QColor& color)
+{
+    std::vector<POINT> device;
+    std::vector<int> kept;
+    VectorizeText(font, text, height, cell, [&](const DPOINT* points, const int* counts, int contours) {
+        device.clear();
+        kept.clear();
+        const DPOINT* p = points;
+        for (int k = 0; k < contours; ++k) {
+            const std::size_t start = device.size();
+            for (int i = 0; i < counts[k]; ++i, ++p) {
+                const DPOINT q = place(p->x, p->y);
+                const POINT d = DeviceIntPoint(ModelToDevice(c, q.x, q.y));
+                if (device.size() == start || device.back().x != d.x || device.back().y != d.y)
+                    device.push_back(d);
+            }
+            kept.push_back(static_cast<int>(device.size() - start));
+        }
+        DrawGlyphContours(c, device, kept.data(), contours, color);
+    });
+}
+
+// The same through an output device: each glyph one PolyPolygon of the mapped points.
+template <class Place>
+void ExportTextGlyphs(CExport* exporter, const PageMapping& m, const LOGFONTW& font, std::u16string_view text,
+                      double height, bool cell, const Place& place)
+{
+    std::vector<DPOINT> mapped;
+    VectorizeText(font, text, height, cell, [&](const DPOINT* points, const int* counts, int contours) {
+        int total = 0;
+        for (int k = 0; k < contours; ++k)
+            total += counts[k];
+        mapped.resize(static_cast<std::size_t>(total));
+        for (int i = 0; i < total; ++i) {
+            const DPOINT q = place(points[i].x, points[i].y);
+            mapped[static_cast<std::size_t>(i)] = m(q.x, q.y);
+        }
+        exporter->PolyPolygon(mapped.data(), counts, contours);
+    });
+}
 
 } // namespace qx::markup
