@@ -144,28 +144,12 @@ void CAnnotateElementMeasure::ExportText(CExport* exporter, const PageMapping& m
 
 void CAnnotateElementMeasure::SaveFontAndText(CMarkupWriter& file, int version) const
 {
-    if (version >= 10) {
-        WriteFontW(file, m_lf);
-        WriteCountedW(file, m_text);
-    } else {
-        WriteFontA(file, m_lf);
-        WriteCountedBytes(file, qx::UnicodeToAnsi(ToQString(m_text)));
-    }
+    WriteFontAndText(file, m_lf, m_text, version, false);
 }
 
 bool CAnnotateElementMeasure::LoadFontAndText(CMarkupReader& file, int version)
 {
-    m_text.clear();
-    if (version >= 10) {
-        ReadFontW(file, &m_lf);
-        return ReadCountedW(file, &m_text);
-    }
-    ReadFontA(file, &m_lf);
-    QByteArray narrow;
-    if (!ReadCountedBytes(file, &narrow))
-        return false;
-    m_text = FromQString(qx::AnsiToUnicode(narrow));
-    return true;
+    return ReadFontAndText(file, &m_lf, &m_text, version, false);
 }
 
 // ---- dimension line ------------------------------------------------------------------------
@@ -710,11 +694,7 @@ HRESULT CAnnotateElementArea::Save(CMarkupWriter& file, int version)
     SaveCommon(file, version);
     file.WriteDouble(m_dTextHeight);
     SaveFontAndText(file, version);
-    file.WriteI32(static_cast<std::int32_t>(m_points.size()));
-    for (const DPOINT& p : m_points) {
-        file.WriteDouble(p.x);
-        file.WriteDouble(p.y);
-    }
+    WritePointList(file, m_points);
     file.WriteDouble(m_dTextOrigoX);
     file.WriteDouble(m_dTextOrigoY);
     file.WriteI32(m_nMeasureUnit);
@@ -730,16 +710,8 @@ HRESULT CAnnotateElementArea::Load(CMarkupReader& file, int version)
     m_dTextHeight = file.ReadDouble();
     if (!LoadFontAndText(file, version))
         return E_FAIL;
-    const std::int32_t count = file.ReadI32();
-    if (file.Failed() || count < 0 || static_cast<std::size_t>(count) > file.Left() / 16) {
-        file.Fail();
+    if (!ReadPointList(file, &m_points))
         return E_FAIL;
-    }
-    m_points.resize(static_cast<std::size_t>(count));
-    for (DPOINT& p : m_points) {
-        p.x = file.ReadDouble();
-        p.y = file.ReadDouble();
-    }
     m_dTextOrigoX = file.ReadDouble();
     m_dTextOrigoY = file.ReadDouble();
     m_nMeasureUnit = file.ReadI32();

@@ -316,13 +316,7 @@ HRESULT CAnnotateElementStamp::Save(CMarkupWriter& file, int version)
         file.WriteDouble(d);
     file.WriteU32(m_crTextColor);
     file.WriteU32(m_crBackColor);
-    if (version >= 10) {
-        WriteFontW(file, m_lf);
-        WriteCountedW(file, m_text);
-    } else {
-        WriteFontA(file, m_lf);
-        WriteCountedBytes(file, qx::UnicodeToAnsi(ToQString(m_text)));
-    }
+    WriteFontAndText(file, m_lf, m_text, version, false);
     return S_OK;
 }
 
@@ -337,17 +331,8 @@ HRESULT CAnnotateElementStamp::Load(CMarkupReader& file, int version)
     m_dRotation = file.ReadDouble();
     m_crTextColor = file.ReadU32();
     m_crBackColor = file.ReadU32();
-    if (version >= 10) {
-        ReadFontW(file, &m_lf);
-        if (!ReadCountedW(file, &m_text))
-            return E_FAIL;
-    } else {
-        ReadFontA(file, &m_lf);
-        QByteArray narrow;
-        if (!ReadCountedBytes(file, &narrow))
-            return E_FAIL;
-        m_text = FromQString(qx::AnsiToUnicode(narrow));
-    }
+    if (!ReadFontAndText(file, &m_lf, &m_text, version, false))
+        return E_FAIL;
     return file.Failed() ? E_FAIL : S_OK;
 }
 

@@ -263,27 +263,12 @@ int CAnnotateElementText::Export(CExport* exporter, double scale, double xOffset
 
 void CAnnotateElementText::SaveFontAndText(CMarkupWriter& file, int version) const
 {
-    if (version >= 10) {
-        WriteFontW(file, m_lf);
-        WriteCountedW(file, m_text);
-    } else {
-        WriteFontA(file, m_lf);
-        WriteCountedBytes(file, qx::util::ConvertToNarrowForFont(m_lf, ToQString(m_text)));
-    }
+    WriteFontAndText(file, m_lf, m_text, version, true);
 }
 
 bool CAnnotateElementText::LoadFontAndText(CMarkupReader& file, int version)
 {
-    if (version >= 10) {
-        ReadFontW(file, &m_lf);
-        return ReadCountedW(file, &m_text);
-    }
-    ReadFontA(file, &m_lf);
-    QByteArray narrow;
-    if (!ReadCountedBytes(file, &narrow))
-        return false;
-    m_text = FromQString(qx::util::ConvertToWideForFont(m_lf, narrow));
-    return true;
+    return ReadFontAndText(file, &m_lf, &m_text, version, true);
 }
 
 HRESULT CAnnotateElementText::Save(CMarkupWriter& file, int version)

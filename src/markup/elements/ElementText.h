@@ -35,6 +35,18 @@ void WriteCountedBytes(CMarkupWriter& w, const QByteArray& bytes);
 bool ReadCountedW(CMarkupReader& r, std::u16string* text);
 bool ReadCountedBytes(CMarkupReader& r, QByteArray* bytes);
 
+// A font and its text as the file records keep them: from version 10 the wide font and UTF-16,
+// before it the narrow font and the text in the code page of the font's character set
+// (fontCodePage) or in Windows-1252.
+void WriteFontAndText(CMarkupWriter& w, const LOGFONTW& font, std::u16string_view text, int version,
+                      bool fontCodePage);
+bool ReadFontAndText(CMarkupReader& r, LOGFONTW* font, std::u16string* text, int version, bool fontCodePage);
+
+// int32 count, then the points as pairs of doubles. A count that the bytes left cannot hold
+// fails the reader and leaves no points.
+void WritePointList(CMarkupWriter& w, std::span<const DPOINT> points);
+bool ReadPointList(CMarkupReader& r, std::vector<DPOINT>* points);
+
 // A text as the packed records end with it: UTF-16 with its NUL.
 void WriteRecordText(CMarkupWriter& w, std::u16string_view text);
 // The text from offset to its NUL (or the record's end).
