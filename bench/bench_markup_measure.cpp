@@ -3,12 +3,11 @@
 // lines, arrowheads, outlines, hatch lines and texts (as painter paths) directly. The goal: within
 // twice the direct time.
 #include "markup/elements/AnnotateElementMeasure.h"
-#include "platform/DeviceContext.h"
+#include "MarkupRepaint.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -81,18 +80,7 @@ void MeasureElementsRepaint(benchmark::State& state)
     const Scene scene;
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     for (auto _ : state) {
-        image.fill(Qt::white);
-        qx::CDeviceContext dc(image);
-        dc.SelectPen(qx::DcPen::Create(qx::PS_SOLID, 1, RGB(0, 0, 255)));
-        dc.SelectBrush(qx::DcBrush::Solid(RGB(0, 0, 255)));
-        MARKUPDRAWCONTEXT c;
-        c.dc = &dc;
-        c.zoom = kZoom;
-        c.pageWidth = int(kWidth / kZoom);
-        c.pageHeight = int(kHeight / kZoom);
-        for (const auto& e : scene.elements)
-            e->Draw(&c);
-        benchmark::DoNotOptimize(image.constBits());
+        DrawElements(image, scene.elements, kZoom);
     }
 }
 
@@ -143,12 +131,4 @@ BENCHMARK(DirectPainterRepaint)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// The painter's fonts need an application object.
-int main(int argc, char** argv)
-{
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QX_GUI_BENCHMARK_MAIN()

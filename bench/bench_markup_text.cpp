@@ -4,12 +4,11 @@
 // The goal: warm, within twice the addText time.
 #include "markup/elements/AnnotateElementStamp.h"
 #include "markup/elements/AnnotateElementText.h"
-#include "platform/DeviceContext.h"
+#include "MarkupRepaint.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -67,18 +66,7 @@ void Repaint(benchmark::State& state, bool cold)
     for (auto _ : state) {
         if (cold)
             CTrueTypeVectorize::FlushGlyphCache();
-        image.fill(Qt::white);
-        qx::CDeviceContext dc(image);
-        dc.SelectPen(qx::DcPen::Create(qx::PS_SOLID, 1, RGB(0, 0, 255)));
-        dc.SelectBrush(qx::DcBrush::Solid(RGB(0, 0, 255)));
-        MARKUPDRAWCONTEXT c;
-        c.dc = &dc;
-        c.zoom = kZoom;
-        c.pageWidth = int(kWidth / kZoom);
-        c.pageHeight = int(kHeight / kZoom);
-        for (const auto& e : scene.elements)
-            e->Draw(&c);
-        benchmark::DoNotOptimize(image.constBits());
+        DrawElements(image, scene.elements, kZoom);
     }
 }
 
@@ -134,12 +122,4 @@ BENCHMARK(PainterAddText)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// The painter's fonts need an application object.
-int main(int argc, char** argv)
-{
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QX_GUI_BENCHMARK_MAIN()
