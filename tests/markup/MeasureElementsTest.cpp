@@ -4,6 +4,7 @@
 #include "markup/elements/AnnotateElementMeasure.h"
 #include "platform/DeviceContext.h"
 #include "support/RecordingExport.h"
+#include "RecordedCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -51,24 +52,7 @@ std::string Str(const QString& s)
 
 std::vector<std::string> Ops(const CRecordingExport& out)
 {
-    std::vector<std::string> ops;
-    for (const std::string& call : out.Calls())
-        ops.push_back(call.substr(0, call.find(' ')));
-    return ops;
-}
-
-std::vector<DPOINT> PointsOfCall(const std::string& call)
-{
-    std::vector<DPOINT> points;
-    std::istringstream in(call.substr(call.find(':') + 1));
-    std::string pair;
-    while (in >> pair) {
-        const auto comma = pair.find(',');
-        if (comma == std::string::npos)
-            continue;
-        points.push_back({std::stod(pair.substr(0, comma)), std::stod(pair.substr(comma + 1))});
-    }
-    return points;
+    return ::Ops(out.Calls());
 }
 
 std::vector<BYTE> Saved(CAnnotateElement& e, int version)

@@ -6,6 +6,7 @@
 #include "markup/elements/AnnotateElementText.h"
 #include "platform/DeviceContext.h"
 #include "support/RecordingExport.h"
+#include "RecordedCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +32,7 @@ LOGFONTW Font(int height = -400, int charset = 0)
 
 std::vector<std::string> Ops(const CRecordingExport& out)
 {
-    std::vector<std::string> ops;
-    for (const std::string& call : out.Calls())
-        ops.push_back(call.substr(0, call.find(' ')));
-    return ops;
+    return ::Ops(out.Calls());
 }
 
 std::vector<BYTE> Packed(const CAnnotateElement& e)
