@@ -8,6 +8,7 @@
 #include "markup/elements/AnnotateElementText.h"
 #include "platform/DeviceContext.h"
 #include "support/RecordingExport.h"
+#include "ElementBytes.h"
 #include "util/DrawHelpers.h"
 
 #include <gtest/gtest.h>
@@ -34,30 +35,10 @@ QImage Filled(int w, int h, QRgb color)
     return image;
 }
 
-std::vector<BYTE> Packed(const CAnnotateElement& e)
-{
-    MarkupRecordPtr record;
-    EXPECT_EQ(e.Pack(&record), S_OK);
-    return record ? record->bytes : std::vector<BYTE>{};
-}
-
 std::vector<BYTE> ClassPart(const CAnnotateElement& e)
 {
     const std::vector<BYTE> bytes = Packed(e);
     return std::vector<BYTE>(bytes.begin() + MARKUPELEMENTRECORD::kCommonSize, bytes.end());
-}
-
-std::vector<BYTE> Saved(CAnnotateElement& e, int version)
-{
-    std::vector<BYTE> bytes;
-    CMarkupWriter w(bytes);
-    e.Save(w, version);
-    return bytes;
-}
-
-std::size_t CommonSize(int version)
-{
-    return version >= 10 ? CAnnotateElement::kCommonSizeV10 : CAnnotateElement::kCommonSizeV4;
 }
 
 QImage Drawn(CAnnotateElement& e, int size, BOOL mirrorX = FALSE, BOOL mirrorY = FALSE)

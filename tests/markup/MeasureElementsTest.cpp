@@ -4,6 +4,7 @@
 #include "markup/elements/AnnotateElementMeasure.h"
 #include "platform/DeviceContext.h"
 #include "support/RecordingExport.h"
+#include "ElementBytes.h"
 #include "RecordedCalls.h"
 
 #include <gtest/gtest.h>
@@ -53,19 +54,6 @@ std::string Str(const QString& s)
 std::vector<std::string> Ops(const CRecordingExport& out)
 {
     return ::Ops(out.Calls());
-}
-
-std::vector<BYTE> Saved(CAnnotateElement& e, int version)
-{
-    std::vector<BYTE> bytes;
-    CMarkupWriter w(bytes);
-    e.Save(w, version);
-    return bytes;
-}
-
-std::size_t CommonSize(int version)
-{
-    return version >= 10 ? CAnnotateElement::kCommonSizeV10 : CAnnotateElement::kCommonSizeV4;
 }
 
 } // namespace

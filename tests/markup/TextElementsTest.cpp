@@ -6,6 +6,7 @@
 #include "markup/elements/AnnotateElementText.h"
 #include "platform/DeviceContext.h"
 #include "support/RecordingExport.h"
+#include "ElementBytes.h"
 #include "RecordedCalls.h"
 
 #include <gtest/gtest.h>
@@ -35,21 +36,6 @@ std::vector<std::string> Ops(const CRecordingExport& out)
     return ::Ops(out.Calls());
 }
 
-std::vector<BYTE> Packed(const CAnnotateElement& e)
-{
-    MarkupRecordPtr record;
-    EXPECT_EQ(e.Pack(&record), S_OK);
-    return record ? record->bytes : std::vector<BYTE>{};
-}
-
-std::vector<BYTE> Saved(CAnnotateElement& e, int version)
-{
-    std::vector<BYTE> bytes;
-    CMarkupWriter w(bytes);
-    e.Save(w, version);
-    return bytes;
-}
-
 template <class T> std::unique_ptr<T> Loaded(const std::vector<BYTE>& bytes, int version, T* blank)
 {
     std::unique_ptr<T> e(blank);
@@ -57,11 +43,6 @@ template <class T> std::unique_ptr<T> Loaded(const std::vector<BYTE>& bytes, int
     EXPECT_EQ(e->Load(r, version), S_OK);
     EXPECT_EQ(r.Left(), 0u);
     return e;
-}
-
-std::size_t CommonSize(int version)
-{
-    return version >= 10 ? CAnnotateElement::kCommonSizeV10 : CAnnotateElement::kCommonSizeV4;
 }
 
 MARKUPDRAWCONTEXT Context(qx::CDeviceContext& dc)
