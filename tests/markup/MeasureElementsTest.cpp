@@ -424,10 +424,25 @@ TEST(MeasureElements, FileRecords)
         EXPECT_NE(back.Load(h, version), S_OK);
     }
 
+    // What a file reader sets on an empty element gives the same element.
+    CAnnotateElementDimensionLine rebuilt(0, nullptr, nullptr, nullptr, 0, 0, 1, 2, 0);
+    rebuilt.SetFont(&d->GetFont());
+    rebuilt.SetText(d->Text().c_str());
+    rebuilt.SetFields(d->GetFields());
+    EXPECT_EQ(Saved(rebuilt, 10), Saved(*d, 10));
+
     auto a = Area();
     a->SetIncludePerimeter(TRUE);
     a->SetMeasureUnit(0, 2, 1);
     const std::vector<BYTE> v10 = Saved(*a, 10);
+    CAnnotateElementArea fromFields(0, nullptr, 0, nullptr, 0, 1, 2);
+    fromFields.SetFont(&a->GetFont());
+    fromFields.SetText(a->Text().c_str());
+    fromFields.SetOutline(static_cast<int>(kSquare.size()), kSquare.data());
+    double ox = 0, oy = 0;
+    a->GetTextOrigo(&ox, &oy);
+    fromFields.SetFields(a->GetTextHeight(), ox, oy, a->GetMeasureUnit(), a->GetCustomText(), TRUE);
+    EXPECT_EQ(Saved(fromFields, 10), v10);
     CAnnotateElementArea back(0, nullptr, 0, nullptr, 0, 1, 2);
     CMarkupReader in(v10);
     ASSERT_EQ(back.Load(in, 10), S_OK);

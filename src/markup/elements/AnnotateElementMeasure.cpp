@@ -286,6 +286,50 @@ void CAnnotateElementDimensionLine::GetPoints(double* x1, double* y1, double* x2
         *y2 = m_dY2;
 }
 
+DimensionLineFields CAnnotateElementDimensionLine::GetFields() const
+{
+    DimensionLineFields f;
+    f.textHeight = m_dTextHeight;
+    f.rotation = m_dRotation;
+    f.first = {m_dX1, m_dY1};
+    f.second = {m_dX2, m_dY2};
+    f.terminatorType = m_nTerminatorType;
+    f.terminatorSize = m_dTerminatorSize;
+    f.measureUnit = m_nMeasureUnit;
+    f.extensionLine = m_dExtensionLine;
+    f.extensionLineOffset = m_dExtensionLineOffset;
+    f.extensionLineExtension = m_dExtensionLineExtension;
+    f.dimTextOffset = m_dDimTextOffset;
+    f.textOrigoX = m_dTextOrigoX;
+    f.textOrigoY = m_dTextOrigoY;
+    f.textAdjustHeight = m_dTextAdjustHeight;
+    f.customText = m_bCustomText;
+    return f;
+}
+
+void CAnnotateElementDimensionLine::SetFields(const DimensionLineFields& f)
+{
+    m_dTextHeight = f.textHeight;
+    m_dRotation = f.rotation;
+    m_dX1 = f.first.x;
+    m_dY1 = f.first.y;
+    m_dX2 = f.second.x;
+    m_dY2 = f.second.y;
+    m_nTerminatorType = f.terminatorType;
+    m_dTerminatorSize = f.terminatorSize;
+    m_nMeasureUnit = f.measureUnit;
+    m_dExtensionLine = f.extensionLine;
+    m_dExtensionLineOffset = f.extensionLineOffset;
+    m_dExtensionLineExtension = f.extensionLineExtension;
+    m_dDimTextOffset = f.dimTextOffset;
+    m_dTextOrigoX = f.textOrigoX;
+    m_dTextOrigoY = f.textOrigoY;
+    m_dTextAdjustHeight = f.textAdjustHeight;
+    m_bCustomText = f.customText;
+    Measure();
+    UpdateBoundary();
+}
+
 void CAnnotateElementDimensionLine::SetLayout(double extensionLineExtension, double extensionLineOffset,
                                               double dimTextOffset, int terminatorType, double terminatorSize)
 {
@@ -544,24 +588,26 @@ HRESULT CAnnotateElementDimensionLine::Load(CMarkupReader& file, int version)
     m_dRotation = file.ReadDouble();
     if (!LoadFontAndText(file, version))
         return E_FAIL;
-    Measure();
     // What was stored after the text is the placement the user left: it overrides the default.
-    m_dX1 = file.ReadDouble();
-    m_dY1 = file.ReadDouble();
-    m_dX2 = file.ReadDouble();
-    m_dY2 = file.ReadDouble();
-    m_nTerminatorType = file.ReadI32();
-    m_dTerminatorSize = file.ReadDouble();
-    m_nMeasureUnit = file.ReadI32();
-    m_dExtensionLine = file.ReadDouble();
-    m_dExtensionLineOffset = file.ReadDouble();
-    m_dExtensionLineExtension = file.ReadDouble();
-    m_dDimTextOffset = file.ReadDouble();
-    m_dTextOrigoX = file.ReadDouble();
-    m_dTextOrigoY = file.ReadDouble();
-    m_dTextAdjustHeight = file.ReadDouble();
-    m_bCustomText = file.ReadI32();
-    UpdateBoundary();
+    DimensionLineFields f;
+    f.textHeight = m_dTextHeight;
+    f.rotation = m_dRotation;
+    f.first.x = file.ReadDouble();
+    f.first.y = file.ReadDouble();
+    f.second.x = file.ReadDouble();
+    f.second.y = file.ReadDouble();
+    f.terminatorType = file.ReadI32();
+    f.terminatorSize = file.ReadDouble();
+    f.measureUnit = file.ReadI32();
+    f.extensionLine = file.ReadDouble();
+    f.extensionLineOffset = file.ReadDouble();
+    f.extensionLineExtension = file.ReadDouble();
+    f.dimTextOffset = file.ReadDouble();
+    f.textOrigoX = file.ReadDouble();
+    f.textOrigoY = file.ReadDouble();
+    f.textAdjustHeight = file.ReadDouble();
+    f.customText = file.ReadI32();
+    SetFields(f);
     return file.Failed() ? E_FAIL : S_OK;
 }
 
@@ -616,6 +662,26 @@ HRESULT CAnnotateElementArea::SetFont(const LOGFONTW* font)
     Measure();
     UpdateBoundary();
     return S_OK;
+}
+
+void CAnnotateElementArea::SetFields(double textHeight, double textOrigoX, double textOrigoY, int measureUnit,
+                                     BOOL customText, BOOL includePerimeter)
+{
+    m_dTextHeight = textHeight;
+    m_dTextOrigoX = textOrigoX;
+    m_dTextOrigoY = textOrigoY;
+    m_nMeasureUnit = measureUnit;
+    m_bCustomText = customText;
+    m_bIncludePerimeter = includePerimeter;
+    Measure();
+    UpdateBoundary();
+}
+
+void CAnnotateElementArea::SetOutline(int count, const DPOINT* points)
+{
+    m_points.clear();
+    if (count > 0 && points)
+        m_points.assign(points, points + count);
 }
 
 QString CAnnotateElementArea::BuildAreaText(int decimals, double scale) const

@@ -97,6 +97,26 @@ class CAnnotateElementMeasure : public CAnnotateElement, public CTrueTypeVectori
     BOOL m_bCustomText = FALSE;
 };
 
+// The stored values of a dimension line, as the markup files keep them.
+struct DimensionLineFields
+{
+    double textHeight = 0.0;
+    double rotation = 0.0;
+    DPOINT first;
+    DPOINT second;
+    int terminatorType = 0;
+    double terminatorSize = 0.0;
+    int measureUnit = 0;
+    double extensionLine = 0.0;
+    double extensionLineOffset = 0.0;
+    double extensionLineExtension = 0.0;
+    double dimTextOffset = 0.0;
+    double textOrigoX = 0.0;
+    double textOrigoY = 0.0;
+    double textAdjustHeight = 0.0;
+    BOOL customText = FALSE;
+};
+
 class CAnnotateElementDimensionLine : public CAnnotateElementMeasure
 {
   public:
@@ -125,6 +145,9 @@ class CAnnotateElementDimensionLine : public CAnnotateElementMeasure
     double GetExtensionLineOffset() const { return m_dExtensionLineOffset; }
     double GetDimTextOffset() const { return m_dDimTextOffset; }
     double GetTextAdjustHeight() const { return m_dTextAdjustHeight; }
+    DimensionLineFields GetFields() const;
+    // Takes the values as they are (a file's); the text is measured and the boundary updated.
+    void SetFields(const DimensionLineFields& fields);
     // The property page's values; the text keeps its place and the extension line follows.
     void SetLayout(double extensionLineExtension, double extensionLineOffset, double dimTextOffset,
                    int terminatorType, double terminatorSize);
@@ -172,6 +195,11 @@ class CAnnotateElementArea : public CAnnotateElementMeasure
     void SetMeasureUnit(int measureUnit, int decimals, double scale);
     QString BuildAreaText(int decimals, double scale) const;
     BOOL GetIncludePerimeter() const { return m_bIncludePerimeter; }
+    // The values a file keeps besides font, text and outline; the text is measured and the
+    // boundary updated.
+    void SetFields(double textHeight, double textOrigoX, double textOrigoY, int measureUnit, BOOL customText,
+                   BOOL includePerimeter);
+    void SetOutline(int count, const DPOINT* points);
     void SetIncludePerimeter(BOOL include) { m_bIncludePerimeter = include; }
     std::span<const DPOINT> GetPoints() const { return m_points; }
 

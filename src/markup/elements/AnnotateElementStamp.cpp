@@ -43,8 +43,6 @@ CAnnotateElementStamp::CAnnotateElementStamp(double rotation, double x1, double 
     m_crTextColor = textColor;
     m_crBackColor = backColor;
     m_dRotation = rotation;
-    if (m_dRotation != 0.0)
-        UpdateBoundary();
 }
 
 CAnnotateElementStamp::CAnnotateElementStamp(const MARKUPELEMENTRECORD* record) : CAnnotateElementStamp()
