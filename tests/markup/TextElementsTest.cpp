@@ -205,6 +205,7 @@ TEST(TextElement, PackedRecordLayoutAndRebuild)
     record.bytes = bytes;
     CAnnotateElementText back(&record);
     EXPECT_EQ(Packed(back), bytes);
+    EXPECT_EQ(back.GetMeasuredWidth(), text.GetMeasuredWidth());
     CAnnotateElementText copy(&text);
     EXPECT_EQ(Packed(copy), bytes);
 }

@@ -46,6 +46,8 @@ CAnnotateElementText::CAnnotateElementText(const MARKUPELEMENTRECORD* record) : 
     if (!record || !RecordFits(*record) || FAILED(UnpackCommon(record)))
         return;
     UnpackText(*record, kTextOffset);
+    const LOGFONTW font = m_lf;
+    SetFont(&font);
 }
 
 CAnnotateElementText::CAnnotateElementText(const CAnnotateElementText* source) : CAnnotateElementText(kText)
