@@ -13,7 +13,8 @@
 #include <memory>
 #include <vector>
 
-inline void DrawElements(QImage& image, const std::vector<std::unique_ptr<CAnnotateElement>>& elements, double zoom)
+inline void DrawElements(QImage& image, const std::vector<std::unique_ptr<CAnnotateElement>>& elements,
+                         double zoom)
 {
     image.fill(Qt::white);
     qx::CDeviceContext dc(image);
@@ -29,12 +30,12 @@ inline void DrawElements(QImage& image, const std::vector<std::unique_ptr<CAnnot
     benchmark::DoNotOptimize(image.constBits());
 }
 
-#define QX_GUI_BENCHMARK_MAIN()                                                                                    \
-    int main(int argc, char** argv)                                                                                \
-    {                                                                                                              \
-        QGuiApplication app(argc, argv);                                                                           \
-        benchmark::Initialize(&argc, argv);                                                                        \
-        benchmark::RunSpecifiedBenchmarks();                                                                       \
-        benchmark::Shutdown();                                                                                     \
-        return 0;                                                                                                  \
+#define QX_GUI_BENCHMARK_MAIN()                                                                              \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        QGuiApplication app(argc, argv);                                                                     \
+        benchmark::Initialize(&argc, argv);                                                                  \
+        benchmark::RunSpecifiedBenchmarks();                                                                 \
+        benchmark::Shutdown();                                                                               \
+        return 0;                                                                                            \
     }

@@ -2,8 +2,8 @@
 // kinds into a 1920 x 1080 image with a warm glyph cache, against a QPainter drawing the same
 // lines, arrowheads, outlines, hatch lines and texts (as painter paths) directly. The goal: within
 // twice the direct time.
-#include "markup/elements/AnnotateElementMeasure.h"
 #include "MarkupRepaint.h"
+#include "markup/elements/AnnotateElementMeasure.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,7 +46,8 @@ struct Scene
         for (int i = 0; i < kDimensions; ++i) {
             const DPOINT a{ux(random), uy(random)};
             const DPOINT b{a.x + length(random), a.y};
-            auto d = std::make_unique<CAnnotateElementDimensionLine>(-kTextHeight, &font, &a, &b, 3, 100, 1, 2, 0);
+            auto d =
+                std::make_unique<CAnnotateElementDimensionLine>(-kTextHeight, &font, &a, &b, 3, 100, 1, 2, 0);
             QString text;
             d->GetText(&text);
             texts.push_back(text);
@@ -59,7 +60,8 @@ struct Scene
         for (int i = 0; i < kAreas; ++i) {
             const double x = ux(random), y = uy(random), w = length(random), h = length(random) / 2;
             const std::vector<DPOINT> points{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
-            auto area = std::make_unique<CAnnotateElementArea>(-kTextHeight, &font, 5, points.data(), 0, 1, 2);
+            auto area =
+                std::make_unique<CAnnotateElementArea>(-kTextHeight, &font, 5, points.data(), 0, 1, 2);
             area->SetFillStyle(4);
             area->SetHatchSpacing(kHatch);
             QString text;

@@ -2,9 +2,9 @@
 // element kinds into a 1920 x 1080 image, with the glyph cache cold (flushed before every
 // repaint) and warm, against QPainterPath::addText filling the same strings at the same sizes.
 // The goal: warm, within twice the addText time.
+#include "MarkupRepaint.h"
 #include "markup/elements/AnnotateElementStamp.h"
 #include "markup/elements/AnnotateElementText.h"
-#include "MarkupRepaint.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,8 +22,8 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kTexts = 500;
 constexpr int kStamps = 100;
-constexpr double kZoom = 0.1;  // device pixels per plotter unit
-constexpr double kTextHeight = 200;  // 20 pixels
+constexpr double kZoom = 0.1;       // device pixels per plotter unit
+constexpr double kTextHeight = 200; // 20 pixels
 
 struct Scene
 {
@@ -40,7 +40,8 @@ struct Scene
         std::uniform_real_distribution<double> ux(0, kWidth / kZoom - 3000);
         std::uniform_real_distribution<double> uy(0, kHeight / kZoom - 500);
         std::uniform_int_distribution<int> letter(0, 61);
-        const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+        const QString alphabet =
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
         for (int i = 0; i < kTexts; ++i) {
             QString s;
             for (int k = 0; k < 20; ++k)
@@ -53,8 +54,8 @@ struct Scene
         }
         for (int i = 0; i < kStamps; ++i) {
             const double x = ux(random), y = uy(random);
-            elements.push_back(std::make_unique<CAnnotateElementStamp>(0, x, y, x + 2000, y + 500, RGB(255, 0, 0),
-                                                                       RGB(255, 255, 255), &font, u"APPROVED"));
+            elements.push_back(std::make_unique<CAnnotateElementStamp>(
+                0, x, y, x + 2000, y + 500, RGB(255, 0, 0), RGB(255, 255, 255), &font, u"APPROVED"));
         }
     }
 };

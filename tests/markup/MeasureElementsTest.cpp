@@ -1,11 +1,11 @@
 // The measuring kinds: dimension line and area. Their texts in every unit, the placement of the
 // dimension text and the side of its extension lines, terminators, hit tests and file records.
+#include "ElementBytes.h"
+#include "RecordedCalls.h"
 #include "markup/Annotate.h"
 #include "markup/elements/AnnotateElementMeasure.h"
 #include "platform/DeviceContext.h"
 #include "support/RecordingExport.h"
-#include "ElementBytes.h"
-#include "RecordedCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,8 @@ std::unique_ptr<CAnnotateElementDimensionLine> Dimension(DPOINT a, DPOINT b, int
                                                          int decimals = 2, int terminator = 3)
 {
     const LOGFONTW font = Font();
-    return std::make_unique<CAnnotateElementDimensionLine>(-200, &font, &a, &b, terminator, 100, scale, decimals,
-                                                           unit);
+    return std::make_unique<CAnnotateElementDimensionLine>(-200, &font, &a, &b, terminator, 100, scale,
+                                                           decimals, unit);
 }
 
 const std::vector<DPOINT> kSquare{{0, 0}, {1016, 0}, {1016, 1016}, {0, 1016}, {0, 0}};
@@ -42,8 +42,8 @@ const std::vector<DPOINT> kSquare{{0, 0}, {1016, 0}, {1016, 1016}, {0, 1016}, {0
 std::unique_ptr<CAnnotateElementArea> Area(int unit = 0, double scale = 1, int decimals = 2)
 {
     const LOGFONTW font = Font();
-    return std::make_unique<CAnnotateElementArea>(-200, &font, static_cast<int>(kSquare.size()), kSquare.data(), unit,
-                                                  scale, decimals);
+    return std::make_unique<CAnnotateElementArea>(-200, &font, static_cast<int>(kSquare.size()),
+                                                  kSquare.data(), unit, scale, decimals);
 }
 
 std::string Str(const QString& s)
@@ -68,8 +68,8 @@ TEST(DimensionLine, MeasurementTextInEveryUnitAndLocale)
         const char* text;
     };
     const Case cases[] = {
-        {0, 1, 2, "25.40 mm"}, {1, 1, 2, "2.54 cm"},  {2, 1, 2, "0.25 dm"},     {3, 1, 3, "0.025 m"},
-        {4, 1, 6, "0.000025 km"}, {5, 1, 2, "1.00 in."}, {6, 1, 3, "0.083 ft."}, {7, 1, 3, "0.028 yd."},
+        {0, 1, 2, "25.40 mm"},     {1, 1, 2, "2.54 cm"},  {2, 1, 2, "0.25 dm"},   {3, 1, 3, "0.025 m"},
+        {4, 1, 6, "0.000025 km"},  {5, 1, 2, "1.00 in."}, {6, 1, 3, "0.083 ft."}, {7, 1, 3, "0.028 yd."},
         {8, 1, 6, "0.000016 mi."}, {3, 100, 2, "2.54 m"}, {0, 1, 0, "25 mm"},
     };
     for (const char* locale : {"C", "de_DE.UTF-8"}) {
@@ -121,7 +121,7 @@ TEST(DimensionLine, OrdersItsPointsAndPlacesTheText)
     point->GetTextOrigo(&tx, &ty);
     EXPECT_LT(tx, 700);
     const auto f = point->FigurePoints();
-    EXPECT_GT(f[3].y, f[0].y);  // extension lines toward +y
+    EXPECT_GT(f[3].y, f[0].y); // extension lines toward +y
     EXPECT_EQ(f[3].x, f[0].x);
 }
 
@@ -341,7 +341,8 @@ TEST(AreaElement, AreaTextInUnitsAndItsPlace)
     QString info;
     auto inches = Area(5);
     inches->GetInfoText(&info, TRUE, 0, nullptr);
-    EXPECT_TRUE(info.endsWith("\nPoints   : 5\nArea     : 645.1600 mm²\nPerimeter: 101.6000 mm")) << Str(info);
+    EXPECT_TRUE(info.endsWith("\nPoints   : 5\nArea     : 645.1600 mm²\nPerimeter: 101.6000 mm"))
+        << Str(info);
 }
 
 TEST(AreaElement, HitsMovesAndDraws)
@@ -349,9 +350,9 @@ TEST(AreaElement, HitsMovesAndDraws)
     auto a = Area();
     double l = 0, b = 0, r = 0, t = 0;
     a->GetBoundary(&l, &b, &r, &t);
-    EXPECT_TRUE(a->HitTest(900, 900, 5));    // inside the outline, far from the text
-    EXPECT_FALSE(a->HitTest(2000, 900, 5));  // outside both
-    EXPECT_TRUE(a->HitTest(l - 4, b, 5));    // the grown text block
+    EXPECT_TRUE(a->HitTest(900, 900, 5));   // inside the outline, far from the text
+    EXPECT_FALSE(a->HitTest(2000, 900, 5)); // outside both
+    EXPECT_TRUE(a->HitTest(l - 4, b, 5));   // the grown text block
     EXPECT_FALSE(a->HitTest(l - 10, b, 5));
 
     a->MoveTo(l + 3000, b);
@@ -362,7 +363,7 @@ TEST(AreaElement, HitsMovesAndDraws)
     EXPECT_EQ(l2, l + 3000);
 
     auto d = Dimension({1000, 1000}, {3000, 1000});
-    EXPECT_FALSE(d->HitTest(2000, 1000, 5));  // the measured line
+    EXPECT_FALSE(d->HitTest(2000, 1000, 5)); // the measured line
     double dl = 0, db = 0;
     d->GetBoundary(&dl, &db, nullptr, nullptr);
     EXPECT_TRUE(d->HitTest(dl + 1, db + 1, 5));
@@ -398,8 +399,9 @@ TEST(MeasureElements, FileRecords)
     for (int version : {10, 9}) {
         const std::vector<BYTE> bytes = Saved(*d, version);
         const std::size_t font = version >= 10 ? 92 : 60;
-        const std::size_t text = version >= 10 ? 4 + 2 * 10 : 4 + 10;  // "0.083 ft." and its NUL
-        ASSERT_EQ(bytes.size(), CommonSize(version) + 16 + font + text + 32 + 4 + 8 + 4 + 7 * 8 + 4) << version;
+        const std::size_t text = version >= 10 ? 4 + 2 * 10 : 4 + 10; // "0.083 ft." and its NUL
+        ASSERT_EQ(bytes.size(), CommonSize(version) + 16 + font + text + 32 + 4 + 8 + 4 + 7 * 8 + 4)
+            << version;
         CMarkupReader r(bytes);
         r.Seek(CommonSize(version) + 16 + font + text + 32);
         EXPECT_EQ(r.ReadI32(), 4);

@@ -62,9 +62,9 @@ bool CAnnotateElementArrowText::RecordFits(const MARKUPELEMENTRECORD& record)
     return RecordTextFits(record, kPointsOffset + 16 * static_cast<std::size_t>(count));
 }
 
-void CAnnotateElementArrowText::Init(double x, double y, double textHeight, double rotation, const LOGFONTW* font,
-                                     const char16_t* text, int count, const DPOINT* points, int headStyle,
-                                     double headLength)
+void CAnnotateElementArrowText::Init(double x, double y, double textHeight, double rotation,
+                                     const LOGFONTW* font, const char16_t* text, int count,
+                                     const DPOINT* points, int headStyle, double headLength)
 {
     SetKind(kArrowText);
     m_text.clear();
@@ -276,7 +276,8 @@ HRESULT CAnnotateElementArrowText::Pack(MarkupRecordPtr* record) const
     if (!record)
         return E_POINTER;
     const std::size_t textOffset = kPointsOffset + 16 * m_points.size();
-    MarkupRecordPtr packed = NewRecord(textOffset + 2 * (m_text.size() + 1) - MARKUPELEMENTRECORD::kCommonSize);
+    MarkupRecordPtr packed =
+        NewRecord(textOffset + 2 * (m_text.size() + 1) - MARKUPELEMENTRECORD::kCommonSize);
     if (!packed)
         return E_OUTOFMEMORY;
     CAnnotateElement::Pack(&packed);

@@ -19,8 +19,9 @@ namespace qx::markup {
 
 const MeasureUnit& MeasureUnitOf(int code)
 {
-    return code >= 0 && code < static_cast<int>(kMeasureUnits.size()) ? kMeasureUnits[static_cast<std::size_t>(code)]
-                                                                       : kMeasureUnits[0];
+    return code >= 0 && code < static_cast<int>(kMeasureUnits.size())
+               ? kMeasureUnits[static_cast<std::size_t>(code)]
+               : kMeasureUnits[0];
 }
 
 QString FormatMeasure(double value, int decimals, const char16_t* unit)
@@ -100,9 +101,7 @@ void CAnnotateElementMeasure::MoveTo(double x, double y)
     UpdateBoundary();
 }
 
-void CAnnotateElementMeasure::SetBoundary(double, double, double, double)
-{
-}
+void CAnnotateElementMeasure::SetBoundary(double, double, double, double) {}
 
 int CAnnotateElementMeasure::RotateStep()
 {
@@ -132,8 +131,9 @@ DPOINT CAnnotateElementMeasure::PlaceGlyphPoint(double px, double py, double rot
 
 void CAnnotateElementMeasure::DrawText(const MARKUPDRAWCONTEXT& c, double rotation) const
 {
-    DrawTextGlyphs(c, m_lf, m_text, m_dTextHeight, true,
-                   [&](double px, double py) { return PlaceGlyphPoint(px, py, rotation); }, LineColorOf(c, m_crColor));
+    DrawTextGlyphs(
+        c, m_lf, m_text, m_dTextHeight, true,
+        [&](double px, double py) { return PlaceGlyphPoint(px, py, rotation); }, LineColorOf(c, m_crColor));
 }
 
 void CAnnotateElementMeasure::ExportText(CExport* exporter, const PageMapping& m, double rotation) const
@@ -161,12 +161,13 @@ CAnnotateElementDimensionLine::CAnnotateElementDimensionLine(double textHeight, 
     : CAnnotateElementMeasure(kDimensionLine)
 {
     if (font && first && second)
-        Init(textHeight, *font, *first, *second, terminatorType, terminatorSize, scale, decimals, measureUnit);
+        Init(textHeight, *font, *first, *second, terminatorType, terminatorSize, scale, decimals,
+             measureUnit);
 }
 
 void CAnnotateElementDimensionLine::Init(double textHeight, const LOGFONTW& font, DPOINT a, DPOINT b,
-                                         int terminatorType, double terminatorSize, double scale, int decimals,
-                                         int measureUnit)
+                                         int terminatorType, double terminatorSize, double scale,
+                                         int decimals, int measureUnit)
 {
     if (a.x > b.x)
         std::swap(a, b);
@@ -392,7 +393,7 @@ namespace {
 // The terminators at A2 and B2 in device or output coordinates; v points from B2 to A2.
 struct Terminators
 {
-    std::array<DPOINT, 4> arrowA;  // W1, tip, W2, W1
+    std::array<DPOINT, 4> arrowA; // W1, tip, W2, W1
     std::array<DPOINT, 4> arrowB;
     std::array<DPOINT, 2> slashA;
     std::array<DPOINT, 2> slashB;
@@ -401,7 +402,7 @@ struct Terminators
 
 Terminators TerminatorGeometry(const DPOINT& a2, const DPOINT& b2, double s, double slashHalf)
 {
-    constexpr double kWing = 0.19634954084936207;  // pi/16
+    constexpr double kWing = 0.19634954084936207; // pi/16
     Terminators t;
     t.v = std::atan2(a2.y - b2.y, a2.x - b2.x);
     const double v = t.v;
@@ -449,9 +450,14 @@ int CAnnotateElementDimensionLine::Draw(MARKUPDRAWCONTEXT* c)
         lineA = {std::trunc(a2.x - back * std::cos(t.v)), std::trunc(a2.y - back * std::sin(t.v))};
         lineB = {std::trunc(b2.x + back * std::cos(t.v)), std::trunc(b2.y + back * std::sin(t.v))};
     }
-    const int radius = static_cast<int>(s / 2.0);
-    const int diameter = static_cast<int>(s);
+    const int radius = DeviceInt(s / 2.0);
+    const int diameter = DeviceInt(s);
     const POINT pa2 = DeviceIntPoint(a2), pb2 = DeviceIntPoint(b2);
+    // The circle's box, kept in range for a size from a damaged file.
+    auto circleBox = [&](const POINT& p) {
+        const int left = DeviceInt(double(p.x) - radius), top = DeviceInt(double(p.y) - radius);
+        return RECT{left, top, DeviceInt(double(left) + diameter), DeviceInt(double(top) + diameter)};
+    };
 
     if (c->graphics) {
         QPainter& painter = c->graphics->Painter();
@@ -469,20 +475,27 @@ int CAnnotateElementDimensionLine::Draw(MARKUPDRAWCONTEXT* c)
             const std::array<POINT, 4> p = Ints(*arrow);
             const QPoint poly[4] = {{p[0].x, p[0].y}, {p[1].x, p[1].y}, {p[2].x, p[2].y}, {p[3].x, p[3].y}};
             switch (m_nTerminatorType) {
-            case kOpenArrow: painter.drawPolyline(poly, 3); break;
-            case kClosedArrow: painter.drawPolyline(poly, 4); break;
+            case kOpenArrow:
+                painter.drawPolyline(poly, 3);
+                break;
+            case kClosedArrow:
+                painter.drawPolyline(poly, 4);
+                break;
             case kFilledArrow:
                 painter.setBrush(color);
                 painter.drawPolygon(poly, 3);
                 painter.setBrush(Qt::NoBrush);
                 break;
-            default: break;
+            default:
+                break;
             }
         }
         if (m_nTerminatorType == kFilledCircle) {
             painter.setBrush(color);
-            for (const POINT& p : {pa2, pb2})
-                painter.drawEllipse(QRect(p.x - radius, p.y - radius, diameter, diameter));
+            for (const POINT& p : {pa2, pb2}) {
+                const RECT r = circleBox(p);
+                painter.drawEllipse(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+            }
         } else if (m_nTerminatorType == kSlash) {
             for (const auto* slash : {&t.slashA, &t.slashB}) {
                 const std::array<POINT, 2> p = Ints(*slash);
@@ -500,7 +513,7 @@ int CAnnotateElementDimensionLine::Draw(MARKUPDRAWCONTEXT* c)
         dc.LineTo(DeviceInt(to.x), DeviceInt(to.y));
     }
     const qx::DcPen old =
-        dc.SelectPen(qx::DcPen::Create(qx::PS_SOLID, static_cast<int>(std::ceil(penWidth)), c->penColor));
+        dc.SelectPen(qx::DcPen::Create(qx::PS_SOLID, DeviceInt(std::ceil(penWidth)), c->penColor));
     for (const auto* arrow : {&t.arrowA, &t.arrowB}) {
         const std::array<POINT, 4> p = Ints(*arrow);
         if (m_nTerminatorType == kOpenArrow)
@@ -511,8 +524,10 @@ int CAnnotateElementDimensionLine::Draw(MARKUPDRAWCONTEXT* c)
             dc.Polygon(p.data(), 3);
     }
     if (m_nTerminatorType == kFilledCircle) {
-        for (const POINT& p : {pa2, pb2})
-            dc.Ellipse(p.x - radius, p.y - radius, p.x - radius + diameter, p.y - radius + diameter);
+        for (const POINT& p : {pa2, pb2}) {
+            const RECT r = circleBox(p);
+            dc.Ellipse(r.left, r.top, r.right, r.bottom);
+        }
     } else if (m_nTerminatorType == kSlash) {
         for (const auto* slash : {&t.slashA, &t.slashB}) {
             const std::array<POINT, 2> p = Ints(*slash);
@@ -732,8 +747,9 @@ int CAnnotateElementArea::Draw(MARKUPDRAWCONTEXT* c)
     return 1;
 }
 
-int CAnnotateElementArea::Export(CExport* exporter, double scale, double xOffset, double yOffset, double rotation,
-                                 int pageWidth, int pageHeight, BOOL mirrorX, BOOL mirrorY) const
+int CAnnotateElementArea::Export(CExport* exporter, double scale, double xOffset, double yOffset,
+                                 double rotation, int pageWidth, int pageHeight, BOOL mirrorX,
+                                 BOOL mirrorY) const
 {
     if (!exporter)
         return 0;

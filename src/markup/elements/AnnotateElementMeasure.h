@@ -124,8 +124,8 @@ class CAnnotateElementDimensionLine : public CAnnotateElementMeasure
 
     // Without a font or either point the element stays empty, for the markup file readers.
     CAnnotateElementDimensionLine(double textHeight, const LOGFONTW* font, const DPOINT* first,
-                                  const DPOINT* second, int terminatorType, double terminatorSize, double scale,
-                                  int decimals, int measureUnit);
+                                  const DPOINT* second, int terminatorType, double terminatorSize,
+                                  double scale, int decimals, int measureUnit);
 
     void Init(double textHeight, const LOGFONTW& font, DPOINT a, DPOINT b, int terminatorType,
               double terminatorSize, double scale, int decimals, int measureUnit);

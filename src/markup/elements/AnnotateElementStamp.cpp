@@ -1,6 +1,7 @@
 #include "markup/elements/AnnotateElementStamp.h"
 
 #include "markup/elements/ElementText.h"
+#include "model/RecordFormat.h"
 #include "platform/CodePage.h"
 #include "platform/DeviceContext.h"
 #include "util/Geometry.h"
@@ -151,7 +152,7 @@ int CAnnotateElementStamp::RotateStep()
 std::vector<DPOINT> CAnnotateElementStamp::GetFramePoints(double l, double t, double r, double b, double rx,
                                                           double ry)
 {
-    constexpr double kStep = 0.08726646259971647;  // 5 degrees
+    constexpr double kStep = 0.08726646259971647; // 5 degrees
     std::vector<DPOINT> p;
     p.reserve(kFramePointCount);
     auto corner = [&](double cx, double cy, double from, double above) {
@@ -205,12 +206,12 @@ CAnnotateElementStamp::Layout CAnnotateElementStamp::MakeLayout(bool drawing) co
     LOGFONTW font = m_lf;
     CTrueTypeVectorize measure;
     double t = 0.8 * (quarter ? right - left : top - bottom);
-    font.lfHeight = static_cast<std::int32_t>(t);
+    font.lfHeight = qx::model::ClampToInt(t);
     measure.SetFont(font);
     measure.MeasureTextCell(m_text.c_str(), t, &l.textWidth, &l.textBoxHeight);
     if (l.textWidth > right - left) {
         t = FitHeight(t, right - left, l.textWidth);
-        font.lfHeight = static_cast<std::int32_t>(t);
+        font.lfHeight = qx::model::ClampToInt(t);
         measure.SetFont(font);
         measure.MeasureTextCell(m_text.c_str(), t, &l.textWidth, &l.textBoxHeight);
     }
@@ -247,7 +248,7 @@ int CAnnotateElementStamp::Draw(MARKUPDRAWCONTEXT* c)
     auto color = [alpha](COLORREF cr) { return QColor(GetRValue(cr), GetGValue(cr), GetBValue(cr), alpha); };
     auto place = [&](double px, double py) { return PlaceGlyphPoint(l, px, py); };
     LOGFONTW font = m_lf;
-    font.lfHeight = static_cast<std::int32_t>(l.textHeight);
+    font.lfHeight = qx::model::ClampToInt(l.textHeight);
     if (c->graphics) {
         QPainter& painter = c->graphics->Painter();
         painter.save();
@@ -301,7 +302,7 @@ int CAnnotateElementStamp::Export(CExport* exporter, double scale, double xOffse
     SetExportColor(exporter, m_crTextColor);
     exporter->Polyline(frame.data(), n);
     LOGFONTW font = m_lf;
-    font.lfHeight = static_cast<std::int32_t>(l.textHeight);
+    font.lfHeight = qx::model::ClampToInt(l.textHeight);
     ExportTextGlyphs(exporter, m, font, m_text, l.textHeight, true,
                      [&](double px, double py) { return PlaceGlyphPoint(l, px, py); });
     return 1;
@@ -345,7 +346,8 @@ HRESULT CAnnotateElementStamp::Pack(MarkupRecordPtr* record) const
 {
     if (!record)
         return E_POINTER;
-    MarkupRecordPtr packed = NewRecord(kTextOffset + 2 * (m_text.size() + 1) - MARKUPELEMENTRECORD::kCommonSize);
+    MarkupRecordPtr packed =
+        NewRecord(kTextOffset + 2 * (m_text.size() + 1) - MARKUPELEMENTRECORD::kCommonSize);
     if (!packed)
         return E_OUTOFMEMORY;
     CAnnotateElement::Pack(&packed);

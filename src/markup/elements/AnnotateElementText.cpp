@@ -235,8 +235,9 @@ int CAnnotateElementText::Draw(MARKUPDRAWCONTEXT* c)
         return 0;
     if (m_text.empty())
         return 1;
-    DrawGlyphs(*c, [this](double px, double py) { return PlaceGlyphPoint(px, py); },
-               (m_dwFlags & kFlagOpaqueText) != 0);
+    DrawGlyphs(
+        *c, [this](double px, double py) { return PlaceGlyphPoint(px, py); },
+        (m_dwFlags & kFlagOpaqueText) != 0);
     return 1;
 }
 
@@ -308,7 +309,8 @@ HRESULT CAnnotateElementText::Pack(MarkupRecordPtr* record) const
 {
     if (!record)
         return E_POINTER;
-    MarkupRecordPtr packed = NewRecord(kTextOffset + 2 * (m_text.size() + 1) - MARKUPELEMENTRECORD::kCommonSize);
+    MarkupRecordPtr packed =
+        NewRecord(kTextOffset + 2 * (m_text.size() + 1) - MARKUPELEMENTRECORD::kCommonSize);
     if (!packed)
         return E_OUTOFMEMORY;
     CAnnotateElement::Pack(&packed);

@@ -116,7 +116,8 @@ void WriteFontAndText(CMarkupWriter& w, const LOGFONTW& font, std::u16string_vie
     }
     WriteFontA(w, font);
     const QString wide = ToQString(text);
-    WriteCountedBytes(w, fontCodePage ? qx::util::ConvertToNarrowForFont(font, wide) : qx::UnicodeToAnsi(wide));
+    WriteCountedBytes(w,
+                      fontCodePage ? qx::util::ConvertToNarrowForFont(font, wide) : qx::UnicodeToAnsi(wide));
 }
 
 bool ReadFontAndText(CMarkupReader& r, LOGFONTW* font, std::u16string* text, int version, bool fontCodePage)
@@ -130,7 +131,8 @@ bool ReadFontAndText(CMarkupReader& r, LOGFONTW* font, std::u16string* text, int
     QByteArray narrow;
     if (!ReadCountedBytes(r, &narrow))
         return false;
-    *text = FromQString(fontCodePage ? qx::util::ConvertToWideForFont(*font, narrow) : qx::AnsiToUnicode(narrow));
+    *text =
+        FromQString(fontCodePage ? qx::util::ConvertToWideForFont(*font, narrow) : qx::AnsiToUnicode(narrow));
     return true;
 }
 
@@ -190,7 +192,8 @@ QString ToQString(std::u16string_view text)
 
 std::u16string FromQString(const QString& text)
 {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                          static_cast<std::size_t>(text.size()));
 }
 
 namespace {

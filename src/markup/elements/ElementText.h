@@ -15,7 +15,7 @@
 
 namespace qx::markup {
 
-constexpr std::size_t kFontSizeW = LOGFONTW::kStoredSize;  // 92
+constexpr std::size_t kFontSizeW = LOGFONTW::kStoredSize; // 92
 constexpr std::size_t kFontSizeA = 60;
 // Numeric fields of the font, the same in both layouts.
 constexpr std::size_t kFontNumericSize = 28;
