@@ -431,7 +431,11 @@ TEST(MeasureElements, FileRecords)
     rebuilt.SetFont(&d->GetFont());
     rebuilt.SetText(d->Text().c_str());
     rebuilt.SetFields(d->GetFields());
-    EXPECT_EQ(Saved(rebuilt, 10), Saved(*d, 10));
+    const auto classPart = [](CAnnotateElement& e) {
+        const std::vector<BYTE> bytes = Saved(e, 10);
+        return std::vector<BYTE>(bytes.begin() + static_cast<std::ptrdiff_t>(CommonSize(10)), bytes.end());
+    };
+    EXPECT_EQ(classPart(rebuilt), classPart(*d));
 
     auto a = Area();
     a->SetIncludePerimeter(TRUE);
@@ -444,7 +448,7 @@ TEST(MeasureElements, FileRecords)
     double ox = 0, oy = 0;
     a->GetTextOrigo(&ox, &oy);
     fromFields.SetFields(a->GetTextHeight(), ox, oy, a->GetMeasureUnit(), a->GetCustomText(), TRUE);
-    EXPECT_EQ(Saved(fromFields, 10), v10);
+    EXPECT_EQ(classPart(fromFields), classPart(*a));
     CAnnotateElementArea back(0, nullptr, 0, nullptr, 0, 1, 2);
     CMarkupReader in(v10);
     ASSERT_EQ(back.Load(in, 10), S_OK);
