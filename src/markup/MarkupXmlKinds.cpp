@@ -14,6 +14,7 @@
 #include "markup/elements/AnnotateElementEraser.h"
 #include "markup/elements/AnnotateElementFreeHand.h"
 #include "markup/elements/AnnotateElementLine.h"
+#include "markup/elements/AnnotateElementMeasure.h"
 #include "markup/elements/AnnotateElementPolygon.h"
 #include "markup/elements/AnnotateElementPolygonEraser.h"
 #include "markup/elements/AnnotateElementPolyline.h"
@@ -23,6 +24,7 @@
 
 #include <QFile>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -358,6 +360,98 @@ std::unique_ptr<CAnnotateElement> ReadSymbol(const XmlElementEntry& e)
     return s;
 }
 
+// ---- measuring kinds: dimension line, area -------------------------------------------------
+
+void WriteDimensionLine(CXmlMarkupText& out, const CAnnotateElement& e)
+{
+    const auto& d = static_cast<const CAnnotateElementDimensionLine&>(e);
+    const DimensionLineFields f = d.GetFields();
+    double ox, oy;
+    d.GetTextOrigo(&ox, &oy);
+    out.Text("text", TextOf(d.Text()));
+    out.Font(d.GetFont());
+    out.Points(std::array<DPOINT, 2>{f.first, f.second}.data(), 2, 0, 0);
+    out.Length("textheight", f.textHeight);
+    out.Real("rotation", f.rotation);
+    out.Int("terminatortype", f.terminatorType);
+    out.Length("terminatorsize", f.terminatorSize);
+    out.Int("measureunit", f.measureUnit);
+    out.Length("extensionline", f.extensionLine);
+    out.Length("extensionlineoffset", f.extensionLineOffset);
+    out.Length("extensionlineextension", f.extensionLineExtension);
+    out.Length("dimtextoffset", f.dimTextOffset);
+    out.Length("textorigox", ox);
+    out.Length("textorigoy", oy);
+    out.Length("textadjustheight", f.textAdjustHeight);
+    out.Int("customtext", f.customText ? 1 : 0);
+}
+
+std::unique_ptr<CAnnotateElement> ReadDimensionLine(const XmlElementEntry& e)
+{
+    const double f = e.factor;
+    const LOGFONTW font = ScaledFont(e, false);
+    auto d = std::make_unique<CAnnotateElementDimensionLine>(0.0, nullptr, nullptr, nullptr, 0, 0.0, 0.0, 0, 0);
+    d->SetFont(&font);
+    DimensionLineFields v;
+    v.textHeight = TextHeight(e, font);
+    v.rotation = e.rotation;
+    v.terminatorType = static_cast<int>(e.Int("terminatortype"));
+    v.terminatorSize = e.Real("terminatorsize") * f;
+    v.measureUnit = static_cast<int>(e.Int("measureunit"));
+    v.extensionLine = e.Real("extensionline") * f;
+    v.extensionLineOffset = e.Real("extensionlineoffset") * f;
+    v.extensionLineExtension = e.Real("extensionlineextension") * f;
+    v.dimTextOffset = e.Real("dimtextoffset") * f;
+    v.textOrigoX = e.Real("textorigox") * f;
+    v.textOrigoY = e.Real("textorigoy") * f;
+    v.textAdjustHeight = e.Real("textadjustheight") * f;
+    v.customText = e.Int("customtext") != 0 ? TRUE : FALSE;
+    // A dimension line measures between two points; further ones are left out.
+    std::vector<DPOINT> points;
+    e.ReadPoints(&points);
+    if (points.size() > 0)
+        v.first = points[0];
+    if (points.size() > 1)
+        v.second = points[1];
+    d->SetFields(v);
+    const std::u16string text = Utf16(e.text);
+    d->SetText(text.c_str());
+    return d;
+}
+
+void WriteArea(CXmlMarkupText& out, const CAnnotateElement& e)
+{
+    const auto& a = static_cast<const CAnnotateElementArea&>(e);
+    double ox, oy;
+    a.GetTextOrigo(&ox, &oy);
+    out.Text("text", TextOf(a.Text()));
+    out.Length("textheight", a.GetTextHeight());
+    out.Font(a.GetFont());
+    out.Points(a.GetPoints().data(), a.GetPoints().size(), 0, 0);
+    out.Length("textorigox", ox);
+    out.Length("textorigoy", oy);
+    out.Int("measureunit", a.GetMeasureUnit());
+    out.Int("customtext", a.GetCustomText() ? 1 : 0);
+    out.Int("includeperimeter", a.GetIncludePerimeter() ? 1 : 0);
+}
+
+std::unique_ptr<CAnnotateElement> ReadArea(const XmlElementEntry& e)
+{
+    const double f = e.factor;
+    const LOGFONTW font = ScaledFont(e, false);
+    auto a = std::make_unique<CAnnotateElementArea>(0.0, nullptr, 0, nullptr, 0, 0.0, 0);
+    a->SetFont(&font);
+    std::vector<DPOINT> points;
+    if (e.ReadPoints(&points))
+        a->SetOutline(static_cast<int>(points.size()), points.data());
+    a->SetFields(e.Real("textheight") * f, e.Real("textorigox") * f, e.Real("textorigoy") * f,
+                 static_cast<int>(e.Int("measureunit")), e.Int("customtext") != 0 ? TRUE : FALSE,
+                 e.Int("includeperimeter") != 0 ? TRUE : FALSE);
+    const std::u16string text = Utf16(e.text);
+    a->SetText(text.c_str());
+    return a;
+}
+
 constexpr XmlKind kKinds[] = {
     {kLine, WriteCorners, ReadCorners<CAnnotateElementLine>},
     // Freehand strokes come back like the polylines they are drawn as.
@@ -377,6 +471,8 @@ constexpr XmlKind kKinds[] = {
     {kNote, WriteNote, ReadNote},
     {kSound, WriteSound, ReadSound},
     {kStamp, WriteStamp, ReadStamp},
+    {kDimensionLine, WriteDimensionLine, ReadDimensionLine},
+    {kArea, WriteArea, ReadArea},
     {kSymbol, WritePicture, ReadSymbol},
 };
 

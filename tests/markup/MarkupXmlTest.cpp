@@ -10,6 +10,7 @@
 #include "markup/elements/AnnotateElementEraser.h"
 #include "markup/elements/AnnotateElementFreeHand.h"
 #include "markup/elements/AnnotateElementLine.h"
+#include "markup/elements/AnnotateElementMeasure.h"
 #include "markup/elements/AnnotateElementPolygon.h"
 #include "markup/elements/AnnotateElementPolygonEraser.h"
 #include "markup/elements/AnnotateElementPolyline.h"
@@ -33,6 +34,7 @@
 #include <clocale>
 #include <cmath>
 #include <set>
+#include <utility>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -302,16 +304,18 @@ void ExpectSameElement(CAnnotateElement* a, CAnnotateElement* b, double unit = 1
     EXPECT_EQ(t1, t2);
     EXPECT_EQ(l1, l2);
     EXPECT_EQ(p1, p2);
+    // A dimension line's boundary is its turned text, placed again from the rounded origin.
+    const double placeTol = a->GetType() == kDimensionLine ? 1e-2 * unit : tol;
     double r1[4], r2[4];
     a->GetBoundary(&r1[0], &r1[1], &r1[2], &r1[3]);
     b->GetBoundary(&r2[0], &r2[1], &r2[2], &r2[3]);
     for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(r1[i], r2[i], tol);
+        EXPECT_NEAR(r1[i], r2[i], placeTol);
     double x1, y1, x2, y2;
     a->GetPosition(&x1, &y1);
     b->GetPosition(&x2, &y2);
-    EXPECT_NEAR(x1, x2, tol);
-    EXPECT_NEAR(y1, y2, tol);
+    EXPECT_NEAR(x1, x2, placeTol);
+    EXPECT_NEAR(y1, y2, placeTol);
     EXPECT_EQ(a->GetId(), b->GetId());
     EXPECT_EQ(a->GetFlags(), b->GetFlags());
     EXPECT_EQ(a->GetState(), b->GetState());
@@ -372,6 +376,40 @@ void ExpectSameElement(CAnnotateElement* a, CAnnotateElement* b, double unit = 1
         for (std::size_t i = 0; i < la->GetLeaderPoints().size(); ++i) {
             EXPECT_NEAR(la->GetLeaderPoints()[i].x, lb->GetLeaderPoints()[i].x, tol);
             EXPECT_NEAR(la->GetLeaderPoints()[i].y, lb->GetLeaderPoints()[i].y, tol);
+        }
+    }
+    if (auto* ma = dynamic_cast<CAnnotateElementMeasure*>(a)) {
+        auto* mb = dynamic_cast<CAnnotateElementMeasure*>(b);
+        EXPECT_EQ(ma->Text(), mb->Text());
+        EXPECT_EQ(ma->GetFont(), mb->GetFont());
+        EXPECT_NEAR(ma->GetTextHeight(), mb->GetTextHeight(), tol);
+        EXPECT_EQ(ma->GetMeasureUnit(), mb->GetMeasureUnit());
+        EXPECT_EQ(ma->GetCustomText(), mb->GetCustomText());
+        double ox1, oy1, ox2, oy2;
+        ma->GetTextOrigo(&ox1, &oy1);
+        mb->GetTextOrigo(&ox2, &oy2);
+        EXPECT_NEAR(ox1, ox2, tol);
+        EXPECT_NEAR(oy1, oy2, tol);
+    }
+    if (auto* da = dynamic_cast<CAnnotateElementDimensionLine*>(a)) {
+        const DimensionLineFields fa = da->GetFields();
+        const DimensionLineFields fb = dynamic_cast<CAnnotateElementDimensionLine*>(b)->GetFields();
+        for (auto [x, y] : {std::pair{fa.first.x, fb.first.x}, {fa.first.y, fb.first.y}, {fa.second.x, fb.second.x},
+                            {fa.second.y, fb.second.y}, {fa.terminatorSize, fb.terminatorSize},
+                            {fa.extensionLine, fb.extensionLine}, {fa.extensionLineOffset, fb.extensionLineOffset},
+                            {fa.extensionLineExtension, fb.extensionLineExtension},
+                            {fa.dimTextOffset, fb.dimTextOffset}, {fa.textAdjustHeight, fb.textAdjustHeight}})
+            EXPECT_NEAR(x, y, tol);
+        EXPECT_EQ(fa.terminatorType, fb.terminatorType);
+        EXPECT_NEAR(fa.rotation, fb.rotation, 1e-4);
+    }
+    if (auto* ra = dynamic_cast<CAnnotateElementArea*>(a)) {
+        auto* rb = dynamic_cast<CAnnotateElementArea*>(b);
+        EXPECT_EQ(ra->GetIncludePerimeter(), rb->GetIncludePerimeter());
+        ASSERT_EQ(ra->GetPoints().size(), rb->GetPoints().size());
+        for (std::size_t i = 0; i < ra->GetPoints().size(); ++i) {
+            EXPECT_NEAR(ra->GetPoints()[i].x, rb->GetPoints()[i].x, tol);
+            EXPECT_NEAR(ra->GetPoints()[i].y, rb->GetPoints()[i].y, tol);
         }
     }
     if (auto* sa = dynamic_cast<CAnnotateElementStamp*>(a)) {
@@ -457,6 +495,16 @@ TEST(MarkupXmlFile, EveryKindRoundTrips)
     auto symbol = std::make_unique<CAnnotateElementSymbol>(0, 0, 320, 320, TRUE, noise.data(), noise.size());
     symbol->SetSource(u"Valves", u"gate valve", 150);
     made.push_back(m.Add(std::move(symbol)));
+    const DPOINT from{1000, 2000}, to{4000, 2500};
+    made.push_back(m.Add(std::make_unique<CAnnotateElementDimensionLine>(200.0, &font, &from, &to,
+                                                                         CAnnotateElementDimensionLine::kFilledArrow,
+                                                                         120.0, 2.0, 2, 1)));
+    const auto outline = Pts({{0, 0}, {3000, 0}, {3000, 1500}, {0, 1500}});
+    auto area = std::make_unique<CAnnotateElementArea>(240.0, &font, 4, outline.data(), 6, 1.0, 3);
+    area->SetIncludePerimeter(TRUE);
+    area->SetCustomText(TRUE);
+    area->SetText(u"my own text");
+    made.push_back(m.Add(std::move(area)));
     for (std::size_t i = 0; i < made.size(); ++i) {
         Decorate(made[i], static_cast<int>(i));
         // A text is filled in its own colour; the file keeps no other fill for it.
@@ -626,6 +674,24 @@ TEST(MarkupXmlReader, TextColoursAndFonts)
                                          "<points><point x='0' y='0'/><point x='100' y='100'/></points></Element>"_qs));
     ASSERT_EQ(m->Count(), 1);
     EXPECT_EQ(static_cast<CAnnotateElementArrowText*>(m->At(0))->GetHeadStyle(), 5);
+}
+
+TEST(MarkupXmlReader, DimensionLinesMeasureBetweenTwoPoints)
+{
+    auto m = Loaded(Wrap(u"<Unit>mm</Unit>"_qs,
+                         u"<Element><type>Dimension Line</type><text>75 mm</text><textheight>5</textheight>"
+                         "<font height='-10' facename='Arial'/><points><point x='0' y='0'/><point x='75' y='0'/>"
+                         "<point x='900' y='900'/></points></Element>"
+                         "<Element><type>Area</type><textheight>5</textheight><points><point x='0' y='0'/>"
+                         "<point x='10' y='0'/><point x='10' y='10'/></points></Element>"_qs));
+    ASSERT_EQ(m->Count(), 2);
+    const DimensionLineFields f = static_cast<CAnnotateElementDimensionLine*>(m->At(0))->GetFields();
+    EXPECT_EQ((std::array<double, 4>{f.first.x, f.first.y, f.second.x, f.second.y}),
+              (std::array<double, 4>{0, 0, 3000, 0}));
+    EXPECT_EQ(f.textHeight, 200.0);
+    EXPECT_EQ(static_cast<CAnnotateElementDimensionLine*>(m->At(0))->GetFont().lfHeight, -400);
+    EXPECT_EQ(static_cast<CAnnotateElementArea*>(m->At(1))->GetPoints().size(), 3u);
+    EXPECT_EQ(static_cast<CAnnotateElementArea*>(m->At(1))->GetTextHeight(), 200.0);
 }
 
 TEST(MarkupXmlReader, PicturesNamedByOtherProducers)
