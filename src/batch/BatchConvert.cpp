@@ -100,13 +100,14 @@ CBatchConvert::CBatchConvert(QWidget* parent) : QDialog(parent)
                               QStringLiteral("Date"), QStringLiteral("Size")});
     m_pList->setMinimumSize(560, 200);
     m_pList->header()->setSectionsClickable(true);
-    m_pList->header()->setSortIndicatorShown(true);
+    m_pList->header()->setSortIndicatorShown(false);
     connect(m_pList->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         // A second click on the same column turns the order round.
-        const bool again = m_pList->sortColumn() == column;
+        const bool again = m_pList->header()->isSortIndicatorShown() && m_pList->sortColumn() == column;
         const Qt::SortOrder order = again && m_pList->header()->sortIndicatorOrder() == Qt::AscendingOrder
                                         ? Qt::DescendingOrder
                                         : Qt::AscendingOrder;
+        m_pList->header()->setSortIndicatorShown(true);
         m_pList->sortItems(column, order);
     });
     auto* listButtons = new QVBoxLayout;
@@ -156,6 +157,7 @@ CBatchConvert::CBatchConvert(QWidget* parent) : QDialog(parent)
     out->addWidget(m_pSingleFile, 4, 0, 1, 3);
     out->addWidget(m_pOutputFile, 5, 0, 1, 3);
     out->setColumnStretch(1, 1);
+    out->setRowStretch(6, 1);
     connect(m_pFormat, &QComboBox::currentIndexChanged, this, &CBatchConvert::OnFormatChanged);
     connect(m_pUseOriginalFolder, &QCheckBox::clicked, this, [this] {
         UpdateData(true);
