@@ -36,15 +36,6 @@ QStringList SplitLines(const QString& text)
     return lines;
 }
 
-QString DecodeUtf16Le(const QByteArray& bytes)
-{
-    QString text(bytes.size() / 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = QChar(char16_t(static_cast<unsigned char>(bytes[2 * i]) |
-                                 (static_cast<unsigned char>(bytes[2 * i + 1]) << 8)));
-    return text;
-}
-
 } // namespace
 
 bool WriteBatchList(const QString& path, const std::vector<QString>& paths)
@@ -52,13 +43,7 @@ bool WriteBatchList(const QString& path, const std::vector<QString>& paths)
     QString text = QString::fromUtf16(kBatchHeader) + u'\n';
     for (const QString& file : paths)
         text += file + u'\n';
-    QByteArray bytes;
-    bytes.reserve(text.size() * 2);
-    for (const QChar c : text) {
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
-        bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
-    return qx::app::ReplaceFileContents(path, bytes);
+    return qx::app::ReplaceFileContents(path, qx::ToUtf16Le(text));
 }
 
 bool ReadBatchList(const QString& path, std::vector<QString>& paths)
@@ -71,7 +56,7 @@ bool ReadBatchList(const QString& path, std::vector<QString>& paths)
         return false;
 
     QStringList lines;
-    const QString wide = DecodeUtf16Le(bytes);
+    const QString wide = qx::FromUtf16Le(bytes);
     const QString wideFirst = wide.left(wide.indexOf(u'\n')).left(kHeaderChars);
     if (wideFirst.contains(QStringView(kProjectHeader2))) {
         // A project file: its count line is not a path.

@@ -78,28 +78,11 @@ void ReportCannotWrite()
                             qx::PromptAnswer::Ok);
 }
 
-// The frame's "Converting file" panes for the time of the run, when there is a frame.
-class RunProgress {
-public:
-    RunProgress()
-    {
-        if (auto* frame = qx::docview::Frame())
-            frame->BeginProgress(100, qx::docview::kProgressConverting);
-    }
-    ~RunProgress()
-    {
-        if (auto* frame = qx::docview::Frame())
-            frame->EndProgress();
-    }
-    RunProgress(const RunProgress&) = delete;
-    RunProgress& operator=(const RunProgress&) = delete;
-
-    static void Status(const QString& text)
-    {
-        if (auto* frame = qx::docview::Frame())
-            frame->SetStatusMessage(text);
-    }
-};
+void Status(const QString& text)
+{
+    if (auto* frame = qx::docview::Frame())
+        frame->SetStatusMessage(text);
+}
 
 class MergedRun {
 public:
@@ -187,7 +170,7 @@ bool MergedRun::WritePage(Input& input, int page, double rotation)
     // second extent would make raster devices build their page bitmap twice.
     if (theSettings.ScalingType != 0)
         m_device->SetPageExtent(0.0, 0.0, outWidth, outHeight);
-    RunProgress::Status(kTextConverting);
+    Status(kTextConverting);
 
     EXPORTOPTIONS options;
     options.page = page;
@@ -214,10 +197,10 @@ void MergedRun::WriteEmptyPage()
 BOOL MergedRun::Run()
 {
     m_total = CountPages();
-    RunProgress progress;
+    qx::docview::FrameProgressScope progress(qx::docview::kProgressConverting);
     const int fileCount = static_cast<int>(m_job.files.size());
     for (int j = 0; j < fileCount; ++j) {
-        RunProgress::Status(kTextLoading);
+        Status(kTextLoading);
         Input input = LoadInput(LocateInput(m_job.files[j], m_job.searchCurrentFolder));
         if (!input.loaded) {
             // With every page of each input counted, this one was counted with none. With one
