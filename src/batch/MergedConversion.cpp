@@ -196,6 +196,8 @@ void MergedRun::WriteEmptyPage()
 
 BOOL MergedRun::Run()
 {
+    // An Escape pressed before the run belongs to what ran before it.
+    qx::Progress().BeginProgress();
     m_total = CountPages();
     qx::docview::FrameProgressScope progress(qx::docview::kProgressConverting);
     const int fileCount = static_cast<int>(m_job.files.size());

@@ -5,6 +5,7 @@
 #include "batch/NewFolder.h"
 
 #include "app/Settings.h"
+#include "export/ExportTestSupport.h"
 #include "support/RecordingPrompt.h"
 #include "support/TempFolder.h"
 
@@ -94,6 +95,7 @@ TEST(BatchConvertDialog, StartNeedsAnExistingOutputFolder)
 {
     TempFolder dir;
     qx::test::RecordingPrompt prompt;
+    qx::test::SettingsRestore restore{&theSettings.RasterDpi, &theSettings.RasterBitsPerPixel};
     CBatchConvert dialog;
     dialog.SetOutputFolder(dir.File(QStringLiteral("missing")));
     dialog.SetRotation(180);
