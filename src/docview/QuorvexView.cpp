@@ -125,11 +125,6 @@ void CQuorvexView::ApplyInitialZoom()
     }
 }
 
-void CQuorvexView::AutoLoadPenTable(const QString&)
-{
-    // The pen-table file reader fills this in; until then every window starts neutral.
-}
-
 void CQuorvexView::ShowInReferenceWindow(bool always)
 {
     CReferenceWindow* window = ReferenceWindow();

@@ -135,6 +135,11 @@ public:
     const PENTABLEENTRY* GetPenTable() const { return m_PenTable.data(); }
     void GetPenTable(PENTABLEENTRY* table) const;
     void SetPenTable(const PENTABLEENTRY* table);
+    // "Pen Table..." and "Pen Visibility Control...": the pens the current page uses, edited in
+    // their dialogs; only a drawing with pens offers them.
+    bool HasPens() const;
+    void OnPenTable();
+    void OnPenVisibility();
     ZOOMHISTORY& GetZoomHistory() { return m_ZoomHistory; }
     // "%2.2f%%" of the zoom as a percentage of real size, in the frame's zoom box.
     void ShowZoomPercent(double percent);
@@ -285,6 +290,8 @@ protected:
     int m_nPosterRows = 0;
     int m_nPrintPage = 0;
     int m_nLastPen = -1;
+    // The pen of the drawing element the Query tool identified last; -1 when none.
+    int m_nQueryPen = -1;
     BOOL m_bHighlightPending = FALSE;
     RECT m_rcHighlight{0, 0, 0, 0};
     SIZE m_sizeLastClient{0, 0};

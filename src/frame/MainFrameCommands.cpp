@@ -6,6 +6,7 @@
 #include "app/RecentFileList.h"
 #include "app/Settings.h"
 #include "app/gui/QuorvexApp.h"
+#include "docview/PenTableDialog.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/ReferenceWindow.h"
@@ -130,6 +131,27 @@ void CMainFrame::CreateCommands()
               },
               doc);
     }
+
+    // The pen commands need a drawing with pens; the pen table settings need no document.
+    const auto pens = [this] {
+        const CQuorvexView* view = GetActiveView();
+        return CommandState{view && view->HasPens()};
+    };
+    c.Add(
+        32806, QStringLiteral("Pen &Table..."),
+        [this] {
+            if (CQuorvexView* view = GetActiveView())
+                view->OnPenTable();
+        },
+        pens, QKeySequence(Qt::CTRL | Qt::Key_T));
+    c.Add(
+        32803, QStringLiteral("Pen &Visibility Control..."),
+        [this] {
+            if (CQuorvexView* view = GetActiveView())
+                view->OnPenVisibility();
+        },
+        pens);
+    c.Add(32807, QStringLiteral("PenTable..."), [this] { qx::docview::EditPenTableSettings(this); }, always);
 
     // The frame's own commands.
     c.Add(ids::kFullScreen, QStringLiteral("&Full Screen"),
@@ -264,9 +286,9 @@ void CMainFrame::CreateMenus()
     c.Fill(bars, kBarList);
     c.Fill(view, {0, ids::kFullScreen, 0, ids::kMagnifier, ids::kReference, 0, ID_ZOOM_IN, ID_ZOOM_OUT, ID_ZOOM_ALL,
                   ID_ZOOM_TO_WIDTH, ID_ZOOM_TO_HEIGHT, ID_ZOOM_WINDOW, ID_ZOOM_PREVIOUS, 0, ID_ROTATE_LEFT,
-                  ID_ROTATE_RIGHT, ID_MIRROR, ID_FLIP, 0, ID_MONOCHROME, ID_GRAYSCALE, ID_NORMAL, ID_TOGGLE_BACKGROUND});
+                  ID_ROTATE_RIGHT, ID_MIRROR, ID_FLIP, 0, ID_MONOCHROME, ID_GRAYSCALE, ID_NORMAL, ID_TOGGLE_BACKGROUND, 0, 32806, 32803});
     QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
-    c.Fill(tools, {32786, 33070});
+    c.Fill(tools, {32786, 33070, 32807});
     QMenu* window = bar->addMenu(QStringLiteral("&Window"));
     c.Fill(window, {57650, 57651, 57652, 0, ids::kNextFile, ids::kPreviousFile, 0, ids::kTabsOnTop,
                     ids::kTabsAtBottom, 0, ids::kWindows});

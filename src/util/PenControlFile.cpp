@@ -12,7 +12,9 @@ namespace {
 // Lines are read through a 256-byte buffer: a longer line goes on as the next line.
 constexpr qint64 kLineBuffer = 256;
 
-QList<QByteArray> Fields(const QByteArray& line)
+} // namespace
+
+QList<QByteArray> PenControlFields(const QByteArray& line)
 {
     QList<QByteArray> fields;
     qsizetype i = 0;
@@ -31,7 +33,7 @@ QList<QByteArray> Fields(const QByteArray& line)
 
 // A field read as a decimal integer: optional sign, then digits up to the first other character.
 // Values beyond the int range saturate instead of overflowing.
-bool ReadInt(const QByteArray& field, int& value)
+bool ReadPenControlInt(const QByteArray& field, int& value)
 {
     qsizetype i = 0;
     bool negative = false;
@@ -47,8 +49,6 @@ bool ReadInt(const QByteArray& field, int& value)
     return true;
 }
 
-} // namespace
-
 BOOL ReadPenControlFile(const QString& path, std::span<int, 256> flags)
 {
     QFile file(path);
@@ -56,9 +56,9 @@ BOOL ReadPenControlFile(const QString& path, std::span<int, 256> flags)
         return TRUE;
     if (!file.readLine(kLineBuffer).contains("Quorvex Pen Control v.2.0"))
         return FALSE;
-    const QList<QByteArray> countLine = Fields(file.readLine(kLineBuffer));
+    const QList<QByteArray> countLine = PenControlFields(file.readLine(kLineBuffer));
     int count = 0;
-    if (countLine.size() < 2 || !ReadInt(countLine[1], count))
+    if (countLine.size() < 2 || !ReadPenControlInt(countLine[1], count))
         return FALSE;
     file.readLine(kLineBuffer); // the column heading
 
@@ -68,11 +68,11 @@ BOOL ReadPenControlFile(const QString& path, std::span<int, 256> flags)
     bool havePen = false;
     bool haveFlag = false;
     for (int i = 0; i < count && !file.atEnd(); ++i) {
-        const QList<QByteArray> fields = Fields(file.readLine(kLineBuffer));
+        const QList<QByteArray> fields = PenControlFields(file.readLine(kLineBuffer));
         // The flag is read only after a pen number was read from the same line.
-        if (!fields.isEmpty() && ReadInt(fields[0], pen)) {
+        if (!fields.isEmpty() && ReadPenControlInt(fields[0], pen)) {
             havePen = true;
-            if (fields.size() > 1 && ReadInt(fields[1], flag))
+            if (fields.size() > 1 && ReadPenControlInt(fields[1], flag))
                 haveFlag = true;
         }
         if (havePen && haveFlag && pen >= 0 && pen < 256)

@@ -1,0 +1,54 @@
+// A colour picker button: a grid of named colours, an automatic choice ("keep the drawing's
+// colour") and "More Colors..." for the full colour dialog. The pen table and the watermark page
+// use it.
+#pragma once
+
+#include "docview/print/StandardColors.h"
+#include "platform/Types.h"
+
+#include <QToolButton>
+#include <span>
+
+class QMenu;
+
+namespace qx::util {
+
+class CColorButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit CColorButton(QWidget* parent = nullptr);
+
+    // The offered colours, `columns` to a row.
+    void SetColors(std::span<const STANDARDCOLOR> colors, int columns);
+    // The automatic entry: its label and the swatch shown for it.
+    void EnableAutomatic(const QString& label, COLORREF swatch);
+    void EnableOtherButton(const QString& label);
+
+    void SetColor(COLORREF color);
+    void SetAutomatic();
+    bool IsAutomatic() const { return m_bAutomatic; }
+    // The chosen colour, or kAutomatic when the automatic entry is chosen.
+    COLORREF GetColor() const { return m_bAutomatic ? kAutomatic : m_color; }
+
+    static constexpr COLORREF kAutomatic = 0xFFFFFFFFu;
+
+Q_SIGNALS:
+    void ColorChanged();
+
+private:
+    void BuildMenu();
+    void Choose(bool automatic, COLORREF color);
+    void UpdateIcon();
+    void OnMore();
+
+    QMenu* m_pMenu = nullptr;
+    std::span<const STANDARDCOLOR> m_colors;
+    int m_nColumns = 8;
+    QString m_szAutomatic;
+    COLORREF m_automaticSwatch = 0xD2D2D2;
+    QString m_szOther;
+    COLORREF m_color = 0;
+    bool m_bAutomatic = true;
+};
+
+} // namespace qx::util
