@@ -1,0 +1,132 @@
+#include "readers/pdfps/PdfRaster.h"
+
+#include "model/MemoryBudget.h"
+#include "readers/raster/CalsReader.h"
+
+#include <poppler-qt6.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace qx::readers {
+
+using qx::model::ReadFailure;
+
+namespace {
+
+// poppler's remarks about damaged files would reach stderr on every page; the reader reports
+// what failed itself.
+void QuietPoppler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()); });
+}
+
+PDFPAGE Refuse(int result, ReadFailure cause, const char* text)
+{
+    PDFPAGE out;
+    out.result = result;
+    out.reason = {cause, QString::fromLatin1(text)};
+    return out;
+}
+
+// The page's rows in the depth asked for. poppler draws on white paper, so the picture is opaque.
+qx::PackedDib ToDib(const QImage& image, int bitsPerPixel)
+{
+    if (bitsPerPixel != 1 && bitsPerPixel != 8)
+        return qx::PackedDib::FromQImage(image.convertToFormat(QImage::Format_RGB888));
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    qx::PackedDib dib = qx::PackedDib::Create(grey.width(), grey.height(), bitsPerPixel);
+    if (dib.isNull())
+        return dib;
+    if (bitsPerPixel == 8) {
+        for (int i = 0; i < 256; ++i)
+            dib.SetPaletteEntry(i, i, i, i);
+        for (int y = 0; y < grey.height(); ++y)
+            std::memcpy(dib.ScanLineFromTop(y), grey.constScanLine(y), static_cast<std::size_t>(grey.width()));
+        return dib;
+    }
+    dib.SetPaletteEntry(0, 255, 255, 255);
+    dib.SetPaletteEntry(1, 0, 0, 0);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* src = grey.constScanLine(y);
+        BYTE* dst = dib.ScanLineFromTop(y);
+        for (int x = 0; x < grey.width(); ++x)
+            if (src[x] < 128)
+                dst[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
+    }
+    return dib;
+}
+
+PDFPAGE Render(std::unique_ptr<Poppler::Document> document, int page, int dpi, int bitsPerPixel,
+               qx::model::CMemoryBudget* budget)
+{
+    if (!document || document->isLocked())
+        return Refuse(kPdfCannotRead, ReadFailure::Unsupported, "the PDF cannot be opened");
+    if (page < 0 || page >= document->numPages())
+        return Refuse(kPdfCannotRead, ReadFailure::Unsupported, "the PDF has no such page");
+    const std::unique_ptr<Poppler::Page> p(document->page(page));
+    if (!p)
+        return Refuse(kPdfCannotRead, ReadFailure::Unsupported, "the PDF page cannot be read");
+    if (dpi <= 0)
+        dpi = 200;
+
+    // poppler draws into a 32-bit picture: that is what the page costs before it is converted.
+    const QSizeF points = p->pageSizeF();
+    const double w = std::ceil(points.width() * dpi / 72.0) + 1;
+    const double h = std::ceil(points.height() * dpi / 72.0) + 1;
+    if (!(w > 0 && h > 0) || w * h * 4 > static_cast<double>(kCalsMaxPageBytes)) {
+        if (budget)
+            budget->ReportRefusal();
+        return Refuse(kPdfNoMemory, ReadFailure::OverBound, "page larger than the bitmap bound");
+    }
+    if (budget && !budget->Allows(static_cast<std::int64_t>(w * h * 4)))
+        return Refuse(kPdfNoMemory, ReadFailure::Budget, "page over the document's memory budget");
+
+    const bool smooth = bitsPerPixel != 1;
+    document->setRenderHint(Poppler::Document::Antialiasing, smooth);
+    document->setRenderHint(Poppler::Document::TextAntialiasing, smooth);
+    const QImage image = p->renderToImage(dpi, dpi);
+    if (image.isNull())
+        return Refuse(kPdfNoMemory, ReadFailure::OutOfMemory, "no memory for the page");
+    PDFPAGE out;
+    out.dib = ToDib(image, bitsPerPixel);
+    if (out.dib.isNull())
+        return Refuse(kPdfNoMemory, ReadFailure::OutOfMemory, "no memory for the page");
+    return out;
+}
+
+} // namespace
+
+bool IsPdfHeader(std::span<const BYTE> head)
+{
+    const auto digit = [](BYTE c) { return c >= '0' && c <= '9'; };
+    return head.size() >= 8 && std::memcmp(head.data(), "%PDF-", 5) == 0 && digit(head[5]) && head[6] == '.' &&
+           digit(head[7]);
+}
+
+PDFPAGE RenderPdfPage(const QString& path, int page, int dpi, int bitsPerPixel, qx::model::CMemoryBudget* budget)
+{
+    QuietPoppler();
+    return Render(Poppler::Document::load(path), page, dpi, bitsPerPixel, budget);
+}
+
+PDFPAGE RenderPdfPageFromData(const QByteArray& bytes, int page, int dpi, int bitsPerPixel,
+                              qx::model::CMemoryBudget* budget)
+{
+    QuietPoppler();
+    return Render(Poppler::Document::loadFromData(bytes), page, dpi, bitsPerPixel, budget);
+}
+
+int PdfPageCount(const QString& path)
+{
+    QuietPoppler();
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    return document && !document->isLocked() ? std::max(document->numPages(), 0) : 0;
+}
+
+} // namespace qx::readers
