@@ -77,8 +77,9 @@ PDFPAGE Render(std::unique_ptr<Poppler::Document> document, int page, int dpi, i
 
     // poppler draws into a 32-bit picture: that is what the page costs before it is converted.
     const QSizeF points = p->pageSizeF();
-    const double w = std::ceil(points.width() * dpi / 72.0) + 1;
-    const double h = std::ceil(points.height() * dpi / 72.0) + 1;
+    // A part-pixel at the edge counts as a whole one, as PDF rasterisers size their pages.
+    const double w = std::ceil(points.width() * dpi / 72.0);
+    const double h = std::ceil(points.height() * dpi / 72.0);
     if (!(w > 0 && h > 0) || w * h * 4 > static_cast<double>(kCalsMaxPageBytes)) {
         if (budget)
             budget->ReportRefusal();
@@ -90,7 +91,7 @@ PDFPAGE Render(std::unique_ptr<Poppler::Document> document, int page, int dpi, i
     const bool smooth = bitsPerPixel != 1;
     document->setRenderHint(Poppler::Document::Antialiasing, smooth);
     document->setRenderHint(Poppler::Document::TextAntialiasing, smooth);
-    const QImage image = p->renderToImage(dpi, dpi);
+    const QImage image = p->renderToImage(dpi, dpi, 0, 0, static_cast<int>(w), static_cast<int>(h));
     if (image.isNull())
         return Refuse(kPdfNoMemory, ReadFailure::OutOfMemory, "no memory for the page");
     PDFPAGE out;
