@@ -1,7 +1,7 @@
 #include "readers/pdfps/PdfRaster.h"
 
 #include "model/MemoryBudget.h"
-#include "readers/raster/CalsReader.h"
+#include "readers/pdfps/EofMarker.h"
 
 #include <poppler-qt6.h>
 
@@ -26,21 +26,14 @@ void QuietPoppler()
     std::call_once(once, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()); });
 }
 
-PDFPAGE Refuse(int result, ReadFailure cause, const char* text)
-{
-    PDFPAGE out;
-    out.result = result;
-    out.reason = {cause, QString::fromLatin1(text)};
-    return out;
-}
-
 // The page's rows in the depth asked for. poppler draws on white paper, so the picture is opaque.
-qx::PackedDib ToDib(const QImage& image, int bitsPerPixel)
+qx::PackedDib ToDib(const QImage& image, const KitLoadOptions& options, KitPage& page)
 {
+    const int bitsPerPixel = options.bitsPerPixel;
     if (bitsPerPixel != 1 && bitsPerPixel != 8)
         return qx::PackedDib::FromQImage(image.convertToFormat(QImage::Format_RGB888));
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    qx::PackedDib dib = qx::PackedDib::Create(grey.width(), grey.height(), bitsPerPixel);
+    qx::PackedDib dib = AllocateKitDib(grey.width(), grey.height(), bitsPerPixel, 0, options, page);
     if (dib.isNull())
         return dib;
     if (bitsPerPixel == 8) {
@@ -62,42 +55,43 @@ qx::PackedDib ToDib(const QImage& image, int bitsPerPixel)
     return dib;
 }
 
-PDFPAGE Render(std::unique_ptr<Poppler::Document> document, int page, int dpi, int bitsPerPixel,
-               qx::model::CMemoryBudget* budget)
+KitPage Render(std::unique_ptr<Poppler::Document> document, int page, const KitLoadOptions& options)
 {
+    qx::model::CMemoryBudget* budget = options.budget;
+    const int dpi = options.renderDpi > 0 ? options.renderDpi : 200;
     if (!document || document->isLocked())
-        return Refuse(kPdfCannotRead, ReadFailure::Unsupported, "the PDF cannot be opened");
+        return KitFailure(kPdfCannotRead, ReadFailure::Unsupported, "the PDF cannot be opened");
     if (page < 0 || page >= document->numPages())
-        return Refuse(kPdfCannotRead, ReadFailure::Unsupported, "the PDF has no such page");
+        return KitFailure(kPdfCannotRead, ReadFailure::Unsupported, "the PDF has no such page");
     const std::unique_ptr<Poppler::Page> p(document->page(page));
     if (!p)
-        return Refuse(kPdfCannotRead, ReadFailure::Unsupported, "the PDF page cannot be read");
-    if (dpi <= 0)
-        dpi = 200;
+        return KitFailure(kPdfCannotRead, ReadFailure::Unsupported, "the PDF page cannot be read");
 
     // poppler draws into a 32-bit picture: that is what the page costs before it is converted.
     const QSizeF points = p->pageSizeF();
     // A part-pixel at the edge counts as a whole one, as PDF rasterisers size their pages.
     const double w = std::ceil(points.width() * dpi / 72.0);
     const double h = std::ceil(points.height() * dpi / 72.0);
-    if (!(w > 0 && h > 0) || w * h * 4 > static_cast<double>(kCalsMaxPageBytes)) {
+    if (!(w > 0 && h > 0) || w * h * 4 > static_cast<double>(kKitMaxPageBytes)) {
         if (budget)
             budget->ReportRefusal();
-        return Refuse(kPdfNoMemory, ReadFailure::OverBound, "page larger than the bitmap bound");
+        return KitFailure(kPdfNoMemory, ReadFailure::OverBound, "page larger than the bitmap bound");
     }
     if (budget && !budget->Allows(static_cast<std::int64_t>(w * h * 4)))
-        return Refuse(kPdfNoMemory, ReadFailure::Budget, "page over the document's memory budget");
+        return KitFailure(kPdfNoMemory, ReadFailure::Budget, "page over the document's memory budget");
 
-    const bool smooth = bitsPerPixel != 1;
+    const bool smooth = options.bitsPerPixel != 1;
     document->setRenderHint(Poppler::Document::Antialiasing, smooth);
     document->setRenderHint(Poppler::Document::TextAntialiasing, smooth);
     const QImage image = p->renderToImage(dpi, dpi, 0, 0, static_cast<int>(w), static_cast<int>(h));
     if (image.isNull())
-        return Refuse(kPdfNoMemory, ReadFailure::OutOfMemory, "no memory for the page");
-    PDFPAGE out;
-    out.dib = ToDib(image, bitsPerPixel);
+        return KitFailure(kPdfNoMemory, ReadFailure::OutOfMemory, "no memory for the page");
+    KitPage out;
+    out.dib = ToDib(image, options, out);
     if (out.dib.isNull())
-        return Refuse(kPdfNoMemory, ReadFailure::OutOfMemory, "no memory for the page");
+        return out.reason.Failed() ? std::move(out)
+                                   : KitFailure(kPdfNoMemory, ReadFailure::OutOfMemory, "no memory for the page");
+    FinishKitPage(out, dpi, dpi);
     return out;
 }
 
@@ -110,24 +104,35 @@ bool IsPdfHeader(std::span<const BYTE> head)
            digit(head[7]);
 }
 
-PDFPAGE RenderPdfPage(const QString& path, int page, int dpi, int bitsPerPixel, qx::model::CMemoryBudget* budget)
+namespace {
+
+std::unique_ptr<Poppler::Document> OpenDocument(const KitFile& file)
 {
     QuietPoppler();
-    return Render(Poppler::Document::load(path), page, dpi, bitsPerPixel, budget);
+    if (file.bytes.empty())
+        return Poppler::Document::load(file.path);
+    return Poppler::Document::loadFromData(QByteArray(reinterpret_cast<const char*>(file.bytes.data()),
+                                                      static_cast<qsizetype>(file.bytes.size())));
 }
 
-PDFPAGE RenderPdfPageFromData(const QByteArray& bytes, int page, int dpi, int bitsPerPixel,
-                              qx::model::CMemoryBudget* budget)
+KitPage LoadPdfPage(const KitFile& file, int page, const KitLoadOptions& options)
 {
-    QuietPoppler();
-    return Render(Poppler::Document::loadFromData(bytes), page, dpi, bitsPerPixel, budget);
+    KitPage out = Render(OpenDocument(file), page, options);
+    // poppler rebuilds what it can of a file cut short; the page then says that the file ended
+    // early, and a file it could not open at all is named truncated rather than damaged.
+    if (!HasEofMarker(file.path, file.bytes) && (out.result == kPdfCannotRead || !out.reason.Failed()))
+        out.reason = {ReadFailure::Truncated, QStringLiteral("the PDF ends before its end-of-file marker")};
+    return out;
 }
 
-int PdfPageCount(const QString& path)
+int CountPdfPages(const KitFile& file)
 {
-    QuietPoppler();
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    const std::unique_ptr<Poppler::Document> document = OpenDocument(file);
     return document && !document->isLocked() ? std::max(document->numPages(), 0) : 0;
 }
+
+} // namespace
+
+const KitBackEnd kPdfBackEnd{LoadPdfPage, CountPdfPages, false};
 
 } // namespace qx::readers

@@ -4,7 +4,7 @@
 #include "model/Zuvezed.h"
 #include "platform/Prompt.h"
 #include "readers/pdfps/PdfRaster.h"
-#include "readers/raster/RasterPagePlacement.h"
+#include "model/FileTypes.h"
 
 #include <QFile>
 
@@ -13,6 +13,9 @@
 namespace qx::readers {
 
 namespace {
+
+// Pages are placed at the resolution they were drawn at; later pages are kept compressed.
+constexpr KitMember kPdfMember{qx::model::FT_PDF, &kPdfBackEnd, KitResolution::File, true, nullptr, false, false};
 
 struct PdfReaderContext : CReaderContext {
     explicit PdfReaderContext(CZuvezed* m) : model(m) {}
@@ -43,25 +46,26 @@ HRESULT ReadPdfFile(CReaderContext* context, const QString& path, int page)
     auto* c = dynamic_cast<PdfReaderContext*>(context);
     if (!c)
         return E_INVALIDARG;
-    const int dpi = c->dpi > 0 ? c->dpi : 200;
-    PDFPAGE p = RenderPdfPage(path, page, dpi, c->bitsPerPixel, &c->model->Budget());
-    c->Fail(p.reason);
-    if (p.result < 0) {
-        // Running out of memory has been told by the budget; anything else the rasteriser
-        // could not do is told here, and the page stays empty.
-        if (p.result != kPdfNoMemory)
-            qx::ShowMessage(QStringLiteral("PDF Subsystem Error : %1").arg(p.result), QStringLiteral("Error"),
-                            qx::PromptIcon::Error);
-        return S_OK;
-    }
-    PlaceRasterPage(*c->model, std::move(p.dib), dpi, dpi, page, true);
-    EndRasterPage(*c->model, page, dpi, dpi);
+    KitLoadOptions options;
+    options.renderDpi = c->dpi;
+    options.bitsPerPixel = c->bitsPerPixel;
+    options.budget = &c->model->Budget();
+    KitPage loaded = LoadKitPage(kPdfBackEnd, path, page, options);
+    // Running out of memory has been told by the budget; anything else the rasteriser could not
+    // do is told here, and the page stays empty.
+    if (loaded.result < 0 && loaded.result != kPdfNoMemory)
+        qx::ShowMessage(QStringLiteral("PDF Subsystem Error : %1").arg(loaded.result), QStringLiteral("Error"),
+                        qx::PromptIcon::Error);
+    int xDpi = 0, yDpi = 0;
+    READFAILURE failure;
+    PlaceKitPage(kPdfMember, *c->model, page, std::move(loaded), xDpi, yDpi, &failure);
+    c->Fail(failure);
     return S_OK;
 }
 
 HRESULT GetPdfInfo(const QString& path, int& pages)
 {
-    pages = PdfPageCount(path);
+    pages = CountKitPages(kPdfBackEnd, path);
     return S_OK;
 }
 

@@ -2,8 +2,8 @@
 
 #include "model/MemoryBudget.h"
 #include "platform/Process.h"
+#include "readers/pdfps/EofMarker.h"
 #include "readers/raster/BmpReader.h"
-#include "readers/raster/CalsReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,15 +36,15 @@ std::string_view Text(std::span<const BYTE> bytes)
 // What one page may take, as raster bytes: the bitmap bound, or less when the budget says so.
 std::int64_t PageAllowance(const qx::model::CMemoryBudget* budget)
 {
-    std::int64_t bytes = static_cast<std::int64_t>(kCalsMaxPageBytes);
+    std::int64_t bytes = static_cast<std::int64_t>(kKitMaxPageBytes);
     if (budget && budget->GetLimit() > 0)
         bytes = std::min(bytes, std::max<std::int64_t>(budget->GetLimit() - budget->GetUsed(), 0));
     return bytes;
 }
 
-PSPAGE Refuse(int result, ReadFailure cause, const QString& text)
+KitPage Refuse(int result, ReadFailure cause, const QString& text)
 {
-    PSPAGE out;
+    KitPage out;
     out.result = result;
     out.reason = {cause, text};
     return out;
@@ -145,31 +145,31 @@ QStringList GhostscriptPageArguments(const QString& input, const QString& output
     return args;
 }
 
-PSPAGE RenderPsPage(const QString& path, int page, int dpi, int bitsPerPixel, bool crop,
-                    qx::model::CMemoryBudget* budget)
+KitPage RenderPsPage(const QString& path, int page, const KitLoadOptions& options, bool crop)
 {
     if (page < 0)
-        return Refuse(-2, ReadFailure::Unsupported, QStringLiteral("no such page"));
-    if (dpi <= 0)
-        dpi = 200;
+        return Refuse(kKitNoPage, ReadFailure::Unsupported, QStringLiteral("no such page"));
+    const int dpi = options.renderDpi > 0 ? options.renderDpi : 200;
+    const int bitsPerPixel = options.bitsPerPixel;
+    qx::model::CMemoryBudget* budget = options.budget;
     qx::TempFile output = qx::TempFile::Create(QStringLiteral("rxb"), QStringLiteral(".bmp"));
     if (output.isNull() || !output.Close())
-        return Refuse(-2, ReadFailure::Unsupported, QStringLiteral("no temporary file for the page"));
+        return Refuse(kKitFailure, ReadFailure::Unsupported, QStringLiteral("no temporary file for the page"));
 
     const std::int64_t allowance = PageAllowance(budget);
     const std::int64_t fileLimit = allowance + kBmpOverheadBytes;
-    qx::ProcessOptions options;
-    options.timeoutMs = GhostscriptTimeLimit();
-    options.fileSizeLimit = fileLimit;
-    options.memoryLimit = allowance + kInterpreterBytes;
+    qx::ProcessOptions limits;
+    limits.timeoutMs = GhostscriptTimeLimit();
+    limits.fileSizeLimit = fileLimit;
+    limits.memoryLimit = allowance + kInterpreterBytes;
     const qx::ProcessResult run = qx::RunProgram(
-        QStringLiteral("gs"), GhostscriptPageArguments(path, output.Path(), page, dpi, bitsPerPixel, crop), options);
+        QStringLiteral("gs"), GhostscriptPageArguments(path, output.Path(), page, dpi, bitsPerPixel, crop), limits);
 
     // A program that loops forever is an empty page, not a memory problem.
     if (run.timedOut)
-        return Refuse(-2, ReadFailure::Unsupported, QStringLiteral("Ghostscript did not finish in time"));
+        return Refuse(kKitFailure, ReadFailure::Unsupported, QStringLiteral("Ghostscript did not finish in time"));
     if (!run.started)
-        return Refuse(-2, ReadFailure::Unsupported, run.error);
+        return Refuse(kKitFailure, ReadFailure::Unsupported, run.error);
     QFile file(output.Path());
     const qint64 written = file.size();
     const bool overLimits = run.crashed || written >= fileLimit || run.standardOutput.contains("VMerror") ||
@@ -177,19 +177,28 @@ PSPAGE RenderPsPage(const QString& path, int page, int dpi, int bitsPerPixel, bo
     if (overLimits) {
         if (budget)
             budget->ReportRefusal();
-        return Refuse(-1, ReadFailure::Budget, QStringLiteral("the page passes the memory limit"));
+        return Refuse(kKitOutOfMemory, ReadFailure::Budget, QStringLiteral("the page passes the memory limit"));
     }
-    if (run.exitCode != 0 || written <= 0)
-        return Refuse(-2, ReadFailure::Unsupported, QStringLiteral("Ghostscript rendered no page"));
+    // Ghostscript stops at the first error: a file cut short ends that way, and says so by the
+    // missing end-of-file comment.
+    const ReadFailure stopped = HasEofMarker(path) ? ReadFailure::Unsupported : ReadFailure::Truncated;
+    if (written <= 0)
+        return Refuse(kKitFailure, run.exitCode != 0 ? stopped : ReadFailure::Unsupported,
+                      QStringLiteral("Ghostscript drew no page"));
     if (!file.open(QIODevice::ReadOnly))
-        return Refuse(-2, ReadFailure::Unsupported, QStringLiteral("the rendered page cannot be read"));
+        return Refuse(kKitFailure, ReadFailure::Unsupported, QStringLiteral("the rendered page cannot be read"));
     const QByteArray bytes = file.readAll();
-    PSPAGE out;
+    KitPage out;
     out.dib = DecodeBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                   static_cast<std::size_t>(bytes.size())),
                         budget, &out.reason);
-    if (out.dib.isNull())
-        out.result = out.reason.cause == ReadFailure::Budget ? -1 : -2;
+    if (out.dib.isNull()) {
+        out.result = out.reason.cause == ReadFailure::Budget ? kKitOutOfMemory : kKitFailure;
+        return out;
+    }
+    FinishKitPage(out, dpi, dpi);
+    if (run.exitCode != 0)
+        out.reason = {stopped, QStringLiteral("Ghostscript stopped on an error after drawing the page")};
     return out;
 }
 

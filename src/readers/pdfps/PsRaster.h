@@ -3,20 +3,15 @@
 // document's budget. The page comes back as a BMP file read by our own BMP decoder.
 #pragma once
 
-#include "model/ReadFailure.h"
-#include "platform/PackedDib.h"
 #include "platform/TempFile.h"
 #include "platform/Types.h"
+#include "readers/raster/RasterKit.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <span>
-
-namespace qx::model {
-class CMemoryBudget;
-}
 
 namespace qx::readers {
 
@@ -60,17 +55,11 @@ int GhostscriptTimeLimit();
 QStringList GhostscriptPageArguments(const QString& input, const QString& output, int page, int dpi,
                                      int bitsPerPixel, bool crop);
 
-struct PSPAGE {
-    qx::PackedDib dib;
-    int result = 0;     // 0, -1 over a bound or the budget, other negative values: no page
-    qx::model::READFAILURE reason;
-};
-
-// Page `page` (0-based) of a prepared input at dpi. A run that passes the limits drawn from the
-// budget is a refused page (-1, the budget's message once); one that passes the time limit is an
-// empty page without a message.
-PSPAGE RenderPsPage(const QString& path, int page, int dpi, int bitsPerPixel, bool crop,
-                    qx::model::CMemoryBudget* budget = nullptr);
+// Page `page` (0-based) of a prepared input at the options' resolution (200 dpi when they give
+// none) and depth. A run that passes the limits drawn from the budget is a refused page
+// (kKitOutOfMemory, the budget's message once); one that passes the time limit is an empty page
+// without a message.
+KitPage RenderPsPage(const QString& path, int page, const KitLoadOptions& options, bool crop);
 // The page count from one run of Ghostscript's bounding-box device; 0 when it fails.
 int PsPageCount(const QString& path);
 

@@ -3,13 +3,17 @@
 #include "model/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
 #include "readers/pdfps/PsRaster.h"
-#include "readers/raster/RasterPagePlacement.h"
+#include "model/FileTypes.h"
 
 #include <QFile>
 
 namespace qx::readers {
 
 namespace {
+
+// The input is prepared before Ghostscript sees it, so pages come to the kit already drawn; they
+// are placed at the resolution they were drawn at, every page through Bitmap.
+constexpr KitMember kPsMember{qx::model::FT_PS, nullptr, KitResolution::File, false, nullptr, false, false};
 
 struct PsReaderContext : CReaderContext {
     explicit PsReaderContext(CZuvezed* m) : model(m) {}
@@ -51,13 +55,15 @@ HRESULT ReadPsFile(CReaderContext* context, const QString& path, int page)
         c->Fail(qx::model::ReadFailure::Unsupported, QStringLiteral("the file cannot be opened or copied"));
         return E_FAIL;
     }
-    const int dpi = c->dpi > 0 ? c->dpi : 200;
-    PSPAGE p = RenderPsPage(input.Path(), page, dpi, c->bitsPerPixel, c->noCrop == 0, &c->model->Budget());
-    c->Fail(p.reason);
-    if (p.result < 0)
-        return S_OK;
-    PlaceRasterPage(*c->model, std::move(p.dib), dpi, dpi, page, false);
-    EndRasterPage(*c->model, page, dpi, dpi);
+    KitLoadOptions options;
+    options.renderDpi = c->dpi;
+    options.bitsPerPixel = c->bitsPerPixel;
+    options.budget = &c->model->Budget();
+    int xDpi = 0, yDpi = 0;
+    READFAILURE failure;
+    PlaceKitPage(kPsMember, *c->model, page, RenderPsPage(input.Path(), page, options, c->noCrop == 0), xDpi, yDpi,
+                 &failure);
+    c->Fail(failure);
     return S_OK;
 }
 

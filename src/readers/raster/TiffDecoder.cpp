@@ -3,10 +3,10 @@
 #include "model/MemoryBudget.h"
 #include "platform/CodePage.h"
 #include "readers/g4/G4Decoder.h"
-#include "readers/raster/CalsReader.h"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QIODevice>
 
 #include <tiffio.h>
@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -153,9 +154,6 @@ void ResolutionOf(TIFF* tif, int& xDpi, int& yDpi)
         xDpi = yDpi;
     if (yDpi == 0)
         yDpi = xDpi;
-    // A page that states no resolution is placed at the screen's customary 72 dpi.
-    if (xDpi == 0)
-        xDpi = yDpi = 72;
 }
 
 // ---- our own walk over the directories -------------------------------------------------------
@@ -401,8 +399,8 @@ namespace {
 
 class PageDecoder {
 public:
-    PageDecoder(TIFF* tif, const TiffSource& source, qx::model::CMemoryBudget* budget, TIFFPAGE& out)
-        : m_tif(tif), m_source(source), m_budget(budget), m_out(out)
+    PageDecoder(TIFF* tif, const TiffSource& source, const KitLoadOptions& options, KitPage& out)
+        : m_tif(tif), m_source(source), m_options(options), m_out(out)
     {
     }
 
@@ -421,22 +419,10 @@ private:
         if (!m_out.reason.Failed())
             m_out.reason = {ReadFailure::Truncated, QString::fromLatin1(text)};
     }
-    // A raster of `bytes` may be made: within the bitmap bound and the document's budget.
-    bool MayAllocate(std::uint64_t bytes)
-    {
-        if (bytes > kCalsMaxPageBytes)
-            return Fail(-1, ReadFailure::OverBound, "page larger than the bitmap bound");
-        if (m_budget && !m_budget->Allows(static_cast<std::int64_t>(bytes)))
-            return Fail(-1, ReadFailure::Budget, "page over the document's memory budget");
-        return true;
-    }
     bool MakeDib(int bitCount, DWORD colours = 0)
     {
-        const std::uint64_t stride = qx::DibStride(m_width, bitCount);
-        if (stride == 0 || !MayAllocate(stride * static_cast<std::uint64_t>(m_height) + 1064))
-            return stride == 0 ? Fail(-1, ReadFailure::OverBound, "page larger than the bitmap bound") : false;
-        m_out.dib = qx::PackedDib::Create(m_width, m_height, bitCount, colours);
-        return m_out.dib ? true : Fail(-1, ReadFailure::OutOfMemory, "no memory for the page");
+        m_out.dib = AllocateKitDib(m_width, m_height, bitCount, colours, m_options, m_out);
+        return !m_out.dib.isNull();
     }
     void SetColourMap(int entries);
     void DecodeBilevel();
@@ -446,8 +432,8 @@ private:
 
     TIFF* m_tif;
     const TiffSource& m_source;
-    qx::model::CMemoryBudget* m_budget;
-    TIFFPAGE& m_out;
+    const KitLoadOptions& m_options;
+    KitPage& m_out;
     int m_width = 0;
     int m_height = 0;
     uint16_t m_bits = 1;
@@ -484,11 +470,11 @@ void PageDecoder::Decode()
     TIFFGetField(m_tif, TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(m_tif, TIFFTAG_IMAGELENGTH, &h);
     if (w == 0 || h == 0) {
-        Fail(-2, ReadFailure::Unsupported, "page has no size");
+        Fail(kKitFailure, ReadFailure::Unsupported, "page has no size");
         return;
     }
     if (w > INT_MAX || h > INT_MAX) {
-        Fail(-1, ReadFailure::OverBound, "page larger than the bitmap bound");
+        Fail(kKitOutOfMemory, ReadFailure::OverBound, "page larger than the bitmap bound");
         return;
     }
     m_width = static_cast<int>(w);
@@ -523,7 +509,7 @@ void PageDecoder::DecodeBilevel()
     const tmsize_t lineSize = TIFFScanlineSize(m_tif);
     const std::size_t rowBytes = (static_cast<std::size_t>(m_width) + 7) / 8;
     if (lineSize <= 0 || static_cast<std::size_t>(lineSize) < rowBytes) {
-        Fail(-2, ReadFailure::Unsupported, "rows of an unexpected size");
+        Fail(kKitFailure, ReadFailure::Unsupported, "rows of an unexpected size");
         return;
     }
     std::vector<BYTE> line(static_cast<std::size_t>(lineSize));
@@ -594,7 +580,7 @@ void PageDecoder::DecodeIndexed()
     const tmsize_t lineSize = TIFFScanlineSize(m_tif);
     const std::uint64_t needed = (std::uint64_t{static_cast<unsigned>(m_width)} * m_bits + 7) / 8;
     if (lineSize <= 0 || static_cast<std::uint64_t>(lineSize) < needed) {
-        Fail(-2, ReadFailure::Unsupported, "rows of an unexpected size");
+        Fail(kKitFailure, ReadFailure::Unsupported, "rows of an unexpected size");
         return;
     }
     std::vector<BYTE> line(static_cast<std::size_t>(lineSize));
@@ -623,23 +609,24 @@ void PageDecoder::DecodeRgba(bool grey)
 {
     char message[1024] = {};
     if (!TIFFRGBAImageOK(m_tif, message)) {
-        Fail(-2, ReadFailure::Unsupported, "a pixel layout libtiff cannot read");
+        Fail(kKitFailure, ReadFailure::Unsupported, "a pixel layout libtiff cannot read");
         return;
     }
     const std::uint64_t pixels = std::uint64_t{static_cast<unsigned>(m_width)} * static_cast<unsigned>(m_height);
-    if (pixels > kCalsMaxPageBytes / 4) {
-        Fail(-1, ReadFailure::OverBound, "page larger than the bitmap bound");
+    // libtiff's picture takes four bytes a pixel beside the page itself.
+    if (pixels > kKitMaxPageBytes / 4) {
+        Fail(kKitOutOfMemory, ReadFailure::OverBound, "page larger than the bitmap bound");
         return;
     }
-    if (m_budget && !m_budget->Allows(static_cast<std::int64_t>(pixels * 4))) {
-        Fail(-1, ReadFailure::Budget, "page over the document's memory budget");
+    if (m_options.budget && !m_options.budget->Allows(static_cast<std::int64_t>(pixels * 4))) {
+        Fail(kKitOutOfMemory, ReadFailure::Budget, "page over the document's memory budget");
         return;
     }
     std::vector<uint32_t> raster;
     try {
         raster.resize(static_cast<std::size_t>(pixels));
     } catch (const std::bad_alloc&) {
-        Fail(-1, ReadFailure::OutOfMemory, "no memory for the page");
+        Fail(kKitOutOfMemory, ReadFailure::OutOfMemory, "no memory for the page");
         return;
     }
     if (!MakeDib(grey ? 8 : 24, grey ? 256 : 0))
@@ -671,36 +658,81 @@ void PageDecoder::DecodeRgba(bool grey)
 
 } // namespace
 
-TIFFPAGE DecodeTiffPage(const TiffSource& source, int page, qx::model::CMemoryBudget* budget)
+KitPage DecodeTiffPage(const TiffSource& source, int page, const KitLoadOptions& options)
 {
-    TIFFPAGE out;
     ClientHandle handle{&source};
-    std::int64_t maxAllocation = static_cast<std::int64_t>(kCalsMaxPageBytes);
+    std::int64_t maxAllocation = static_cast<std::int64_t>(kKitMaxPageBytes);
+    const qx::model::CMemoryBudget* budget = options.budget;
     if (budget && budget->GetLimit() > 0)
         maxAllocation = std::min(maxAllocation, std::max<std::int64_t>(budget->GetLimit() - budget->GetUsed(), 1));
     TiffPtr tif = OpenTiff(handle, maxAllocation);
-    if (!tif) {
-        out.result = -2;
-        out.reason = {ReadFailure::Unsupported, QStringLiteral("not a TIFF libtiff can read")};
-        return out;
-    }
-    if (page < 0 || page >= kTiffMaxDirectories || !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page))) {
-        out.result = -2;
-        out.reason = {ReadFailure::Unsupported, QStringLiteral("the file has no such page")};
-        return out;
-    }
-    PageDecoder(tif.get(), source, budget, out).Decode();
+    if (!tif)
+        return KitFailure(kKitFailure, ReadFailure::Unsupported, "not a TIFF libtiff can read");
+    if (page < 0 || page >= kTiffMaxDirectories || !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page)))
+        return KitFailure(kKitNoPage, ReadFailure::Unsupported, "the file has no such page");
+    KitPage out;
+    PageDecoder(tif.get(), source, options, out).Decode();
+    if (!out.dib.isNull())
+        FinishKitPage(out, out.xDpi, out.yDpi);
     return out;
 }
 
 bool TiffResolution(const TiffSource& source, int& xDpi, int& yDpi)
 {
     ClientHandle handle{&source};
-    TiffPtr tif = OpenTiff(handle, static_cast<std::int64_t>(kCalsMaxPageBytes));
+    TiffPtr tif = OpenTiff(handle, static_cast<std::int64_t>(kKitMaxPageBytes));
     if (!tif)
         return false;
     ResolutionOf(tif.get(), xDpi, yDpi);
     return true;
 }
+
+namespace {
+
+// The TIFF data of a kit file: its bytes, or the file at its path.
+class KitTiffData {
+public:
+    explicit KitTiffData(const KitFile& file)
+    {
+        QIODevice* device = &m_disk;
+        if (!file.bytes.empty()) {
+            m_bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(file.bytes.data()),
+                                              static_cast<qsizetype>(file.bytes.size()));
+            m_buffer.setBuffer(&m_bytes);
+            device = &m_buffer;
+        } else {
+            m_disk.setFileName(file.path);
+        }
+        if (device->open(QIODevice::ReadOnly)) {
+            const std::int64_t offset = TiffDataOffset(*device);
+            if (offset >= 0)
+                m_source.emplace(*device, offset);
+        }
+    }
+    const TiffSource* Source() const { return m_source ? &*m_source : nullptr; }
+
+private:
+    QByteArray m_bytes;
+    QBuffer m_buffer;
+    QFile m_disk;
+    std::optional<TiffSource> m_source;
+};
+
+KitPage LoadTiffKitPage(const KitFile& file, int page, const KitLoadOptions& options)
+{
+    const KitTiffData data(file);
+    return data.Source() ? DecodeTiffPage(*data.Source(), page, options)
+                         : KitFailure(kKitUnreadable, ReadFailure::Unsupported, "neither a TIFF nor a TIFF print job");
+}
+
+int CountTiffKitPages(const KitFile& file)
+{
+    const KitTiffData data(file);
+    return data.Source() ? CountTiffDirectories(*data.Source()) : 0;
+}
+
+} // namespace
+
+const KitBackEnd kTiffBackEnd{LoadTiffKitPage, CountTiffKitPages, false};
 
 } // namespace qx::readers

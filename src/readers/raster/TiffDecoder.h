@@ -3,9 +3,8 @@
 // client I/O, so no copy of the job is ever written.
 #pragma once
 
-#include "model/ReadFailure.h"
-#include "platform/PackedDib.h"
 #include "platform/Types.h"
+#include "readers/raster/RasterKit.h"
 
 #include <QString>
 
@@ -14,10 +13,6 @@
 #include <vector>
 
 class QIODevice;
-
-namespace qx::model {
-class CMemoryBudget;
-}
 
 namespace qx::readers {
 
@@ -76,24 +71,19 @@ int CountTiffDirectories(const TiffSource& source);
 // The page description of a compression value; "None" for values not listed.
 const char16_t* TiffCompressionName(unsigned compression);
 
-// One decoded page. result: 0, -1 out of memory (or over a bound or the budget), other negative
-// values for a page that cannot be read; reason says why.
-struct TIFFPAGE {
-    qx::PackedDib dib;
-    int xDpi = 0;
-    int yDpi = 0;
-    int result = 0;
-    qx::model::READFAILURE reason;
-};
-
 // Decodes page `page` (directory `page`): 1-bit pages stay 1-bit with the colours their
 // photometric interpretation gives (Group 4 strips through our own decoder, fill order 2
 // included), palette and grey pages become 8-bit, everything else 24-bit on white through
-// libtiff's RGBA reading. A budget, when given, is asked before a raster is allocated.
-TIFFPAGE DecodeTiffPage(const TiffSource& source, int page, qx::model::CMemoryBudget* budget = nullptr);
+// libtiff's RGBA reading. The options' budget is asked before a raster is allocated; their depth
+// is not used (a TIFF page keeps its own). The resolution is 0 where the file states none.
+KitPage DecodeTiffPage(const TiffSource& source, int page, const KitLoadOptions& options = {});
 
-// The resolution of directory 0 in dots per inch (72 where the file states none); false when
-// libtiff cannot open the data.
+// The resolution directory 0 states in dots per inch (0 where it states none); false when libtiff
+// cannot open the data.
 bool TiffResolution(const TiffSource& source, int& xDpi, int& yDpi);
+
+// The kit's TIFF back end: the file's bytes when given, else the file at its path; plain or
+// inside a print job.
+extern const KitBackEnd kTiffBackEnd;
 
 } // namespace qx::readers

@@ -1,9 +1,10 @@
 #include "readers/raster/TiffReader.h"
 
 #include "app/Settings.h"
+#include "model/FileTypes.h"
 #include "model/ParserInterface.h"
 #include "model/Zuvezed.h"
-#include "readers/raster/RasterPagePlacement.h"
+#include "readers/raster/RasterKit.h"
 #include "readers/raster/TiffDecoder.h"
 
 #include <QFile>
@@ -20,6 +21,9 @@ struct TiffReaderContext : CReaderContext {
 };
 
 constexpr unsigned kCompressionTag = 259;
+
+// Pages keep the file's resolution; later pages are kept compressed until shown.
+constexpr KitMember kTiffMember{qx::model::FT_TIFF, &kTiffBackEnd, KitResolution::File, true, nullptr, false, false};
 
 std::u16string TagKey(unsigned tag)
 {
@@ -78,17 +82,15 @@ HRESULT ReadTiffPage(CParserInterface& sink, QIODevice& file, int page, qx::mode
         return E_FAIL;
     }
     const TiffSource source(file, offset);
-    TIFFPAGE decoded = DecodeTiffPage(source, page, budget);
-    if (reason)
-        *reason = decoded.reason;
-    if (decoded.result < 0)
-        return decoded.result == -1 ? E_OUTOFMEMORY : E_FAIL;
-    PlaceRasterPage(sink, std::move(decoded.dib), decoded.xDpi, decoded.yDpi, page, true);
-    const std::u16string note = theSettings.GetTranslatedString(5, 0).toStdU16String();
-    sink.SetDocumentNote(note.c_str());
-    RecordTags(sink, source, page);
-    EndRasterPage(sink, page, decoded.xDpi, decoded.yDpi);
-    return S_OK;
+    KitLoadOptions options;
+    options.budget = budget;
+    int xDpi = 0, yDpi = 0;
+    return PlaceKitPage(kTiffMember, sink, page, DecodeTiffPage(source, page, options), xDpi, yDpi, reason,
+                        [&source](CParserInterface& s, int n, const KitPage&) {
+                            const std::u16string note = theSettings.GetTranslatedString(5, 0).toStdU16String();
+                            s.SetDocumentNote(note.c_str());
+                            RecordTags(s, source, n);
+                        });
 }
 
 HRESULT OpenTiffReader(ReaderContextPtr& context, CZuvezed* model)
@@ -124,10 +126,8 @@ HRESULT GetTiffInfo(const QString& path, int& pages, int& xDpi, int& yDpi)
     const TiffSource source(file, offset);
     pages = CountTiffDirectories(source);
     int x = 0, y = 0;
-    if (TiffResolution(source, x, y)) {
-        xDpi = x;
-        yDpi = y;
-    }
+    if (TiffResolution(source, x, y))
+        KitPlacementDpi(KitResolution::File, x, y, xDpi, yDpi);
     return S_OK;
 }
 

@@ -58,6 +58,22 @@ public:
     std::vector<std::pair<QString, QString>> shown;
 };
 
+KitPage PdfPage(const QString& path, int page, int dpi, int bitsPerPixel)
+{
+    KitLoadOptions options;
+    options.renderDpi = dpi;
+    options.bitsPerPixel = bitsPerPixel;
+    return LoadKitPage(kPdfBackEnd, path, page, options);
+}
+
+KitPage PsPage(const QString& path, int dpi, int bitsPerPixel, bool crop)
+{
+    KitLoadOptions options;
+    options.renderDpi = dpi;
+    options.bitsPerPixel = bitsPerPixel;
+    return RenderPsPage(path, 0, options, crop);
+}
+
 std::span<const BYTE> Bytes(const QByteArray& b)
 {
     return {reinterpret_cast<const BYTE*>(b.constData()), static_cast<std::size_t>(b.size())};
@@ -142,7 +158,7 @@ TEST_F(PdfPsFiles, PdfPagesAtTheModelsResolution)
     const BITMAPENTRY* later = model.GetBitmapEntry(1);
     ASSERT_TRUE(later);
     EXPECT_TRUE(later->IsCompressed());
-    const PDFPAGE direct = RenderPdfPage(pdf, 2, 150, 24);
+    const KitPage direct = PdfPage(pdf, 2, 150, 24);
     ASSERT_EQ(direct.result, 0);
     EXPECT_EQ(later->width, static_cast<std::uint32_t>(direct.dib.Width()));
     EXPECT_TRUE(qx::test::ImagesMatch(direct.dib.ToQImage(), PdftoppmPage(2, 150), 8, 40));
@@ -151,7 +167,7 @@ TEST_F(PdfPsFiles, PdfPagesAtTheModelsResolution)
 TEST_F(PdfPsFiles, PdfDepthsAndNamesThatNeedNoCopy)
 {
     for (int bits : {1, 8, 24, 32}) {
-        const PDFPAGE p = RenderPdfPage(pdf, 0, 72, bits);
+        const KitPage p = PdfPage(pdf, 0, 72, bits);
         ASSERT_EQ(p.result, 0);
         EXPECT_EQ(p.dib.BitCount(), bits == 32 ? 24 : bits);
         EXPECT_EQ(p.dib.Width(), 200);
@@ -298,11 +314,11 @@ TEST_F(PdfPsFiles, CroppingFollowsTheOptionAfterAPdf)
     ASSERT_EQ(qx::model::LoadDrawingFile(pdf, 0, &first, 0), S_OK);
     ASSERT_EQ(first.GetBitmapCount(), 1);
 
-    const PSPAGE cropped = RenderPsPage(eps, 0, 100, 24, true);
+    const KitPage cropped = PsPage(eps, 100, 24, true);
     ASSERT_EQ(cropped.result, 0);
     EXPECT_EQ(cropped.dib.Width(), 100);
     EXPECT_EQ(cropped.dib.RowCount(), 50);
-    const PSPAGE whole = RenderPsPage(eps, 0, 100, 8, false);
+    const KitPage whole = PsPage(eps, 100, 8, false);
     ASSERT_EQ(whole.result, 0);
     EXPECT_GT(whole.dib.Width(), 500);
     EXPECT_EQ(whole.dib.BitCount(), 8);
