@@ -1,16 +1,21 @@
 // The element kinds by type code: which class a packed record or a duplicate becomes.
 #include "markup/Annotate.h"
 #include "markup/elements/AnnotateElementArrow.h"
+#include "markup/elements/AnnotateElementArrowText.h"
 #include "markup/elements/AnnotateElementEllipse.h"
 #include "markup/elements/AnnotateElementEraser.h"
 #include "markup/elements/AnnotateElementFreeHand.h"
 #include "markup/elements/AnnotateElementLine.h"
+#include "markup/elements/AnnotateElementNote.h"
+#include "markup/elements/AnnotateElementPicture.h"
 #include "markup/elements/AnnotateElementPolygon.h"
 #include "markup/elements/AnnotateElementPolygonEraser.h"
 #include "markup/elements/AnnotateElementPolyline.h"
 #include "markup/elements/AnnotateElementRectangle.h"
 #include "markup/elements/AnnotateElementRectangleEraser.h"
 #include "markup/elements/AnnotateElementRevisionCloud.h"
+#include "markup/elements/AnnotateElementStamp.h"
+#include "markup/elements/AnnotateElementText.h"
 
 #include <new>
 
@@ -54,6 +59,11 @@ bool ArrowFits(const MARKUPELEMENTRECORD& r)
                                                      CAnnotateElementArrow::kHeadSize);
 }
 
+template <class T> bool Fits(const MARKUPELEMENTRECORD& r)
+{
+    return T::RecordFits(r);
+}
+
 template <class T> constexpr KindRow Row(int type, bool (*fits)(const MARKUPELEMENTRECORD&))
 {
     return {type, fits, &FromRecord<T>, &CopyOf<T>};
@@ -61,8 +71,7 @@ template <class T> constexpr KindRow Row(int type, bool (*fits)(const MARKUPELEM
 
 using namespace qx::markup;
 
-// Dimension lines and areas have no packed form; the text, picture and data kinds join here
-// with their own rows.
+// Dimension lines and areas have no packed form: they have no row.
 constexpr KindRow kKindRows[] = {
     Row<CAnnotateElementLine>(kLine, CornersFit),
     Row<CAnnotateElementFreeHand>(kFreeHand, PointsFit),
@@ -70,6 +79,13 @@ constexpr KindRow kKindRows[] = {
     Row<CAnnotateElementEllipse>(kEllipse, CornersFit),
     Row<CAnnotateElementPolygon>(kPolygon, PointsFit),
     Row<CAnnotateElementArrow>(kArrow, ArrowFits),
+    Row<CAnnotateElementText>(kText, Fits<CAnnotateElementText>),
+    Row<CAnnotateElementArrowText>(kArrowText, Fits<CAnnotateElementArrowText>),
+    Row<CAnnotateElementStamp>(kStamp, Fits<CAnnotateElementStamp>),
+    Row<CAnnotateElementPicture>(kPicture, Fits<CAnnotateElementPicture>),
+    Row<CAnnotateElementSymbol>(kSymbol, Fits<CAnnotateElementPicture>),
+    Row<CAnnotateElementNote>(kNote, Fits<CAnnotateElementNote>),
+    Row<CAnnotateElementSound>(kSound, Fits<CAnnotateElementSound>),
     Row<CAnnotateElementRevisionCloud>(kRevisionCloud, CornersFit),
     Row<CAnnotateElementEraser>(kEraser, PointsFit),
     Row<CAnnotateElementRectangleEraser>(kRectangleEraser, CornersFit),
