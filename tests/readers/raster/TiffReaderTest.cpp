@@ -86,12 +86,6 @@ std::map<QString, QString> Properties(const CZuvezed& model, int page)
     return out;
 }
 
-std::string Line(const RecordingSink& sink, const std::string& op)
-{
-    const auto lines = sink.LinesOf(op);
-    return lines.empty() ? std::string() : lines.front();
-}
-
 // Reads one page of a file through the reader's own page procedure into a recording sink.
 HRESULT ReadPage(RecordingSink& sink, const QByteArray& bytes, int page, qx::model::CMemoryBudget* budget = nullptr,
                  qx::model::READFAILURE* reason = nullptr)
@@ -212,9 +206,11 @@ TEST_F(TiffFiles, TenPagesLoadOnDemandWithTheirDepthPixelsAndTags)
     }
     const auto props = Properties(model, 4);
     ASSERT_FALSE(expected.empty());
-    for (const auto& [key, value] : expected)
-        if (key != QLatin1String("259"))
-            EXPECT_EQ(props.count(key) ? props.at(key) : QString(), value) << "tag " << key.toStdString();
+    for (const auto& [key, value] : expected) {
+        if (key == QLatin1String("259"))
+            continue;
+        EXPECT_EQ(props.count(key) ? props.at(key) : QString(), value) << "tag " << key.toStdString();
+    }
     EXPECT_EQ(props.at(QStringLiteral("259")), QStringLiteral("8 (None)"));
 
     // Every page's pixels are tiff2rgba's, in the depth its layout keeps.
@@ -407,8 +403,9 @@ TEST(TiffDamage, HostileDirectoriesGiveAtMostAnEmptyPage)
             qx::model::CMemoryBudget budget(64 * 1024 * 1024);
             const HRESULT hr = ReadPage(sink, c.file, page, &budget);
             EXPECT_LE(sink.Bitmaps().size(), page == 0 && c.page ? 1u : 0u);
-            if (FAILED(hr))
+            if (FAILED(hr)) {
                 EXPECT_TRUE(sink.Lines().empty());
+            }
         }
         QByteArray copy = c.file;
         QBuffer device(&copy);
