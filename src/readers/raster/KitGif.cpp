@@ -24,7 +24,8 @@ int GifRead(GifFileType* gif, GifByteType* out, int length)
 {
     auto* in = static_cast<GifInput*>(gif->UserData);
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), in->bytes.size() - in->pos);
-    std::memcpy(out, in->bytes.data() + in->pos, n);
+    if (n > 0)
+        std::memcpy(out, in->bytes.data() + in->pos, n);
     in->pos += n;
     return static_cast<int>(n);
 }
@@ -82,6 +83,23 @@ bool ReadExtension(GifFileType* gif, GraphicsControlBlock& gcb, bool& haveGcb)
     return true;
 }
 
+// Reads records up to the next image descriptor, taking in the graphic control block before it.
+// False at the end of the file or on an error.
+bool NextImage(GifFileType* gif, GraphicsControlBlock& gcb, bool& haveGcb)
+{
+    for (;;) {
+        GifRecordType record;
+        if (DGifGetRecordType(gif, &record) == GIF_ERROR || record == TERMINATE_RECORD_TYPE)
+            return false;
+        if (record == EXTENSION_RECORD_TYPE) {
+            if (!ReadExtension(gif, gcb, haveGcb))
+                return false;
+        } else if (record == IMAGE_DESC_RECORD_TYPE) {
+            return DGifGetImageDesc(gif) != GIF_ERROR;
+        }
+    }
+}
+
 void FillWhite(qx::PackedDib& dib, int left, int top, int width, int height)
 {
     for (int y = top; y < top + height; ++y)
@@ -115,19 +133,7 @@ KitPage LoadGifPage(const KitFile& file, int page, const KitLoadOptions& options
     int pendingDisposal = DISPOSAL_UNSPECIFIED;
     int pendL = 0, pendT = 0, pendW = 0, pendH = 0;
     int frame = 0;
-    for (;;) {
-        GifRecordType record;
-        if (DGifGetRecordType(gif, &record) == GIF_ERROR || record == TERMINATE_RECORD_TYPE)
-            break;
-        if (record == EXTENSION_RECORD_TYPE) {
-            if (!ReadExtension(gif, gcb, haveGcb))
-                break;
-            continue;
-        }
-        if (record != IMAGE_DESC_RECORD_TYPE)
-            continue;
-        if (DGifGetImageDesc(gif) == GIF_ERROR)
-            break;
+    while (NextImage(gif, gcb, haveGcb)) {
         const GifImageDesc& d = gif->Image;
         // The part of the frame on the screen.
         const int left = std::clamp(d.Left, 0, screenW), top = std::clamp(d.Top, 0, screenH);
@@ -226,20 +232,10 @@ int CountGifPages(const KitFile& file)
     int frames = 0;
     GraphicsControlBlock gcb{};
     bool haveGcb = false;
-    for (;;) {
-        GifRecordType record;
-        if (DGifGetRecordType(gif, &record) == GIF_ERROR || record == TERMINATE_RECORD_TYPE)
+    while (NextImage(gif, gcb, haveGcb)) {
+        ++frames;
+        if (!SkipImageData(gif))
             break;
-        if (record == EXTENSION_RECORD_TYPE) {
-            if (!ReadExtension(gif, gcb, haveGcb))
-                break;
-        } else if (record == IMAGE_DESC_RECORD_TYPE) {
-            if (DGifGetImageDesc(gif) == GIF_ERROR)
-                break;
-            ++frames;
-            if (!SkipImageData(gif))
-                break;
-        }
     }
     return frames;
 }

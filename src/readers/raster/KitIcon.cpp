@@ -17,8 +17,6 @@ using qx::model::ReadFailure;
 constexpr std::size_t kDirHeaderSize = 6;
 constexpr std::size_t kDirEntrySize = 16;
 
-std::uint8_t OnWhite(unsigned c, unsigned a) { return static_cast<std::uint8_t>((c * a + 255u * (255u - a) + 127u) / 255u); }
-
 // The number of directory entries the file holds.
 int IconCount(const KitBytes& f)
 {
@@ -35,7 +33,7 @@ KitPage DecodeIconBitmap(KitBytes image, const KitLoadOptions& options)
     const std::int32_t width = static_cast<std::int32_t>(image.U32(4));
     const std::int32_t doubled = static_cast<std::int32_t>(image.U32(8));
     const int bitCount = image.U16(14);
-    if (width <= 0 || width > 4096 || doubled < 2 || doubled > 8192)
+    if (width <= 0 || doubled < 2)
         return KitFailure(kKitFailure, ReadFailure::Unsupported, "icon image size");
     const int height = doubled / 2;
     // The colour rows as a bitmap file of their own, for the BMP decoder.
@@ -78,9 +76,9 @@ KitPage DecodeIconBitmap(KitBytes image, const KitLoadOptions& options)
                 p[0] = p[1] = p[2] = 0xFF;
             } else if (colour.BitCount() == 32) {
                 const BYTE* s = src + 4 * std::size_t(x);
-                p[0] = OnWhite(s[0], s[3]);
-                p[1] = OnWhite(s[1], s[3]);
-                p[2] = OnWhite(s[2], s[3]);
+                p[0] = KitOnWhite(s[0], s[3]);
+                p[1] = KitOnWhite(s[1], s[3]);
+                p[2] = KitOnWhite(s[2], s[3]);
             } else {
                 const QRgb c = picture.pixel(x, height - 1 - row);
                 p[0] = static_cast<BYTE>(qBlue(c));

@@ -91,12 +91,12 @@ KitPage DecodePcxImage(std::span<const std::uint8_t> image, const KitLoadOptions
     if (out.dib.isNull())
         return out;
 
-    // Colours: a 16-colour table in the header for up to 4 bits a pixel, the table at the end
-    // of the file for 8; two equal entries in a bilevel header mean the usual black and white.
+    // Colours: bilevel images are black on white whatever the header's table holds (a set bit
+    // black, as the common readers show them); a 16-colour table in the header for up to 4 bits
+    // a pixel, the table after the pixels for 8.
     if (outBits == 1) {
-        const bool usable = f.U16(16) != f.U16(19) || f.U8(18) != f.U8(21);
-        out.dib.SetPaletteEntry(0, usable ? f.U8(16) : 0, usable ? f.U8(17) : 0, usable ? f.U8(18) : 0);
-        out.dib.SetPaletteEntry(1, usable ? f.U8(19) : 255, usable ? f.U8(20) : 255, usable ? f.U8(21) : 255);
+        out.dib.SetPaletteEntry(0, 255, 255, 255);
+        out.dib.SetPaletteEntry(1, 0, 0, 0);
     } else if (outBits == 4) {
         for (int i = 0; i < 16; ++i)
             out.dib.SetPaletteEntry(i, f.U8(16 + 3 * i), f.U8(17 + 3 * i), f.U8(18 + 3 * i));

@@ -55,12 +55,6 @@ bool ReadPngRows(png_structp png, png_infop info, png_bytep* rows)
     return true;
 }
 
-// A colour laid on white with its alpha.
-std::uint8_t OnWhite(unsigned c, unsigned a)
-{
-    return static_cast<std::uint8_t>((c * a + 255u * (255u - a) + 127u) / 255u);
-}
-
 struct PngHandles {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -129,7 +123,7 @@ KitPage LoadPngPage(const KitFile& file, int page, const KitLoadOptions& options
         paletteSize = std::clamp(entries, 0, 1 << std::min(depth, 8));
         for (int i = 0; i < paletteSize; ++i) {
             const unsigned a = i < alphas && alpha ? alpha[i] : 255;
-            palette[i] = {OnWhite(plte[i].red, a), OnWhite(plte[i].green, a), OnWhite(plte[i].blue, a)};
+            palette[i] = {KitOnWhite(plte[i].red, a), KitOnWhite(plte[i].green, a), KitOnWhite(plte[i].blue, a)};
         }
     } else if (colourType == PNG_COLOR_TYPE_GRAY && depth <= 8) {
         if (depth == 2)
@@ -196,11 +190,11 @@ KitPage LoadPngPage(const KitFile& file, int page, const KitLoadOptions& options
             BYTE* d = out.dib.ScanLineFromTop(y);
             for (int x = 0; x < w; ++x, s += channels) {
                 if (channels == 2) {
-                    d[x] = OnWhite(s[0], s[1]);
+                    d[x] = KitOnWhite(s[0], s[1]);
                 } else {
-                    d[3 * x] = OnWhite(s[0], s[3]);
-                    d[3 * x + 1] = OnWhite(s[1], s[3]);
-                    d[3 * x + 2] = OnWhite(s[2], s[3]);
+                    d[3 * x] = KitOnWhite(s[0], s[3]);
+                    d[3 * x + 1] = KitOnWhite(s[1], s[3]);
+                    d[3 * x + 2] = KitOnWhite(s[2], s[3]);
                 }
             }
         }

@@ -13,8 +13,6 @@ using qx::model::ReadFailure;
 
 constexpr std::size_t kTgaHeaderSize = 18;
 
-std::uint8_t OnWhite(unsigned c, unsigned a) { return static_cast<std::uint8_t>((c * a + 255u * (255u - a) + 127u) / 255u); }
-
 // A colour from 2, 3 or 4 stored bytes: 5-5-5, BGR or BGRA; alpha laid on white when asked.
 void ColourOf(const std::uint8_t* p, int bytes, bool useAlpha, std::uint8_t bgr[3])
 {
@@ -26,9 +24,9 @@ void ColourOf(const std::uint8_t* p, int bytes, bool useAlpha, std::uint8_t bgr[
         return;
     }
     const unsigned a = bytes == 4 && useAlpha ? p[3] : 255;
-    bgr[0] = OnWhite(p[0], a);
-    bgr[1] = OnWhite(p[1], a);
-    bgr[2] = OnWhite(p[2], a);
+    bgr[0] = KitOnWhite(p[0], a);
+    bgr[1] = KitOnWhite(p[1], a);
+    bgr[2] = KitOnWhite(p[2], a);
 }
 
 KitPage LoadTargaPage(const KitFile& file, int page, const KitLoadOptions& options)
@@ -76,6 +74,9 @@ KitPage LoadTargaPage(const KitFile& file, int page, const KitLoadOptions& optio
         return KitFailure(kKitFailure, ReadFailure::Unsupported, "colour-mapped image without a map");
     }
 
+    const int outBits = mapped || (grey && depth == 8) ? 8 : 24;
+    if (qx::DibStride(width, outBits) * height > kKitMaxPageBytes)
+        return KitFailure(kKitOutOfMemory, ReadFailure::OverBound, "picture larger than the bitmap bound");
     const int pixelBytes = (depth + 7) / 8;
     const std::uint64_t pixelCount = std::uint64_t(width) * height;
     const KitBytes data(f.From(at));
@@ -83,7 +84,6 @@ KitPage LoadTargaPage(const KitFile& file, int page, const KitLoadOptions& optio
     if (rle ? pixelCount > 128 * std::max<std::uint64_t>(data.size(), 1) : !data.Has(0, pixelCount * pixelBytes))
         return KitFailure(kKitFailure, ReadFailure::Truncated, "pixel data end early");
 
-    const int outBits = mapped || (grey && depth == 8) ? 8 : 24;
     KitPage out;
     out.dib = AllocateKitDib(width, height, outBits, 0, options, out);
     if (out.dib.isNull())
@@ -141,7 +141,7 @@ KitPage LoadTargaPage(const KitFile& file, int page, const KitLoadOptions& optio
             if (outBits == 8) {
                 dst[x] = p[0];
             } else if (grey) {
-                dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = OnWhite(p[0], useAlpha ? p[1] : 255);
+                dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = KitOnWhite(p[0], useAlpha ? p[1] : 255);
             } else {
                 ColourOf(p, pixelBytes, useAlpha, dst + 3 * x);
             }

@@ -50,7 +50,8 @@ constexpr int kKitDefaultDpi = 72;
 
 // How a page is to be loaded.
 struct KitLoadOptions {
-    // 0 keeps the file's depth; otherwise the depth the page is converted to (1, 8 or 24).
+    // 0 keeps the file's depth; otherwise the depth asked of back ends that rasterise a page
+    // (PDF, PostScript). The back ends of stored rasters always keep the file's depth.
     int bitsPerPixel = 0;
     // For formats rasterised by the kit (PDF, PostScript): the resolution to render at, 0 for
     // the back end's default.
@@ -170,6 +171,13 @@ HRESULT GetKitInfo(const KitMember& member, const QString& path, int& pages);
 bool ReadProbeHeader(const QString& path, std::size_t count, std::vector<std::uint8_t>& header,
                      std::uint64_t* fileSize = nullptr);
 
+// A colour channel laid on white with its alpha (0 transparent, 255 opaque), as every page shows
+// transparency.
+constexpr std::uint8_t KitOnWhite(unsigned channel, unsigned alpha)
+{
+    return static_cast<std::uint8_t>((channel * alpha + 255u * (255u - alpha) + 127u) / 255u);
+}
+
 // Little-endian fields of a byte block; reads outside the block answer 0.
 class KitBytes {
 public:
@@ -185,6 +193,7 @@ public:
         return Has(at, 2) ? static_cast<std::uint16_t>(m_bytes[at] | (m_bytes[at + 1] << 8)) : 0;
     }
     std::int16_t S16(std::uint64_t at) const { return static_cast<std::int16_t>(U16(at)); }
+    std::int32_t S32(std::uint64_t at) const { return static_cast<std::int32_t>(U32(at)); }
     std::uint32_t U32(std::uint64_t at) const
     {
         return Has(at, 4) ? static_cast<std::uint32_t>(U16(at)) | (static_cast<std::uint32_t>(U16(at + 2)) << 16) : 0;

@@ -30,11 +30,11 @@ inline bool Convert(const QStringList& args)
 }
 
 // ImageMagick's reading of `source` (a path, with a frame suffix when wanted) laid on white, as
-// an opaque picture; null when it cannot read it.
+// an opaque picture turned as the file's orientation says; null when it cannot read it.
 inline QImage MagickOnWhite(const QString& source, int width, int height)
 {
     QProcess p;
-    p.start("convert", {source, "-background", "white", "-alpha", "remove", "-alpha", "off", "-depth", "8",
+    p.start("convert", {source, "-auto-orient", "-background", "white", "-alpha", "remove", "-alpha", "off", "-depth", "8",
                         "rgb:-"});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return {};

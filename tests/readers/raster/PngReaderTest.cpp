@@ -8,6 +8,7 @@
 #include "model/Zuvezed.h"
 #include "readers/raster/KitBackEnds.h"
 #include "support/ImageCompare.h"
+#include "support/RasterKitFiles.h"
 #include "support/RecordingPrompt.h"
 #include "support/RecordingSink.h"
 #include "support/TempFolder.h"
@@ -15,41 +16,12 @@
 #include <QBuffer>
 #include <QtEndian>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 using namespace qx::readers;
+using qx::test::MakePng;
 using qx::test::TempFolder;
 
 namespace {
-
-QByteArray Chunk(const char* type, const QByteArray& data)
-{
-    QByteArray c;
-    char len[4];
-    qToBigEndian<quint32>(static_cast<quint32>(data.size()), len);
-    c.append(len, 4).append(type, 4).append(data);
-    const uLong crc = crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4),
-                            reinterpret_cast<const Bytef*>(data.constData()), static_cast<uInt>(data.size()));
-    char crcBytes[4];
-    qToBigEndian<quint32>(static_cast<quint32>(crc), crcBytes);
-    return c.append(crcBytes, 4);
-}
-
-// A PNG of the given header whose image data hold `rows` raw rows (filter bytes included).
-QByteArray MakePng(quint32 w, quint32 h, int depth, int colourType, const QByteArray& rows)
-{
-    QByteArray ihdr(13, '\0');
-    qToBigEndian<quint32>(w, ihdr.data());
-    qToBigEndian<quint32>(h, ihdr.data() + 4);
-    ihdr[8] = static_cast<char>(depth);
-    ihdr[9] = static_cast<char>(colourType);
-    uLongf size = compressBound(static_cast<uLong>(rows.size()));
-    QByteArray z(static_cast<qsizetype>(size), '\0');
-    compress(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(rows.constData()),
-             static_cast<uLong>(rows.size()));
-    z.resize(static_cast<qsizetype>(size));
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", z) + Chunk("IEND", {});
-}
 
 QByteArray SavePng(const QImage& img)
 {
