@@ -8,6 +8,7 @@
 #include "platform/Process.h"
 #include "platform/TempFile.h"
 #include "readers/g4/G4Bits.h"
+#include "RatioReporter.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,32 +183,18 @@ BENCHMARK(PeerA3Lzw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1
 BENCHMARK(OursPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(PeerPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    qx::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* name : {"A0G4", "A3Lzw", "Pdf"}) {
-        const auto ours = reporter.seconds.find(std::string("Ours") + name + "/iterations:1/real_time");
-        const auto theirs = reporter.seconds.find(std::string("Peer") + name + "/iterations:1/real_time");
-        if (ours != reporter.seconds.end() && theirs != reporter.seconds.end() && theirs->second > 0)
-            std::printf("%s: ours / peer = %.3f\n", name, ours->second / theirs->second);
-    }
+    for (const char* name : {"A0G4", "A3Lzw", "Pdf"})
+        reporter.PrintRatio((std::string(name) + ": ours / peer").c_str(),
+                            std::string("Ours") + name + "/iterations:1/real_time",
+                            std::string("Peer") + name + "/iterations:1/real_time");
     benchmark::Shutdown();
     return 0;
 }

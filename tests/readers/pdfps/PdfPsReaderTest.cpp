@@ -10,6 +10,8 @@
 #include "readers/pdfps/PdfRaster.h"
 #include "readers/pdfps/PsRaster.h"
 #include "support/ImageCompare.h"
+#include "support/OutsideTools.h"
+#include "support/RecordingPrompt.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -24,39 +26,11 @@
 #include <unistd.h>
 
 using namespace qx::readers;
+using qx::test::HaveTools;
+using qx::test::RunTool;
 using qx::test::TempFolder;
 
 namespace {
-
-bool HaveTools(std::initializer_list<const char*> tools)
-{
-    for (const char* t : tools)
-        if (QStandardPaths::findExecutable(QString::fromLatin1(t)).isEmpty())
-            return false;
-    return true;
-}
-
-void RunTool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
-}
-
-// Keeps caption and text of every message shown while it is installed.
-class CaptionPrompt : public qx::Prompt {
-public:
-    CaptionPrompt() { qx::SetPrompt(this); }
-    ~CaptionPrompt() override { qx::SetPrompt(nullptr); }
-    qx::PromptAnswer Ask(const QString& text, const QString& caption, qx::PromptButtons, qx::PromptIcon,
-                         qx::PromptAnswer defaultAnswer) override
-    {
-        shown.push_back({caption, text});
-        return defaultAnswer;
-    }
-    std::vector<std::pair<QString, QString>> shown;
-};
 
 KitPage PdfPage(const QString& path, int page, int dpi, int bitsPerPixel)
 {
@@ -181,14 +155,14 @@ TEST_F(PdfPsFiles, PdfDepthsAndNamesThatNeedNoCopy)
 
 TEST_F(PdfPsFiles, ADamagedPdfIsToldOnceAndStaysEmpty)
 {
-    CaptionPrompt prompt;
+    qx::test::RecordingPrompt prompt;
     const QString bad = dir.Write(QStringLiteral("bad.pdf"), "%PDF-1.4\n1 0 obj << /Type /Catalog >>\ngarbage\n");
     CZuvezed model;
     ASSERT_EQ(qx::model::LoadDrawingFile(bad, 0, &model, 0), S_OK);
     EXPECT_EQ(model.GetBitmapCount(), 0);
-    ASSERT_EQ(prompt.shown.size(), 1u);
-    EXPECT_EQ(prompt.shown[0].first, QStringLiteral("Error"));
-    EXPECT_EQ(prompt.shown[0].second, QStringLiteral("PDF Subsystem Error : -9"));
+    ASSERT_EQ(prompt.captions.size(), 1u);
+    EXPECT_EQ(prompt.captions[0], QStringLiteral("Error"));
+    EXPECT_EQ(prompt.texts[0], QStringLiteral("PDF Subsystem Error : -9"));
 }
 
 // An A0 sheet at 600 dpi passes a 64 MB budget: refused before poppler draws it, told once.
@@ -198,14 +172,14 @@ TEST_F(PdfPsFiles, APdfPageOverTheBudgetIsRefusedBeforeDrawing)
                                                             "100 100 moveto 2000 3000 lineto stroke showpage\n");
     const QString a0 = dir.File(QStringLiteral("a0.pdf"));
     RunTool(QStringLiteral("ps2pdf"), {a0ps, a0});
-    CaptionPrompt prompt;
+    qx::test::RecordingPrompt prompt;
     CZuvezed model;
     model.Budget().SetLimit(64 * 1024 * 1024);
     model.SetPdfRasterOptions(600, 24);
     ASSERT_EQ(qx::model::LoadDrawingFile(a0, 0, &model, 0), S_OK);
     EXPECT_EQ(model.GetBitmapCount(), 0);
-    ASSERT_EQ(prompt.shown.size(), 1u);
-    EXPECT_EQ(prompt.shown[0].first, QStringLiteral("Memory limit"));
+    ASSERT_EQ(prompt.captions.size(), 1u);
+    EXPECT_EQ(prompt.captions[0], QStringLiteral("Memory limit"));
 }
 
 TEST(PsProbe, ZeroBytesCountAsBlanks)
@@ -344,12 +318,12 @@ int GhostscriptChildren()
 TEST_F(PdfPsFiles, AnEndlessProgramStopsAtTheTimeLimit)
 {
     SetGhostscriptTimeLimit(1500);
-    CaptionPrompt prompt;
+    qx::test::RecordingPrompt prompt;
     const QString loop = dir.Write(QStringLiteral("loop.ps"), "%!PS-Adobe-3.0\n{ 1 pop } loop\nshowpage\n");
     CZuvezed model;
     ASSERT_EQ(qx::model::LoadDrawingFile(loop, 0, &model, 0), S_OK);
     EXPECT_EQ(model.GetBitmapCount(), 0);
-    EXPECT_TRUE(prompt.shown.empty());
+    EXPECT_TRUE(prompt.captions.empty());
     EXPECT_EQ(GhostscriptChildren(), 0);
 }
 
@@ -357,7 +331,7 @@ TEST_F(PdfPsFiles, AnEndlessProgramStopsAtTheTimeLimit)
 // and the budget's message is shown once.
 TEST_F(PdfPsFiles, AHugePageFillsNeitherMemoryNorDisk)
 {
-    CaptionPrompt prompt;
+    qx::test::RecordingPrompt prompt;
     const QString huge = dir.Write(QStringLiteral("huge.ps"), "%!PS-Adobe-3.0\n<< /PageSize [100000 100000] >> "
                                                               "setpagedevice\n0 0 moveto 100 100 lineto stroke showpage\n");
     CZuvezed model;
@@ -365,8 +339,8 @@ TEST_F(PdfPsFiles, AHugePageFillsNeitherMemoryNorDisk)
     model.SetPsRasterOptions(72, 24, 1);
     ASSERT_EQ(qx::model::LoadDrawingFile(huge, 0, &model, 0), S_OK);
     EXPECT_EQ(model.GetBitmapCount(), 0);
-    ASSERT_EQ(prompt.shown.size(), 1u);
-    EXPECT_EQ(prompt.shown[0].first, QStringLiteral("Memory limit"));
+    ASSERT_EQ(prompt.captions.size(), 1u);
+    EXPECT_EQ(prompt.captions[0], QStringLiteral("Memory limit"));
     qint64 left = 0;
     for (const QFileInfo& f : QDir(qx::PrivateTempFolder()).entryInfoList(QDir::Files))
         left += f.size();

@@ -12,8 +12,10 @@
 #include "readers/raster/TiffDecoder.h"
 #include "readers/raster/TiffReader.h"
 #include "support/ImageCompare.h"
+#include "support/OutsideTools.h"
 #include "support/RecordingSink.h"
 #include "support/TempFolder.h"
+#include "support/TextTable.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -30,50 +32,15 @@
 
 using namespace qx::readers;
 using qx::test::RecordingSink;
+using qx::test::HaveTools;
+using qx::test::FileContents;
+using qx::test::RunTool;
 using qx::test::TempFolder;
+using qx::test::TextTable;
 using qx::test::TiffBlock;
 using qx::test::TiffEntry;
 
 namespace {
-
-bool HaveTools(std::initializer_list<const char*> tools)
-{
-    for (const char* t : tools)
-        if (QStandardPaths::findExecutable(QString::fromLatin1(t)).isEmpty())
-            return false;
-    return true;
-}
-
-QByteArray RunTool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return p.readAllStandardOutput();
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The program's text table while it lives (the document note comes from it).
-class TextTable {
-public:
-    TextTable() : m_old(std::move(theSettings.Translations))
-    {
-        theSettings.Translations = std::make_unique<CTranslationStrings>();
-        EXPECT_TRUE(theSettings.Translations->LoadFile(QX_SOURCE_DIR "/src/res/Quorvex.TextResources"));
-    }
-    ~TextTable() { theSettings.Translations = std::move(m_old); }
-
-private:
-    std::unique_ptr<CTranslationStrings> m_old;
-};
 
 std::map<QString, QString> Properties(const CZuvezed& model, int page)
 {
@@ -214,7 +181,7 @@ TEST_F(TiffFiles, TenPagesLoadOnDemandWithTheirDepthPixelsAndTags)
     EXPECT_EQ(props.at(QStringLiteral("259")), QStringLiteral("8 (None)"));
 
     // Every page's pixels are tiff2rgba's, in the depth its layout keeps.
-    const QByteArray bytes = ReadAll(ten);
+    const QByteArray bytes = FileContents(ten);
     for (std::size_t i = 0; i < pages.size(); ++i) {
         SCOPED_TRACE(i);
         RecordingSink sink;
@@ -264,7 +231,7 @@ TEST_F(TiffFiles, APageOverTheBudgetIsRefused)
     qx::model::CMemoryBudget budget(4 * 1024 * 1024);
     RecordingSink sink;
     qx::model::READFAILURE reason;
-    EXPECT_EQ(ReadPage(sink, ReadAll(dir.File(QStringLiteral("big.tif"))), 0, &budget, &reason), E_OUTOFMEMORY);
+    EXPECT_EQ(ReadPage(sink, FileContents(dir.File(QStringLiteral("big.tif"))), 0, &budget, &reason), E_OUTOFMEMORY);
     EXPECT_TRUE(sink.Lines().empty());
     EXPECT_EQ(reason.cause, qx::model::ReadFailure::Budget);
     EXPECT_TRUE(budget.Refused());
