@@ -424,10 +424,20 @@ private:
         m_out.dib = AllocateKitDib(m_width, m_height, bitCount, colours, m_options, m_out);
         return !m_out.dib.isNull();
     }
+    // 8-bit RGB in one plane, the common colour scan: its rows go straight into the page.
+    bool IsPlainRgb() const
+    {
+        uint16_t planar = PLANARCONFIG_CONTIG;
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_PLANARCONFIG, &planar);
+        return !TIFFIsTiled(m_tif) && m_samples == 3 && m_bits == 8 && m_photometric == PHOTOMETRIC_RGB &&
+               planar == PLANARCONFIG_CONTIG &&
+               static_cast<std::uint64_t>(TIFFScanlineSize64(m_tif)) == std::uint64_t{static_cast<unsigned>(m_width)} * 3;
+    }
     void SetColourMap(int entries);
     void DecodeBilevel();
     void DecodeG4Strips();
     void DecodeIndexed();
+    void DecodeRgb();
     void DecodeRgba(bool grey);
 
     TIFF* m_tif;
@@ -493,6 +503,8 @@ void PageDecoder::Decode()
         DecodeBilevel();
     else if (single && mapped && (m_bits == 2 || m_bits == 4 || m_bits == 8))
         DecodeIndexed();
+    else if (IsPlainRgb())
+        DecodeRgb();
     else
         DecodeRgba(m_samples == 1 && m_photometric != PHOTOMETRIC_PALETTE);
 }
@@ -600,6 +612,25 @@ void PageDecoder::DecodeIndexed()
             const int shift = 8 - m_bits * (x % perByte + 1);
             row[x] = static_cast<BYTE>(line[static_cast<std::size_t>(x / perByte)] >> shift & mask);
         }
+    }
+}
+
+void PageDecoder::DecodeRgb()
+{
+    if (!MakeDib(24))
+        return;
+    for (int y = 0; y < m_height; ++y) {
+        BYTE* row = m_out.dib.ScanLineFromTop(y);
+        // The row is read in place and its red and blue swapped into the page's blue-first order.
+        if (TIFFReadScanline(m_tif, row, static_cast<uint32_t>(y), 0) < 0) {
+            std::memset(row, 0xFF, static_cast<std::size_t>(m_width) * 3);
+            Short("pixel rows end early");
+            for (int rest = y + 1; rest < m_height; ++rest)
+                std::memset(m_out.dib.ScanLineFromTop(rest), 0xFF, static_cast<std::size_t>(m_width) * 3);
+            return;
+        }
+        for (int x = 0; x < m_width; ++x)
+            std::swap(row[3 * x], row[3 * x + 2]);
     }
 }
 
