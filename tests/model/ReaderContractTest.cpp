@@ -328,7 +328,13 @@ std::vector<std::string> ContractBreaches(int type, const ReaderFiles& files)
     }
 
     if (!files.huge.isEmpty()) {
+        // Ghostscript draws until its output reaches what the budget allows; a small budget keeps
+        // that output, and the test, light.
+        const int savedBudget = theSettings.DocumentMemoryMB;
+        if (type == FT_PS)
+            theSettings.DocumentMemoryMB = 64;
         const auto m = loaded("huge", files.huge);
+        theSettings.DocumentMemoryMB = savedBudget;
         const ReadFailure c = m->GetLoadFailure().cause;
         if (c != ReadFailure::OverBound && c != ReadFailure::Budget)
             out.push_back("huge size: " + cause(*m));
