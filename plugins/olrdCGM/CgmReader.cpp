@@ -304,6 +304,10 @@ private:
     bool m_inPicture = false;
     bool m_done = false;
     bool m_truncated = false;
+    // the boundary of a figure being gathered: open primitives join the last ring
+    bool m_inFigure = false;
+    std::vector<std::vector<Pt>> m_figure;
+    std::size_t m_figurePoints = 0;
     bool m_overBound = false;
 };
 
@@ -359,7 +363,25 @@ void CgmReader::Element(const CgmElementBytes& e, int depth)
         case 5: // END PICTURE
             m_inPicture = false;
             break;
-        default: // no-op, BEGIN METAFILE, PICTURE BODY, segments, figures
+        case 8: // BEGIN FIGURE: the primitives up to END FIGURE bound one filled area
+            m_inFigure = m_inPicture;
+            m_figure.assign(1, {});
+            m_figurePoints = 0;
+            break;
+        case 9: { // END FIGURE
+            if (!m_inFigure)
+                break;
+            m_inFigure = false;
+            std::vector<std::vector<Pt>> rings;
+            for (auto& ring : m_figure)
+                if (ring.size() >= 2)
+                    rings.push_back(std::move(ring));
+            m_figure.clear();
+            if (!rings.empty())
+                DrawArea(rings);
+            break;
+        }
+        default: // no-op, BEGIN METAFILE, PICTURE BODY, segments
             break;
         }
         break;
@@ -668,6 +690,17 @@ void CgmReader::Pen(ColourSpec spec, double width, int type)
 
 void CgmReader::DrawPolyline(const std::vector<Pt>& pts)
 {
+    if (m_inFigure) {
+        if (m_figure.empty())
+            m_figure.emplace_back();
+        auto& ring = m_figure.back();
+        for (const Pt& v : pts)
+            if ((ring.empty() || ring.back().x != v.x || ring.back().y != v.y) && m_figurePoints < kMaxPoints) {
+                ring.push_back(v);
+                ++m_figurePoints;
+            }
+        return;
+    }
     if (pts.size() < 2 || Clipped(pts))
         return;
     std::vector<POINT> out(pts.size());
@@ -679,6 +712,18 @@ void CgmReader::DrawPolyline(const std::vector<Pt>& pts)
 // interiors without a visible edge show their boundary in the fill colour.
 void CgmReader::DrawArea(const std::vector<std::vector<Pt>>& rings, const std::vector<std::vector<bool>>* edges)
 {
+    // Closed shapes inside a figure are rings of their own.
+    if (m_inFigure) {
+        if (!m_figure.empty() && m_figure.back().empty())
+            m_figure.pop_back();
+        for (const auto& ring : rings)
+            if (ring.size() <= kMaxPoints - m_figurePoints) {
+                m_figure.push_back(ring);
+                m_figurePoints += ring.size();
+            }
+        m_figure.emplace_back();
+        return;
+    }
     std::vector<POINT> points;
     std::vector<int> counts;
     std::vector<Pt> all;

@@ -277,6 +277,41 @@ bool RunPipe(const QString& program, const QStringList& arguments, const QByteAr
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+bool Inked(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 200; }
+
+// The picture cut to the box of its dark pixels.
+QImage InkOnly(const QImage& image)
+{
+    int x1 = image.width(), y1 = image.height(), x2 = -1, y2 = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (Inked(image, x, y)) {
+                x1 = std::min(x1, x), y1 = std::min(y1, y);
+                x2 = std::max(x2, x), y2 = std::max(y2, y);
+            }
+    return x2 < 0 ? QImage() : image.copy(x1, y1, x2 - x1 + 1, y2 - y1 + 1).convertToFormat(QImage::Format_RGB32);
+}
+
+// The share of a's dark pixels that have a dark pixel of b within two pixels.
+double InkFound(const QImage& a, const QImage& b)
+{
+    int inked = 0, found = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (!Inked(a, x, y))
+                continue;
+            ++inked;
+            bool near = false;
+            for (int dy = -2; dy <= 2 && !near; ++dy)
+                for (int dx = -2; dx <= 2 && !near; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    near = u >= 0 && v >= 0 && u < b.width() && v < b.height() && Inked(b, u, v);
+                }
+            found += near;
+        }
+    return inked ? double(found) / inked : 0;
+}
+
 TEST_F(CgmPlugin, PlotutilsGraphAgreesWithItsOwnPicture)
 {
     const QString meta = folder.Dir().File("graph.meta"), cgm = folder.Dir().File("graph.cgm"),
@@ -293,19 +328,14 @@ TEST_F(CgmPlugin, PlotutilsGraphAgreesWithItsOwnPicture)
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     model.GetPageExtents(0, x0, y0, x1, y1);
     ASSERT_GT(x1 - x0, 0);
-    const QImage ours = qx::test::RenderPageImage(model, 600.0 / (x1 - x0), expected.size());
-    ours.save(folder.Dir().File("ours.png"));
-    // Both are the same plot; compare the share of dark pixels and where they are.
-    auto inked = [](const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 160; };
-    int both = 0, either = 0;
-    for (int y = 0; y < expected.height(); y += 2)
-        for (int x = 0; x < expected.width(); x += 2) {
-            const bool a = inked(expected, x, y), b = inked(ours, std::min(x, ours.width() - 1), std::min(y, ours.height() - 1));
-            both += a && b;
-            either += a || b;
-        }
-    ASSERT_GT(either, 0);
-    EXPECT_GT(double(both) / either, 0.3) << both << " of " << either;
+    // Our page is the drawing's extent, theirs the whole viewport: both are cut to their ink and
+    // compared at the same size, each dark pixel looked for within two pixels in the other.
+    // plotutils draws an 8-inch viewport on a4 paper into the 600 pixels of its PNG.
+    const QImage ours = qx::test::RenderPageImage(model, 600.0 / (8 * 1016), 4);
+    const QImage a = InkOnly(expected), b = InkOnly(ours).scaled(a.size());
+    ASSERT_GT(a.width(), 100);
+    EXPECT_GT(InkFound(a, b), 0.9);
+    EXPECT_GT(InkFound(b, a), 0.9);
 }
 
 } // namespace
