@@ -312,6 +312,25 @@ double InkFound(const QImage& a, const QImage& b)
     return inked ? double(found) / inked : 0;
 }
 
+// Our reading drawn at the reference's size against the reference: our page is the drawing's
+// extent, theirs the whole paper, so both are cut to their ink, and each dark pixel is looked
+// for within two pixels in the other.
+void ExpectSamePicture(const QString& cgm, const QString& reference)
+{
+    CZuvezed model;
+    ASSERT_EQ(qx::model::LoadDrawingFile(cgm, 0, &model, 0), S_OK);
+    ASSERT_EQ(model.GetFormatName(), QStringLiteral("CGM"));
+    const QImage a = InkOnly(QImage(reference));
+    ASSERT_GT(a.width(), 100);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    model.GetPageExtents(0, x0, y0, x1, y1);
+    ASSERT_GT(x1 - x0, 0);
+    const QImage b = InkOnly(qx::test::RenderPageImage(model, double(a.width()) / (x1 - x0), 4)).scaled(a.size());
+    EXPECT_GT(InkFound(a, b), 0.9);
+    EXPECT_GT(InkFound(b, a), 0.9);
+}
+
+// A GNU metafile of a graph with axes and labels, through plotutils' CGM and PNG drivers.
 TEST_F(CgmPlugin, PlotutilsGraphAgreesWithItsOwnPicture)
 {
     const QString meta = folder.Dir().File("graph.meta"), cgm = folder.Dir().File("graph.cgm"),
@@ -320,22 +339,24 @@ TEST_F(CgmPlugin, PlotutilsGraphAgreesWithItsOwnPicture)
     ASSERT_TRUE(RunPipe("graph", {"-T", "meta", "-C", "-m", "2", "-W", "0.01"}, data, meta));
     ASSERT_TRUE(RunPipe("plot", {"-T", "cgm", "--page-size", "a4", meta}, {}, cgm));
     ASSERT_TRUE(RunPipe("plot", {"-T", "png", "--bitmap-size", "600x600", meta}, {}, png));
-    CZuvezed model;
-    ASSERT_EQ(qx::model::LoadDrawingFile(cgm, 0, &model, 0), S_OK);
-    ASSERT_EQ(model.GetFormatName(), QStringLiteral("CGM"));
-    const QImage expected(png);
-    ASSERT_FALSE(expected.isNull());
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    model.GetPageExtents(0, x0, y0, x1, y1);
-    ASSERT_GT(x1 - x0, 0);
-    // Our page is the drawing's extent, theirs the whole viewport: both are cut to their ink and
-    // compared at the same size, each dark pixel looked for within two pixels in the other.
-    // plotutils draws an 8-inch viewport on a4 paper into the 600 pixels of its PNG.
-    const QImage ours = qx::test::RenderPageImage(model, 600.0 / (8 * 1016), 4);
-    const QImage a = InkOnly(expected), b = InkOnly(ours).scaled(a.size());
-    ASSERT_GT(a.width(), 100);
-    EXPECT_GT(InkFound(a, b), 0.9);
-    EXPECT_GT(InkFound(b, a), 0.9);
+    ExpectSamePicture(cgm, png);
+}
+
+// Figures of Bezier pieces: a filled arch, a stroked wave and a circle outline, as pstoedit writes
+// PostScript paths, against Ghostscript's picture of the PostScript.
+TEST_F(CgmPlugin, PstoeditFiguresAgreeWithGhostscript)
+{
+    const QString ps = folder.Dir().Write("curves.ps", "%!PS\n"
+                                                       "newpath 50 50 moveto 100 300 300 300 350 50 curveto closepath\n"
+                                                       "0.2 0.4 0.9 setrgbcolor fill\n"
+                                                       "newpath 50 350 moveto 150 250 250 450 350 350 curveto\n"
+                                                       "3 setlinewidth 0.9 0.1 0.1 setrgbcolor stroke\n"
+                                                       "newpath 200 200 60 0 360 arc closepath\n"
+                                                       "0 0.6 0 setrgbcolor 4 setlinewidth stroke showpage\n");
+    const QString cgm = folder.Dir().File("curves.cgm"), png = folder.Dir().File("curves.png");
+    ASSERT_TRUE(RunPipe("pstoedit", {"-q", "-f", "plot-cgm", ps, cgm}, {}, folder.Dir().File("log")));
+    ASSERT_TRUE(RunPipe("gs", {"-q", "-dSAFER", "-sDEVICE=png16m", "-r72", "-o", png, ps}, {}, folder.Dir().File("log")));
+    ExpectSamePicture(cgm, png);
 }
 
 } // namespace
