@@ -245,6 +245,7 @@ private:
     void DrawPolyline(const std::vector<Pt>& pts);
     void DrawArea(const std::vector<std::vector<Pt>>& rings, const std::vector<std::vector<bool>>* edges = nullptr);
     void DrawMarkers(const std::vector<Pt>& pts);
+    void ArcOut(std::vector<Pt> pts, int close, Pt centre);
     void DrawText(Pt at, const std::string& text, bool append);
     void CellArray(Params& p);
     std::vector<Pt> EllipsePoints(Pt c, Pt a, Pt b, double t0, double sweep) const;
@@ -408,8 +409,11 @@ void CgmReader::Element(const CgmElementBytes& e, int depth)
 
 void CgmReader::MetafileDescriptor(int id, Params& p, const CgmElementBytes& e, int depth)
 {
-    auto allowed = [](std::int64_t bits, std::initializer_list<int> sizes) {
-        return std::find(sizes.begin(), sizes.end(), bits) != sizes.end();
+    // Integers, indices and colours come in whole bytes of 8 to 32 bits; other sizes are refused.
+    const auto setBits = [&](int& target) {
+        const std::int64_t bits = Integer(p);
+        if (p.ok && (bits == 8 || bits == 16 || bits == 24 || bits == 32))
+            target = int(bits);
     };
     switch (id) {
     case 3: { // VDC TYPE
@@ -418,33 +422,21 @@ void CgmReader::MetafileDescriptor(int id, Params& p, const CgmElementBytes& e, 
             m_vdcReal = type == 1;
         break;
     }
-    case 4: { // INTEGER PRECISION
-        const std::int64_t bits = Integer(p);
-        if (p.ok && allowed(bits, {8, 16, 24, 32}))
-            m_intBits = int(bits);
+    case 4: // INTEGER PRECISION
+        setBits(m_intBits);
         break;
-    }
     case 5: // REAL PRECISION
         ReadRealPrecision(p, m_realPrec);
         break;
-    case 6: { // INDEX PRECISION
-        const std::int64_t bits = Integer(p);
-        if (p.ok && allowed(bits, {8, 16, 24, 32}))
-            m_indexBits = int(bits);
+    case 6: // INDEX PRECISION
+        setBits(m_indexBits);
         break;
-    }
-    case 7: { // COLOUR PRECISION
-        const std::int64_t bits = Integer(p);
-        if (p.ok && allowed(bits, {8, 16, 24, 32}))
-            m_colourBits = int(bits);
+    case 7: // COLOUR PRECISION
+        setBits(m_colourBits);
         break;
-    }
-    case 8: { // COLOUR INDEX PRECISION
-        const std::int64_t bits = Integer(p);
-        if (p.ok && allowed(bits, {8, 16, 24, 32}))
-            m_colourIndexBits = int(bits);
+    case 8: // COLOUR INDEX PRECISION
+        setBits(m_colourIndexBits);
         break;
-    }
     case 9: { // MAXIMUM COLOUR INDEX
         const std::uint64_t max = p.Unsigned(m_colourIndexBits);
         if (p.ok)
@@ -917,6 +909,20 @@ double CgmReader::ParamAngle(Pt a, Pt b, Pt v)
     return std::atan2(sinT, cosT);
 }
 
+// An arc: open (close < 0) in the line attributes, else a fill area closed as a pie (0, through
+// the centre) or a chord (1).
+void CgmReader::ArcOut(std::vector<Pt> pts, int close, Pt centre)
+{
+    if (close < 0) {
+        LinePen();
+        DrawPolyline(pts);
+        return;
+    }
+    if (close == 0)
+        pts.push_back(centre);
+    DrawArea({pts});
+}
+
 void CgmReader::Primitive(int id, Params& p)
 {
     switch (id) {
@@ -1040,14 +1046,8 @@ void CgmReader::Primitive(int id, Params& p)
                 break;
             pts = EllipsePoints(c, {r, 0}, {0, r}, t0, sweep);
         }
-        if (close < 0) {
-            LinePen();
-            DrawPolyline(pts);
-        } else {
-            if (close == 0 && d != 0) // pie
-                pts.push_back(c);
-            DrawArea({pts});
-        }
+        // A collinear arc closes as a chord whatever it asks.
+        ArcOut(std::move(pts), d == 0 && close == 0 ? 1 : close, c);
         break;
     }
     case 15:   // CIRCULAR ARC CENTRE
@@ -1068,15 +1068,7 @@ void CgmReader::Primitive(int id, Params& p)
             while (sweep <= 0)
                 sweep += 2 * kPi;
         }
-        std::vector<Pt> pts = EllipsePoints(c, {r, 0}, {0, r}, t0, sweep);
-        if (close < 0) {
-            LinePen();
-            DrawPolyline(pts);
-        } else {
-            if (close == 0)
-                pts.push_back(c);
-            DrawArea({pts});
-        }
+        ArcOut(EllipsePoints(c, {r, 0}, {0, r}, t0, sweep), close, c);
         break;
     }
     case 17:   // ELLIPSE
@@ -1108,15 +1100,7 @@ void CgmReader::Primitive(int id, Params& p)
         else
             while (sweep >= 0)
                 sweep -= 2 * kPi;
-        std::vector<Pt> pts = EllipsePoints(c, a, b, t0, sweep);
-        if (close < 0) {
-            LinePen();
-            DrawPolyline(pts);
-        } else {
-            if (close == 0)
-                pts.push_back(c);
-            DrawArea({pts});
-        }
+        ArcOut(EllipsePoints(c, a, b, t0, sweep), close, c);
         break;
     }
     case 26: { // POLYBEZIER: 1 discontinuous (4 points a piece), 2 continuous (3 after the first)
@@ -1255,50 +1239,44 @@ void CgmReader::CellArray(Params& p)
 
 void CgmReader::Attribute(int id, Params& p)
 {
-    auto sizeOrWidth = [&](int mode) { return mode == 0 ? Vdc(p) : Real(p); };
+    // Each attribute keeps its value unless its parameter was read whole.
+    const auto setIndex = [&](int& target) {
+        const std::int64_t v = Index(p);
+        if (p.ok)
+            target = int(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
+    };
+    const auto setSize = [&](double& target, int mode) {
+        const double v = mode == 0 ? Vdc(p) : Real(p);
+        if (p.ok && std::isfinite(v))
+            target = v;
+    };
+    const auto setColour = [&](ColourSpec& target) {
+        const ColourSpec c = Colour(p);
+        if (p.ok)
+            target = c;
+    };
     switch (id) {
-    case 2: { // LINE TYPE
-        const std::int64_t t = Index(p);
-        if (p.ok)
-            m_lineType = int(std::clamp<std::int64_t>(t, INT_MIN, INT_MAX));
+    case 2: // LINE TYPE
+        setIndex(m_lineType);
         break;
-    }
-    case 3: { // LINE WIDTH
-        const double w = sizeOrWidth(m_lineWidthMode);
-        if (p.ok && std::isfinite(w))
-            m_lineWidth = w;
+    case 3: // LINE WIDTH
+        setSize(m_lineWidth, m_lineWidthMode);
         break;
-    }
-    case 4: { // LINE COLOUR
-        const ColourSpec c = Colour(p);
-        if (p.ok)
-            m_lineColour = c;
+    case 4: // LINE COLOUR
+        setColour(m_lineColour);
         break;
-    }
-    case 6: { // MARKER TYPE
-        const std::int64_t t = Index(p);
-        if (p.ok)
-            m_markerType = int(std::clamp<std::int64_t>(t, INT_MIN, INT_MAX));
+    case 6: // MARKER TYPE
+        setIndex(m_markerType);
         break;
-    }
-    case 7: { // MARKER SIZE
-        const double s = sizeOrWidth(m_markerSizeMode);
-        if (p.ok && std::isfinite(s))
-            m_markerSize = s;
+    case 7: // MARKER SIZE
+        setSize(m_markerSize, m_markerSizeMode);
         break;
-    }
-    case 8: { // MARKER COLOUR
-        const ColourSpec c = Colour(p);
-        if (p.ok)
-            m_markerColour = c;
+    case 8: // MARKER COLOUR
+        setColour(m_markerColour);
         break;
-    }
-    case 14: { // TEXT COLOUR
-        const ColourSpec c = Colour(p);
-        if (p.ok)
-            m_textColour = c;
+    case 14: // TEXT COLOUR
+        setColour(m_textColour);
         break;
-    }
     case 15: { // CHARACTER HEIGHT
         const double h = Vdc(p);
         if (p.ok && std::isfinite(h) && h >= 0) {
@@ -1329,36 +1307,24 @@ void CgmReader::Attribute(int id, Params& p)
             m_fill.interior = s;
         break;
     }
-    case 23: { // FILL COLOUR
-        const ColourSpec c = Colour(p);
-        if (p.ok)
-            m_fill.fill = c;
+    case 23: // FILL COLOUR
+        setColour(m_fill.fill);
         break;
-    }
     case 24: { // HATCH INDEX
         const std::int64_t h = Index(p);
         if (p.ok && h >= 1 && h <= 6)
             m_fill.hatch = int(h);
         break;
     }
-    case 27: { // EDGE TYPE
-        const std::int64_t t = Index(p);
-        if (p.ok)
-            m_fill.edgeType = int(std::clamp<std::int64_t>(t, INT_MIN, INT_MAX));
+    case 27: // EDGE TYPE
+        setIndex(m_fill.edgeType);
         break;
-    }
-    case 28: { // EDGE WIDTH
-        const double w = sizeOrWidth(m_edgeWidthMode);
-        if (p.ok && std::isfinite(w))
-            m_fill.edgeWidth = w;
+    case 28: // EDGE WIDTH
+        setSize(m_fill.edgeWidth, m_edgeWidthMode);
         break;
-    }
-    case 29: { // EDGE COLOUR
-        const ColourSpec c = Colour(p);
-        if (p.ok)
-            m_fill.edge = c;
+    case 29: // EDGE COLOUR
+        setColour(m_fill.edge);
         break;
-    }
     case 30: { // EDGE VISIBILITY
         const int v = p.Enum();
         if (p.ok)

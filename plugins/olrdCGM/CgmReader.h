@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/ParserInterface.h"
+#include "readers/raster/CalsReader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,13 +17,14 @@ namespace qx::cgm {
 bool IsBinaryCgm(std::span<const std::uint8_t> head);
 
 struct CgmReadLimits {
-    // Largest cell array bitmap, in bytes of its DIB.
-    std::uint64_t maxBitmapBytes = std::uint64_t{1} << 31;
+    // Largest cell array bitmap, in bytes of its DIB: the bound of a raster page.
+    std::uint64_t maxBitmapBytes = qx::readers::kCalsMaxPageBytes;
 };
 
 // Draws the first picture. S_OK when the file was read (elements it could not read are skipped);
-// E_FAIL for a file that is not a binary CGM; a sink's failure (E_OUTOFMEMORY) ends the read and is
-// returned.
+// kReadTruncated when an element runs past the end or END METAFILE is missing, kReadOverBound when
+// a cell array was larger than the bound (the rest is drawn all the same); E_FAIL for a file that
+// is not a binary CGM; a sink's failure (E_OUTOFMEMORY) ends the read and is returned.
 HRESULT ReadCgm(std::span<const std::uint8_t> file, CParserInterface& sink, const CgmReadLimits& limits = {});
 
 } // namespace qx::cgm
