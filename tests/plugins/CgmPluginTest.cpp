@@ -255,6 +255,32 @@ TEST_F(CgmPlugin, HostileElementsAreSkippedOrEndTheReadCleanly)
     EXPECT_EQ(failing.LinesOf("Polyline").size(), 100u);
 }
 
+// Where VDC lands: abstract scaling at 1/300 inch, metric scaling at its factor in millimetres (a
+// 32-bit float even when reals are fixed point), and an extent whose y axis runs downwards.
+TEST_F(CgmPlugin, PlacesVdcByScalingModeAndExtent)
+{
+    const QByteArray line = Element(4, 1, Words({100, 900, 200, 700}));
+    const QByteArray metric = Element(2, 1, Words({1, 0x3DCC, 0xCCCD})); // factor 0.1
+    struct Case {
+        const char* name;
+        QByteArray file;
+        const char* polyline;
+    };
+    const std::vector<Case> cases = {
+        {"abstract", Metafile(line), "Polyline 2 339,3048 677,2371"},
+        {"metric 0.1 mm", kBegin + Element(0, 3, {}) + metric + Element(2, 6, Words({0, 0, 1000, 1000})) + line + kEnd,
+         "Polyline 2 400,3600 800,2800"},
+        {"y downwards", kBegin + Element(0, 3, {}) + Element(2, 6, Words({0, 1000, 1000, 0})) + line + kEnd,
+         "Polyline 2 339,339 677,1016"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink out;
+        EXPECT_EQ(Read(c.file, out), S_OK);
+        EXPECT_EQ(out.LinesOf("Polyline"), std::vector<std::string>{c.polyline});
+    }
+}
+
 TEST_F(CgmPlugin, OnlyTheFirstPictureIsDrawn)
 {
     const QByteArray two = kBegin + kPicture + Element(4, 1, Words({0, 0, 1, 1})) + Element(0, 5, {}) + kPicture +
