@@ -32,8 +32,10 @@ constexpr double kNominalLineWidth = kUnitsPerInch / 300;
 constexpr double kNominalMarkerSize = kUnitsPerInch / 50;
 // Spacing of hatch lines: a little over 1/16 inch.
 constexpr int kHatchSpacing = 64;
-// Colour tables hold up to this many entries; larger indices are refused.
+// Colour tables hold the indices up to the metafile's maximum colour index, at least 256 (writers
+// often leave the maximum at its default of 63 and define more) and at most this many entries.
 constexpr std::int64_t kMaxColourTable = 65536;
+constexpr std::int64_t kMinColourTable = 256;
 // Points of one primitive the sink is given.
 constexpr std::size_t kMaxPoints = std::size_t{1} << 24;
 // Segments of a full ellipse or circle turned into a polygon.
@@ -1334,10 +1336,11 @@ void CgmReader::Attribute(int id, Params& p)
     case 34: { // COLOUR TABLE: a starting index, then direct colours to the end of the element
         const std::uint64_t first = p.Unsigned(m_colourIndexBits);
         const std::size_t size = std::size_t(3 * m_colourBits / 8);
-        if (!p.ok || first >= std::uint64_t(kMaxColourTable))
+        const std::uint64_t bound = std::uint64_t(std::max(m_maxColourIndex + 1, kMinColourTable));
+        if (!p.ok || first >= bound)
             break;
         const std::size_t count = p.Left() / size;
-        const std::uint64_t end = std::min<std::uint64_t>(first + count, std::uint64_t(kMaxColourTable));
+        const std::uint64_t end = std::min<std::uint64_t>(first + count, bound);
         if (end > m_table.size())
             m_table.resize(std::size_t(end), Rgb(0, 0, 0));
         for (std::uint64_t i = first; i < end; ++i)
