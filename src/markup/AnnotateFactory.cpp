@@ -1,4 +1,5 @@
-// The element kinds by type code: which class a packed record or a duplicate becomes.
+// The element kinds by type code: which class a packed record, a duplicate or a markup file
+// entry becomes.
 #include "markup/Annotate.h"
 #include "markup/elements/AnnotateElementArrow.h"
 #include "markup/elements/AnnotateElementEllipse.h"
@@ -13,6 +14,7 @@
 #include "markup/elements/AnnotateElementRevisionCloud.h"
 
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -25,6 +27,8 @@ struct KindRow
     bool (*fits)(const MARKUPELEMENTRECORD&);
     ElementPtr (*fromRecord)(const MARKUPELEMENTRECORD*);
     ElementPtr (*copy)(const CAnnotateElement*);
+    // The empty element a markup file entry is loaded into; null for a kind it cannot make.
+    ElementPtr (*empty)();
 };
 
 template <class T> ElementPtr FromRecord(const MARKUPELEMENTRECORD* record)
@@ -54,9 +58,23 @@ bool ArrowFits(const MARKUPELEMENTRECORD& r)
                                                      CAnnotateElementArrow::kHeadSize);
 }
 
+// The geometry constructor with zero coordinates and no points gives an element that holds
+// nothing yet; the file reader then loads every field.
+template <class T> ElementPtr Empty()
+{
+    if constexpr (std::is_constructible_v<T, double, double, double, double>)
+        return std::make_unique<T>(0.0, 0.0, 0.0, 0.0);
+    else if constexpr (std::is_constructible_v<T, int, const DPOINT*>)
+        return std::make_unique<T>(0, nullptr);
+    else if constexpr (std::is_constructible_v<T, int, const DPOINT*, int, double>)
+        return std::make_unique<T>(0, nullptr, 0, 0.0);
+    else
+        return nullptr;
+}
+
 template <class T> constexpr KindRow Row(int type, bool (*fits)(const MARKUPELEMENTRECORD&))
 {
-    return {type, fits, &FromRecord<T>, &CopyOf<T>};
+    return {type, fits, &FromRecord<T>, &CopyOf<T>, &Empty<T>};
 }
 
 using namespace qx::markup;
@@ -98,7 +116,7 @@ HRESULT CAnnotate::CreateElementFromRecord(const MARKUPELEMENTRECORD* record, El
     qx::markup::CMarkupReader r(record->bytes);
     r.Seek(MARKUPELEMENTRECORD::kTypeOffset);
     const KindRow* row = FindRow(r.ReadI32());
-    if (!row || !row->fits(*record))
+    if (!row || !row->fits || !row->fromRecord || !row->fits(*record))
         return E_OUTOFMEMORY;
     try {
         *element = row->fromRecord(record);
@@ -113,7 +131,7 @@ CAnnotateElement* CAnnotate::DuplicateElement(const CAnnotateElement* element)
     if (!element)
         return nullptr;
     const KindRow* row = FindRow(element->GetType());
-    if (!row)
+    if (!row || !row->copy)
         return nullptr;
     ElementPtr copy;
     try {
@@ -125,4 +143,20 @@ CAnnotateElement* CAnnotate::DuplicateElement(const CAnnotateElement* element)
         return nullptr;
     CAnnotateElement* added = copy.get();
     return SUCCEEDED(AddElement(std::move(copy), FALSE, TRUE)) ? added : nullptr;
+}
+
+HRESULT CAnnotate::CreateEmptyElement(int type, ElementPtr* element)
+{
+    if (!element)
+        return E_POINTER;
+    element->reset();
+    const KindRow* row = FindRow(type);
+    if (!row || !row->empty)
+        return E_FAIL;
+    try {
+        *element = row->empty();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return *element ? S_OK : E_FAIL;
 }
