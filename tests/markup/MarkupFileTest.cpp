@@ -1,6 +1,7 @@
 // The binary markup file: the layout written, whole-file round trips of every kind, files of the
 // older versions built byte by byte from their offset tables, and hostile files.
 #include "support/TempFolder.h"
+#include "MarkupAccess.h"
 
 #include "markup/Annotate.h"
 #include "markup/MarkupDefaults.h"
@@ -48,20 +49,6 @@ public:
     MARKUPLAYER& Layer(int i) { return m_layers[static_cast<std::size_t>(i)]; }
     const MARKUPVIEW& View(int i) const { return m_views[static_cast<std::size_t>(i)]; }
 };
-
-int Count(const CAnnotate& m)
-{
-    int n = 0;
-    m.GetElementCount(&n);
-    return n;
-}
-
-CAnnotateElement* At(const CAnnotate& m, int i)
-{
-    CAnnotateElement* e = nullptr;
-    m.GetElementAt(i, &e);
-    return e;
-}
 
 int Layers(const CAnnotate& m)
 {
