@@ -2,16 +2,21 @@
 // entry becomes.
 #include "markup/Annotate.h"
 #include "markup/elements/AnnotateElementArrow.h"
+#include "markup/elements/AnnotateElementArrowText.h"
 #include "markup/elements/AnnotateElementEllipse.h"
 #include "markup/elements/AnnotateElementEraser.h"
 #include "markup/elements/AnnotateElementFreeHand.h"
 #include "markup/elements/AnnotateElementLine.h"
+#include "markup/elements/AnnotateElementNote.h"
+#include "markup/elements/AnnotateElementPicture.h"
 #include "markup/elements/AnnotateElementPolygon.h"
 #include "markup/elements/AnnotateElementPolygonEraser.h"
 #include "markup/elements/AnnotateElementPolyline.h"
 #include "markup/elements/AnnotateElementRectangle.h"
 #include "markup/elements/AnnotateElementRectangleEraser.h"
 #include "markup/elements/AnnotateElementRevisionCloud.h"
+#include "markup/elements/AnnotateElementStamp.h"
+#include "markup/elements/AnnotateElementText.h"
 
 #include <new>
 #include <type_traits>
@@ -62,14 +67,40 @@ bool ArrowFits(const MARKUPELEMENTRECORD& r)
 // nothing yet; the file reader then loads every field.
 template <class T> ElementPtr Empty()
 {
+    using Font = const LOGFONTW*;
+    using Text = const char16_t*;
+    using Data = const BYTE*;
+    constexpr Font noFont = nullptr;
+    constexpr Text noText = nullptr;
+    constexpr Data noData = nullptr;
+    constexpr const DPOINT* noPoints = nullptr;
     if constexpr (std::is_constructible_v<T, double, double, double, double>)
         return std::make_unique<T>(0.0, 0.0, 0.0, 0.0);
     else if constexpr (std::is_constructible_v<T, int, const DPOINT*>)
-        return std::make_unique<T>(0, nullptr);
+        return std::make_unique<T>(0, noPoints);
     else if constexpr (std::is_constructible_v<T, int, const DPOINT*, int, double>)
-        return std::make_unique<T>(0, nullptr, 0, 0.0);
+        return std::make_unique<T>(0, noPoints, 0, 0.0);
+    else if constexpr (std::is_constructible_v<T, double, double, double, double, Font, Text>)
+        return std::make_unique<T>(0.0, 0.0, 0.0, 0.0, noFont, noText);
+    else if constexpr (std::is_constructible_v<T, double, double, double, double, Font, Text, int,
+                                               const DPOINT*, int, double>)
+        return std::make_unique<T>(0.0, 0.0, 0.0, 0.0, noFont, noText, 0, noPoints, 0, 0.0);
+    else if constexpr (std::is_constructible_v<T, double, double, double, double, double, COLORREF,
+                                               COLORREF, Font, Text>)
+        return std::make_unique<T>(0.0, 0.0, 0.0, 0.0, 0.0, COLORREF{0}, COLORREF{0}, noFont, noText);
+    else if constexpr (std::is_constructible_v<T, double, double, double, double, BOOL, Data, std::size_t>)
+        return std::make_unique<T>(0.0, 0.0, 0.0, 0.0, FALSE, noData, std::size_t{0});
+    else if constexpr (std::is_constructible_v<T, double, double, double, double, Text>)
+        return std::make_unique<T>(0.0, 0.0, 0.0, 0.0, noText);
+    else if constexpr (std::is_constructible_v<T, double, double, Data, std::size_t>)
+        return std::make_unique<T>(0.0, 0.0, noData, std::size_t{0});
     else
         return nullptr;
+}
+
+template <class T> bool Fits(const MARKUPELEMENTRECORD& r)
+{
+    return T::RecordFits(r);
 }
 
 template <class T> constexpr KindRow Row(int type, bool (*fits)(const MARKUPELEMENTRECORD&))
@@ -79,8 +110,7 @@ template <class T> constexpr KindRow Row(int type, bool (*fits)(const MARKUPELEM
 
 using namespace qx::markup;
 
-// Dimension lines and areas have no packed form; the text, picture and data kinds join here
-// with their own rows.
+// Dimension lines and areas have no packed form: they have no row.
 constexpr KindRow kKindRows[] = {
     Row<CAnnotateElementLine>(kLine, CornersFit),
     Row<CAnnotateElementFreeHand>(kFreeHand, PointsFit),
@@ -88,6 +118,13 @@ constexpr KindRow kKindRows[] = {
     Row<CAnnotateElementEllipse>(kEllipse, CornersFit),
     Row<CAnnotateElementPolygon>(kPolygon, PointsFit),
     Row<CAnnotateElementArrow>(kArrow, ArrowFits),
+    Row<CAnnotateElementText>(kText, Fits<CAnnotateElementText>),
+    Row<CAnnotateElementArrowText>(kArrowText, Fits<CAnnotateElementArrowText>),
+    Row<CAnnotateElementStamp>(kStamp, Fits<CAnnotateElementStamp>),
+    Row<CAnnotateElementPicture>(kPicture, Fits<CAnnotateElementPicture>),
+    Row<CAnnotateElementSymbol>(kSymbol, Fits<CAnnotateElementPicture>),
+    Row<CAnnotateElementNote>(kNote, Fits<CAnnotateElementNote>),
+    Row<CAnnotateElementSound>(kSound, Fits<CAnnotateElementSound>),
     Row<CAnnotateElementRevisionCloud>(kRevisionCloud, CornersFit),
     Row<CAnnotateElementEraser>(kEraser, PointsFit),
     Row<CAnnotateElementRectangleEraser>(kRectangleEraser, CornersFit),

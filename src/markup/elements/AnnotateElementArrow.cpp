@@ -64,32 +64,38 @@ int CAnnotateElementArrow::Draw(MARKUPDRAWCONTEXT* c)
     DevicePoints d;
     if (!c || !MapToDevice(*c, m_dX, m_dY, m_points, &d))
         return 0;
-    const int n = static_cast<int>(d.points.size());
+    return DrawShaftAndHead(*c, d.points, m_nArrowStyle, m_dArrowSize, m_nLineWidth, m_crColor);
+}
+
+int CAnnotateElementArrow::DrawShaftAndHead(const MARKUPDRAWCONTEXT& cx, std::vector<POINT>& shaft, int style,
+                                            double size, int lineWidth, COLORREF color)
+{
+    const MARKUPDRAWCONTEXT* c = &cx;
+    const int n = static_cast<int>(shaft.size());
     if (n == 0)
         return 1;
-    std::vector<POINT>& shaft = d.points;
     const POINT tip = shaft[0];
-    const bool headed = n >= 2 && m_nArrowStyle >= kOpenHead && m_nArrowStyle <= kFilledHead;
+    const bool headed = n >= 2 && style >= kOpenHead && style <= kFilledHead;
     POINT head[4];
     if (headed) {
-        const double length = m_dArrowSize * c->zoom;
+        const double length = size * c->zoom;
         const DPOINT p0{double(tip.x), double(tip.y)};
         const Head h = HeadGeometry(p0, DPOINT{double(shaft[1].x), double(shaft[1].y)}, length,
-                                    length - m_nLineWidth * c->zoom / 2.0);
+                                    length - lineWidth * c->zoom / 2.0);
         head[0] = DeviceIntPoint(h.barb1);
         head[1] = tip;
         head[2] = DeviceIntPoint(h.barb2);
         head[3] = head[0];
         // A closed or filled head covers the shaft's end, whose round cap would poke through.
-        if (m_nArrowStyle != kOpenHead)
+        if (style != kOpenHead)
             shaft[0] = DeviceIntPoint(h.shaftStart);
     }
 
     if (c->graphics) {
         QPainter& painter = c->graphics->Painter();
         painter.save();
-        QPen pen(LineColorOf(*c, m_crColor));
-        pen.setWidthF(static_cast<float>(std::ceil(m_nLineWidth * c->zoom)));
+        QPen pen(LineColorOf(*c, color));
+        pen.setWidthF(static_cast<float>(std::ceil(lineWidth * c->zoom)));
         pen.setJoinStyle(Qt::RoundJoin);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
@@ -99,12 +105,12 @@ int CAnnotateElementArrow::Draw(MARKUPDRAWCONTEXT* c)
         painter.drawPolyline(q.data(), n);
         if (headed) {
             const QPoint qh[3] = {{head[0].x, head[0].y}, {head[1].x, head[1].y}, {head[2].x, head[2].y}};
-            if (m_nArrowStyle == kOpenHead) {
+            if (style == kOpenHead) {
                 painter.drawPolyline(qh, 3);
             } else {
-                if (m_nArrowStyle == kFilledHead) {
+                if (style == kFilledHead) {
                     painter.setPen(Qt::NoPen);
-                    painter.setBrush(LineColorOf(*c, m_crColor));
+                    painter.setBrush(LineColorOf(*c, color));
                     painter.drawPolygon(qh, 3, Qt::OddEvenFill);
                     painter.setPen(pen);
                     painter.setBrush(Qt::NoBrush);
@@ -119,12 +125,12 @@ int CAnnotateElementArrow::Draw(MARKUPDRAWCONTEXT* c)
         return 0;
     c->dc->Polyline(shaft.data(), n);
     if (headed) {
-        if (m_nArrowStyle == kOpenHead) {
+        if (style == kOpenHead) {
             c->dc->Polyline(head, 3);
-        } else if (m_nArrowStyle == kClosedHead) {
+        } else if (style == kClosedHead) {
             c->dc->Polyline(head, 4);
         } else {
-            const qx::DcBrush old = c->dc->SelectBrush(qx::DcBrush::Solid(m_crColor));
+            const qx::DcBrush old = c->dc->SelectBrush(qx::DcBrush::Solid(color));
             c->dc->Polygon(head, 3);
             c->dc->SelectBrush(old);
         }
@@ -140,21 +146,27 @@ int CAnnotateElementArrow::Export(CExport* exporter, double scale, double xOffse
     std::vector<DPOINT> points;
     if (!MapForExport(exporter, m, &points))
         return 0;
+    ExportShaftAndHead(exporter, points, m_nArrowStyle, m_dArrowSize * scale);
+    return 1;
+}
+
+void CAnnotateElementArrow::ExportShaftAndHead(CExport* exporter, const std::vector<DPOINT>& points, int style,
+                                               double length)
+{
     const int n = static_cast<int>(points.size());
     if (n == 0)
-        return 1;
+        return;
     exporter->Polyline(points.data(), n);
-    if (n < 2 || m_nArrowStyle < kOpenHead || m_nArrowStyle > kFilledHead)
-        return 1;
-    const Head h = HeadGeometry(points[0], points[1], m_dArrowSize * scale, 0.0);
+    if (n < 2 || style < kOpenHead || style > kFilledHead)
+        return;
+    const Head h = HeadGeometry(points[0], points[1], length, 0.0);
     const DPOINT head[4] = {h.barb1, points[0], h.barb2, h.barb1};
-    if (m_nArrowStyle == kOpenHead)
+    if (style == kOpenHead)
         exporter->Polyline(head, 3);
-    else if (m_nArrowStyle == kClosedHead)
+    else if (style == kClosedHead)
         exporter->Polyline(head, 4);
     else
         exporter->Polygon(head, 3);
-    return 1;
 }
 
 HRESULT CAnnotateElementArrow::Save(CMarkupWriter& file, int version)

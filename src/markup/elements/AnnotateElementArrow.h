@@ -37,4 +37,11 @@ class CAnnotateElementArrow : public CAnnotateElementPoints
         DPOINT shaftStart;
     };
     static Head HeadGeometry(const DPOINT& p0, const DPOINT& p1, double length, double inset);
+    // A shaft of device points (its first point the tip) with its head, in the colour and line
+    // width; the shaft's start moves under a closed or filled head.
+    static int DrawShaftAndHead(const MARKUPDRAWCONTEXT& c, std::vector<POINT>& shaft, int style, double size,
+                                int lineWidth, COLORREF color);
+    // The shaft as one Polyline, then the head of the given length.
+    static void ExportShaftAndHead(CExport* exporter, const std::vector<DPOINT>& points, int style,
+                                   double length);
 };
