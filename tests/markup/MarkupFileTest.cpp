@@ -1,11 +1,17 @@
 // The binary markup file: the layout written, whole-file round trips of every kind, files of the
 // older versions built byte by byte from their offset tables, and hostile files.
+#include "TestElement.h"
 #include "support/TempFolder.h"
 #include "MarkupAccess.h"
 
 #include "markup/Annotate.h"
 #include "markup/MarkupDefaults.h"
 #include "markup/elements/AnnotateElementArrow.h"
+#include "markup/elements/AnnotateElementArrowText.h"
+#include "markup/elements/AnnotateElementNote.h"
+#include "markup/elements/AnnotateElementPicture.h"
+#include "markup/elements/AnnotateElementStamp.h"
+#include "markup/elements/AnnotateElementText.h"
 #include "markup/elements/AnnotateElementEllipse.h"
 #include "markup/elements/AnnotateElementEraser.h"
 #include "markup/elements/AnnotateElementFreeHand.h"
@@ -16,9 +22,11 @@
 #include "markup/elements/AnnotateElementRectangle.h"
 #include "markup/elements/AnnotateElementRectangleEraser.h"
 #include "markup/elements/AnnotateElementRevisionCloud.h"
+#include "util/DrawHelpers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +113,9 @@ std::int32_t I32At(const Bytes& b, std::size_t at)
 
 void PutI32(Bytes& b, std::size_t at, std::int32_t v) { CMarkupWriter(b, at).WriteI32(v); }
 
+// The flags word of a version-10 common record.
+void PutFlags(Bytes& b, std::uint32_t flags) { CMarkupWriter(b, 352).WriteU32(flags); }
+
 bool Contains(const Bytes& hay, const Bytes& needle)
 {
     return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
@@ -120,39 +131,35 @@ Bytes Utf16(std::u16string_view s)
     return b;
 }
 
-// Everything the file keeps of an element, in one comparable form: the packed record (geometry,
-// attributes, id, flags, state, texts) plus what it leaves out.
-QString Stored(CAnnotateElement& e)
+Bytes Saved(CAnnotateElement& e)
 {
-    MarkupRecordPtr record;
-    e.Pack(&record);
-    QString text = record ? QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(record->bytes.data()),
-                                                           static_cast<qsizetype>(record->bytes.size())).toHex())
-                          : QStringLiteral("no record");
-    const SYSTEMTIME* c = e.GetCreated();
-    text += QStringLiteral("|%1|%2|%3-%4-%5 %6:%7:%8|type %9")
-                .arg(QString::fromUtf16(e.GetUser()), QString::fromUtf16(e.GetElementName()))
-                .arg(c->wYear).arg(c->wMonth).arg(c->wDay).arg(c->wHour).arg(c->wMinute).arg(c->wSecond)
-                .arg(e.GetType());
-    COLORREF color = 0, fill = 0;
-    int fillStyle = 0, width = 0, style = 0, layer = 0, page = 0;
-    BOOL transparent = FALSE;
-    e.GetAttributes(&color, &fill, &fillStyle, &width, &style, &transparent, &layer, &page);
-    text += QStringLiteral("|fill %1 hatch %2").arg(fill).arg(e.GetHatchSpacing());
-    for (POSITION p = e.GetFirstHistoryPosition(); p; p = e.GetNextHistoryPosition(p)) {
-        QString user, comment;
-        int state = 0;
-        SYSTEMTIME t;
-        e.GetHistoryEntry(p, &user, &comment, &state, &t);
-        text += QStringLiteral("|%1/%2/%3/%4").arg(user, comment).arg(state).arg(t.wYear);
-    }
-    return text;
+    Bytes b;
+    CMarkupWriter w(b);
+    e.Save(w, 10);
+    return b;
 }
 
-// One element of each kind the factory makes, standing away from the origin.
+// Everything the file keeps of an element: its version-10 entry.
+QString Stored(CAnnotateElement& e)
+{
+    const Bytes b = Saved(e);
+    return QString::number(e.GetType()) + u':' +
+           QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size())).toHex());
+}
+
+// One element of each kind, standing away from the origin.
 std::vector<ElementPtr> OneOfEachKind()
 {
+    static const qx::PackedDib dib = [] {
+        QImage image(20, 10, QImage::Format_RGB32);
+        image.fill(qRgb(0, 128, 0));
+        return qx::util::BitmapToDib(image, nullptr, BI_RGB, 24);
+    }();
+    LOGFONTW font;
+    font.lfHeight = -300;
+    font.SetFaceName(QStringLiteral("Arial"));
     const DPOINT run[] = {{100, 200}, {400, 900}, {800, 250}};
+    const BYTE sound[] = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
     std::vector<ElementPtr> all;
     all.push_back(std::make_unique<CAnnotateElementLine>(100, 900, 700, 200));
     all.push_back(std::make_unique<CAnnotateElementFreeHand>(3, run));
@@ -160,44 +167,61 @@ std::vector<ElementPtr> OneOfEachKind()
     all.push_back(std::make_unique<CAnnotateElementEllipse>(100, 200, 700, 900));
     all.push_back(std::make_unique<CAnnotateElementPolygon>(3, run));
     all.push_back(std::make_unique<CAnnotateElementArrow>(3, run, 1, 150.0));
+    all.push_back(std::make_unique<CAnnotateElementText>(100, 200, -300, 30, &font, u"Schieber\r\nDN 100"));
+    all.push_back(std::make_unique<CAnnotateElementPicture>(100, 200, 500, 400, TRUE, dib.data(), dib.size()));
+    all.push_back(std::make_unique<CAnnotateElementArrowText>(300, 300, -300, 0, &font, u"Tag", 2, run, 2, 200));
     all.push_back(std::make_unique<CAnnotateElementRevisionCloud>(100, 200, 700, 900));
+    all.push_back(std::make_unique<CAnnotateElementNote>(100, 200, 0, 0, u"read me"));
+    all.push_back(std::make_unique<CAnnotateElementSound>(100, 200, sound, sizeof(sound)));
+    all.push_back(std::make_unique<CAnnotateElementStamp>(45, 100, 200, 2100, 700, RGB(255, 0, 0), RGB(255, 255, 0),
+                                                          &font, u"OK"));
     all.push_back(std::make_unique<CAnnotateElementEraser>(3, run));
     all.push_back(std::make_unique<CAnnotateElementRectangleEraser>(100, 200, 700, 900));
     all.push_back(std::make_unique<CAnnotateElementPolygonEraser>(3, run));
     all.push_back(std::make_unique<CAnnotateElementPolyline>(3, run));
+    all.push_back(std::make_unique<CAnnotateElementSymbol>(100, 200, 500, 400, FALSE, dib.data(), dib.size()));
     return all;
 }
 
-// The element with every optional part of the file: hyperlink, description, hatch spacing,
-// name, modifier, state 2, a fill colour of its own and two history entries. Texts the file
-// code cannot set through the element's interface travel through its packed record.
-ElementPtr WithEverything(const CAnnotateElement& plain, int layer)
+// The element with every optional part of the file: hyperlink, description, hatch spacing 50,
+// name, modifier, state 2, a fill colour of its own and two history entries. The parts come from
+// a test element's entry, spliced between the kind's common record and its own data, and the
+// whole entry is loaded into an empty element of the kind.
+ElementPtr WithEverything(CAnnotateElement& plain, int layer)
 {
-    MarkupRecordPtr record;
-    plain.Pack(&record);
-    CMarkupWriter(record->bytes, MARKUPELEMENTRECORD::kLayerOffset).WriteI32(layer);
-    CMarkupWriter w(record->bytes, MARKUPELEMENTRECORD::kFlagsOffset);
     using namespace qx::markup;
-    w.WriteU32(kFlagLinkShell | kFlagDescription | kFlagHatchSpacing | kFlagName | kFlagModified | kFlagOpaqueText);
-    w.WriteI32(2);
-    w.WriteDouble(50.0);
-    CMarkupWriter(record->bytes, MARKUPELEMENTRECORD::kModifierOffset).WriteFixedW(u"Jörg", 128);
-    CMarkupWriter(record->bytes, MARKUPELEMENTRECORD::kModifiedOffset).WriteTime(Time(2024, 7));
-    CMarkupWriter(record->bytes, MARKUPELEMENTRECORD::kHyperlinkOffset).WriteFixedW(u"https://example.org/plan", 256);
-    CMarkupWriter(record->bytes, MARKUPELEMENTRECORD::kDescriptionOffset).WriteFixedW(u"Ventil € 3", 256);
-    ElementPtr e;
-    EXPECT_EQ(CAnnotate::CreateElementFromRecord(record.get(), &e), S_OK);
-    if (!e)
-        return e;
-    e->SetUser(u"Zoë");
-    const SYSTEMTIME created = Time(2021, 3);
-    e->SetCreated(&created);
-    e->SetElementName(u"valve 7");
-    e->SetFillColor(0x00FF8800);
-    e->SetColor(0x000000FF);
+    TestElement parts;
+    parts.SetHyperlink(u"https://example.org/plan", kFlagLinkShell);
+    parts.SetDescription(u"Ventil \u20ac 3");
+    parts.SetHatchSpacing(50.0);
+    parts.SetFlags(parts.GetFlags() | kFlagHatchSpacing | kFlagName | kFlagModified | kFlagOpaqueText);
+    parts.SetElementName(u"valve 7");
+    parts.SetModifier(u"J\u00f6rg");
+    parts.SetModified(Time(2024, 7));
+    parts.SetColor(0x0000FF);
+    parts.SetFillColor(0xFF8800);
     const SYSTEMTIME h1 = Time(2022), h2 = Time(2023);
-    e->AddHistoryEntry(u"anna", u"checked", 1, &h1);
-    e->AddHistoryEntry(u"ben", u"approved", 3, &h2);
+    parts.AddHistoryEntry(u"anna", u"checked", 1, &h1);
+    parts.AddHistoryEntry(u"ben", u"approved", 2, &h2);
+    const Bytes optional = Saved(parts);
+
+    plain.SetAttributes(0x0000FF, 0x0000FF, 1, 9, 2, TRUE, layer, 0);
+    plain.SetUser(u"Zo\u00eb");
+    const SYSTEMTIME created = Time(2021, 3);
+    plain.SetCreated(&created);
+    const Bytes own = Saved(plain);
+    EXPECT_EQ(plain.GetFlags() & ~kFlagOpaqueText, 0u);  // no optional part of its own
+
+    const std::size_t common = CAnnotateElement::kCommonSizeV10;
+    Bytes entry(own.begin(), own.begin() + common);
+    PutFlags(entry, parts.GetFlags() | plain.GetFlags());
+    entry.insert(entry.end(), optional.begin() + common, optional.end() - TestElement::kTailSize);
+    entry.insert(entry.end(), own.begin() + common, own.end());
+    ElementPtr e;
+    EXPECT_EQ(CAnnotate::CreateEmptyElement(plain.GetType(), &e), S_OK);
+    CMarkupReader r(entry);
+    EXPECT_EQ(e->Load(r, 10), S_OK) << plain.GetType();
+    EXPECT_EQ(r.Left(), 0u) << plain.GetType();
     return e;
 }
 
@@ -419,7 +443,9 @@ TEST(MarkupFile, EveryKindRoundTripsWithAllItsPartsAtVersion10)
     for (const char16_t* v : {u"north", u"south", u"east"})
         m.AddView(v, 1, 90.0, 10, 20, 30, 40);
     int layer = 0;
-    for (const ElementPtr& plain : OneOfEachKind()) {
+    const std::vector<ElementPtr> kinds = OneOfEachKind();
+    ASSERT_EQ(kinds.size(), 18u);  // dimension lines and areas to come
+    for (const ElementPtr& plain : kinds) {
         ElementPtr e = WithEverything(*plain, layer++ % 3);
         ASSERT_TRUE(e);
         const int id = 5000 + layer;
@@ -770,7 +796,8 @@ TEST(MarkupFile, RefusedFilesLeaveTheMarkupAsItWas)
     FileMarkup source;
     source.AddLayer(u"Second", u"", u"");
     source.AddView(u"v", 0, 0, 0, 0, 1, 1);
-    source.AddElement(WithEverything(CAnnotateElementLine(0, 0, 50, 50), 1), FALSE, FALSE);
+    CAnnotateElementLine line(0, 0, 50, 50);
+    source.AddElement(WithEverything(line, 1), FALSE, FALSE);
     const QString validPath = dir.File("valid.qxm");
     ASSERT_EQ(source.SaveMarkupFile(validPath, 10), S_OK);
     const Bytes valid = ReadAll(validPath);
