@@ -94,6 +94,11 @@ template <class T> ElementPtr Empty()
         return std::make_unique<T>(0.0, 0.0, 0.0, 0.0, noText);
     else if constexpr (std::is_constructible_v<T, double, double, Data, std::size_t>)
         return std::make_unique<T>(0.0, 0.0, noData, std::size_t{0});
+    else if constexpr (std::is_constructible_v<T, double, Font, const DPOINT*, const DPOINT*, int, double,
+                                               double, int, int>)
+        return std::make_unique<T>(0.0, noFont, noPoints, noPoints, 0, 0.0, 0.0, 0, 0);
+    else if constexpr (std::is_constructible_v<T, double, Font, int, const DPOINT*, int, double, int>)
+        return std::make_unique<T>(0.0, noFont, 0, noPoints, 0, 0.0, 0);
     else
         return nullptr;
 }
@@ -106,6 +111,12 @@ template <class T> bool Fits(const MARKUPELEMENTRECORD& r)
 template <class T> constexpr KindRow Row(int type, bool (*fits)(const MARKUPELEMENTRECORD&))
 {
     return {type, fits, &FromRecord<T>, &CopyOf<T>, &Empty<T>};
+}
+
+// A kind without a packed form or a copy: only markup files make one.
+template <class T> constexpr KindRow FileOnlyRow(int type)
+{
+    return {type, nullptr, nullptr, nullptr, &Empty<T>};
 }
 
 using namespace qx::markup;
