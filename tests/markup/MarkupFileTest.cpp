@@ -879,20 +879,24 @@ TEST(MarkupFile, TableLimitsAndOutOfRangeLayers)
     EXPECT_EQ(Layers(m), 256);
     EXPECT_EQ(Views(m), 32);
 
-    h.current = 5;
-    const QString path = WriteFile(dir, "three.qxm",
-                                   MakeFile(h,
-                                            {[](CMarkupWriter& w) { WriteLine(w, 10, 9, 0); },
-                                             [](CMarkupWriter& w) { WriteLine(w, 10, -1, 0); },
-                                             [](CMarkupWriter& w) { WriteLine(w, 10, 2, 0); }},
-                                            {LayerSpec(), LayerSpec(), LayerSpec()}));
-    ASSERT_EQ(m.LoadMarkupFile(path), S_OK);
-    int current = -1;
-    m.GetCurrentLayer(&current);
-    EXPECT_EQ(current, 0);
-    EXPECT_EQ(At(m, 0)->GetLayer(), 0);
-    EXPECT_EQ(At(m, 1)->GetLayer(), 0);
-    EXPECT_EQ(At(m, 2)->GetLayer(), 2);
+    // A current layer outside the table is the first; an element on a layer outside it goes to
+    // the current one.
+    for (const auto& [stored, current] : {std::pair{5, 0}, std::pair{1, 1}}) {
+        h.current = stored;
+        const QString path = WriteFile(dir, "three.qxm",
+                                       MakeFile(h,
+                                                {[](CMarkupWriter& w) { WriteLine(w, 10, 9, 0); },
+                                                 [](CMarkupWriter& w) { WriteLine(w, 10, -1, 0); },
+                                                 [](CMarkupWriter& w) { WriteLine(w, 10, 2, 0); }},
+                                                {LayerSpec(), LayerSpec(), LayerSpec()}));
+        ASSERT_EQ(m.LoadMarkupFile(path), S_OK);
+        int now = -1;
+        m.GetCurrentLayer(&now);
+        EXPECT_EQ(now, current);
+        EXPECT_EQ(At(m, 0)->GetLayer(), current);
+        EXPECT_EQ(At(m, 1)->GetLayer(), current);
+        EXPECT_EQ(At(m, 2)->GetLayer(), 2);
+    }
 }
 
 // ---- saving ---------------------------------------------------------------------------------
