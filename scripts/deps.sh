@@ -22,7 +22,7 @@ PACKAGES=(
   # outside oracles used by tests
   poppler-utils libxml2-utils libtiff-tools imagemagick python3-ezdxf hp2xx libopenjp2-tools
   pngcheck pstoedit librecad gerbv printemf emf2svg libwmf-bin librsvg2-bin
-  libjpeg-turbo-progs libimage-exiftool-perl
+  libjpeg-turbo-progs libimage-exiftool-perl sfftobmp
   # desktop registration of file associations (-associate) and its checkers
   desktop-file-utils shared-mime-info
   # headless display for the few tests that need a real X server

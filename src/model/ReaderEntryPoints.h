@@ -106,4 +106,54 @@ HRESULT GetEmfInfo(const QString& path, int& pages);
 HRESULT CloseEmfReader(ReaderContextPtr& context);
 HRESULT IsEmfLoadable(const QString& path);
 
+// The page-oriented raster formats read through the raster kit (readers/raster/RasterKit.h).
+// Their Read entries take the zero-based page; the PNG one always reads the only image.
+HRESULT OpenPngReader(ReaderContextPtr& context, CZuvezed* model);
+HRESULT ReadPngFile(CReaderContext* context, const QString& path);
+HRESULT GetPngInfo(CReaderContext* context, int& pages, int& xDpi, int& yDpi);
+HRESULT ClosePngReader(ReaderContextPtr& context);
+HRESULT IsPngLoadable(const QString& path);
+
+HRESULT OpenDcxReader(ReaderContextPtr& context, CZuvezed* model);
+HRESULT ReadDcxFile(CReaderContext* context, const QString& path, int page);
+HRESULT GetDcxInfo(CReaderContext* context, int& pages, int& xDpi, int& yDpi);
+HRESULT CloseDcxReader(ReaderContextPtr& context);
+HRESULT IsDcxLoadable(const QString& path);
+
+HRESULT OpenEdmicsReader(ReaderContextPtr& context, CZuvezed* model);
+HRESULT ReadEdmicsFile(CReaderContext* context, const QString& path, int page);
+HRESULT GetEdmicsInfo(CReaderContext* context, int& pages, int& xDpi, int& yDpi);
+HRESULT CloseEdmicsReader(ReaderContextPtr& context);
+HRESULT IsEdmicsLoadable(const QString& path);
+
+HRESULT OpenGifReader(ReaderContextPtr& context, CZuvezed* model);
+HRESULT ReadGifFile(CReaderContext* context, const QString& path, int page);
+HRESULT GetGifInfo(const QString& path, int& pages);
+HRESULT CloseGifReader(ReaderContextPtr& context);
+HRESULT IsGifLoadable(const QString& path);
+
+HRESULT OpenIcoReader(ReaderContextPtr& context, CZuvezed* model);
+HRESULT ReadIcoFile(CReaderContext* context, const QString& path, int page);
+HRESULT GetIcoInfo(const QString& path, int& pages);
+HRESULT CloseIcoReader(ReaderContextPtr& context);
+HRESULT IsIcoLoadable(const QString& path);
+
+HRESULT OpenPcxReader(ReaderContextPtr& context, CZuvezed* model);
+HRESULT ReadPcxFile(CReaderContext* context, const QString& path, int page);
+HRESULT GetPcxInfo(const QString& path, int& pages);
+HRESULT ClosePcxReader(ReaderContextPtr& context);
+HRESULT IsPcxLoadable(const QString& path);
+
+HRESULT OpenSffReader(ReaderContextPtr& context, CZuvezed* model);
+HRESULT ReadSffFile(CReaderContext* context, const QString& path, int page);
+HRESULT GetSffInfo(const QString& path, int& pages);
+HRESULT CloseSffReader(ReaderContextPtr& context);
+HRESULT IsSffLoadable(const QString& path);
+
+HRESULT OpenTargaReader(ReaderContextPtr& context, CZuvezed* model);
+HRESULT ReadTargaFile(CReaderContext* context, const QString& path, int page);
+HRESULT GetTargaInfo(const QString& path, int& pages);
+HRESULT CloseTargaReader(ReaderContextPtr& context);
+HRESULT IsTargaLoadable(const QString& path);
+
 } // namespace qx::readers

@@ -9,6 +9,7 @@
 #include "model/Zuvezed.h"
 #include "platform/MetafileRecorder.h"
 #include "support/DisplayListDump.h"
+#include "support/RasterKitFiles.h"
 #include "support/ReaderFiles.h"
 #include "support/ReaderOverride.h"
 #include "support/TempFolder.h"
@@ -39,7 +40,8 @@ using qx::test::TempFolder;
 struct ReaderFiles {
     QByteArray good;      // a small file the reader draws
     QByteArray truncated; // the good file cut where the reader notices it
-    QByteArray huge;      // a file declaring a size beyond any bound
+    QByteArray huge;      // a file declaring a size beyond any bound; empty for formats whose
+                          // header cannot declare one (EDMICS: 65535 x 65535 bilevel pixels fit)
 };
 
 QByteArray BmpGood()
@@ -97,6 +99,54 @@ QByteArray WmfFile(int right, int bottom)
     return out + Bytes(rec.Finish());
 }
 
+// The formats read through the raster kit.
+void AddKitFormats(std::map<int, ReaderFiles>& f)
+{
+    using namespace qx::test;
+    const QByteArray png = MakePng(4, 2, 8, 0, QByteArray("\0\x10\x20\x30\x40\0\x50\x60\x70\x80", 10));
+    f[FT_PNG] = {png, png.left(png.size() - 16), MakePng(100000, 100000, 8, 2, QByteArray(10, '\0'))};
+
+    const QByteArray pcx = MakePcx(20, 6, 8, 1, IndexPattern(20, 6, 5), Palette(5));
+    QByteArray pcxHuge = pcx;
+    Put16(pcxHuge, 8, 30000);
+    Put16(pcxHuge, 10, 30000);
+    pcxHuge[65] = 3;
+    Put16(pcxHuge, 66, 30002);
+    f[FT_PCX] = {pcx, pcx.left(140), pcxHuge};
+    const auto dcx = [](const QByteArray& page) { return Le32(987654321) + Le32(12) + Le32(0) + page; };
+    f[FT_DCX] = {dcx(pcx), dcx(pcx.left(140)), dcx(pcxHuge)};
+
+    QByteArray tga = TargaHeader(2, 3, 2, 24, 0);
+    for (int i = 0; i < 6; ++i)
+        tga += QByteArray("\x10\x80\xF0", 3);
+    f[FT_TARGA] = {tga, tga.left(tga.size() - 4), TargaHeader(2, 65535, 65535, 32, 0) + QByteArray(16, '\0')};
+
+    const QByteArray gif = MakeGif(12, 5);
+    QByteArray gifHuge = gif;
+    Put16(gifHuge, 6, 65535);
+    Put16(gifHuge, 8, 65535);
+    f[FT_GIF] = {gif, gif.left(gif.size() - 6), gifHuge};
+
+    const QByteArray icon = MakeIcon(16);
+    QByteArray iconHuge = icon;
+    Put32(iconHuge, 22 + 4, 100000);
+    Put32(iconHuge, 22 + 8, 200000);
+    f[FT_ICO] = {icon, icon.left(icon.size() - 100), iconHuge};
+
+    const QByteArray sff = MakeSff({FaxRows(64, 12, 1)}, 64, true);
+    QByteArray sffHuge = MakeSff({{std::vector<bool>(64, false)}}, 64, true);
+    sffHuge.chop(2);
+    Put16(sffHuge, 20 + 6, 65535);
+    sffHuge += QByteArray(7200, char(253)) + QByteArray("\xFE\x00", 2); // 266,400 white lines
+    f[FT_SFF] = {sff, sff.left(sff.size() - 6), sffHuge};
+
+    std::vector<std::vector<bool>> rows(20, std::vector<bool>(40, false));
+    for (int y = 0; y < 20; ++y)
+        rows[y][y] = true;
+    const QByteArray edmics = MakeEdmics(rows, 200);
+    f[FT_EDMICS] = {edmics, edmics.left(edmics.size() - 3), {}};
+}
+
 // The table: one entry per reader that has a row.
 const std::map<int, ReaderFiles>& Files()
 {
@@ -117,6 +167,7 @@ const std::map<int, ReaderFiles>& Files()
         const QByteArray emf = EmfFile(95), wmf = WmfFile(100, 100);
         f[FT_EMF] = {emf, emf.left(emf.size() - 20), EmfFile(2000000000)};
         f[FT_WMF] = {wmf, wmf.left(wmf.size() - 6), WmfFile(1, 30000)};
+        AddKitFormats(f);
         return f;
     }();
     return files;
@@ -210,7 +261,7 @@ std::vector<std::string> ContractBreaches(int type, const ReaderFiles& files)
         }
     }
 
-    {
+    if (!files.huge.isEmpty()) {
         const auto m = loaded("huge", files.huge);
         const ReadFailure c = m->GetLoadFailure().cause;
         if (c != ReadFailure::OverBound && c != ReadFailure::Budget)

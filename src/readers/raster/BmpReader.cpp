@@ -1,5 +1,7 @@
 #include "readers/raster/BmpReader.h"
 
+#include "readers/raster/RasterKit.h"
+
 #include "model/Zuvezed.h"
 
 #include <QFile>
@@ -22,33 +24,7 @@ constexpr std::uint64_t kRleAlwaysAllowed = 1ull << 28;
 // 60 inches long. A header asking for more is refused before anything is allocated.
 constexpr std::uint64_t kBmpMaxPictureBytes = 1ull << 31;
 
-// Little-endian fields of a byte block; every read is checked against the block's end.
-class ByteView {
-public:
-    explicit ByteView(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
-    std::size_t size() const { return m_bytes.size(); }
-    bool Has(std::uint64_t offset, std::uint64_t count) const
-    {
-        return offset <= m_bytes.size() && count <= m_bytes.size() - offset;
-    }
-    std::uint16_t U16(std::size_t at) const
-    {
-        return Has(at, 2) ? static_cast<std::uint16_t>(m_bytes[at] | (m_bytes[at + 1] << 8)) : 0;
-    }
-    std::uint32_t U32(std::size_t at) const
-    {
-        if (!Has(at, 4))
-            return 0;
-        return static_cast<std::uint32_t>(m_bytes[at]) | (static_cast<std::uint32_t>(m_bytes[at + 1]) << 8) |
-               (static_cast<std::uint32_t>(m_bytes[at + 2]) << 16) |
-               (static_cast<std::uint32_t>(m_bytes[at + 3]) << 24);
-    }
-    std::int32_t S32(std::size_t at) const { return static_cast<std::int32_t>(U32(at)); }
-    const std::uint8_t* At(std::size_t at) const { return m_bytes.data() + at; }
-
-private:
-    std::span<const std::uint8_t> m_bytes;
-};
+using ByteView = KitBytes;
 
 bool IsKnownInfoHeader(std::uint32_t size)
 {
