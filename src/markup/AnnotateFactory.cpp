@@ -7,6 +7,7 @@
 #include "markup/elements/AnnotateElementEraser.h"
 #include "markup/elements/AnnotateElementFreeHand.h"
 #include "markup/elements/AnnotateElementLine.h"
+#include "markup/elements/AnnotateElementMeasure.h"
 #include "markup/elements/AnnotateElementNote.h"
 #include "markup/elements/AnnotateElementPicture.h"
 #include "markup/elements/AnnotateElementPolygon.h"
@@ -121,7 +122,7 @@ template <class T> constexpr KindRow FileOnlyRow(int type)
 
 using namespace qx::markup;
 
-// Dimension lines and areas have no packed form: they have no row.
+// Dimension lines and areas have no packed form and no copy: only markup files make them.
 constexpr KindRow kKindRows[] = {
     Row<CAnnotateElementLine>(kLine, CornersFit),
     Row<CAnnotateElementFreeHand>(kFreeHand, PointsFit),
@@ -140,6 +141,8 @@ constexpr KindRow kKindRows[] = {
     Row<CAnnotateElementEraser>(kEraser, PointsFit),
     Row<CAnnotateElementRectangleEraser>(kRectangleEraser, CornersFit),
     Row<CAnnotateElementPolygonEraser>(kPolygonEraser, PointsFit),
+    FileOnlyRow<CAnnotateElementDimensionLine>(kDimensionLine),
+    FileOnlyRow<CAnnotateElementArea>(kArea),
     Row<CAnnotateElementPolyline>(kPolyline, PointsFit),
 };
 

@@ -16,6 +16,7 @@
 #include "markup/elements/AnnotateElementEraser.h"
 #include "markup/elements/AnnotateElementFreeHand.h"
 #include "markup/elements/AnnotateElementLine.h"
+#include "markup/elements/AnnotateElementMeasure.h"
 #include "markup/elements/AnnotateElementPolygon.h"
 #include "markup/elements/AnnotateElementPolygonEraser.h"
 #include "markup/elements/AnnotateElementPolyline.h"
@@ -36,6 +37,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 using qx::markup::CMarkupReader;
@@ -175,6 +177,9 @@ std::vector<ElementPtr> OneOfEachKind()
     all.push_back(std::make_unique<CAnnotateElementSound>(100, 200, sound, sizeof(sound)));
     all.push_back(std::make_unique<CAnnotateElementStamp>(45, 100, 200, 2100, 700, RGB(255, 0, 0), RGB(255, 255, 0),
                                                           &font, u"OK"));
+    const DPOINT ends[] = {{100, 200}, {2100, 200}};
+    all.push_back(std::make_unique<CAnnotateElementDimensionLine>(-200, &font, &ends[0], &ends[1], 3, 100, 2.0, 2, 0));
+    all.push_back(std::make_unique<CAnnotateElementArea>(-200, &font, 3, run, 0, 1.0, 2));
     all.push_back(std::make_unique<CAnnotateElementEraser>(3, run));
     all.push_back(std::make_unique<CAnnotateElementRectangleEraser>(100, 200, 700, 900));
     all.push_back(std::make_unique<CAnnotateElementPolygonEraser>(3, run));
@@ -444,7 +449,13 @@ TEST(MarkupFile, EveryKindRoundTripsWithAllItsPartsAtVersion10)
         m.AddView(v, 1, 90.0, 10, 20, 30, 40);
     int layer = 0;
     const std::vector<ElementPtr> kinds = OneOfEachKind();
-    ASSERT_EQ(kinds.size(), 18u);  // dimension lines and areas to come
+    std::vector<int> types;
+    for (const ElementPtr& e : kinds)
+        types.push_back(e->GetType());
+    std::sort(types.begin(), types.end());
+    std::vector<int> every(qx::markup::kKindCount);
+    std::iota(every.begin(), every.end(), 0);
+    ASSERT_EQ(types, every);
     for (const ElementPtr& plain : kinds) {
         ElementPtr e = WithEverything(*plain, layer++ % 3);
         ASSERT_TRUE(e);
