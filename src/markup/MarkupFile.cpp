@@ -6,6 +6,7 @@
 
 #include "export/OutputFile.h"
 #include "markup/MarkupDefaults.h"
+#include "markup/XmlNode.h"
 #include "platform/CodePage.h"
 #include "util/Scramble.h"
 
@@ -261,9 +262,17 @@ bool ReadHeader(CMarkupReader& r, FileHeader* h)
     return true;
 }
 
-// Until the XML markup reader is part of the build, a file without the binary magic is refused
-// and the markup open stays as it is.
-HRESULT ReadXmlMarkup(CAnnotate& /*markup*/, const QString& /*path*/) { return E_FAIL; }
+// Whether a file without the binary magic holds no XML element at all. The XML reader takes such
+// text without a word and changes nothing; an empty file is an empty markup.
+bool HoldsNoXml(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return false;
+    XMLPARSEINFO options;
+    options.escape = 0;
+    CXmlDocument doc;
+    return !doc.Load(QString::fromUtf8(data), &options) || !doc.GetRoot();
+}
 
 } // namespace
 
@@ -338,6 +347,12 @@ HRESULT CAnnotate::ReadMarkupFile(const QString& path, BOOL import)
 
     const std::span<const BYTE> bytes(reinterpret_cast<const BYTE*>(data.constData()),
                                       static_cast<std::size_t>(data.size()));
+    if (!HasMagic(bytes) && HoldsNoXml(data)) {
+        // Neither kind of markup: the markup stays, answering as the XML reader does, but the
+        // file is not one to save over.
+        m_strFailedPath = path;
+        return S_OK;
+    }
     const HRESULT hr = HasMagic(bytes) ? ReadMarkupData(bytes, import) : ReadXmlMarkupFile(path, import);
     if (FAILED(hr))
         m_strFailedPath = path;
@@ -349,7 +364,7 @@ HRESULT CAnnotate::ReadMarkupFile(const QString& path, BOOL import)
 HRESULT CAnnotate::ReadXmlMarkupFile(const QString& path, BOOL import)
 {
     if (import) {
-        const HRESULT hr = ReadXmlMarkup(*this, path);
+        const HRESULT hr = LoadXmlFile(path);
         if (SUCCEEDED(hr)) {
             EmptyUndo();
             m_bModified = TRUE;
@@ -371,7 +386,7 @@ HRESULT CAnnotate::ReadXmlMarkupFile(const QString& path, BOOL import)
     m_pSelection = nullptr;
     m_pHovered = nullptr;
     m_nCapacity = kSpareSlots;
-    const HRESULT hr = ReadXmlMarkup(*this, path);
+    const HRESULT hr = LoadXmlFile(path);
     if (FAILED(hr)) {
         m_elements.swap(old);
         m_pSelection = selection;

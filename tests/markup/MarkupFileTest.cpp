@@ -777,6 +777,56 @@ TEST(MarkupFile, ImportAddsElementsAndMissingLayersOnly)
     EXPECT_EQ(Count(m), 0);
 }
 
+// ---- XML markup -----------------------------------------------------------------------------
+
+TEST(MarkupFile, FilesWithoutTheMagicAreReadAsXmlMarkup)
+{
+    const qx::test::TempFolder dir;
+    FileMarkup source;
+    source.AddElement(std::make_unique<CAnnotateElementLine>(0, 0, 500, 500), FALSE, FALSE);
+    source.AddElement(std::make_unique<CAnnotateElementRectangle>(0, 0, 300, 200), FALSE, FALSE);
+    const QString xml = dir.File("drawing.qxm");
+    ASSERT_EQ(source.SaveXmlFile(xml), S_OK);
+
+    FileMarkup m;
+    Populate(m);
+    m.GetUndo().PushMove(At(m, 0)->GetId(), 1, 1);
+    ASSERT_EQ(m.LoadMarkupFile(xml), S_OK);
+    ASSERT_EQ(Count(m), 2);
+    EXPECT_EQ(At(m, 1)->GetType(), qx::markup::kRectangle);
+    EXPECT_EQ(m.Undo(), 0);
+    EXPECT_FALSE(m.Modified());
+
+    m.GetUndo().PushMove(At(m, 0)->GetId(), 1, 1);
+    ASSERT_EQ(m.ImportMarkupFile(xml), S_OK);
+    EXPECT_EQ(Count(m), 4);
+    EXPECT_EQ(m.Undo(), 0);
+    EXPECT_TRUE(m.Modified());
+
+    // Neither binary nor XML markup: the XML reader's answer, the markup as it was, and the
+    // file kept from being saved over.
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        HRESULT hr;
+    };
+    for (const Case& c : {Case{"words.qxm", "just some words", S_OK},
+                          Case{"binary.qxm", QByteArray("\x01\x02<\xff\x00", 5), S_OK},
+                          Case{"headless.qxm", "<Markup><Elements/></Markup>", E_FAIL}}) {
+        const QString path = dir.Write(c.name, c.bytes);
+        const QString before = Snapshot(m);
+        EXPECT_EQ(m.LoadMarkupFile(path), c.hr) << c.name;
+        EXPECT_EQ(Snapshot(m), before) << c.name;
+        EXPECT_EQ(m.GetFailedPath(), path);
+        EXPECT_EQ(m.ImportMarkupFile(path), c.hr) << c.name;
+        EXPECT_EQ(Snapshot(m), before) << c.name;
+    }
+    // An empty file is an empty markup.
+    EXPECT_EQ(m.LoadMarkupFile(dir.Write("empty.qxm", QByteArray())), S_OK);
+    EXPECT_EQ(Count(m), 0);
+    EXPECT_EQ(m.GetFailedPath(), dir.File("headless.qxm"));
+}
+
 // ---- undo and refused files -----------------------------------------------------------------
 
 TEST(MarkupFile, LoadAndImportEmptyUndoARefusedLoadKeepsIt)
@@ -846,7 +896,7 @@ TEST(MarkupFile, RefusedFilesLeaveTheMarkupAsItWas)
     }
     for (std::size_t cut = 0; cut < valid.size(); ++cut)
         hostile.emplace_back("cut", Bytes(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(cut)));
-    // Not a binary markup file for any byte of the magic: the XML reader is asked, and refuses.
+    // Not a binary markup file for any byte of the magic.
     for (std::size_t i = 0; i < 33; ++i) {
         Bytes b = valid;
         b[i] ^= 0x20;
@@ -868,8 +918,10 @@ TEST(MarkupFile, RefusedFilesLeaveTheMarkupAsItWas)
     for (const char* what : {"layer count 0", "version 11", "magic"}) {
         const auto it = std::find_if(hostile.begin(), hostile.end(), [&](const auto& h) { return std::string(h.first) == what; });
         const QString path = WriteFile(dir, QStringLiteral("bad.qxm"), it->second);
-        EXPECT_EQ(m.LoadMarkupFile(path), E_FAIL) << what;
-        EXPECT_EQ(m.ImportMarkupFile(path), E_FAIL) << what;
+        // Text that is no XML either gets the XML reader's answer, and changes nothing.
+        const HRESULT refused = std::string(what) == "magic" ? S_OK : E_FAIL;
+        EXPECT_EQ(m.LoadMarkupFile(path), refused) << what;
+        EXPECT_EQ(m.ImportMarkupFile(path), refused) << what;
         EXPECT_EQ(m.GetFailedPath(), path);
         EXPECT_EQ(Snapshot(m), before) << what;
     }
