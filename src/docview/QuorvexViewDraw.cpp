@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -282,8 +283,9 @@ BOOL CQuorvexView::OnDraw(qx::CDeviceContext& dc)
     return TRUE;
 }
 
-void CQuorvexView::paintEvent(QPaintEvent*)
+void CQuorvexView::paintEvent(QPaintEvent* event)
 {
+    FollowTransform();
     QImage window(viewport()->size(), QImage::Format_RGB32);
     if (window.isNull())
         return;
@@ -293,8 +295,15 @@ void CQuorvexView::paintEvent(QPaintEvent*)
         dc.SetLogPixels(logicalDpiX(), logicalDpiY());
         painted = OnDraw(dc);
     }
-    if (painted)
-        QPainter(viewport()).drawImage(0, 0, window);
+    if (!painted)
+        return;
+    // The rubber bands and markers are XORed over the page: pixels without a figure hold 0.
+    if (m_imgFeedback.size() == window.size()) {
+        QPainter over(&window);
+        over.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        over.drawImage(event->rect(), m_imgFeedback, event->rect());
+    }
+    QPainter(viewport()).drawImage(0, 0, window);
 }
 
 void CQuorvexView::OnCopyDrawing()

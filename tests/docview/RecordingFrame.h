@@ -41,6 +41,13 @@ public:
     CReferenceWindow* GetReferenceWindow() override { return reference; }
     void OnOptions() override { calls << QStringLiteral("OnOptions"); }
     void HideDetailMagnifier() override { calls << QStringLiteral("HideDetailMagnifier"); }
+    bool IsFullScreen() const override { return fullScreen; }
+    void PostCommand(unsigned id) override
+    {
+        calls << QStringLiteral("PostCommand %1").arg(id);
+        CFrameServices::PostCommand(id);
+    }
+    void ReleaseToolboxButton(int tool) override { calls << QStringLiteral("ReleaseToolboxButton %1").arg(tool); }
 
     // The calls whose text starts with the prefix.
     QStringList With(const QString& prefix) const { return calls.filter(QRegularExpression("^" + QRegularExpression::escape(prefix))); }
@@ -48,6 +55,7 @@ public:
     QStringList calls;
     CQuorvexDoc* pagesDocument = nullptr;
     bool unattended = false;
+    bool fullScreen = false;
     CReferenceWindow* reference = nullptr;
 };
 
