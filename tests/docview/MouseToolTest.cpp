@@ -52,7 +52,8 @@ class ToolView : public qx::test::PaintedView {
 public:
     CMarkupInput* MarkupInput() override { return markup; }
     void ReportMeasurement(QPoint) override { ++reports; }
-    void EnterMarkupTool(int tool) { m_nToolMode = tool; }
+    // Tools whose commands belong to other parts of the view (markup, crop) are set directly.
+    void SetTool(int tool) { m_nToolMode = tool; }
     FakeMarkup* markup = nullptr;
     int reports = 0;
 };
@@ -394,7 +395,7 @@ TEST_F(MouseToolTest, ContextMenusFollowTheRightButton)
     // A polygon ended by the right button while its tool keeps drawing shows no menu; once the
     // tool ends the next right click does.
     markup.selectedType = -1;
-    view.EnterMarkupTool(TOOLMODE_MARKUPDRAW);
+    view.SetTool(TOOLMODE_MARKUPDRAW);
     markup.mode = 2;
     markup.modeAfterRightClick = 2;
     EXPECT_EQ(RightClick({60, 60}), nullptr);
@@ -413,7 +414,7 @@ TEST_F(MouseToolTest, MarkupDragIsHandedOverInDrawingUnitsOnATurnedView)
     view.horizontalScrollBar()->setValue(20);
     QApplication::processEvents();
     view.markup = &markup;
-    view.EnterMarkupTool(TOOLMODE_MARKUPSELECT);
+    view.SetTool(TOOLMODE_MARKUPSELECT);
     markup.mode = 1;
     const QPoint start(100, 120), end(130, 120);
     Press(start);
@@ -451,13 +452,57 @@ TEST_F(MouseToolTest, InfoBubbleStaysNearWhereItAppeared)
     };
     for (const Case c : {Case{TOOLMODE_NONE, 30, true}, Case{TOOLMODE_NONE, 31, false},
                          Case{TOOLMODE_MEASURELINE, 80, true}}) {
-        view.EnterMarkupTool(c.tool);
+        view.SetTool(c.tool);
         view.GetInfoBubble().Show(port()->mapToGlobal(at), QStringLiteral("1.00 mm"));
         Move(at + QPoint(c.dx, 0));
         EXPECT_EQ(view.GetInfoBubble().IsVisible(), c.stays) << c.tool << " " << c.dx;
         Move(at + QPoint(0, c.dx));
         EXPECT_EQ(view.GetInfoBubble().IsVisible(), c.stays) << c.tool << " " << c.dx;
     }
+}
+
+TEST_F(MouseToolTest, CropBandTakesTheDrawingUnderItOnATurnedView)
+{
+    Show(DiagonalPlot(4000, 2000), 0.1, 300, 300);
+    view.OnCommand(ID_ROTATE_LEFT);
+    view.OnCommand(ID_MIRROR);
+    view.SetTool(TOOLMODE_CROP);
+    const QPoint a(40, 60), b(120, 200);
+    int ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+    view.ClientToDrawing(ax, ay, FALSE);
+    view.ClientToDrawing(bx, by, FALSE);
+    Press(a);
+    Move(b, Qt::LeftButton);
+    Release(b);
+    const RECT crop = view.GetCropSelection();
+    EXPECT_EQ(crop.left, std::min(ax, bx));
+    EXPECT_EQ(crop.right, std::max(ax, bx));
+    EXPECT_EQ(crop.top, std::min(ay, by));
+    EXPECT_EQ(crop.bottom, std::max(ay, by));
+    EXPECT_EQ(view.GetToolMode(), TOOLMODE_NONE);
+}
+
+TEST_F(MouseToolTest, MagnifierShowsTheDrawingRoundTheMouseWithItsCursor)
+{
+    Show(DiagonalPlot(4000, 4000), 0.1);
+    QImage magnifier(60, 60, QImage::Format_RGB32);
+    magnifier.fill(Qt::red);
+    frame.magnifier = &magnifier;
+    theSettings.MagnifierScaleRelative = 1;
+    // The diagonal crosses the client area's column 250 at row 149.
+    Move({250, 149});
+    EXPECT_EQ(magnifier.pixel(5, 5), qRgb(255, 255, 255));
+    EXPECT_TRUE(qx::test::Inked(magnifier, 30, 30));
+    EXPECT_EQ(frame.With("DrawMagnifierCrosshair").size(), 1);
+    EXPECT_EQ(port()->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(port()->cursor().bitmap().size(), QSize(32, 32));
+    theSettings.MagnifierScaleRelative = 0;
+
+    // The scale the menu commands set stays within what a magnifier shows.
+    for (int i = 0; i < 20; ++i)
+        view.OnCommand(ID_MAGNIFIER_ZOOM_IN);
+    EXPECT_EQ(theSettings.MagnifierScale, 10.0);
+    frame.magnifier = nullptr;
 }
 
 } // namespace

@@ -42,6 +42,8 @@ public:
     void OnOptions() override { calls << QStringLiteral("OnOptions"); }
     void HideDetailMagnifier() override { calls << QStringLiteral("HideDetailMagnifier"); }
     bool IsFullScreen() const override { return fullScreen; }
+    QImage* GetDetailMagnifier() override { return magnifier; }
+    void DrawMagnifierCrosshair() override { calls << QStringLiteral("DrawMagnifierCrosshair"); }
     void PostCommand(unsigned id) override
     {
         calls << QStringLiteral("PostCommand %1").arg(id);
@@ -56,6 +58,7 @@ public:
     CQuorvexDoc* pagesDocument = nullptr;
     bool unattended = false;
     bool fullScreen = false;
+    QImage* magnifier = nullptr;
     CReferenceWindow* reference = nullptr;
 };
 
