@@ -7,22 +7,20 @@
 #include "docview/QuorvexView.h"
 #include "platform/DeviceContext.h"
 
+#include "MillionVectorPlot.h"
+
 #include <QApplication>
-#include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <memory>
-#include <random>
 
 namespace {
 
 constexpr int kWindowW = 1920;
 constexpr int kWindowH = 1080;
-constexpr int kPageW = 36576; // 36 x 24 inches
-constexpr int kPageH = 24384;
 
 // One document for every benchmark: writing and reading a million vectors takes a while.
 CQuorvexDoc* Document()
@@ -30,27 +28,8 @@ CQuorvexDoc* Document()
     static QTemporaryDir dir;
     static std::unique_ptr<CQuorvexDoc> doc = [] {
         const QString path = dir.filePath(QStringLiteral("million.plt"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
+        if (!WriteMillionVectorPlot(path))
             return std::unique_ptr<CQuorvexDoc>();
-        std::mt19937 rng(7);
-        std::uniform_int_distribution<int> x(0, kPageW - 1), y(0, kPageH - 1), d(-400, 400), pen(1, 8);
-        QByteArray plot = "IN;SP1;PU0,0;PD" + QByteArray::number(kPageW - 1) + "," +
-                          QByteArray::number(kPageH - 1) + ";";
-        for (int i = 0; i < 1000000; ++i) {
-            if (i % 5000 == 0)
-                plot += "SP" + QByteArray::number(pen(rng)) + ";";
-            const int x1 = x(rng), y1 = y(rng);
-            plot += "PU" + QByteArray::number(x1) + "," + QByteArray::number(y1) + ";PD" +
-                    QByteArray::number(std::clamp(x1 + d(rng), 0, kPageW - 1)) + "," +
-                    QByteArray::number(std::clamp(y1 + d(rng), 0, kPageH - 1)) + ";";
-            if (plot.size() > (1 << 20)) {
-                file.write(plot);
-                plot.clear();
-            }
-        }
-        file.write(plot + "PU;SP0;");
-        file.close();
         auto opened = std::make_unique<CQuorvexDoc>();
         if (!opened->OnOpenDocument(path))
             return std::unique_ptr<CQuorvexDoc>();
@@ -89,7 +68,7 @@ void BM_FullRender(benchmark::State& state)
         state.SkipWithError("the plot could not be written or read");
         return;
     }
-    PaintedWindow w(1080.0 / kPageH, 512);
+    PaintedWindow w(1080.0 / kMillionPlotH, 512);
     for (auto _ : state) {
         w.view.RedrawDrawing();
         w.Paint();
@@ -103,7 +82,7 @@ void BM_RepaintFromPageCache(benchmark::State& state)
         state.SkipWithError("the plot could not be written or read");
         return;
     }
-    PaintedWindow w(1080.0 / kPageH, 512);
+    PaintedWindow w(1080.0 / kMillionPlotH, 512);
     for (auto _ : state)
         w.Paint();
 }
@@ -116,7 +95,7 @@ void BM_ScrollStepWithWindowCache(benchmark::State& state)
         return;
     }
     // Four windows wide and high: far more than a one-megabyte cache holds.
-    PaintedWindow w(4 * 1080.0 / kPageH, 1);
+    PaintedWindow w(4 * 1080.0 / kMillionPlotH, 1);
     int step = 0;
     for (auto _ : state) {
         w.view.horizontalScrollBar()->setValue((++step % 8) * 120);

@@ -34,10 +34,10 @@ public:
 
     // Swaps the status-bar panes for a message pane of the kind and a progress bar.
     virtual void BeginProgress(int ignored, int kind) = 0;
-    // Puts the normal status-bar panes back.
-    virtual void EndProgress() = 0;
-    // Text of the status-bar message pane; an empty text shows the idle prompt.
-    virtual void SetStatusMessage(const QString& text) = 0;
+    // Puts the normal status-bar panes back; FALSE when the frame is hidden (nothing shown).
+    virtual BOOL EndProgress() = 0;
+    // Text of the status-bar message pane, shown at once; an empty text shows the idle prompt.
+    virtual BOOL SetStatusMessage(const QString& text) = 0;
 
     // The "Pages" pane: the document it shows; (null, null) empties it.
     virtual CQuorvexDoc* GetPagesPaneDocument() const = 0;
@@ -51,6 +51,15 @@ public:
     virtual void UpdateScaleCombo(int first, int second) = 0;
     // The zoom text in the ribbon's zoom box.
     virtual void SetZoomText(const QString& text) = 0;
+
+    // The cursor position in display units in the status bar's X and Y panes.
+    virtual BOOL ShowCoordinates(double, double) { return TRUE; }
+    // The zoom slider's position; 0 where there is none.
+    virtual int GetZoomSliderPos() const { return 0; }
+    // The colour buttons follow the current markup colours.
+    virtual void UpdateColorButtons() {}
+    // A markup tool ended: its toolbox button (by markup element type) pops up again.
+    virtual void ReleaseToolboxButton(int) {}
 
     // The markup element list for a view's markup; (null, null) empties it.
     virtual void FillMarkupList(CQuorvexView* view, CAnnotate* markup) = 0;

@@ -30,6 +30,9 @@ CChildFrame::CChildFrame(std::unique_ptr<CQuorvexDoc> document, QWidget* parent)
     : QMdiSubWindow(parent), m_pDocument(std::move(document))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // Document windows have no system menu of their own; the tab menu and the frame's commands
+    // do what it offered.
+    setSystemMenu(nullptr);
     m_pView = new CQuorvexView(this);
     m_pView->SetDocument(m_pDocument.get());
     setWidget(m_pView);

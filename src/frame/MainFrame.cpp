@@ -1,3 +1,4 @@
+// Construction, layout and destruction of the main frame, and its document windows.
 #include "frame/MainFrame.h"
 
 #include "app/RecentFileList.h"
@@ -5,81 +6,189 @@
 #include "app/gui/QuorvexApp.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
+#include "docview/ReferenceWindow.h"
 #include "frame/ChildFrame.h"
+#include "frame/FrameCommands.h"
 #include "markup/MarkupDefaults.h"
 #include "model/ThumbnailSettings.h"
 #include "platform/ProfileStore.h"
 
-#include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QProgressBar>
-#include <QStatusBar>
+#include <QPainter>
+#include <QStyle>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolBox>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QUrl>
+
+CMainFrame* g_pMainFrame = nullptr;
+
+namespace ids = qx::frame::ids;
 
 namespace {
 
-const QString kWorkspace = QStringLiteral("Workspace (Unicode)");
+// How often the command states follow the documents while the program is idle.
+constexpr int kIdleUpdateMs = 250;
 
-// The status texts of the long operations.
-QString ProgressText(int kind)
+QString Id(int id)
 {
-    switch (kind) {
-    case qx::docview::kProgressConverting:
-        return QStringLiteral("Converting file");
-    case qx::docview::kProgressPrinting:
-        return QStringLiteral("Printing file...");
-    default:
-        return QStringLiteral("Loading file, press ESC to abort...");
-    }
+    return QString::number(id);
+}
+
+// A pane whose content another part of the program fills: it says what will be there.
+QWidget* Placeholder(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setEnabled(false);
+    label->setWordWrap(true);
+    return label;
+}
+
+// A toolbar image drawn from a short text, for commands without an image of the style's own.
+QIcon GlyphIcon(const QString& glyph)
+{
+    QPixmap image(32, 32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(70, 90, 120), 2));
+    painter.setBrush(QColor(235, 240, 248));
+    painter.drawRoundedRect(QRectF(2, 2, 28, 28), 5, 5);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(glyph.size() > 2 ? 11 : 15);
+    painter.setFont(font);
+    painter.setPen(QColor(30, 40, 60));
+    painter.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, glyph);
+    return QIcon(image);
 }
 
 } // namespace
 
+void CMainFrame::SetCommandImages()
+{
+    const std::pair<int, QStyle::StandardPixmap> standard[] = {
+        {57601, QStyle::SP_DialogOpenButton}, {32822, QStyle::SP_DriveNetIcon},
+        {32780, QStyle::SP_DialogSaveButton},
+        {ids::kPreviousFile, QStyle::SP_ArrowBack}, {ids::kNextFile, QStyle::SP_ArrowForward},
+    };
+    for (const auto& [id, pixmap] : standard)
+        if (QAction* action = m_pCommands->Action(id))
+            action->setIcon(style()->standardIcon(pixmap));
+    const std::pair<int, const char*> glyphs[] = {
+        {57607, "P"},          {32826, "PD"},          {ID_ZOOM_IN, "+"},        {ID_ZOOM_OUT, "\u2212"},
+        {ID_ZOOM_ALL, "All"},  {ID_ZOOM_TO_WIDTH, "W"}, {ID_ZOOM_TO_HEIGHT, "H"}, {ID_ZOOM_WINDOW, "[+]"},
+        {ID_ZOOM_PREVIOUS, "<"}, {ID_ROTATE_LEFT, "\u21BA"}, {ID_ROTATE_RIGHT, "\u21BB"}, {ID_MIRROR, "\u21D4"},
+        {ID_FLIP, "\u21D5"},   {ids::kMagnifier, "M"}, {ids::kReference, "R"},   {ID_MONOCHROME, "BW"},
+        {ID_GRAYSCALE, "G"},   {ID_NORMAL, "C"},       {ID_TOGGLE_BACKGROUND, "Bg"}, {33003, "1:n"},
+        {ids::kToggleSnap, "S"}, {1247, "O"}, {ids::kHowDoI, "?"},
+    };
+    for (const auto& [id, glyph] : glyphs)
+        if (QAction* action = m_pCommands->Action(id))
+            action->setIcon(GlyphIcon(QString::fromUtf8(glyph)));
+}
+
 CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
 {
-    setObjectName(QStringLiteral("128"));
+    g_pMainFrame = this;
+    setObjectName(Id(128));
+    if (m_pApp)
+        setWindowTitle(m_pApp->GetAppName());
     m_pMdiArea = new QMdiArea(this);
+    m_pMdiArea->setObjectName(QStringLiteral("MDIClient"));
     m_pMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_pMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pMdiArea->setDocumentMode(true);
     setCentralWidget(m_pMdiArea);
-    m_pMessage = new QLabel(this);
-    m_pProgress = new QProgressBar(this);
-    m_pProgress->setRange(0, 100);
-    m_pProgress->hide();
-    m_pPageLabel = new QLabel(this);
-    m_pZoomLabel = new QLabel(this);
-    statusBar()->addWidget(m_pMessage, 1);
-    statusBar()->addWidget(m_pProgress);
-    statusBar()->addPermanentWidget(m_pPageLabel);
-    statusBar()->addPermanentWidget(m_pZoomLabel);
-    SetStatusMessage(QString());
-    BuildMenus();
-    resize(1024, 768);
 
     theSettings.LoadFromRegistry();
     qx::model::LoadThumbnailSettings();
     LoadMarkupSettings();
+
+    m_bRibbon = theSettings.UseRibbon ? TRUE : FALSE;
+    m_pCommands = std::make_unique<qx::frame::CFrameCommands>(this);
+    CreateCommands();
+    SetCommandImages();
+    if (!m_bRibbon) {
+        CreateMenus();
+        CreateToolBars();
+    }
+    CreatePanes();
+    CreateStatusBar();
+    CreateOutlookBar();
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
+    resizeDocks({m_pMarkupList}, {100}, Qt::Vertical);
+    resizeDocks({m_pOutlookBar, m_pToolBox}, {200, 200}, Qt::Horizontal);
+    // Runs without a person never show the reference window; its placement stays as it was.
+    if (!IsUnattended()) {
+        m_pReference = std::make_unique<CReferenceWindow>();
+        m_pReference->Create(this);
+        m_pReference->hide();
+    }
+    ApplyVisualManager(theSettings.GUILook);
+    resize(1024, 768);
+
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { OnApplicationActive(state == Qt::ApplicationActive); });
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUI(); });
+    auto* idle = new QTimer(this);
+    connect(idle, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
+    idle->start(kIdleUpdateMs);
+    UpdateCommandUI();
+
     qx::docview::SetFrameServices(this);
+    qx::SetProgressSink(this);
 }
 
 CMainFrame::~CMainFrame()
 {
+    qApp->removeEventFilter(this);
+    DestroyWindows();
     // The documents close while their frame still answers them.
     for (CChildFrame* child : GetDocumentWindows())
         delete child;
+    qx::SetProgressSink(nullptr);
     qx::docview::SetFrameServices(nullptr);
     SaveSettingsAtExit();
+    if (g_pMainFrame == this)
+        g_pMainFrame = nullptr;
+}
+
+void CMainFrame::DestroyWindows()
+{
+    m_bMagnifierVisible = false;
+    m_bReferenceVisible = false;
+    m_pReference.reset();
+    if (m_pToolBox) {
+        delete m_pToolBox;
+        m_pToolBox = nullptr;
+    }
 }
 
 void CMainFrame::SaveSettingsAtExit()
 {
+    // Exactly once, when the frame goes, also when no document was ever opened. A run that read
+    // a configuration file keeps the user's stored values as they were.
+    if (m_bSettingsSaved || !theSettings.SaveOnExit)
+        return;
+    m_bSettingsSaved = true;
     if (!m_pApp || !m_pApp->IsUnattended()) {
         theSettings.SaveToRegistry();
         qx::model::SaveThumbnailSettings();
@@ -87,9 +196,7 @@ void CMainFrame::SaveSettingsAtExit()
         return;
     }
     // A run without a person keeps the user's profile, except for what its command line set
-    // on purpose; a configuration file it read changes nothing stored either.
-    if (!theSettings.SaveOnExit)
-        return;
+    // on purpose.
     const CQXCommandLineInfo& cmd = m_pApp->GetCommandLineInfo();
     qx::ProfileStore& store = qx::Profile();
     if (cmd.m_bSetLog)
@@ -99,84 +206,195 @@ void CMainFrame::SaveSettingsAtExit()
     store.Flush();
 }
 
-void CMainFrame::BuildMenus()
-{
-    struct Command {
-        int id;
-        const char* text;
-        const char* shortcut;
-        void (CQuorvexApp::*appHandler)();
-    };
-    const auto tile = [this](bool horizontal) { MDITile(horizontal); };
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    const Command fileCommands[] = {
-        {57601, "&Open...", "Ctrl+O", &CQuorvexApp::OnFileOpen},
-        {32822, "Open From &Internet...", "", &CQuorvexApp::OnOpenFromInternet},
-        {32788, "Close &All", "", &CQuorvexApp::OnCloseAll},
-    };
-    for (const Command& c : fileCommands) {
-        QAction* action = file->addAction(QString::fromUtf8(c.text));
-        action->setObjectName(QString::number(c.id));
-        action->setShortcut(QKeySequence(QString::fromLatin1(c.shortcut)));
-        if (m_pApp)
-            connect(action, &QAction::triggered, m_pApp, c.appHandler);
-    }
-    // Save As converts the active document; without one it does nothing.
-    QAction* saveAs = file->addAction(QStringLiteral("&Save As..."));
-    saveAs->setObjectName(QStringLiteral("32780"));
-    saveAs->setShortcut(QKeySequence(Qt::Key_F12));
-    saveAs->setStatusTip(QStringLiteral("Save loaded file as another format"));
-    connect(saveAs, &QAction::triggered, this, [this] {
-        if (CQuorvexView* view = GetActiveView(); view && view->GetDocument())
-            view->GetDocument()->OnFileSaveAs();
-    });
-    // The recent files, refreshed each time the menu opens.
-    QAction* recentStart = file->addSeparator();
-    QAction* recentEnd = file->addSeparator();
-    connect(file, &QMenu::aboutToShow, this, [this, file, recentStart, recentEnd] {
-        const QList<QAction*> actions = file->actions();
-        const qsizetype from = actions.indexOf(recentStart), to = actions.indexOf(recentEnd);
-        for (qsizetype i = from + 1; i < to; ++i)
-            delete actions[i];
-        CRecentFileList* list = m_pApp ? m_pApp->GetRecentFileList() : nullptr;
-        for (int i = 0; list && i < list->GetSize(); ++i) {
-            if ((*list)[i].isEmpty())
-                continue;
-            QAction* entry = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(list->GetDisplayName(i)), file);
-            entry->setObjectName(QString::number(57616 + i));
-            const QString path = (*list)[i];
-            connect(entry, &QAction::triggered, this, [this, path] { m_pApp->OpenDocumentFile(path); });
-            file->insertAction(recentEnd, entry);
-        }
-    });
-    QAction* exit = file->addAction(QStringLiteral("E&xit"));
-    exit->setObjectName(QStringLiteral("57665"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+// ---- bars and panes -------------------------------------------------------------------------
 
-    QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
-    QAction* cascade = window->addAction(QStringLiteral("&Cascade"));
-    cascade->setObjectName(QStringLiteral("57650"));
-    connect(cascade, &QAction::triggered, this, &CMainFrame::MDICascade);
-    QAction* tileH = window->addAction(QStringLiteral("Tile &Horizontally"));
-    tileH->setObjectName(QStringLiteral("57651"));
-    connect(tileH, &QAction::triggered, this, [tile] { tile(true); });
-    QAction* tileV = window->addAction(QStringLiteral("Tile &Vertically"));
-    tileV->setObjectName(QStringLiteral("57652"));
-    connect(tileV, &QAction::triggered, this, [tile] { tile(false); });
+void CMainFrame::CreateToolBars()
+{
+    struct Bar {
+        int id;
+        const char* caption;
+        std::initializer_list<int> commands;
+    };
+    // The View bar's zoom commands and the Markup bar's tools are the view's and the markup's;
+    // their buttons stay disabled until those commands exist.
+    const Bar bars[] = {
+        {ids::kToolbarMain, "Main", {57601, 32822, 32780, 0, 57607, 32826, 0, ids::kHowDoI}},
+        {ids::kToolbarView, "View",
+         {ID_ZOOM_IN, ID_ZOOM_OUT, ID_ZOOM_ALL, ID_ZOOM_TO_WIDTH, ID_ZOOM_TO_HEIGHT, ID_ZOOM_WINDOW, ID_ZOOM_PREVIOUS,
+          0, ID_ROTATE_LEFT, ID_ROTATE_RIGHT, ID_MIRROR, ID_FLIP}},
+        {ids::kToolbarUtils, "Utils",
+         {ids::kMagnifier, ids::kReference, 0, ids::kPreviousFile, ids::kNextFile, 0, ID_MONOCHROME, ID_GRAYSCALE,
+          ID_NORMAL, ID_TOGGLE_BACKGROUND}},
+        {ids::kToolbarMarkup, "Markup", {33003, 1277, 1247}},
+    };
+    for (const Bar& b : bars) {
+        auto* bar = new QToolBar(QString::fromLatin1(b.caption), this);
+        bar->setObjectName(Id(b.id));
+        bar->setIconSize(QSize(20, 20));
+        for (int id : b.commands) {
+            if (id == 0)
+                bar->addSeparator();
+            else if (QAction* action = m_pCommands->Action(id))
+                bar->addAction(action);
+        }
+        m_toolBars.push_back(bar);
+    }
+    // The top row reads Main, View, Utils; the Markup bar starts a row of its own.
+    // The View bar's zoom box: its list of zoom steps; what it does belongs to the view.
+    auto* zoom = new QComboBox(m_toolBars[1]);
+    zoom->setObjectName(Id(33002));
+    zoom->setEditable(true);
+    zoom->addItems(ZoomList());
+    // Empty until the view shows its zoom there: no step of the list is the zoom of every page.
+    zoom->setCurrentIndex(-1);
+    zoom->setMinimumWidth(80);
+    zoom->setToolTip(QStringLiteral("Zoom"));
+    m_toolBars[1]->insertWidget(m_toolBars[1]->actions().value(0), zoom);
+    // The Open button drops down the short list of recent files.
+    if (auto* open = qobject_cast<QToolButton*>(m_toolBars[0]->widgetForAction(m_pCommands->Action(57601)))) {
+        auto* recent = new QMenu(open);
+        recent->setObjectName(Id(132));
+        for (int id = ids::kRecentFirst; id <= ids::kRecentLast; ++id)
+            recent->addAction(m_pCommands->Action(id));
+        connect(recent, &QMenu::aboutToShow, this, [this] {
+            const CRecentFileList* list = m_pApp ? m_pApp->GetShortList() : nullptr;
+            for (int id = ids::kRecentFirst; id <= ids::kRecentLast; ++id) {
+                const int index = id - ids::kRecentFirst;
+                const bool used = list && index < list->GetSize() && !(*list)[index].isEmpty();
+                QAction* entry = m_pCommands->Action(id);
+                entry->setVisible(used);
+                if (used)
+                    entry->setText(QStringLiteral("&%1 %2").arg(index + 1).arg(list->GetDisplayName(index)));
+            }
+            UpdateCommandUI();
+        });
+        open->setMenu(recent);
+        open->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    addToolBar(Qt::TopToolBarArea, m_toolBars[0]);
+    addToolBar(Qt::TopToolBarArea, m_toolBars[1]);
+    addToolBar(Qt::TopToolBarArea, m_toolBars[2]);
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, m_toolBars[3]);
 }
+
+void CMainFrame::CreatePanes()
+{
+    m_pMarkupList = new QDockWidget(QStringLiteral("Markup Elements"), this);
+    m_pMarkupList->setObjectName(Id(ids::kMarkupList));
+    m_pMarkupList->setAllowedAreas(Qt::BottomDockWidgetArea);
+    m_pMarkupList->setWidget(Placeholder(QString(), m_pMarkupList));
+    m_pMarkupList->resize(800, 100);
+    addDockWidget(Qt::BottomDockWidgetArea, m_pMarkupList);
+
+    m_pToolBox = new QDockWidget(QStringLiteral("Markup ToolBox"), this);
+    m_pToolBox->setObjectName(Id(ids::kToolBox));
+    // The toolbox floats and resizes but cannot be closed.
+    m_pToolBox->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    auto* pages = new QToolBox(m_pToolBox);
+    pages->addItem(Placeholder(QString(), pages), QStringLiteral("Markup ToolBox"));
+    m_pToolBox->setWidget(pages);
+    m_pToolBox->resize(200, 200);
+    addDockWidget(Qt::RightDockWidgetArea, m_pToolBox);
+}
+
+void CMainFrame::CreateOutlookBar()
+{
+    m_pOutlookBar = new QDockWidget(QStringLiteral("Shortcuts"), this);
+    m_pOutlookBar->setObjectName(Id(ids::kOutlookBar));
+    m_pShortcuts = new QToolBox(m_pOutlookBar);
+    m_pShortcuts->setObjectName(QStringLiteral("Shortcuts"));
+    if (m_pApp && m_pApp->IsExplorerAvailable() && theSettings.AllowExplorer && !theSettings.HideExplorer)
+        m_pShortcuts->addItem(Placeholder(QString(), m_pShortcuts), QStringLiteral("Explorer"));
+    else
+        theSettings.HideExplorer = 1;
+
+    auto* pageList = new QListWidget(m_pShortcuts);
+    pageList->setObjectName(Id(ids::kPageList));
+    pageList->setViewMode(QListView::IconMode);
+    pageList->setSelectionMode(QAbstractItemView::SingleSelection);
+    pageList->setIconSize(QSize(m_nThumbnailWidth, m_nThumbnailHeight));
+    pageList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    pageList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_pShortcuts->addItem(pageList, QStringLiteral("Pages"));
+
+    m_pProjectTree = new QTreeWidget(m_pShortcuts);
+    m_pProjectTree->setObjectName(Id(ids::kProjectTree));
+    m_pProjectTree->setHeaderHidden(true);
+    m_pProjectTree->setRootIsDecorated(true);
+    m_pShortcuts->addItem(m_pProjectTree, QStringLiteral("Project"));
+    m_pProjectRoot = new QTreeWidgetItem(m_pProjectTree, {QStringLiteral("Project Files")});
+    QFont bold = m_pProjectRoot->font(0);
+    bold.setBold(true);
+    m_pProjectRoot->setFont(0, bold);
+    auto* none = new QTreeWidgetItem(m_pProjectRoot, {QStringLiteral("No files in project")});
+    none->setData(0, Qt::UserRole, 0);
+    m_pProjectRoot->setExpanded(true);
+
+    m_pOutlookBar->setWidget(m_pShortcuts);
+    m_pOutlookBar->resize(200, 400);
+    addDockWidget(Qt::LeftDockWidgetArea, m_pOutlookBar);
+}
+
+int CMainFrame::ApplyVisualManager(int style)
+{
+    // Styles 0 to 5 were six looks; here they are the light look, except the dark one (4).
+    const bool dark = style == 4;
+    static bool s_dark = false;
+    if (dark != s_dark) {
+        s_dark = dark;
+        QPalette palette = QApplication::style()->standardPalette();
+        if (dark) {
+            palette.setColor(QPalette::Window, QColor(45, 45, 48));
+            palette.setColor(QPalette::WindowText, QColor(230, 230, 230));
+            palette.setColor(QPalette::Base, QColor(30, 30, 30));
+            palette.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
+            palette.setColor(QPalette::Text, QColor(230, 230, 230));
+            palette.setColor(QPalette::Button, QColor(60, 60, 64));
+            palette.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+            palette.setColor(QPalette::Highlight, QColor(0, 122, 204));
+            palette.setColor(QPalette::HighlightedText, Qt::white);
+            palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 130));
+            palette.setColor(QPalette::Disabled, QPalette::Text, QColor(130, 130, 130));
+            palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
+        }
+        QApplication::setPalette(palette);
+    }
+    m_pMdiArea->setViewMode(theSettings.MDITabs ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+    if (theSettings.MDITabs) {
+        m_pMdiArea->setTabPosition(theSettings.MDITabsOnTop ? QTabWidget::North : QTabWidget::South);
+        m_pMdiArea->setTabShape(style == 2 ? QTabWidget::Triangular : QTabWidget::Rounded);
+        m_pMdiArea->setTabsClosable(true);
+        m_pMdiArea->setTabsMovable(true);
+        // The tab bar exists only now; its right click opens the document tab menu.
+        for (QTabBar* tabs : m_pMdiArea->findChildren<QTabBar*>(Qt::FindDirectChildrenOnly))
+            tabs->installEventFilter(this);
+    }
+    return style;
+}
+
+// ---- document windows -------------------------------------------------------------------------
 
 CChildFrame* CMainFrame::AddDocumentWindow(std::unique_ptr<CQuorvexDoc> document)
 {
+    // The first document window opens maximised, unless a batch run opens one after another.
+    const bool first = MDIGetActive() == nullptr;
     auto* child = new CChildFrame(std::move(document));
     m_pMdiArea->addSubWindow(child);
-    // A new window takes most of the area, shifted down and right from the one before it.
-    // Before the frame is first shown its area has no size yet; the frame's own size stands in.
-    const QSize area = m_pMdiArea->isVisible() ? m_pMdiArea->viewport()->size() : size() - QSize(0, 80);
-    const int offset = 24 * static_cast<int>((m_pMdiArea->subWindowList().size() - 1) % 8);
-    child->setGeometry(offset, offset, std::max(200, area.width() * 3 / 4), std::max(150, area.height() * 3 / 4));
-    child->show();
+    if (first && !theSettings.IsBatchActive()) {
+        child->showMaximized();
+    } else {
+        // A new window takes most of the area, shifted down and right from the one before it.
+        // Before the frame is first shown its area has no size yet; the frame's own size stands in.
+        const QSize area = m_pMdiArea->isVisible() ? m_pMdiArea->viewport()->size() : size() - QSize(0, 80);
+        const int offset = 24 * static_cast<int>((m_pMdiArea->subWindowList().size() - 1) % 8);
+        child->setGeometry(offset, offset, std::max(200, area.width() * 3 / 4),
+                           std::max(150, area.height() * 3 / 4));
+        child->show();
+    }
     m_pMdiArea->setActiveSubWindow(child);
     child->GetActiveView()->OnInitialUpdate();
+    UpdateCommandUI();
     return child;
 }
 
@@ -267,7 +485,23 @@ void CMainFrame::OnHandOver(const QString& path)
 
 BOOL CMainFrame::LoadProject(const QString& path)
 {
-    return SUCCEEDED(m_project.Load(path)) ? TRUE : FALSE;
+    if (FAILED(m_project.Load(path)))
+        return FALSE;
+    qDeleteAll(m_pProjectRoot->takeChildren());
+    int count = 0;
+    m_project.GetFileCount(count);
+    for (int i = 0; i < count; ++i) {
+        QString file;
+        if (FAILED(m_project.GetFile(i, file)))
+            continue;
+        auto* item = new QTreeWidgetItem(m_pProjectRoot, {QFileInfo(file).fileName()});
+        item->setToolTip(0, file);
+        item->setData(0, Qt::UserRole, i + 1);
+    }
+    if (count == 0)
+        new QTreeWidgetItem(m_pProjectRoot, {QStringLiteral("No files in project")});
+    m_pProjectRoot->setExpanded(true);
+    return TRUE;
 }
 
 void CMainFrame::SaveWindowState() const
@@ -284,8 +518,8 @@ void CMainFrame::SaveWindowState() const
 
 void CMainFrame::RestoreWindowState()
 {
-    if (!m_pApp || !m_pApp->ReloadWindowPlacement(this))
-        return;
+    if (m_pApp)
+        m_pApp->ReloadWindowPlacement(this);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
@@ -299,6 +533,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     if (m_pApp && !m_pApp->IsUnattended())
         SaveWindowState();
+    DestroyWindows();
     event->accept();
 }
 
@@ -317,50 +552,6 @@ void CMainFrame::dropEvent(QDropEvent* event)
             m_pApp->OpenDocumentFile(url.toLocalFile());
     event->acceptProposedAction();
 }
-
-// ---- frame services -------------------------------------------------------------------------
-
-void CMainFrame::BeginProgress(int, int kind)
-{
-    m_pMessage->setText(ProgressText(kind));
-    m_pProgress->setValue(0);
-    m_pProgress->show();
-}
-
-void CMainFrame::EndProgress()
-{
-    m_pProgress->hide();
-    SetStatusMessage(QString());
-}
-
-void CMainFrame::SetStatusMessage(const QString& text)
-{
-    m_pMessage->setText(text.isEmpty() ? QStringLiteral("Ready") : text);
-}
-
-void CMainFrame::SetPagesPaneDocument(CQuorvexView*, CQuorvexDoc* document)
-{
-    m_pPagesDocument = document;
-}
-
-void CMainFrame::UpdatePageThumbnail(int)
-{
-    // The frame has no page pane of thumbnails; the page box below shows the page.
-}
-
-void CMainFrame::UpdatePageCombo(int page, int pageCount)
-{
-    m_pPageLabel->setText(pageCount > 0 ? QStringLiteral("%1 / %2").arg(page + 1).arg(pageCount) : QString());
-}
-
-void CMainFrame::UpdateScaleCombo(int, int) {}
-
-void CMainFrame::SetZoomText(const QString& text)
-{
-    m_pZoomLabel->setText(text);
-}
-
-void CMainFrame::FillMarkupList(CQuorvexView*, CAnnotate*) {}
 
 bool CMainFrame::IsUnattended() const
 {

@@ -1,25 +1,87 @@
-// The main window: the document windows in an MDI area, the application's menu commands, the
-// status bar with the progress of loads and conversions, and the services the documents and views
-// ask of their frame. Creating it reads the stored settings; destroying it stores them.
+// The main window: the document windows in an MDI area, the menu bar and toolbars of the classic
+// look (or the status bar of the ribbon look), the "Markup Elements", "Markup ToolBox" and
+// "Shortcuts" panes, the status bar with the progress of loads and conversions, and the services
+// the documents and views ask of their frame. Creating it reads the stored settings; destroying
+// it stores them.
 #pragma once
 
 #include "app/Project.h"
 #include "docview/FrameServices.h"
+#include "frame/ChildFrame.h"
+#include "platform/Progress.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
+#include <QStatusBar>
 
 #include <memory>
 #include <vector>
 
-class CChildFrame;
 class CQuorvexApp;
 class CQuorvexDoc;
 class CQuorvexView;
-class QLabel;
+class CReferenceWindow;
+class QDockWidget;
 class QMdiArea;
-class QProgressBar;
+class QMenu;
+class QToolBar;
+class QToolBox;
+class QTreeWidget;
+class QTreeWidgetItem;
+namespace qx::frame {
+class CFrameCommands;
+}
 
-class CMainFrame : public QMainWindow, public qx::docview::CFrameServices {
+// Numbers of the frame's bars, panes, status elements and commands.
+namespace qx::frame::ids {
+enum : int {
+    kMenuBar = 59398,
+    kStatusBar = 59393,
+    kToolbarMain = 59392,
+    kToolbarUtils = 32836,
+    kToolbarView = 32848,
+    kToolbarMarkup = 32891,
+    kMarkupList = 32982,
+    kToolBox = 33022,
+    kOutlookBar = 33030,
+    kProjectTree = 1001,
+    kPageList = 1002,
+    // status elements
+    kPaneUser = 1434,
+    kPaneMessage = 1435,
+    kProgressBar = 1436,
+    kPageCombo = 1437,
+    kScaleCombo = 1438,
+    kPaneX = 1125,
+    kPaneY = 1126,
+    kZoomCombo = 33081,
+    kZoomSlider = 33082,
+    kRibbonPageCombo = 33080,
+    kColorButton = 33098,
+    kFillColorButton = 33099,
+    // commands
+    kWindows = 110,
+    kFullScreen = 32787,
+    kCheckUpdates = 32808,
+    kMagnifier = 32812,
+    kReference = 32823,
+    kMainToolbar = 32835,
+    kMarkupToolbox = 33026,
+    kCloseDocument = 32934,
+    kTabsOnTop = 32935,
+    kTabsAtBottom = 32936,
+    kNextFile = 32951,
+    kPreviousFile = 32952,
+    kResetUi = 32962,
+    kHowDoI = 32971,
+    kRecentFirst = 33053,
+    kRecentLast = 33056,
+    kToggleSnap = 1277,
+};
+} // namespace qx::frame::ids
+
+class CMainFrame : public QMainWindow, public qx::docview::CFrameServices, public qx::ProgressSink {
     Q_OBJECT
 public:
     explicit CMainFrame(CQuorvexApp* app);
@@ -31,6 +93,7 @@ public:
     // The window of an open document with that path (paths compare case-sensitively).
     CChildFrame* FindDocumentWindow(const QString& path) const;
     CChildFrame* MDIGetActive() const;
+    CChildFrame* GetActiveChild() const { return MDIGetActive(); }
     CQuorvexView* GetActiveView() const;
     std::vector<CChildFrame*> GetDocumentWindows() const;
     QMdiArea* GetMdiArea() const { return m_pMdiArea; }
@@ -53,35 +116,125 @@ public:
     void SaveWindowState() const;
     void RestoreWindowState();
 
+    // The zoom steps of the zoom boxes, largest first.
+    static const QStringList& ZoomList();
+    // The light or dark look of the stored style number, and where the document tabs sit.
+    int ApplyVisualManager(int style);
+    BOOL IsRibbon() const { return m_bRibbon; }
+    BOOL IsFullScreen() const { return isFullScreen() ? TRUE : FALSE; }
+
+    // ---- commands -------------------------------------------------------------------------
+    // Runs a command of the frame, or else of the active view, as its menu entry would; FALSE
+    // when nobody took it.
+    BOOL RunCommand(int id);
+    // Enabled and checked state of every command and status element, as before a menu shows.
+    void UpdateCommandUI();
+    qx::frame::CFrameCommands& Commands() const { return *m_pCommands; }
+    // The bar list of the toolbar and client-area context menu.
+    QMenu* CreateBarListMenu(QWidget* parent);
+    // The context menu of a document tab; remembers the tab's window for "Close Document".
+    QMenu* CreateTabMenu(CChildFrame* clicked, QWidget* parent);
+    CChildFrame* GetClickedChild() const { return m_pClickedChild; }
+    // Opens the next or previous openable file of the active document's folder and closes the
+    // active document; nothing when there is none.
+    void OnNextFile(bool next);
+    void OnToggleSnap();
+
     // ---- frame services -----------------------------------------------------------------
     void BeginProgress(int ignored, int kind) override;
-    void EndProgress() override;
-    void SetStatusMessage(const QString& text) override;
+    BOOL EndProgress() override;
+    BOOL SetStatusMessage(const QString& text) override;
+    BOOL ShowCoordinates(double x, double y) override;
     CQuorvexDoc* GetPagesPaneDocument() const override { return m_pPagesDocument; }
     void SetPagesPaneDocument(CQuorvexView* view, CQuorvexDoc* document) override;
+    void FillPagesPane(CQuorvexView* view, CQuorvexDoc* document) { SetPagesPaneDocument(view, document); }
     void UpdatePageThumbnail(int page) override;
     void UpdatePageCombo(int page, int pageCount) override;
     void UpdateScaleCombo(int first, int second) override;
     void SetZoomText(const QString& text) override;
+    int GetZoomSliderPos() const override;
+    void UpdateColorButtons() override;
+    void ReleaseToolboxButton(int type) override;
     void FillMarkupList(CQuorvexView* view, CAnnotate* markup) override;
     bool IsUnattended() const override;
+    CReferenceWindow* GetReferenceWindow() override { return m_pReference.get(); }
+    BOOL ShowReferenceWindow();
+    void HideReferenceWindow() override;
+    BOOL ShowDetailMagnifier();
+    void HideDetailMagnifier() override;
+    BOOL IsMagnifierVisible() const { return m_bMagnifierVisible ? TRUE : FALSE; }
+    BOOL IsReferenceVisible() const { return m_bReferenceVisible ? TRUE : FALSE; }
+
+    // ---- the progress sink (qx::Progress) -------------------------------------------------
+    BOOL SetProgress(int percent) override;
+    void BeginProgress() override;
+    void RequestCancel() override;
+    void ClearCancel() override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    QMenu* createPopupMenu() override;
 
 private:
-    void BuildMenus();
-    // What an unattended run may store at exit: only the switches its command line gave.
+    // Construction, in the order the frame is built.
+    void CreateCommands();
+    void SetCommandImages();
+    void CreateMenus();
+    void CreateToolBars();
+    void CreatePanes();
+    void CreateOutlookBar();
+    void CreateStatusBar();
+    // Status elements are looked up by number each time: the progress display replaces them.
+    template <class T> T* StatusElement(int id) const { return statusBar()->findChild<T*>(QString::number(id)); }
+    void ClearStatusBar();
+    void RepaintStatusBar();
+    // Shows or hides a bar or pane by its number.
+    void ToggleBar(QWidget* bar);
+    bool IsBarVisible(int id) const;
+    void OnResetUserInterface();
+    void OnCheckForUpdates();
+    void OnRecentFile(int index);
+    void OnWindows();
+    void OnApplicationActive(bool active);
+    // Takes a pending Escape press into the abort flag; pumps the input now and then during a
+    // progress display so that the press is seen.
+    void PollEscape();
+    // Writes the settings as the run allows (see the destructor).
     void SaveSettingsAtExit();
+    void DestroyWindows();
 
     CQuorvexApp* m_pApp;
+    std::unique_ptr<qx::frame::CFrameCommands> m_pCommands;
     QMdiArea* m_pMdiArea = nullptr;
-    QLabel* m_pMessage = nullptr;
-    QProgressBar* m_pProgress = nullptr;
-    QLabel* m_pPageLabel = nullptr;
-    QLabel* m_pZoomLabel = nullptr;
+    QDockWidget* m_pMarkupList = nullptr;
+    QDockWidget* m_pToolBox = nullptr;
+    QDockWidget* m_pOutlookBar = nullptr;
+    QToolBox* m_pShortcuts = nullptr;
+    QTreeWidget* m_pProjectTree = nullptr;
+    QTreeWidgetItem* m_pProjectRoot = nullptr;
+    std::vector<QToolBar*> m_toolBars;
+    std::unique_ptr<CReferenceWindow> m_pReference;
     CQuorvexDoc* m_pPagesDocument = nullptr;
+    CQuorvexView* m_pPagesView = nullptr;
+    QPointer<CChildFrame> m_pClickedChild;
     CProject m_project;
+    // Copy of "useribbon" taken at creation: the look stays for the whole run.
+    BOOL m_bRibbon = FALSE;
+    BOOL m_bAbort = FALSE;
+    bool m_bEscapePending = false;
+    bool m_bProgressShown = false;
+    bool m_bPumping = false;
+    bool m_bMagnifierVisible = false;
+    bool m_bReferenceVisible = false;
+    bool m_bSettingsSaved = false;
+    QElapsedTimer m_sincePump;
+    int m_nThumbnailWidth = 90;
+    int m_nThumbnailHeight = 120;
 };
+
+// The one main frame, from its construction to the end of the run.
+extern CMainFrame* g_pMainFrame;

@@ -18,8 +18,16 @@ public:
     RecordingFrame& operator=(const RecordingFrame&) = delete;
 
     void BeginProgress(int, int kind) override { calls << QStringLiteral("BeginProgress %1").arg(kind); }
-    void EndProgress() override { calls << QStringLiteral("EndProgress"); }
-    void SetStatusMessage(const QString& text) override { calls << "SetStatusMessage " + text; }
+    BOOL EndProgress() override
+    {
+        calls << QStringLiteral("EndProgress");
+        return TRUE;
+    }
+    BOOL SetStatusMessage(const QString& text) override
+    {
+        calls << "SetStatusMessage " + text;
+        return TRUE;
+    }
     CQuorvexDoc* GetPagesPaneDocument() const override { return pagesDocument; }
     void SetPagesPaneDocument(CQuorvexView*, CQuorvexDoc* document) override
     {

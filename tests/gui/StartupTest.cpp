@@ -22,6 +22,7 @@ TEST(Startup, OpensTheCommandLineFileInOneDocumentWindow)
     AppWorld world;
     const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
     qx::Profile().WriteProfileInt(QStringLiteral("Graphics"), QStringLiteral("thumbs"), 0);
+    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("useribbon"), 0);
     ASSERT_TRUE(world.Start({plan}));
     EXPECT_EQ(world.WindowTitles(), QStringList({"plan.plt"}));
     EXPECT_EQ(world.Frame()->windowTitle(), world.app->GetAppName());

@@ -1,0 +1,447 @@
+// The frame's commands, menus and context menus, and the window events it answers: bar and pane
+// toggles, full screen, document tabs, stepping through a folder's files, the recent files, the
+// reset of the layout, help, and Escape during a progress display.
+#include "frame/MainFrame.h"
+
+#include "app/RecentFileList.h"
+#include "app/Settings.h"
+#include "app/gui/QuorvexApp.h"
+#include "docview/QuorvexDoc.h"
+#include "docview/QuorvexView.h"
+#include "docview/ReferenceWindow.h"
+#include "frame/ChildFrame.h"
+#include "frame/FolderFiles.h"
+#include "frame/FrameCommands.h"
+#include "frame/WindowsDialog.h"
+#include "platform/ProfileStore.h"
+#include "platform/Prompt.h"
+#include "util/SystemHelpers.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWheelEvent>
+
+namespace ids = qx::frame::ids;
+using qx::frame::CommandState;
+
+namespace {
+
+const QString kWorkspace = QStringLiteral("Workspace (Unicode)");
+// Where "Check for Updates..." points unless the profile names another page.
+const QString kDefaultUpdateUrl = QStringLiteral("https://quorvex.example/update");
+
+// The bar list: the toggles of the toolbars and panes, and the reset of the layout.
+constexpr std::initializer_list<int> kBarList = {ids::kMainToolbar, ids::kMarkupList,   ids::kToolbarMarkup,
+                                                 ids::kMarkupToolbox, ids::kOutlookBar, ids::kToolbarUtils,
+                                                 ids::kToolbarView, 0,                  ids::kResetUi};
+
+bool IsInputEvent(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::Close:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void CMainFrame::CreateCommands()
+{
+    auto& c = *m_pCommands;
+    const auto always = [] { return CommandState{}; };
+    const auto doc = [this] { return CommandState{MDIGetActive() != nullptr}; };
+    CQuorvexApp* app = m_pApp;
+    const auto appCommand = [app](void (CQuorvexApp::*handler)()) -> qx::frame::CFrameCommands::Handler {
+        if (!app)
+            return {};
+        return [app, handler] { (app->*handler)(); };
+    };
+
+    // The application's file commands.
+    c.Add(57601, QStringLiteral("&Open..."), appCommand(&CQuorvexApp::OnFileOpen), always, QKeySequence::Open);
+    c.Add(32822, QStringLiteral("Open From &Internet..."), appCommand(&CQuorvexApp::OnOpenFromInternet), always);
+    c.Add(32788, QStringLiteral("Close &All"), appCommand(&CQuorvexApp::OnCloseAll), doc);
+    c.Add(
+        32780, QStringLiteral("&Save As..."),
+        [this] {
+            if (CQuorvexView* view = GetActiveView(); view && view->GetDocument())
+                view->GetDocument()->OnFileSaveAs();
+        },
+        doc, QKeySequence(Qt::Key_F12));
+    c.Action(32780)->setStatusTip(QStringLiteral("Save loaded file as another format"));
+    c.Add(57665, QStringLiteral("E&xit"), [this] { close(); }, always);
+    c.Add(57650, QStringLiteral("&Cascade"), [this] { MDICascade(); }, doc);
+    c.Add(57651, QStringLiteral("Tile &Horizontally"), [this] { MDITile(true); }, doc);
+    c.Add(57652, QStringLiteral("Tile &Vertically"), [this] { MDITile(false); }, doc);
+
+    // Printing, the Options sheet, the hot folder and the markup tools are built elsewhere; until
+    // then their entries are shown disabled.
+    c.Add(57607, QStringLiteral("&Print..."));
+    c.Add(32826, QStringLiteral("Print &Direct..."));
+    c.Add(57605, QStringLiteral("Page Set&up..."));
+    c.Add(57606, QStringLiteral("P&rint Setup..."));
+    c.Add(33039, QStringLiteral("&Select Area to Print"));
+    c.Add(32786, QStringLiteral("Options..."));
+    c.Add(33070, QStringLiteral("Hot Folder Printing...."));
+    c.Add(33003, QStringLiteral("Edit Drawing Scales"));
+    c.Add(1247, QStringLiteral("Toggle Orthogonal Drawing Mode"));
+    c.Add(ids::kToggleSnap, QStringLiteral("Toggle Snap Mode"), [this] { OnToggleSnap(); },
+          [] { return CommandState{true, theSettings.SnapEnabled ? 1 : 0}; });
+
+    // The view's commands go to the active view.
+    struct ViewCommand {
+        unsigned id;
+        const char* text;
+    };
+    const ViewCommand viewCommands[] = {
+        {ID_ZOOM_IN, "Zoom &In"},          {ID_ZOOM_OUT, "Zoom &Out"},         {ID_ZOOM_ALL, "Zoom &All"},
+        {ID_ZOOM_TO_WIDTH, "Zoom to &Width"}, {ID_ZOOM_TO_HEIGHT, "Zoom to &Height"},
+        {ID_ZOOM_WINDOW, "Zoom &Window"},  {ID_ZOOM_PREVIOUS, "Zoom &Previous"},
+        {ID_ROTATE_LEFT, "Rotate &Left"},  {ID_ROTATE_RIGHT, "Rotate &Right"}, {ID_MIRROR, "&Mirror"},
+        {ID_FLIP, "&Flip"},                {ID_MONOCHROME, "&Monochrome"},     {ID_GRAYSCALE, "&Grayscale"},
+        {ID_NORMAL, "&Normal Colors"},     {ID_TOGGLE_BACKGROUND, "Toggle &Background"},
+    };
+    for (const ViewCommand& v : viewCommands) {
+        const unsigned id = v.id;
+        c.Add(static_cast<int>(id), QString::fromLatin1(v.text),
+              [this, id] {
+                  if (CQuorvexView* view = GetActiveView())
+                      view->OnCommand(id);
+              },
+              doc);
+    }
+
+    // The frame's own commands.
+    c.Add(ids::kFullScreen, QStringLiteral("&Full Screen"),
+          [this] { isFullScreen() ? showNormal() : showFullScreen(); },
+          [this] { return CommandState{true, isFullScreen() ? 1 : 0}; });
+    c.Add(ids::kCheckUpdates, QStringLiteral("Check for &Updates..."), [this] { OnCheckForUpdates(); }, always);
+    c.Add(ids::kMagnifier, QStringLiteral("&Detail Magnifier"),
+          [this] { m_bMagnifierVisible ? HideDetailMagnifier() : void(ShowDetailMagnifier()); },
+          [this] { return CommandState{MDIGetActive() != nullptr, m_bMagnifierVisible ? 1 : 0}; });
+    c.Add(ids::kReference, QStringLiteral("&Reference Window"),
+          [this] { m_bReferenceVisible ? HideReferenceWindow() : void(ShowReferenceWindow()); },
+          [this] { return CommandState{MDIGetActive() != nullptr, m_bReferenceVisible ? 1 : 0}; });
+
+    struct Toggle {
+        int command;
+        int bar;
+        const char* text;
+    };
+    const Toggle toggles[] = {
+        {ids::kMainToolbar, ids::kToolbarMain, "Main Toolbar"},
+        {ids::kToolbarUtils, ids::kToolbarUtils, "Utils Toolbar"},
+        {ids::kToolbarView, ids::kToolbarView, "View Toolbar"},
+        {ids::kToolbarMarkup, ids::kToolbarMarkup, "Markup Toolbar"},
+        {ids::kMarkupList, ids::kMarkupList, "Markup Element List"},
+        {ids::kMarkupToolbox, ids::kToolBox, "Markup Toolbox"},
+        {ids::kOutlookBar, ids::kOutlookBar, "Outlook Bar"},
+    };
+    for (const Toggle& t : toggles) {
+        const int bar = t.bar;
+        c.Add(
+            t.command, QString::fromLatin1(t.text),
+            [this, bar] {
+                if (QWidget* w = findChild<QWidget*>(QString::number(bar), Qt::FindDirectChildrenOnly))
+                    ToggleBar(w);
+            },
+            [this, bar] {
+                const bool exists = findChild<QWidget*>(QString::number(bar), Qt::FindDirectChildrenOnly) != nullptr;
+                return CommandState{exists, IsBarVisible(bar) ? 1 : 0};
+            });
+    }
+
+    c.Add(ids::kWindows, QStringLiteral("Windows..."), [this] { OnWindows(); }, always);
+    c.Add(
+        ids::kCloseDocument, QStringLiteral("&Close Document"),
+        [this] {
+            if (CChildFrame* child = m_pClickedChild)
+                QMetaObject::invokeMethod(child, &QWidget::close, Qt::QueuedConnection);
+        },
+        [this] { return CommandState{!m_pClickedChild.isNull()}; });
+    const auto tabs = [this](int onTop) {
+        theSettings.MDITabsOnTop = onTop;
+        ApplyVisualManager(theSettings.GUILook);
+    };
+    c.Add(ids::kTabsOnTop, QStringLiteral("Tabs on &Top"), [tabs] { tabs(1); },
+          [] { return CommandState{theSettings.MDITabs != 0, theSettings.MDITabsOnTop == 1 ? 1 : 0}; });
+    c.Add(ids::kTabsAtBottom, QStringLiteral("Tabs at &Bottom"), [tabs] { tabs(0); },
+          [] { return CommandState{theSettings.MDITabs != 0, theSettings.MDITabsOnTop == 0 ? 1 : 0}; });
+    const auto stepping = [this] {
+        CChildFrame* child = MDIGetActive();
+        return CommandState{child && child->GetDocument() && !child->GetDocument()->IsOpenedFromInternet()};
+    };
+    c.Add(ids::kNextFile, QStringLiteral("Next File"), [this] { OnNextFile(true); }, stepping);
+    c.Add(ids::kPreviousFile, QStringLiteral("Previous File"), [this] { OnNextFile(false); }, stepping);
+    c.Add(ids::kResetUi, QStringLiteral("Reset &User Interface"), [this] { OnResetUserInterface(); }, always);
+    c.Add(ids::kHowDoI, QStringLiteral("How Do &I..."),
+          [this] {
+              if (m_pApp)
+                  m_pApp->ShowHelpTopic(this, QStringLiteral("howto.htm"));
+          },
+          always);
+    for (int id = ids::kRecentFirst; id <= ids::kRecentLast; ++id) {
+        const int index = id - ids::kRecentFirst;
+        c.Add(id, QString(), [this, index] { OnRecentFile(index); },
+              [this, index] {
+                  const CRecentFileList* list = m_pApp ? m_pApp->GetShortList() : nullptr;
+                  return CommandState{list && index < list->GetSize() && !(*list)[index].isEmpty()};
+              });
+    }
+
+    // Context help for the active window; the help topics are installed beside the program.
+    auto* help = new QAction(this);
+    help->setShortcut(QKeySequence::HelpContents);
+    help->setShortcutContext(Qt::WindowShortcut);
+    connect(help, &QAction::triggered, this, [this] {
+        if (m_pApp)
+            m_pApp->ShowHelpTopic(QApplication::activeWindow(), QStringLiteral("welcome.htm"));
+    });
+    addAction(help);
+}
+
+void CMainFrame::CreateMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QString::number(ids::kMenuBar));
+    auto& c = *m_pCommands;
+
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    c.Fill(file, {57601, 32822, 32780, 32788, 0, 57607, 32826, 57605, 57606});
+    // The recent files, refreshed each time the menu opens.
+    QAction* recentStart = file->addSeparator();
+    QAction* recentEnd = file->addSeparator();
+    connect(file, &QMenu::aboutToShow, this, [this, file, recentStart, recentEnd] {
+        const QList<QAction*> actions = file->actions();
+        const qsizetype from = actions.indexOf(recentStart), to = actions.indexOf(recentEnd);
+        for (qsizetype i = from + 1; i < to; ++i)
+            delete actions[i];
+        CRecentFileList* list = m_pApp ? m_pApp->GetRecentFileList() : nullptr;
+        for (int i = 0; list && i < list->GetSize(); ++i) {
+            if ((*list)[i].isEmpty())
+                continue;
+            QAction* entry = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(list->GetDisplayName(i)), file);
+            entry->setObjectName(QString::number(57616 + i));
+            const QString path = (*list)[i];
+            connect(entry, &QAction::triggered, this, [this, path] {
+                // An entry that no longer opens leaves the list.
+                CRecentFileList* list = m_pApp->GetRecentFileList();
+                if (!m_pApp->OpenDocumentFile(path) && list)
+                    for (int k = 0; k < list->GetSize(); ++k)
+                        if ((*list)[k] == path) {
+                            list->Remove(k);
+                            break;
+                        }
+            });
+            file->insertAction(recentEnd, entry);
+        }
+    });
+    c.Fill(file, {57665});
+
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    QMenu* bars = view->addMenu(QStringLiteral("&Toolbars and Docking Windows"));
+    bars->setObjectName(QStringLiteral("32854"));
+    c.Fill(bars, kBarList);
+    c.Fill(view, {0, ids::kFullScreen, 0, ids::kMagnifier, ids::kReference, 0, ID_ZOOM_IN, ID_ZOOM_OUT, ID_ZOOM_ALL,
+                  ID_ZOOM_TO_WIDTH, ID_ZOOM_TO_HEIGHT, ID_ZOOM_WINDOW, ID_ZOOM_PREVIOUS, 0, ID_ROTATE_LEFT,
+                  ID_ROTATE_RIGHT, ID_MIRROR, ID_FLIP, 0, ID_MONOCHROME, ID_GRAYSCALE, ID_NORMAL, ID_TOGGLE_BACKGROUND});
+    QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
+    c.Fill(tools, {32786, 33070});
+    QMenu* window = bar->addMenu(QStringLiteral("&Window"));
+    c.Fill(window, {57650, 57651, 57652, 0, ids::kNextFile, ids::kPreviousFile, 0, ids::kTabsOnTop,
+                    ids::kTabsAtBottom, 0, ids::kWindows});
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    c.Fill(help, {ids::kHowDoI, ids::kCheckUpdates});
+    for (QMenu* menu : {file, view, bars, tools, window, help})
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+}
+
+QMenu* CMainFrame::CreateBarListMenu(QWidget* parent)
+{
+    UpdateCommandUI();
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("179"));
+    m_pCommands->Fill(menu, kBarList);
+    return menu;
+}
+
+QMenu* CMainFrame::CreateTabMenu(CChildFrame* clicked, QWidget* parent)
+{
+    if (clicked)
+        m_pClickedChild = clicked;
+    UpdateCommandUI();
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("210"));
+    m_pCommands->Fill(menu, {32780, ids::kCloseDocument, 0, ids::kTabsOnTop, ids::kTabsAtBottom});
+    return menu;
+}
+
+QMenu* CMainFrame::createPopupMenu()
+{
+    // The right click on a toolbar or pane title: the bar list (the ribbon look has none).
+    return m_bRibbon ? nullptr : CreateBarListMenu(this);
+}
+
+BOOL CMainFrame::RunCommand(int id)
+{
+    if (m_pCommands->Action(id))
+        return m_pCommands->Run(id) ? TRUE : FALSE;
+    CQuorvexView* view = GetActiveView();
+    return view ? view->OnCommand(static_cast<unsigned>(id)) : FALSE;
+}
+
+void CMainFrame::UpdateCommandUI()
+{
+    m_pCommands->UpdateAll();
+    const bool document = MDIGetActive() != nullptr;
+    for (int id : {ids::kPaneX, ids::kPaneY, ids::kPageCombo, ids::kScaleCombo, ids::kZoomCombo, ids::kZoomSlider})
+        if (QWidget* w = StatusElement<QWidget>(id))
+            w->setEnabled(document);
+    if (auto* zoom = findChild<QWidget*>(QStringLiteral("33002")))
+        zoom->setEnabled(document);
+}
+
+void CMainFrame::ToggleBar(QWidget* bar)
+{
+    bar->setVisible(bar->isHidden());
+}
+
+bool CMainFrame::IsBarVisible(int id) const
+{
+    const QWidget* w = findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
+    return w && !w->isHidden();
+}
+
+void CMainFrame::OnToggleSnap()
+{
+    theSettings.SnapEnabled = theSettings.SnapEnabled ? 0 : 1;
+}
+
+void CMainFrame::OnResetUserInterface()
+{
+    // The stored layout goes at the next start; this run keeps what it shows.
+    qx::Profile().WriteProfileInt(QString::fromLatin1(CQuorvexApp::kKitSection), QStringLiteral("ResetGUI"), 1);
+    qx::Profile().Flush();
+    qx::ShowMessage(QStringLiteral("You must now restart the application."),
+                    m_pApp ? m_pApp->GetAppName() : QString());
+}
+
+void CMainFrame::OnCheckForUpdates()
+{
+    const QString url = qx::Profile().GetProfileString(kWorkspace, QStringLiteral("UpdateURL"), kDefaultUpdateUrl);
+    qx::util::OpenInBrowser(url, 1);
+}
+
+void CMainFrame::OnRecentFile(int index)
+{
+    CRecentFileList* list = m_pApp ? m_pApp->GetShortList() : nullptr;
+    if (!list || index < 0 || index >= list->GetSize() || (*list)[index].isEmpty())
+        return;
+    if (!m_pApp->OpenDocumentFile((*list)[index]))
+        list->Remove(index);
+}
+
+void CMainFrame::OnWindows()
+{
+    qx::frame::CWindowsDialog dialog(this);
+    dialog.exec();
+}
+
+void CMainFrame::OnNextFile(bool next)
+{
+    CChildFrame* child = MDIGetActive();
+    CQuorvexDoc* document = child ? child->GetDocument() : nullptr;
+    if (!m_pApp || !document || document->IsOpenedFromInternet() || document->GetPathName().isEmpty())
+        return;
+    const QString path = document->GetPathName();
+    const QStringList files = qx::frame::ListFolderFiles(QFileInfo(path).absolutePath());
+    const int current = qx::frame::FindFolderFile(files, path);
+    const int step = next ? 1 : -1;
+    for (int i = current + step; i >= 0 && i < files.size(); i += step) {
+        if (m_pApp->OpenDocumentFile(files[i])) {
+            child->close();
+            return;
+        }
+    }
+}
+
+void CMainFrame::OnApplicationActive(bool active)
+{
+    // The reference window floats over other programs only while this one is in use; its flag
+    // stays as it is, so it comes back with the program.
+    if (!m_pReference)
+        return;
+    if (active && m_bReferenceVisible && !isMinimized())
+        m_pReference->Show();
+    else if (!active)
+        m_pReference->Hide();
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && m_pReference && m_bReferenceVisible)
+        isMinimized() ? m_pReference->Hide() : m_pReference->Show();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+        m_bEscapePending = true;
+    // While a progress display takes in the input, nothing else may start: the document being
+    // loaded or written must not be closed or changed under it.
+    if (m_bPumping && IsInputEvent(type) && watched->isWidgetType())
+        return true;
+
+    if (type == QEvent::Wheel && watched->isWidgetType() && m_pMdiArea->isAncestorOf(static_cast<QWidget*>(watched))) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        if ((wheel->modifiers() & Qt::ShiftModifier) && !wheel->angleDelta().isNull()) {
+            // Either direction goes to the next window.
+            m_pMdiArea->activateNextSubWindow();
+            return true;
+        }
+    }
+    if (type == QEvent::ContextMenu) {
+        const auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        if (watched == m_pMdiArea->viewport()) {
+            if (!m_bRibbon) {
+                QMenu* menu = CreateBarListMenu(this);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(menuEvent->globalPos());
+            }
+            return true;
+        }
+        if (auto* tabs = qobject_cast<QTabBar*>(watched); tabs && tabs->parent() == m_pMdiArea) {
+            const int index = tabs->tabAt(menuEvent->pos());
+            const QList<QMdiSubWindow*> windows = m_pMdiArea->subWindowList();
+            CChildFrame* clicked = index >= 0 && index < windows.size() ? qobject_cast<CChildFrame*>(windows[index])
+                                                                         : nullptr;
+            QMenu* menu = CreateTabMenu(clicked, this);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(menuEvent->globalPos());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
