@@ -77,13 +77,9 @@ public:
     virtual int GetDetailMagnifierDpi() const { return 96; }
     // Puts the crosshair on the magnifier's picture after the view drew into it.
     virtual void DrawMagnifierCrosshair() {}
-    // The cursor position in display units in the status bar.
-    virtual void ShowCoordinates(double, double) {}
-    virtual bool IsFullScreen() const { return false; }
+    virtual BOOL IsFullScreen() const { return FALSE; }
     // Whether the ribbon is shown (the zoom text goes there) or the classic tool bar.
     virtual bool UsesRibbon() const { return false; }
-    // Un-presses the toolbox button of a markup tool.
-    virtual void ReleaseToolboxButton(int) {}
     // Runs one of the frame's commands after the current message. The base runs the ones whose
     // whole work is a setting ("Toggle Snap Mode"); a frame passes the ids it does not handle.
     virtual void PostCommand(unsigned id);

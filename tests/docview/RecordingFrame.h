@@ -49,7 +49,7 @@ public:
     CReferenceWindow* GetReferenceWindow() override { return reference; }
     void OnOptions() override { calls << QStringLiteral("OnOptions"); }
     void HideDetailMagnifier() override { calls << QStringLiteral("HideDetailMagnifier"); }
-    bool IsFullScreen() const override { return fullScreen; }
+    BOOL IsFullScreen() const override { return fullScreen ? TRUE : FALSE; }
     QImage* GetDetailMagnifier() override { return magnifier; }
     void DrawMagnifierCrosshair() override { calls << QStringLiteral("DrawMagnifierCrosshair"); }
     void PostCommand(unsigned id) override
