@@ -394,6 +394,8 @@ protected:
     template <class Draw> void XorFigure(COLORREF pen, const qx::DcBrush& brush, QRect bounds, Draw&& draw);
     BOOL SnapRequested() const;
     void EnterTool(int tool, int cursor, bool measuring);
+    // A client point in the drawing units of the unturned layout (the print region's units).
+    POINT ClientToLayoutUnits(QPoint point) const;
     void ZoomToBand();
     void CropToBand(QPoint point);
     void mousePressEvent(QMouseEvent* event) override;

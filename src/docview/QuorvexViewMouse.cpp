@@ -644,8 +644,9 @@ void CQuorvexView::OnLButtonDown(unsigned flags, QPoint point)
     case TOOLMODE_PRINTREGION:
         m_bBand = true;
         if (m_dZoom > 0) {
-            m_rcPrintRegion.left = Trunc((point.x() + horizontalScrollBar()->value() - m_nOffsetX) / m_dZoom);
-            m_rcPrintRegion.top = Trunc((point.y() + verticalScrollBar()->value() - m_nOffsetY) / m_dZoom);
+            const POINT corner = ClientToLayoutUnits(point);
+            m_rcPrintRegion.left = corner.x;
+            m_rcPrintRegion.top = corner.y;
         }
         break;
     case TOOLMODE_CROP: {
@@ -723,6 +724,12 @@ void CQuorvexView::OnLButtonDown(unsigned flags, QPoint point)
     }
 }
 
+POINT CQuorvexView::ClientToLayoutUnits(QPoint point) const
+{
+    return POINT{Trunc((point.x() + horizontalScrollBar()->value() - m_nOffsetX) / m_dZoom),
+                 Trunc((point.y() + verticalScrollBar()->value() - m_nOffsetY) / m_dZoom)};
+}
+
 void CQuorvexView::ZoomToBand()
 {
     ReleaseMouse();
@@ -781,8 +788,9 @@ void CQuorvexView::OnLButtonUp(unsigned flags, QPoint point)
     case TOOLMODE_PRINTREGION:
         if (m_dZoom > 0) {
             RECT& r = m_rcPrintRegion;
-            r.right = Trunc((point.x() + horizontalScrollBar()->value() - m_nOffsetX) / m_dZoom);
-            r.bottom = Trunc((point.y() + verticalScrollBar()->value() - m_nOffsetY) / m_dZoom);
+            const POINT corner = ClientToLayoutUnits(point);
+            r.right = corner.x;
+            r.bottom = corner.y;
             r = RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
                      std::max(r.top, r.bottom)};
             m_bPrintRegionSelected = r.right - r.left > 5 && r.bottom - r.top > 5;

@@ -482,6 +482,24 @@ TEST_F(MouseToolTest, CropBandTakesTheDrawingUnderItOnATurnedView)
     EXPECT_EQ(view.GetToolMode(), TOOLMODE_NONE);
 }
 
+TEST_F(MouseToolTest, PrintRegionPrintsOnlyAWideAndHighBand)
+{
+    Show(DiagonalPlot(4000, 4000), 0.1);
+    struct Case {
+        QPoint end;
+        bool printed;
+    };
+    for (const Case c : {Case{{40, 90}, false}, Case{{90, 90}, true}}) {
+        frame.calls.clear();
+        view.SetTool(TOOLMODE_PRINTREGION);
+        Press({40, 40});
+        Move(c.end, Qt::LeftButton);
+        Release(c.end);
+        EXPECT_EQ(frame.With("PostCommand 57607").size(), c.printed ? 1 : 0) << c.end.x();
+        EXPECT_EQ(view.GetToolMode(), TOOLMODE_NONE);
+    }
+}
+
 TEST_F(MouseToolTest, MagnifierShowsTheDrawingRoundTheMouseWithItsCursor)
 {
     Show(DiagonalPlot(4000, 4000), 0.1);
