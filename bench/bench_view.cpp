@@ -110,7 +110,7 @@ void BM_BandStep(benchmark::State& state)
         state.SkipWithError("the plot could not be written or read");
         return;
     }
-    PaintedWindow w(1080.0 / kPageH, 512);
+    PaintedWindow w(1080.0 / kMillionPlotH, 512);
     theSettings.FilledZoomWindow = 1;
     w.view.OnCommand(ID_ZOOM_WINDOW);
     if (w.view.GetToolMode() != TOOLMODE_ZOOMWINDOW)
@@ -120,7 +120,8 @@ void BM_BandStep(benchmark::State& state)
     for (auto _ : state) {
         ++step;
         w.view.OnMouseMove(1, QPoint(900 + step % 40, 700 + step % 30));
-        w.view.viewport()->repaint();
+        // The paint the step asked for: the band's old and new rectangles.
+        QApplication::processEvents();
     }
     w.view.OnLButtonUp(0, QPoint(400, 300));
 }
@@ -132,7 +133,7 @@ void BM_SnappedMeasureMove(benchmark::State& state)
         state.SkipWithError("the plot could not be written or read");
         return;
     }
-    PaintedWindow w(1080.0 / kPageH, 512);
+    PaintedWindow w(1080.0 / kMillionPlotH, 512);
     theSettings.SnapEnabled = 1;
     theSettings.SnapModes = 7;
     w.view.OnCommand(ID_MEASURE_LINE);

@@ -289,10 +289,15 @@ void CQuorvexView::paintEvent(QPaintEvent* event)
     QImage window(viewport()->size(), QImage::Format_RGB32);
     if (window.isNull())
         return;
+    // A rubber band's step repaints two small rectangles: only they are copied from the cache.
+    const QRect area = event->rect() & window.rect();
     BOOL painted = FALSE;
     {
         qx::CDeviceContext dc(window);
         dc.SetLogPixels(logicalDpiX(), logicalDpiY());
+        const RECT clip{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+        if (area != window.rect())
+            dc.SetClipRect(&clip);
         painted = OnDraw(dc);
     }
     if (!painted)
@@ -301,9 +306,9 @@ void CQuorvexView::paintEvent(QPaintEvent* event)
     if (m_imgFeedback.size() == window.size()) {
         QPainter over(&window);
         over.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        over.drawImage(event->rect(), m_imgFeedback, event->rect());
+        over.drawImage(area, m_imgFeedback, area);
     }
-    QPainter(viewport()).drawImage(0, 0, window);
+    QPainter(viewport()).drawImage(area, window, area);
 }
 
 void CQuorvexView::OnCopyDrawing()
