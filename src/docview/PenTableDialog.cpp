@@ -36,11 +36,6 @@ const char* const kStyleCells[] = {"_________", "_ _ _ _ _", ".........", "_._._
 const char* const kStyleChoices[] = {"_____________", "_ _ _ _ _ _ _", ".............", "_._._._._._._",
                                      "_.._.._.._.._"};
 
-QColor ToQColor(COLORREF c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
 QString StyleText(int style)
 {
     return style >= 0 && style <= 4 ? QString::fromLatin1(kStyleCells[style]) : kUndefined;
@@ -89,7 +84,7 @@ void CPenColorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->save();
     painter->fillRect(cell, background);
     const QRect swatch = cell.adjusted(cell.width() / 4, cell.height() / 6, -cell.width() / 4, -cell.height() / 6);
-    painter->fillRect(swatch, ToQColor(color));
+    painter->fillRect(swatch, qx::util::ColorRefToQColor(color));
     const QRect frame = swatch.adjusted(0, 0, -1, -1);
     if (selected) {
         // On the highlight a fixed frame colour may vanish; inverting what is there keeps it seen.

@@ -498,8 +498,6 @@ protected:
     int m_nPosterRows = 0;
     int m_nPrintPage = 0;
     int m_nLastPen = -1;
-    // The pen of the drawing element the Query tool identified last; -1 when none.
-    int m_nQueryPen = -1;
     BOOL m_bHighlightPending = FALSE;
     RECT m_rcHighlight{0, 0, 0, 0};
     SIZE m_sizeLastClient{0, 0};

@@ -3,9 +3,12 @@
 #pragma once
 
 #include "docview/QXCFileDialog.h"
+#include "support/RecordingPrompt.h"
 
 #include <QApplication>
 #include <QByteArray>
+#include <QFile>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -54,6 +57,27 @@ public:
     FileAnswer(const FileAnswer&) = delete;
     FileAnswer& operator=(const FileAnswer&) = delete;
 };
+
+// A file name so long that no temporary name fits beside it: a save there fails (also for root,
+// whom no read-only folder stops), and the file written first must survive it.
+inline QString UnwritableName(const char* extension)
+{
+    return QString(250, QLatin1Char('p')) + QLatin1Char('.') + QLatin1String(extension);
+}
+
+// Save (button 4) into `path`, which holds "old": reported once, the old file unchanged.
+inline void ExpectFailedSaveKeepsOldFile(QWidget& dialog, const QString& path)
+{
+    qx::test::RecordingPrompt prompt;
+    FileAnswer answer(path);
+    QPushButton* save = dialog.findChild<QPushButton*>(QStringLiteral("4"));
+    ASSERT_NE(save, nullptr);
+    save->click();
+    EXPECT_EQ(prompt.texts.size(), 1);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("old"));
+}
 
 inline QStringList Column(const QTreeWidget* list, int column)
 {

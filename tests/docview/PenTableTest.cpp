@@ -278,18 +278,9 @@ TEST_F(PenTableTest, ViewCommandExchangesOnlyTheUsedPens)
 
 TEST_F(PenTableTest, AFailedSaveIsReportedAndKeepsTheOldFile)
 {
-    // The new content goes to a temporary file beside the old one; with a name this long there is
-    // no room for the temporary name, so the write fails (also for root, whom no folder stops).
-    const QString path = dir.Write(QString(250, QLatin1Char('p')) + QStringLiteral(".qpt"), "old");
-    qx::test::RecordingPrompt prompt;
     CPenTable d;
     d.OnInitDialog();
-    FileAnswer answer(path);
-    Click(d, "4");
-    EXPECT_EQ(prompt.texts.size(), 1);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("old"));
+    qx::test::ExpectFailedSaveKeepsOldFile(d, dir.Write(qx::test::UnwritableName("qpt"), "old"));
 }
 
 TEST_F(PenTableTest, SettingsOnlyDialogStoresTheFourSettings)

@@ -147,19 +147,10 @@ TEST_F(PenVisibilityTest, LoadChangesOnlyListedPens)
 
 TEST_F(PenVisibilityTest, AFailedSaveIsReportedAndKeepsTheOldFile)
 {
-    // The new content goes to a temporary file beside the old one; with a name this long there is
-    // no room for the temporary name, so the write fails (also for root, whom no folder stops).
-    const QString path = dir.Write(QString(250, QLatin1Char('p')) + QStringLiteral(".qpc"), "old");
-    qx::test::RecordingPrompt prompt;
     CPenVisControl d;
     d.SetPens(3, kRows);
     d.OnInitDialog();
-    FileAnswer answer(path);
-    Click(d, "4");
-    EXPECT_EQ(prompt.texts.size(), 1);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("old"));
+    qx::test::ExpectFailedSaveKeepsOldFile(d, dir.Write(qx::test::UnwritableName("qpc"), "old"));
 }
 
 TEST_F(PenVisibilityTest, PicturesHaveNoPens)

@@ -11,12 +11,12 @@
 
 namespace qx::util {
 
-namespace {
-
-QColor ToQColor(COLORREF c)
+QColor ColorRefToQColor(COLORREF c)
 {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
+
+namespace {
 
 COLORREF FromQColor(const QColor& c)
 {
@@ -26,7 +26,7 @@ COLORREF FromQColor(const QColor& c)
 QIcon Swatch(COLORREF color, QSize size)
 {
     QPixmap pixmap(size);
-    pixmap.fill(ToQColor(color));
+    pixmap.fill(ColorRefToQColor(color));
     QPainter painter(&pixmap);
     painter.setPen(Qt::gray);
     painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
@@ -133,7 +133,7 @@ void CColorButton::BuildMenu()
 void CColorButton::OnMore()
 {
     m_pMenu->close();
-    const QColor chosen = QColorDialog::getColor(ToQColor(m_bAutomatic ? 0 : m_color), this);
+    const QColor chosen = QColorDialog::getColor(ColorRefToQColor(m_bAutomatic ? 0 : m_color), this);
     if (chosen.isValid())
         Choose(false, FromQColor(chosen));
 }

@@ -6,12 +6,16 @@
 #include "docview/print/StandardColors.h"
 #include "platform/Types.h"
 
+#include <QColor>
 #include <QToolButton>
 #include <span>
 
 class QMenu;
 
 namespace qx::util {
+
+// A COLORREF (0x00BBGGRR) as Qt's colour.
+QColor ColorRefToQColor(COLORREF color);
 
 class CColorButton : public QToolButton {
     Q_OBJECT
