@@ -71,6 +71,8 @@ public:
         if (!resolutionAfterRead)
             sink.resolutionX = sink.resolutionY = kPluginResolution;
         const HRESULT hr = read(m_handle, PluginText(path));
+        if (hr == kImageTruncated)
+            Fail(ReadFailure::Truncated, QStringLiteral("the drawing ends early"));
         if (resolutionAfterRead)
             sink.resolutionX = sink.resolutionY = kPluginResolution;
         sink.EndDocument();
