@@ -5,9 +5,10 @@
 
 #include "model/Zuvezed.h"
 
+#include <QFile>
+
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -15,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!qx::dxf::LooksLikeDxf(reinterpret_cast<const char*>(data), size))
         return 0;
     theSettings.DocumentMemoryMB = qx::fuzz::kFuzzBudgetMb;
+    const qx::fuzz::MemoryFile file(data, size);
     for (const int unit : {qx::dxf::kUnitMetric, qx::dxf::kUnitImperial}) {
-        std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
         CZuvezed model;
-        qx::dxf::DrawDxf(in, model, unit);
+        qx::dxf::DrawDxf(QFile::encodeName(file.path).toStdString(), model, unit);
         model.EndDocument();
     }
     return 0;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <istream>
 #include <map>
 #include <numbers>
@@ -433,6 +434,36 @@ std::vector<Vertex> FlattenSpline(const std::vector<Vertex>& ctrl, std::vector<d
     }
     if (closed && !out.empty())
         out.push_back(out.front());
+    return out;
+}
+
+// A spline given by fit points only: a smooth curve through them (Catmull-Rom segments, which
+// pass through every point with continuous tangents).
+std::vector<Vertex> ThroughPoints(const std::vector<Vertex>& fit, bool closed)
+{
+    const std::size_t n = fit.size();
+    if (n < 3)
+        return fit;
+    constexpr int kSteps = 8;
+    std::vector<Vertex> out;
+    const std::size_t segments = closed ? n : n - 1;
+    const auto at = [&](std::ptrdiff_t i) -> const Vertex& {
+        if (closed)
+            return fit[std::size_t((i % std::ptrdiff_t(n) + std::ptrdiff_t(n)) % std::ptrdiff_t(n))];
+        return fit[std::size_t(std::clamp<std::ptrdiff_t>(i, 0, std::ptrdiff_t(n) - 1))];
+    };
+    out.push_back(fit[0]);
+    for (std::size_t s = 0; s < segments; ++s) {
+        const auto i = std::ptrdiff_t(s);
+        const Vertex &p0 = at(i - 1), &p1 = at(i), &p2 = at(i + 1), &p3 = at(i + 2);
+        for (int k = 1; k <= kSteps; ++k) {
+            const double t = double(k) / kSteps, t2 = t * t, t3 = t2 * t;
+            const auto blend = [&](double a, double b, double c, double d) {
+                return 0.5 * (2 * b + (c - a) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (3 * b - a - 3 * c + d) * t3);
+            };
+            out.push_back({blend(p0.x, p1.x, p2.x, p3.x), blend(p0.y, p1.y, p2.y, p3.y), 0});
+        }
+    }
     return out;
 }
 
@@ -968,8 +999,9 @@ private:
             DrawPoly(e, m);
             break;
         case Kind::Spline:
-            Polyline(e.points.size() >= 2 ? FlattenSpline(e.points, e.knots, e.weights, e.degree, e.closed) : e.fit, m,
-                     false);
+            Polyline(e.points.size() >= 2 ? FlattenSpline(e.points, e.knots, e.weights, e.degree, e.closed)
+                                          : ThroughPoints(e.fit, e.closed),
+                     m, false);
             break;
         case Kind::Solid:
             Polyline(e.points, m, true);
@@ -1058,15 +1090,22 @@ bool EndsWithEof(std::istream& in)
 
 double SinkUnitsPerDrawingUnit(int unit) { return unit == kUnitImperial ? 1016.0 : 1016.0 / 25.4; }
 
-HRESULT DrawDxf(std::istream& in, CParserInterface& sink, int unit)
+HRESULT DrawDxf(const std::string& path, CParserInterface& sink, int unit)
 {
     Drawing drawing;
-    drawing.complete = EndsWithEof(in);
     {
+        std::ifstream in(path, std::ios::binary);
+        if (!in.is_open())
+            return E_FAIL;
+        drawing.complete = EndsWithEof(in);
+    }
+    {
+        // Read by name: dxflib reports every group pair (dimension blocks, end of file) only
+        // when it reads a file itself.
         Collector collector(drawing);
         DL_Dxf dxf;
         try {
-            if (!dxf.in(in, &collector))
+            if (!dxf.in(path, &collector))
                 return E_FAIL;
         } catch (const std::exception&) {
             return E_FAIL;

@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 
 class CParserInterface;
@@ -38,10 +37,10 @@ double SinkUnitsPerDrawingUnit(int unit);
 // A file that ends before its EOF: what was read is drawn, and the host is told.
 constexpr HRESULT kReadTruncated = qx::plugins::kImageTruncated;
 
-// Reads the DXF from the stream and draws its model space into the sink. S_OK when it was read
+// Reads the DXF file at path (in the file system's encoding) and draws its model space into the sink. S_OK when it was read
 // (a drawing cut short at a limit is still S_OK); kReadTruncated when the file ends early; E_FAIL
 // when it is no ASCII DXF; the failing result of a sink call ends the read and is returned.
-HRESULT DrawDxf(std::istream& in, CParserInterface& sink, int unit);
+HRESULT DrawDxf(const std::string& path, CParserInterface& sink, int unit);
 
 // True when the start of a file is an ASCII DXF: after any 999 comments, the first group pair is
 // 0 / SECTION (white space around codes and values allowed).

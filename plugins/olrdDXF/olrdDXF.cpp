@@ -23,24 +23,18 @@ struct DxfReader {
 
 QString FromWide(const char16_t* path) { return path ? QString::fromUtf16(path) : QString(); }
 
-// Opens the file named by a wide path as a byte stream.
-bool OpenStream(const char16_t* path, std::ifstream& in)
-{
-    const QString name = FromWide(path);
-    if (name.isEmpty())
-        return false;
-    in.open(QFile::encodeName(name).toStdString(), std::ios::binary);
-    return in.is_open();
-}
+// The file named by a wide path, in the file system's encoding.
+std::string LocalPath(const char16_t* path) { return QFile::encodeName(FromWide(path)).toStdString(); }
 
-bool StartsAsDxf(std::ifstream& in)
+// Reads the start of a file: true when it is an ASCII DXF.
+bool StartsAsDxf(const std::string& path)
 {
+    std::ifstream in(path, std::ios::binary);
+    if (path.empty() || !in.is_open())
+        return false;
     char head[qx::dxf::kProbeBytes];
     in.read(head, sizeof head);
-    const auto got = static_cast<std::size_t>(in.gcount());
-    in.clear();
-    in.seekg(0);
-    return qx::dxf::LooksLikeDxf(head, got);
+    return qx::dxf::LooksLikeDxf(head, static_cast<std::size_t>(in.gcount()));
 }
 
 } // namespace
@@ -78,11 +72,11 @@ QX_EXPORT std::int32_t olReadFileW(void* handle, const char16_t* path)
     if (!handle)
         return E_INVALIDARG;
     auto* reader = static_cast<DxfReader*>(handle);
-    std::ifstream in;
+    const std::string file = LocalPath(path);
     // Binary DXF is not read.
-    if (!OpenStream(path, in) || !StartsAsDxf(in))
+    if (!StartsAsDxf(file))
         return E_FAIL;
-    return qx::dxf::DrawDxf(in, *reader->sink, reader->unit);
+    return qx::dxf::DrawDxf(file, *reader->sink, reader->unit);
 }
 
 QX_EXPORT std::int32_t olTerminateReader(void* handle)
@@ -93,6 +87,5 @@ QX_EXPORT std::int32_t olTerminateReader(void* handle)
 
 QX_EXPORT std::int32_t olIsLoadableW(const char16_t* path, std::int32_t)
 {
-    std::ifstream in;
-    return OpenStream(path, in) && StartsAsDxf(in) ? S_OK : E_FAIL;
+    return StartsAsDxf(LocalPath(path)) ? S_OK : E_FAIL;
 }
