@@ -90,16 +90,15 @@ def text(version):
     return doc
 
 
-def arrays():
+def block_array(draw, columns, rows, column_spacing, row_spacing, at):
+    """One INSERT of a block as an array of columns x rows."""
     doc = ezdxf.new("R2000")
-    block = doc.blocks.new("DOT")
-    block.add_circle((0, 0), 1)
-    msp = doc.modelspace()
-    ref = msp.add_blockref("DOT", (10, 10))
-    ref.dxf.column_count = 3
-    ref.dxf.row_count = 4
-    ref.dxf.column_spacing = 7
-    ref.dxf.row_spacing = 5
+    draw(doc.blocks.new("DOT"))
+    ref = doc.modelspace().add_blockref("DOT", at)
+    ref.dxf.column_count = columns
+    ref.dxf.row_count = rows
+    ref.dxf.column_spacing = column_spacing
+    ref.dxf.row_spacing = row_spacing
     return doc
 
 
@@ -109,18 +108,6 @@ def self_insert():
     block.add_line((0, 0), (1, 0))
     block.add_blockref("LOOP", (1, 1))
     doc.modelspace().add_blockref("LOOP", (0, 0))
-    return doc
-
-
-def huge_array():
-    doc = ezdxf.new("R2000")
-    block = doc.blocks.new("DOT")
-    block.add_line((0, 0), (1, 0))
-    ref = doc.modelspace().add_blockref("DOT", (0, 0))
-    ref.dxf.column_count = 100000
-    ref.dxf.row_count = 100000
-    ref.dxf.column_spacing = 2
-    ref.dxf.row_spacing = 2
     return doc
 
 
@@ -136,10 +123,10 @@ if __name__ == "__main__":
     folder = sys.argv[1]
     for version in ("R12", "R2000", "R2018"):
         save(folder, "geometry_" + version, geometry(version), True)
-    save(folder, "arrays", arrays(), True)
+    save(folder, "arrays", block_array(lambda b: b.add_circle((0, 0), 1), 3, 4, 7, 5, (10, 10)), True)
     save(folder, "styles", styles())
     save(folder, "text_R2000", text("R2000"))
     save(folder, "text_R2018", text("R2018"))
     save(folder, "self_insert", self_insert())
-    save(folder, "huge_array", huge_array())
+    save(folder, "huge_array", block_array(lambda b: b.add_line((0, 0), (1, 0)), 100000, 100000, 2, 2, (0, 0)))
     save(folder, "many_lines", many_lines())
