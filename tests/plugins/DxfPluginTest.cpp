@@ -7,10 +7,11 @@
 #include "platform/Process.h"
 #include "readers/plugins/PluginInterface.h"
 #include "support/RecordingSink.h"
+#include "support/RenderImage.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
-#include <QTextStream>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -367,6 +368,82 @@ TEST_F(DxfPlugin, LoadsThroughTheProgramAsOneVectorPage)
     model.GetPageOrigin(0, x0, y0);
     EXPECT_NEAR(x0, -20.5 * k, 1);
     EXPECT_NEAR(y0, -40.25 * k, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The box of the dark pixels.
+QRect InkBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The share of a's dark pixels that have a dark pixel of b within `reach` pixels.
+double InkCovered(const QImage& a, const QImage& b, int reach)
+{
+    qint64 dark = 0, covered = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (qGray(a.pixel(x, y)) >= 128)
+                continue;
+            ++dark;
+            bool near = false;
+            for (int dy = -reach; dy <= reach && !near; ++dy)
+                for (int dx = -reach; dx <= reach && !near; ++dx)
+                    near = b.valid(x + dx, y + dy) && qGray(b.pixel(x + dx, y + dy)) < 128;
+            covered += near ? 1 : 0;
+        }
+    return dark ? double(covered) / double(dark) : 0;
+}
+
+// A PostScript drawing of stroked lines and curves converted to DXF by pstoedit: our picture of
+// the DXF and Ghostscript's of the PostScript, each cut to its ink and brought to one size, show
+// the same strokes.
+TEST_F(DxfPlugin, PstoeditDrawingLooksLikeGhostscriptsPicture)
+{
+    if (qx::RunProgram("pstoedit", {"-help"}).exitCode < 0 || qx::RunProgram("gs", {"--version"}).exitCode != 0)
+        GTEST_SKIP() << "pstoedit or Ghostscript is not installed";
+    TempFolder dir;
+    const QString ps = dir.Write("strokes.ps", "%!PS\n%%BoundingBox: 0 0 200 200\n2 setlinewidth\n"
+                                               "20 20 moveto 180 20 lineto 180 180 lineto stroke\n"
+                                               "100 100 50 0 270 arc stroke\n"
+                                               "30 150 moveto 60 190 120 110 150 150 curveto stroke\n"
+                                               "40 60 moveto 90 40 lineto 140 70 lineto closepath stroke\nshowpage\n");
+    const QString dxf = dir.File("strokes.dxf");
+    ASSERT_EQ(qx::RunProgram("pstoedit", {"-f", "dxf_14", ps, dxf}).exitCode, 0);
+    const QString png = dir.File("gs.png");
+    ASSERT_EQ(qx::RunProgram("gs", {"-dSAFER", "-dBATCH", "-dNOPAUSE", "-q", "-sDEVICE=pnggray", "-r144",
+                                    "-dGraphicsAlphaBits=1", "-sOutputFile=" + png, ps})
+                  .exitCode,
+              0);
+    QImage theirs(png);
+    ASSERT_FALSE(theirs.isNull());
+    theirs = theirs.copy(InkBox(theirs));
+
+    CZuvezed model;
+    ASSERT_EQ(qx::model::LoadDrawingFile(dxf, qx::model::FT_DXF, &model, 0), S_OK);
+    ASSERT_EQ(model.GetPageCount(), 1);
+    int width = 0, height = 0;
+    model.GetPageSize(0, width, height);
+    ASSERT_GT(width, 0);
+    // Drawn once to find the ink's size, then at the scale that makes it Ghostscript's.
+    const QImage first = qx::test::RenderPageImage(model, 1000.0 / width, 4);
+    ASSERT_GT(InkBox(first).width(), 0);
+    const QImage page =
+        qx::test::RenderPageImage(model, 1000.0 / width * theirs.width() / InkBox(first).width(), 4);
+    QImage ours = page.copy(InkBox(page)).scaled(theirs.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    ASSERT_FALSE(ours.isNull());
+    // Ghostscript strokes 2 points wide, our lines are thin: every stroke of ours lies on one of
+    // theirs, and theirs is covered by ours within the stroke's width.
+    EXPECT_GT(InkCovered(ours, theirs, 2), 0.97);
+    EXPECT_GT(InkCovered(theirs, ours, 4), 0.9);
 }
 
 } // namespace
