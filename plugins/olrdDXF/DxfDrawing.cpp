@@ -65,6 +65,7 @@ struct Entity {
     std::vector<double> knots, weights; // spline
     std::vector<Vertex> fit;           // spline fit points
     std::vector<std::vector<Vertex>> loops; // hatch boundaries, flattened
+    std::size_t loopPoints = 0;             // all loops together, bounded like one polyline
     bool closed = false;
     int degree = 3;
     int hJust = 0, vJust = 0, attachment = 1;
@@ -472,7 +473,7 @@ void Collector::addHatchEdge(const DL_HatchEdgeData& d)
     if (!m_open || m_open->kind != Kind::Hatch || m_open->loops.empty())
         return;
     std::vector<Vertex>& loop = m_open->loops.back();
-    if (loop.size() >= kMaxVertices)
+    if (m_open->loopPoints >= kMaxVertices)
         return;
     std::vector<Vertex> pts;
     if (!d.vertices.empty()) {
@@ -516,10 +517,12 @@ void Collector::addHatchEdge(const DL_HatchEdgeData& d)
         pts = FlattenSpline(ctrl, knots, d.weights, static_cast<int>(std::min(d.degree, 25u)), false);
     }
     for (const Vertex& v : pts) {
-        if (loop.size() >= kMaxVertices)
+        if (m_open->loopPoints >= kMaxVertices)
             break;
-        if (loop.empty() || loop.back().x != v.x || loop.back().y != v.y)
+        if (loop.empty() || loop.back().x != v.x || loop.back().y != v.y) {
             loop.push_back(v);
+            ++m_open->loopPoints;
+        }
     }
 }
 

@@ -25,9 +25,9 @@ constexpr int kUnitImperial = 0;
 // Limits on what a file can make the reader do.
 constexpr int kMaxBlockDepth = 16;             // INSERT nesting
 constexpr long long kMaxArrayCopies = 10000;   // columns x rows of one INSERT
-constexpr std::size_t kMaxVertices = 1000000;  // vertices of one polyline or hatch
+constexpr std::size_t kMaxVertices = 1000000;  // vertices of one polyline, all loops of one hatch
 constexpr std::size_t kMaxSplinePoints = 10000; // control points, knots or fit points of a spline
-constexpr std::size_t kMaxEntities = 4000000;   // entities kept from one file
+constexpr std::size_t kMaxEntities = 2000000;   // entities kept from one file
 constexpr long long kMaxDrawnEntities = 20000000; // entities drawn, inserts expanded
 constexpr std::size_t kMaxTextBytes = 65536;    // text of one TEXT or MTEXT
 
