@@ -35,7 +35,7 @@ constexpr std::size_t kMaxTextBytes = 65536;    // text of one TEXT or MTEXT
 double SinkUnitsPerDrawingUnit(int unit);
 
 // A file that ends before its EOF: what was read is drawn, and the host is told.
-constexpr HRESULT kReadTruncated = qx::plugins::kImageTruncated;
+using qx::plugins::kReadTruncated;
 
 // Reads the DXF file at path (in the file system's encoding) and draws its model space into the sink. S_OK when it was read
 // (a drawing cut short at a limit is still S_OK); kReadTruncated when the file ends early; E_FAIL

@@ -204,6 +204,20 @@ void AddKitFormats(std::map<int, ReaderFiles>& f)
     f[FT_EDMICS] = {edmics, edmics.left(edmics.size() - 3), {}};
 }
 
+// A binary metafile of one picture with two lines; `body` is added after them.
+QByteArray CgmFile(const QByteArray& body = {})
+{
+    const auto words = [](std::initializer_list<int> list) {
+        QByteArray b;
+        for (int w : list)
+            b.append(char((w >> 8) & 0xFF)).append(char(w & 0xFF));
+        return b;
+    };
+    return words({0x0022, 0x0143, 0x0062, 0x0170, 0x20C8, 0, 0, 1000, 1000, 0x0080, 0x4028, 0, 0, 500, 500, 0x4028,
+                  0, 500, 500, 0}) +
+           body + words({0x00A0, 0x0040});
+}
+
 // The table: one entry per reader that has a row.
 const std::map<int, ReaderFiles>& Files()
 {
@@ -230,6 +244,12 @@ const std::map<int, ReaderFiles>& Files()
         const QByteArray dxf("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n50\n"
                              "0\nENDSEC\n0\nEOF\n");
         f[FT_DXF] = {dxf, dxf.left(dxf.indexOf("0\nENDSEC")), {}};
+        // A cut line; a cell array of 30000 x 30000 cells in run-length form, beyond the bitmap bound.
+        const QByteArray cgm = CgmFile();
+        QByteArray cells("\x41\x3F\x00\x18", 4);
+        for (int w : {0, 0, 100, 100, 100, 0, 30000, 30000, 8, 0, 30000, 0x0100})
+            cells.append(char((w >> 8) & 0xFF)).append(char(w & 0xFF));
+        f[FT_CGM] = {cgm, cgm.left(cgm.size() - 8), CgmFile(cells)};
         AddKitFormats(f);
         const QByteArray tiff = TiffFile(16, 8, false, QByteArray(16, '\x55'));
         f[FT_TIFF] = {tiff, tiff.left(tiff.size() - 10), TiffFile(100000, 100000, true, QByteArray(64, '\0'))};
@@ -332,7 +352,13 @@ std::vector<std::string> ContractBreaches(int type, const ReaderFiles& files)
     }
 
     if (!files.huge.isEmpty()) {
+        // Ghostscript draws until its output reaches what the budget allows; a small budget keeps
+        // that output, and the test, light.
+        const int savedBudget = theSettings.DocumentMemoryMB;
+        if (type == FT_PS)
+            theSettings.DocumentMemoryMB = 64;
         const auto m = loaded("huge", files.huge);
+        theSettings.DocumentMemoryMB = savedBudget;
         const ReadFailure c = m->GetLoadFailure().cause;
         if (c != ReadFailure::OverBound && c != ReadFailure::Budget)
             out.push_back("huge size: " + cause(*m));

@@ -71,10 +71,12 @@ public:
         if (!resolutionAfterRead)
             sink.resolutionX = sink.resolutionY = kPluginResolution;
         const HRESULT hr = read(m_handle, PluginText(path));
-        if (hr == kImageTruncated)
-            Fail(ReadFailure::Truncated, QStringLiteral("the drawing ends early"));
         if (resolutionAfterRead)
             sink.resolutionX = sink.resolutionY = kPluginResolution;
+        if (hr == kReadTruncated)
+            Fail(ReadFailure::Truncated, QStringLiteral("the drawing ends early"));
+        else if (hr == kReadOverBound)
+            Fail(ReadFailure::OverBound, QStringLiteral("picture larger than the bitmap bound"));
         sink.EndDocument();
         return hr;
     }
