@@ -1,7 +1,9 @@
 // Raster conversion of a large plot: an A0 drawing of a quarter of a million vectors at 300 dpi
 // into a 1-bit Group 4 TIFF and into a 24-bit PNG, timed and with the peak memory of the
 // conversion, next to Ghostscript rasterising our own PDF of the same drawing to the same
-// formats (tiffg4, png16m) at the same resolution in the same run.
+// formats (tiffg4, png16m) at the same resolution in the same run. The same page at 600 dpi
+// (19,866 by 28,087 pixels) goes into a raster PDF at 1 and at 24 bits, next to Ghostscript's
+// pdfimage24 device making a raster PDF of our vector PDF at 600 dpi.
 //
 // Each conversion runs in a child process of its own, so its peak resident size ("peak_MB", the
 // child's high-water mark less what it inherited) is its own and not the run's.
@@ -36,6 +38,7 @@ namespace {
 constexpr int kPageW = 841 * 40;
 constexpr int kPageH = 1189 * 40;
 constexpr int kDpi = 300;
+constexpr int kPdfRasterDpi = 600;
 // Ghostscript gets this long before it is stopped.
 constexpr auto kPeerTimeLimit = std::chrono::minutes(5);
 
@@ -122,10 +125,10 @@ ChildRun RunOurs(int format, const QString& out)
     return Reap(pid, start, inherited);
 }
 
-ChildRun RunGhostscript(const char* device, const QString& pdf, const QString& out)
+ChildRun RunGhostscript(const char* device, const QString& pdf, const QString& out, int dpi = kDpi)
 {
     const QByteArray output = "-sOutputFile=" + QFile::encodeName(out);
-    const QByteArray resolution = "-r" + QByteArray::number(kDpi);
+    const QByteArray resolution = "-r" + QByteArray::number(dpi);
     const QByteArray deviceArg = QByteArray("-sDEVICE=") + device;
     const QByteArray input = QFile::encodeName(pdf);
     const char* argv[] = {"gs",         "-dSAFER",        "-dBATCH",         "-dNOPAUSE",
@@ -190,10 +193,36 @@ void BM_GhostscriptPng16m(benchmark::State& state)
         Report(state, RunGhostscript("png16m", pdf, Folder().filePath("gs.png")));
 }
 
+void BM_OursPdfRaster1(benchmark::State& state)
+{
+    theSettings.RasterDpi = kPdfRasterDpi;
+    theSettings.RasterBitsPerPixel = 1;
+    for (auto _ : state)
+        Report(state, RunOurs(2, Folder().filePath("ours1.pdf")));
+}
+
+void BM_OursPdfRaster24(benchmark::State& state)
+{
+    theSettings.RasterDpi = kPdfRasterDpi;
+    theSettings.RasterBitsPerPixel = 24;
+    for (auto _ : state)
+        Report(state, RunOurs(2, Folder().filePath("ours24.pdf")));
+}
+
+void BM_GhostscriptPdfImage24(benchmark::State& state)
+{
+    const QString& pdf = OurPdf();
+    for (auto _ : state)
+        Report(state, RunGhostscript("pdfimage24", pdf, Folder().filePath("gs24.pdf"), kPdfRasterDpi));
+}
+
 BENCHMARK(BM_OursTiffG4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GhostscriptTiffG4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OursPng24)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GhostscriptPng16m)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OursPdfRaster1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OursPdfRaster24)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GhostscriptPdfImage24)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -15,6 +15,7 @@
 #include "export/pdf/PdfRasterExport.h"
 #include "export/raster/BMPExport.h"
 #include "export/raster/CalsExport.h"
+#include "export/raster/JPEG2000Export.h"
 #include "export/raster/JPEGExport.h"
 #include "export/raster/PCXExport.h"
 #include "export/raster/PNGExport.h"
@@ -58,6 +59,7 @@ constexpr ExporterRow kExporters[] = {
     {9, &Make<CHPGLExport>, false},
     {10, &Make<CHPRTLExport>, false},
     {11, &Make<CJPEGExport>, false},
+    {12, &Make<CJPEG2000Export>, false},
     {13, &Make<CPCXExport>, false},
     {14, &Make<CPNGExport>, false},
     {15, &Make<CSvgExport>, false},

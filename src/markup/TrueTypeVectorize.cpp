@@ -19,7 +19,7 @@ namespace qx::markup {
 
 namespace {
 
-using Fixed = std::int64_t;  // 16.16
+using Fixed = std::int64_t; // 16.16
 
 struct FixedPoint
 {
@@ -45,8 +45,8 @@ FixedPoint Half(const FixedPoint& a, const FixedPoint& b)
 }
 
 // The depth travels with the call, so any number of texts can be vectorised at once.
-void FlattenQuadratic(const FixedPoint& a, const FixedPoint& b, const FixedPoint& c, int level,
-                      int depth, std::vector<POINT>& out)
+void FlattenQuadratic(const FixedPoint& a, const FixedPoint& b, const FixedPoint& c, int level, int depth,
+                      std::vector<POINT>& out)
 {
     if (level >= depth - 1) {
         out.push_back(Rounded(a));
@@ -84,9 +84,12 @@ enum class Tag { On, Conic, Cubic };
 Tag TagOf(char tag)
 {
     switch (FT_CURVE_TAG(tag)) {
-    case FT_CURVE_TAG_ON: return Tag::On;
-    case FT_CURVE_TAG_CUBIC: return Tag::Cubic;
-    default: return Tag::Conic;
+    case FT_CURVE_TAG_ON:
+        return Tag::On;
+    case FT_CURVE_TAG_CUBIC:
+        return Tag::Cubic;
+    default:
+        return Tag::Conic;
     }
 }
 
@@ -108,7 +111,7 @@ void DecodeContour(const GlyphOutlineSource& o, std::size_t first, std::size_t l
         }
     }
     FixedPoint start;
-    std::size_t next;  // first index walked after the start
+    std::size_t next; // first index walked after the start
     if (startIndex < n) {
         start = at(startIndex);
         next = startIndex + 1;
@@ -130,9 +133,9 @@ void DecodeContour(const GlyphOutlineSource& o, std::size_t first, std::size_t l
             for (std::size_t k = 0; k < controls.size(); ++k) {
                 const FixedPoint& b = controls[k];
                 // Between two control points lies an implied on-curve point, halved toward 0.
-                const FixedPoint c = k + 1 < controls.size()
-                                         ? FixedPoint{(b.x + controls[k + 1].x) / 2, (b.y + controls[k + 1].y) / 2}
-                                         : end;
+                const FixedPoint c = k + 1 < controls.size() ? FixedPoint{(b.x + controls[k + 1].x) / 2,
+                                                                          (b.y + controls[k + 1].y) / 2}
+                                                             : end;
                 FlattenQuadratic(a, b, c, 0, depth, g.points);
                 a = c;
             }
@@ -151,7 +154,7 @@ void DecodeContour(const GlyphOutlineSource& o, std::size_t first, std::size_t l
             prev = p;
         } else {
             if (!controls.empty() && t != controlKind)
-                controls.clear();  // a broken mix of curve kinds: drop the unfinished curve
+                controls.clear(); // a broken mix of curve kinds: drop the unfinished curve
             controlKind = t;
             controls.push_back(p);
             if (t == Tag::Cubic && controls.size() > 2)
@@ -219,20 +222,34 @@ struct FontEntry
 const char* LanguageOf(int charset)
 {
     switch (charset) {
-    case 128: return "ja";
-    case 129: return "ko";
-    case 134: return "zh-cn";
-    case 136: return "zh-tw";
-    case 161: return "el";
-    case 162: return "tr";
-    case 163: return "vi";
-    case 177: return "he";
-    case 178: return "ar";
-    case 186: return "lt";
-    case 204: return "ru";
-    case 222: return "th";
-    case 238: return "pl";
-    default: return nullptr;
+    case 128:
+        return "ja";
+    case 129:
+        return "ko";
+    case 134:
+        return "zh-cn";
+    case 136:
+        return "zh-tw";
+    case 161:
+        return "el";
+    case 162:
+        return "tr";
+    case 163:
+        return "vi";
+    case 177:
+        return "he";
+    case 178:
+        return "ar";
+    case 186:
+        return "lt";
+    case 204:
+        return "ru";
+    case 222:
+        return "th";
+    case 238:
+        return "pl";
+    default:
+        return nullptr;
     }
 }
 
@@ -284,6 +301,12 @@ class FontCache
     }
 
     std::mutex& Lock() { return m_lock; }
+
+    void FlushGlyphs()
+    {
+        for (auto& [key, entry] : m_fonts)
+            entry.glyphs.clear();
+    }
 
   private:
     FontCache()
@@ -374,8 +397,9 @@ class FontCache
             xs[i] = static_cast<Fixed>(o.points[i].x) * 1024;
             ys[i] = static_cast<Fixed>(o.points[i].y) * 1024;
         }
-        const GlyphOutlineSource source{xs, ys, std::span<const char>(o.tags, xs.size()),
-                                        std::span<const short>(o.contours, static_cast<std::size_t>(o.n_contours))};
+        const GlyphOutlineSource source{
+            xs, ys, std::span<const char>(o.tags, xs.size()),
+            std::span<const short>(o.contours, static_cast<std::size_t>(o.n_contours))};
         glyph.outline = DecodeGlyphOutline(source, CTrueTypeVectorize::kFlatteningDepth);
         glyph.hasOutline = !glyph.outline.counts.empty();
     }
@@ -407,15 +431,20 @@ std::u16string_view TextOf(const char16_t* text)
 
 using namespace qx::markup;
 
+void CTrueTypeVectorize::FlushGlyphCache()
+{
+    FontCache& cache = FontCache::Instance();
+    std::lock_guard<std::mutex> guard(cache.Lock());
+    cache.FlushGlyphs();
+}
+
 int CTrueTypeVectorize::SetFont(const LOGFONTW& font)
 {
     m_font = font;
     return 1;
 }
 
-void CTrueTypeVectorize::OnPolyPolygon(const DPOINT*, const int*, int)
-{
-}
+void CTrueTypeVectorize::OnPolyPolygon(const DPOINT*, const int*, int) {}
 
 void CTrueTypeVectorize::Vectorize(const char16_t* text, double height)
 {
@@ -474,13 +503,14 @@ void CTrueTypeVectorize::Run(const char16_t* text, double height, bool cell)
                 m_glyphPoints.resize(g.outline.points.size());
             } catch (const std::bad_alloc&) {
                 x += g.advance;
-                continue;  // the glyph is skipped; the text goes on
+                continue; // the glyph is skipped; the text goes on
             }
             for (std::size_t p = 0; p < m_glyphPoints.size(); ++p) {
                 m_glyphPoints[p] = {double(g.outline.points[p].x + x) * m_dScale,
-                               double(g.outline.points[p].y + y) * m_dScale};
+                                    double(g.outline.points[p].y + y) * m_dScale};
             }
-            OnPolyPolygon(m_glyphPoints.data(), g.outline.counts.data(), static_cast<int>(g.outline.counts.size()));
+            OnPolyPolygon(m_glyphPoints.data(), g.outline.counts.data(),
+                          static_cast<int>(g.outline.counts.size()));
         }
         x += g.advance;
     }
@@ -496,7 +526,8 @@ int CTrueTypeVectorize::MeasureTextCell(const char16_t* text, double height, dou
     return Measure(text, height, true, width, outHeight);
 }
 
-int CTrueTypeVectorize::Measure(const char16_t* text, double height, bool cell, double* width, double* outHeight)
+int CTrueTypeVectorize::Measure(const char16_t* text, double height, bool cell, double* width,
+                                double* outHeight)
 {
     const std::u16string_view s = TextOf(text);
     LOGFONTW lf = m_font;

@@ -62,6 +62,8 @@ class CTrueTypeVectorize
     // Width as above; height the sum of each line's highest glyph top, plus 0.9 (positive).
     int MeasureTextCell(const char16_t* text, double height, double* width, double* outHeight);
     void GetFontMetrics(double height, double* ascent, double* descent, double* cellHeight);
+    // Drops the decoded glyphs of every font (the fonts stay open); the next texts decode again.
+    static void FlushGlyphCache();
 
   protected:
     // The closed contours of one glyph, in plotter units relative to the text block.

@@ -46,6 +46,20 @@ struct READERENTRIES {
     std::function<HRESULT(ReaderContextPtr& context)> close;
 };
 
+// The row of a reader that reads a file as a whole, without option setters, and tells its page
+// count from the path.
+template <auto Probe, auto Open, auto Read, auto Info, auto Close>
+READERENTRIES WholeFileRow()
+{
+    READERENTRIES r;
+    r.probe = [](const QString& path, int) { return Probe(path); };
+    r.open = Open;
+    r.read = [](CReaderContext* c, const QString& path, int) { return Read(c, path); };
+    r.info = [](CReaderContext*, const QString& path, int& pages, int&, int&) { return Info(path, pages); };
+    r.close = Close;
+    return r;
+}
+
 // Adds or replaces the row of a type 1-20; an empty row removes the reader.
 void RegisterReader(int type, READERENTRIES entries);
 // The row of a type, or null when no reader is there. Rows are read and changed on one thread.

@@ -5,6 +5,7 @@
 #include "model/FileTypes.h"
 #include "model/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
+#include "readers/plugins/PluginReaders.h"
 
 #include <array>
 #include <type_traits>
@@ -113,13 +114,7 @@ READERENTRIES KitPagesRow()
 template <auto Probe, auto Open, auto Read, auto Info, auto Close>
 READERENTRIES MetafileRow()
 {
-    READERENTRIES r;
-    r.probe = [](const QString& path, int) { return Probe(path); };
-    r.open = Open;
-    r.read = [](CReaderContext* c, const QString& path, int) { return Read(c, path); };
-    r.info = [](CReaderContext*, const QString& path, int& pages, int&, int&) { return Info(path, pages); };
-    r.close = Close;
-    return r;
+    return WholeFileRow<Probe, Open, Read, Info, Close>();
 }
 
 std::array<READERENTRIES, kFileTypeCount>& Rows()
@@ -141,6 +136,9 @@ std::array<READERENTRIES, kFileTypeCount>& Rows()
         r[FT_TARGA - 1] = KitPagesRow<IsTargaLoadable, OpenTargaReader, ReadTargaFile, GetTargaInfo, CloseTargaReader>();
         r[FT_WMF - 1] = MetafileRow<IsWmfLoadable, OpenWmfReader, ReadWmfFile, GetWmfInfo, CloseWmfReader>();
         r[FT_EMF - 1] = MetafileRow<IsEmfLoadable, OpenEmfReader, ReadEmfFile, GetEmfInfo, CloseEmfReader>();
+        r[FT_JPEG2000 - 1] = Jpeg2000ReaderRow();
+        r[FT_DXF - 1] = DxfReaderRow();
+        r[FT_CGM - 1] = CgmReaderRow();
         return r;
     }();
     return rows;

@@ -12,6 +12,7 @@
 #include "markup/elements/AnnotateElementRevisionCloud.h"
 #include "platform/DeviceContext.h"
 #include "support/RecordingExport.h"
+#include "RecordedCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -31,24 +32,6 @@ std::vector<std::string> Exported(const CAnnotateElement& e, double rotation = 0
     CRecordingExport out;
     e.Export(&out, scale, 0, 0, rotation, kPage, kPage, FALSE, FALSE);
     return out.Calls();
-}
-
-// The points of a recorded "Polyline n: x,y ..." or "Polygon" line.
-std::vector<DPOINT> PointsOfCall(const std::string& call)
-{
-    std::vector<DPOINT> points;
-    std::istringstream in(call.substr(call.find(':') + 1));
-    std::string pair;
-    while (in >> pair) {
-        const auto comma = pair.find(',');
-        points.push_back({std::stod(pair.substr(0, comma)), std::stod(pair.substr(comma + 1))});
-    }
-    return points;
-}
-
-std::string Op(const std::string& call)
-{
-    return call.substr(0, call.find(' '));
 }
 
 QImage Page(QRgb fill)

@@ -1,5 +1,6 @@
 // Picture, symbol, note and sound elements, and how the data-carrying kinds survive undo,
 // the markup clipboard and duplication.
+#include "ElementBytes.h"
 #include "markup/Annotate.h"
 #include "markup/elements/AnnotateElementArrowText.h"
 #include "markup/elements/AnnotateElementNote.h"
@@ -34,30 +35,10 @@ QImage Filled(int w, int h, QRgb color)
     return image;
 }
 
-std::vector<BYTE> Packed(const CAnnotateElement& e)
-{
-    MarkupRecordPtr record;
-    EXPECT_EQ(e.Pack(&record), S_OK);
-    return record ? record->bytes : std::vector<BYTE>{};
-}
-
 std::vector<BYTE> ClassPart(const CAnnotateElement& e)
 {
     const std::vector<BYTE> bytes = Packed(e);
     return std::vector<BYTE>(bytes.begin() + MARKUPELEMENTRECORD::kCommonSize, bytes.end());
-}
-
-std::vector<BYTE> Saved(CAnnotateElement& e, int version)
-{
-    std::vector<BYTE> bytes;
-    CMarkupWriter w(bytes);
-    e.Save(w, version);
-    return bytes;
-}
-
-std::size_t CommonSize(int version)
-{
-    return version >= 10 ? CAnnotateElement::kCommonSizeV10 : CAnnotateElement::kCommonSizeV4;
 }
 
 QImage Drawn(CAnnotateElement& e, int size, BOOL mirrorX = FALSE, BOOL mirrorY = FALSE)
@@ -153,7 +134,7 @@ TEST(PictureElement, OldRawRecordsLoadAndDamagedOnesAreRefused)
     CMarkupReader b(broken);
     EXPECT_NE(old.Load(b, 10), S_OK);
     std::vector<BYTE> lying = v6;
-    CMarkupWriter(lying, CommonSize(6) + 36 + 4 + 4).WriteI32(5000);  // biWidth
+    CMarkupWriter(lying, CommonSize(6) + 36 + 4 + 4).WriteI32(5000); // biWidth
     CMarkupReader l(lying);
     EXPECT_NE(old.Load(l, 6), S_OK);
 }
@@ -180,7 +161,7 @@ TEST(PictureElement, KeepAspectAnchorsAtTheTopLeft)
 TEST(PictureElement, MirrorAndFlipTurnItHalfWay)
 {
     QImage quarters = Filled(2, 2, qRgb(255, 0, 0));
-    quarters.setPixel(1, 1, qRgb(0, 0, 255));  // bottom right
+    quarters.setPixel(1, 1, qRgb(0, 0, 255)); // bottom right
     const qx::PackedDib dib = Dib(quarters);
     CAnnotateElementPicture picture(0, 0, 99, 99, FALSE, dib.data(), dib.size());
     const QImage plain = Drawn(picture, 100);
@@ -201,7 +182,8 @@ TEST(PictureElement, InfoTextGivesCornersAndArea)
     CAnnotateElementPicture picture(1016, 2032, 2032, 4064, FALSE, dib.data(), dib.size());
     QString text;
     picture.GetInfoText(&text, TRUE, 0, nullptr);
-    EXPECT_TRUE(text.contains("\nX1: 25.4000\nY1: 50.8000\nX2: 50.8000\nY2: 101.6000\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nX1: 25.4000\nY1: 50.8000\nX2: 50.8000\nY2: 101.6000\n"))
+        << text.toStdString();
     EXPECT_TRUE(text.endsWith(" : 1290.3200 mm")) << text.toStdString();
 
     CAnnotateElementSymbol symbol(0, 0, 10, 10, FALSE, dib.data(), dib.size());
@@ -214,7 +196,7 @@ TEST(SymbolElement, ShowsTransparentPixelsAndKeepsItsSourceInFiles)
 {
     qx::PackedDib dib = qx::PackedDib::Create(2, 1, 32);
     BYTE* bits = qx::GetDibBits(dib.data());
-    const BYTE pixels[8] = {0, 0, 0, 0, 0, 0, 255, 255};  // transparent, opaque red
+    const BYTE pixels[8] = {0, 0, 0, 0, 0, 0, 255, 255}; // transparent, opaque red
     std::copy(pixels, pixels + 8, bits);
     CAnnotateElementSymbol symbol(0, 0, 99, 99, FALSE, dib.data(), dib.size());
     symbol.SetSource(u"Valves", u"Gate", 300);
@@ -249,9 +231,11 @@ TEST(NoteAndSound, RecordsCarryTheirPayloadAndExportNothing)
     EXPECT_EQ(top, 900);
     EXPECT_EQ(Packed(note).size(), 1423u);
     const std::vector<BYTE> v10 = Saved(note, 10);
-    EXPECT_EQ(std::vector<BYTE>(v10.begin() + CommonSize(10) + 16, v10.end()), (std::vector<BYTE>{1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<BYTE>(v10.begin() + CommonSize(10) + 16, v10.end()),
+              (std::vector<BYTE>{1, 0, 0, 0, 0, 0}));
     const std::vector<BYTE> v9 = Saved(note, 9);
-    EXPECT_EQ(std::vector<BYTE>(v9.begin() + CommonSize(9) + 16, v9.end()), (std::vector<BYTE>{1, 0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<BYTE>(v9.begin() + CommonSize(9) + 16, v9.end()),
+              (std::vector<BYTE>{1, 0, 0, 0, 0}));
 
     CAnnotateElementNote text(0, 0, 500, 400, u"Prüfen");
     for (int version : {10, 9}) {
@@ -323,14 +307,15 @@ TEST(DataElements, ComeBackFromUndoPasteAndDuplicationWhole)
     CMarkupWriter(record.bytes, MARKUPELEMENTRECORD::kFlagsOffset)
         .WriteU32(qx::markup::kFlagLinkShell | qx::markup::kFlagDescription);
     CMarkupWriter(record.bytes, MARKUPELEMENTRECORD::kFlagsOffset + 4).WriteI32(2);
-    CMarkupWriter(record.bytes, MARKUPELEMENTRECORD::kHyperlinkOffset).WriteFixedW(u"https://example.org", 256);
+    CMarkupWriter(record.bytes, MARKUPELEMENTRECORD::kHyperlinkOffset)
+        .WriteFixedW(u"https://example.org", 256);
     CMarkupWriter(record.bytes, MARKUPELEMENTRECORD::kDescriptionOffset).WriteFixedW(u"Ventil", 256);
     std::unique_ptr<CAnnotateElement> arrowText;
     ASSERT_EQ(CAnnotate::CreateElementFromRecord(&record, &arrowText), S_OK);
 
     std::vector<CAnnotateElement*> elements{
-        addAndCopy(std::make_unique<CAnnotateElementStamp>(45, 0, 0, 2000, 500, RGB(255, 0, 0), RGB(255, 255, 0),
-                                                           &font, u"OK")),
+        addAndCopy(std::make_unique<CAnnotateElementStamp>(45, 0, 0, 2000, 500, RGB(255, 0, 0),
+                                                           RGB(255, 255, 0), &font, u"OK")),
         addAndCopy(std::make_unique<CAnnotateElementPicture>(0, 0, 400, 200, FALSE, dib.data(), dib.size())),
         addAndCopy(std::make_unique<CAnnotateElementText>(10, 10, -300, 45, &font, u"Note\r\nwell")),
         addAndCopy(std::make_unique<CAnnotateElementNote>(5, 5, 0, 0, u"read me")),

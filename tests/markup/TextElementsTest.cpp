@@ -1,5 +1,7 @@
 // The text-bearing kinds: text, arrowed text and rubber stamp; their layout, drawing, export,
 // file records and packed records.
+#include "ElementBytes.h"
+#include "RecordedCalls.h"
 #include "markup/MarkupDefaults.h"
 #include "markup/elements/AnnotateElementArrowText.h"
 #include "markup/elements/AnnotateElementStamp.h"
@@ -31,25 +33,7 @@ LOGFONTW Font(int height = -400, int charset = 0)
 
 std::vector<std::string> Ops(const CRecordingExport& out)
 {
-    std::vector<std::string> ops;
-    for (const std::string& call : out.Calls())
-        ops.push_back(call.substr(0, call.find(' ')));
-    return ops;
-}
-
-std::vector<BYTE> Packed(const CAnnotateElement& e)
-{
-    MarkupRecordPtr record;
-    EXPECT_EQ(e.Pack(&record), S_OK);
-    return record ? record->bytes : std::vector<BYTE>{};
-}
-
-std::vector<BYTE> Saved(CAnnotateElement& e, int version)
-{
-    std::vector<BYTE> bytes;
-    CMarkupWriter w(bytes);
-    e.Save(w, version);
-    return bytes;
+    return ::Ops(out.Calls());
 }
 
 template <class T> std::unique_ptr<T> Loaded(const std::vector<BYTE>& bytes, int version, T* blank)
@@ -59,11 +43,6 @@ template <class T> std::unique_ptr<T> Loaded(const std::vector<BYTE>& bytes, int
     EXPECT_EQ(e->Load(r, version), S_OK);
     EXPECT_EQ(r.Left(), 0u);
     return e;
-}
-
-std::size_t CommonSize(int version)
-{
-    return version >= 10 ? CAnnotateElement::kCommonSizeV10 : CAnnotateElement::kCommonSizeV4;
 }
 
 MARKUPDRAWCONTEXT Context(qx::CDeviceContext& dc)
@@ -194,7 +173,7 @@ TEST(TextElement, FileRecordsInBothLayouts)
     CAnnotateElementText shalom(0, 0, -400, 0, &hebrew, u"שלום");
     const std::vector<BYTE> v9 = Saved(shalom, 9);
     ASSERT_EQ(v9.size(), CommonSize(9) + 32 + 60 + 4 + 5);
-    EXPECT_EQ(v9[CommonSize(9) + 32 + 60 + 4], 0xF9);  // shin in CP1255
+    EXPECT_EQ(v9[CommonSize(9) + 32 + 60 + 4], 0xF9); // shin in CP1255
     auto old = Loaded(v9, 9, new CAnnotateElementText(0, 0, 0, 0, nullptr, nullptr));
     EXPECT_EQ(old->Text(), u"שלום");
     EXPECT_EQ(old->GetFont().FaceName(), "Arial");
@@ -226,6 +205,7 @@ TEST(TextElement, PackedRecordLayoutAndRebuild)
     record.bytes = bytes;
     CAnnotateElementText back(&record);
     EXPECT_EQ(Packed(back), bytes);
+    EXPECT_EQ(back.GetMeasuredWidth(), text.GetMeasuredWidth());
     CAnnotateElementText copy(&text);
     EXPECT_EQ(Packed(copy), bytes);
 }
@@ -249,7 +229,8 @@ TEST(RubberStamp, FrameAndTextFitting)
               (std::vector<std::string>{"SetColor", "Polygon", "SetColor", "Polyline"}));
     EXPECT_EQ(out.Calls()[0], "SetColor 255 255 255");
     EXPECT_EQ(out.Calls()[2], "SetColor 255 0 0");
-    EXPECT_TRUE(std::all_of(ops.begin() + 4, ops.end(), [](const std::string& op) { return op == "PolyPolygon"; }));
+    EXPECT_TRUE(
+        std::all_of(ops.begin() + 4, ops.end(), [](const std::string& op) { return op == "PolyPolygon"; }));
     // The corner radius is a fifth of the height: the top edge starts 100 in.
     EXPECT_NE(out.Calls()[1].find("100.00,500.00"), std::string::npos);
 }
@@ -263,7 +244,7 @@ TEST(RubberStamp, RecordsKeepTheirBytesThroughDrawAndExport)
     EXPECT_EQ(Packed(empty).size(), 1547u);
 
     for (int i = 0; i < 2; ++i)
-        stamp.RotateStep();  // 120
+        stamp.RotateStep(); // 120
     while (stamp.GetRotation() != 90)
         stamp.RotateStep();
     const std::vector<BYTE> before = Packed(stamp);
@@ -373,13 +354,15 @@ TEST(ArrowedText, RecordsAndDefaults)
     CAnnotateElementArrowText a(1500, 2000, -300, 0, &font, u"שלום", 2, points, 1, 150);
     const std::vector<BYTE> packed = Packed(a);
 
-    auto v10 = Loaded(Saved(a, 10), 10, new CAnnotateElementArrowText(0, 0, 0, 0, nullptr, nullptr, 0, nullptr, 0, 0));
+    auto v10 = Loaded(Saved(a, 10), 10,
+                      new CAnnotateElementArrowText(0, 0, 0, 0, nullptr, nullptr, 0, nullptr, 0, 0));
     EXPECT_EQ(v10->GetHeadLength(), 150);
     EXPECT_EQ(Packed(*v10), packed);
 
     const double saved = theMarkupDefaults.ArrowSizeD;
     theMarkupDefaults.ArrowSizeD = 321;
-    auto v9 = Loaded(Saved(a, 9), 9, new CAnnotateElementArrowText(0, 0, 0, 0, nullptr, nullptr, 0, nullptr, 0, 0));
+    auto v9 =
+        Loaded(Saved(a, 9), 9, new CAnnotateElementArrowText(0, 0, 0, 0, nullptr, nullptr, 0, nullptr, 0, 0));
     EXPECT_EQ(v9->GetHeadLength(), 321);
     EXPECT_EQ(v9->Text(), u"שלום");
     EXPECT_EQ(Packed(*v9), packed);

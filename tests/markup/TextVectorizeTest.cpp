@@ -66,7 +66,7 @@ TEST(TextVectorize, LinesStackFromTheLastBaselineAndStartAtZero)
     // Capitals sit on their baseline: 1000 for the first line, 0 for the last.
     EXPECT_NEAR(v.glyphs[0].minY(), 1000, 2);
     EXPECT_NEAR(v.glyphs[1].minY(), 1000, 2);
-    EXPECT_NEAR(v.glyphs[2].minY(), 0, 15);  // the round C dips below its baseline
+    EXPECT_NEAR(v.glyphs[2].minY(), 0, 15); // the round C dips below its baseline
 
     // A line feed alone keeps x: "C" starts where "AB" ended.
     Collector lf;

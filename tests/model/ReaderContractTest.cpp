@@ -8,6 +8,8 @@
 #include "model/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
 #include "platform/MetafileRecorder.h"
+#include "platform/PluginLibrary.h"
+#include "readers/plugins/PluginInterface.h"
 #include "support/DisplayListDump.h"
 #include "support/RasterKitFiles.h"
 #include "support/ReaderFiles.h"
@@ -99,6 +101,22 @@ QByteArray WmfFile(int right, int bottom)
     return out + Bytes(rec.Finish());
 }
 
+// A 64 by 48 colour codestream; the huge one declares 100,000 by 100,000 pixels in its SIZ
+// marker segment (image and tile sizes).
+QByteArray Jpeg2000File()
+{
+    QFile file(QStringLiteral(QX_TEST_DATA_DIR "/jpeg2000/colour.j2k"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray Jpeg2000Huge()
+{
+    QByteArray j2k = Jpeg2000File();
+    for (const int offset : {8, 12, 24, 28})
+        j2k.replace(offset, 4, QByteArray("\x00\x01\x86\xA0", 4));
+    return j2k;
+}
+
 // The formats read through the raster kit.
 void AddKitFormats(std::map<int, ReaderFiles>& f)
 {
@@ -167,6 +185,8 @@ const std::map<int, ReaderFiles>& Files()
         const QByteArray emf = EmfFile(95), wmf = WmfFile(100, 100);
         f[FT_EMF] = {emf, emf.left(emf.size() - 20), EmfFile(2000000000)};
         f[FT_WMF] = {wmf, wmf.left(wmf.size() - 6), WmfFile(1, 30000)};
+        const QByteArray j2k = Jpeg2000File();
+        f[FT_JPEG2000] = {j2k, j2k.left(j2k.size() - 40), Jpeg2000Huge()};
         AddKitFormats(f);
         return f;
     }();
@@ -309,6 +329,12 @@ TEST_F(ReaderContract, EveryReaderRowKeepsIt)
             continue;
         SCOPED_TRACE(type);
         const auto files = Files().find(type);
+        // A reader plug-in that is not part of the build reads nothing; its row joins the table
+        // with the plug-in.
+        if (files == Files().end() && (type == FT_CGM || type == FT_DXF) &&
+            !qx::PluginLibrary().Load(QString::fromLatin1(type == FT_CGM ? qx::plugins::kCgmPluginName
+                                                                           : qx::plugins::kDxfPluginName)))
+            continue;
         ASSERT_NE(files, Files().end()) << "a reader row without contract files";
         EXPECT_EQ(ContractBreaches(type, files->second), std::vector<std::string>());
     }

@@ -62,9 +62,9 @@ bool CAnnotateElementArrowText::RecordFits(const MARKUPELEMENTRECORD& record)
     return RecordTextFits(record, kPointsOffset + 16 * static_cast<std::size_t>(count));
 }
 
-void CAnnotateElementArrowText::Init(double x, double y, double textHeight, double rotation, const LOGFONTW* font,
-                                     const char16_t* text, int count, const DPOINT* points, int headStyle,
-                                     double headLength)
+void CAnnotateElementArrowText::Init(double x, double y, double textHeight, double rotation,
+                                     const LOGFONTW* font, const char16_t* text, int count,
+                                     const DPOINT* points, int headStyle, double headLength)
 {
     SetKind(kArrowText);
     m_text.clear();
@@ -241,11 +241,7 @@ HRESULT CAnnotateElementArrowText::Save(CMarkupWriter& file, int version)
     if (version >= 10)
         file.WriteDouble(m_dArrowSize);
     file.WriteI32(m_nArrowStyle);
-    file.WriteI32(static_cast<std::int32_t>(m_points.size()));
-    for (const DPOINT& p : m_points) {
-        file.WriteDouble(p.x);
-        file.WriteDouble(p.y);
-    }
+    WritePointList(file, m_points);
     return S_OK;
 }
 
@@ -263,16 +259,8 @@ HRESULT CAnnotateElementArrowText::Load(CMarkupReader& file, int version)
     // Older files kept no head length: such labels take today's default.
     m_dArrowSize = version >= 10 ? file.ReadDouble() : theMarkupDefaults.ArrowSizeD;
     m_nArrowStyle = file.ReadI32();
-    const std::int32_t count = file.ReadI32();
-    if (file.Failed() || count < 0 || static_cast<std::size_t>(count) > file.Left() / 16) {
-        file.Fail();
+    if (!ReadPointList(file, &m_points))
         return E_FAIL;
-    }
-    m_points.resize(static_cast<std::size_t>(count));
-    for (DPOINT& p : m_points) {
-        p.x = file.ReadDouble();
-        p.y = file.ReadDouble();
-    }
     // Before version 7 the tip was stored relative to the origin too.
     if (version < 7 && !m_points.empty()) {
         m_points[0].x += m_dX;
@@ -288,18 +276,15 @@ HRESULT CAnnotateElementArrowText::Pack(MarkupRecordPtr* record) const
     if (!record)
         return E_POINTER;
     const std::size_t textOffset = kPointsOffset + 16 * m_points.size();
-    MarkupRecordPtr packed = NewRecord(textOffset + 2 * (m_text.size() + 1) - MARKUPELEMENTRECORD::kCommonSize);
+    MarkupRecordPtr packed =
+        NewRecord(textOffset + 2 * (m_text.size() + 1) - MARKUPELEMENTRECORD::kCommonSize);
     if (!packed)
         return E_OUTOFMEMORY;
     CAnnotateElement::Pack(&packed);
     PackText(packed, textOffset);
     CMarkupWriter w(packed->bytes, kStyleOffset);
     w.WriteI32(m_nArrowStyle);
-    w.WriteI32(static_cast<std::int32_t>(m_points.size()));
-    for (const DPOINT& p : m_points) {
-        w.WriteDouble(p.x);
-        w.WriteDouble(p.y);
-    }
+    WritePointList(w, m_points);
     *record = std::move(packed);
     return S_OK;
 }

@@ -8,9 +8,9 @@
 class CAnnotateElementArrowText : public CAnnotateElementText
 {
   public:
-    static constexpr std::size_t kStyleOffset = kTextOffset;          // 1529
-    static constexpr std::size_t kCountOffset = kStyleOffset + 4;     // 1533
-    static constexpr std::size_t kPointsOffset = kCountOffset + 4;    // 1537
+    static constexpr std::size_t kStyleOffset = kTextOffset;       // 1529
+    static constexpr std::size_t kCountOffset = kStyleOffset + 4;  // 1533
+    static constexpr std::size_t kPointsOffset = kCountOffset + 4; // 1537
 
     // Two points (tip, label end of the leader) build the leader; other counts give none.
     CAnnotateElementArrowText(double x, double y, double textHeight, double rotation, const LOGFONTW* font,
@@ -22,8 +22,8 @@ class CAnnotateElementArrowText : public CAnnotateElementText
     explicit CAnnotateElementArrowText(const CAnnotateElementArrowText* source);
     static bool RecordFits(const MARKUPELEMENTRECORD& record);
 
-    void Init(double x, double y, double textHeight, double rotation, const LOGFONTW* font, const char16_t* text,
-              int count, const DPOINT* points, int headStyle, double headLength);
+    void Init(double x, double y, double textHeight, double rotation, const LOGFONTW* font,
+              const char16_t* text, int count, const DPOINT* points, int headStyle, double headLength);
     // Replaces the font; the text height follows the ratio of the new height to the old.
     HRESULT SetFont(const LOGFONTW* font) override;
     void UpdateBoundary() override;

@@ -102,7 +102,8 @@ qx::PackedDib IconDib(const QImage& image)
 
 // ---- note ----------------------------------------------------------------------------------
 
-CAnnotateElementNote::CAnnotateElementNote(double x, double y, double width, double height, const char16_t* text)
+CAnnotateElementNote::CAnnotateElementNote(double x, double y, double width, double height,
+                                           const char16_t* text)
     : CAnnotateElementIcon(kNote)
 {
     Place(x, y, width == 0.0 ? kDefaultSize : width, height == 0.0 ? kDefaultSize : height);
@@ -171,7 +172,8 @@ HRESULT CAnnotateElementNote::Pack(MarkupRecordPtr* record) const
 {
     if (!record)
         return E_POINTER;
-    MarkupRecordPtr packed = NewRecord(kDataOffset + 2 * (m_text.size() + 1) - MARKUPELEMENTRECORD::kCommonSize);
+    MarkupRecordPtr packed =
+        NewRecord(kDataOffset + 2 * (m_text.size() + 1) - MARKUPELEMENTRECORD::kCommonSize);
     if (!packed)
         return E_OUTOFMEMORY;
     CAnnotateElement::Pack(&packed);
@@ -229,7 +231,8 @@ CAnnotateElementSound::CAnnotateElementSound(const MARKUPELEMENTRECORD* record) 
     m_data.assign(data.begin(), data.end());
 }
 
-CAnnotateElementSound::CAnnotateElementSound(const CAnnotateElementSound* source) : CAnnotateElementIcon(kSound)
+CAnnotateElementSound::CAnnotateElementSound(const CAnnotateElementSound* source)
+    : CAnnotateElementIcon(kSound)
 {
     if (!source)
         return;
@@ -251,7 +254,8 @@ BOOL CAnnotateElementSound::Play() const
 {
     if (m_data.empty())
         return FALSE;
-    const QByteArray wave(reinterpret_cast<const char*>(m_data.data()), static_cast<qsizetype>(m_data.size()));
+    const QByteArray wave(reinterpret_cast<const char*>(m_data.data()),
+                          static_cast<qsizetype>(m_data.size()));
     return qx::util::PlaySoundFromMemory(wave, qx::util::SND_ASYNC);
 }
 

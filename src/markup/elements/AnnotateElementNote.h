@@ -14,10 +14,10 @@
 class CAnnotateElementIcon : public CAnnotateElement
 {
   public:
-    static constexpr double kDefaultSize = 800.0;  // 20 mm
-    static constexpr std::size_t kWidthOffset = MARKUPELEMENTRECORD::kCommonSize;  // 1405
-    static constexpr std::size_t kHeightOffset = kWidthOffset + 8;                 // 1413
-    static constexpr std::size_t kDataOffset = kHeightOffset + 8;                  // 1421
+    static constexpr double kDefaultSize = 800.0;                                 // 20 mm
+    static constexpr std::size_t kWidthOffset = MARKUPELEMENTRECORD::kCommonSize; // 1405
+    static constexpr std::size_t kHeightOffset = kWidthOffset + 8;                // 1413
+    static constexpr std::size_t kDataOffset = kHeightOffset + 8;                 // 1421
 
     double GetIconWidth() const { return m_dWidth; }
     double GetIconHeight() const { return m_dHeight; }
@@ -26,8 +26,9 @@ class CAnnotateElementIcon : public CAnnotateElement
     int GetBitmapHeight() const { return m_icon.RowCount(); }
 
     void SetBoundary(double x1, double y1, double x2, double y2) override;
-    int DrawImage(qx::CDeviceContext* dc, double zoom, int xOffset, int yOffset, double rotation, int pageWidth,
-                  int pageHeight, const RECT* clip, BOOL mirrorX, BOOL mirrorY, COLORREF background) override;
+    int DrawImage(qx::CDeviceContext* dc, double zoom, int xOffset, int yOffset, double rotation,
+                  int pageWidth, int pageHeight, const RECT* clip, BOOL mirrorX, BOOL mirrorY,
+                  COLORREF background) override;
     // Nothing goes to an output device.
     int Export(CExport* exporter, double scale, double xOffset, double yOffset, double rotation,
                int pageWidth, int pageHeight, BOOL mirrorX, BOOL mirrorY) const override;
@@ -44,7 +45,7 @@ class CAnnotateElementIcon : public CAnnotateElement
 
     double m_dWidth = kDefaultSize;
     double m_dHeight = kDefaultSize;
-    qx::PackedDib m_icon;  // made by the first drawing
+    qx::PackedDib m_icon; // made by the first drawing
 };
 
 class CAnnotateElementNote : public CAnnotateElementIcon
@@ -77,7 +78,7 @@ class CAnnotateElementSound : public CAnnotateElementIcon
 {
   public:
     static constexpr int kIconSize = 32;
-    static constexpr std::size_t kSoundOffset = kDataOffset + 4;  // 1425
+    static constexpr std::size_t kSoundOffset = kDataOffset + 4; // 1425
 
     // The whole wave file, kept verbatim; an icon of 800 x 800 at (x, y).
     CAnnotateElementSound(double x, double y, const BYTE* data, std::size_t size);

@@ -237,7 +237,7 @@ void CAnnotateElementPicture::SaveImage(CMarkupWriter& file) const
             compressed = compress(packed.data(), &packedSize, m_dib.data(), static_cast<uLong>(n)) == Z_OK &&
                          packedSize < n;
         } catch (const std::bad_alloc&) {
-            compressed = false;  // written raw: the file stays readable
+            compressed = false; // written raw: the file stays readable
         }
     }
     if (compressed) {
@@ -263,12 +263,14 @@ HRESULT CAnnotateElementPicture::LoadImage(CMarkupReader& file, int version)
     } else {
         size = stored = file.ReadI32();
     }
-    if (file.Failed() || stored < 0 || size < 0 || (stored < size ? stored : size) > static_cast<std::int64_t>(file.Left())) {
+    if (file.Failed() || stored < 0 || size < 0 ||
+        (stored < size ? stored : size) > static_cast<std::int64_t>(file.Left())) {
         file.Fail();
         return E_FAIL;
     }
     if (stored < size) {
-        if (static_cast<std::uint64_t>(size) > static_cast<std::uint64_t>(stored) * kMaxInflateRatio + kInflateSlack) {
+        if (static_cast<std::uint64_t>(size) >
+            static_cast<std::uint64_t>(stored) * kMaxInflateRatio + kInflateSlack) {
             file.Skip(static_cast<std::size_t>(stored));
             return E_FAIL;
         }
@@ -289,7 +291,7 @@ HRESULT CAnnotateElementPicture::LoadImage(CMarkupReader& file, int version)
             m_dib = qx::PackedDib::FromBytes(data.data(), data.size());
     }
     if (size > 0 && !m_dib)
-        return E_FAIL;  // a header that does not fit its block
+        return E_FAIL; // a header that does not fit its block
     m_nPicWidth = m_dib ? m_dib.Width() : 0;
     m_nPicHeight = m_dib ? m_dib.RowCount() : 0;
     return S_OK;

@@ -12,10 +12,10 @@
 class CAnnotateElementPicture : public CAnnotateElement
 {
   public:
-    static constexpr std::size_t kAspectOffset = MARKUPELEMENTRECORD::kCommonSize;  // 1405
-    static constexpr std::size_t kSizeOffset = kAspectOffset + 4;                   // 1409
-    static constexpr std::size_t kCornersOffset = kSizeOffset + 4;                  // 1413
-    static constexpr std::size_t kImageOffset = kCornersOffset + 32;                // 1445
+    static constexpr std::size_t kAspectOffset = MARKUPELEMENTRECORD::kCommonSize; // 1405
+    static constexpr std::size_t kSizeOffset = kAspectOffset + 4;                  // 1409
+    static constexpr std::size_t kCornersOffset = kSizeOffset + 4;                 // 1413
+    static constexpr std::size_t kImageOffset = kCornersOffset + 32;               // 1445
 
     // Without an image the element stays empty, for the markup file readers.
     CAnnotateElementPicture(double x1, double y1, double x2, double y2, BOOL keepAspect, const BYTE* dib,
@@ -36,8 +36,9 @@ class CAnnotateElementPicture : public CAnnotateElement
     int GetPictureHeight() const { return m_nPicHeight; }
 
     void SetBoundary(double x1, double y1, double x2, double y2) override;
-    int DrawImage(qx::CDeviceContext* dc, double zoom, int xOffset, int yOffset, double rotation, int pageWidth,
-                  int pageHeight, const RECT* clip, BOOL mirrorX, BOOL mirrorY, COLORREF background) override;
+    int DrawImage(qx::CDeviceContext* dc, double zoom, int xOffset, int yOffset, double rotation,
+                  int pageWidth, int pageHeight, const RECT* clip, BOOL mirrorX, BOOL mirrorY,
+                  COLORREF background) override;
     int Export(CExport* exporter, double scale, double xOffset, double yOffset, double rotation,
                int pageWidth, int pageHeight, BOOL mirrorX, BOOL mirrorY) const override;
     HRESULT Save(qx::markup::CMarkupWriter& file, int version) override;

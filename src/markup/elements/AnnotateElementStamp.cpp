@@ -1,6 +1,7 @@
 #include "markup/elements/AnnotateElementStamp.h"
 
 #include "markup/elements/ElementText.h"
+#include "model/RecordFormat.h"
 #include "platform/CodePage.h"
 #include "platform/DeviceContext.h"
 #include "util/Geometry.h"
@@ -43,8 +44,6 @@ CAnnotateElementStamp::CAnnotateElementStamp(double rotation, double x1, double 
     m_crTextColor = textColor;
     m_crBackColor = backColor;
     m_dRotation = rotation;
-    if (m_dRotation != 0.0)
-        UpdateBoundary();
 }
 
 CAnnotateElementStamp::CAnnotateElementStamp(const MARKUPELEMENTRECORD* record) : CAnnotateElementStamp()
@@ -153,7 +152,7 @@ int CAnnotateElementStamp::RotateStep()
 std::vector<DPOINT> CAnnotateElementStamp::GetFramePoints(double l, double t, double r, double b, double rx,
                                                           double ry)
 {
-    constexpr double kStep = 0.08726646259971647;  // 5 degrees
+    constexpr double kStep = 0.08726646259971647; // 5 degrees
     std::vector<DPOINT> p;
     p.reserve(kFramePointCount);
     auto corner = [&](double cx, double cy, double from, double above) {
@@ -207,12 +206,12 @@ CAnnotateElementStamp::Layout CAnnotateElementStamp::MakeLayout(bool drawing) co
     LOGFONTW font = m_lf;
     CTrueTypeVectorize measure;
     double t = 0.8 * (quarter ? right - left : top - bottom);
-    font.lfHeight = static_cast<std::int32_t>(t);
+    font.lfHeight = qx::model::ClampToInt(t);
     measure.SetFont(font);
     measure.MeasureTextCell(m_text.c_str(), t, &l.textWidth, &l.textBoxHeight);
     if (l.textWidth > right - left) {
         t = FitHeight(t, right - left, l.textWidth);
-        font.lfHeight = static_cast<std::int32_t>(t);
+        font.lfHeight = qx::model::ClampToInt(t);
         measure.SetFont(font);
         measure.MeasureTextCell(m_text.c_str(), t, &l.textWidth, &l.textBoxHeight);
     }
@@ -247,20 +246,9 @@ int CAnnotateElementStamp::Draw(MARKUPDRAWCONTEXT* c)
     const int n = static_cast<int>(frame.size());
     const int alpha = m_bTransparent ? 200 : 255;
     auto color = [alpha](COLORREF cr) { return QColor(GetRValue(cr), GetGValue(cr), GetBValue(cr), alpha); };
-    std::vector<POINT> device;
-    auto glyph = [&](const DPOINT* points, const int* counts, int contours) {
-        int total = 0;
-        for (int k = 0; k < contours; ++k)
-            total += counts[k];
-        device.resize(static_cast<std::size_t>(total));
-        for (int i = 0; i < total; ++i) {
-            const DPOINT p = PlaceGlyphPoint(l, points[i].x, points[i].y);
-            device[static_cast<std::size_t>(i)] = DeviceIntPoint(ModelToDevice(*c, p.x, p.y));
-        }
-        DrawGlyphContours(*c, device, counts, contours, color(m_crTextColor));
-    };
+    auto place = [&](double px, double py) { return PlaceGlyphPoint(l, px, py); };
     LOGFONTW font = m_lf;
-    font.lfHeight = static_cast<std::int32_t>(l.textHeight);
+    font.lfHeight = qx::model::ClampToInt(l.textHeight);
     if (c->graphics) {
         QPainter& painter = c->graphics->Painter();
         painter.save();
@@ -276,7 +264,7 @@ int CAnnotateElementStamp::Draw(MARKUPDRAWCONTEXT* c)
         painter.setBrush(Qt::NoBrush);
         painter.drawPolygon(q.data(), n);
         painter.restore();
-        VectorizeText(font, m_text, l.textHeight, true, glyph);
+        DrawTextGlyphs(*c, font, m_text, l.textHeight, true, place, color(m_crTextColor));
         return 1;
     }
     if (!c->dc)
@@ -287,7 +275,7 @@ int CAnnotateElementStamp::Draw(MARKUPDRAWCONTEXT* c)
     c->dc->SelectPen(qx::DcPen::Create(qx::PS_SOLID, 1, m_crTextColor));
     c->dc->SelectBrush(qx::DcBrush::Solid(m_crTextColor));
     const int oldMode = c->dc->SetPolyFillMode(qx::WINDING);
-    VectorizeText(font, m_text, l.textHeight, true, glyph);
+    DrawTextGlyphs(*c, font, m_text, l.textHeight, true, place, color(m_crTextColor));
     c->dc->SetPolyFillMode(oldMode);
     c->dc->SelectBrush(oldBrush);
     c->dc->SelectPen(oldPen);
@@ -314,19 +302,9 @@ int CAnnotateElementStamp::Export(CExport* exporter, double scale, double xOffse
     SetExportColor(exporter, m_crTextColor);
     exporter->Polyline(frame.data(), n);
     LOGFONTW font = m_lf;
-    font.lfHeight = static_cast<std::int32_t>(l.textHeight);
-    std::vector<DPOINT> mapped;
-    VectorizeText(font, m_text, l.textHeight, true, [&](const DPOINT* points, const int* counts, int contours) {
-        int total = 0;
-        for (int k = 0; k < contours; ++k)
-            total += counts[k];
-        mapped.resize(static_cast<std::size_t>(total));
-        for (int i = 0; i < total; ++i) {
-            const DPOINT p = PlaceGlyphPoint(l, points[i].x, points[i].y);
-            mapped[static_cast<std::size_t>(i)] = m(p.x, p.y);
-        }
-        exporter->PolyPolygon(mapped.data(), counts, contours);
-    });
+    font.lfHeight = qx::model::ClampToInt(l.textHeight);
+    ExportTextGlyphs(exporter, m, font, m_text, l.textHeight, true,
+                     [&](double px, double py) { return PlaceGlyphPoint(l, px, py); });
     return 1;
 }
 
@@ -337,13 +315,7 @@ HRESULT CAnnotateElementStamp::Save(CMarkupWriter& file, int version)
         file.WriteDouble(d);
     file.WriteU32(m_crTextColor);
     file.WriteU32(m_crBackColor);
-    if (version >= 10) {
-        WriteFontW(file, m_lf);
-        WriteCountedW(file, m_text);
-    } else {
-        WriteFontA(file, m_lf);
-        WriteCountedBytes(file, qx::UnicodeToAnsi(ToQString(m_text)));
-    }
+    WriteFontAndText(file, m_lf, m_text, version, false);
     return S_OK;
 }
 
@@ -358,17 +330,8 @@ HRESULT CAnnotateElementStamp::Load(CMarkupReader& file, int version)
     m_dRotation = file.ReadDouble();
     m_crTextColor = file.ReadU32();
     m_crBackColor = file.ReadU32();
-    if (version >= 10) {
-        ReadFontW(file, &m_lf);
-        if (!ReadCountedW(file, &m_text))
-            return E_FAIL;
-    } else {
-        ReadFontA(file, &m_lf);
-        QByteArray narrow;
-        if (!ReadCountedBytes(file, &narrow))
-            return E_FAIL;
-        m_text = FromQString(qx::AnsiToUnicode(narrow));
-    }
+    if (!ReadFontAndText(file, &m_lf, &m_text, version, false))
+        return E_FAIL;
     return file.Failed() ? E_FAIL : S_OK;
 }
 
@@ -383,7 +346,8 @@ HRESULT CAnnotateElementStamp::Pack(MarkupRecordPtr* record) const
 {
     if (!record)
         return E_POINTER;
-    MarkupRecordPtr packed = NewRecord(kTextOffset + 2 * (m_text.size() + 1) - MARKUPELEMENTRECORD::kCommonSize);
+    MarkupRecordPtr packed =
+        NewRecord(kTextOffset + 2 * (m_text.size() + 1) - MARKUPELEMENTRECORD::kCommonSize);
     if (!packed)
         return E_OUTOFMEMORY;
     CAnnotateElement::Pack(&packed);

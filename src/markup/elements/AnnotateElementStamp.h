@@ -13,10 +13,10 @@
 class CAnnotateElementStamp : public CAnnotateElement, public CTrueTypeVectorize
 {
   public:
-    static constexpr std::size_t kCornersOffset = MARKUPELEMENTRECORD::kCommonSize;  // 1405
-    static constexpr std::size_t kColorsOffset = kCornersOffset + 40;                // 1445
-    static constexpr std::size_t kFontOffset = kColorsOffset + 8;                    // 1453
-    static constexpr std::size_t kTextOffset = kFontOffset + 92;                     // 1545
+    static constexpr std::size_t kCornersOffset = MARKUPELEMENTRECORD::kCommonSize; // 1405
+    static constexpr std::size_t kColorsOffset = kCornersOffset + 40;               // 1445
+    static constexpr std::size_t kFontOffset = kColorsOffset + 8;                   // 1453
+    static constexpr std::size_t kTextOffset = kFontOffset + 92;                    // 1545
     static constexpr int kFramePointCount = 81;
 
     // Without a font the font is left for the markup file readers to load.
@@ -58,7 +58,7 @@ class CAnnotateElementStamp : public CAnnotateElement, public CTrueTypeVectorize
     // quarter takes radius and text height from the frame's width.
     struct Layout
     {
-        std::vector<DPOINT> frame;  // model coordinates, turned
+        std::vector<DPOINT> frame; // model coordinates, turned
         double textHeight = 0.0;
         double textWidth = 0.0;
         double textBoxHeight = 0.0;

@@ -46,6 +46,8 @@ CAnnotateElementText::CAnnotateElementText(const MARKUPELEMENTRECORD* record) : 
     if (!record || !RecordFits(*record) || FAILED(UnpackCommon(record)))
         return;
     UnpackText(*record, kTextOffset);
+    const LOGFONTW font = m_lf;
+    SetFont(&font);
 }
 
 CAnnotateElementText::CAnnotateElementText(const CAnnotateElementText* source) : CAnnotateElementText(kText)
@@ -216,33 +218,15 @@ void CAnnotateElementText::DrawGlyphs(const MARKUPDRAWCONTEXT& c, const Placer& 
             c.dc->SetROP2(oldRop);
         }
     }
-    const QColor color = LineColorOf(c, m_crColor);
     const int oldMode = c.dc ? c.dc->SetPolyFillMode(qx::WINDING) : 0;
-    VectorizeText(m_lf, m_text, m_dTextHeight, false, [&](const DPOINT* points, const int* counts, int n) {
-        int total = 0;
-        for (int k = 0; k < n; ++k)
-            total += counts[k];
-        map(points, total);
-        DrawGlyphContours(c, device, counts, n, color);
-    });
+    DrawTextGlyphs(c, m_lf, m_text, m_dTextHeight, false, place, LineColorOf(c, m_crColor));
     if (c.dc)
         c.dc->SetPolyFillMode(oldMode);
 }
 
 void CAnnotateElementText::ExportGlyphs(CExport* exporter, const PageMapping& m, const Placer& place) const
 {
-    std::vector<DPOINT> mapped;
-    VectorizeText(m_lf, m_text, m_dTextHeight, false, [&](const DPOINT* points, const int* counts, int n) {
-        int total = 0;
-        for (int k = 0; k < n; ++k)
-            total += counts[k];
-        mapped.resize(static_cast<std::size_t>(total));
-        for (int i = 0; i < total; ++i) {
-            const DPOINT p = place(points[i].x, points[i].y);
-            mapped[static_cast<std::size_t>(i)] = m(p.x, p.y);
-        }
-        exporter->PolyPolygon(mapped.data(), counts, n);
-    });
+    ExportTextGlyphs(exporter, m, m_lf, m_text, m_dTextHeight, false, place);
 }
 
 int CAnnotateElementText::Draw(MARKUPDRAWCONTEXT* c)
@@ -251,8 +235,9 @@ int CAnnotateElementText::Draw(MARKUPDRAWCONTEXT* c)
         return 0;
     if (m_text.empty())
         return 1;
-    DrawGlyphs(*c, [this](double px, double py) { return PlaceGlyphPoint(px, py); },
-               (m_dwFlags & kFlagOpaqueText) != 0);
+    DrawGlyphs(
+        *c, [this](double px, double py) { return PlaceGlyphPoint(px, py); },
+        (m_dwFlags & kFlagOpaqueText) != 0);
     return 1;
 }
 
@@ -281,27 +266,12 @@ int CAnnotateElementText::Export(CExport* exporter, double scale, double xOffset
 
 void CAnnotateElementText::SaveFontAndText(CMarkupWriter& file, int version) const
 {
-    if (version >= 10) {
-        WriteFontW(file, m_lf);
-        WriteCountedW(file, m_text);
-    } else {
-        WriteFontA(file, m_lf);
-        WriteCountedBytes(file, qx::util::ConvertToNarrowForFont(m_lf, ToQString(m_text)));
-    }
+    WriteFontAndText(file, m_lf, m_text, version, true);
 }
 
 bool CAnnotateElementText::LoadFontAndText(CMarkupReader& file, int version)
 {
-    if (version >= 10) {
-        ReadFontW(file, &m_lf);
-        return ReadCountedW(file, &m_text);
-    }
-    ReadFontA(file, &m_lf);
-    QByteArray narrow;
-    if (!ReadCountedBytes(file, &narrow))
-        return false;
-    m_text = FromQString(qx::util::ConvertToWideForFont(m_lf, narrow));
-    return true;
+    return ReadFontAndText(file, &m_lf, &m_text, version, true);
 }
 
 HRESULT CAnnotateElementText::Save(CMarkupWriter& file, int version)
@@ -339,7 +309,8 @@ HRESULT CAnnotateElementText::Pack(MarkupRecordPtr* record) const
 {
     if (!record)
         return E_POINTER;
-    MarkupRecordPtr packed = NewRecord(kTextOffset + 2 * (m_text.size() + 1) - MARKUPELEMENTRECORD::kCommonSize);
+    MarkupRecordPtr packed =
+        NewRecord(kTextOffset + 2 * (m_text.size() + 1) - MARKUPELEMENTRECORD::kCommonSize);
     if (!packed)
         return E_OUTOFMEMORY;
     CAnnotateElement::Pack(&packed);

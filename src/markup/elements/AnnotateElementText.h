@@ -14,9 +14,9 @@ class CAnnotateElementText : public CAnnotateElement, public CTrueTypeVectorize
 {
   public:
     // Offsets of the packed record.
-    static constexpr std::size_t kFontOffset = MARKUPELEMENTRECORD::kCommonSize;    // 1405
-    static constexpr std::size_t kInsertXOffset = kFontOffset + 92;                 // 1497
-    static constexpr std::size_t kTextOffset = kInsertXOffset + 32;                 // 1529
+    static constexpr std::size_t kFontOffset = MARKUPELEMENTRECORD::kCommonSize; // 1405
+    static constexpr std::size_t kInsertXOffset = kFontOffset + 92;              // 1497
+    static constexpr std::size_t kTextOffset = kInsertXOffset + 32;              // 1529
 
     // A null text makes an empty element, for the markup file readers to load.
     CAnnotateElementText(double x, double y, double textHeight, double rotation, const LOGFONTW* font,

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/DeviceContext.h"
+#include "util/TextHelpers.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -105,6 +106,61 @@ bool ReadCountedBytes(CMarkupReader& r, QByteArray* bytes)
     return true;
 }
 
+void WriteFontAndText(CMarkupWriter& w, const LOGFONTW& font, std::u16string_view text, int version,
+                      bool fontCodePage)
+{
+    if (version >= 10) {
+        WriteFontW(w, font);
+        WriteCountedW(w, text);
+        return;
+    }
+    WriteFontA(w, font);
+    const QString wide = ToQString(text);
+    WriteCountedBytes(w,
+                      fontCodePage ? qx::util::ConvertToNarrowForFont(font, wide) : qx::UnicodeToAnsi(wide));
+}
+
+bool ReadFontAndText(CMarkupReader& r, LOGFONTW* font, std::u16string* text, int version, bool fontCodePage)
+{
+    text->clear();
+    if (version >= 10) {
+        ReadFontW(r, font);
+        return ReadCountedW(r, text);
+    }
+    ReadFontA(r, font);
+    QByteArray narrow;
+    if (!ReadCountedBytes(r, &narrow))
+        return false;
+    *text =
+        FromQString(fontCodePage ? qx::util::ConvertToWideForFont(*font, narrow) : qx::AnsiToUnicode(narrow));
+    return true;
+}
+
+void WritePointList(CMarkupWriter& w, std::span<const DPOINT> points)
+{
+    w.WriteI32(static_cast<std::int32_t>(points.size()));
+    for (const DPOINT& p : points) {
+        w.WriteDouble(p.x);
+        w.WriteDouble(p.y);
+    }
+}
+
+bool ReadPointList(CMarkupReader& r, std::vector<DPOINT>* points)
+{
+    points->clear();
+    const std::int32_t count = r.ReadI32();
+    if (r.Failed() || count < 0 || static_cast<std::size_t>(count) > r.Left() / 16) {
+        r.Fail();
+        return false;
+    }
+    points->resize(static_cast<std::size_t>(count));
+    for (DPOINT& p : *points) {
+        p.x = r.ReadDouble();
+        p.y = r.ReadDouble();
+    }
+    return !r.Failed();
+}
+
 void WriteRecordText(CMarkupWriter& w, std::u16string_view text)
 {
     for (char16_t c : text)
@@ -136,7 +192,8 @@ QString ToQString(std::u16string_view text)
 
 std::u16string FromQString(const QString& text)
 {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                          static_cast<std::size_t>(text.size()));
 }
 
 namespace {

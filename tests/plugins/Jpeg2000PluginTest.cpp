@@ -1,0 +1,205 @@
+// JPEG 2000 files through our plug-in and the reader: sizes, resolutions and pixels against the
+// outside decoder.
+#include "Jpeg2000Fixtures.h"
+
+#include "model/FileLoad.h"
+#include "model/FileTypes.h"
+#include "model/Zuvezed.h"
+#include "platform/PackedDib.h"
+#include "support/TempFolder.h"
+
+#include <QColor>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace qx::test;
+
+class Jpeg2000Plugin : public ::testing::Test {
+protected:
+    // Encodes a picture losslessly with the outside encoder into name (.jp2 or .j2k).
+    QString Encode(const QImage& picture, const QString& name, const QString& sourceExtension = "pnm")
+    {
+        const QString source = dir.File(name + "." + sourceExtension);
+        EXPECT_TRUE(picture.save(source, sourceExtension == "pnm" ? (picture.isGrayscale() ? "PGM" : "PPM") : "PNG"));
+        const QString out = dir.File(name);
+        // Three resolution levels suit the small pictures of these tests.
+        EXPECT_TRUE(RunTool("opj_compress", {"-i", source, "-o", out, "-n", "3"}));
+        return out;
+    }
+    // What the outside decoder makes of a file, with extra options.
+    QImage Reference(const QString& file, const QStringList& options = {})
+    {
+        const QString out = file + ".ref.pnm";
+        EXPECT_TRUE(RunTool("opj_decompress", QStringList{"-i", file, "-o", out} + options));
+        return QImage(out);
+    }
+    QImage Ours(const QString& file, int* xDpi = nullptr)
+    {
+        qx::PackedDib dib;
+        int x = 0, y = 0;
+        if (FAILED(qx::model::LoadImageFile(file, dib, x, y)))
+            return {};
+        if (xDpi)
+            *xDpi = x;
+        return dib.ToQImage();
+    }
+
+    TempFolder dir;
+};
+
+QImage GreyPicture(int w, int h)
+{
+    QImage grey(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            grey.scanLine(y)[x] = uchar((x * 7 + y * 3) ^ (x / 5));
+    return grey;
+}
+
+QImage ColourPicture(int w, int h)
+{
+    QImage colour(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            colour.setPixel(x, y, qRgb((x * 5) & 0xFF, (y * 9) & 0xFF, (x * y) & 0xFF));
+    return colour;
+}
+
+TEST_F(Jpeg2000Plugin, GreyAndColourDecodeAsTheOutsideDecoderDoes)
+{
+    for (const char* extension : {"jp2", "j2k"}) {
+        SCOPED_TRACE(extension);
+        const QString grey = Encode(GreyPicture(131, 77), QStringLiteral("grey.") + extension);
+        const QImage ours = Ours(grey);
+        EXPECT_EQ(ours.format(), QImage::Format_Indexed8);
+        EXPECT_TRUE(SamePixels(ours, Reference(grey)));
+        const QString colour = Encode(ColourPicture(97, 61), QStringLiteral("colour.") + extension);
+        const QImage oursColour = Ours(colour);
+        EXPECT_EQ(oursColour.format(), QImage::Format_BGR888);
+        EXPECT_TRUE(SamePixels(oursColour, Reference(colour)));
+    }
+}
+
+// Twelve-bit samples keep their top eight bits, as the outside decoder scales them.
+TEST_F(Jpeg2000Plugin, TwelveBitSamplesAreShiftedToEight)
+{
+    const int w = 64, h = 40;
+    QByteArray pgm = QStringLiteral("P5\n%1 %2\n4095\n").arg(w).arg(h).toLatin1();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int v = (x * 61 + y * 97) % 4096;
+            pgm.append(char(v >> 8)).append(char(v & 0xFF));
+        }
+    const QString source = dir.Write("deep.pgm", pgm);
+    const QString file = dir.File("deep.jp2");
+    ASSERT_TRUE(RunTool("opj_compress", {"-i", source, "-o", file}));
+    const QImage ours = Ours(file);
+    ASSERT_FALSE(ours.isNull());
+    EXPECT_TRUE(SamePixels(ours, Reference(file, {"-p", "8S"})));
+    EXPECT_EQ(qGray(ours.pixel(1, 0)), (61 % 4096) >> 4);
+}
+
+TEST_F(Jpeg2000Plugin, AlphaIsCompositedOnWhite)
+{
+    QImage rgba(40, 30, QImage::Format_ARGB32);
+    for (int y = 0; y < rgba.height(); ++y)
+        for (int x = 0; x < rgba.width(); ++x)
+            rgba.setPixel(x, y, qRgba(200, x * 6, 10, y * 8));
+    const QString file = Encode(rgba, "alpha.jp2", "png");
+    const QImage ours = Ours(file);
+    ASSERT_EQ(ours.size(), rgba.size());
+    for (const QPoint p : {QPoint(0, 0), QPoint(39, 29), QPoint(20, 15)}) {
+        const QRgb source = rgba.pixel(p);
+        const int a = qAlpha(source);
+        const auto onWhite = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+        EXPECT_EQ(QColor(ours.pixel(p)), QColor(onWhite(qRed(source)), onWhite(qGreen(source)), onWhite(qBlue(source))))
+            << p.x() << "," << p.y();
+    }
+}
+
+// A component sampled at every second grid point covers two pixels each way.
+TEST_F(Jpeg2000Plugin, SubsampledComponentsAreRepeatedOverTheirPixels)
+{
+    const QImage grey = GreyPicture(9, 7);
+    const QString source = dir.File("sub.pgm");
+    ASSERT_TRUE(grey.save(source, "PGM"));
+    const QString file = dir.File("sub.jp2");
+    ASSERT_TRUE(RunTool("opj_compress", {"-i", source, "-o", file, "-s", "2,2", "-n", "2"}));
+    const QImage ours = Ours(file);
+    // Seventeen grid points by thirteen: the last sample covers one only.
+    ASSERT_EQ(ours.size(), QSize(17, 13));
+    for (int y = 0; y < ours.height(); ++y)
+        for (int x = 0; x < ours.width(); ++x)
+            ASSERT_EQ(qGray(ours.pixel(x, y)), qGray(grey.pixel(x / 2, y / 2))) << x << "," << y;
+}
+
+struct ResolutionCase {
+    const char* name;
+    int display;  // 0: no display resolution box
+    int capture;  // 0: no capture resolution box
+    int dpi;
+    int width;
+    int height;
+};
+
+class Jpeg2000Resolution : public Jpeg2000Plugin, public ::testing::WithParamInterface<ResolutionCase> {};
+
+// A 720 by 360 picture takes the page size its resolution gives; without one it is 72 dpi.
+TEST_P(Jpeg2000Resolution, SizesThePage)
+{
+    const ResolutionCase& c = GetParam();
+    const QString plain = Encode(GreyPicture(720, 360), "page.jp2");
+    QFile in(plain);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray boxes;
+    if (c.display)
+        boxes += Jp2Box("resd", ResolutionBody(c.display));
+    if (c.capture)
+        boxes += Jp2Box("resc", ResolutionBody(c.capture));
+    const QByteArray bytes = boxes.isEmpty() ? in.readAll() : WithHeaderBoxes(in.readAll(), Jp2Box("res ", boxes));
+    ASSERT_FALSE(bytes.isEmpty());
+    const QString file = dir.Write("resolution.jp2", bytes);
+
+    CZuvezed model;
+    ASSERT_EQ(qx::model::LoadDrawingFile(file, 0, &model, 0), S_OK);
+    EXPECT_EQ(model.GetFileType(), qx::model::FT_JPEG2000);
+    EXPECT_EQ(model.GetFormatName(), "JPEG 2000 Image");
+    EXPECT_EQ(model.GetDeclaredPageCount(), 1);
+    ASSERT_EQ(model.GetPageCount(), 1);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    model.GetPageExtents(0, x0, y0, x1, y1);
+    EXPECT_EQ(x1 - x0, c.width);
+    EXPECT_EQ(y1 - y0, c.height);
+    EXPECT_EQ(model.resolutionX, c.dpi);
+    EXPECT_EQ(model.resolutionY, c.dpi);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, Jpeg2000Resolution,
+                         ::testing::Values(ResolutionCase{"None", 0, 0, 72, 10160, 5080},
+                                           ResolutionCase{"Display", 300, 0, 300, 2438, 1219},
+                                           ResolutionCase{"CaptureOnly", 0, 150, 150, 4876, 2438},
+                                           ResolutionCase{"DisplayBeforeCapture", 300, 150, 300, 2438, 1219}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Jpeg2000Plugin, ProbeTakesBothFormsByTheirSignatures)
+{
+    const QString jp2 = Encode(GreyPicture(8, 8), "small.jp2");
+    const QString j2k = Encode(GreyPicture(8, 8), "small.j2k");
+    int type = 0;
+    for (const QString& file : {jp2, j2k}) {
+        ASSERT_EQ(qx::model::DetectFileType(file, type), S_OK);
+        EXPECT_EQ(type, qx::model::FT_JPEG2000);
+    }
+    const QString other = dir.Write("other.bin", QByteArray("\xFF\x4F\xFF\x52\x00\x2F\x01\x02", 8));
+    EXPECT_EQ(qx::model::DetectFileType(other, type), E_FAIL);
+    // A signature and nothing behind it is taken by the probe; the page then stays empty.
+    const QString cut = dir.Write("cut.j2k", QByteArray("\xFF\x4F\xFF\x51\x00\x2F", 6));
+    CZuvezed model;
+    ASSERT_EQ(qx::model::LoadDrawingFile(cut, 0, &model, 0), S_OK);
+    EXPECT_EQ(model.GetFileType(), qx::model::FT_JPEG2000);
+    EXPECT_EQ(model.GetBitmapCount(), 0);
+}
+
+} // namespace
