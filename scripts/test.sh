@@ -7,5 +7,23 @@ BUILD=${QX_BUILD_DIR:-build/asan}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DCMAKE_CXX_FLAGS="-O1"
 cmake --build "$BUILD" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
+
+# The raw print tests send to a private ippeveprinter, which will not start without a D-Bus
+# system bus and avahi. Start them when they are not running, and stop only what we started.
+started=()
+stop_daemons() {
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap stop_daemons EXIT
+if [ "$(id -u)" = 0 ] && command -v dbus-daemon >/dev/null && [ ! -S /run/dbus/system_bus_socket ]; then
+  mkdir -p /run/dbus
+  started+=("$(dbus-daemon --system --fork --print-pid)")
+fi
+if [ "$(id -u)" = 0 ] && command -v avahi-daemon >/dev/null && ! avahi-daemon -c 2>/dev/null; then
+  avahi-daemon -D --no-drop-root && sleep 1
+  pid=$(cat /run/avahi-daemon/pid 2>/dev/null || true)
+  [ -n "$pid" ] && started+=("$pid")
+fi
+
 cd "$BUILD"
 ctest --output-on-failure -j"$(nproc)"

@@ -21,6 +21,9 @@
 #include "support/TempProfile.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QStandardPaths>
+#include <QThread>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -188,6 +191,22 @@ TEST_F(PrintTest, PosterSheetsCoverThePageUpToTheLimits)
         EXPECT_EQ(view.GetPosterRows(), c.rows) << c.limitX << "," << c.limitY;
         EXPECT_EQ(info.m_nMaxPage, c.columns * c.rows);
     }
+}
+
+TEST_F(PrintTest, RasterOperationPagePrintsAsOnePicture)
+{
+    theSettings.ForceMergeMode = 1;
+    theSettings.PrintRip = 1;
+    Open(QStringLiteral("merge.plt"), Frame(2000, 1000));
+    const QString pdf = Print(QStringLiteral("merge.pdf"));
+    theSettings.ForceMergeMode = 0;
+    theSettings.PrintRip = 0;
+    QProcess p;
+    p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    // Two heading lines, then one line per image.
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
 }
 
 TEST_F(PrintTest, EmptyPageOrRegionPrintsBlankWithoutDividingByZero)
@@ -486,6 +505,62 @@ TEST_F(PrintTest, PrintDirectSendsTheFileUnchangedOnceACopy)
     RecordingSink none;
     EXPECT_EQ(qx::print::SendFileRaw(none, dir.File(QStringLiteral("missing.plt")), 3), 0);
     EXPECT_TRUE(none.jobs.empty());
+}
+
+// Raw jobs through IPP to a private test printer that keeps what it receives. The printer needs
+// a D-Bus system bus and avahi (scripts/test.sh starts both); without them there is nothing to
+// send to and the test is skipped.
+TEST_F(PrintTest, RawJobsReachAnIppPrinterUnchanged)
+{
+    const QString server = QStandardPaths::findExecutable(QStringLiteral("ippeveprinter"),
+                                                          {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+    if (server.isEmpty())
+        GTEST_SKIP() << "no ippeveprinter";
+    const QString spool = dir.File(QStringLiteral("spool"));
+    ASSERT_TRUE(QDir().mkpath(spool));
+    const int port = 20000 + static_cast<int>(QCoreApplication::applicationPid() % 20000);
+    QProcess printer;
+    printer.setProcessChannelMode(QProcess::MergedChannels);
+    printer.start(server, {QStringLiteral("-p"), QString::number(port), QStringLiteral("-d"), spool, QStringLiteral("-k"),
+                           QStringLiteral("-f"), QStringLiteral("application/octet-stream,application/vnd.cups-raw"),
+                           QStringLiteral("qxraw%1").arg(port)});
+    std::unique_ptr<qx::print::CRawJobSink> sink;
+    for (int i = 0; i < 50 && !sink && printer.state() != QProcess::NotRunning; ++i) {
+        QThread::msleep(100);
+        sink = qx::print::OpenRawPrinter(QStringLiteral("ipp://localhost:%1/ipp/print").arg(port));
+    }
+    if (!sink) {
+        printer.kill();
+        printer.waitForFinished();
+        GTEST_SKIP() << "the test printer did not start: " << printer.readAll().toStdString();
+    }
+    QByteArray bytes = "IN;SP1;PU0,0;PD1000,1000;";
+    bytes += QByteArray(9000, 'x');
+    const QString path = dir.Write(QStringLiteral("job.plt"), bytes);
+    EXPECT_EQ(qx::print::SendFileRaw(*sink, path, 2), 2);
+    EXPECT_EQ(qx::print::SendFileRaw(*sink, dir.File(QStringLiteral("gone.plt")), 2), 0);
+    sink.reset();
+    QStringList kept;
+    for (int i = 0; i < 50; ++i) {
+        QDirIterator it(spool, QDir::Files, QDirIterator::Subdirectories);
+        kept.clear();
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (!file.endsWith(QLatin1String(".ipp")))
+                kept << file;
+        }
+        if (kept.size() >= 2)
+            break;
+        QThread::msleep(100);
+    }
+    printer.terminate();
+    printer.waitForFinished(5000);
+    ASSERT_EQ(kept.size(), 2) << kept.join(u' ').toStdString();
+    for (const QString& file : kept) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes) << file.toStdString();
+    }
 }
 
 TEST_F(PrintTest, RememberedPrinterComesBackWithOneCopy)

@@ -384,8 +384,14 @@ CHeaderAndFooter::CHeaderAndFooter(QWidget* parent) : QWidget(parent)
     fontRow->addWidget(select);
     fontRow->addWidget(m_pSample, 1);
     layout->addLayout(fontRow);
+    // The text colour of both lines.
+    m_pColor = ColorCombo(1266, this);
+    auto* colorRow = new QFormLayout;
+    colorRow->addRow(QStringLiteral("Color:"), m_pColor);
+    layout->addLayout(colorRow);
     layout->addStretch();
     connect(select, &QPushButton::clicked, this, &CHeaderAndFooter::OnSelectFont);
+    ConnectMoreColors(m_pColor, &m_crText);
 }
 
 void CHeaderAndFooter::SetFont(const LOGFONTW& font)
@@ -424,6 +430,7 @@ void CHeaderAndFooter::OnInitDialog()
     m_pFooterDistance->setValue(m_dFooterDistance * f);
     m_pUnitHeader->setText(UnitText(m_bMetric));
     m_pUnitFooter->setText(UnitText(m_bMetric));
+    SelectColor(m_pColor, m_crText);
     UpdateSample();
 }
 

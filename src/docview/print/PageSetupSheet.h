@@ -148,6 +148,7 @@ private:
     QLabel* m_pUnitHeader;
     QLabel* m_pUnitFooter;
     QLabel* m_pSample;
+    QComboBox* m_pColor;
 };
 
 class CWatermarkSettings : public QWidget {

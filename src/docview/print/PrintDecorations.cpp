@@ -4,7 +4,6 @@
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/print/PrintInfo.h"
-#include "docview/print/PrintMath.h"
 #include "platform/DeviceContext.h"
 #include "platform/Format.h"
 #include "util/Geometry.h"
@@ -20,7 +19,7 @@
 
 namespace {
 
-using qx::print::Trunc;
+constexpr auto Trunc = &qx::util::TruncToInt;
 
 // A stored font record as a font of `pixels` height. The design's faces resolve through
 // fontconfig; Arial is named after the metric-compatible face we ship with.

@@ -10,6 +10,8 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +27,7 @@ namespace qx::print {
 namespace {
 
 constexpr qint64 kBlock = 4096;
+constexpr qint64 kBusyWaitMs = 60000;
 
 class CupsRawSink : public CRawJobSink {
 public:
@@ -42,7 +45,16 @@ public:
     {
         const QByteArray name = title.toUtf8();
         int job = 0;
-        if (cupsCreateDestJob(m_http, m_dest, m_info, &job, name.constData(), 0, nullptr) != IPP_STATUS_OK)
+        // A printer reached directly takes one job at a time: it answers busy until the last
+        // copy is done. Ask again for a while, not for ever.
+        QElapsedTimer waited;
+        waited.start();
+        ipp_status_t status = IPP_STATUS_OK;
+        while ((status = cupsCreateDestJob(m_http, m_dest, m_info, &job, name.constData(), 0, nullptr)) ==
+                   IPP_STATUS_ERROR_BUSY &&
+               waited.elapsed() < kBusyWaitMs)
+            QThread::msleep(200);
+        if (status != IPP_STATUS_OK)
             return false;
         m_job = job;
         if (cupsStartDestDocument(m_http, m_dest, m_info, m_job, name.constData(), CUPS_FORMAT_RAW, 0, nullptr, 1) !=
@@ -87,7 +99,17 @@ std::unique_ptr<CRawJobSink> OpenRawPrinter(const QString& printer)
                             : cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
     if (!dest)
         return nullptr;
-    http_t* http = cupsConnectDest(dest, CUPS_DEST_FLAGS_NONE, 5000, nullptr, nullptr, 0, nullptr, nullptr);
+    http_t* http = nullptr;
+    if (printer.contains(QLatin1String("://"))) {
+        // A printer named by its address is reached directly, without a local scheduler.
+        char scheme[32], user[256], host[256], resource[1024];
+        int port = 0;
+        if (httpSeparateURI(HTTP_URI_CODING_ALL, name.constData(), scheme, sizeof scheme, user, sizeof user, host,
+                            sizeof host, &port, resource, sizeof resource) >= HTTP_URI_STATUS_OK)
+            http = httpConnect2(host, port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
+    } else {
+        http = cupsConnectDest(dest, CUPS_DEST_FLAGS_NONE, 5000, nullptr, nullptr, 0, nullptr, nullptr);
+    }
     if (!http) {
         cupsFreeDests(1, dest);
         return nullptr;

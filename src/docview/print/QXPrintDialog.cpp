@@ -94,7 +94,7 @@ CQXPrintDialog::CQXPrintDialog(QPrinter& printer, QWidget* parent) : QDialog(par
     auto* resolutionRow = new QHBoxLayout;
     resolutionRow->addWidget(m_pResolution);
     resolutionRow->addWidget(new QLabel(QStringLiteral("DPI"), printerBox));
-    printerForm->addRow(QStringLiteral("&Resolution:"), resolutionRow);
+    printerForm->addRow(QStringLiteral("Resolution:"), resolutionRow);
     layout->addWidget(printerBox);
 
     auto* rangeBox = new QGroupBox(QStringLiteral("Print range"), this);
@@ -114,9 +114,9 @@ CQXPrintDialog::CQXPrintDialog(QPrinter& printer, QWidget* parent) : QDialog(par
     m_pFrom->setObjectName(QString::number(IDC_FROM));
     m_pTo = new QSpinBox(rangeBox);
     m_pTo->setObjectName(QString::number(IDC_TO));
-    pagesRow->addWidget(new QLabel(QStringLiteral("&from:"), rangeBox));
+    pagesRow->addWidget(new QLabel(QStringLiteral("from:"), rangeBox));
     pagesRow->addWidget(m_pFrom);
-    pagesRow->addWidget(new QLabel(QStringLiteral("&to:"), rangeBox));
+    pagesRow->addWidget(new QLabel(QStringLiteral("to:"), rangeBox));
     pagesRow->addWidget(m_pTo);
     rangeLayout->addLayout(pagesRow);
     m_pPortion = radio(IDC_PORTION, "&Displayed Portion");

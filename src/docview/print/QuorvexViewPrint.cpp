@@ -6,11 +6,11 @@
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/print/PrintInfo.h"
-#include "docview/print/PrintMath.h"
 #include "docview/print/PrinterRecord.h"
 #include "docview/print/QXPrintDialog.h"
 #include "markup/Annotate.h"
 #include "platform/DeviceContext.h"
+#include "util/Geometry.h"
 
 #include <QPointer>
 #include <QScrollBar>
@@ -23,7 +23,7 @@
 
 namespace {
 
-using qx::print::Trunc;
+constexpr auto Trunc = &qx::util::TruncToInt;
 
 // Whole sheets needed to cover `extent` device pixels with sheets of `sheet` pixels.
 int SheetsFor(double extent, int sheet)
