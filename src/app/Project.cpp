@@ -169,13 +169,7 @@ HRESULT CProject::Save(const QString& path) const
                    QString::number(m_files.size()) + u'\n';
     for (const QString& file : m_files)
         text += file + u'\n';
-    QByteArray bytes;
-    bytes.reserve(text.size() * 2);
-    for (const QChar c : text) {
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
-        bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
-    if (!qx::app::ReplaceFileContents(path, bytes))
+    if (!qx::app::ReplaceFileContents(path, qx::ToUtf16Le(text)))
         return E_FAIL;
     return S_OK;
 }

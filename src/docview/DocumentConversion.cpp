@@ -161,23 +161,6 @@ private:
     std::FILE* m_file = nullptr;
 };
 
-// The frame's "Converting file" panes for the time of the writing.
-class FrameProgress {
-public:
-    FrameProgress()
-    {
-        if (auto* frame = qx::docview::Frame())
-            frame->BeginProgress(0, qx::docview::kProgressConverting);
-    }
-    ~FrameProgress()
-    {
-        if (auto* frame = qx::docview::Frame())
-            frame->EndProgress();
-    }
-    FrameProgress(const FrameProgress&) = delete;
-    FrameProgress& operator=(const FrameProgress&) = delete;
-};
-
 class Conversion {
 public:
     Conversion(const CONVERSIONSOURCE& source, const CONVERSIONREQUEST& request)
@@ -264,7 +247,7 @@ ConversionResult Conversion::Run()
     RotateSize(m_request.rotation, size);
 
     qx::Progress().BeginProgress();
-    FrameProgress shown;
+    qx::docview::FrameProgressScope shown(qx::docview::kProgressConverting);
     if (theSettings.MultiFile && m_source.pageCount > 1)
         return OneFilePerPage();
     return OneFile(std::move(device), scale, size);

@@ -82,4 +82,21 @@ CFrameServices* Frame();
 // Installs the frame (null removes it). The frame removes itself before it is destroyed.
 void SetFrameServices(CFrameServices* frame);
 
+// The frame's progress panes of one kind for the life of the object, when there is a frame.
+class FrameProgressScope {
+public:
+    explicit FrameProgressScope(int kind)
+    {
+        if (CFrameServices* frame = Frame())
+            frame->BeginProgress(0, kind);
+    }
+    ~FrameProgressScope()
+    {
+        if (CFrameServices* frame = Frame())
+            frame->EndProgress();
+    }
+    FrameProgressScope(const FrameProgressScope&) = delete;
+    FrameProgressScope& operator=(const FrameProgressScope&) = delete;
+};
+
 } // namespace qx::docview

@@ -81,6 +81,7 @@ void CMainFrame::CreateCommands()
     c.Add(57601, QStringLiteral("&Open..."), appCommand(&CQuorvexApp::OnFileOpen), always, QKeySequence::Open);
     c.Add(32822, QStringLiteral("Open From &Internet..."), appCommand(&CQuorvexApp::OnOpenFromInternet), always);
     c.Add(32788, QStringLiteral("Close &All"), appCommand(&CQuorvexApp::OnCloseAll), doc);
+    c.Add(32805, QStringLiteral("Batch &Convert..."), appCommand(&CQuorvexApp::OnBatchConvert), always);
     c.Add(
         32780, QStringLiteral("&Save As..."),
         [this] {
@@ -240,7 +241,7 @@ void CMainFrame::CreateMenus()
     auto& c = *m_pCommands;
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    c.Fill(file, {57601, 32822, 32780, 32788, 0, 57607, 32826, 57605, 57606});
+    c.Fill(file, {57601, 32822, 32780, 32788, 0, 57607, 32826, 57605, 57606, 0, 32805});
     // The recent files, refreshed each time the menu opens.
     QAction* recentStart = file->addSeparator();
     QAction* recentEnd = file->addSeparator();

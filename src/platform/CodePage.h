@@ -23,4 +23,9 @@ QByteArray ConvertToCodePage(int codePage, const QString& text);
 inline QString AnsiToUnicode(QByteArrayView bytes) { return ConvertFromCodePage(kAnsiCodePage, bytes); }
 inline QByteArray UnicodeToAnsi(const QString& text) { return ConvertToCodePage(kAnsiCodePage, text); }
 
+// Wide text as files store it: UTF-16 little-endian code units, no byte-order mark.
+QByteArray ToUtf16Le(const QString& text);
+// The code units of UTF-16 little-endian bytes; an odd last byte is no unit.
+QString FromUtf16Le(QByteArrayView bytes);
+
 } // namespace qx

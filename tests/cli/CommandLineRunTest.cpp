@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -227,6 +228,51 @@ TEST_F(CommandLine, PatternsConvertEveryMatch)
     QDir(work.Path()).mkpath(QStringLiteral("out"));
     EXPECT_EQ(Run({"-c", "PDF", "in/*.dwg", "out"}), 0);
     EXPECT_TRUE(Files(QStringLiteral("out")).isEmpty());
+}
+
+// The width of every page of a PDF in points, in page order.
+QList<int> PageWidths(const QString& pdf)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                           QStringLiteral("99"), pdf});
+    info.waitForFinished(30000);
+    QList<int> widths;
+    const QRegularExpression size(QStringLiteral("^Page +\\d+ size: +([0-9.]+) x"));
+    for (const QString& line : QString::fromLatin1(info.readAllStandardOutput()).split(u'\n'))
+        if (const auto m = size.match(line); m.hasMatch())
+            widths << qRound(m.captured(1).toDouble());
+    return widths;
+}
+
+TEST_F(CommandLine, MergesPatternsAndListsIntoOneFile)
+{
+    QDir(work.Path()).mkpath(QStringLiteral("in/sub.plt"));
+    work.Write(QStringLiteral("in/c.plt"), Plot(3));
+    work.Write(QStringLiteral("in/B.plt"), Plot(2));
+    work.Write(QStringLiteral("in/a.plt"), Plot(1));
+    const auto profileBefore = ProfileFiles();
+    ASSERT_EQ(Run({"-cm", "PDF", "in/*.plt", "all.pdf"}), 0) << stderrText.toStdString();
+    // a, B, c: sorted with capitals counting as small letters; the folder sub.plt is no input.
+    const int w1 = qRound(1000 / 1016.0 * 72), w2 = qRound(2000 / 1016.0 * 72), w3 = qRound(3000 / 1016.0 * 72);
+    EXPECT_EQ(PageWidths(work.File(QStringLiteral("all.pdf"))), (QList<int>{w1, w1, w2, w1, w2, w3}));
+    QProcess check;
+    check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), work.File(QStringLiteral("all.pdf"))});
+    ASSERT_TRUE(check.waitForFinished(30000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+    EXPECT_EQ(ProfileFiles(), profileBefore) << "a merge stores no setting";
+
+    // A project file of version 1.0 serves as a list: its header, blank lines, lines beginning
+    // with white space and missing files are no inputs.
+    work.Write(QStringLiteral("list.qpr"), "Quorvex Project File v.1.0\nFiles : 3\n\nin/c.plt\n  in/B.plt\n"
+                                           "in/missing.plt\nin/a.plt\n");
+    EXPECT_EQ(Run({"-cm", "PDF", "list.qpr", "list.pdf"}), 1) << "the missing file is reported";
+    EXPECT_EQ(PageWidths(work.File(QStringLiteral("list.pdf"))), (QList<int>{w1, w2, w3, w1}));
+
+    EXPECT_EQ(Run({"-cm", "PDF", "in/*.plt", "nowhere/all.pdf"}), 2);
+    EXPECT_FALSE(QFile::exists(work.File(QStringLiteral("nowhere"))));
+    EXPECT_EQ(Run({"-cm", "PDF", "in/*.dwg", "none.pdf"}), 0);
+    EXPECT_FALSE(QFile::exists(work.File(QStringLiteral("none.pdf"))));
 }
 
 } // namespace

@@ -143,6 +143,13 @@ TEST(MainFrameLayout, ClassicLookHasTheBarsInTheirPlaces)
     // Commands of features built elsewhere are there, disabled.
     EXPECT_FALSE(frame->Commands().Action(32786)->isEnabled());
     EXPECT_FALSE(frame->RunCommand(32786));
+
+    // Batch Convert is reachable from the File menu and always enabled.
+    QAction* batch = frame->Commands().Action(32805);
+    ASSERT_NE(batch, nullptr);
+    frame->UpdateCommandUI();
+    EXPECT_TRUE(batch->isEnabled());
+    EXPECT_TRUE(frame->menuBar()->actions().front()->menu()->actions().contains(batch));
 }
 
 TEST(MainFrameLayout, ShortcutsPagesFollowTheExplorerSettingAndSwitch)

@@ -56,6 +56,9 @@ public:
     void OnCloseAll();
     BOOL OnUpdateCloseAll() const { return TRUE; }
     void OnOpenFromInternet();
+    // Batch Convert (32805): the batch conversion dialog, then the conversion of its list.
+    void OnBatchConvert();
+    BOOL OnUpdateBatchConvert() const { return TRUE; }
     // The open-failure dialog, when the setting asks for it and somebody is there to see it.
     void ReportOpenFailure();
     // A DDE execute string; TRUE when a command was recognised.

@@ -8,6 +8,7 @@
 
 #include "app/Settings.h"
 #include "app/gui/QuorvexApp.h"
+#include "batch/MergedConversion.h"
 #include "docview/DocumentLogs.h"
 #include "docview/PenTableFile.h"
 #include "docview/QuorvexDoc.h"
@@ -26,7 +27,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdio>
 
 namespace qx::app {
@@ -249,10 +249,8 @@ void WriteReport(CQuorvexApp& app, const CQXCommandLineInfo& cmd, bool analysis,
     }
 }
 
-std::atomic<MergeRunner> g_mergeRunner{nullptr};
-
 // -cm, -cmi: the kept inputs of the list or the pattern, merged into the one output.
-void Merge(CQuorvexApp& app, const CQXCommandLineInfo& cmd, RunStatus& status)
+void Merge(const CQXCommandLineInfo& cmd, RunStatus& status)
 {
     const int format = CSettings::GetExportFormatFromName(cmd.m_strFormat);
     std::vector<QString> paths;
@@ -295,14 +293,11 @@ void Merge(CQuorvexApp& app, const CQXCommandLineInfo& cmd, RunStatus& status)
     }
     if (paths.empty())
         return;
-    const MergeRunner runner = g_mergeRunner.load();
-    if (!runner) {
-        std::fputs("Quorvex: this build cannot merge files into one output yet\n", stderr);
-        status.InputFailed();
-        return;
-    }
-    if (!runner(app, paths, format, cmd.m_strOutput, pens.Get()))
+    if (!ConvertFromCommandLine(static_cast<int>(paths.size()), paths.data(), format, cmd.m_strOutput,
+                                pens.Get(), nullptr)) {
+        Say("cannot write", cmd.m_strOutput);
         status.OutputFailed();
+    }
 }
 
 } // namespace
@@ -327,12 +322,16 @@ BOOL ReadListFile(const QString& path, std::vector<QString>& files)
 
 int CompareFilePaths(const QString& a, const QString& b)
 {
-    return a.compare(b, Qt::CaseInsensitive);
-}
-
-void SetMergeRunner(MergeRunner runner)
-{
-    g_mergeRunner = runner;
+    // Only A to Z fold: the order must not change with the locale or with Unicode case tables.
+    const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = fold(a[i].unicode());
+        const char16_t y = fold(b[i].unicode());
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
 namespace {
@@ -397,7 +396,7 @@ BOOL RunUnattendedModes(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo)
     else if (cmdInfo.m_bConvert)
         Convert(app, cmdInfo, status);
     else
-        Merge(app, cmdInfo, status);
+        Merge(cmdInfo, status);
     app.SetExitCode(status.ExitCode());
     return TRUE;
 }

@@ -40,13 +40,7 @@ struct MARKUPLIST {
 };
 MARKUPLIST ParseMarkupList(const std::vector<QString>& lines);
 
-// Order of merged files: whole paths compared without regard to case.
+// Order of merged files: whole paths compared with the letters A to Z counting as a to z.
 int CompareFilePaths(const QString& a, const QString& b);
-
-// Merges the files into the one output (-cm, -cmi); installed by the batch commands. Without
-// one a merge run says so and ends with status 1. FALSE when the output could not be written.
-using MergeRunner = BOOL (*)(CQuorvexApp& app, const std::vector<QString>& paths, int format,
-                             const QString& output, const PENTABLEENTRY* penTable);
-void SetMergeRunner(MergeRunner runner);
 
 } // namespace qx::app

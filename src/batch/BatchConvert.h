@@ -1,0 +1,142 @@
+// "Batch Conversion": the list of files to convert and the choices of the conversion (format and
+// extension, raster resolution, output folder or each input's own folder, one merged multi-page
+// file, rotation, pen table and pen control files). The Batch Convert command fills it through
+// the setters, shows it and reads the choices back after Start; with a merged file it then calls
+// RunBatchConversion on the closed dialog, which still holds the file table.
+#pragma once
+
+#include "model/RenderOptions.h"
+#include "platform/Types.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+namespace qx::batch {
+class FolderEdit;
+}
+
+class CBatchConvert : public QDialog {
+    Q_OBJECT
+
+public:
+    // List columns.
+    enum Column { kColName, kColExt, kColLocation, kColDate, kColSize, kColumnCount };
+
+    explicit CBatchConvert(QWidget* parent = nullptr);
+    ~CBatchConvert() override;
+
+    // ---- choices, set before the dialog shows and read after Start ------------------------
+    void SetFormat(int format) { m_nFormat = format; }
+    int GetFormat() const { return m_nFormat; }
+    QString GetExtension() const { return m_strExtension; }
+    void SetOutputFolder(const QString& folder) { m_strOutputFolder = folder; }
+    QString GetOutputFolder() const { return m_strOutputFolder; }
+    void SetUsePenTable(BOOL use) { m_bUsePenTable = use; }
+    BOOL GetUsePenTable() const { return m_bUsePenTable; }
+    void SetPenTableFile(const QString& path) { m_strPenTableFile = path; }
+    QString GetPenTableFile() const { return m_strPenTableFile; }
+    void SetUsePenControl(BOOL use) { m_bUsePenControl = use; }
+    BOOL GetUsePenControl() const { return m_bUsePenControl; }
+    void SetPenControlFile(const QString& path) { m_strPenControlFile = path; }
+    QString GetPenControlFile() const { return m_strPenControlFile; }
+    // 90, 180 and 270 degrees are kept; any other value is 0.
+    void SetRotation(int degrees);
+    int GetRotation() const { return m_nRotationIndex * 90; }
+    void SetUseOriginalFolder(BOOL use) { m_bUseOriginalFolder = use; }
+    BOOL GetUseOriginalFolder() const { return m_bUseOriginalFolder; }
+    BOOL GetSingleFile() const { return m_bSingleFile; }
+    QString GetOutputFile() const { return m_strOutputFile; }
+    // The file table, built at Start.
+    int GetFileCount() const { return static_cast<int>(m_files.size()); }
+    BOOL GetFile(int index, QString& path) const;
+
+    // Merges every listed file into the one output file. TRUE when the run completed (also for
+    // an empty list); FALSE for an empty output name (silently) and when the output could not be
+    // written.
+    BOOL RunBatchConversion(const PENTABLEENTRY* penTable, const std::int32_t* penVisible);
+
+    // ---- the list -------------------------------------------------------------------------
+    // A row for the path at that index (at the end when the index is past it).
+    void InsertFile(int row, const QString& path);
+    // The full paths of the rows, in row order.
+    std::vector<QString> GetRows() const;
+    // Appends the files, in the order given; the first one's folder becomes the last batch folder.
+    void AddFiles(const QStringList& files);
+    void RemoveSelected();
+    void MoveSelected(int step);
+    // Replaces the rows by the list file's paths; FALSE, with the rows unchanged, when the file
+    // cannot be read.
+    BOOL LoadList(const QString& path);
+    // FALSE, with an older file untouched, when the list could not be written.
+    BOOL SaveList(const QString& path) const;
+    QTreeWidget* GetList() const { return m_pList; }
+
+    // Fills the controls from the choices; runs once, when the dialog is first shown.
+    void OnInitDialog();
+    // "Create Single Multi Page File" ticked or cleared.
+    void OnSingleFile();
+    // Start: takes the choices and the list over; the dialog stays open when the output folder
+    // does not exist or the resolution is not a number.
+    void accept() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Moves the choices between the members and the controls.
+    void UpdateData(bool save);
+    // Fills the format box with every format, or with the multi-page ones only.
+    void FillFormats();
+    // The selected format's extension, name and raster flag.
+    void OnFormatChanged();
+    void EnableControls();
+    void OnAddFiles();
+    void OnLoad();
+    void OnSave();
+    void OnNewFolder();
+    void OnMoreOptions();
+
+    bool m_bInitialised = false;
+    std::vector<QString> m_files;
+    int m_nFormat = 1;
+    QString m_strOutputFolder;
+    BOOL m_bUsePenTable = FALSE;
+    QString m_strExtension;
+    BOOL m_bSingleFile = FALSE;
+    BOOL m_bUsePenControl = FALSE;
+    BOOL m_bUseOriginalFolder = FALSE;
+    int m_nRotationIndex = 0;
+    int m_nDpi = 0;
+    QString m_strPenTableFile;
+    QString m_strPenControlFile;
+    QString m_strOutputFile;
+    QString m_strFormatName;
+    BOOL m_bRasterFormat = FALSE;
+
+    QTreeWidget* m_pList = nullptr;
+    QComboBox* m_pFormat = nullptr;
+    QLineEdit* m_pExtension = nullptr;
+    QCheckBox* m_pUseOriginalFolder = nullptr;
+    QLabel* m_pOutputFolderLabel = nullptr;
+    qx::batch::FolderEdit* m_pOutputFolder = nullptr;
+    QPushButton* m_pNewFolder = nullptr;
+    QCheckBox* m_pSingleFile = nullptr;
+    qx::batch::FolderEdit* m_pOutputFile = nullptr;
+    QComboBox* m_pRotation = nullptr;
+    QLineEdit* m_pDpi = nullptr;
+    QComboBox* m_pBitsPerPixel = nullptr;
+    QCheckBox* m_pUsePenTable = nullptr;
+    qx::batch::FolderEdit* m_pPenTableFile = nullptr;
+    QCheckBox* m_pUsePenControl = nullptr;
+    qx::batch::FolderEdit* m_pPenControlFile = nullptr;
+};

@@ -1,0 +1,290 @@
+#include "batch/MergedConversion.h"
+
+#include "app/Settings.h"
+#include "docview/DocumentConversion.h"
+#include "docview/FrameServices.h"
+#include "export/Export.h"
+#include "model/ExportOptions.h"
+#include "model/FileLoad.h"
+#include "model/Zuvezed.h"
+#include "platform/Progress.h"
+#include "platform/Prompt.h"
+#include "util/Geometry.h"
+#include "util/PathHelpers.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <climits>
+#include <array>
+#include <cstdio>
+
+namespace qx::batch {
+
+namespace {
+
+constexpr int kPlotterUnitsPerInch = 1016;
+
+const QString kTextLoading = QStringLiteral("Loading File...");
+const QString kTextConverting = QStringLiteral("Converting File...");
+const QString kTextCannotCreate =
+    QStringLiteral("Can't create or overwrite file. File is probably opened by another application.");
+const QString kTextErrorCaption = QStringLiteral("Quorvex Error");
+
+// One input, loaded into a model of its own for as long as its pages are written.
+struct Input {
+    std::unique_ptr<CZuvezed> model;
+    // A reader took the file and left at least its first page.
+    bool loaded = false;
+    int pageCount = 0;
+};
+
+// Loads a located input the way a document would, without the progress display: the merged run
+// reports progress per file, not per record.
+Input LoadInput(const QString& path)
+{
+    Input input;
+    input.model = std::make_unique<CZuvezed>();
+    input.model->EnableProgress(FALSE);
+    // Only regular files are read: a FIFO or a device would block the run or never end.
+    if (!QFileInfo(path).isFile())
+        return input;
+    int type = 0;
+    if (FAILED(qx::model::DetectFileType(path, type)))
+        return input;
+    CZuvezed& model = *input.model;
+    model.SetPdfRasterOptions(theSettings.PdfImportDpi, theSettings.PdfImportBpp);
+    model.SetPsRasterOptions(theSettings.PsImportDpi, theSettings.PsImportBpp, theSettings.PsDisablePageCropping);
+    model.SetDxfOptions(theSettings.DxfImportUnits, theSettings.DxfFontFolder);
+    qx::model::LoadDrawingFile(path, type, &model, 0);
+    // The loader answers success whatever the reader did; what it left in the model tells.
+    input.loaded = model.GetPageCount() > 0 && model.GetPage(0).loaded != 0;
+    input.pageCount = input.loaded ? model.GetPageCount() : 0;
+    return input;
+}
+
+double InputRotation(const CZuvezed& model)
+{
+    double rotation = theSettings.InitRotated ? theSettings.InitRotation : 0.0;
+    if (theSettings.UseRotateInstruction)
+        rotation += model.GetRotation();
+    return rotation;
+}
+
+void ReportCannotWrite()
+{
+    qx::CurrentPrompt().Ask(kTextCannotCreate, kTextErrorCaption, qx::PromptButtons::Ok, qx::PromptIcon::Warning,
+                            qx::PromptAnswer::Ok);
+}
+
+void Status(const QString& text)
+{
+    if (auto* frame = qx::docview::Frame())
+        frame->SetStatusMessage(text);
+}
+
+class MergedRun {
+public:
+    MergedRun(const MERGEJOB& job, std::unique_ptr<CExport> device) : m_job(job), m_device(std::move(device)) {}
+
+    BOOL Run();
+
+private:
+    int CountPages() const;
+    // FALSE when the output could not be begun: the run ends.
+    bool WritePage(Input& input, int page, double rotation);
+    void SetUpDevice(const CZuvezed& model);
+    // Stands in for an input that has no page to give, so the page count stays as announced.
+    void WriteEmptyPage();
+
+    const MERGEJOB& m_job;
+    std::unique_ptr<CExport> m_device;
+    bool m_begun = false;
+    int m_total = 0;
+    int m_written = 0;
+};
+
+int MergedRun::CountPages() const
+{
+    if (!theSettings.IncludeAllPages)
+        return static_cast<int>(m_job.files.size());
+    // Every input is loaded here once to learn its pages: the output device must know the total
+    // before it writes the first one.
+    long long total = 0;
+    for (const QString& file : m_job.files) {
+        const Input input = LoadInput(LocateInput(file, m_job.searchCurrentFolder));
+        total += input.pageCount;
+    }
+    return static_cast<int>(std::min<long long>(total, INT_MAX));
+}
+
+void MergedRun::SetUpDevice(const CZuvezed& model)
+{
+    std::array<int, CExport::kPens> used{};
+    for (int pen = 0; pen < CExport::kPens && pen < model.GetPenCount(); ++pen) {
+        int count = 0, lineType = 0, width = 0;
+        COLORREF color = 0;
+        used[pen] = model.GetPenInfo(pen, count, color, lineType, width) && count > 0 ? 1 : 0;
+    }
+    m_device->SetUsedPens(CExport::kPens, used.data());
+    // No markup is burnt into merged pages, so only the drawing's own raster operations count.
+    m_device->SetTransparency(model.UsesRasterOps() ? 1 : 0);
+    m_device->SetBitmapCount(model.GetBitmapCount());
+    if (!theSettings.SavePassword.isEmpty())
+        m_device->SetPassword(reinterpret_cast<const char16_t*>(theSettings.SavePassword.utf16()));
+    m_device->SetPermissions(theSettings.AllowPrinting, theSettings.AllowCopying, theSettings.AllowModifications);
+    m_device->SetAdjustColors(theSettings.AdjustColor);
+    m_device->SetArcResolution(theSettings.ArcResolution);
+    m_device->SetUseWindowsLineStyles(theSettings.UseWindowsLineStyles);
+}
+
+bool MergedRun::WritePage(Input& input, int page, double rotation)
+{
+    CZuvezed& model = *input.model;
+    int loadedNow = 0;
+    // Pages of multi-page rasters are read when first needed; one that cannot be read is written
+    // empty so that the count stays as announced.
+    model.LoadPage(page, loadedNow);
+    int minX = 0, minY = 0, maxX = 0, maxY = 0;
+    model.GetPageExtents(page, minX, minY, maxX, maxY);
+    const int upi = model.GetUnitsPerInch() > 0 ? model.GetUnitsPerInch() : kPlotterUnitsPerInch;
+    double width = double(maxX) + 1.0;
+    double height = double(maxY) + 1.0;
+    if (rotation != 0.0)
+        qx::util::GetRotatedExtent(rotation, width, height);
+    const double scale = qx::docview::ConversionScale(width / upi, height / upi);
+    const double factor = double(m_device->GetUnitsPerInch()) / upi * scale;
+    const double outWidth = width * factor;
+    const double outHeight = height * factor;
+
+    if (!m_begun) {
+        SetUpDevice(model);
+        if (FAILED(m_device->Begin(m_job.output, 0.0, 0.0, outWidth, outHeight, m_total))) {
+            ReportCannotWrite();
+            return false;
+        }
+        m_begun = true;
+    }
+    // At a fixed scale the replay places the page on its paper and sends that extent itself; a
+    // second extent would make raster devices build their page bitmap twice.
+    if (theSettings.ScalingType != 0)
+        m_device->SetPageExtent(0.0, 0.0, outWidth, outHeight);
+    Status(kTextConverting);
+
+    EXPORTOPTIONS options;
+    options.page = page;
+    options.scale = scale;
+    options.rotation = rotation;
+    options.penTable = m_job.penTable;
+    options.penVisible = m_job.penVisible;
+    options.newPageAtEnd = 1;
+    options.monochrome = theSettings.Monochrome;
+    options.grayscale = theSettings.Grayscale;
+    options.textPenTable = theSettings.TextPenTable;
+    options.markup = nullptr;
+    model.ExportPage(m_device.get(), &options);
+    ++m_written;
+    return true;
+}
+
+void MergedRun::WriteEmptyPage()
+{
+    m_device->NewPage();
+    ++m_written;
+}
+
+BOOL MergedRun::Run()
+{
+    // An Escape pressed before the run belongs to what ran before it.
+    qx::Progress().BeginProgress();
+    m_total = CountPages();
+    qx::docview::FrameProgressScope progress(qx::docview::kProgressConverting);
+    const int fileCount = static_cast<int>(m_job.files.size());
+    for (int j = 0; j < fileCount; ++j) {
+        Status(kTextLoading);
+        Input input = LoadInput(LocateInput(m_job.files[j], m_job.searchCurrentFolder));
+        if (!input.loaded) {
+            // With every page of each input counted, this one was counted with none. With one
+            // page per input it was counted with one: before the output exists the total shrinks,
+            // afterwards an empty page stands in for it.
+            if (!theSettings.IncludeAllPages) {
+                if (m_begun)
+                    WriteEmptyPage();
+                else
+                    --m_total;
+            }
+        } else {
+            const double rotation = InputRotation(*input.model);
+            // An input that gained pages since it was counted gives no more than the total has
+            // room for: the device accepts no page beyond what it was told.
+            const int pages = theSettings.IncludeAllPages ? std::min(input.pageCount, m_total - m_written) : 1;
+            for (int k = 0; k < pages; ++k) {
+                if (!WritePage(input, k, rotation))
+                    return FALSE;
+            }
+        }
+        qx::Progress().SetProgress(static_cast<int>(static_cast<long long>(j) * 100 / fileCount));
+    }
+    if (!m_begun)
+        return TRUE;
+    // An input that lost pages since it was counted leaves the rest of the total empty.
+    while (m_written < m_total)
+        WriteEmptyPage();
+    // A write that failed on the way leaves no file: the run failed as much as one that could not
+    // begin.
+    if (FAILED(m_device->End())) {
+        ReportCannotWrite();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+QString LocateInput(const QString& path, bool searchCurrentFolder)
+{
+    if (QFileInfo::exists(path))
+        return path;
+    const QString name = qx::util::FindFileName(path);
+    const QString besideProgram = qx::util::JoinPath(theSettings.ProgramFolder, name);
+    if (!searchCurrentFolder || QFileInfo::exists(besideProgram))
+        return besideProgram;
+    return qx::util::JoinPath(QDir::currentPath(), name);
+}
+
+BOOL RunMergedConversion(const MERGEJOB& job)
+{
+    if (job.files.empty())
+        return TRUE;
+    std::unique_ptr<CExport> device;
+    HRESULT made = E_FAIL;
+    if (job.makeExporter) {
+        made = job.makeExporter(job.format, device);
+    } else {
+        int vectorPdf = 0;
+        made = theSettings.CreateExporter(job.format, device, vectorPdf);
+    }
+    if (FAILED(made) || !device) {
+        qx::CurrentPrompt().Note(QStringLiteral("no output device for export format %1").arg(job.format));
+        return FALSE;
+    }
+    MergedRun run(job, std::move(device));
+    return run.Run();
+}
+
+} // namespace qx::batch
+
+BOOL ConvertFromCommandLine(int fileCount, const QString* files, int format, QString output,
+                            const PENTABLEENTRY* penTable, const std::int32_t* penVisible)
+{
+    qx::batch::MERGEJOB job;
+    if (files && fileCount > 0)
+        job.files.assign(files, files + fileCount);
+    job.format = format;
+    job.output = std::move(output);
+    job.penTable = penTable;
+    job.penVisible = penVisible;
+    job.searchCurrentFolder = true;
+    return qx::batch::RunMergedConversion(job);
+}

@@ -1,0 +1,49 @@
+// Merging many drawings into one output file: every page of every input (or the first page of
+// each, by "csmap") is replayed into a single output device between one Begin and one End. The
+// batch conversion dialog's "Create Single Multi Page File" and the -cm/-cmi command line share
+// it; they differ only in where a missing input is looked for.
+#pragma once
+
+#include "model/RenderOptions.h"
+#include "platform/Types.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CExport;
+
+namespace qx::batch {
+
+// Makes the output device of a format: the settings' exporter factory unless a test gives its own.
+using ExporterMaker = std::function<HRESULT(int format, std::unique_ptr<CExport>& device)>;
+
+struct MERGEJOB {
+    std::vector<QString> files;
+    int format = 1;
+    QString output;
+    // 256 entries, or null.
+    const PENTABLEENTRY* penTable = nullptr;
+    // 256 flags indexed by pen number (0 hides the pen), or null.
+    const std::int32_t* penVisible = nullptr;
+    // A missing input is looked for beside the program; from the command line also in the
+    // current folder.
+    bool searchCurrentFolder = false;
+    ExporterMaker makeExporter;
+};
+
+// TRUE when the run completed (also for an empty list); FALSE when the output could not be
+// begun (after a message) or not written completely, and when no device could be made.
+BOOL RunMergedConversion(const MERGEJOB& job);
+
+// Where an input is read from: the path itself when it exists, else the file of that name beside
+// the program, else (searchCurrentFolder) in the current folder.
+QString LocateInput(const QString& path, bool searchCurrentFolder);
+
+} // namespace qx::batch
+
+// The merge of the command-line switches -cm and -cmi.
+BOOL ConvertFromCommandLine(int fileCount, const QString* files, int format, QString output,
+                            const PENTABLEENTRY* penTable, const std::int32_t* penVisible);

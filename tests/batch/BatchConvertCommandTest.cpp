@@ -1,0 +1,176 @@
+// The Batch Convert command in a running program: where each output goes, which inputs give
+// none, the rotation it converts at, the password that holds for one batch only, and outputs
+// that would destroy a file the user has.
+#include "batch/BatchConvert.h"
+#include "batch/BatchConvertCommand.h"
+
+#include "gui/AppFixture.h"
+#include "export/ExportTestSupport.h"
+#include "support/OutsideTools.h"
+#include "support/RecordingPrompt.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using qx::test::AppWorld;
+
+// A 4000 x 2000 frame with its left quarter hatched densely.
+QByteArray MarkedPlot()
+{
+    QByteArray plot = "IN;SP1;PU0,0;PD3999,0,3999,1999,0,1999,0,0;";
+    for (int x = 40; x < 1000; x += 20)
+        plot += "PU" + QByteArray::number(x) + ",100;PD" + QByteArray::number(x) + ",1900;";
+    return plot + "PU;SP0;";
+}
+
+class BatchConvertCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(world.Start({}));
+        theSettings.InitRotated = 0;
+        theSettings.InitRotation = 0;
+        theSettings.UseRotateInstruction = 0;
+        theSettings.ScalingType = 0;
+        theSettings.ExportScale = 1.0;
+    }
+
+    // The dialog after Start with the files listed and the given choices.
+    void Convert(const QStringList& files, int format, const QString& folder, bool originalFolder, int rotation = 0)
+    {
+        CBatchConvert dialog(world.Frame());
+        dialog.SetFormat(format);
+        dialog.SetOutputFolder(folder);
+        dialog.SetUseOriginalFolder(originalFolder);
+        dialog.SetRotation(rotation);
+        dialog.OnInitDialog();
+        dialog.AddFiles(files);
+        dialog.accept();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        qx::batch::RunBatchConvert(*world.app, dialog);
+        EXPECT_EQ(theSettings.IsBatchActive(), 0);
+        EXPECT_TRUE(world.WindowTitles().isEmpty()) << "every document is closed again";
+    }
+
+    QString Dir(const QString& name)
+    {
+        QDir(world.dir.Path()).mkpath(name);
+        return world.dir.File(name);
+    }
+
+    AppWorld world;
+    qx::test::SettingsRestore restore{&theSettings.InitRotated, &theSettings.InitRotation,
+                                      &theSettings.UseRotateInstruction, &theSettings.ScalingType,
+                                      &theSettings.ExportToOriginalFolder, &theSettings.ExportRotation};
+};
+
+TEST_F(BatchConvertCommand, OutputsGoToTheFolderOrBesideTheirInputs)
+{
+    const int pdf = CSettings::GetExportFormatFromName(QStringLiteral("PDF"));
+    const QString in = Dir(QStringLiteral("in"));
+    const QString out = Dir(QStringLiteral("out"));
+    const QString plan = world.dir.Write(QStringLiteral("in/x.plt"), qx::test::PlotBytes());
+    const QString empty = world.dir.Write(QStringLiteral("in/empty.plt"), "IN;SP0;");
+
+    Convert({plan, empty}, pdf, out, false);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("x.pdf")}) << "an empty drawing writes nothing";
+    EXPECT_EQ(theSettings.ExportToOriginalFolder, 0);
+    EXPECT_EQ(theSettings.LastExportPath, out);
+
+    Convert({plan}, pdf, out, true);
+    EXPECT_TRUE(QFile::exists(in + QStringLiteral("/x.pdf")));
+    EXPECT_EQ(theSettings.ExportToOriginalFolder, 1);
+    EXPECT_EQ(qx::test::PdfInfo(in + QStringLiteral("/x.pdf")).value(QStringLiteral("Pages")), QStringLiteral("1"));
+}
+
+TEST_F(BatchConvertCommand, OutputsThatWouldReplaceAFileAreSkipped)
+{
+    qx::test::RecordingPrompt prompt;
+    const int pdf = CSettings::GetExportFormatFromName(QStringLiteral("PDF"));
+    const QString out = Dir(QStringLiteral("out"));
+    const QString first = world.dir.Write(QStringLiteral("x.plt"), qx::test::PlotBytes(4000));
+    const QString second = world.dir.Write(QStringLiteral("x.hpgl"), qx::test::PlotBytes(8000));
+    Convert({first, second}, pdf, out, false);
+    double width = 0, height = 0;
+    ASSERT_TRUE(qx::test::PdfPageSize(out + QStringLiteral("/x.pdf"), width, height));
+    EXPECT_LT(width, 4001.0 / 1016 * 72 + 1) << "the first output stays";
+    ASSERT_EQ(prompt.texts.size(), 1);
+    EXPECT_TRUE(prompt.texts[0].contains(second)) << prompt.texts[0].toStdString();
+
+    // A plot converted to HPGL/2 in its own folder would be its own output.
+    QFile original(first);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+    Convert({first}, CSettings::GetExportFormatFromName(QStringLiteral("HPGL")), out, true);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), bytes);
+    ASSERT_EQ(prompt.texts.size(), 2);
+    EXPECT_TRUE(prompt.texts[1].contains(first));
+}
+
+TEST_F(BatchConvertCommand, ExtraRotationAddsToTheInitialRotation)
+{
+    const int png = CSettings::GetExportFormatFromName(QStringLiteral("PNG"));
+    ASSERT_GT(png, 0);
+    const QString plan = world.dir.Write(QStringLiteral("m.plt"), MarkedPlot());
+    const QString out = Dir(QStringLiteral("out"));
+    theSettings.InitRotated = 1;
+    theSettings.InitRotation = 90;
+    Convert({plan}, png, out, false, 90);
+    EXPECT_EQ(theSettings.ExportRotation, 90);
+    const QImage image(out + QStringLiteral("/m.png"));
+    ASSERT_FALSE(image.isNull());
+    ASSERT_GT(image.width(), image.height()) << "half a turn keeps the landscape page";
+    // The hatched quarter has moved from the left to the right.
+    long long left = 0, right = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                (x < image.width() / 2 ? left : right) += 1;
+    EXPECT_GT(right, 4 * left) << left << " " << right;
+}
+
+TEST_F(BatchConvertCommand, PasswordHoldsForOneBatchOnly)
+{
+    const int pdf = CSettings::GetExportFormatFromName(QStringLiteral("PDF"));
+    const QString out = Dir(QStringLiteral("out"));
+    const QString a = world.dir.Write(QStringLiteral("a.plt"), qx::test::PlotBytes());
+    const QString b = world.dir.Write(QStringLiteral("b.plt"), qx::test::PlotBytes(2000));
+    // A protected file gives up its archive claim, and says so.
+    qx::test::RecordingPrompt prompt;
+    theSettings.SavePassword = QStringLiteral("secret");
+    theSettings.AllowPrinting = 0;
+    Convert({a, b}, pdf, out, false);
+    for (const QString& name : {QStringLiteral("a.pdf"), QStringLiteral("b.pdf")}) {
+        ASSERT_TRUE(QFile::exists(out + u'/' + name));
+        QProcess qpdf;
+        qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--requires-password"), out + u'/' + name});
+        ASSERT_TRUE(qpdf.waitForFinished(30000));
+        EXPECT_EQ(qpdf.exitCode(), 0) << name.toStdString() << " is protected";
+    }
+    EXPECT_TRUE(theSettings.SavePassword.isEmpty());
+    EXPECT_EQ(theSettings.AllowPrinting, 1);
+
+    // Cancel ends the batch too: a password set in its options goes with it.
+    theSettings.SavePassword = QStringLiteral("secret");
+    theSettings.AllowCopying = 0;
+    QTimer::singleShot(0, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            static_cast<QDialog*>(modal)->reject();
+    });
+    world.app->OnBatchConvert();
+    EXPECT_TRUE(theSettings.SavePassword.isEmpty());
+    EXPECT_EQ(theSettings.AllowCopying, 1);
+    EXPECT_EQ(theSettings.IsBatchActive(), 0);
+}
+
+} // namespace
