@@ -127,6 +127,19 @@ HRESULT ApproximateArc(CExport& device, double cx, double cy, double radius, dou
     return closed ? device.Polygon(points.data(), count) : device.Polyline(points.data(), count);
 }
 
+int IsInsidePolygon(int count, const DPOINT* points, double x, double y)
+{
+    int inside = 0;
+    for (int i = 0, j = count - 1; i < count; j = i++) {
+        const double xi = points[i].x, yi = points[i].y, xj = points[j].x, yj = points[j].y;
+        if ((yi <= y && y < yj && (xj - xi) * (y - yi) > (yj - yi) * (x - xi)) ||
+            (yj <= y && y < yi && (xj - xi) * (y - yi) < (yj - yi) * (x - xi)))
+            inside ^= 1;
+    }
+    return inside;
+}
+
+
 } // namespace qx::exporter
 
 using namespace qx::exporter;

@@ -251,4 +251,8 @@ int NearestPaletteIndex(int red, int green, int blue);
 HRESULT ApproximateArc(CExport& device, double cx, double cy, double radius, double start, double sweep,
                        int resolution, bool closed);
 
+// 1 when (x, y) lies inside the polygon by the even-odd rule: a crossing count of the edges from
+// each vertex's predecessor (the last vertex for the first) to it.
+int IsInsidePolygon(int count, const DPOINT* points, double x, double y);
+
 } // namespace qx::exporter

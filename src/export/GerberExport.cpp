@@ -160,18 +160,6 @@ HRESULT CGerberExport::Rectangle(double x1, double y1, double x2, double y2, BYT
     return S_OK;
 }
 
-int CGerberExport::IsInsidePolygon(int count, const DPOINT* points, double x, double y)
-{
-    int inside = 0;
-    for (int i = 0, j = count - 1; i < count; j = i++) {
-        const double xi = points[i].x, yi = points[i].y, xj = points[j].x, yj = points[j].y;
-        if ((yi <= y && y < yj && (xj - xi) * (y - yi) > (yj - yi) * (x - xi)) ||
-            (yj <= y && y < yi && (xj - xi) * (y - yi) < (yj - yi) * (x - xi)))
-            inside ^= 1;
-    }
-    return inside;
-}
-
 HRESULT CGerberExport::PolyPolygon(const DPOINT* points, const int* counts, int polygonCount)
 {
     if (polygonCount <= 0)
