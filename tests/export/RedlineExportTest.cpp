@@ -307,3 +307,41 @@ TEST_F(RedlineExport, UnwritableOrFailedOutputLeavesNoFile)
 }
 
 } // namespace
+
+#include "markup/elements/AnnotateElementLine.h"
+#include "markup/elements/AnnotateElementPolygon.h"
+#include "markup/elements/AnnotateElementRectangle.h"
+#include "markup/elements/AnnotateElementText.h"
+
+namespace {
+
+// Markup elements exported one after another into the writer, as the container does: each object
+// a style and its Polyline or Text, in element order, and a document xmllint accepts.
+TEST_F(RedlineExport, MarkupElementsExportInOrder)
+{
+    CAnnotateElementLine line(0, 0, 1000, 1000);
+    line.SetColor(RGB(255, 0, 0));
+    CAnnotateElementRectangle rect(100, 100, 500, 300);
+    rect.SetColor(RGB(0, 0, 255));
+    rect.SetFillColor(RGB(0, 0, 255));
+    rect.SetFillStyle(1);
+    LOGFONTW font;
+    font.lfHeight = 100;
+    font.SetFaceName(QStringLiteral("Arial"));
+    CAnnotateElementText text(200, 200, 100, 0, &font, u"Note & <check>");
+    const DPOINT triangle[] = {{0, 0}, {800, 0}, {400, 800}};
+    CAnnotateElementPolygon polygon(3, triangle);
+    polygon.SetFillStyle(1);
+    const std::string file = Write([&](CRMLExport& dev) {
+        for (const CAnnotateElement* e : std::initializer_list<const CAnnotateElement*>{&line, &rect, &text, &polygon})
+            e->Export(&dev, 1, 0, 0, 0, 5000, 5000, FALSE, FALSE);
+    });
+    const std::string objects = Objects(file);
+    const std::size_t l = objects.find("<redline:Polyline"), r = objects.find("AFFillPattern:Solid"),
+                      t = objects.find("<redline:Text"), p = objects.find("AFFillPattern:Solid", t);
+    EXPECT_TRUE(l < r && r < t && t < p && p != std::string::npos) << objects;
+    EXPECT_NE(objects.find("textContent=\"Note &amp; &lt;check&gt;\""), std::string::npos);
+    EXPECT_TRUE(file.ends_with("</redline:Objects>\r\n</redline:RedlineMarkup>\r\n</RedlineXML>\r\n"));
+}
+
+} // namespace
