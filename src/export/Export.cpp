@@ -139,6 +139,13 @@ int IsInsidePolygon(int count, const DPOINT* points, double x, double y)
     return inside;
 }
 
+bool HasCornerInside(int outlineCount, const DPOINT* outline, int ringCount, const DPOINT* ring)
+{
+    for (int i = 0; i < ringCount; ++i)
+        if (IsInsidePolygon(outlineCount, outline, ring[i].x, ring[i].y))
+            return true;
+    return false;
+}
 
 } // namespace qx::exporter
 

@@ -170,9 +170,7 @@ HRESULT CGerberExport::PolyPolygon(const DPOINT* points, const int* counts, int 
     points += outerCount;
     for (int ring = 1; ring < polygonCount; ++ring) {
         // A ring with a corner inside the first one is a hole in it and is cleared.
-        bool hole = false;
-        for (int i = 0; i < counts[ring] && !hole; ++i)
-            hole = IsInsidePolygon(outerCount, outer, points[i].x, points[i].y) != 0;
+        const bool hole = qx::exporter::HasCornerInside(outerCount, outer, counts[ring], points);
         if (hole)
             WriteBody("%LPC*%\n\r");
         Polygon(points, counts[ring]);

@@ -145,9 +145,7 @@ HRESULT CRMLExport::PolyPolygon(const DPOINT* points, const int* counts, int pol
     points += outerCount;
     for (int ring = 1; ring < polygonCount; ++ring) {
         // The format has no holes: a ring with a corner inside the first one is painted white.
-        bool hole = false;
-        for (int i = 0; i < counts[ring] && !hole; ++i)
-            hole = IsInsidePolygon(outerCount, outer, points[i].x, points[i].y) != 0;
+        const bool hole = qx::exporter::HasCornerInside(outerCount, outer, counts[ring], points);
         m_crColor = hole ? 0xFFFFFF : saved;
         Polygon(points, counts[ring]);
         if (counts[ring] > 0)
