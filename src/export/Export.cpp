@@ -80,6 +80,26 @@ HRESULT ApproximateArc(CExport& device, double cx, double cy, double radius, dou
     return closed ? device.Polygon(points.data(), count) : device.Polyline(points.data(), count);
 }
 
+int IsInsidePolygon(int count, const DPOINT* points, double x, double y)
+{
+    int inside = 0;
+    for (int i = 0, j = count - 1; i < count; j = i++) {
+        const double xi = points[i].x, yi = points[i].y, xj = points[j].x, yj = points[j].y;
+        if ((yi <= y && y < yj && (xj - xi) * (y - yi) > (yj - yi) * (x - xi)) ||
+            (yj <= y && y < yi && (xj - xi) * (y - yi) < (yj - yi) * (x - xi)))
+            inside ^= 1;
+    }
+    return inside;
+}
+
+bool HasCornerInside(int outlineCount, const DPOINT* outline, int ringCount, const DPOINT* ring)
+{
+    for (int i = 0; i < ringCount; ++i)
+        if (IsInsidePolygon(outlineCount, outline, ring[i].x, ring[i].y))
+            return true;
+    return false;
+}
+
 } // namespace qx::exporter
 
 using namespace qx::exporter;

@@ -251,4 +251,12 @@ int NearestPaletteIndex(int red, int green, int blue);
 HRESULT ApproximateArc(CExport& device, double cx, double cy, double radius, double start, double sweep,
                        int resolution, bool closed);
 
+// 1 when (x, y) lies inside the polygon by the even-odd rule: a crossing count of the edges from
+// each vertex's predecessor (the last vertex for the first) to it.
+int IsInsidePolygon(int count, const DPOINT* points, double x, double y);
+
+// Whether any corner of the ring lies inside the outline (even-odd): how the writers without
+// holes of their own tell a polygon's holes from its further parts.
+bool HasCornerInside(int outlineCount, const DPOINT* outline, int ringCount, const DPOINT* ring);
+
 } // namespace qx::exporter

@@ -160,18 +160,6 @@ HRESULT CGerberExport::Rectangle(double x1, double y1, double x2, double y2, BYT
     return S_OK;
 }
 
-int CGerberExport::IsInsidePolygon(int count, const DPOINT* points, double x, double y)
-{
-    int inside = 0;
-    for (int i = 0, j = count - 1; i < count; j = i++) {
-        const double xi = points[i].x, yi = points[i].y, xj = points[j].x, yj = points[j].y;
-        if ((yi <= y && y < yj && (xj - xi) * (y - yi) > (yj - yi) * (x - xi)) ||
-            (yj <= y && y < yi && (xj - xi) * (y - yi) < (yj - yi) * (x - xi)))
-            inside ^= 1;
-    }
-    return inside;
-}
-
 HRESULT CGerberExport::PolyPolygon(const DPOINT* points, const int* counts, int polygonCount)
 {
     if (polygonCount <= 0)
@@ -182,9 +170,7 @@ HRESULT CGerberExport::PolyPolygon(const DPOINT* points, const int* counts, int 
     points += outerCount;
     for (int ring = 1; ring < polygonCount; ++ring) {
         // A ring with a corner inside the first one is a hole in it and is cleared.
-        bool hole = false;
-        for (int i = 0; i < counts[ring] && !hole; ++i)
-            hole = IsInsidePolygon(outerCount, outer, points[i].x, points[i].y) != 0;
+        const bool hole = qx::exporter::HasCornerInside(outerCount, outer, counts[ring], points);
         if (hole)
             WriteBody("%LPC*%\n\r");
         Polygon(points, counts[ring]);

@@ -30,7 +30,10 @@ class CGerberExport : public CExport
     HRESULT PolyPolygon(const DPOINT* points, const int* counts, int polygonCount) override;
 
     // 1 when (x, y) lies inside the polygon by the even-odd rule.
-    static int IsInsidePolygon(int count, const DPOINT* points, double x, double y);
+    static int IsInsidePolygon(int count, const DPOINT* points, double x, double y)
+    {
+        return qx::exporter::IsInsidePolygon(count, points, x, y);
+    }
 
     int GetApertureCount() const { return m_nApertures; }
 
