@@ -97,6 +97,14 @@ CDWFExport::CDWFExport() : m_bMetric(theSettings.Metric != 0)
 
 CDWFExport::~CDWFExport() = default;
 
+const char* CDWFExport::ConversionNote() const
+{
+    // The traditional ZIP encryption is what DWF readers understand, and it is easily broken.
+    return GetPassword().isEmpty() ? nullptr
+                                   : "package protected by a password with the traditional ZIP encryption, "
+                                     "which is weak protection";
+}
+
 void CDWFExport::OpenStream()
 {
     // A stream that cannot be opened simply records nothing; the page then fails when stored.

@@ -41,6 +41,8 @@ class CDWFExport : public CExport
     void DashMoveTo(std::int32_t x, std::int32_t y);
     void DashLineTo(std::int32_t x, std::int32_t y);
 
+    const char* ConversionNote() const override;
+
     // Metric paper (millimetres) or inches; the program's setting unless a caller fixes it.
     void SetMetric(bool metric) { m_bMetric = metric; }
 

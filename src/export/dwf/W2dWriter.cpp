@@ -102,7 +102,7 @@ void CW2dWriter::SetColor(BYTE r, BYTE g, BYTE b, BYTE a)
 
 void CW2dWriter::SetLineWeight(std::int32_t weight) { m_Wanted.weight = weight; }
 
-void CW2dWriter::SetMerge(bool merge) { m_Wanted.merge = merge; }
+void CW2dWriter::SetMerge(bool merge) { m_Wanted.merge = merge ? 1 : 0; }
 
 void CW2dWriter::FlushRendition()
 {
@@ -112,8 +112,8 @@ void CW2dWriter::FlushRendition()
     m_bColourWritten = true;
     if (w.weight != m_Written.weight)
         Put(qx::CFormat("(LineWeight %d)", w.weight));
-    if (w.merge != m_Written.merge)
-        Put(w.merge ? "(MergeControl merge)" : "(MergeControl opaque)");
+    if (w.merge != m_Written.merge && w.merge >= 0)
+        Put(w.merge == 1 ? "(MergeControl merge)" : "(MergeControl opaque)");
     m_Written = w;
 }
 

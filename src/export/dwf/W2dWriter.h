@@ -64,7 +64,7 @@ class CW2dWriter
     {
         BYTE rgba[4] = {255, 255, 255, 255};
         std::int32_t weight = 0;
-        bool merge = false;
+        int merge = -1; // -1 before the first merge control, else 0 opaque, 1 merge
         bool operator==(const Rendition&) const = default;
     };
     Rendition m_Written;
