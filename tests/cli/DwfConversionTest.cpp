@@ -1,5 +1,6 @@
 // A multi-page plot converted to DWF from the command line: one package holding every page.
 #include "support/OutsideTools.h"
+#include "support/ProgramRun.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
@@ -16,13 +17,7 @@ TEST(CommandLineDwf, ThreePagePlotBecomesOnePackageOfThreeSheets)
     plot.write("IN;SP1;PU0,0;PD4000,0,4000,3000;PG;SP1;PU0,0;PD2000,2000;PG;SP1;LT2;PU0,0;PD3000,0;PG;");
     plot.close();
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(name));
-    env.insert("QUORVEX_CONFIG_HOME", profile.Path());
-    env.insert("QUORVEX_DATA_HOME", profile.File("data"));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(work.Path());
+    qx::test::PrepareQuorvex(process, work.Path(), profile.Path());
     process.start(QStringLiteral(QX_BIN_DIR "/quorvex"), {"-c", "DWF", "plan.plt", "plan.dwf"});
     ASSERT_TRUE(process.waitForFinished(120000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();

@@ -518,6 +518,28 @@ TEST_F(DwfExportTest, ConversionLogCallsPasswordProtectionWeak)
     }
 }
 
+TEST_F(DwfExportTest, CompressionSettingDecidesHowStreamsAreStored)
+{
+    for (int compress : {1, 0}) {
+        theSettings.DwfCompression = compress;
+        const QString out = dir.File(compress ? "packed.dwf" : "stored.dwf");
+        CDWFExport dev;
+        ASSERT_EQ(dev.Begin(out, 0, 0, 1000, 1000, 1), S_OK);
+        for (int i = 0; i < 200; ++i)
+            dev.Line(0, i, 1000, i);
+        ASSERT_EQ(dev.NewPage(), S_OK);
+        ASSERT_EQ(dev.End(), S_OK);
+        int err = 0;
+        zip_t* z = zip_open(QFile::encodeName(out).constData(), ZIP_RDONLY, &err);
+        ASSERT_NE(z, nullptr);
+        zip_stat_t st;
+        ASSERT_EQ(zip_stat_index(z, 0, 0, &st), 0);
+        EXPECT_TRUE(EndsWith(st.name, ".w2d"));
+        EXPECT_EQ(st.comp_method, compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE);
+        zip_close(z);
+    }
+}
+
 TEST_F(DwfExportTest, FailuresLeaveNoFile)
 {
     {

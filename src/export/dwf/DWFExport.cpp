@@ -35,6 +35,14 @@ constexpr double kPatternScale = 50.0;
 
 W2dPoint Pt(double x, double y) { return {CW2dWriter::Clamp(x), CW2dWriter::Clamp(y)}; }
 
+std::vector<W2dPoint> ToStream(const DPOINT* points, std::size_t count)
+{
+    std::vector<W2dPoint> pts(count);
+    for (std::size_t i = 0; i < count; ++i)
+        pts[i] = Pt(points[i].x, points[i].y);
+    return pts;
+}
+
 void PngIgnore(png_structp, png_const_charp) {}
 void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngAppend(png_structp png, png_bytep data, png_size_t size)
@@ -257,10 +265,7 @@ HRESULT CDWFExport::DrawPolyline(const DPOINT* points, int count)
             DashLineTo(CW2dWriter::Clamp(points[i].x), CW2dWriter::Clamp(points[i].y));
         return S_OK;
     }
-    std::vector<W2dPoint> pts(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        pts[std::size_t(i)] = Pt(points[i].x, points[i].y);
-    m_W2d.Polyline(pts.data(), count);
+    m_W2d.Polyline(ToStream(points, std::size_t(count)).data(), count);
     return S_OK;
 }
 
@@ -336,10 +341,7 @@ HRESULT CDWFExport::Polygon(const DPOINT* points, int count)
 {
     if (!points || count < 1)
         return S_OK;
-    std::vector<W2dPoint> pts(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        pts[std::size_t(i)] = Pt(points[i].x, points[i].y);
-    m_W2d.Polygon(pts.data(), count);
+    m_W2d.Polygon(ToStream(points, std::size_t(count)).data(), count);
     return S_OK;
 }
 
@@ -370,10 +372,7 @@ HRESULT CDWFExport::PolyPolygon(const DPOINT* points, const int* counts, int pol
             return S_OK;
         total += std::size_t(counts[i]);
     }
-    std::vector<W2dPoint> pts(total);
-    for (std::size_t i = 0; i < total; ++i)
-        pts[i] = Pt(points[i].x, points[i].y);
-    m_W2d.ContourSet(pts.data(), counts, polygonCount);
+    m_W2d.ContourSet(ToStream(points, total).data(), counts, polygonCount);
     return S_OK;
 }
 
