@@ -196,7 +196,8 @@ HRESULT CDWFExport::End()
     if (!m_pPackage)
         return E_FAIL;
     HRESULT hr = E_FAIL;
-    if (m_bFailed)
+    // A page that could not be stored, or a replay that could not finish, leaves no package.
+    if (m_bFailed || FAILED(OutputFailure()))
         m_pPackage->Abandon();
     else
         hr = m_pPackage->Finish();
