@@ -1,7 +1,6 @@
 // The DWF writer: package layout checked with unzip, xmllint and libzip, and the W2D streams
 // read back with our own decoder.
 #include "ExportTestSupport.h"
-#include "support/OutsideTools.h"
 #include "support/TempFolder.h"
 #include "support/W2dDecoder.h"
 
@@ -12,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -23,6 +24,33 @@ using qx::test::DecodeW2d;
 using qx::test::W2dOp;
 
 namespace {
+
+// Outside judges run here directly: the shared helpers' names clash with a fixture of this
+// test program.
+QByteArray RunJudge(const QString& program, const QStringList& args, bool* ok = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    const bool done = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (ok)
+        *ok = done;
+    return p.readAllStandardOutput();
+}
+
+bool Have(const char* tool) { return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(); }
+
+bool XmlOk(const QString& path)
+{
+    bool ok = false;
+    RunJudge("xmllint", {"--noout", path}, &ok);
+    return ok;
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 struct Entry
 {
@@ -170,11 +198,11 @@ TEST_F(DwfExportTest, TwoPagesMakeOnePackageWithSectionsThumbnailsAndOneBookmark
         ASSERT_EQ(dev.End(), S_OK);
     }
     EXPECT_TRUE(NoTemporaryLeft());
-    const QByteArray file = qx::test::FileContents(out);
+    const QByteArray file = Contents(out);
     ASSERT_TRUE(file.startsWith("(DWF V06.00)"));
 
-    if (qx::test::HaveTools({"unzip"}))
-        EXPECT_TRUE(qx::test::RunTool("unzip", {"-t", out}).contains("No errors detected"));
+    if (Have("unzip"))
+        EXPECT_TRUE(RunJudge("unzip", {"-t", out}).contains("No errors detected"));
 
     const std::vector<Entry> entries = ReadEntries(out);
     ASSERT_FALSE(entries.empty());
@@ -187,8 +215,8 @@ TEST_F(DwfExportTest, TwoPagesMakeOnePackageWithSectionsThumbnailsAndOneBookmark
             global = QString::fromUtf8(e.bytes);
         else if (EndsWith(e.name, "/descriptor.xml"))
             pages.push_back(QString::fromUtf8(e.bytes));
-        if (EndsWith(e.name, ".xml") && qx::test::HaveTools({"xmllint"}))
-            EXPECT_TRUE(qx::test::XmlWellFormed(dir.Write("check.xml", e.bytes))) << e.name;
+        if (EndsWith(e.name, ".xml") && Have("xmllint"))
+            EXPECT_TRUE(XmlOk(dir.Write("check.xml", e.bytes))) << e.name;
     }
     EXPECT_TRUE(manifest.contains(R"(<dwf:Property name="publisher" value="Oltrane Systemworks"/>)"));
     EXPECT_TRUE(manifest.contains(R"(<dwf:Property name="comments" value="Conversion"/>)"));
@@ -482,7 +510,7 @@ TEST_F(DwfExportTest, PasswordEncryptsEveryEntry)
     const std::vector<Entry> entries = ReadEntries(out, "pw");
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.back().name, "manifest.xml");
-    EXPECT_FALSE(qx::test::FileContents(out).contains("Oltrane"));
+    EXPECT_FALSE(Contents(out).contains("Oltrane"));
 
     const QString open = dir.File("open.dwf");
     {
@@ -512,7 +540,7 @@ TEST_F(DwfExportTest, ConversionLogCallsPasswordProtectionWeak)
         EXPORTOPTIONS o;
         CExportReplay::ExportPage(m, &dev, &o);
         ASSERT_EQ(dev.End(), S_OK);
-        const QByteArray log = qx::test::FileContents(out + ".log");
+        const QByteArray log = Contents(out + ".log");
         ASSERT_FALSE(log.isEmpty());
         EXPECT_EQ(log.contains("weak protection"), pw[0] != 0) << log.toStdString();
     }
