@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
   # format libraries
   zlib1g-dev libdeflate-dev libpng-dev libjpeg-dev libtiff-dev libgif-dev libopenjp2-7-dev libpoppler-qt6-dev
-  libzip-dev libpolyclipping-dev libfreetype-dev libfontconfig-dev libgsf-1-dev libdxflib-dev
+  libzip-dev unzip libpolyclipping-dev libfreetype-dev libfontconfig-dev libgsf-1-dev libdxflib-dev
   libqpdf-dev qpdf libssl-dev libcurl4-openssl-dev libcups2-dev
   ghostscript
   # fonts and stroke data

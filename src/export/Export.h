@@ -129,6 +129,8 @@ class CExport
     HRESULT SetDeferredMonochrome();
     // Lends the thumbnail of the page just finished; valid until the next NewPage returns.
     void SetThumbnail(const BYTE* dib, std::size_t dibSize);
+    // A remark for the conversion log on how this output is written; null when there is none.
+    virtual const char* ConversionNote() const { return nullptr; }
 
     int GetUnitsPerInch() const { return m_nUnitsPerInch; }
     int IsMultiPage() const { return m_bMultiPage; }

@@ -5,6 +5,7 @@
 #include "export/GerberExport.h"
 #include "export/SvgExport.h"
 #include "export/cgm/CGMExport.h"
+#include "export/dwf/DWFExport.h"
 #include "export/hpgl/HPGLExport.h"
 #include "export/hpgl/HPRTLExport.h"
 #include "export/metafile/EMFExport.h"
@@ -52,6 +53,7 @@ constexpr ExporterRow kExporters[] = {
     {1, &Make<CPDFExport>, true},
     {2, &Make<CPDFRasterExport>, false},
     {3, &Make<CEPSExport>, false},
+    {4, &Make<CDWFExport>, false},
     {5, &MakeDxf, false},
     {6, &Make<CCalsExport>, false},
     {7, &Make<CCGMExport>, false},

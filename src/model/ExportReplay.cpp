@@ -146,6 +146,7 @@ class Replay
     // Pattern lengths of line types 0-8 in device units; 0 for the device's own default.
     double dashLength[9] = {};
     bool dashNoted = false;
+    bool deviceNoted = false;
 
     HRESULT lastResult = S_OK;
     bool stop = false;
@@ -186,6 +187,8 @@ int Replay::Run()
         log.WriteCommon(m.GetPagesBuilt(), m);
         LogSection(1, wm, hm);
     }
+    if (const char* note = dev.ConversionNote())
+        Note(deviceNoted, note);
 
     m.ResetUserLineTypes();
 

@@ -1,5 +1,6 @@
 // Every output format through the built program as a user converts: one plot, one run per
 // format keyword, the file there with its format's signature.
+#include "support/ProgramRun.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
@@ -20,6 +21,7 @@ TEST(CommandLineFormats, EveryWriterConvertsAPlot)
     const Case cases[] = {
         {"PDF", "o.pdf", "%PDF-", 0},
         {"PS", "o.ps", "%!PS-Adobe-2.0\n", 0},
+        {"DWF", "o.dwf", "(DWF V06.00)", 0},
         {"DXF", "o.dxf", "  0\nSECTION\n  2\nHEADER\n", 0},
         {"CAL", "o.cal", "srcdocid:", 0},
         {"CGM", "o.cgm", QByteArray("\x00\x28\x07Quorvex", 10), 0},
@@ -42,13 +44,7 @@ TEST(CommandLineFormats, EveryWriterConvertsAPlot)
     plot.close();
     for (const Case& c : cases) {
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QString::fromLatin1(name));
-        env.insert("QUORVEX_CONFIG_HOME", profile.Path());
-        env.insert("QUORVEX_DATA_HOME", profile.File("data"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(work.Path());
+        qx::test::PrepareQuorvex(process, work.Path(), profile.Path());
         process.start(QStringLiteral(QX_BIN_DIR "/quorvex"), {"-c", c.keyword, "plan.plt", c.file});
         ASSERT_TRUE(process.waitForFinished(120000)) << c.keyword;
         EXPECT_EQ(process.exitCode(), 0) << c.keyword << ": " << process.readAllStandardError().toStdString();
