@@ -154,7 +154,7 @@ TEST_F(Jpeg2000Writer, OurPluginWritesThePageTheOutsideDecoderReads)
     const QString lossy = write(20, "lossy.j2k", nullptr);
 
     const QString decoded = dir.File("lossless.ppm");
-    ASSERT_TRUE(RunTool("opj_decompress", {"-i", lossless, "-o", decoded}));
+    ASSERT_TRUE(ToolSucceeds("opj_decompress", {"-i", lossless, "-o", decoded}));
     const QImage back(decoded);
     EXPECT_EQ(back.size(), QSize(1000, 500));
     EXPECT_TRUE(back.allGray() == false);
@@ -175,7 +175,7 @@ TEST_F(Jpeg2000Writer, OurPluginWritesThePageTheOutsideDecoderReads)
     EXPECT_TRUE(info.contains("numlayers=1")) << info.left(2000).toStdString();
     EXPECT_FALSE(info.contains(QRegularExpression("numlayers=[02-9]")));
     const QString lossyDecoded = dir.File("lossy.ppm");
-    ASSERT_TRUE(RunTool("opj_decompress", {"-i", lossy, "-o", lossyDecoded}));
+    ASSERT_TRUE(ToolSucceeds("opj_decompress", {"-i", lossy, "-o", lossyDecoded}));
     EXPECT_EQ(QImage(lossyDecoded).size(), QSize(1000, 500));
 }
 
@@ -193,7 +193,7 @@ TEST_F(Jpeg2000Writer, AOneBitSettingKeepsARedLineRed)
     dev.Line(0, 100, 299, 100);
     ASSERT_EQ(dev.End(), S_OK);
     const QString decoded = dir.File("mono.ppm");
-    ASSERT_TRUE(RunTool("opj_decompress", {"-i", out, "-o", decoded}));
+    ASSERT_TRUE(ToolSucceeds("opj_decompress", {"-i", out, "-o", decoded}));
     const QImage back(decoded);
     ASSERT_EQ(back.size(), QSize(300, 200));
     EXPECT_EQ(QColor(back.pixel(150, 100)), QColor(255, 0, 0));

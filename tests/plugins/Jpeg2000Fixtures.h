@@ -14,7 +14,7 @@
 namespace qx::test {
 
 // Runs an outside program to its end; true when it exited with 0.
-inline bool RunTool(const QString& program, const QStringList& arguments)
+inline bool ToolSucceeds(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);

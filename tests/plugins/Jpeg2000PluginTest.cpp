@@ -25,14 +25,14 @@ protected:
         EXPECT_TRUE(picture.save(source, sourceExtension == "pnm" ? (picture.isGrayscale() ? "PGM" : "PPM") : "PNG"));
         const QString out = dir.File(name);
         // Three resolution levels suit the small pictures of these tests.
-        EXPECT_TRUE(RunTool("opj_compress", {"-i", source, "-o", out, "-n", "3"}));
+        EXPECT_TRUE(ToolSucceeds("opj_compress", {"-i", source, "-o", out, "-n", "3"}));
         return out;
     }
     // What the outside decoder makes of a file, with extra options.
     QImage Reference(const QString& file, const QStringList& options = {})
     {
         const QString out = file + ".ref.pnm";
-        EXPECT_TRUE(RunTool("opj_decompress", QStringList{"-i", file, "-o", out} + options));
+        EXPECT_TRUE(ToolSucceeds("opj_decompress", QStringList{"-i", file, "-o", out} + options));
         return QImage(out);
     }
     QImage Ours(const QString& file, int* xDpi = nullptr)
@@ -94,7 +94,7 @@ TEST_F(Jpeg2000Plugin, TwelveBitSamplesAreShiftedToEight)
         }
     const QString source = dir.Write("deep.pgm", pgm);
     const QString file = dir.File("deep.jp2");
-    ASSERT_TRUE(RunTool("opj_compress", {"-i", source, "-o", file}));
+    ASSERT_TRUE(ToolSucceeds("opj_compress", {"-i", source, "-o", file}));
     const QImage ours = Ours(file);
     ASSERT_FALSE(ours.isNull());
     EXPECT_TRUE(SamePixels(ours, Reference(file, {"-p", "8S"})));
@@ -126,7 +126,7 @@ TEST_F(Jpeg2000Plugin, SubsampledComponentsAreRepeatedOverTheirPixels)
     const QString source = dir.File("sub.pgm");
     ASSERT_TRUE(grey.save(source, "PGM"));
     const QString file = dir.File("sub.jp2");
-    ASSERT_TRUE(RunTool("opj_compress", {"-i", source, "-o", file, "-s", "2,2", "-n", "2"}));
+    ASSERT_TRUE(ToolSucceeds("opj_compress", {"-i", source, "-o", file, "-s", "2,2", "-n", "2"}));
     const QImage ours = Ours(file);
     // Seventeen grid points by thirteen: the last sample covers one only.
     ASSERT_EQ(ours.size(), QSize(17, 13));
