@@ -626,7 +626,11 @@ void CAnnotate::SelectPress(UINT flags, POINT device, POINT model)
                                        : kTrackerDotted | kTrackerHatched;
     m_pSelection = e;
     RECT rect = m_tracker.rect;
-    if (m_pView && m_pView->TrackRect(rect, device, e->IsResizable())) {
+    const RECT pressed = rect;
+    const bool moved = m_pView && m_pView->TrackRect(rect, device, e->IsResizable()) &&
+                       (rect.left != pressed.left || rect.top != pressed.top || rect.right != pressed.right ||
+                        rect.bottom != pressed.bottom);
+    if (moved) {
         if (lineLike) {
             ++rect.left;
             ++rect.top;
@@ -733,7 +737,8 @@ void CAnnotate::OnLButtonUp(UINT flags, POINT device, POINT model)
         m_nPoints = 0;
         return;
     }
-    if (!m_bCollecting)
+    // Clicks of the multi-point and two-click tools are taken at the press.
+    if (!IsPressDrag(m_nTool) || !m_bCollecting)
         return;
     m_bCollecting = FALSE;
     if (m_bNoEdit)

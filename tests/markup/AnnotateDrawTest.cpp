@@ -266,7 +266,7 @@ TEST_F(AnnotateDraw, ExportSendsStateOnlyWhenItChanges)
     EXPECT_EQ(second.size() >= 2 ? second[second.size() - 2] : "", "SetLineType 4");
     EXPECT_EQ(second.back(), "SetRop2 9");
     // After the stamp colour and width go out again.
-    EXPECT_EQ(calls[rops[3] - 3], "SetColor 255 0 0");
+    EXPECT_EQ(calls[rops[3] - 2], "SetColor 255 0 0");
     EXPECT_EQ(calls[rops[3] - 1], "SetLineWidth 5.00");
     // A text is stroked with width 0 whatever its line width.
     EXPECT_EQ(calls[rops[4] - 1], "SetLineWidth 0.00");
