@@ -5,6 +5,7 @@
 #include "readers/g4/CCITTG4Compressor.h"
 #include "readers/g4/CCITTG4Dec.h"
 #include "readers/g4/G4Bits.h"
+#include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
@@ -257,32 +258,15 @@ BENCHMARK(EncodeOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EncodeLibtiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Console output as usual, plus the time per iteration of each benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / r.iterations;
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    qx::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* ours, const char* theirs) {
-        const auto a = reporter.seconds.find(ours), b = reporter.seconds.find(theirs);
-        if (a != reporter.seconds.end() && b != reporter.seconds.end() && b->second > 0)
-            std::printf("%s / %s = %.3f\n", ours, theirs, a->second / b->second);
-    };
-    ratio("DecodeOurs/real_time", "DecodeLibtiff/real_time");
-    ratio("EncodeOurs/real_time", "EncodeLibtiff/real_time");
+    reporter.PrintRatio("DecodeOurs / DecodeLibtiff", "DecodeOurs/real_time", "DecodeLibtiff/real_time");
+    reporter.PrintRatio("EncodeOurs / EncodeLibtiff", "EncodeOurs/real_time", "EncodeLibtiff/real_time");
     benchmark::Shutdown();
     return 0;
 }

@@ -252,7 +252,13 @@ HRESULT CAnnotate::AddLayerWithColor(const char16_t* name, COLORREF color, int e
 {
     if (m_nLayerCount >= kMaxLayers)
         return E_OUTOFMEMORY;
-    MARKUPLAYER& l = m_layers[static_cast<std::size_t>(m_nLayerCount)];
+    FillLayer(m_layers[static_cast<std::size_t>(m_nLayerCount)], name, color, enabled);
+    ++m_nLayerCount;
+    return S_OK;
+}
+
+void CAnnotate::FillLayer(MARKUPLAYER& l, const char16_t* name, COLORREF color, int enabled)
+{
     StoreField(l.name, name);
     StoreField(l.viewPassword, u"");
     StoreField(l.modifyPassword, u"");
@@ -261,8 +267,6 @@ HRESULT CAnnotate::AddLayerWithColor(const char16_t* name, COLORREF color, int e
     l.viewUnlocked = 1;
     l.modifyUnlocked = 1;
     l.colorChangeable = 1;
-    ++m_nLayerCount;
-    return S_OK;
 }
 
 HRESULT CAnnotate::DeleteLayer(const char16_t* name)

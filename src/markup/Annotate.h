@@ -14,7 +14,13 @@
 #include <array>
 #include <memory>
 #include <span>
+#include <unordered_set>
 #include <vector>
+
+class CXmlNode;
+namespace qx::markup {
+class CXmlMarkupText;
+}
 
 class CAnnotate : public CPageMarkup {
 public:
@@ -151,6 +157,25 @@ public:
     // another version or a block whose counts and sizes do not fit it.
     HRESULT Paste(std::span<BYTE> block);
 
+    // ---- XML markup files -------------------------------------------------------------------
+    // The whole markup (header, layers, every element, saved views) in native units. E_FAIL
+    // when the file could not be written completely; an older file of that name stays as it was.
+    HRESULT SaveXmlFile(const QString& path);
+    // The header, every layer and the one element, no views; unit 0 native, 1 mm, 2 inch, any
+    // other value native lengths without a Unit entry.
+    HRESULT SaveElementXmlFile(const QString& path, CAnnotateElement* element, int unit);
+    // Appends the element's entry, lengths divided by the divisor. Writing sets the element's
+    // flag bits for a state (0x80), a fill colour of its own (0x100) and a history (0x200).
+    HRESULT FormatElementXml(CAnnotateElement* element, QString* text, double divisor);
+    // The element's entry with CR LF line ends, for an edit field; nothing for a null element.
+    HRESULT GetElementXml(CAnnotateElement* element, QString* text, double unitDivisor);
+    // Reads an XML markup file (UTF-8, a byte-order mark skipped); E_FAIL when it cannot be read.
+    HRESULT LoadXmlFile(const QString& path);
+    // Adds the elements of XML markup text; a non-empty Layers or Views entry replaces the layers
+    // or saved views. S_OK also for text that is not XML; E_FAIL, and nothing changed, when the
+    // root has no Header entry.
+    HRESULT LoadXml(const QString& text);
+
     // ---- selection ------------------------------------------------------------------------
     HRESULT HasSelection(int* selected) const;
     // 1 (and no selection) for an index outside the elements.
@@ -232,6 +257,17 @@ protected:
     bool LayerIndexValid(int index) const { return index >= 0 && index < m_nLayerCount; }
     void DropSelection();
     void DestroyAll();
+    // An unlocked layer without passwords whose colour may be changed.
+    static void FillLayer(MARKUPLAYER& layer, const char16_t* name, COLORREF color, int enabled);
+    // XML markup: an element's entry and the layer table written; layers, saved views and one
+    // element read (lengths times the unit factor; ids holds the ids in use).
+    void AppendElementXml(qx::markup::CXmlMarkupText& out, CAnnotateElement& element);
+    void AppendLayersXml(qx::markup::CXmlMarkupText& out) const;
+    HRESULT LoadXmlText(const QString& text, const QString& folder);
+    void LoadXmlLayers(const CXmlNode& layers);
+    void LoadXmlViews(const CXmlNode& views, double factor);
+    void LoadXmlElement(const CXmlNode& node, double factor, bool producer, const QString& folder,
+                        std::unordered_set<int>* ids);
 
     COLORREF m_crStampColor = 0x0000FF;
     COLORREF m_crStampFillColor = 0xD0D0FF;

@@ -170,4 +170,27 @@ HRESULT GetTargaInfo(const QString& path, int& pages);
 HRESULT CloseTargaReader(ReaderContextPtr& context);
 HRESULT IsTargaLoadable(const QString& path);
 
+// TIFF (type 2), page by page; a TIFF inside a PJL print job is read where it lies.
+HRESULT OpenTiffReader(ReaderContextPtr& context, CZuvezed* model);
+HRESULT ReadTiffFile(CReaderContext* context, const QString& path, int page);
+HRESULT GetTiffInfo(const QString& path, int& pages, int& xDpi, int& yDpi);
+HRESULT CloseTiffReader(ReaderContextPtr& context);
+HRESULT IsTiffLoadable(const QString& path);
+
+// PDF (type 7), each page rasterised at the reader's resolution and depth.
+HRESULT OpenPdfReader(ReaderContextPtr& context, CZuvezed* model);
+HRESULT SetPdfRasterOptions(CReaderContext* context, int dpi, int bitsPerPixel);
+HRESULT ReadPdfFile(CReaderContext* context, const QString& path, int page);
+HRESULT GetPdfInfo(const QString& path, int& pages);
+HRESULT ClosePdfReader(ReaderContextPtr& context);
+HRESULT IsPdfLoadable(const QString& path);
+
+// PostScript (type 8), each page rasterised by Ghostscript in a process of its own.
+HRESULT OpenPsReader(ReaderContextPtr& context, CZuvezed* model);
+HRESULT SetPsRasterOptions(CReaderContext* context, int dpi, int bitsPerPixel, int noCrop);
+HRESULT ReadPsFile(CReaderContext* context, const QString& path, int page);
+HRESULT GetPsInfo(CReaderContext* context, int& pages);
+HRESULT ClosePsReader(ReaderContextPtr& context);
+HRESULT IsPsLoadable(const QString& path);
+
 } // namespace qx::readers

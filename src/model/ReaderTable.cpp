@@ -81,6 +81,47 @@ READERENTRIES JpegRow()
     return r;
 }
 
+READERENTRIES TiffRow()
+{
+    READERENTRIES r;
+    r.probe = [](const QString& path, int) { return IsTiffLoadable(path); };
+    r.open = OpenTiffReader;
+    r.read = ReadTiffFile;
+    r.info = [](CReaderContext*, const QString& path, int& pages, int& x, int& y) {
+        return GetTiffInfo(path, pages, x, y);
+    };
+    r.close = CloseTiffReader;
+    return r;
+}
+
+READERENTRIES PdfRow()
+{
+    READERENTRIES r;
+    r.probe = [](const QString& path, int) { return IsPdfLoadable(path); };
+    r.open = OpenPdfReader;
+    r.configure = [](CReaderContext* c, const CZuvezed& model) {
+        SetPdfRasterOptions(c, model.GetPdfDpi(), model.GetPdfBitsPerPixel());
+    };
+    r.read = ReadPdfFile;
+    r.info = [](CReaderContext*, const QString& path, int& pages, int&, int&) { return GetPdfInfo(path, pages); };
+    r.close = ClosePdfReader;
+    return r;
+}
+
+READERENTRIES PsRow()
+{
+    READERENTRIES r;
+    r.probe = [](const QString& path, int) { return IsPsLoadable(path); };
+    r.open = OpenPsReader;
+    r.configure = [](CReaderContext* c, const CZuvezed& model) {
+        SetPsRasterOptions(c, model.GetPsDpi(), model.GetPsBitsPerPixel(), model.GetPsDisableCropping());
+    };
+    r.read = ReadPsFile;
+    r.info = [](CReaderContext* c, const QString&, int& pages, int&, int&) { return GetPsInfo(c, pages); };
+    r.close = ClosePsReader;
+    return r;
+}
+
 READERENTRIES PngRow()
 {
     READERENTRIES r;
@@ -134,6 +175,9 @@ std::array<READERENTRIES, kFileTypeCount>& Rows()
         r[FT_PCX - 1] = KitPagesRow<IsPcxLoadable, OpenPcxReader, ReadPcxFile, GetPcxInfo, ClosePcxReader>();
         r[FT_SFF - 1] = KitPagesRow<IsSffLoadable, OpenSffReader, ReadSffFile, GetSffInfo, CloseSffReader>();
         r[FT_TARGA - 1] = KitPagesRow<IsTargaLoadable, OpenTargaReader, ReadTargaFile, GetTargaInfo, CloseTargaReader>();
+        r[FT_TIFF - 1] = TiffRow();
+        r[FT_PDF - 1] = PdfRow();
+        r[FT_PS - 1] = PsRow();
         r[FT_WMF - 1] = MetafileRow<IsWmfLoadable, OpenWmfReader, ReadWmfFile, GetWmfInfo, CloseWmfReader>();
         r[FT_EMF - 1] = MetafileRow<IsEmfLoadable, OpenEmfReader, ReadEmfFile, GetEmfInfo, CloseEmfReader>();
         r[FT_JPEG2000 - 1] = Jpeg2000ReaderRow();

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -17,8 +18,21 @@ ProcessResult RunProgram(const QString& program, const QStringList& arguments, c
     process.setArguments(arguments);
     if (!options.workingDirectory.isEmpty())
         process.setWorkingDirectory(options.workingDirectory);
-    // A group of its own, so that a timeout also ends what the program started.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // A group of its own, so that a timeout also ends what the program started; the limits are set
+    // in the child, between fork and exec, so that they bind the program and not us.
+    const qint64 fileLimit = options.fileSizeLimit;
+    const qint64 memoryLimit = options.memoryLimit;
+    process.setChildProcessModifier([fileLimit, memoryLimit] {
+        ::setpgid(0, 0);
+        if (fileLimit > 0) {
+            const rlimit l{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &l);
+        }
+        if (memoryLimit > 0) {
+            const rlimit l{static_cast<rlim_t>(memoryLimit), static_cast<rlim_t>(memoryLimit)};
+            ::setrlimit(RLIMIT_AS, &l);
+        }
+    });
     QDeadlineTimer deadline(options.timeoutMs > 0 ? options.timeoutMs : 0);
 
     process.start(QIODevice::ReadWrite);

@@ -26,6 +26,10 @@ struct ProcessOptions {
     QByteArray standardInput;       // written to the program, then its input is closed
     int timeoutMs = 60000;          // for the whole run, start included
     QString workingDirectory;       // empty: the caller's
+    // Limits the program runs under, in bytes (0: none): the largest file it may write, and the
+    // address space it may take. A program passing them is stopped by the system (it "crashed").
+    qint64 fileSizeLimit = 0;
+    qint64 memoryLimit = 0;
 };
 
 // Runs program with arguments and waits for it. At the time limit the program and the programs it

@@ -101,6 +101,45 @@ QByteArray WmfFile(int right, int bottom)
     return out + Bytes(rec.Finish());
 }
 
+// A little-endian TIFF of one uncompressed page, 1-bit grey or 8-bit RGB, its pixels behind the
+// directory.
+QByteArray TiffFile(std::uint32_t width, std::uint32_t height, bool rgb, const QByteArray& pixels)
+{
+    const auto u16 = [](std::uint32_t v) {
+        QByteArray b(2, '\0');
+        b[0] = char(v & 0xFF);
+        b[1] = char(v >> 8 & 0xFF);
+        return b;
+    };
+    const auto u32 = [&u16](std::uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); };
+    const std::uint32_t entries = 9, pixelsAt = 8 + 2 + 12 * entries + 4;
+    QByteArray t = QByteArray("II*\0", 4) + u32(8) + u16(entries);
+    const auto shortEntry = [&](std::uint32_t tag, std::uint32_t v) { t += u16(tag) + u16(3) + u32(1) + u16(v) + u16(0); };
+    const auto longEntry = [&](std::uint32_t tag, std::uint32_t v) { t += u16(tag) + u16(4) + u32(1) + u32(v); };
+    longEntry(256, width);
+    longEntry(257, height);
+    shortEntry(258, rgb ? 8 : 1);
+    shortEntry(259, 1);
+    shortEntry(262, rgb ? 2 : 0);
+    longEntry(273, pixelsAt);
+    shortEntry(277, rgb ? 3 : 1);
+    longEntry(278, height);
+    longEntry(279, static_cast<std::uint32_t>(pixels.size()));
+    return t + u32(0) + pixels;
+}
+
+// A one-page PDF with a line on a page of width x height points.
+QByteArray PdfFile(int width, int height)
+{
+    const QByteArray content = "0 0 m 72 36 l S";
+    return "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 " +
+           QByteArray::number(width) + " " + QByteArray::number(height) +
+           "] /Contents 4 0 R >> endobj\n4 0 obj << /Length " + QByteArray::number(content.size()) +
+           " >> stream\n" + content + "\nendstream endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
+}
+
 // A 64 by 48 colour codestream; the huge one declares 100,000 by 100,000 pixels in its SIZ
 // marker segment (image and tile sizes).
 QByteArray Jpeg2000File()
@@ -165,6 +204,20 @@ void AddKitFormats(std::map<int, ReaderFiles>& f)
     f[FT_EDMICS] = {edmics, edmics.left(edmics.size() - 3), {}};
 }
 
+// A binary metafile of one picture with two lines; `body` is added after them.
+QByteArray CgmFile(const QByteArray& body = {})
+{
+    const auto words = [](std::initializer_list<int> list) {
+        QByteArray b;
+        for (int w : list)
+            b.append(char((w >> 8) & 0xFF)).append(char(w & 0xFF));
+        return b;
+    };
+    return words({0x0022, 0x0143, 0x0062, 0x0170, 0x20C8, 0, 0, 1000, 1000, 0x0080, 0x4028, 0, 0, 500, 500, 0x4028,
+                  0, 500, 500, 0}) +
+           body + words({0x00A0, 0x0040});
+}
+
 // The table: one entry per reader that has a row.
 const std::map<int, ReaderFiles>& Files()
 {
@@ -187,7 +240,20 @@ const std::map<int, ReaderFiles>& Files()
         f[FT_WMF] = {wmf, wmf.left(wmf.size() - 6), WmfFile(1, 30000)};
         const QByteArray j2k = Jpeg2000File();
         f[FT_JPEG2000] = {j2k, j2k.left(j2k.size() - 40), Jpeg2000Huge()};
+        // A cut line; a cell array of 30000 x 30000 cells in run-length form, beyond the bitmap bound.
+        const QByteArray cgm = CgmFile();
+        QByteArray cells("\x41\x3F\x00\x18", 4);
+        for (int w : {0, 0, 100, 100, 100, 0, 30000, 30000, 8, 0, 30000, 0x0100})
+            cells.append(char((w >> 8) & 0xFF)).append(char(w & 0xFF));
+        f[FT_CGM] = {cgm, cgm.left(cgm.size() - 8), CgmFile(cells)};
         AddKitFormats(f);
+        const QByteArray tiff = TiffFile(16, 8, false, QByteArray(16, '\x55'));
+        f[FT_TIFF] = {tiff, tiff.left(tiff.size() - 10), TiffFile(100000, 100000, true, QByteArray(64, '\0'))};
+        const QByteArray pdf = PdfFile(72, 36);
+        f[FT_PDF] = {pdf, pdf.left(pdf.indexOf("trailer")), PdfFile(14400, 14400)};
+        const QByteArray ps = "%!PS-Adobe-3.0\n0 0 moveto 100 100 lineto stroke showpage\n%%EOF\n";
+        f[FT_PS] = {ps, ps.left(ps.indexOf("stroke") + 3),
+                    "%!PS-Adobe-3.0\n<< /PageSize [100000 100000] >> setpagedevice\nshowpage\n%%EOF\n"};
         return f;
     }();
     return files;
@@ -282,7 +348,13 @@ std::vector<std::string> ContractBreaches(int type, const ReaderFiles& files)
     }
 
     if (!files.huge.isEmpty()) {
+        // Ghostscript draws until its output reaches what the budget allows; a small budget keeps
+        // that output, and the test, light.
+        const int savedBudget = theSettings.DocumentMemoryMB;
+        if (type == FT_PS)
+            theSettings.DocumentMemoryMB = 64;
         const auto m = loaded("huge", files.huge);
+        theSettings.DocumentMemoryMB = savedBudget;
         const ReadFailure c = m->GetLoadFailure().cause;
         if (c != ReadFailure::OverBound && c != ReadFailure::Budget)
             out.push_back("huge size: " + cause(*m));

@@ -1,5 +1,7 @@
 #include "support/CgmDecoder.h"
 
+#include "export/cgm/CgmElements.h"
+
 namespace qx::test {
 
 int CgmElement::Word(std::size_t at) const
@@ -30,38 +32,19 @@ CgmFile DecodeCgm(const std::vector<std::uint8_t>& bytes)
 {
     CgmFile file;
     std::size_t at = 0;
-    auto word = [&](std::size_t where) { return int(bytes[where]) << 8 | bytes[where + 1]; };
-    while (at + 2 <= bytes.size()) {
-        CgmElement e;
-        e.offset = at;
-        const int head = word(at);
-        at += 2;
-        e.elementClass = head >> 12;
-        e.id = (head >> 5) & 0x7F;
-        int length = head & 31;
-        bool more = false;
-        do {
-            if (length == 31 || more) {
-                if (at + 2 > bytes.size()) {
-                    file.error = "long-form length cut off";
-                    return file;
-                }
-                const int partition = word(at);
-                at += 2;
-                more = (partition & 0x8000) != 0;
-                length = partition & 0x7FFF;
-            }
-            if (at + std::size_t(length) > bytes.size()) {
-                file.error = "parameters cut off";
-                return file;
-            }
-            e.params.insert(e.params.end(), bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + length));
-            at += std::size_t(length) + (length % 2);
-        } while (more);
+    qx::cgm::CgmElementBytes e;
+    for (;;) {
+        const qx::cgm::CgmFrame frame = qx::cgm::NextCgmElement(bytes, at, e);
+        if (frame == qx::cgm::CgmFrame::End)
+            break;
+        if (frame == qx::cgm::CgmFrame::Cut) {
+            file.error = "element cut off";
+            return file;
+        }
         // Zero fill between elements reads as no-op elements.
         if (e.elementClass == 0 && e.id == 0)
             continue;
-        file.elements.push_back(std::move(e));
+        file.elements.push_back({e.elementClass, e.id, e.offset, std::move(e.params)});
     }
     file.complete = at == bytes.size() && !file.elements.empty() && file.elements.back().elementClass == 0 &&
                     file.elements.back().id == 2;

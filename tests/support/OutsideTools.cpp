@@ -1,7 +1,11 @@
 #include "support/OutsideTools.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
 
 namespace qx::test {
 
@@ -48,6 +52,31 @@ bool XmlWellFormed(const QString& path)
 {
     QByteArray output;
     return Run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path}, output);
+}
+
+bool HaveTools(std::initializer_list<const char*> tools)
+{
+    for (const char* t : tools)
+        if (QStandardPaths::findExecutable(QString::fromLatin1(t)).isEmpty())
+            return false;
+    return true;
+}
+
+QByteArray RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+QByteArray FileContents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace qx::test

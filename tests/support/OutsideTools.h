@@ -1,8 +1,12 @@
 // Outside programs as judges of written files: pdfinfo's fields of a PDF, xmllint's verdict.
 #pragma once
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
+
+#include <initializer_list>
 
 namespace qx::test {
 
@@ -12,5 +16,12 @@ QMap<QString, QString> PdfInfo(const QString& path);
 bool PdfPageSize(const QString& path, double& width, double& height);
 // xmllint --noout accepts the file.
 bool XmlWellFormed(const QString& path);
+
+// Every named program is on the search path (tests that need them skip without).
+bool HaveTools(std::initializer_list<const char*> tools);
+// Runs a program to its end and answers its standard output; a failed run fails the test.
+QByteArray RunTool(const QString& program, const QStringList& arguments);
+// A file's bytes; empty when it cannot be read.
+QByteArray FileContents(const QString& path);
 
 } // namespace qx::test

@@ -34,6 +34,9 @@ constexpr std::int32_t kDxfUnitImperial = 0;
 // Results of olReadImageW: the Windows codes for an early end of file and for no memory.
 constexpr std::int32_t kImageTruncated = static_cast<std::int32_t>(0x80070026u);
 constexpr std::int32_t kImageOverBound = static_cast<std::int32_t>(0x8007000Eu);
+// Results of olReadFileW for a drawing read only in part: the same codes. What was drawn stays.
+constexpr std::int32_t kReadTruncated = kImageTruncated;
+constexpr std::int32_t kReadOverBound = kImageOverBound;
 
 extern "C" {
 

@@ -73,6 +73,10 @@ public:
         const HRESULT hr = read(m_handle, PluginText(path));
         if (resolutionAfterRead)
             sink.resolutionX = sink.resolutionY = kPluginResolution;
+        if (hr == kReadTruncated)
+            Fail(ReadFailure::Truncated, QStringLiteral("the drawing ends early"));
+        else if (hr == kReadOverBound)
+            Fail(ReadFailure::OverBound, QStringLiteral("picture larger than the bitmap bound"));
         sink.EndDocument();
         return hr;
     }

@@ -9,9 +9,11 @@
 #include "platform/Prompt.h"
 #include "readers/raster/JpegFixture.h"
 #include "readers/raster/JpegReader.h"
+#include "support/OutsideTools.h"
 #include "support/ReaderFiles.h"
 #include "support/RecordingSink.h"
 #include "support/TempFolder.h"
+#include "support/TextTable.h"
 
 #include <QFile>
 #include <QImage>
@@ -27,7 +29,10 @@
 using namespace qx::readers;
 using qx::test::RecordingSink;
 using qx::test::Segment;
+using qx::test::HaveTools;
+using qx::test::FileContents;
 using qx::test::TempFolder;
+using qx::test::TextTable;
 using qx::test::TiffBlock;
 
 namespace {
@@ -45,34 +50,6 @@ public:
     }
     std::vector<std::pair<QString, QString>> shown;
 };
-
-// The program's text table for the while it lives.
-class TextTable {
-public:
-    TextTable() : m_old(std::move(theSettings.Translations))
-    {
-        theSettings.Translations = std::make_unique<CTranslationStrings>();
-        EXPECT_TRUE(theSettings.Translations->LoadFile(QX_SOURCE_DIR "/src/res/Quorvex.TextResources"));
-    }
-    ~TextTable() { theSettings.Translations = std::move(m_old); }
-
-private:
-    std::unique_ptr<CTranslationStrings> m_old;
-};
-
-bool HaveTools(std::initializer_list<const char*> tools)
-{
-    for (const char* t : tools)
-        if (QStandardPaths::findExecutable(QString::fromLatin1(t)).isEmpty())
-            return false;
-    return true;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A picture with gradients and detail, so that every decoding step shows in the pixels.
 QImage TestPicture(int w, int h, bool grey)
@@ -97,7 +74,7 @@ QByteArray Cjpeg(const TempFolder& dir, const QImage& picture)
     const QString out = dir.File("out.jpg");
     if (!picture.save(src) || QProcess::execute("cjpeg", {"-outfile", out, src}) != 0)
         return {};
-    return ReadAll(out);
+    return FileContents(out);
 }
 
 // Sets the JFIF density of a file that starts with a JFIF segment.
@@ -345,7 +322,7 @@ TEST(JpegReader, CameraPropertiesEqualExiftools)
     ASSERT_EQ(expected.size(), static_cast<qsizetype>(std::size(fields)));
 
     RecordingSink sink;
-    const Result r = Read(sink, ReadAll(path));
+    const Result r = Read(sink, FileContents(path));
     ASSERT_EQ(r.hr, S_OK);
     // Property lines: operation, page, "name", value.
     std::map<QString, QString> got;

@@ -1,0 +1,32 @@
+// Any file handed to the PDF probe and rasteriser either fails cleanly or becomes a page of the
+// depth asked for; the load, render and exports of a conversion run over it as well.
+#include "FuzzPipeline.h"
+#include "model/MemoryBudget.h"
+#include "readers/pdfps/PdfRaster.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::span<const std::uint8_t> bytes(data, size);
+    if (!qx::readers::IsPdfHeader(bytes))
+        return 0;
+    qx::fuzz::StartQt();
+    qx::model::CMemoryBudget budget(std::int64_t{qx::fuzz::kFuzzBudgetMb} << 20);
+    // A low resolution keeps each input quick; the bounds are the same at any.
+    for (int bits : {1, 24}) {
+        qx::readers::KitLoadOptions options;
+        options.renderDpi = 18;
+        options.bitsPerPixel = bits;
+        options.budget = &budget;
+        const qx::readers::KitPage page = qx::readers::kPdfBackEnd.loadPage({QString(), bytes}, 0, options);
+        if (page.result >= 0 && (page.dib.isNull() || page.dib.BitCount() != (bits == 1 ? 1 : 24)))
+            __builtin_trap();
+    }
+    qx::readers::kPdfBackEnd.countPages({QString(), bytes});
+    const qx::fuzz::MemoryFile whole(data, size);
+    qx::fuzz::LoadRenderExport(whole.path, 7);
+    return 0;
+}

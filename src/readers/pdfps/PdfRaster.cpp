@@ -1,0 +1,138 @@
+#include "readers/pdfps/PdfRaster.h"
+
+#include "model/MemoryBudget.h"
+#include "readers/pdfps/EofMarker.h"
+
+#include <poppler-qt6.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace qx::readers {
+
+using qx::model::ReadFailure;
+
+namespace {
+
+// poppler's remarks about damaged files would reach stderr on every page; the reader reports
+// what failed itself.
+void QuietPoppler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()); });
+}
+
+// The page's rows in the depth asked for. poppler draws on white paper, so the picture is opaque.
+qx::PackedDib ToDib(const QImage& image, const KitLoadOptions& options, KitPage& page)
+{
+    const int bitsPerPixel = options.bitsPerPixel;
+    if (bitsPerPixel != 1 && bitsPerPixel != 8)
+        return qx::PackedDib::FromQImage(image.convertToFormat(QImage::Format_RGB888));
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    qx::PackedDib dib = AllocateKitDib(grey.width(), grey.height(), bitsPerPixel, 0, options, page);
+    if (dib.isNull())
+        return dib;
+    if (bitsPerPixel == 8) {
+        for (int i = 0; i < 256; ++i)
+            dib.SetPaletteEntry(i, i, i, i);
+        for (int y = 0; y < grey.height(); ++y)
+            std::memcpy(dib.ScanLineFromTop(y), grey.constScanLine(y), static_cast<std::size_t>(grey.width()));
+        return dib;
+    }
+    dib.SetPaletteEntry(0, 255, 255, 255);
+    dib.SetPaletteEntry(1, 0, 0, 0);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* src = grey.constScanLine(y);
+        BYTE* dst = dib.ScanLineFromTop(y);
+        for (int x = 0; x < grey.width(); ++x)
+            if (src[x] < 128)
+                dst[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
+    }
+    return dib;
+}
+
+KitPage Render(std::unique_ptr<Poppler::Document> document, int page, const KitLoadOptions& options)
+{
+    qx::model::CMemoryBudget* budget = options.budget;
+    const int dpi = options.renderDpi > 0 ? options.renderDpi : 200;
+    if (!document || document->isLocked())
+        return KitFailure(kPdfCannotRead, ReadFailure::Unsupported, "the PDF cannot be opened");
+    if (page < 0 || page >= document->numPages())
+        return KitFailure(kPdfCannotRead, ReadFailure::Unsupported, "the PDF has no such page");
+    const std::unique_ptr<Poppler::Page> p(document->page(page));
+    if (!p)
+        return KitFailure(kPdfCannotRead, ReadFailure::Unsupported, "the PDF page cannot be read");
+
+    // poppler draws into a 32-bit picture: that is what the page costs before it is converted.
+    const QSizeF points = p->pageSizeF();
+    // A part-pixel at the edge counts as a whole one, as PDF rasterisers size their pages.
+    const double w = std::ceil(points.width() * dpi / 72.0);
+    const double h = std::ceil(points.height() * dpi / 72.0);
+    if (!(w > 0 && h > 0) || w * h * 4 > static_cast<double>(kKitMaxPageBytes)) {
+        if (budget)
+            budget->ReportRefusal();
+        return KitFailure(kPdfNoMemory, ReadFailure::OverBound, "page larger than the bitmap bound");
+    }
+    if (budget && !budget->Allows(static_cast<std::int64_t>(w * h * 4)))
+        return KitFailure(kPdfNoMemory, ReadFailure::Budget, "page over the document's memory budget");
+
+    const bool smooth = options.bitsPerPixel != 1;
+    document->setRenderHint(Poppler::Document::Antialiasing, smooth);
+    document->setRenderHint(Poppler::Document::TextAntialiasing, smooth);
+    const QImage image = p->renderToImage(dpi, dpi, 0, 0, static_cast<int>(w), static_cast<int>(h));
+    if (image.isNull())
+        return KitFailure(kPdfNoMemory, ReadFailure::OutOfMemory, "no memory for the page");
+    KitPage out;
+    out.dib = ToDib(image, options, out);
+    if (out.dib.isNull())
+        return out.reason.Failed() ? std::move(out)
+                                   : KitFailure(kPdfNoMemory, ReadFailure::OutOfMemory, "no memory for the page");
+    FinishKitPage(out, dpi, dpi);
+    return out;
+}
+
+} // namespace
+
+bool IsPdfHeader(std::span<const BYTE> head)
+{
+    const auto digit = [](BYTE c) { return c >= '0' && c <= '9'; };
+    return head.size() >= 8 && std::memcmp(head.data(), "%PDF-", 5) == 0 && digit(head[5]) && head[6] == '.' &&
+           digit(head[7]);
+}
+
+namespace {
+
+std::unique_ptr<Poppler::Document> OpenDocument(const KitFile& file)
+{
+    QuietPoppler();
+    if (file.bytes.empty())
+        return Poppler::Document::load(file.path);
+    return Poppler::Document::loadFromData(QByteArray(reinterpret_cast<const char*>(file.bytes.data()),
+                                                      static_cast<qsizetype>(file.bytes.size())));
+}
+
+KitPage LoadPdfPage(const KitFile& file, int page, const KitLoadOptions& options)
+{
+    KitPage out = Render(OpenDocument(file), page, options);
+    // poppler rebuilds what it can of a file cut short; the page then says that the file ended
+    // early, and a file it could not open at all is named truncated rather than damaged.
+    if (!HasEofMarker(file.path, file.bytes) && (out.result == kPdfCannotRead || !out.reason.Failed()))
+        out.reason = {ReadFailure::Truncated, QStringLiteral("the PDF ends before its end-of-file marker")};
+    return out;
+}
+
+int CountPdfPages(const KitFile& file)
+{
+    const std::unique_ptr<Poppler::Document> document = OpenDocument(file);
+    return document && !document->isLocked() ? std::max(document->numPages(), 0) : 0;
+}
+
+} // namespace
+
+const KitBackEnd kPdfBackEnd{LoadPdfPage, CountPdfPages, false};
+
+} // namespace qx::readers

@@ -1,0 +1,219 @@
+#include "readers/pdfps/PsRaster.h"
+
+#include "model/MemoryBudget.h"
+#include "platform/Process.h"
+#include "readers/pdfps/EofMarker.h"
+#include "readers/raster/BmpReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string_view>
+
+namespace qx::readers {
+
+using qx::model::ReadFailure;
+
+namespace {
+
+std::atomic<int> g_timeLimitMs{120000};
+
+constexpr std::string_view kUniversalExit = "%-12345X@";
+constexpr std::string_view kXpifTicket = "xpif version";
+// What Ghostscript itself needs beside the page: its interpreter, fonts and band buffers.
+constexpr std::int64_t kInterpreterBytes = std::int64_t{768} << 20;
+// Headers and colour table of the BMP file around the page's rows.
+constexpr std::int64_t kBmpOverheadBytes = 64 * 1024;
+
+std::string_view Text(std::span<const BYTE> bytes)
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// What one page may take, as raster bytes: the bitmap bound, or less when the budget says so.
+std::int64_t PageAllowance(const qx::model::CMemoryBudget* budget)
+{
+    std::int64_t bytes = static_cast<std::int64_t>(kKitMaxPageBytes);
+    if (budget && budget->GetLimit() > 0)
+        bytes = std::min(bytes, std::max<std::int64_t>(budget->GetLimit() - budget->GetUsed(), 0));
+    return bytes;
+}
+
+KitPage Refuse(int result, ReadFailure cause, const QString& text)
+{
+    KitPage out;
+    out.result = result;
+    out.reason = {cause, text};
+    return out;
+}
+
+QStringList SafeRun()
+{
+    return {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE")};
+}
+
+} // namespace
+
+bool IsPsHeader(std::span<const BYTE> head)
+{
+    std::string text(Text(head));
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    return text.find("%!") != std::string::npos && text.find("PS-Adobe") != std::string::npos;
+}
+
+PSINPUTSTART FindPsInputStart(std::span<const BYTE> head)
+{
+    const std::string_view text = Text(head.first(std::min<std::size_t>(head.size(), kPsHeadBytes)));
+    const std::size_t first = text.find("%!");
+    const bool hasStart = first != std::string_view::npos;
+    PSINPUTSTART start;
+    if (hasStart && text.find(kXpifTicket) != std::string_view::npos) {
+        start.offset = static_cast<std::int64_t>(first);
+        start.copy = true;
+        return start;
+    }
+    if (text.size() >= 41 && text.substr(32, 9) == "%!PS-Adob")
+        start.offset = 32;
+    else if (hasStart && text.find(kUniversalExit) != std::string_view::npos)
+        start.offset = static_cast<std::int64_t>(first);
+    start.copy = start.offset > 0;
+    return start;
+}
+
+bool PsInput::Prepare(const QString& path)
+{
+    m_copy = {};
+    m_path.clear();
+    QFile input(path);
+    if (!input.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = input.read(kPsHeadBytes);
+    const PSINPUTSTART start =
+        FindPsInputStart(std::span(reinterpret_cast<const BYTE*>(head.constData()), static_cast<std::size_t>(head.size())));
+    if (!start.copy) {
+        m_path = path;
+        return true;
+    }
+    // The copy keeps the extension of the input's file name, never one of a folder's.
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot >= 0 ? name.mid(dot) : QString();
+    qx::TempFile copy = qx::TempFile::Create(QStringLiteral("rxv"), extension);
+    if (copy.isNull() || !input.seek(start.offset))
+        return false;
+    constexpr qint64 kBlock = 16384;
+    while (!input.atEnd()) {
+        const QByteArray block = input.read(kBlock);
+        if (block.isEmpty())
+            break;
+        if (!copy.Write(block))
+            return false;
+    }
+    if (!copy.Close())
+        return false;
+    m_copy = std::move(copy);
+    m_path = m_copy.Path();
+    return true;
+}
+
+void SetGhostscriptTimeLimit(int milliseconds)
+{
+    g_timeLimitMs.store(milliseconds > 0 ? milliseconds : 120000);
+}
+
+int GhostscriptTimeLimit()
+{
+    return g_timeLimitMs.load();
+}
+
+QStringList GhostscriptPageArguments(const QString& input, const QString& output, int page, int dpi,
+                                     int bitsPerPixel, bool crop)
+{
+    const char* device = bitsPerPixel == 1 ? "bmpmono" : bitsPerPixel == 8 ? "bmpgray" : "bmp16m";
+    QStringList args = SafeRun();
+    args << QStringLiteral("-sDEVICE=%1").arg(QLatin1String(device)) << QStringLiteral("-r%1").arg(dpi)
+         << QStringLiteral("-dFirstPage=%1").arg(page + 1) << QStringLiteral("-dLastPage=%1").arg(page + 1);
+    if (crop)
+        args << QStringLiteral("-dEPSCrop");
+    // '%' in an output name would be taken for a page-number format.
+    QString target = output;
+    target.replace(u'%', QStringLiteral("%%"));
+    args << QStringLiteral("-sOutputFile=") + target << QStringLiteral("-f") << input;
+    return args;
+}
+
+KitPage RenderPsPage(const QString& path, int page, const KitLoadOptions& options, bool crop)
+{
+    if (page < 0)
+        return Refuse(kKitNoPage, ReadFailure::Unsupported, QStringLiteral("no such page"));
+    const int dpi = options.renderDpi > 0 ? options.renderDpi : 200;
+    const int bitsPerPixel = options.bitsPerPixel;
+    qx::model::CMemoryBudget* budget = options.budget;
+    qx::TempFile output = qx::TempFile::Create(QStringLiteral("rxb"), QStringLiteral(".bmp"));
+    if (output.isNull() || !output.Close())
+        return Refuse(kKitFailure, ReadFailure::Unsupported, QStringLiteral("no temporary file for the page"));
+
+    const std::int64_t allowance = PageAllowance(budget);
+    const std::int64_t fileLimit = allowance + kBmpOverheadBytes;
+    qx::ProcessOptions limits;
+    limits.timeoutMs = GhostscriptTimeLimit();
+    limits.fileSizeLimit = fileLimit;
+    limits.memoryLimit = allowance + kInterpreterBytes;
+    const qx::ProcessResult run = qx::RunProgram(
+        QStringLiteral("gs"), GhostscriptPageArguments(path, output.Path(), page, dpi, bitsPerPixel, crop), limits);
+
+    // A program that loops forever is an empty page, not a memory problem.
+    if (run.timedOut)
+        return Refuse(kKitFailure, ReadFailure::Unsupported, QStringLiteral("Ghostscript did not finish in time"));
+    if (!run.started)
+        return Refuse(kKitFailure, ReadFailure::Unsupported, run.error);
+    QFile file(output.Path());
+    const qint64 written = file.size();
+    const bool overLimits = run.crashed || written >= fileLimit || run.standardOutput.contains("VMerror") ||
+                            run.standardError.contains("VMerror");
+    if (overLimits) {
+        if (budget)
+            budget->ReportRefusal();
+        return Refuse(kKitOutOfMemory, ReadFailure::Budget, QStringLiteral("the page passes the memory limit"));
+    }
+    // Ghostscript stops at the first error: a file cut short ends that way, and says so by the
+    // missing end-of-file comment.
+    const ReadFailure stopped = HasEofMarker(path) ? ReadFailure::Unsupported : ReadFailure::Truncated;
+    if (written <= 0)
+        return Refuse(kKitFailure, run.exitCode != 0 ? stopped : ReadFailure::Unsupported,
+                      QStringLiteral("Ghostscript drew no page"));
+    if (!file.open(QIODevice::ReadOnly))
+        return Refuse(kKitFailure, ReadFailure::Unsupported, QStringLiteral("the rendered page cannot be read"));
+    const QByteArray bytes = file.readAll();
+    KitPage out;
+    out.dib = DecodeBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                  static_cast<std::size_t>(bytes.size())),
+                        budget, &out.reason);
+    if (out.dib.isNull()) {
+        out.result = out.reason.cause == ReadFailure::Budget ? kKitOutOfMemory : kKitFailure;
+        return out;
+    }
+    FinishKitPage(out, dpi, dpi);
+    if (run.exitCode != 0)
+        out.reason = {stopped, QStringLiteral("Ghostscript stopped on an error after drawing the page")};
+    return out;
+}
+
+int PsPageCount(const QString& path)
+{
+    QStringList args = SafeRun();
+    args << QStringLiteral("-sDEVICE=bbox") << QStringLiteral("-f") << path;
+    qx::ProcessOptions options;
+    options.timeoutMs = GhostscriptTimeLimit();
+    options.memoryLimit = kInterpreterBytes;
+    const qx::ProcessResult run = qx::RunProgram(QStringLiteral("gs"), args, options);
+    if (!run.started || run.timedOut || run.crashed)
+        return 0;
+    // The device names each page's box on the error stream.
+    return static_cast<int>(std::min<qsizetype>(run.standardError.count("%%BoundingBox:"), INT_MAX));
+}
+
+} // namespace qx::readers

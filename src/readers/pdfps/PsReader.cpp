@@ -1,0 +1,96 @@
+// PostScript files (file type 8): each page rasterised by Ghostscript at the reader's resolution
+// and depth and placed at its physical size; pages after the first are read on demand.
+#include "model/ReaderEntryPoints.h"
+#include "model/Zuvezed.h"
+#include "readers/pdfps/PsRaster.h"
+#include "model/FileTypes.h"
+
+#include <QFile>
+
+namespace qx::readers {
+
+namespace {
+
+// The input is prepared before Ghostscript sees it, so pages come to the kit already drawn; they
+// are placed at the resolution they were drawn at, every page through Bitmap.
+constexpr KitMember kPsMember{qx::model::FT_PS, nullptr, KitResolution::File, false, nullptr, false, false};
+
+struct PsReaderContext : CReaderContext {
+    explicit PsReaderContext(CZuvezed* m) : model(m) {}
+    CZuvezed* model;
+    // The input of the last page read, for the page count.
+    QString path;
+    int dpi = 200;
+    int bitsPerPixel = 24;
+    // On: the page keeps the size the file's page setup gives; off: it is cut to the bounding box.
+    int noCrop = 1;
+};
+
+} // namespace
+
+HRESULT OpenPsReader(ReaderContextPtr& context, CZuvezed* model)
+{
+    return qx::model::OpenReaderContext<PsReaderContext>(context, model);
+}
+
+HRESULT SetPsRasterOptions(CReaderContext* context, int dpi, int bitsPerPixel, int noCrop)
+{
+    auto* c = dynamic_cast<PsReaderContext*>(context);
+    if (!c)
+        return E_FAIL;
+    c->dpi = dpi;
+    c->bitsPerPixel = bitsPerPixel;
+    c->noCrop = noCrop;
+    return S_OK;
+}
+
+HRESULT ReadPsFile(CReaderContext* context, const QString& path, int page)
+{
+    auto* c = dynamic_cast<PsReaderContext*>(context);
+    if (!c)
+        return E_INVALIDARG;
+    c->path = path;
+    PsInput input;
+    if (!input.Prepare(path)) {
+        c->Fail(qx::model::ReadFailure::Unsupported, QStringLiteral("the file cannot be opened or copied"));
+        return E_FAIL;
+    }
+    KitLoadOptions options;
+    options.renderDpi = c->dpi;
+    options.bitsPerPixel = c->bitsPerPixel;
+    options.budget = &c->model->Budget();
+    int xDpi = 0, yDpi = 0;
+    READFAILURE failure;
+    PlaceKitPage(kPsMember, *c->model, page, RenderPsPage(input.Path(), page, options, c->noCrop == 0), xDpi, yDpi,
+                 &failure);
+    c->Fail(failure);
+    return S_OK;
+}
+
+HRESULT GetPsInfo(CReaderContext* context, int& pages)
+{
+    auto* c = dynamic_cast<PsReaderContext*>(context);
+    if (!c)
+        return E_INVALIDARG;
+    PsInput input;
+    pages = !c->path.isEmpty() && input.Prepare(c->path) ? PsPageCount(input.Path()) : 0;
+    return S_OK;
+}
+
+HRESULT ClosePsReader(ReaderContextPtr& context)
+{
+    return qx::model::CloseReaderContext(context);
+}
+
+HRESULT IsPsLoadable(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return E_FAIL;
+    const QByteArray head = file.read(kPsHeadBytes);
+    return IsPsHeader(std::span(reinterpret_cast<const BYTE*>(head.constData()), static_cast<std::size_t>(head.size())))
+               ? S_OK
+               : E_FAIL;
+}
+
+} // namespace qx::readers
