@@ -446,11 +446,15 @@ BOOL CAnnotate::OnSetCursor()
 void CAnnotate::PressTool(UINT flags, POINT& device, POINT model)
 {
     const MARKUPDEFAULTS& d = theMarkupDefaults;
+    // A new gesture forgets the points of the last one.
+    const auto startGesture = [&] {
+        m_bCollecting = TRUE;
+        m_nPoints = 0;
+        AddCollectedPoint(&device, &model);
+    };
     if (IsPressDrag(m_nTool)) {
         if (!m_bCollecting) {
-            m_bCollecting = TRUE;
-            m_nPoints = 0;
-            AddCollectedPoint(&device, &model);
+            startGesture();
         }
         return;
     }
@@ -460,9 +464,7 @@ void CAnnotate::PressTool(UINT flags, POINT& device, POINT model)
                 qx::util::SnapTo45Degrees(m_ptAnchor.x, m_ptAnchor.y, device.x, device.y);
             AddCollectedPoint(&device, &model);
         } else {
-            m_bCollecting = TRUE;
-            m_nPoints = 0;
-            AddCollectedPoint(&device, &model);
+            startGesture();
         }
         return;
     }
@@ -489,9 +491,7 @@ void CAnnotate::PressTool(UINT flags, POINT& device, POINT model)
     }
     case kArrowText: {
         if (!m_bCollecting) {
-            m_bCollecting = TRUE;
-            m_nPoints = 0;
-            AddCollectedPoint(&device, &model);
+            startGesture();
             return;
         }
         AddCollectedPoint(&device, &model);
@@ -541,9 +541,7 @@ void CAnnotate::PressTool(UINT flags, POINT& device, POINT model)
     }
     case kDimensionLine: {
         if (!m_bCollecting) {
-            m_bCollecting = TRUE;
-            m_nPoints = 0;
-            AddCollectedPoint(&device, &model);
+            startGesture();
             return;
         }
         AddCollectedPoint(&device, &model);
