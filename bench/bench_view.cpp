@@ -1,6 +1,7 @@
 // Painting the view of a page of a million vectors in a 1920 x 1080 window: a repaint from the
-// page cache beside a full rendering, and a scroll step with the window cache, which renders the
-// visible part again.
+// page cache beside a full rendering, a scroll step with the window cache, which renders the
+// visible part again, and the mouse tools' feedback: one step of a zoom-window band with the
+// repaint it causes, and a mouse move of the line-measuring tool that snaps to the drawing.
 #include "app/Settings.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
@@ -102,6 +103,47 @@ void BM_ScrollStepWithWindowCache(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScrollStepWithWindowCache)->Unit(benchmark::kMillisecond);
+
+void BM_BandStep(benchmark::State& state)
+{
+    if (!Document()) {
+        state.SkipWithError("the plot could not be written or read");
+        return;
+    }
+    PaintedWindow w(1080.0 / kMillionPlotH, 512);
+    theSettings.FilledZoomWindow = 1;
+    w.view.OnCommand(ID_ZOOM_WINDOW);
+    if (w.view.GetToolMode() != TOOLMODE_ZOOMWINDOW)
+        w.view.OnCommand(ID_ZOOM_WINDOW);
+    w.view.OnLButtonDown(1, QPoint(400, 300));
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        w.view.OnMouseMove(1, QPoint(900 + step % 40, 700 + step % 30));
+        // The paint the step asked for: the band's old and new rectangles.
+        QApplication::processEvents();
+    }
+    w.view.OnLButtonUp(0, QPoint(400, 300));
+}
+BENCHMARK(BM_BandStep)->Unit(benchmark::kMillisecond);
+
+void BM_SnappedMeasureMove(benchmark::State& state)
+{
+    if (!Document()) {
+        state.SkipWithError("the plot could not be written or read");
+        return;
+    }
+    PaintedWindow w(1080.0 / kMillionPlotH, 512);
+    theSettings.SnapEnabled = 1;
+    theSettings.SnapModes = 7;
+    w.view.OnCommand(ID_MEASURE_LINE);
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        w.view.OnMouseMove(0, QPoint(300 + (step * 37) % 1200, 200 + (step * 53) % 700));
+    }
+}
+BENCHMARK(BM_SnappedMeasureMove)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

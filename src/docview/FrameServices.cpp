@@ -1,5 +1,6 @@
 #include "docview/FrameServices.h"
 
+#include "app/Settings.h"
 #include "docview/ReferenceWindow.h"
 
 namespace qx::docview {
@@ -8,6 +9,18 @@ void CFrameServices::HideReferenceWindow()
 {
     if (CReferenceWindow* window = GetReferenceWindow())
         window->Hide();
+}
+
+void CFrameServices::PostCommand(unsigned id)
+{
+    constexpr unsigned kToggleSnap = 1277;
+    if (id == kToggleSnap)
+        ToggleSnapFlag();
+}
+
+void ToggleSnapFlag()
+{
+    theSettings.SnapEnabled = theSettings.SnapEnabled ? 0 : 1;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "platform/Types.h"
 
+#include <QImage>
 #include <QString>
 
 class CQuorvexDoc;
@@ -71,11 +72,25 @@ public:
     virtual void OnOptions() {}
     // Hides the detail magnifier.
     virtual void HideDetailMagnifier() {}
+    // The detail magnifier's picture while it is shown, else null; its dots per inch.
+    virtual QImage* GetDetailMagnifier() { return nullptr; }
+    virtual int GetDetailMagnifierDpi() const { return 96; }
+    // Puts the crosshair on the magnifier's picture after the view drew into it.
+    virtual void DrawMagnifierCrosshair() {}
+    virtual BOOL IsFullScreen() const { return FALSE; }
+    // Whether the ribbon is shown (the zoom text goes there) or the classic tool bar.
+    virtual bool UsesRibbon() const { return false; }
+    // Runs one of the frame's commands after the current message. The base runs the ones whose
+    // whole work is a setting ("Toggle Snap Mode"); a frame passes the ids it does not handle.
+    virtual void PostCommand(unsigned id);
 
     // True while the program runs without a person to ask (command-line conversion, printing,
     // analysis, hot-folder and batch runs): questions take the answer that writes nothing.
     virtual bool IsUnattended() const = 0;
 };
+
+// "Toggle Snap Mode": snapping to the drawing on or off.
+void ToggleSnapFlag();
 
 // The installed frame; null when there is none (unattended runs, core tests).
 CFrameServices* Frame();

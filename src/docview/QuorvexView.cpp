@@ -47,6 +47,9 @@ CQuorvexView::CQuorvexView(QWidget* parent)
     // Every pixel of the client area comes from OnDraw: nothing is erased first.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
+    // The tools follow the mouse without a button held (snap marker, coordinates, magnifier).
+    viewport()->setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 CQuorvexView::~CQuorvexView()

@@ -10,6 +10,10 @@
 #include <QAbstractScrollArea>
 #include <QCursor>
 #include <QImage>
+#include <QMenu>
+#include <QPointer>
+#include <QString>
+
 
 #include <array>
 #include <cstdint>
@@ -19,6 +23,7 @@ class CQuorvexDoc;
 class CReferenceWindow;
 namespace qx {
 class CDeviceContext;
+struct DcBrush;
 }
 
 // The view's commands.
@@ -51,13 +56,108 @@ enum : unsigned {
     ID_NORMAL = 33033,
     ID_COPY_DRAWING = 33045,
     ID_ZOOM_TO_HEIGHT = 33063,
+    // Mouse tools.
+    ID_QUERY = 32809,
+    ID_MEASURE_LINE = 32810,
+    ID_PAN = 32820,
+    ID_MEASURE_AREA = 32824,
+    ID_MEASURE_LENGTH = 32967,
+    ID_MEASURE_RECT = 33050,
+    ID_SELECT_AREA_SAVE = 33037,
+    ID_SELECT_AREA_COPY = 57634,
+    ID_SNAP_CENTER = 32960,
+    ID_SNAP_ENDPOINT = 32961,
+    ID_SNAP_MIDPOINT = 32997,
+    ID_ENABLE_SNAP = 33083,
+    ID_ELEMENT_PROPERTIES = 32917,
+    // Pages and the zoom box.
+    ID_NEXT_PAGE = 32798,
+    ID_PREVIOUS_PAGE = 32799,
+    ID_FIRST_PAGE = 33072,
+    ID_LAST_PAGE = 33073,
+    ID_GOTO_PAGE = 33068,
+    ID_ZOOM_BOX = 33002,
+    // Commands of the main frame the view sends.
+    ID_FULL_SCREEN = 32787,
+    ID_TOGGLE_SNAP = 1277,
+    ID_FILE_PRINT = 57607,
 };
 
 // Tool modes the view commands switch.
 enum : int {
     TOOLMODE_NONE = 0,
+    TOOLMODE_SELECTCOPY = 1,
     TOOLMODE_ZOOMWINDOW = 2,
+    TOOLMODE_QUERY = 3,
+    TOOLMODE_MEASURELINE = 4,
+    TOOLMODE_PAN = 5,
+    TOOLMODE_MEASUREAREA = 6,
+    TOOLMODE_MARKUPDRAW = 7,
+    TOOLMODE_MARKUPSELECT = 8,
     TOOLMODE_REALTIMEZOOM = 9,
+    TOOLMODE_MIDDLEPAN = 10,
+    TOOLMODE_MEASURELENGTH = 11,
+    TOOLMODE_SELECTSAVE = 12,
+    TOOLMODE_PRINTREGION = 13,
+    TOOLMODE_MEASURERECT = 14,
+    TOOLMODE_CROP = 15,
+    TOOLMODE_HIGHLIGHTPATH = 16,
+};
+
+// The tool cursors: the program's cursor pictures by resource number, 32 x 32 one-bit with the
+// hot spot each tool points with.
+enum : int {
+    IDC_SELECT_AREA = 140,
+    IDC_QUERY = 169,
+    IDC_MAGNIFIER = 171,
+    IDC_PAN = 172,
+    IDC_PAN_DRAG = 174,
+    IDC_MEASURE = 201,
+};
+QCursor ToolCursorFromResource(int resource);
+
+// The info bubble of the tools: shown at a screen point with a text, hidden again, and where it
+// was shown. It stands in for the bubble window until that window is built.
+class CBubble {
+public:
+    void Show(QPoint screen, const QString& text)
+    {
+        m_shown = screen;
+        m_text = text;
+        m_visible = true;
+    }
+    void Hide() { m_visible = false; }
+    bool IsVisible() const { return m_visible; }
+    QPoint GetShownPosition() const { return m_shown; }
+    const QString& GetText() const { return m_text; }
+
+private:
+    QPoint m_shown;
+    QString m_text;
+    bool m_visible = false;
+};
+
+// What the view hands the markup container while no markup tool can run: the event side of the
+// container. The markup editing code implements it; until it does, the view has none and the
+// hand-overs only pass the view state.
+class CMarkupInput {
+public:
+    virtual ~CMarkupInput() = default;
+    virtual void OnMouseMove(unsigned flags, POINT client, POINT drawing) = 0;
+    virtual void OnLButtonDown(unsigned flags, POINT client, POINT drawing) = 0;
+    virtual void OnLButtonUp(unsigned flags, POINT client, POINT drawing) = 0;
+    virtual void OnRButtonDown(unsigned flags, POINT client, POINT drawing) = 0;
+    virtual void OnLButtonDblClk(unsigned flags, POINT client) = 0;
+    virtual void OnKeyDown(unsigned key, unsigned repeat, unsigned flags) = 0;
+    // TRUE when the container set the cursor itself.
+    virtual BOOL OnSetCursor() = 0;
+    // 0 none, 1 select, 2 draw.
+    virtual int GetMode() const = 0;
+    virtual void SetMode(int mode) = 0;
+    virtual int GetTool() const = 0;
+    virtual BOOL HasSelection() const = 0;
+    virtual BOOL GetSelectedFillable() const = 0;
+    virtual int GetSelectedType() const = 0;
 };
 
 // The Zoom Previous history: the ten newest zooms.
@@ -120,7 +220,9 @@ public:
     void RedrawDrawing();
     bool IsMarkupVisible() const { return m_bShowMarkup; }
     double GetZoom() const { return m_dZoom; }
-    void SetZoom(double zoom) { m_dZoom = zoom; }
+    // Sets the zoom (pixels per drawing unit) within its limits and shows the page anew; the
+    // scroll positions stay as far as the new range allows.
+    void SetZoom(double zoom);
     double GetRotation() const { return m_dRotation; }
     // Stores the rotation; the caller refreshes the layout.
     void SetRotation(double rotation) { m_dRotation = rotation; }
@@ -130,6 +232,7 @@ public:
     void SetFlipped(bool flip) { m_bFlip = flip; }
     bool IsFilled() const { return m_bFill; }
     int GetPage() const { return m_nPage; }
+    int GetCurrentPage() const { return m_nPage; }
     const std::int32_t* GetPenVisibility() const { return m_PenVisible.data(); }
     void SetPenVisibility(const std::int32_t* visible);
     const PENTABLEENTRY* GetPenTable() const { return m_PenTable.data(); }
@@ -187,6 +290,63 @@ public:
     void OnZoomWindow();
     void OnRealtimeZoom();
     int GetToolMode() const { return m_nToolMode; }
+    // The cursor resource of the current tool, 0 for none.
+    int GetToolCursorResource() const { return m_nToolCursorResource; }
+    const std::optional<QCursor>& GetToolCursor() const { return m_hToolCursor; }
+
+    // ---- mouse tools -------------------------------------------------------------------------
+    // The mouse tools' commands; FALSE for an id they do not handle.
+    BOOL OnToolCommand(unsigned id);
+    void OnMouseMove(unsigned flags, QPoint point);
+    void OnLButtonDown(unsigned flags, QPoint point);
+    void OnLButtonUp(unsigned flags, QPoint point);
+    void OnLButtonDblClk(unsigned flags, QPoint point);
+    void OnRButtonDown(unsigned flags, QPoint point);
+    // Shows the context menu of the selection or of the view at the screen point.
+    void OnContextMenu(QPoint screen);
+    void OnKeyDown(unsigned key, unsigned repeat, unsigned flags);
+    void OnChar(unsigned character, unsigned repeat, unsigned flags);
+    // Sets the cursor the markup, the tool or the magnifier asks for; TRUE when the markup did.
+    BOOL OnSetCursor();
+    // The menu OnContextMenu builds for the current state (182, 237 or 238); null when no menu
+    // is due, and then the one suppressed menu has been used up.
+    QMenu* CreateContextMenu();
+    // The context menu shown last, while it is open.
+    QMenu* GetContextMenu() const { return m_pContextMenu; }
+    CBubble& GetInfoBubble() { return m_wndInfoBubble; }
+    // The picture the rubber bands, the snap marker and the markup's drawing feedback are XORed
+    // into; the paint XORs it over the page. Drawing a figure twice removes it.
+    QImage& GetFeedbackImage() { return m_imgFeedback; }
+    // Draws a figure in the inverting raster operation: each pixel becomes the complement of
+    // (pixel XOR pen or brush colour).
+    void DrawBand(QPoint a, QPoint b);
+    void DrawMeasureLine(QPoint a, QPoint b);
+    void DrawMeasurePolyline(int count, const POINT* points);
+    void DrawMeasureRect(const POINT* points);
+    void DrawSnapMark(int x, int y, int kind);
+    void EraseSnapMark();
+    void CaptureMouse();
+    void ReleaseMouse();
+    int GetMeasurePointCount() const { return m_nMeasurePoints; }
+    const POINT* GetMeasurePoints() const { return m_MeasurePoints.data(); }
+    bool IsSnapMarkShown() const { return m_bSnapMark; }
+    QPoint GetSnapMark() const { return m_ptSnapMark; }
+    const RECT& GetCropSelection() const { return m_rcCropSelection; }
+    static constexpr int kMeasurePoints = 128;
+
+    // ---- pages and the zoom box ----------------------------------------------------------------
+    // Shows another page (0 .. count - 1; others are ignored), keeping zoom, rotation and scroll.
+    void GoToPage(int page);
+    void OnNextPage();
+    void OnPreviousPage();
+    void OnGotoPageDialog();
+    // Whether a page command can run now.
+    BOOL IsCommandEnabled(unsigned id) const;
+    // The zoom box: the text of its edit field after Enter, and a chosen entry of its list.
+    void OnZoomBoxCommand(const QString& text);
+    void OnZoomBoxSelect(int index);
+    // The zoom for a fraction of real size; a fraction that is no positive number is ignored.
+    void ApplyZoomFraction(double fraction);
     // The arrow keys: a quarter of the client width in every direction.
     void OnScrollLeft();
     void OnScrollRight();
@@ -211,6 +371,39 @@ protected:
     virtual void AllocateCache(int width, int height);
     // Ends a markup drawing tool when a view tool takes over.
     virtual void EndMarkupMode();
+    // The container's event side; null while the markup cannot be edited.
+    virtual CMarkupInput* MarkupInput() { return nullptr; }
+    // The markup hook-ups that need markup editing: the query and path highlighting, the
+    // measuring results, the area copy and save and the element properties.
+    virtual void OnQueryClick(QPoint) {}
+    virtual void OnHighlightPathClick(QPoint) {}
+    virtual void ReportMeasurement(QPoint) {}
+    virtual void OnSelectAreaDone(int, const RECT&) {}
+    virtual void OnElementProperties() {}
+    // Sets a tool cursor from its resource number (0: none) and shows it at once.
+    void SetToolCursorResource(int resource);
+    // Gives the markup container the view's placement, page, zoom and orientation.
+    void PrepareMarkup();
+    // Ends a measuring figure still on the screen (a polyline, line or rectangle band).
+    void EraseMeasuring();
+    // Moves the measuring figures with the drawing after a scroll, zoom or turn.
+    void FollowTransform();
+    // The detail magnifier's picture of the drawing round the mouse point, while it is shown.
+    void DrawMagnifier(QPoint point);
+    // XORs a figure drawn by `draw` onto the feedback picture, then repaints its rectangle.
+    template <class Draw> void XorFigure(COLORREF pen, const qx::DcBrush& brush, QRect bounds, Draw&& draw);
+    BOOL SnapRequested() const;
+    void EnterTool(int tool, int cursor, bool measuring);
+    // A client point in the drawing units of the unturned layout (the print region's units).
+    POINT ClientToLayoutUnits(QPoint point) const;
+    void ZoomToBand();
+    void CropToBand(QPoint point);
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     // The tool cursor: an entry of the application's cursor table, 0 the normal cursor.
     virtual void SetToolCursor(int index);
     // Paints the surround, frame and shadow of a page smaller than the area, and the page's
@@ -255,14 +448,32 @@ protected:
     int m_nPage = 0;
     int m_nOffsetX = 0;
     int m_nOffsetY = 0;
-    std::array<std::uint8_t, 4> m_ToolFlags{};
-    POINT m_ptToolAnchor{0, 0};
-    POINT m_ptToolCurrent{0, 0};
     int m_nToolMode = 0;
-    std::uint8_t m_bToolFlag = 0;
-    std::vector<POINT> m_MeasurePoints;
-    POINT m_ptLastMeasure{0, 0};
     std::optional<QCursor> m_hToolCursor;
+    int m_nToolCursorResource = 0;
+    int m_nSavedToolMode = 0;
+    QPoint m_ptAnchor;
+    QPoint m_ptCurrent;
+    bool m_bBand = false;
+    bool m_bLineBand = false;
+    bool m_bPolyline = false;
+    bool m_bRectBand = false;
+    bool m_bMeasuring = false;
+    std::array<POINT, kMeasurePoints> m_MeasurePoints{};
+    int m_nMeasurePoints = 0;
+    QPoint m_ptLastMouse;
+    RECT m_rcCropSelection{0, 0, 0, 0};
+    bool m_bContextMenuAllowed = true;
+    bool m_bSnapMark = false;
+    QPoint m_ptSnapMark;
+    int m_nSnapMarkKind = 0;
+    int m_nQueryPen = -1;
+    CBubble m_wndInfoBubble;
+    QImage m_imgFeedback;
+    // The placement the measuring figures on the feedback picture were drawn with.
+    qx::docview::ViewTransform m_feedbackTransform;
+    QPointer<QMenu> m_pContextMenu;
+    bool m_bLeftDown = false;
     RECT m_rcPrintRegion{0, 0, 0, 0};
     BOOL m_bPrintRegionSelected = FALSE;
     BOOL m_bPrintRegion = FALSE;
@@ -274,11 +485,8 @@ protected:
     BOOL m_bWindowCache = FALSE;
     SIZE m_sizeCache{0, 0};
     QImage m_bmpCache;
-    bool m_bMarkupFirstClick = true;
     std::array<PENTABLEENTRY, kPenTableEntries> m_PenTable{};
     std::array<std::int32_t, kPenTableEntries> m_PenVisible{};
-    int m_bSnapMarker = 0;
-    POINT m_ptSnapMarker{0, 0};
     int m_nSnapKind = 0;
     ZOOMHISTORY m_ZoomHistory;
     int m_nPosterColumns = 0;
@@ -288,7 +496,7 @@ protected:
     BOOL m_bHighlightPending = FALSE;
     RECT m_rcHighlight{0, 0, 0, 0};
     SIZE m_sizeLastClient{0, 0};
-    BOOL m_bCapture = FALSE;
+    BOOL m_bCaptured = FALSE;
     int m_nDrawingScaleFirst = 1;
     int m_nDrawingScaleSecond = 1;
 };

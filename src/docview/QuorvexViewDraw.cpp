@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -286,19 +287,32 @@ BOOL CQuorvexView::OnDraw(qx::CDeviceContext& dc)
     return TRUE;
 }
 
-void CQuorvexView::paintEvent(QPaintEvent*)
+void CQuorvexView::paintEvent(QPaintEvent* event)
 {
+    FollowTransform();
     QImage window(viewport()->size(), QImage::Format_RGB32);
     if (window.isNull())
         return;
+    // A rubber band's step repaints two small rectangles: only they are copied from the cache.
+    const QRect area = event->rect() & window.rect();
     BOOL painted = FALSE;
     {
         qx::CDeviceContext dc(window);
         dc.SetLogPixels(logicalDpiX(), logicalDpiY());
+        const RECT clip{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+        if (area != window.rect())
+            dc.SetClipRect(&clip);
         painted = OnDraw(dc);
     }
-    if (painted)
-        QPainter(viewport()).drawImage(0, 0, window);
+    if (!painted)
+        return;
+    // The rubber bands and markers are XORed over the page: pixels without a figure hold 0.
+    if (m_imgFeedback.size() == window.size()) {
+        QPainter over(&window);
+        over.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        over.drawImage(area, m_imgFeedback, area);
+    }
+    QPainter(viewport()).drawImage(area, window, area);
 }
 
 void CQuorvexView::OnCopyDrawing()

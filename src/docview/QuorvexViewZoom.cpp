@@ -71,8 +71,12 @@ BOOL CQuorvexView::OnCommand(unsigned id)
             theSettings.BackColorIndex >= 0 && theSettings.BackColorIndex < 2 ? theSettings.BackColorIndex + 1 : 0;
         RedrawDrawing();
         break;
-    case ID_MAGNIFIER_ZOOM_IN: theSettings.MagnifierScale *= 1.5; break;
-    case ID_MAGNIFIER_ZOOM_OUT: theSettings.MagnifierScale /= 1.5; break;
+    // The magnifier's scale stays within what a magnifier can show: above 0, at most 10.
+    case ID_MAGNIFIER_ZOOM_IN: theSettings.MagnifierScale = std::min(theSettings.MagnifierScale * 1.5, 10.0); break;
+    case ID_MAGNIFIER_ZOOM_OUT:
+        if (theSettings.MagnifierScale / 1.5 > 0)
+            theSettings.MagnifierScale /= 1.5;
+        break;
     case ID_MAGNIFIER_DEFAULT: theSettings.MagnifierScale = 2.0; break;
     case ID_MAGNIFIER_HIDE:
         if (auto* frame = Frame())
@@ -87,7 +91,24 @@ BOOL CQuorvexView::OnCommand(unsigned id)
     case ID_SCROLL_RIGHT: OnScrollRight(); break;
     case ID_SCROLL_UP: OnScrollUp(); break;
     case ID_SCROLL_DOWN: OnScrollDown(); break;
-    default: return FALSE;
+    case ID_NEXT_PAGE:
+        if (IsCommandEnabled(id))
+            OnNextPage();
+        break;
+    case ID_PREVIOUS_PAGE:
+        if (IsCommandEnabled(id))
+            OnPreviousPage();
+        break;
+    case ID_FIRST_PAGE: GoToPage(0); break;
+    case ID_LAST_PAGE:
+        if (m_pDocument)
+            GoToPage(m_pDocument->GetPageCount() - 1);
+        break;
+    case ID_GOTO_PAGE:
+        if (IsCommandEnabled(id))
+            OnGotoPageDialog();
+        break;
+    default: return OnToolCommand(id);
     }
     return TRUE;
 }
@@ -294,11 +315,6 @@ void CQuorvexView::ShowDrawingRect(const RECT& rect, BOOL fit)
 
 // ---- tools -----------------------------------------------------------------------------------------
 
-void CQuorvexView::EndMarkupMode()
-{
-    // The markup drawing tools end here once the view has them.
-}
-
 void CQuorvexView::SetToolCursor(int index)
 {
     // The application's cursor table supplies the pictures; until it does, every tool shows the
@@ -309,6 +325,7 @@ void CQuorvexView::SetToolCursor(int index)
 
 void CQuorvexView::OnZoomWindow()
 {
+    EraseMeasuring();
     m_nToolMode = m_nToolMode == TOOLMODE_ZOOMWINDOW ? TOOLMODE_NONE : TOOLMODE_ZOOMWINDOW;
     SetToolCursor(m_nToolMode == TOOLMODE_ZOOMWINDOW ? 2 : 0);
     EndMarkupMode();
@@ -316,6 +333,7 @@ void CQuorvexView::OnZoomWindow()
 
 void CQuorvexView::OnRealtimeZoom()
 {
+    EraseMeasuring();
     m_nToolMode = m_nToolMode == TOOLMODE_REALTIMEZOOM ? TOOLMODE_NONE : TOOLMODE_REALTIMEZOOM;
     SetToolCursor(m_nToolMode == TOOLMODE_REALTIMEZOOM ? 8 : 0);
 }

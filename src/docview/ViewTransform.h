@@ -19,6 +19,8 @@ struct ViewTransform {
     int offsetX = 0;      // centring offsets, pixels
     int offsetY = 0;
 
+    friend bool operator==(const ViewTransform&, const ViewTransform&) = default;
+
     // The page as laid out after rotation, drawing units (Wr, Hr).
     void RotatedPageSize(double& width, double& height) const;
     // The zoomed page in pixels: truncate(Wr x z + 0.9) by truncate(Hr x z + 0.9).

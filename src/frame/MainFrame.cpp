@@ -250,6 +250,7 @@ void CMainFrame::CreateToolBars()
     zoom->setMinimumWidth(80);
     zoom->setToolTip(QStringLiteral("Zoom"));
     m_toolBars[1]->insertWidget(m_toolBars[1]->actions().value(0), zoom);
+    ConnectZoomBox(zoom);
     // The Open button drops down the short list of recent files.
     if (auto* open = qobject_cast<QToolButton*>(m_toolBars[0]->widgetForAction(m_pCommands->Action(57601)))) {
         auto* recent = new QMenu(open);

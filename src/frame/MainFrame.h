@@ -22,6 +22,7 @@ class CQuorvexApp;
 class CQuorvexDoc;
 class CQuorvexView;
 class CReferenceWindow;
+class QComboBox;
 class QDockWidget;
 class QMdiArea;
 class QMenu;
@@ -118,6 +119,8 @@ public:
 
     // The zoom steps of the zoom boxes, largest first.
     static const QStringList& ZoomList();
+    // Hands what the zoom box is given to the active view.
+    void ConnectZoomBox(QComboBox* zoom);
     // The light or dark look of the stored style number, and where the document tabs sit.
     int ApplyVisualManager(int style);
     BOOL IsRibbon() const { return m_bRibbon; }
@@ -144,6 +147,8 @@ public:
     void BeginProgress(int ignored, int kind) override;
     BOOL EndProgress() override;
     BOOL SetStatusMessage(const QString& text) override;
+    // Runs a command once the current event is done, as a posted command message would.
+    void PostCommand(unsigned id) override;
     BOOL ShowCoordinates(double x, double y) override;
     CQuorvexDoc* GetPagesPaneDocument() const override { return m_pPagesDocument; }
     void SetPagesPaneDocument(CQuorvexView* view, CQuorvexDoc* document) override;

@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
+#include <QTimer>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -308,6 +309,14 @@ BOOL CMainFrame::RunCommand(int id)
         return m_pCommands->Run(id) ? TRUE : FALSE;
     CQuorvexView* view = GetActiveView();
     return view ? view->OnCommand(static_cast<unsigned>(id)) : FALSE;
+}
+
+void CMainFrame::PostCommand(unsigned id)
+{
+    QTimer::singleShot(0, this, [this, id] {
+        if (!RunCommand(static_cast<int>(id)))
+            CFrameServices::PostCommand(id);
+    });
 }
 
 void CMainFrame::UpdateCommandUI()

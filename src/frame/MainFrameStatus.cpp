@@ -4,6 +4,7 @@
 #include "frame/MainFrame.h"
 
 #include "app/Settings.h"
+#include "docview/QuorvexView.h"
 #include "docview/ReferenceWindow.h"
 #include "frame/FrameCommands.h"
 #include "markup/MarkupDefaults.h"
@@ -12,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDockWidget>
 #include <QFrame>
 #include <QLayout>
@@ -36,6 +38,25 @@ constexpr int kMaxProgressWidth = 400;
 constexpr int kProgressHeight = 22;
 
 } // namespace
+
+void CMainFrame::ConnectZoomBox(QComboBox* zoom)
+{
+    // A step picked from the list goes by its place in the list; typed text goes as it stands.
+    // Enter on text that matches a step is reported by the box as that step being picked.
+    zoom->setInsertPolicy(QComboBox::NoInsert);
+    connect(zoom, &QComboBox::activated, this, [this](int index) {
+        if (CQuorvexView* view = GetActiveView())
+            view->OnZoomBoxSelect(index);
+    });
+    if (QLineEdit* edit = zoom->lineEdit())
+        connect(edit, &QLineEdit::returnPressed, this, [this, zoom] {
+            const QString text = zoom->currentText();
+            if (zoom->findText(text) >= 0)
+                return;
+            if (CQuorvexView* view = GetActiveView())
+                view->OnZoomBoxCommand(text);
+        });
+}
 
 const QStringList& CMainFrame::ZoomList()
 {
@@ -147,6 +168,7 @@ void CMainFrame::CreateStatusBar()
         QComboBox* zoom = Combo(ids::kZoomCombo, true, QStringLiteral("Zoom"), bar);
         zoom->addItems(ZoomList());
         zoom->setCurrentIndex(static_cast<int>(ZoomList().indexOf(QStringLiteral("100%"))));
+        ConnectZoomBox(zoom);
         bar->addPermanentWidget(zoom);
         auto* slider = new QSlider(Qt::Horizontal, bar);
         slider->setObjectName(QString::number(ids::kZoomSlider));
@@ -156,7 +178,13 @@ void CMainFrame::CreateStatusBar()
         slider->setToolTip(QStringLiteral("Zoom Slider"));
         bar->addPermanentWidget(slider);
     } else {
-        bar->addPermanentWidget(Combo(ids::kPageCombo, false, QStringLiteral("Select Page"), bar));
+        QComboBox* pages = Combo(ids::kPageCombo, false, QStringLiteral("Select Page"), bar);
+        // Entry i is page i; the view ignores a page it doesn't have.
+        connect(pages, &QComboBox::activated, this, [this](int index) {
+            if (CQuorvexView* view = GetActiveView())
+                view->GoToPage(index);
+        });
+        bar->addPermanentWidget(pages);
         bar->addPermanentWidget(TextPane(-1, QStringLiteral(" "), bar));
     }
     bar->addPermanentWidget(CommandButton(m_pCommands->Action(ids::kToggleSnap), bar));

@@ -157,6 +157,25 @@ public:
     // another version or a block whose counts and sizes do not fit it.
     HRESULT Paste(std::span<BYTE> block);
 
+    // ---- markup files ---------------------------------------------------------------------
+    // Writes the binary markup file: the version-10 layout (UTF-16 texts) for 10 and above,
+    // the version-9 layout (Windows-1252 texts) below; the header names the layout written.
+    // The old file is replaced only by a completely written one: E_FAIL, with the file, the
+    // save count and the modified flag as they were, when that did not happen.
+    HRESULT SaveMarkupFile(const QString& path, int version);
+    // Replaces elements and layers (and, from version 7, the saved views) by the file's; a file
+    // without the binary magic is XML markup. The file is read and checked whole before the
+    // markup takes any of it: on failure the markup stays as it was, undo included.
+    HRESULT LoadMarkupFile(const QString& path);
+    // Adds the file's elements under new ids, and the file's layers beyond this markup's count.
+    HRESULT ImportMarkupFile(const QString& path);
+    // An existing markup file that the last load or import refused; the document never saves
+    // over it. Empty once a load or save of the path succeeded.
+    const QString& GetFailedPath() const { return m_strFailedPath; }
+    // The empty element of a kind that a markup file entry is loaded into. E_FAIL for a type
+    // code without such a kind.
+    static HRESULT CreateEmptyElement(int type, std::unique_ptr<CAnnotateElement>* element);
+
     // ---- XML markup files -------------------------------------------------------------------
     // The whole markup (header, layers, every element, saved views) in native units. E_FAIL
     // when the file could not be written completely; an older file of that name stays as it was.
@@ -253,6 +272,18 @@ protected:
     void DrawThroughImage(qx::CDeviceContext& target, MARKUPDRAWCONTEXT context, int page, BOOL monochrome,
                           BOOL grey, bool antialiased);
     void DrawTracker(qx::CDeviceContext& dc) const;
+    // Reads the file and hands it to the binary or the XML reader; remembers a refused file.
+    HRESULT ReadMarkupFile(const QString& path, BOOL import);
+    // The binary markup file held in memory (magic included), loaded or imported.
+    HRESULT ReadMarkupData(std::span<const BYTE> data, BOOL import);
+    // Reads count element entries of a file of the given version and gives them ids from
+    // *nextId (which they advance). E_FAIL for an unknown type code or an entry the data does
+    // not hold; E_OUTOFMEMORY when an element cannot be made.
+    HRESULT ReadElements(qx::markup::CMarkupReader& file, std::vector<std::unique_ptr<CAnnotateElement>>* elements,
+                         int count, BOOL import, int version, int* nextId);
+    // Loads or imports a file without the binary magic.
+    HRESULT ReadXmlMarkupFile(const QString& path, BOOL import);
+
     int IndexOf(const CAnnotateElement* element) const;
     bool LayerIndexValid(int index) const { return index >= 0 && index < m_nLayerCount; }
     void DropSelection();
@@ -318,4 +349,5 @@ protected:
     CAnnotateEvents* m_pEvents = nullptr;
     int m_nNextId = kFirstId;
     CAnnotateUndo m_undo;
+    QString m_strFailedPath;
 };

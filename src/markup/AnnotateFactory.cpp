@@ -1,4 +1,5 @@
-// The element kinds by type code: which class a packed record or a duplicate becomes.
+// The element kinds by type code: which class a packed record, a duplicate or a markup file
+// entry becomes.
 #include "markup/Annotate.h"
 #include "markup/elements/AnnotateElementArrow.h"
 #include "markup/elements/AnnotateElementArrowText.h"
@@ -6,6 +7,7 @@
 #include "markup/elements/AnnotateElementEraser.h"
 #include "markup/elements/AnnotateElementFreeHand.h"
 #include "markup/elements/AnnotateElementLine.h"
+#include "markup/elements/AnnotateElementMeasure.h"
 #include "markup/elements/AnnotateElementNote.h"
 #include "markup/elements/AnnotateElementPicture.h"
 #include "markup/elements/AnnotateElementPolygon.h"
@@ -18,6 +20,7 @@
 #include "markup/elements/AnnotateElementText.h"
 
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -30,6 +33,8 @@ struct KindRow
     bool (*fits)(const MARKUPELEMENTRECORD&);
     ElementPtr (*fromRecord)(const MARKUPELEMENTRECORD*);
     ElementPtr (*copy)(const CAnnotateElement*);
+    // The empty element a markup file entry is loaded into; null for a kind it cannot make.
+    ElementPtr (*empty)();
 };
 
 template <class T> ElementPtr FromRecord(const MARKUPELEMENTRECORD* record)
@@ -59,6 +64,46 @@ bool ArrowFits(const MARKUPELEMENTRECORD& r)
                                                      CAnnotateElementArrow::kHeadSize);
 }
 
+// The geometry constructor with zero coordinates and no points gives an element that holds
+// nothing yet; the file reader then loads every field.
+template <class T> ElementPtr Empty()
+{
+    using Font = const LOGFONTW*;
+    using Text = const char16_t*;
+    using Data = const BYTE*;
+    constexpr Font noFont = nullptr;
+    constexpr Text noText = nullptr;
+    constexpr Data noData = nullptr;
+    constexpr const DPOINT* noPoints = nullptr;
+    if constexpr (std::is_constructible_v<T, double, double, double, double>)
+        return std::make_unique<T>(0.0, 0.0, 0.0, 0.0);
+    else if constexpr (std::is_constructible_v<T, int, const DPOINT*>)
+        return std::make_unique<T>(0, noPoints);
+    else if constexpr (std::is_constructible_v<T, int, const DPOINT*, int, double>)
+        return std::make_unique<T>(0, noPoints, 0, 0.0);
+    else if constexpr (std::is_constructible_v<T, double, double, double, double, Font, Text>)
+        return std::make_unique<T>(0.0, 0.0, 0.0, 0.0, noFont, noText);
+    else if constexpr (std::is_constructible_v<T, double, double, double, double, Font, Text, int,
+                                               const DPOINT*, int, double>)
+        return std::make_unique<T>(0.0, 0.0, 0.0, 0.0, noFont, noText, 0, noPoints, 0, 0.0);
+    else if constexpr (std::is_constructible_v<T, double, double, double, double, double, COLORREF,
+                                               COLORREF, Font, Text>)
+        return std::make_unique<T>(0.0, 0.0, 0.0, 0.0, 0.0, COLORREF{0}, COLORREF{0}, noFont, noText);
+    else if constexpr (std::is_constructible_v<T, double, double, double, double, BOOL, Data, std::size_t>)
+        return std::make_unique<T>(0.0, 0.0, 0.0, 0.0, FALSE, noData, std::size_t{0});
+    else if constexpr (std::is_constructible_v<T, double, double, double, double, Text>)
+        return std::make_unique<T>(0.0, 0.0, 0.0, 0.0, noText);
+    else if constexpr (std::is_constructible_v<T, double, double, Data, std::size_t>)
+        return std::make_unique<T>(0.0, 0.0, noData, std::size_t{0});
+    else if constexpr (std::is_constructible_v<T, double, Font, const DPOINT*, const DPOINT*, int, double,
+                                               double, int, int>)
+        return std::make_unique<T>(0.0, noFont, noPoints, noPoints, 0, 0.0, 0.0, 0, 0);
+    else if constexpr (std::is_constructible_v<T, double, Font, int, const DPOINT*, int, double, int>)
+        return std::make_unique<T>(0.0, noFont, 0, noPoints, 0, 0.0, 0);
+    else
+        return nullptr;
+}
+
 template <class T> bool Fits(const MARKUPELEMENTRECORD& r)
 {
     return T::RecordFits(r);
@@ -66,12 +111,18 @@ template <class T> bool Fits(const MARKUPELEMENTRECORD& r)
 
 template <class T> constexpr KindRow Row(int type, bool (*fits)(const MARKUPELEMENTRECORD&))
 {
-    return {type, fits, &FromRecord<T>, &CopyOf<T>};
+    return {type, fits, &FromRecord<T>, &CopyOf<T>, &Empty<T>};
+}
+
+// A kind without a packed form or a copy: only markup files make one.
+template <class T> constexpr KindRow FileOnlyRow(int type)
+{
+    return {type, nullptr, nullptr, nullptr, &Empty<T>};
 }
 
 using namespace qx::markup;
 
-// Dimension lines and areas have no packed form: they have no row.
+// Dimension lines and areas have no packed form and no copy: only markup files make them.
 constexpr KindRow kKindRows[] = {
     Row<CAnnotateElementLine>(kLine, CornersFit),
     Row<CAnnotateElementFreeHand>(kFreeHand, PointsFit),
@@ -90,6 +141,8 @@ constexpr KindRow kKindRows[] = {
     Row<CAnnotateElementEraser>(kEraser, PointsFit),
     Row<CAnnotateElementRectangleEraser>(kRectangleEraser, CornersFit),
     Row<CAnnotateElementPolygonEraser>(kPolygonEraser, PointsFit),
+    FileOnlyRow<CAnnotateElementDimensionLine>(kDimensionLine),
+    FileOnlyRow<CAnnotateElementArea>(kArea),
     Row<CAnnotateElementPolyline>(kPolyline, PointsFit),
 };
 
@@ -114,7 +167,7 @@ HRESULT CAnnotate::CreateElementFromRecord(const MARKUPELEMENTRECORD* record, El
     qx::markup::CMarkupReader r(record->bytes);
     r.Seek(MARKUPELEMENTRECORD::kTypeOffset);
     const KindRow* row = FindRow(r.ReadI32());
-    if (!row || !row->fits(*record))
+    if (!row || !row->fits || !row->fromRecord || !row->fits(*record))
         return E_OUTOFMEMORY;
     try {
         *element = row->fromRecord(record);
@@ -129,7 +182,7 @@ CAnnotateElement* CAnnotate::DuplicateElement(const CAnnotateElement* element)
     if (!element)
         return nullptr;
     const KindRow* row = FindRow(element->GetType());
-    if (!row)
+    if (!row || !row->copy)
         return nullptr;
     ElementPtr copy;
     try {
@@ -141,4 +194,20 @@ CAnnotateElement* CAnnotate::DuplicateElement(const CAnnotateElement* element)
         return nullptr;
     CAnnotateElement* added = copy.get();
     return SUCCEEDED(AddElement(std::move(copy), FALSE, TRUE)) ? added : nullptr;
+}
+
+HRESULT CAnnotate::CreateEmptyElement(int type, ElementPtr* element)
+{
+    if (!element)
+        return E_POINTER;
+    element->reset();
+    const KindRow* row = FindRow(type);
+    if (!row || !row->empty)
+        return E_FAIL;
+    try {
+        *element = row->empty();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return *element ? S_OK : E_FAIL;
 }

@@ -87,6 +87,8 @@ int LoadMarkupSettings()
     d.StringMaskW = static_cast<WORD>(mask);
     mask = p.GetProfileInt(kMarkupSection, QStringLiteral("PasswordMask"), d.PasswordMask);
     d.PasswordMask = static_cast<WORD>(mask);
+    mask = p.GetProfileInt(kMarkupSection, QStringLiteral("PasswordMaskA"), d.PasswordMaskA);
+    d.PasswordMaskA = static_cast<BYTE>(mask);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/SettingsTypes.h"
 #include "platform/Types.h"
+#include "util/Scramble.h"
 
 #include <QString>
 
@@ -44,12 +45,14 @@ struct MARKUPDEFAULTS {
     int Decimals = 2;
     double DimTextOffset = 0.0;  // plotter units, the current dimension text offset
 
-    // The XOR masks of scrambled counted strings and of layer passwords in markup files. Files
-    // written with them must stay readable, so the defaults never change; a site that needs
-    // other values sets "StringMaskA", "StringMaskW" and "PasswordMask" in the section.
+    // The XOR masks of scrambled counted strings and of layer passwords in markup files (the
+    // password masks for UTF-16 and for Windows-1252 layer records). Files written with them
+    // must stay readable, so the defaults never change; a site that needs other values sets
+    // "StringMaskA", "StringMaskW", "PasswordMask" and "PasswordMaskA" in the section.
     BYTE StringMaskA = 0x6B;
     WORD StringMaskW = 0x6B3D;
     WORD PasswordMask = 0x4E2D;
+    BYTE PasswordMaskA = qx::util::kScrambleByteMask;
 };
 
 extern MARKUPDEFAULTS theMarkupDefaults;

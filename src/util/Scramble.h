@@ -9,13 +9,13 @@
 
 namespace qx::util {
 
-// The byte mask of the narrow and the fixed wide routine. Files written with it must stay
-// readable, so it never changes.
+// The byte mask of the fixed wide routine, and the default byte mask of markup files' narrow
+// passwords. Files written with it must stay readable, so it never changes.
 constexpr BYTE kScrambleByteMask = 0xA7;
 
 // XORs the first count units (at most the whole text) with the mask.
 void XorScrambleW(std::span<char16_t> text, WORD mask, std::size_t count);
-// XORs the first count bytes with kScrambleByteMask; the mask argument has no effect.
+// XORs the first count bytes (at most the whole text) with the low byte of the mask.
 void XorScrambleBytes(std::span<char> text, int mask, std::size_t count);
 // XORs the low byte of the first count units with kScrambleByteMask; the second argument has no
 // effect. Returns count.

@@ -49,6 +49,15 @@ public:
     CReferenceWindow* GetReferenceWindow() override { return reference; }
     void OnOptions() override { calls << QStringLiteral("OnOptions"); }
     void HideDetailMagnifier() override { calls << QStringLiteral("HideDetailMagnifier"); }
+    BOOL IsFullScreen() const override { return fullScreen ? TRUE : FALSE; }
+    QImage* GetDetailMagnifier() override { return magnifier; }
+    void DrawMagnifierCrosshair() override { calls << QStringLiteral("DrawMagnifierCrosshair"); }
+    void PostCommand(unsigned id) override
+    {
+        calls << QStringLiteral("PostCommand %1").arg(id);
+        CFrameServices::PostCommand(id);
+    }
+    void ReleaseToolboxButton(int tool) override { calls << QStringLiteral("ReleaseToolboxButton %1").arg(tool); }
 
     // The calls whose text starts with the prefix.
     QStringList With(const QString& prefix) const { return calls.filter(QRegularExpression("^" + QRegularExpression::escape(prefix))); }
@@ -56,6 +65,8 @@ public:
     QStringList calls;
     CQuorvexDoc* pagesDocument = nullptr;
     bool unattended = false;
+    bool fullScreen = false;
+    QImage* magnifier = nullptr;
     CReferenceWindow* reference = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
@@ -385,6 +386,43 @@ TEST(MainFrameStatus, CoordinatesPageAndScaleBoxesAndUser)
     EXPECT_FALSE(x->isEnabled());
     EXPECT_FALSE(pages->isEnabled());
     EXPECT_TRUE(user->isEnabled());
+}
+
+// The frame's boxes and posted commands reach the active view.
+TEST(MainFrameStatus, PageBoxZoomBoxAndPostedCommandsReachTheView)
+{
+    AppWorld world;
+    const QString plot = QStringLiteral(QX_TEST_DATA_DIR "/plots/three-pages.plt");
+    StartFrame(world, 0, {plot});
+    CMainFrame* frame = world.Frame();
+    ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetActiveView() != nullptr; }));
+    CQuorvexView* view = frame->GetActiveView();
+    ASSERT_NE(view, nullptr);
+
+    auto* pages = Element<QComboBox>(frame, ids::kPageCombo);
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->count(), 3);
+    pages->activated(2);
+    EXPECT_EQ(view->GetCurrentPage(), 2);
+    EXPECT_EQ(pages->currentIndex(), 2);
+
+    auto* zoom = frame->findChild<QComboBox*>(QStringLiteral("33002"));
+    ASSERT_NE(zoom, nullptr);
+    const double before = view->GetZoom();
+    zoom->activated(3); // 200%
+    const double twice = view->GetZoom();
+    EXPECT_NE(twice, before);
+    zoom->setEditText(QStringLiteral("100"));
+    QTest::keyClick(zoom->lineEdit(), Qt::Key_Return);
+    EXPECT_NEAR(view->GetZoom() * 2, twice, twice * 1e-9);
+
+    // A posted command runs after the current event, through the frame's table.
+    const int snap = theSettings.SnapEnabled;
+    frame->PostCommand(1277);
+    EXPECT_EQ(theSettings.SnapEnabled, snap);
+    ASSERT_TRUE(qx::test::WaitFor([&] { return theSettings.SnapEnabled != snap; }));
+    frame->PostCommand(1277);
+    ASSERT_TRUE(qx::test::WaitFor([&] { return theSettings.SnapEnabled == snap; }));
 }
 
 // ---- document windows -----------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The undo ring and the markup clipboard block.
 #include "TestElement.h"
+#include "MarkupAccess.h"
 
 #include "markup/Annotate.h"
 #include "markup/elements/AnnotateElementRectangle.h"
@@ -34,20 +35,6 @@ CAnnotateElement* AddRect(CAnnotate& markup, double x1, double y1, double x2, do
     CAnnotateElement* e = rect.get();
     EXPECT_EQ(markup.AddElement(std::move(rect), TRUE, FALSE), S_OK);
     return e;
-}
-
-CAnnotateElement* At(const CAnnotate& markup, int index)
-{
-    CAnnotateElement* e = nullptr;
-    markup.GetElementAt(index, &e);
-    return e;
-}
-
-int Count(const CAnnotate& markup)
-{
-    int n = 0;
-    markup.GetElementCount(&n);
-    return n;
 }
 
 SYSTEMTIME Time(WORD year)

@@ -127,11 +127,16 @@ TEST_F(MarkupDefaultsTest, OddStoredValuesLeaveOrCutTheField)
 TEST_F(MarkupDefaultsTest, ScrambleMasksComeFromTheProfileWhenSetAndAreNeverWritten)
 {
     P().WriteProfileInt(kMarkupSection, "StringMaskW", 0x1234);
+    P().WriteProfileInt(kMarkupSection, "PasswordMaskA", 0x3C);
     LoadMarkupSettings();
     EXPECT_EQ(theMarkupDefaults.StringMaskW, 0x1234);
+    EXPECT_EQ(theMarkupDefaults.PasswordMaskA, 0x3C);
     EXPECT_EQ(theMarkupDefaults.StringMaskA, MARKUPDEFAULTS().StringMaskA);
+    EXPECT_EQ(MARKUPDEFAULTS().PasswordMaskA, 0xA7);
     P().DeleteValue(kMarkupSection, "StringMaskW");
+    P().DeleteValue(kMarkupSection, "PasswordMaskA");
     SaveMarkupSettings();
     EXPECT_FALSE(P().HasValue(kMarkupSection, "StringMaskW"));
     EXPECT_FALSE(P().HasValue(kMarkupSection, "PasswordMask"));
+    EXPECT_FALSE(P().HasValue(kMarkupSection, "PasswordMaskA"));
 }

@@ -240,6 +240,10 @@ const std::map<int, ReaderFiles>& Files()
         f[FT_WMF] = {wmf, wmf.left(wmf.size() - 6), WmfFile(1, 30000)};
         const QByteArray j2k = Jpeg2000File();
         f[FT_JPEG2000] = {j2k, j2k.left(j2k.size() - 40), Jpeg2000Huge()};
+        // A line in the ENTITIES section; cut before the section ends, the file has no EOF.
+        const QByteArray dxf("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n50\n"
+                             "0\nENDSEC\n0\nEOF\n");
+        f[FT_DXF] = {dxf, dxf.left(dxf.indexOf("0\nENDSEC")), {}};
         // A cut line; a cell array of 30000 x 30000 cells in run-length form, beyond the bitmap bound.
         const QByteArray cgm = CgmFile();
         QByteArray cells("\x41\x3F\x00\x18", 4);

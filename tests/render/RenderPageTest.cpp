@@ -437,7 +437,9 @@ TEST(RenderPage, BandsOnSeveralThreadsDrawWhatOnePassDraws)
             EXPECT_EQ(RenderPage(model, dc, o), 1);
         }
         SetProgressSink(nullptr);
-        EXPECT_LT(InkCount(cut), InkCount(banded) / 2) << scale;
+        // The calling thread's band stops at its second block; how far the other bands got before
+        // they saw the stop depends on the scheduler, so only "less than the whole" is certain.
+        EXPECT_LT(InkCount(cut), InkCount(banded)) << scale;
     }
 }
 

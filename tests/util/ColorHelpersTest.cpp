@@ -121,9 +121,9 @@ TEST(Scramble, EachRoutineIsItsOwnInverse)
     EXPECT_EQ(wide, original);
 
     std::string narrow = "pass";
+    XorScrambleBytes(narrow, 0x155, narrow.size());
+    EXPECT_EQ(static_cast<BYTE>(narrow[0]), static_cast<BYTE>('p' ^ 0x55)); // the mask's low byte
     XorScrambleBytes(narrow, 0x55, narrow.size());
-    EXPECT_EQ(static_cast<BYTE>(narrow[0]), static_cast<BYTE>('p' ^ kScrambleByteMask)); // mask ignored
-    XorScrambleBytes(narrow, 0, narrow.size());
     EXPECT_EQ(narrow, "pass");
 
     std::u16string fixed = u"\u0141a";

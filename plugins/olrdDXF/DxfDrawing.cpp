@@ -1,0 +1,1152 @@
+#include "DxfDrawing.h"
+
+#include "export/Export.h"
+#include "model/ParserInterface.h"
+#include "readers/hpgl/font/StickFont.h"
+
+#include <dxflib/dl_creationadapter.h>
+#include <dxflib/dl_dxf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <map>
+#include <numbers>
+#include <set>
+#include <vector>
+
+namespace qx::dxf {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+// Sink coordinates stay well inside 32 bits so that the model's sums and boxes cannot overflow.
+constexpr double kCoordLimit = 1073741823.0;
+// Chords of a full turn when a curve is drawn as a polyline.
+constexpr int kChordsPerTurn = 72;
+constexpr int kAciByLayer = 256;
+constexpr int kAciByBlock = 0;
+// Lineweights: -1 by layer, -2 by block, -3 the default.
+constexpr int kWeightByLayer = -1;
+constexpr int kWeightByBlock = -2;
+// Pen width units (1016 per inch) per 1/100 mm of lineweight.
+constexpr double kWeightToSink = 1016.0 / 2540.0;
+// The sink has nine user line types; further patterns draw solid.
+constexpr int kUserLineTypes = 9;
+constexpr int kMaxDashElements = 20;
+
+bool Finite(double v) { return std::isfinite(v); }
+
+struct Style {
+    std::string layer = "0";
+    std::string linetype = "BYLAYER";
+    int color = kAciByLayer;
+    int color24 = -1;
+    int weight = kWeightByLayer;
+    double ltscale = 1;
+};
+
+struct Vertex {
+    double x = 0, y = 0, bulge = 0;
+};
+
+enum class Kind { Line, Point, Circle, Arc, Ellipse, Poly, Spline, Solid, Hatch, Text, MText, Insert };
+
+struct Entity {
+    Kind kind = Kind::Line;
+    Style style;
+    // Line: x1 y1 x2 y2; Point: x y; Circle/Arc: cx cy r a1 a2 (degrees); Ellipse: cx cy mx my
+    // ratio t1 t2; Text: x y ax ay height widthFactor angle(radians); MText: x y height angle
+    // spacing; Insert: x y sx sy angle(degrees) colSpacing rowSpacing.
+    double v[8] = {};
+    std::vector<Vertex> points;        // polyline vertices, solid corners, spline control points
+    std::vector<double> knots, weights; // spline
+    std::vector<Vertex> fit;           // spline fit points
+    std::vector<std::vector<Vertex>> loops; // hatch boundaries, flattened
+    std::size_t loopPoints = 0;             // all loops together, bounded like one polyline
+    bool closed = false;
+    int degree = 3;
+    int hJust = 0, vJust = 0, attachment = 1;
+    int columns = 1, rows = 1;
+    std::string text; // Text/MText in Windows-1252; Insert: the block name
+};
+
+struct Layer {
+    int color = 7;
+    int color24 = -1;
+    int weight = -3;
+    std::string linetype = "CONTINUOUS";
+    bool hidden = false; // off or frozen
+};
+
+struct Block {
+    double baseX = 0, baseY = 0;
+    std::vector<Entity> entities;
+};
+
+struct Drawing {
+    std::map<std::string, Layer> layers;
+    std::map<std::string, std::vector<double>> linetypes;
+    std::map<std::string, Block> blocks;
+    std::vector<Entity> model;
+    double ltscale = 1;
+    bool utf8 = false;
+    bool complete = false; // the file's EOF was read
+    std::size_t entityCount = 0;
+};
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// ---- reading: dxflib's callbacks fill the drawing --------------------------------------------
+
+class Collector : public DL_CreationAdapter {
+public:
+    explicit Collector(Drawing& d) : m_d(d) {}
+
+    void processCodeValuePair(unsigned int code, const std::string& value) override { Pair(code, value); }
+
+    void setVariableString(const std::string& key, const std::string& value, int) override { Variable(key, value); }
+    void setVariableDouble(const std::string& key, double value, int) override { Scale(key, value); }
+
+    void addLayer(const DL_LayerData& data) override
+    {
+        Layer l;
+        const int color = attributes.getColor();
+        l.color = std::abs(color);
+        l.color24 = attributes.getColor24();
+        l.weight = attributes.getWidth();
+        l.linetype = Upper(attributes.getLinetype());
+        // A negative colour turns a layer off, flag 1 freezes it.
+        l.hidden = color < 0 || data.off || (data.flags & 1) != 0;
+        m_d.layers[Upper(data.name)] = l;
+    }
+
+    // dxflib reports a line type's dashes as it reads them and the line type itself once its
+    // record is complete, so the dashes gathered so far belong to the line type that follows.
+    void addLinetype(const DL_LinetypeData& data) override
+    {
+        m_d.linetypes[Upper(data.name)] = m_dashes;
+        m_dashes.clear();
+    }
+    void addLinetypeDash(double length) override
+    {
+        if (m_dashes.size() <= kMaxDashElements && Finite(length))
+            m_dashes.push_back(length);
+    }
+
+    void addBlock(const DL_BlockData& data) override
+    {
+        Block& b = m_d.blocks[Upper(data.name)];
+        b = Block{};
+        b.baseX = data.bpx;
+        b.baseY = data.bpy;
+        m_target = &b.entities;
+        m_open = nullptr;
+    }
+    void endBlock() override
+    {
+        m_target = &m_d.model;
+        m_open = nullptr;
+    }
+
+    void addPoint(const DL_PointData& d) override
+    {
+        if (Entity* e = Add(Kind::Point)) {
+            e->v[0] = d.x;
+            e->v[1] = d.y;
+        }
+    }
+    void addLine(const DL_LineData& d) override
+    {
+        if (Entity* e = Add(Kind::Line))
+            Set(*e, {d.x1, d.y1, d.x2, d.y2});
+    }
+    void addCircle(const DL_CircleData& d) override
+    {
+        if (Entity* e = Add(Kind::Circle))
+            Set(*e, {d.cx, d.cy, d.radius});
+    }
+    void addArc(const DL_ArcData& d) override
+    {
+        if (Entity* e = Add(Kind::Arc))
+            Set(*e, {d.cx, d.cy, d.radius, d.angle1, d.angle2});
+    }
+    void addEllipse(const DL_EllipseData& d) override
+    {
+        if (Entity* e = Add(Kind::Ellipse))
+            Set(*e, {d.cx, d.cy, d.mx, d.my, d.ratio, d.angle1, d.angle2});
+    }
+    void addPolyline(const DL_PolylineData& d) override
+    {
+        // Polygon and polyface meshes are not outlines; their vertices are left out.
+        if ((d.flags & (16 | 64)) != 0) {
+            m_open = nullptr;
+            return;
+        }
+        if (Entity* e = Add(Kind::Poly)) {
+            e->closed = (d.flags & 1) != 0;
+            m_open = e;
+        }
+    }
+    void addVertex(const DL_VertexData& d) override
+    {
+        if (m_open && m_open->kind == Kind::Poly && m_open->points.size() < kMaxVertices)
+            m_open->points.push_back({d.x, d.y, d.bulge});
+    }
+    void addSpline(const DL_SplineData& d) override
+    {
+        if (Entity* e = Add(Kind::Spline)) {
+            e->degree = static_cast<int>(std::min(d.degree, 25u));
+            e->closed = (d.flags & 1) != 0;
+            m_open = e;
+        }
+    }
+    void addControlPoint(const DL_ControlPointData& d) override
+    {
+        if (m_open && m_open->kind == Kind::Spline && m_open->points.size() < kMaxSplinePoints) {
+            m_open->points.push_back({d.x, d.y, 0});
+            m_open->weights.push_back(d.w);
+        }
+    }
+    void addKnot(const DL_KnotData& d) override
+    {
+        if (m_open && m_open->kind == Kind::Spline && m_open->knots.size() < kMaxSplinePoints)
+            m_open->knots.push_back(d.k);
+    }
+    void addFitPoint(const DL_FitPointData& d) override
+    {
+        if (m_open && m_open->kind == Kind::Spline && m_open->fit.size() < kMaxSplinePoints)
+            m_open->fit.push_back({d.x, d.y, 0});
+    }
+    void addSolid(const DL_SolidData& d) override { Quad(d); }
+    void addTrace(const DL_TraceData& d) override { Quad(d); }
+
+    void addHatch(const DL_HatchData& d) override
+    {
+        // Pattern hatches are left out: only solid fills are drawn.
+        if (!d.solid) {
+            m_open = nullptr;
+            return;
+        }
+        if (Entity* e = Add(Kind::Hatch))
+            m_open = e;
+    }
+    void addHatchLoop(const DL_HatchLoopData&) override
+    {
+        if (m_open && m_open->kind == Kind::Hatch && m_open->loops.size() < kMaxVertices)
+            m_open->loops.emplace_back();
+    }
+    void addHatchEdge(const DL_HatchEdgeData& d) override;
+
+    void addText(const DL_TextData& d) override { Text(d); }
+    void addAttribute(const DL_AttributeData& d) override { Text(d); }
+    void addMTextChunk(const std::string& text) override { Chunk(text); }
+    void addMText(const DL_MTextData& d) override
+    {
+        std::string raw = m_chunks;
+        m_chunks.clear();
+        raw += d.text.substr(0, kMaxTextBytes);
+        Entity* e = Add(Kind::MText);
+        if (!e)
+            return;
+        // The direction vector, when given, wins over the angle (degrees).
+        const double angle = d.dirx != 0 || d.diry != 0 ? std::atan2(d.diry, d.dirx) : d.angle * kPi / 180;
+        Set(*e, {d.ipx, d.ipy, d.height, angle, d.lineSpacingFactor > 0 ? d.lineSpacingFactor : 1.0});
+        e->attachment = std::clamp(d.attachmentPoint, 1, 9);
+        e->text = DxfTextTo1252(StripMText(raw), m_d.utf8);
+    }
+
+    void addInsert(const DL_InsertData& d) override
+    {
+        if (Entity* e = Add(Kind::Insert)) {
+            Set(*e, {d.ipx, d.ipy, d.sx, d.sy, d.angle, d.colSp, d.rowSp});
+            e->columns = std::max(d.cols, 1);
+            e->rows = std::max(d.rows, 1);
+            e->text = Upper(d.name);
+        }
+    }
+
+    // A dimension is drawn by its block, which already holds every line, arrow and text of it
+    // in world coordinates.
+    void addDimAlign(const DL_DimensionData&, const DL_DimAlignedData&) override { Dimension(); }
+    void addDimLinear(const DL_DimensionData&, const DL_DimLinearData&) override { Dimension(); }
+    void addDimRadial(const DL_DimensionData&, const DL_DimRadialData&) override { Dimension(); }
+    void addDimDiametric(const DL_DimensionData&, const DL_DimDiametricData&) override { Dimension(); }
+    void addDimAngular(const DL_DimensionData&, const DL_DimAngular2LData&) override { Dimension(); }
+    void addDimAngular3P(const DL_DimensionData&, const DL_DimAngular3PData&) override { Dimension(); }
+    void addDimOrdinate(const DL_DimensionData&, const DL_DimOrdinateData&) override { Dimension(); }
+
+private:
+    void Pair(unsigned int code, const std::string& value)
+    {
+        if (code == 0) {
+            m_prevDimBlock = m_dimBlock;
+            m_dimBlock.clear();
+            m_type = value;
+        } else if (code == 2 && m_type == "DIMENSION") {
+            m_dimBlock = value;
+        }
+    }
+    void Variable(const std::string& key, const std::string& value)
+    {
+        // R2007 (AC1021) and later store strings as UTF-8.
+        if (key == "$ACADVER")
+            m_d.utf8 = value.size() >= 6 && value.compare(0, 2, "AC") == 0 && value.substr(2) >= "1021";
+    }
+    void Scale(const std::string& key, double value)
+    {
+        if (key == "$LTSCALE" && Finite(value) && value > 0)
+            m_d.ltscale = value;
+    }
+    void Chunk(const std::string& text)
+    {
+        if (m_chunks.size() + text.size() <= kMaxTextBytes)
+            m_chunks += text;
+    }
+
+    Entity* Add(Kind kind)
+    {
+        m_open = nullptr;
+        if (attributes.isInPaperSpace() || m_d.entityCount >= kMaxEntities)
+            return nullptr;
+        ++m_d.entityCount;
+        Entity& e = m_target->emplace_back();
+        e.kind = kind;
+        e.style.layer = Upper(attributes.getLayer());
+        e.style.linetype = Upper(attributes.getLinetype());
+        e.style.color = attributes.getColor();
+        e.style.color24 = attributes.getColor24();
+        e.style.weight = attributes.getWidth();
+        const double lts = attributes.getLinetypeScale();
+        e.style.ltscale = Finite(lts) && lts > 0 ? lts : 1;
+        return &e;
+    }
+    static void Set(Entity& e, std::initializer_list<double> values)
+    {
+        std::copy(values.begin(), values.end(), e.v);
+    }
+    template <class Four>
+    void Quad(const Four& d)
+    {
+        Entity* e = Add(Kind::Solid);
+        if (!e)
+            return;
+        // The corners run 1, 2, 4, 3 around the outline; a triangle repeats its third.
+        for (int i : {0, 1, 3, 2})
+            e->points.push_back({d.x[i], d.y[i], 0});
+    }
+    void Text(const DL_TextData& d)
+    {
+        Entity* e = Add(Kind::Text);
+        if (!e)
+            return;
+        Set(*e, {d.ipx, d.ipy, d.apx, d.apy, d.height, d.xScaleFactor > 0 ? d.xScaleFactor : 1.0, d.angle});
+        e->hJust = d.hJustification;
+        e->vJust = d.vJustification;
+        e->text = DxfTextTo1252(d.text.substr(0, kMaxTextBytes), m_d.utf8);
+    }
+    void Dimension()
+    {
+        const std::string name = !m_dimBlock.empty() ? m_dimBlock : m_prevDimBlock;
+        if (name.empty())
+            return;
+        if (Entity* e = Add(Kind::Insert)) {
+            Set(*e, {0, 0, 1, 1, 0, 0, 0});
+            e->text = Upper(name);
+        }
+    }
+
+    Drawing& m_d;
+    std::vector<Entity>* m_target = &m_d.model;
+    Entity* m_open = nullptr; // the polyline, spline or hatch that takes the next vertices
+    std::vector<double> m_dashes;
+    std::string m_chunks;
+    std::string m_type, m_dimBlock, m_prevDimBlock;
+};
+
+void AppendArc(std::vector<Vertex>& out, double cx, double cy, double rx, double ry, double rot, double t1,
+               double sweep)
+{
+    const int n = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / (2 * kPi) * kChordsPerTurn)), 1,
+                             kChordsPerTurn);
+    const double c = std::cos(rot), s = std::sin(rot);
+    for (int i = 0; i <= n; ++i) {
+        const double t = t1 + sweep * i / n;
+        const double x = rx * std::cos(t), y = ry * std::sin(t);
+        out.push_back({cx + x * c - y * s, cy + x * s + y * c, 0});
+    }
+}
+
+// Evaluates a B-spline (rational when weights are given) at n + 1 even steps of its domain.
+std::vector<Vertex> FlattenSpline(const std::vector<Vertex>& ctrl, std::vector<double> knots,
+                                  const std::vector<double>& weights, int degree, bool closed)
+{
+    std::vector<Vertex> out;
+    const int n = static_cast<int>(ctrl.size());
+    if (n < 2)
+        return out;
+    int p = std::clamp(degree, 1, n - 1);
+    // Knots that do not fit the control points are replaced by clamped uniform ones.
+    bool usable = static_cast<int>(knots.size()) == n + p + 1;
+    for (std::size_t i = 1; usable && i < knots.size(); ++i)
+        usable = Finite(knots[i]) && knots[i] >= knots[i - 1];
+    if (!usable || knots[std::size_t(p)] >= knots[std::size_t(n)]) {
+        knots.assign(std::size_t(n + p + 1), 0);
+        for (int i = 0; i <= n + p; ++i)
+            knots[std::size_t(i)] = std::clamp(i - p, 0, n - p);
+    }
+    const bool rational = weights.size() == ctrl.size() &&
+                          std::all_of(weights.begin(), weights.end(), [](double w) { return Finite(w) && w > 0; });
+    const double lo = knots[std::size_t(p)], hi = knots[std::size_t(n)];
+    const int steps = std::clamp(n * 8, 16, 4000);
+    std::vector<double> dx(std::size_t(p + 1)), dy(std::size_t(p + 1)), dw(std::size_t(p + 1));
+    for (int i = 0; i <= steps; ++i) {
+        const double t = i == steps ? hi : lo + (hi - lo) * i / steps;
+        int k = p;
+        while (k < n - 1 && t >= knots[std::size_t(k + 1)])
+            ++k;
+        // de Boor on homogeneous points.
+        for (int j = 0; j <= p; ++j) {
+            const std::size_t ci = std::size_t(j + k - p);
+            const double w = rational ? weights[ci] : 1;
+            dx[std::size_t(j)] = ctrl[ci].x * w;
+            dy[std::size_t(j)] = ctrl[ci].y * w;
+            dw[std::size_t(j)] = w;
+        }
+        for (int r = 1; r <= p; ++r)
+            for (int j = p; j >= r; --j) {
+                const double a0 = knots[std::size_t(j + k - p)], a1 = knots[std::size_t(j + 1 + k - r)];
+                const double a = a1 > a0 ? (t - a0) / (a1 - a0) : 0;
+                const std::size_t u = std::size_t(j), l = std::size_t(j - 1);
+                dx[u] = (1 - a) * dx[l] + a * dx[u];
+                dy[u] = (1 - a) * dy[l] + a * dy[u];
+                dw[u] = (1 - a) * dw[l] + a * dw[u];
+            }
+        const double w = dw[std::size_t(p)];
+        if (w != 0)
+            out.push_back({dx[std::size_t(p)] / w, dy[std::size_t(p)] / w, 0});
+    }
+    if (closed && !out.empty())
+        out.push_back(out.front());
+    return out;
+}
+
+// A spline given by fit points only: a smooth curve through them (Catmull-Rom segments, which
+// pass through every point with continuous tangents).
+std::vector<Vertex> ThroughPoints(const std::vector<Vertex>& fit, bool closed)
+{
+    const std::size_t n = fit.size();
+    if (n < 3)
+        return fit;
+    constexpr int kSteps = 8;
+    std::vector<Vertex> out;
+    const std::size_t segments = closed ? n : n - 1;
+    const auto at = [&](std::ptrdiff_t i) -> const Vertex& {
+        if (closed)
+            return fit[std::size_t((i % std::ptrdiff_t(n) + std::ptrdiff_t(n)) % std::ptrdiff_t(n))];
+        return fit[std::size_t(std::clamp<std::ptrdiff_t>(i, 0, std::ptrdiff_t(n) - 1))];
+    };
+    out.push_back(fit[0]);
+    for (std::size_t s = 0; s < segments; ++s) {
+        const auto i = std::ptrdiff_t(s);
+        const Vertex &p0 = at(i - 1), &p1 = at(i), &p2 = at(i + 1), &p3 = at(i + 2);
+        for (int k = 1; k <= kSteps; ++k) {
+            const double t = double(k) / kSteps, t2 = t * t, t3 = t2 * t;
+            const auto blend = [&](double a, double b, double c, double d) {
+                return 0.5 * (2 * b + (c - a) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (3 * b - a - 3 * c + d) * t3);
+            };
+            out.push_back({blend(p0.x, p1.x, p2.x, p3.x), blend(p0.y, p1.y, p2.y, p3.y), 0});
+        }
+    }
+    return out;
+}
+
+void Collector::addHatchEdge(const DL_HatchEdgeData& d)
+{
+    if (!m_open || m_open->kind != Kind::Hatch || m_open->loops.empty())
+        return;
+    std::vector<Vertex>& loop = m_open->loops.back();
+    if (m_open->loopPoints >= kMaxVertices)
+        return;
+    std::vector<Vertex> pts;
+    if (!d.vertices.empty()) {
+        for (const auto& v : d.vertices)
+            if (v.size() >= 2)
+                pts.push_back({v[0], v[1], 0});
+    } else if (d.type == 1) {
+        pts = {{d.x1, d.y1, 0}, {d.x2, d.y2, 0}};
+    } else if (d.type == 2) {
+        // Clockwise arcs store their angles mirrored.
+        double a1 = d.angle1, a2 = d.angle2;
+        if (!d.ccw) {
+            a1 = -a1;
+            a2 = -a2;
+        }
+        double sweep = d.ccw ? a2 - a1 : a2 - a1;
+        if (d.ccw && sweep < 0)
+            sweep += 2 * kPi;
+        if (!d.ccw && sweep > 0)
+            sweep -= 2 * kPi;
+        AppendArc(pts, d.cx, d.cy, d.radius, d.radius, 0, a1, sweep);
+    } else if (d.type == 3) {
+        const double major = std::hypot(d.mx, d.my);
+        double a1 = d.angle1, a2 = d.angle2;
+        if (!d.ccw) {
+            a1 = -a1;
+            a2 = -a2;
+        }
+        double sweep = a2 - a1;
+        if (d.ccw && sweep < 0)
+            sweep += 2 * kPi;
+        if (!d.ccw && sweep > 0)
+            sweep -= 2 * kPi;
+        AppendArc(pts, d.cx, d.cy, major, major * d.ratio, std::atan2(d.my, d.mx), a1, sweep);
+    } else if (d.type == 4) {
+        std::vector<Vertex> ctrl;
+        for (const auto& v : d.controlPoints)
+            if (v.size() >= 2 && ctrl.size() < kMaxSplinePoints)
+                ctrl.push_back({v[0], v[1], 0});
+        std::vector<double> knots(d.knots.begin(), d.knots.begin() + std::min(d.knots.size(), kMaxSplinePoints));
+        pts = FlattenSpline(ctrl, knots, d.weights, static_cast<int>(std::min(d.degree, 25u)), false);
+    }
+    for (const Vertex& v : pts) {
+        if (m_open->loopPoints >= kMaxVertices)
+            break;
+        if (loop.empty() || loop.back().x != v.x || loop.back().y != v.y) {
+            loop.push_back(v);
+            ++m_open->loopPoints;
+        }
+    }
+}
+
+// ---- drawing ---------------------------------------------------------------------------------
+
+// x' = a x + c y + e, y' = b x + d y + f
+struct Xform {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+    Xform Then(const Xform& o) const // o applied after this
+    {
+        return {o.a * a + o.c * b, o.b * a + o.d * b, o.a * c + o.c * d, o.b * c + o.d * d, o.a * e + o.c * f + o.e,
+                o.b * e + o.d * f + o.f};
+    }
+    void Apply(double x, double y, double& X, double& Y) const
+    {
+        X = a * x + c * y + e;
+        Y = b * x + d * y + f;
+    }
+    double Det() const { return a * d - b * c; }
+    // Uniform scale with or without a mirror: circles stay circles.
+    bool Similar() const
+    {
+        const double sx = std::hypot(a, b), sy = std::hypot(c, d);
+        return std::fabs(sx - sy) <= 1e-9 * std::max(sx, sy) && std::fabs(a * c + b * d) <= 1e-9 * sx * sy;
+    }
+    double ScaleFactor() const { return std::hypot(a, b); }
+    double Rotation() const { return std::atan2(b, a); }
+};
+
+Xform Translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
+Xform Scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
+Xform Rotate(double rad) { return {std::cos(rad), std::sin(rad), -std::sin(rad), std::cos(rad), 0, 0}; }
+
+// What entities inside a block take from the INSERT that places them.
+struct Inherited {
+    std::string layer;     // for entities on layer 0
+    int color = 0;         // COLORREF for BYBLOCK
+    int weight = 0;        // pen width for BYBLOCK
+    std::string linetype = "CONTINUOUS";
+};
+
+// Receives the stick font's strokes for one text line.
+class StrokeSink : public hpgl::StickStrokeSink {
+public:
+    explicit StrokeSink(std::vector<std::vector<Vertex>>& out) : m_out(out) {}
+    void AppendPoint(double x, double y) override { m_run.push_back({x, y, 0}); }
+    void Flush() override
+    {
+        if (m_run.size() >= 2)
+            m_out.push_back(m_run);
+        m_run.clear();
+    }
+
+private:
+    std::vector<std::vector<Vertex>>& m_out;
+    std::vector<Vertex> m_run;
+};
+
+// The height of a capital above the baseline in font units: text height is cap height in DXF.
+double StickCapUnits()
+{
+    static const double units = [] {
+        const hpgl::StickGlyph& g = hpgl::kStickFont.glyphs[static_cast<unsigned char>('H')];
+        int top = 0;
+        for (std::int32_t k = 0; k < g.strokeCount; ++k) {
+            const hpgl::StickStroke s = hpgl::DecodeStickStroke(hpgl::kStickFont.strokes[g.firstStroke + k]);
+            top = std::max({top, s.y1, s.y2});
+        }
+        return top > hpgl::kStickBaseline ? double(top - hpgl::kStickBaseline) : double(hpgl::kStickCellHeight);
+    }();
+    return units;
+}
+
+class Painter {
+public:
+    Painter(const Drawing& d, CParserInterface& sink, double unitScale) : m_d(d), m_sink(sink), m_unit(unitScale) {}
+
+    HRESULT Run()
+    {
+        if (!Ok(m_sink.SetFillType(1, 0, 0)) || !Ok(m_sink.SetFillMode(0)))
+            return m_hr;
+        Inherited top;
+        top.color = 0;
+        DrawList(m_d.model, Scale(m_unit, m_unit), top, 0);
+        return m_hr;
+    }
+
+private:
+    bool Ok(HRESULT hr)
+    {
+        if (FAILED(hr) && SUCCEEDED(m_hr))
+            m_hr = hr;
+        return SUCCEEDED(m_hr);
+    }
+    bool Going() const { return SUCCEEDED(m_hr) && m_drawn < kMaxDrawnEntities; }
+
+    static bool ToSink(double x, double y, POINT& p)
+    {
+        if (!Finite(x) || !Finite(y))
+            return false;
+        p.x = static_cast<LONG>(std::lround(std::clamp(x, -kCoordLimit, kCoordLimit)));
+        p.y = static_cast<LONG>(std::lround(std::clamp(y, -kCoordLimit, kCoordLimit)));
+        return true;
+    }
+    static int Length(double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, kCoordLimit))); }
+
+    const Layer& LayerOf(const std::string& name) const
+    {
+        static const Layer kDefault;
+        const auto it = m_d.layers.find(name);
+        return it == m_d.layers.end() ? kDefault : it->second;
+    }
+
+    static int ColorRef(int aci)
+    {
+        // Index 7 is white on a dark screen and black on paper; the page is white.
+        if (aci <= 0 || aci >= 256 || aci == 7)
+            return 0;
+        const EXPORTPALETTEENTRY& e = qx::exporter::ExportPalette[std::size_t(aci)];
+        return e.red | (e.green << 8) | (e.blue << 16);
+    }
+    static int TrueColor(int rgb) { return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16); }
+
+    // The pen of an entity: colour, width and line type, with BYLAYER and BYBLOCK resolved. An
+    // INSERT's own pen is what the BYBLOCK entities of its block draw with.
+    static Inherited Resolve(const Style& s, const Layer& layer, const Inherited& in)
+    {
+        Inherited pen;
+        if (s.color24 >= 0)
+            pen.color = TrueColor(s.color24);
+        else if (s.color == kAciByBlock)
+            pen.color = in.color;
+        else if (s.color == kAciByLayer)
+            pen.color = layer.color24 >= 0 ? TrueColor(layer.color24) : ColorRef(layer.color);
+        else
+            pen.color = ColorRef(std::abs(s.color));
+        const int weight = s.weight == kWeightByLayer ? layer.weight : s.weight;
+        pen.weight = s.weight == kWeightByBlock ? in.weight : weight >= 0 ? Length(weight * kWeightToSink) : 0;
+        pen.linetype = s.linetype.empty() || s.linetype == "BYLAYER" ? layer.linetype : s.linetype;
+        if (pen.linetype == "BYBLOCK")
+            pen.linetype = in.linetype;
+        return pen;
+    }
+
+    void ApplyStyle(const Style& s, const Layer& layer, const Inherited& in)
+    {
+        const Inherited pen = Resolve(s, layer, in);
+        if (pen.color != m_color && Ok(m_sink.SetPenColor(pen.color)))
+            m_color = pen.color;
+        if (pen.weight != m_width && Ok(m_sink.SetPenWidth(pen.weight)))
+            m_width = pen.weight;
+        ApplyLinetype(pen.linetype, s.ltscale * m_d.ltscale);
+    }
+
+    void ApplyLinetype(const std::string& name, double scale)
+    {
+        int type = 9, length = 0;
+        const auto it = m_d.linetypes.find(name);
+        if (it != m_d.linetypes.end() && Fits(it->second)) {
+            auto slot = m_slots.find(name);
+            if (slot == m_slots.end() && static_cast<int>(m_slots.size()) < kUserLineTypes) {
+                const int index = static_cast<int>(m_slots.size());
+                std::vector<int> elements;
+                for (double v : it->second) // a dot (0) keeps a length the renderer steps over
+                    elements.push_back(std::max(1, Length(std::fabs(v) * m_unit)));
+                if (!Ok(m_sink.DefineUserLineType(index, static_cast<int>(elements.size()), elements.data())))
+                    return;
+                slot = m_slots.emplace(name, index).first;
+            }
+            if (slot != m_slots.end()) {
+                double sum = 0;
+                for (double v : it->second)
+                    sum += std::max(1.0, std::fabs(v) * m_unit);
+                type = slot->second;
+                length = std::max(1, Length(sum * scale));
+            }
+        }
+        if ((type != m_lineType || length != m_lineLength) && Ok(m_sink.SetLineType(type, length))) {
+            m_lineType = type;
+            m_lineLength = length;
+        }
+    }
+    // A pattern the sink can carry: dash, gap, dash, gap ... (dashes 0 or more, gaps below 0).
+    static bool Fits(const std::vector<double>& p)
+    {
+        if (p.size() < 2 || p.size() > kMaxDashElements || p.size() % 2 != 0)
+            return false;
+        for (std::size_t i = 0; i < p.size(); ++i)
+            if ((i % 2 == 0) != (p[i] >= 0))
+                return false;
+        return true;
+    }
+
+    void DrawList(const std::vector<Entity>& list, const Xform& m, const Inherited& in, int depth)
+    {
+        for (const Entity& e : list) {
+            if (!Going())
+                return;
+            ++m_drawn;
+            // Entities of a block on layer 0 take the layer of the INSERT.
+            const std::string& layerName = e.style.layer == "0" && !in.layer.empty() ? in.layer : e.style.layer;
+            const Layer& layer = LayerOf(layerName);
+            if (layer.hidden)
+                continue;
+            if (e.kind == Kind::Insert) {
+                DrawInsert(e, m, in, layerName, layer, depth);
+                continue;
+            }
+            ApplyStyle(e.style, layer, in);
+            if (Going())
+                DrawEntity(e, m);
+        }
+    }
+
+    void DrawInsert(const Entity& e, const Xform& m, const Inherited& in, const std::string& layerName,
+                    const Layer& layer, int depth)
+    {
+        const auto it = m_d.blocks.find(e.text);
+        // A block that inserts itself, directly or further down, ends where it comes back.
+        if (it == m_d.blocks.end() || depth >= kMaxBlockDepth || m_open.count(e.text))
+            return;
+        for (int i = 0; i < 7; ++i)
+            if (!Finite(e.v[i]))
+                return;
+        const Block& b = it->second;
+        Inherited inner = Resolve(e.style, layer, in);
+        inner.layer = layerName;
+        const double sx = e.v[2] != 0 ? e.v[2] : 1, sy = e.v[3] != 0 ? e.v[3] : 1;
+        const double rot = e.v[4] * kPi / 180;
+        const Xform local = Translate(-b.baseX, -b.baseY).Then(Scale(sx, sy));
+        // Arrays: columns and rows step along the insert's rotated axes, unscaled.
+        const long long copies = static_cast<long long>(e.columns) * e.rows;
+        long long drawn = 0;
+        m_open.insert(e.text);
+        for (int r = 0; r < e.rows && drawn < std::min(copies, kMaxArrayCopies); ++r)
+            for (int c = 0; c < e.columns && drawn < kMaxArrayCopies && Going(); ++c, ++drawn) {
+                const Xform place = local.Then(Translate(c * e.v[5], r * e.v[6]))
+                                        .Then(Rotate(rot))
+                                        .Then(Translate(e.v[0], e.v[1]))
+                                        .Then(m);
+                DrawList(b.entities, place, inner, depth + 1);
+            }
+        m_open.erase(e.text);
+    }
+
+    void Polyline(const std::vector<Vertex>& pts, const Xform& m, bool filled)
+    {
+        std::vector<POINT> out;
+        out.reserve(pts.size());
+        for (const Vertex& v : pts) {
+            double x, y;
+            m.Apply(v.x, v.y, x, y);
+            POINT p;
+            if (ToSink(x, y, p))
+                out.push_back(p);
+        }
+        if (out.size() < 2)
+            return;
+        const int n = static_cast<int>(out.size());
+        Ok(filled ? m_sink.Polygon(n, out.data()) : m_sink.Polyline(n, out.data()));
+    }
+
+    // A circular arc in local coordinates: the sink's Arc where the transform keeps circles,
+    // else chords. sweep in radians, signed.
+    void CircleArc(double cx, double cy, double r, double start, double sweep, const Xform& m, bool full)
+    {
+        if (!Finite(cx) || !Finite(cy) || !Finite(r) || !Finite(start) || !Finite(sweep) || r <= 0)
+            return;
+        if (m.Similar()) {
+            double x, y;
+            m.Apply(cx, cy, x, y);
+            POINT c;
+            if (!ToSink(x, y, c))
+                return;
+            const int radius = Length(r * m.ScaleFactor());
+            if (full) {
+                Ok(m_sink.Circle(c.x, c.y, radius));
+                return;
+            }
+            double sx, sy;
+            m.Apply(cx + std::cos(start), cy + std::sin(start), sx, sy);
+            const double a = std::atan2(sy - y, sx - x);
+            Ok(m_sink.Arc(c.x, c.y, radius, a, m.Det() < 0 ? -sweep : sweep));
+            return;
+        }
+        std::vector<Vertex> pts;
+        AppendArc(pts, cx, cy, r, r, 0, start, sweep);
+        Polyline(pts, m, false);
+    }
+
+    void DrawPoly(const Entity& e, const Xform& m)
+    {
+        const std::vector<Vertex>& v = e.points;
+        if (v.empty())
+            return;
+        const std::size_t segments = e.closed ? v.size() : v.size() - 1;
+        std::vector<Vertex> run{v[0]};
+        const auto flush = [&] {
+            if (run.size() >= 2)
+                Polyline(run, m, false);
+            run.clear();
+        };
+        for (std::size_t i = 0; i < segments && Going(); ++i) {
+            const Vertex& p = v[i];
+            const Vertex& q = v[(i + 1) % v.size()];
+            const double b = p.bulge;
+            const double dx = q.x - p.x, dy = q.y - p.y, chord = std::hypot(dx, dy);
+            if (b == 0 || !Finite(b) || chord == 0 || std::fabs(b) > 1e6) {
+                run.push_back(q);
+                continue;
+            }
+            // The bulge is the tangent of a quarter of the arc's angle, positive counter-clockwise.
+            const double theta = 4 * std::atan(b);
+            const double h = chord / 2 * (1 - b * b) / (2 * b);
+            const double cx = (p.x + q.x) / 2 - dy / chord * h, cy = (p.y + q.y) / 2 + dx / chord * h;
+            const double r = std::hypot(p.x - cx, p.y - cy);
+            flush();
+            CircleArc(cx, cy, r, std::atan2(p.y - cy, p.x - cx), theta, m, false);
+            run.push_back(q);
+        }
+        if (v.size() == 1) {
+            run.push_back(v[0]); // a single vertex is a point
+        }
+        flush();
+    }
+
+    void DrawText(const Entity& e, const Xform& m)
+    {
+        double height = e.v[4], factor = e.v[5], angle = e.v[6];
+        double x = e.v[0], y = e.v[1];
+        int h = std::clamp(e.hJust, 0, 5), v = std::clamp(e.vJust, 0, 3);
+        const double advance = Advance(e.text, height, factor);
+        if (h == 3 || h == 5) {
+            // Aligned and fit: the text runs from the first point to the second.
+            const double len = std::hypot(e.v[2] - x, e.v[3] - y);
+            if (len > 0 && advance > 0) {
+                angle = std::atan2(e.v[3] - y, e.v[2] - x);
+                if (h == 3)
+                    height *= len / advance;
+                else
+                    factor *= len / advance;
+            }
+            h = 0;
+            v = 0;
+        } else if (h != 0 || v != 0) {
+            x = e.v[2];
+            y = e.v[3];
+            if (h == 4) {
+                h = 1;
+                v = 2;
+            }
+        }
+        TextLine(e.text, x, y, height, factor, angle, h, v, m);
+    }
+
+    void DrawMText(const Entity& e, const Xform& m)
+    {
+        const double height = e.v[2], angle = e.v[3];
+        const double spacing = height * 5.0 / 3.0 * e.v[4];
+        std::vector<std::string> lines(1);
+        for (char c : e.text)
+            if (c == '\n')
+                lines.emplace_back();
+            else
+                lines.back() += c;
+        const int row = (e.attachment - 1) / 3, col = (e.attachment - 1) % 3;
+        const double block = height + spacing * double(lines.size() - 1);
+        // The first baseline below the attachment point, along the text's up direction.
+        const double first = row == 0 ? -height : row == 1 ? block / 2 - height : block - height;
+        const double ux = -std::sin(angle), uy = std::cos(angle);
+        for (std::size_t i = 0; i < lines.size() && Going(); ++i) {
+            const double off = first - spacing * double(i);
+            TextLine(lines[i], e.v[0] + ux * off, e.v[1] + uy * off, height, 1, angle, col, 0, m);
+        }
+    }
+
+    static hpgl::StickLabelState TextState(double height, double factor)
+    {
+        hpgl::StickLabelState s;
+        s.height = height * hpgl::kStickCellHeight / StickCapUnits();
+        // Glyph x scale = factor x y scale: 2 w / nominal width = factor x h / cell height.
+        s.width = factor * s.height * hpgl::kStickNominalWidth / (2.0 * hpgl::kStickCellHeight);
+        return s;
+    }
+    static double Advance(const std::string& text, double height, double factor)
+    {
+        const hpgl::StickLabelState s = TextState(height, factor);
+        const hpgl::StickMetrics mt =
+            hpgl::MeasureStickText(reinterpret_cast<const BYTE*>(text.data()), static_cast<int>(text.size()), 0);
+        return mt.width * 2 * s.width / hpgl::kStickNominalWidth;
+    }
+
+    // One line of text as a text group: h 0 left, 1 centre, 2 right; v 0 baseline, 1 bottom,
+    // 2 middle, 3 top.
+    void TextLine(const std::string& text, double x, double y, double height, double factor, double angle, int h,
+                  int v, const Xform& m)
+    {
+        if (text.empty() || !Finite(x) || !Finite(y) || !Finite(height) || !Finite(factor) || !Finite(angle) ||
+            height <= 0)
+            return;
+        hpgl::StickLabelState s = TextState(height, factor);
+        s.dirX = std::cos(angle);
+        s.dirY = std::sin(angle);
+        const double advance = Advance(text, height, factor);
+        const double descent = hpgl::kStickBaseline * s.height / hpgl::kStickCellHeight;
+        const double ox = h == 1 ? -advance / 2 : h == 2 ? -advance : 0;
+        const double oy = v == 1 ? descent : v == 2 ? -height / 2 : v == 3 ? -height : 0;
+        const double bx = x + ox * s.dirX - oy * s.dirY, by = y + ox * s.dirY + oy * s.dirX;
+
+        std::vector<std::vector<Vertex>> strokes;
+        StrokeSink strokeSink(strokes);
+        hpgl::DrawStickGlyphs(s, bx, by, reinterpret_cast<const BYTE*>(text.data()), static_cast<int>(text.size()),
+                              strokeSink);
+        double X, Y, ax, ay;
+        m.Apply(bx, by, X, Y);
+        m.Apply(bx + s.dirX, by + s.dirY, ax, ay);
+        POINT at;
+        if (!ToSink(X, Y, at))
+            return;
+        const double sinkHeight = height * m.ScaleFactor();
+        if (!Ok(m_sink.BeginText(text.data(), static_cast<int>(text.size()), at.x, at.y, std::atan2(ay - Y, ax - X),
+                                 0.0, sinkHeight, 1)))
+            return;
+        for (const auto& stroke : strokes) {
+            if (!Going())
+                break;
+            Polyline(stroke, m, false);
+        }
+        Ok(m_sink.EndText());
+    }
+
+    void DrawEntity(const Entity& e, const Xform& m)
+    {
+        const double* v = e.v;
+        switch (e.kind) {
+        case Kind::Line: {
+            double x1, y1, x2, y2;
+            m.Apply(v[0], v[1], x1, y1);
+            m.Apply(v[2], v[3], x2, y2);
+            POINT p, q;
+            if (ToSink(x1, y1, p) && ToSink(x2, y2, q))
+                Ok(m_sink.Line(p.x, p.y, q.x, q.y));
+            break;
+        }
+        case Kind::Point: {
+            double x, y;
+            m.Apply(v[0], v[1], x, y);
+            POINT p;
+            if (ToSink(x, y, p))
+                Ok(m_sink.Line(p.x, p.y, p.x, p.y));
+            break;
+        }
+        case Kind::Circle:
+            CircleArc(v[0], v[1], v[2], 0, 2 * kPi, m, true);
+            break;
+        case Kind::Arc: {
+            double sweep = std::fmod(v[4] - v[3], 360.0);
+            if (sweep <= 0)
+                sweep += 360;
+            CircleArc(v[0], v[1], v[2], v[3] * kPi / 180, sweep * kPi / 180, m, false);
+            break;
+        }
+        case Kind::Ellipse: {
+            const double major = std::hypot(v[2], v[3]);
+            double sweep = std::fmod(v[6] - v[5], 2 * kPi);
+            if (sweep <= 1e-12)
+                sweep += 2 * kPi;
+            if (!Finite(major) || !Finite(v[4]) || !Finite(sweep) || !Finite(v[5]))
+                break;
+            std::vector<Vertex> pts;
+            AppendArc(pts, v[0], v[1], major, major * v[4], std::atan2(v[3], v[2]), v[5], sweep);
+            Polyline(pts, m, false);
+            break;
+        }
+        case Kind::Poly:
+            DrawPoly(e, m);
+            break;
+        case Kind::Spline:
+            Polyline(e.points.size() >= 2 ? FlattenSpline(e.points, e.knots, e.weights, e.degree, e.closed)
+                                          : ThroughPoints(e.fit, e.closed),
+                     m, false);
+            break;
+        case Kind::Solid:
+            Polyline(e.points, m, true);
+            break;
+        case Kind::Hatch:
+            DrawHatch(e, m);
+            break;
+        case Kind::Text:
+            DrawText(e, m);
+            break;
+        case Kind::MText:
+            DrawMText(e, m);
+            break;
+        case Kind::Insert:
+            break;
+        }
+    }
+
+    void DrawHatch(const Entity& e, const Xform& m)
+    {
+        std::vector<POINT> pts;
+        std::vector<int> counts;
+        for (const auto& loop : e.loops) {
+            int n = 0;
+            for (const Vertex& v : loop) {
+                double x, y;
+                m.Apply(v.x, v.y, x, y);
+                POINT p;
+                if (ToSink(x, y, p)) {
+                    pts.push_back(p);
+                    ++n;
+                }
+            }
+            if (n >= 3)
+                counts.push_back(n);
+            else
+                pts.resize(pts.size() - std::size_t(n));
+        }
+        if (!counts.empty())
+            Ok(m_sink.PolyPolygon(pts.data(), counts.data(), static_cast<int>(counts.size())));
+    }
+
+    const Drawing& m_d;
+    CParserInterface& m_sink;
+    double m_unit;
+    HRESULT m_hr = S_OK;
+    long long m_drawn = 0;
+    std::set<std::string> m_open;       // blocks being drawn
+    std::map<std::string, int> m_slots; // line types given a user line type
+    int m_color = -1, m_width = -1, m_lineType = -1, m_lineLength = -1;
+};
+
+// A complete file ends with the group pair 0 / EOF; only the last bytes are looked at.
+bool EndsWithEof(std::istream& in)
+{
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size <= 0) {
+        in.clear();
+        in.seekg(0);
+        return false;
+    }
+    const std::streamoff tail = std::min<std::streamoff>(size, 256);
+    in.seekg(size - tail);
+    std::string end(static_cast<std::size_t>(tail), '\0');
+    in.read(end.data(), tail);
+    in.clear();
+    in.seekg(0);
+    std::vector<std::string> lines;
+    std::string current;
+    for (char c : end) {
+        if (c == '\n') {
+            lines.push_back(current);
+            current.clear();
+        } else if (c != '\r' && c != ' ' && c != '\t') {
+            current += c;
+        }
+    }
+    lines.push_back(current);
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    return lines.size() >= 2 && lines.back() == "EOF" && lines[lines.size() - 2] == "0";
+}
+
+} // namespace
+
+double SinkUnitsPerDrawingUnit(int unit) { return unit == kUnitImperial ? 1016.0 : 1016.0 / 25.4; }
+
+HRESULT DrawDxf(const std::string& path, CParserInterface& sink, int unit)
+{
+    Drawing drawing;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in.is_open())
+            return E_FAIL;
+        drawing.complete = EndsWithEof(in);
+    }
+    {
+        // Read by name: dxflib reports every group pair (dimension blocks, end of file) only
+        // when it reads a file itself.
+        Collector collector(drawing);
+        DL_Dxf dxf;
+        try {
+            if (!dxf.in(path, &collector))
+                return E_FAIL;
+        } catch (const std::exception&) {
+            return E_FAIL;
+        }
+    }
+    const HRESULT hr = Painter(drawing, sink, SinkUnitsPerDrawingUnit(unit)).Run();
+    return FAILED(hr) || drawing.complete ? hr : kReadTruncated;
+}
+
+bool LooksLikeDxf(const char* data, std::size_t size)
+{
+    size = std::min(size, kProbeBytes);
+    std::size_t i = 0;
+    // One line, blanks around it trimmed; false at the end of the data.
+    const auto line = [&](std::string& out) {
+        if (i >= size)
+            return false;
+        std::size_t end = i;
+        while (end < size && data[end] != '\n')
+            ++end;
+        out.assign(data + i, end - i);
+        i = end + 1;
+        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+        while (!out.empty() && blank(out.back()))
+            out.pop_back();
+        std::size_t lead = 0;
+        while (lead < out.size() && blank(out[lead]))
+            ++lead;
+        out.erase(0, lead);
+        return true;
+    };
+    std::string code, value;
+    while (line(code) && line(value)) {
+        if (code == "999")
+            continue;
+        return code == "0" && value == "SECTION";
+    }
+    return false;
+}
+
+} // namespace qx::dxf

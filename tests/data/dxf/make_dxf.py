@@ -1,0 +1,132 @@
+"""Writes the DXF fixtures of the DXF reader tests into the folder given, with what ezdxf reads
+back from each: the geometry of model space with every INSERT expanded, one item a line:
+  L x1 y1 x2 y2    line ends
+  C cx cy r        circle
+  A cx cy r        arc
+  V x y            polyline vertex
+Run with Debian's python3, which has ezdxf."""
+import math
+import sys
+
+import ezdxf
+
+
+def geometry(version):
+    doc = ezdxf.new(version)
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (100, 50))
+    msp.add_line((-20.5, 10), (30, -40.25))
+    msp.add_circle((40, 40), 12.5)
+    msp.add_arc((80, 20), 10, 30, 200)
+    points = [(0, 60), (20, 70, 0.5), (40, 60), (60, 80)]
+    if version == "R12":
+        msp.add_polyline2d([(x, y) for x, y, *_ in points])
+    else:
+        msp.add_lwpolyline([(p[0], p[1], 0, 0, p[2] if len(p) > 2 else 0) for p in points], format="xyseb")
+    block = doc.blocks.new("PART", base_point=(5, 5))
+    block.add_line((5, 5), (15, 5))
+    block.add_circle((10, 10), 3)
+    block.add_arc((10, 5), 4, 0, 90)
+    msp.add_blockref("PART", (150, 50), dxfattribs={"xscale": 2, "yscale": 2, "rotation": 30})
+    return doc
+
+
+def oracle(doc):
+    out = []
+
+    def walk(entities):
+        for e in entities:
+            t = e.dxftype()
+            if t == "INSERT":
+                for ref in e.multi_insert():
+                    walk(ref.virtual_entities())
+            elif t == "LINE":
+                out.append("L %.6f %.6f %.6f %.6f" % (e.dxf.start.x, e.dxf.start.y, e.dxf.end.x, e.dxf.end.y))
+            elif t == "CIRCLE":
+                out.append("C %.6f %.6f %.6f" % (e.dxf.center.x, e.dxf.center.y, e.dxf.radius))
+            elif t == "ARC":
+                out.append("A %.6f %.6f %.6f" % (e.dxf.center.x, e.dxf.center.y, e.dxf.radius))
+            elif t == "LWPOLYLINE":
+                out.extend("V %.6f %.6f" % (p[0], p[1]) for p in e.get_points("xy"))
+            elif t == "POLYLINE":
+                out.extend("V %.6f %.6f" % (v.dxf.location.x, v.dxf.location.y) for v in e.vertices)
+
+    walk(doc.modelspace())
+    return out
+
+
+def save(folder, name, doc, with_oracle=False):
+    doc.saveas(f"{folder}/{name}.dxf")
+    if with_oracle:
+        read = ezdxf.readfile(f"{folder}/{name}.dxf")
+        with open(f"{folder}/{name}.txt", "w") as f:
+            f.write("\n".join(oracle(read)) + "\n")
+
+
+def styles():
+    doc = ezdxf.new("R2018")
+    doc.layers.add("BLUE", color=5)
+    doc.layers.add("COLD", color=3).freeze()
+    doc.linetypes.add("DASHED", pattern=[0.75, 0.5, -0.25], description="Dashed __ __ __")
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (10, 0), dxfattribs={"color": 1})
+    msp.add_line((0, 10), (10, 10), dxfattribs={"layer": "BLUE"})
+    msp.add_line((0, 20), (10, 20), dxfattribs={"layer": "COLD", "color": 2})
+    msp.add_line((0, 30), (10, 30), dxfattribs={"color": 7, "lineweight": 50})
+    msp.add_line((0, 40), (10, 40), dxfattribs={"true_color": ezdxf.colors.rgb2int((10, 20, 30))})
+    msp.add_line((0, 50), (10, 50), dxfattribs={"color": 3, "linetype": "DASHED"})
+    block = doc.blocks.new("BYB")
+    block.add_line((0, 0), (10, 0), dxfattribs={"color": 0})
+    msp.add_blockref("BYB", (0, 60), dxfattribs={"color": 6})
+    return doc
+
+
+def text(version):
+    doc = ezdxf.new(version)
+    msp = doc.modelspace()
+    msp.add_text("Part 12", dxfattribs={"height": 5, "insert": (10, 20)})
+    msp.add_mtext("first line\\Psecond {\\fArial;line}", dxfattribs={"char_height": 4, "insert": (10, 80)})
+    msp.add_text("caf\u00e9 \u2014 \u00b5", dxfattribs={"height": 2, "insert": (0, 0)})
+    return doc
+
+
+def block_array(draw, columns, rows, column_spacing, row_spacing, at):
+    """One INSERT of a block as an array of columns x rows."""
+    doc = ezdxf.new("R2000")
+    draw(doc.blocks.new("DOT"))
+    ref = doc.modelspace().add_blockref("DOT", at)
+    ref.dxf.column_count = columns
+    ref.dxf.row_count = rows
+    ref.dxf.column_spacing = column_spacing
+    ref.dxf.row_spacing = row_spacing
+    return doc
+
+
+def self_insert():
+    doc = ezdxf.new("R2000")
+    block = doc.blocks.new("LOOP")
+    block.add_line((0, 0), (1, 0))
+    block.add_blockref("LOOP", (1, 1))
+    doc.modelspace().add_blockref("LOOP", (0, 0))
+    return doc
+
+
+def many_lines():
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    for i in range(300):
+        msp.add_line((0, i), (10, i), dxfattribs={"color": 1 + i % 5})
+    return doc
+
+
+if __name__ == "__main__":
+    folder = sys.argv[1]
+    for version in ("R12", "R2000", "R2018"):
+        save(folder, "geometry_" + version, geometry(version), True)
+    save(folder, "arrays", block_array(lambda b: b.add_circle((0, 0), 1), 3, 4, 7, 5, (10, 10)), True)
+    save(folder, "styles", styles())
+    save(folder, "text_R2000", text("R2000"))
+    save(folder, "text_R2018", text("R2018"))
+    save(folder, "self_insert", self_insert())
+    save(folder, "huge_array", block_array(lambda b: b.add_line((0, 0), (1, 0)), 100000, 100000, 2, 2, (0, 0)))
+    save(folder, "many_lines", many_lines())

@@ -1,0 +1,526 @@
+// The view's mouse tools driven with synthetic mouse and key events on the viewport: tool
+// commands and cursors, pan, zoom window and realtime zoom, snapping, the measuring polyline, the
+// context menus, the markup hand-over, full screen and the info bubble.
+#include "docview/PaintedView.h"
+
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qx::test::DiagonalPlot;
+
+// The markup container's event side as the view sees it: records what it is handed and answers
+// from fields.
+class FakeMarkup : public CMarkupInput {
+public:
+    void OnMouseMove(unsigned, POINT, POINT drawing) override { moves.push_back(drawing); }
+    void OnLButtonDown(unsigned, POINT, POINT drawing) override { presses.push_back(drawing); }
+    void OnLButtonUp(unsigned, POINT, POINT drawing) override { releases.push_back(drawing); }
+    void OnRButtonDown(unsigned, POINT, POINT) override { mode = modeAfterRightClick; }
+    void OnLButtonDblClk(unsigned, POINT) override {}
+    void OnKeyDown(unsigned key, unsigned, unsigned) override
+    {
+        if (key == 27)
+            mode = 0;
+    }
+    BOOL OnSetCursor() override { return FALSE; }
+    int GetMode() const override { return mode; }
+    void SetMode(int m) override
+    {
+        mode = m;
+        modesSet.push_back(m);
+    }
+    int GetTool() const override { return tool; }
+    BOOL HasSelection() const override { return selectedType >= 0; }
+    BOOL GetSelectedFillable() const override { return fillable; }
+    int GetSelectedType() const override { return selectedType; }
+
+    int mode = 0;
+    int modeAfterRightClick = 0;
+    int tool = 0;
+    int selectedType = -1;
+    bool fillable = false;
+    std::vector<int> modesSet;
+    std::vector<POINT> moves, presses, releases;
+};
+
+class ToolView : public qx::test::PaintedView {
+public:
+    CMarkupInput* MarkupInput() override { return markup; }
+    void ReportMeasurement(QPoint) override { ++reports; }
+    // Tools whose commands belong to other parts of the view (markup, crop) are set directly.
+    void SetTool(int tool) { m_nToolMode = tool; }
+    FakeMarkup* markup = nullptr;
+    int reports = 0;
+};
+
+class SettingsBackup {
+public:
+    ~SettingsBackup()
+    {
+        theSettings.SnapEnabled = snap;
+        theSettings.SnapModes = modes;
+        theSettings.SnapBoxSize = box;
+        theSettings.FilledZoomWindow = filled;
+        theSettings.SnapMarkup = markup;
+    }
+    int snap = theSettings.SnapEnabled, modes = theSettings.SnapModes, box = theSettings.SnapBoxSize;
+    int filled = theSettings.FilledZoomWindow, markup = theSettings.SnapMarkup;
+};
+
+class MouseToolTest : public ::testing::Test {
+protected:
+    qx::test::TempProfile profile;
+    qx::test::TempFolder dir;
+    qx::test::ViewSettingsGuard guard;
+    SettingsBackup snapSettings;
+    qx::test::RecordingFrame frame;
+    CQuorvexDoc doc;
+    ToolView view;
+    FakeMarkup markup;
+
+    void SetUp() override
+    {
+        // Every repaint comes from the whole-page cache, so a pan or a band renders nothing.
+        theSettings.MinimizeRedraws = 1;
+        theSettings.OptimizedRedraw = 1;
+        theSettings.MaxBitmapSize = 512;
+        theSettings.BackColorIndex = 0;
+    }
+
+    void Show(const QByteArray& plot, double zoom, int width = 300, int height = 200)
+    {
+        ASSERT_TRUE(doc.OnOpenDocument(dir.Write(QStringLiteral("p.plt"), plot)));
+        view.SetDocument(&doc);
+        view.setFrameStyle(QFrame::NoFrame);
+        view.resize(width, height);
+        view.show();
+        QApplication::processEvents();
+        view.SetZoom(zoom);
+        view.GetZoomHistory().Clear();
+        view.Settle();
+        // The first paint switched the zoom window on; the tests start without a tool.
+        if (view.GetToolMode() == TOOLMODE_ZOOMWINDOW)
+            view.OnCommand(ID_ZOOM_WINDOW);
+    }
+
+    QWidget* port() { return view.viewport(); }
+    void Press(QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mousePress(port(), b, {}, p); }
+    void Release(QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mouseRelease(port(), b, {}, p); }
+    void Move(QPoint p, Qt::MouseButtons held = Qt::NoButton)
+    {
+        QMouseEvent move(QEvent::MouseMove, p, port()->mapToGlobal(p), Qt::NoButton, held, Qt::NoModifier);
+        QApplication::sendEvent(port(), &move);
+    }
+    void Click(QPoint p) { QTest::mouseClick(port(), Qt::LeftButton, {}, p); }
+    // A right click and the context menu the press leads to.
+    QMenu* RightClick(QPoint p)
+    {
+        Press(p, Qt::RightButton);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, p, port()->mapToGlobal(p));
+        QApplication::sendEvent(port(), &menu);
+        Release(p, Qt::RightButton);
+        return view.GetContextMenu();
+    }
+    QImage Grab()
+    {
+        QApplication::processEvents();
+        return view.Grab();
+    }
+    int ScrollX() { return view.horizontalScrollBar()->value(); }
+    int ScrollY() { return view.verticalScrollBar()->value(); }
+};
+
+QStringList Texts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+TEST_F(MouseToolTest, ToolCommandsToggleWithTheirCursorsAndEndTheMarkupMode)
+{
+    Show(DiagonalPlot(4000, 4000), 0.2);
+    view.markup = &markup;
+    markup.mode = 2;
+    view.OnCommand(ID_QUERY);
+    EXPECT_EQ(view.GetToolMode(), TOOLMODE_QUERY);
+    EXPECT_EQ(view.GetToolCursorResource(), IDC_QUERY);
+    ASSERT_TRUE(view.GetToolCursor());
+    EXPECT_EQ(view.GetToolCursor()->hotSpot(), QPoint(7, 1));
+    EXPECT_EQ(view.GetToolCursor()->bitmap().size(), QSize(32, 32));
+    EXPECT_EQ(port()->cursor().hotSpot(), QPoint(7, 1));
+    EXPECT_EQ(markup.mode, 0);
+    markup.mode = 2;
+    view.OnCommand(ID_QUERY);
+    EXPECT_EQ(view.GetToolMode(), TOOLMODE_NONE);
+    EXPECT_FALSE(view.GetToolCursor());
+    EXPECT_EQ(port()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(markup.mode, 0);
+
+    // Pan: the open hand, the closed hand while dragging, the open hand again.
+    view.OnCommand(ID_PAN);
+    EXPECT_EQ(view.GetToolCursorResource(), IDC_PAN);
+    EXPECT_EQ(view.GetToolCursor()->hotSpot(), QPoint(17, 6));
+    view.Settle();
+    Press({200, 100});
+    EXPECT_EQ(view.GetToolCursorResource(), IDC_PAN_DRAG);
+    Move({150, 100}, Qt::LeftButton);
+    EXPECT_EQ(ScrollX(), 50);
+    // Far beyond the page's end the scroll position stops at it.
+    Move({-5000, 100}, Qt::LeftButton);
+    EXPECT_EQ(ScrollX(), 800 - port()->width());
+    Release({-5000, 100});
+    EXPECT_EQ(view.GetToolCursorResource(), IDC_PAN);
+    EXPECT_EQ(view.GetToolMode(), TOOLMODE_PAN);
+    Grab();
+    EXPECT_EQ(view.renders, 0);
+}
+
+TEST_F(MouseToolTest, ZoomWindowBandInvertsAndZoomsOnlyOnABigEnoughBand)
+{
+    Show(DiagonalPlot(4000, 4000), 0.1);
+    theSettings.FilledZoomWindow = 0;
+    view.OnCommand(ID_ZOOM_WINDOW);
+    const QImage before = Grab();
+    const double zoom = view.GetZoom();
+
+    // A thin band: the outline is black on the white page while it is dragged, and nothing
+    // changes at the release.
+    Press({100, 50});
+    Move({105, 90}, Qt::LeftButton);
+    const QImage dragging = Grab();
+    EXPECT_EQ(dragging.pixel(100, 70), qRgb(0, 0, 0));
+    EXPECT_EQ(dragging.pixel(102, 70), qRgb(255, 255, 255));
+    Release({105, 90});
+    EXPECT_EQ(view.GetZoom(), zoom);
+    EXPECT_EQ(view.GetZoomHistory().count, 0);
+    EXPECT_EQ(ScrollX(), 0);
+    EXPECT_EQ(view.GetToolMode(), TOOLMODE_ZOOMWINDOW);
+    EXPECT_EQ(Grab(), before);
+
+    // Where the outline crosses the black diagonal it is white.
+    int inkY = -1;
+    for (int y = 0; y < 200 && inkY < 0; ++y)
+        if (before.pixel(250, y) == qRgb(0, 0, 0))
+            inkY = y;
+    ASSERT_GE(inkY, 0);
+    Press({250, 10});
+    Move({254, 195}, Qt::LeftButton);
+    EXPECT_EQ(Grab().pixel(250, inkY), qRgb(255, 255, 255));
+    Release({254, 195});
+
+    view.GetZoomHistory().Clear();
+    const double cw = port()->width(), ch = port()->height();
+    Press({50, 50});
+    Move({90, 90}, Qt::LeftButton);
+    Release({90, 90});
+    EXPECT_EQ(view.GetZoomHistory().count, 1);
+    const int w = static_cast<int>(41 / zoom);
+    EXPECT_DOUBLE_EQ(view.GetZoom(), std::min(cw / w, ch / w));
+    EXPECT_EQ(view.GetToolMode(), TOOLMODE_ZOOMWINDOW);
+}
+
+TEST_F(MouseToolTest, FilledBandShowsItsColoursOnWhiteAndOnBlack)
+{
+    struct Case {
+        int backIndex;
+        QRgb inside;
+    };
+    for (const Case c : {Case{0, qRgb(199, 216, 248)}, Case{1, qRgb(56, 39, 7)}}) {
+        theSettings.BackColorIndex = c.backIndex;
+        if (!view.GetDocument())
+            Show(DiagonalPlot(4000, 4000), 0.1);
+        view.RedrawDrawing();
+        theSettings.FilledZoomWindow = 1;
+        if (view.GetToolMode() != TOOLMODE_ZOOMWINDOW)
+            view.OnCommand(ID_ZOOM_WINDOW);
+        const QImage before = Grab();
+        Press({150, 20});
+        Move({250, 150}, Qt::LeftButton);
+        const QImage band = Grab();
+        EXPECT_EQ(band.pixel(200, 100), c.inside) << c.backIndex;
+        if (c.backIndex == 0)
+            EXPECT_EQ(band.pixel(150, 100), qRgb(101, 114, 224));
+        view.OnRButtonDown(0, QPoint(250, 150));
+        EXPECT_EQ(Grab(), before) << c.backIndex;
+        Release({250, 150});
+    }
+}
+
+TEST_F(MouseToolTest, RealtimeZoomStepsUpAndDownWithinTheLimit)
+{
+    Show(DiagonalPlot(1000, 1000), 0.2);
+    view.OnCommand(ID_REALTIME_ZOOM);
+    Press({100, 100});
+    Move({100, 90}, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(view.GetZoom(), 0.2 * 1.2);
+    Move({100, 95}, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(view.GetZoom(), 0.2 * 1.2 * 0.8);
+    for (int i = 0; i < 60; ++i)
+        Move({100, 90 - i}, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(view.GetZoom(), 32.7);
+    Release({100, 30});
+    EXPECT_EQ(view.GetToolMode(), TOOLMODE_REALTIMEZOOM);
+}
+
+TEST_F(MouseToolTest, SnapMarkerAndMeasuredPointFollowTheSnapSwitch)
+{
+    theSettings.SnapEnabled = 1;
+    theSettings.SnapModes = 7;
+    theSettings.SnapBoxSize = 10;
+    // A short line well inside the page: its end is the nearest geometry point.
+    Show("IN;SP1;PU0,0;PD1999,1999;PU;PU400,900;PD1200,900;PU;SP0;", 0.1);
+    view.OnCommand(ID_MEASURE_LINE);
+    int ex = 1200, ey = 900;
+    view.DrawingToClient(ex, ey, TRUE);
+    const QPoint near(ex - 3, ey + 2);
+    Move(near);
+    ASSERT_TRUE(view.IsSnapMarkShown());
+    EXPECT_EQ(view.GetSnapMark(), QPoint(ex, ey));
+    const QImage marked = Grab();
+    const QRgb blue = qRgb(0, 0, 255);
+    for (const QPoint corner : {QPoint(ex - 5, ey - 5), QPoint(ex + 5, ey - 5), QPoint(ex + 5, ey + 5),
+                                QPoint(ex - 5, ey + 5)})
+        EXPECT_EQ(marked.pixel(corner), blue) << corner.x() << "," << corner.y();
+    Press(near);
+    EXPECT_EQ(view.GetMeasurePoints()[0], (POINT{1200, 900}));
+    Release(near);
+    EXPECT_EQ(view.reports, 1);
+
+    view.OnCommand(ID_ENABLE_SNAP);
+    EXPECT_EQ(theSettings.SnapEnabled, 0);
+    EXPECT_EQ(frame.With("PostCommand").join(','), "PostCommand 1277");
+    Move(near);
+    EXPECT_FALSE(view.IsSnapMarkShown());
+    Press(near);
+    int rx = near.x(), ry = near.y();
+    view.ClientToPageUnits(rx, ry);
+    EXPECT_EQ(view.GetMeasurePoints()[0], (POINT{rx, ry}));
+    Release(near);
+}
+
+TEST_F(MouseToolTest, MeasuringPolylineKeepsItsCapacityAndEndsCleanly)
+{
+    Show(DiagonalPlot(4000, 4000), 0.1);
+    const QImage before = Grab();
+    view.OnCommand(ID_MEASURE_LENGTH);
+    for (int i = 0; i < 200; ++i)
+        Click({10 + i % 250, 20 + (i / 2) % 150});
+    EXPECT_EQ(view.GetMeasurePointCount(), CQuorvexView::kMeasurePoints - 1);
+
+    // Escape takes the red polyline off the screen.
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_EQ(view.GetMeasurePointCount(), 0);
+    EXPECT_EQ(Grab(), before);
+
+    // Backspace with one fixed point leaves none; the next click starts over at one.
+    Click({50, 50});
+    Move({80, 80});
+    EXPECT_EQ(Grab().pixel(65, 65), qRgb(255, 0, 0));
+    QTest::keyClick(&view, Qt::Key_Backspace);
+    EXPECT_EQ(view.GetMeasurePointCount(), 0);
+    QTest::keyClick(&view, Qt::Key_Backspace);
+    EXPECT_EQ(view.GetMeasurePointCount(), 0);
+    Click({100, 60});
+    EXPECT_EQ(view.GetMeasurePointCount(), 1);
+    int x = 100, y = 60;
+    view.ClientToPageUnits(x, y);
+    EXPECT_EQ(view.GetMeasurePoints()[0], (POINT{x, y}));
+
+    // Scrolling carries the figure along; the right button reports, erases and ends the tool.
+    Move({150, 90});
+    view.horizontalScrollBar()->setValue(30);
+    Grab();
+    frame.calls.clear();
+    view.reports = 0;
+    RightClick({150, 90});
+    EXPECT_EQ(view.reports, 1);
+    EXPECT_EQ(view.GetToolMode(), TOOLMODE_NONE);
+    EXPECT_EQ(frame.With("SetStatusMessage").join(','), "SetStatusMessage ");
+    view.horizontalScrollBar()->setValue(0);
+    EXPECT_EQ(Grab(), before);
+}
+
+TEST_F(MouseToolTest, AnotherToolErasesAnUnfinishedMeasuringFigure)
+{
+    Show(DiagonalPlot(4000, 4000), 0.1);
+    const QImage before = Grab();
+    view.OnCommand(ID_MEASURE_AREA);
+    Click({50, 50});
+    Click({150, 50});
+    Move({100, 150});
+    EXPECT_NE(Grab(), before);
+    view.OnCommand(ID_PAN);
+    EXPECT_EQ(Grab(), before);
+}
+
+TEST_F(MouseToolTest, ContextMenusFollowTheRightButton)
+{
+    Show(DiagonalPlot(4000, 4000), 0.1);
+    view.markup = &markup;
+    view.OnCommand(ID_QUERY);
+    QMenu* menu = RightClick({60, 60});
+    EXPECT_EQ(view.GetToolMode(), TOOLMODE_NONE);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->objectName(), "182");
+    EXPECT_EQ(Texts(menu).join('|'),
+              "Zoom Wind&ow|Zoom &All|Zoom &In\tNum +|Zoom &Out\tNum -|Pan|-|&Full Screen|Query|"
+              "Measure Length|Measure Area|&Copy\tCtrl+C|-|&Options...");
+    EXPECT_EQ(menu->actions().front()->data().toUInt(), ID_ZOOM_WINDOW);
+    menu->actions().back()->trigger();
+    EXPECT_EQ(frame.With("OnOptions").size(), 1);
+
+    // A selected rectangle gets the fill items, a stamp does not.
+    markup.selectedType = 3;
+    markup.fillable = true;
+    menu = RightClick({60, 60});
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->objectName(), "238");
+    EXPECT_EQ(Texts(menu).join('|'),
+              "&Properties...|Change Layer...|Bring to Front|Send to Back|Highlight Mode|-|&Outlined|"
+              "&Solid|&Horizontal Hatch|&Vertical Hatch|&Cross Hatch|Diagonal Hatch|Diagonal Cross Hatch|-|"
+              "&Delete|&Copy");
+    markup.selectedType = 12;
+    menu = RightClick({60, 60});
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->objectName(), "237");
+    EXPECT_EQ(Texts(menu).size(), 8);
+
+    // A polygon ended by the right button while its tool keeps drawing shows no menu; once the
+    // tool ends the next right click does.
+    markup.selectedType = -1;
+    view.SetTool(TOOLMODE_MARKUPDRAW);
+    markup.mode = 2;
+    markup.modeAfterRightClick = 2;
+    EXPECT_EQ(RightClick({60, 60}), nullptr);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_EQ(view.GetToolMode(), TOOLMODE_NONE);
+    menu = RightClick({60, 60});
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->objectName(), "182");
+}
+
+TEST_F(MouseToolTest, MarkupDragIsHandedOverInDrawingUnitsOnATurnedView)
+{
+    theSettings.SnapEnabled = 0;
+    Show(DiagonalPlot(4000, 2000), 0.1, 300, 300);
+    view.OnCommand(ID_ROTATE_LEFT);
+    view.horizontalScrollBar()->setValue(20);
+    QApplication::processEvents();
+    view.markup = &markup;
+    view.SetTool(TOOLMODE_MARKUPSELECT);
+    markup.mode = 1;
+    const QPoint start(100, 120), end(130, 120);
+    Press(start);
+    Move(end, Qt::LeftButton);
+    Release(end);
+    int sx = start.x(), sy = start.y(), ex = end.x(), ey = end.y();
+    view.ClientToDrawing(sx, sy, FALSE);
+    view.ClientToDrawing(ex, ey, FALSE);
+    ASSERT_EQ(markup.presses.size(), 1u);
+    ASSERT_EQ(markup.releases.size(), 1u);
+    EXPECT_EQ(markup.releases[0].x - markup.presses[0].x, ex - sx);
+    EXPECT_EQ(markup.releases[0].y - markup.presses[0].y, ey - sy);
+    EXPECT_NE(ey - sy, 0) << "a quarter turn moves a horizontal drag vertically on the page";
+    EXPECT_EQ(view.GetToolMode(), TOOLMODE_MARKUPSELECT);
+}
+
+TEST_F(MouseToolTest, EscapeLeavesFullScreenOnly)
+{
+    Show(DiagonalPlot(4000, 4000), 0.1);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_TRUE(frame.With("PostCommand").isEmpty());
+    frame.fullScreen = true;
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_EQ(frame.With("PostCommand").join(','), "PostCommand 32787");
+}
+
+TEST_F(MouseToolTest, InfoBubbleStaysNearWhereItAppeared)
+{
+    Show(DiagonalPlot(4000, 4000), 0.1);
+    const QPoint at(100, 100);
+    struct Case {
+        int tool;
+        int dx;
+        bool stays;
+    };
+    for (const Case c : {Case{TOOLMODE_NONE, 30, true}, Case{TOOLMODE_NONE, 31, false},
+                         Case{TOOLMODE_MEASURELINE, 80, true}}) {
+        view.SetTool(c.tool);
+        view.GetInfoBubble().Show(port()->mapToGlobal(at), QStringLiteral("1.00 mm"));
+        Move(at + QPoint(c.dx, 0));
+        EXPECT_EQ(view.GetInfoBubble().IsVisible(), c.stays) << c.tool << " " << c.dx;
+        Move(at + QPoint(0, c.dx));
+        EXPECT_EQ(view.GetInfoBubble().IsVisible(), c.stays) << c.tool << " " << c.dx;
+    }
+}
+
+TEST_F(MouseToolTest, CropBandTakesTheDrawingUnderItOnATurnedView)
+{
+    Show(DiagonalPlot(4000, 2000), 0.1, 300, 300);
+    view.OnCommand(ID_ROTATE_LEFT);
+    view.OnCommand(ID_MIRROR);
+    view.SetTool(TOOLMODE_CROP);
+    const QPoint a(40, 60), b(120, 200);
+    int ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+    view.ClientToDrawing(ax, ay, FALSE);
+    view.ClientToDrawing(bx, by, FALSE);
+    Press(a);
+    Move(b, Qt::LeftButton);
+    Release(b);
+    const RECT crop = view.GetCropSelection();
+    EXPECT_EQ(crop.left, std::min(ax, bx));
+    EXPECT_EQ(crop.right, std::max(ax, bx));
+    EXPECT_EQ(crop.top, std::min(ay, by));
+    EXPECT_EQ(crop.bottom, std::max(ay, by));
+    EXPECT_EQ(view.GetToolMode(), TOOLMODE_NONE);
+}
+
+TEST_F(MouseToolTest, PrintRegionPrintsOnlyAWideAndHighBand)
+{
+    Show(DiagonalPlot(4000, 4000), 0.1);
+    struct Case {
+        QPoint end;
+        bool printed;
+    };
+    for (const Case c : {Case{{40, 90}, false}, Case{{90, 90}, true}}) {
+        frame.calls.clear();
+        view.SetTool(TOOLMODE_PRINTREGION);
+        Press({40, 40});
+        Move(c.end, Qt::LeftButton);
+        Release(c.end);
+        EXPECT_EQ(frame.With("PostCommand 57607").size(), c.printed ? 1 : 0) << c.end.x();
+        EXPECT_EQ(view.GetToolMode(), TOOLMODE_NONE);
+    }
+}
+
+TEST_F(MouseToolTest, MagnifierShowsTheDrawingRoundTheMouseWithItsCursor)
+{
+    Show(DiagonalPlot(4000, 4000), 0.1);
+    QImage magnifier(60, 60, QImage::Format_RGB32);
+    magnifier.fill(Qt::red);
+    frame.magnifier = &magnifier;
+    theSettings.MagnifierScaleRelative = 1;
+    // The diagonal crosses the client area's column 250 at row 149.
+    Move({250, 149});
+    EXPECT_EQ(magnifier.pixel(5, 5), qRgb(255, 255, 255));
+    EXPECT_TRUE(qx::test::Inked(magnifier, 30, 30));
+    EXPECT_EQ(frame.With("DrawMagnifierCrosshair").size(), 1);
+    EXPECT_EQ(port()->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(port()->cursor().bitmap().size(), QSize(32, 32));
+    theSettings.MagnifierScaleRelative = 0;
+
+    // The scale the menu commands set stays within what a magnifier shows.
+    for (int i = 0; i < 20; ++i)
+        view.OnCommand(ID_MAGNIFIER_ZOOM_IN);
+    EXPECT_EQ(theSettings.MagnifierScale, 10.0);
+    frame.magnifier = nullptr;
+}
+
+} // namespace

@@ -1,0 +1,449 @@
+// The DXF reader plug-in, its exports called directly with a recording sink and through the
+// program's load, against what ezdxf reads from the same files.
+#include "model/FileLoad.h"
+#include "model/FileTypes.h"
+#include "model/Zuvezed.h"
+#include "platform/PluginLibrary.h"
+#include "platform/Process.h"
+#include "readers/plugins/PluginInterface.h"
+#include "support/RecordingSink.h"
+#include "support/RenderImage.h"
+#include "support/TempFolder.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+using namespace qx::plugins;
+using qx::test::RecordingSink;
+using qx::test::TempFolder;
+
+// Debian's python3 with its ezdxf module, not whatever python3 comes first on the path.
+constexpr const char* kSystemPython = "/usr/bin/python3";
+
+std::vector<std::string> Split(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+// The plug-in as the host loads it, with its exports.
+class DxfPlugin : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_fixtures = std::make_unique<TempFolder>();
+        const qx::ProcessResult made = qx::RunProgram(
+            kSystemPython, {QStringLiteral(QX_TEST_DATA_DIR "/dxf/make_dxf.py"), s_fixtures->Path()});
+        s_haveFixtures = made.exitCode == 0;
+    }
+    static void TearDownTestSuite() { s_fixtures.reset(); }
+
+    void SetUp() override
+    {
+        if (!s_haveFixtures)
+            GTEST_SKIP() << "python3-ezdxf is not installed";
+        ASSERT_TRUE(m_library.Load(QString::fromLatin1(kDxfPluginName)));
+    }
+
+    static QString Fixture(const QString& name) { return s_fixtures->File(name); }
+
+    // Init, unit, read, terminate: the read's result.
+    HRESULT Read(const QString& file, CParserInterface& sink, int unit = kDxfUnitMetric)
+    {
+        const auto init = m_library.ResolveFunction<olInitReaderFn>("olInitReader");
+        const auto setUnit = m_library.ResolveFunction<olSetUnitFn>("olSetUnit");
+        const auto read = m_library.ResolveFunction<olReadFileWFn>("olReadFileW");
+        const auto terminate = m_library.ResolveFunction<olTerminateReaderFn>("olTerminateReader");
+        EXPECT_TRUE(init && setUnit && read && terminate && m_library.Resolve("olSetFontFolderW"));
+        if (!init || !setUnit || !read || !terminate)
+            return E_FAIL;
+        void* handle = nullptr;
+        EXPECT_EQ(init(&handle, &sink), S_OK);
+        setUnit(handle, unit);
+        const HRESULT hr = read(handle, reinterpret_cast<const char16_t*>(file.utf16()));
+        terminate(handle);
+        return hr;
+    }
+    std::vector<std::string> Recorded(const QString& file, int unit = kDxfUnitMetric)
+    {
+        RecordingSink sink;
+        EXPECT_EQ(Read(file, sink, unit), S_OK);
+        return sink.Lines();
+    }
+    int Probe(const QString& file)
+    {
+        const auto probe = m_library.ResolveFunction<olIsLoadableWFn>("olIsLoadableW");
+        return probe ? probe(reinterpret_cast<const char16_t*>(file.utf16()), 0) : E_FAIL;
+    }
+
+    static std::unique_ptr<TempFolder> s_fixtures;
+    static bool s_haveFixtures;
+    qx::PluginLibrary m_library;
+};
+
+std::unique_ptr<TempFolder> DxfPlugin::s_fixtures;
+bool DxfPlugin::s_haveFixtures = false;
+
+// The recording's geometry as numbers: Line ends, Circle and Arc centres and radii, polyline points.
+struct Drawn {
+    std::vector<std::array<double, 4>> lines;
+    std::vector<std::array<double, 3>> circles, arcs;
+    std::vector<std::array<double, 2>> points;
+};
+
+Drawn Geometry(const std::vector<std::string>& recording)
+{
+    Drawn d;
+    for (const std::string& line : recording) {
+        const std::vector<std::string> w = Split(line);
+        if (w[0] == "Line")
+            d.lines.push_back({std::stod(w[1]), std::stod(w[2]), std::stod(w[3]), std::stod(w[4])});
+        else if (w[0] == "Circle")
+            d.circles.push_back({std::stod(w[1]), std::stod(w[2]), std::stod(w[3])});
+        else if (w[0] == "Arc")
+            d.arcs.push_back({std::stod(w[1]), std::stod(w[2]), std::stod(w[3])});
+        else if (w[0] == "Polyline" || w[0] == "Polygon")
+            for (std::size_t i = 2; i < w.size(); ++i) {
+                const auto comma = w[i].find(',');
+                d.points.push_back({std::stod(w[i].substr(0, comma)), std::stod(w[i].substr(comma + 1))});
+            }
+    }
+    return d;
+}
+
+template <std::size_t N>
+bool Near(const std::vector<std::array<double, N>>& drawn, const std::array<double, N>& want)
+{
+    for (const auto& d : drawn) {
+        bool all = true;
+        for (std::size_t i = 0; i < N; ++i)
+            all = all && std::fabs(d[i] - want[i]) <= 1.0;
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(DxfPlugin, GeometryLandsWhereEzdxfReadsIt)
+{
+    for (const char* name : {"geometry_R12", "geometry_R2000", "geometry_R2018", "arrays"})
+        for (const int unit : {kDxfUnitMetric, kDxfUnitImperial}) {
+            SCOPED_TRACE(std::string(name) + (unit == kDxfUnitMetric ? " mm" : " inch"));
+            const double k = unit == kDxfUnitMetric ? 40 : 1016;
+            const Drawn drawn = Geometry(Recorded(Fixture(QString::fromLatin1(name) + ".dxf"), unit));
+            QFile oracle(Fixture(QString::fromLatin1(name) + ".txt"));
+            ASSERT_TRUE(oracle.open(QIODevice::ReadOnly));
+            int items = 0;
+            for (const QByteArray& raw : oracle.readAll().split('\n')) {
+                const std::vector<std::string> w = Split(raw.toStdString());
+                if (w.empty())
+                    continue;
+                ++items;
+                std::vector<double> v;
+                for (std::size_t i = 1; i < w.size(); ++i)
+                    v.push_back(std::stod(w[i]) * k);
+                const char kind = w[0][0];
+                if (kind == 'L') {
+                    EXPECT_TRUE(Near(drawn.lines, {v[0], v[1], v[2], v[3]}) || Near(drawn.lines, {v[2], v[3], v[0], v[1]}))
+                        << raw.toStdString();
+                } else if (kind == 'C') {
+                    EXPECT_TRUE(Near(drawn.circles, {v[0], v[1], v[2]})) << raw.toStdString();
+                } else if (kind == 'A') {
+                    EXPECT_TRUE(Near(drawn.arcs, {v[0], v[1], v[2]})) << raw.toStdString();
+                } else if (kind == 'V') {
+                    EXPECT_TRUE(Near(drawn.points, {v[0], v[1]})) << raw.toStdString();
+                }
+            }
+            EXPECT_GT(items, 0);
+            if (std::string(name) == "arrays") {
+                EXPECT_EQ(drawn.circles.size(), 12u);
+            }
+        }
+}
+
+// The pen each Line was drawn with: colour, width, line type.
+struct LinePen {
+    int y = 0;
+    int color = -1, width = -1, lineType = 9;
+};
+
+std::vector<LinePen> LinePens(const std::vector<std::string>& recording)
+{
+    std::vector<LinePen> out;
+    LinePen pen;
+    for (const std::string& line : recording) {
+        const std::vector<std::string> w = Split(line);
+        if (w[0] == "SetPenColor")
+            pen.color = std::stoi(w[1]);
+        else if (w[0] == "SetPenWidth")
+            pen.width = std::stoi(w[1]);
+        else if (w[0] == "SetLineType")
+            pen.lineType = std::stoi(w[1]);
+        else if (w[0] == "Line") {
+            pen.y = std::stoi(w[2]);
+            out.push_back(pen);
+        }
+    }
+    return out;
+}
+
+TEST_F(DxfPlugin, ColoursLayersWeightsAndLineTypes)
+{
+    const std::vector<std::string> recording = Recorded(Fixture("styles.dxf"));
+    const std::vector<LinePen> pens = LinePens(recording);
+    const auto at = [&](int mm) -> std::optional<LinePen> {
+        for (const LinePen& p : pens)
+            if (p.y == mm * 40)
+                return p;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(at(0) && at(10) && at(30) && at(40) && at(50) && at(60));
+    EXPECT_EQ(at(0)->color, 0x0000FF);                       // ACI 1: red
+    EXPECT_EQ(at(10)->color, 0xFF0000);                      // BYLAYER on a layer of colour 5: blue
+    EXPECT_FALSE(at(20));                                    // frozen layer
+    EXPECT_EQ(at(30)->color, 0);                             // ACI 7 is black on the white page
+    EXPECT_EQ(at(30)->width, 20);                            // 0.50 mm
+    EXPECT_EQ(at(40)->color, 10 | 20 << 8 | 30 << 16);       // true colour
+    EXPECT_EQ(at(60)->color, 0xFF00FF);                      // BYBLOCK from an INSERT of colour 6
+    EXPECT_NE(at(50)->lineType, 9);                          // DASHED as a user line type
+    EXPECT_EQ(at(0)->lineType, 9);
+    bool defined = false;
+    for (const std::string& line : recording)
+        defined = defined || line.rfind("DefineUserLineType " + std::to_string(at(50)->lineType) + " ", 0) == 0;
+    EXPECT_TRUE(defined);
+}
+
+// The text groups of a recording: text, and the box of the strokes between Begin and End.
+struct TextGroup {
+    std::string text;
+    int x = 0, y = 0;
+    double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
+    int strokes = 0;
+};
+
+std::vector<TextGroup> TextGroups(const std::vector<std::string>& recording)
+{
+    std::vector<TextGroup> out;
+    bool open = false;
+    for (const std::string& line : recording) {
+        if (line.rfind("BeginText \"", 0) == 0) {
+            TextGroup g;
+            const auto close = line.find("\" ", 11);
+            g.text = line.substr(11, close - 11);
+            const std::vector<std::string> w = Split(line.substr(close + 2));
+            g.x = std::stoi(w[1]);
+            g.y = std::stoi(w[2]);
+            out.push_back(g);
+            open = true;
+        } else if (line == "EndText") {
+            open = false;
+        } else if (open && line.rfind("Polyline", 0) == 0) {
+            TextGroup& g = out.back();
+            ++g.strokes;
+            for (const auto& p : Geometry({line}).points) {
+                g.minX = std::min(g.minX, p[0]);
+                g.maxX = std::max(g.maxX, p[0]);
+                g.minY = std::min(g.minY, p[1]);
+                g.maxY = std::max(g.maxY, p[1]);
+            }
+        }
+    }
+    return out;
+}
+
+TEST_F(DxfPlugin, TextIsAGroupOfStickFontStrokes)
+{
+    for (const char* name : {"text_R2000.dxf", "text_R2018.dxf"}) {
+        SCOPED_TRACE(name);
+        const std::vector<TextGroup> groups = TextGroups(Recorded(Fixture(name)));
+        ASSERT_EQ(groups.size(), 4u);
+        // TEXT "Part 12" at (10, 20) mm, 5 mm high: its strokes stay on and above the baseline,
+        // below the cap height, and within the seven characters' advance.
+        const TextGroup& part = groups[0];
+        EXPECT_EQ(part.text, "Part 12");
+        EXPECT_EQ(part.x, 400);
+        EXPECT_EQ(part.y, 800);
+        EXPECT_GT(part.strokes, 7);
+        EXPECT_GE(part.minX, 400 - 1);
+        EXPECT_LE(part.maxX, 400 + 7 * 200);
+        EXPECT_GE(part.minY, 800 - 1);
+        EXPECT_LE(part.maxY, 1000 + 1);
+        EXPECT_GT(part.maxY, 900); // the capitals reach up to the height
+        // MTEXT: one group per line, formatting codes gone, the second line below the first.
+        EXPECT_EQ(groups[1].text, "first line");
+        EXPECT_EQ(groups[2].text, "second line");
+        EXPECT_LT(groups[2].y, groups[1].y);
+        EXPECT_LT(groups[1].y, 80 * 40);
+        // UTF-8 of R2018 and the code page of R2000 give the same Windows-1252 text.
+        EXPECT_EQ(groups[3].text, std::string("caf\xE9 \x97 \xB5"));
+    }
+}
+
+TEST_F(DxfPlugin, LimitsEndRunawayFilesAndAFailingSinkEndsTheRead)
+{
+    // A block that inserts itself is drawn once: the insert inside it ends where it comes back.
+    // A 100000 x 100000 array draws its first 10000 copies.
+    EXPECT_EQ(Geometry(Recorded(Fixture("self_insert.dxf"))).lines.size(), 1u);
+    EXPECT_EQ(Geometry(Recorded(Fixture("huge_array.dxf"))).lines.size(), 10000u);
+
+    class FailingSink : public RecordingSink {
+    public:
+        int calls = 0, after = 0;
+        HRESULT Count()
+        {
+            ++calls;
+            if (calls > 100)
+                ++after;
+            return calls >= 100 ? E_OUTOFMEMORY : S_OK;
+        }
+        HRESULT Line(int x1, int y1, int x2, int y2) override { return Count() | RecordingSink::Line(x1, y1, x2, y2); }
+        HRESULT SetPenColor(int c) override { return Count() | RecordingSink::SetPenColor(c); }
+        HRESULT SetPenWidth(int w) override { return Count() | RecordingSink::SetPenWidth(w); }
+        HRESULT SetLineType(int t, int l) override { return Count() | RecordingSink::SetLineType(t, l); }
+        HRESULT SetFillType(int t, int a, int b) override { return Count() | RecordingSink::SetFillType(t, a, b); }
+        HRESULT SetFillMode(int w) override { return Count() | RecordingSink::SetFillMode(w); }
+    } sink;
+    EXPECT_EQ(Read(Fixture("many_lines.dxf"), sink), E_OUTOFMEMORY);
+    EXPECT_EQ(sink.calls, 100);
+    EXPECT_EQ(sink.after, 0);
+}
+
+TEST_F(DxfPlugin, ProbeTakesAsciiDxfOnly)
+{
+    const struct {
+        const char* bytes;
+        std::size_t size;
+        bool dxf;
+    } cases[] = {
+        {"0\nSECTION\n2\nHEADER\n", 20, true},
+        {"999\nwritten by a converter\n  0\r\nSECTION  \r\n", 42, true},
+        {"AutoCAD Binary DXF\r\n\x1a\0", 22, false},
+        {"0\nEOF\n", 6, false},
+        {"IN;SP1;PA0,0;", 13, false},
+        {"", 0, false},
+    };
+    TempFolder dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const QString file = dir.Write("probe.dxf", QByteArray(c.bytes, qsizetype(c.size)));
+        EXPECT_EQ(Probe(file) >= 0, c.dxf);
+        RecordingSink sink;
+        if (!c.dxf) {
+            EXPECT_LT(Read(file, sink), 0);
+        }
+    }
+    EXPECT_GE(Probe(Fixture("geometry_R12.dxf")), 0);
+}
+
+TEST_F(DxfPlugin, LoadsThroughTheProgramAsOneVectorPage)
+{
+    TempFolder dir;
+    const QString file = dir.File("x.plt");
+    ASSERT_TRUE(QFile::copy(Fixture("geometry_R2000.dxf"), file));
+    int type = 0;
+    ASSERT_EQ(qx::model::DetectFileType(file, type), S_OK);
+    EXPECT_EQ(type, qx::model::FT_DXF);
+    CZuvezed model;
+    ASSERT_EQ(qx::model::LoadDrawingFile(file, 0, &model, 0), S_OK);
+    EXPECT_EQ(model.GetFileType(), qx::model::FT_DXF);
+    EXPECT_EQ(model.GetFormatName(), "AutoDesk DXF");
+    EXPECT_FALSE(model.IsRaster());
+    ASSERT_EQ(model.GetPageCount(), 1);
+    // The page's origin is the drawing's lower left corner (-20.5, -40.25) in the unit of the
+    // model's setting; the fit moves it to 0, 0.
+    const double k = model.GetDxfUnit() == kDxfUnitMetric ? 40 : 1016;
+    int x0 = 0, y0 = 0;
+    model.GetPageOrigin(0, x0, y0);
+    EXPECT_NEAR(x0, -20.5 * k, 1);
+    EXPECT_NEAR(y0, -40.25 * k, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The box of the dark pixels.
+QRect InkBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The share of a's dark pixels that have a dark pixel of b within `reach` pixels.
+double InkCovered(const QImage& a, const QImage& b, int reach)
+{
+    qint64 dark = 0, covered = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (qGray(a.pixel(x, y)) >= 128)
+                continue;
+            ++dark;
+            bool near = false;
+            for (int dy = -reach; dy <= reach && !near; ++dy)
+                for (int dx = -reach; dx <= reach && !near; ++dx)
+                    near = b.valid(x + dx, y + dy) && qGray(b.pixel(x + dx, y + dy)) < 128;
+            covered += near ? 1 : 0;
+        }
+    return dark ? double(covered) / double(dark) : 0;
+}
+
+// A PostScript drawing of stroked lines and curves converted to DXF by pstoedit: our picture of
+// the DXF and Ghostscript's of the PostScript, each cut to its ink and brought to one size, show
+// the same strokes.
+TEST_F(DxfPlugin, PstoeditDrawingLooksLikeGhostscriptsPicture)
+{
+    if (qx::RunProgram("pstoedit", {"-help"}).exitCode < 0 || qx::RunProgram("gs", {"--version"}).exitCode != 0)
+        GTEST_SKIP() << "pstoedit or Ghostscript is not installed";
+    TempFolder dir;
+    const QString ps = dir.Write("strokes.ps", "%!PS\n%%BoundingBox: 0 0 200 200\n2 setlinewidth\n"
+                                               "20 20 moveto 180 20 lineto 180 180 lineto stroke\n"
+                                               "100 100 50 0 270 arc stroke\n"
+                                               "30 150 moveto 60 190 120 110 150 150 curveto stroke\n"
+                                               "40 60 moveto 90 40 lineto 140 70 lineto closepath stroke\nshowpage\n");
+    const QString dxf = dir.File("strokes.dxf");
+    ASSERT_EQ(qx::RunProgram("pstoedit", {"-f", "dxf_14", ps, dxf}).exitCode, 0);
+    const QString png = dir.File("gs.png");
+    ASSERT_EQ(qx::RunProgram("gs", {"-dSAFER", "-dBATCH", "-dNOPAUSE", "-q", "-sDEVICE=pnggray", "-r144",
+                                    "-dGraphicsAlphaBits=1", "-sOutputFile=" + png, ps})
+                  .exitCode,
+              0);
+    QImage theirs(png);
+    ASSERT_FALSE(theirs.isNull());
+    theirs = theirs.copy(InkBox(theirs));
+
+    CZuvezed model;
+    ASSERT_EQ(qx::model::LoadDrawingFile(dxf, qx::model::FT_DXF, &model, 0), S_OK);
+    ASSERT_EQ(model.GetPageCount(), 1);
+    int width = 0, height = 0;
+    model.GetPageSize(0, width, height);
+    ASSERT_GT(width, 0);
+    // Drawn once to find the ink's size, then at the scale that makes it Ghostscript's.
+    const QImage first = qx::test::RenderPageImage(model, 1000.0 / width, 4);
+    ASSERT_GT(InkBox(first).width(), 0);
+    const QImage page =
+        qx::test::RenderPageImage(model, 1000.0 / width * theirs.width() / InkBox(first).width(), 4);
+    QImage ours = page.copy(InkBox(page)).scaled(theirs.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    ASSERT_FALSE(ours.isNull());
+    // Ghostscript strokes 2 points wide, our lines are thin: every stroke of ours lies on one of
+    // theirs, and theirs is covered by ours within the stroke's width.
+    EXPECT_GT(InkCovered(ours, theirs, 2), 0.97);
+    EXPECT_GT(InkCovered(theirs, ours, 4), 0.9);
+}
+
+} // namespace
