@@ -25,6 +25,8 @@ PACKAGES=(
   libjpeg-turbo-progs libimage-exiftool-perl sfftobmp
   # desktop registration of file associations (-associate) and its checkers
   desktop-file-utils shared-mime-info
+  # a private IPP printer for the raw print jobs, and the bus and DNS-SD daemon it needs
+  cups-ipp-utils avahi-daemon dbus
   # headless display for the few tests that need a real X server
   xvfb xauth
 )

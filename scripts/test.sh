@@ -7,5 +7,26 @@ BUILD=${QX_BUILD_DIR:-build/asan}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DCMAKE_CXX_FLAGS="-O1"
 cmake --build "$BUILD" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
+
+# The raw print tests send to a private ippeveprinter, which will not start without a D-Bus
+# system bus and avahi. Start them when they are not running, and stop only what we started.
+started=()
+stop_daemons() {
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap stop_daemons EXIT
+if [ "$(id -u)" = 0 ] && command -v dbus-daemon >/dev/null && [ ! -S /run/dbus/system_bus_socket ]; then
+  mkdir -p /run/dbus
+  # A bus that cannot start only means the raw print test skips itself.
+  if pid=$(dbus-daemon --system --fork --print-pid 2>/dev/null); then started+=("$pid"); fi
+fi
+if [ "$(id -u)" = 0 ] && command -v avahi-daemon >/dev/null && ! avahi-daemon -c 2>/dev/null; then
+  if avahi-daemon -D --no-drop-root 2>/dev/null; then
+    sleep 1
+    pid=$(cat /run/avahi-daemon/pid 2>/dev/null || true)
+    if [ -n "$pid" ]; then started+=("$pid"); fi
+  fi
+fi
+
 cd "$BUILD"
 ctest --output-on-failure -j"$(nproc)"

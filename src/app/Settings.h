@@ -116,6 +116,11 @@ public:
     BOOL EditExportOptions(int firstPage);
     using ExportOptionsEditor = BOOL (*)(CSettings& settings, int firstPage);
     static void SetExportOptionsEditor(ExportOptionsEditor editor);
+    // Runs the "Page Setup" sheet (page, header and footer, watermark) on these settings; TRUE
+    // after OK. Like the export options, shown by the editor the window program installs.
+    BOOL EditPageSetup();
+    using PageSetupEditor = BOOL (*)(CSettings& settings);
+    static void SetPageSetupEditor(PageSetupEditor editor);
 
     // =======================================================================================
     // Program, paths and owned objects

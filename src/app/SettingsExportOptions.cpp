@@ -4,6 +4,7 @@
 
 namespace {
 std::atomic<CSettings::ExportOptionsEditor> g_editor{nullptr};
+std::atomic<CSettings::PageSetupEditor> g_pageSetupEditor{nullptr};
 } // namespace
 
 BOOL CSettings::EditExportOptions(int firstPage)
@@ -15,4 +16,15 @@ BOOL CSettings::EditExportOptions(int firstPage)
 void CSettings::SetExportOptionsEditor(ExportOptionsEditor editor)
 {
     g_editor = editor;
+}
+
+BOOL CSettings::EditPageSetup()
+{
+    const PageSetupEditor editor = g_pageSetupEditor.load();
+    return editor ? editor(*this) : FALSE;
+}
+
+void CSettings::SetPageSetupEditor(PageSetupEditor editor)
+{
+    g_pageSetupEditor = editor;
 }

@@ -21,6 +21,9 @@
 
 class CQuorvexDoc;
 class CReferenceWindow;
+class QPrinter;
+struct CPrintInfo;
+struct PRINTMETRICS;
 namespace qx {
 class CDeviceContext;
 struct DcBrush;
@@ -360,6 +363,41 @@ public:
     // Reload File: reads the file again, keeps the page shown when it still exists.
     void OnReloadFile();
 
+    // ---- printing ------------------------------------------------------------------------------
+    // "Print...": the print dialog (none while the settings say so), then the job.
+    void OnFilePrint();
+    // "Print Preview": the pages as the application's printer would print them.
+    void OnFilePrintPreview();
+    // Prints without a dialog on the named printer (a queue, or a PDF file path), or on the
+    // application's printer when the name is empty, or on `printer` when given. For the command
+    // line, hot folders and batch printing. FALSE when nothing was printed.
+    BOOL PrintUnattended(const QString& printerName = QString(), QPrinter* printer = nullptr);
+    // "Print Direct...": the document's file as it lies on disk, as raw jobs, one per copy.
+    void OnPrintDirect();
+    // "Select Region to Print": toggles the print-region tool.
+    void OnSelectPrintRegion();
+    // The print-region tool's rectangle (layout drawing units): a region of at least 6 x 6 units
+    // is selected and opens the print dialog with it chosen.
+    void SetPrintRegion(const RECT& region);
+    // Rotating, mirroring or flipping the view forgets the region.
+    void ClearPrintRegion();
+    BOOL IsPrintRegionSelected() const { return m_bPrintRegionSelected; }
+    // The steps of a job; PrintJob runs them in order on the application's printer or `printer`.
+    virtual BOOL OnPreparePrinting(CPrintInfo& info);
+    void OnBeginPrinting(const PRINTMETRICS& metrics, CPrintInfo& info);
+    void OnPrint(qx::CDeviceContext& dc, const PRINTMETRICS& metrics, CPrintInfo& info);
+    void OnEndPrinting();
+    BOOL PrintJob(CPrintInfo& info, QPrinter* printer = nullptr);
+    // Begin, every page of the chosen range, end, on a prepared printer.
+    BOOL PrintPages(QPrinter& printer, CPrintInfo& info);
+    // The template with its macros (&t &d &f &F &P &p &s &u) replaced for the page printing now.
+    void ExpandPrintMacros(const PRINTMETRICS& metrics, QString& out, const QString& text) const;
+    void DrawWatermark(qx::CDeviceContext& dc, const PRINTMETRICS& metrics, int width, int height);
+    void DrawHeaderFooter(qx::CDeviceContext& dc, const PRINTMETRICS& metrics);
+    int GetPosterColumns() const { return m_nPosterColumns; }
+    int GetPosterRows() const { return m_nPosterRows; }
+    double GetPrintZoom() const { return m_dPrintZoom; }
+
     // Whether the first screen paint has happened.
     bool m_bFirstPaintDone = false;
 
@@ -369,6 +407,9 @@ protected:
     // Makes the cache picture for a zoomed page of width x height pixels: the whole page while it
     // fits "bss" megabytes, else one screen, else none.
     virtual void AllocateCache(int width, int height);
+    // One printed page: placement, drawing, markup, watermark, header and footer.
+    void DrawPrintedPage(qx::CDeviceContext& dc, const PRINTMETRICS& metrics);
+    void CapturePrintClient();
     // Ends a markup drawing tool when a view tool takes over.
     virtual void EndMarkupMode();
     // The container's event side; null while the markup cannot be edited.

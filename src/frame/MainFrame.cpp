@@ -272,6 +272,15 @@ void CMainFrame::CreateToolBars()
         open->setMenu(recent);
         open->setPopupMode(QToolButton::MenuButtonPopup);
     }
+    // The Print button drops down Print Direct, Page Setup and Select Area to Print.
+    if (auto* print = qobject_cast<QToolButton*>(m_toolBars[0]->widgetForAction(m_pCommands->Action(57607)))) {
+        auto* more = new QMenu(print);
+        more->setObjectName(Id(269));
+        m_pCommands->Fill(more, {32826, 57605, 33039});
+        connect(more, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+        print->setMenu(more);
+        print->setPopupMode(QToolButton::MenuButtonPopup);
+    }
     addToolBar(Qt::TopToolBarArea, m_toolBars[0]);
     addToolBar(Qt::TopToolBarArea, m_toolBars[1]);
     addToolBar(Qt::TopToolBarArea, m_toolBars[2]);

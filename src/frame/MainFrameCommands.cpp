@@ -9,6 +9,7 @@
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/ReferenceWindow.h"
+#include "docview/print/PrintSetup.h"
 #include "frame/ChildFrame.h"
 #include "frame/FolderFiles.h"
 #include "frame/FrameCommands.h"
@@ -95,13 +96,26 @@ void CMainFrame::CreateCommands()
     c.Add(57651, QStringLiteral("Tile &Horizontally"), [this] { MDITile(true); }, doc);
     c.Add(57652, QStringLiteral("Tile &Vertically"), [this] { MDITile(false); }, doc);
 
-    // Printing, the Options sheet, the hot folder and the markup tools are built elsewhere; until
-    // then their entries are shown disabled.
-    c.Add(57607, QStringLiteral("&Print..."));
-    c.Add(32826, QStringLiteral("Print &Direct..."));
-    c.Add(57605, QStringLiteral("Page Set&up..."));
-    c.Add(57606, QStringLiteral("P&rint Setup..."));
-    c.Add(33039, QStringLiteral("&Select Area to Print"));
+    // Printing goes to the active view; the page setup sheet and the printer setup need none.
+    const auto activeView = [this](void (CQuorvexView::*handler)()) {
+        return [this, handler] {
+            if (CQuorvexView* view = GetActiveView())
+                (view->*handler)();
+        };
+    };
+    c.Add(57607, QStringLiteral("&Print..."), activeView(&CQuorvexView::OnFilePrint), doc, QKeySequence::Print);
+    c.Add(32826, QStringLiteral("Print &Direct..."), activeView(&CQuorvexView::OnPrintDirect), doc);
+    c.Action(32826)->setStatusTip(QStringLiteral("Send HPGL file directly to printer"));
+    c.Add(57605, QStringLiteral("Page Set&up..."), [] { theSettings.EditPageSetup(); }, always);
+    c.Add(57606, QStringLiteral("P&rint Setup..."), [this] { qx::print::RunPrintSetup(this); }, always);
+    c.Add(33039, QStringLiteral("&Select Area to Print"), activeView(&CQuorvexView::OnSelectPrintRegion), [this] {
+        CQuorvexView* view = GetActiveView();
+        return CommandState{view != nullptr, view && view->GetToolMode() == TOOLMODE_PRINTREGION ? 1 : 0};
+    });
+    qx::print::InstallPrintEditors([this]() -> CQuorvexDoc* {
+        CQuorvexView* view = GetActiveView();
+        return view ? view->GetDocument() : nullptr;
+    });
     c.Add(32786, QStringLiteral("Options..."));
     c.Add(33070, QStringLiteral("Hot Folder Printing...."));
     c.Add(33003, QStringLiteral("Edit Drawing Scales"));

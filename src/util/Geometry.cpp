@@ -11,7 +11,8 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-// Results of size computations go back into ints; a huge or non-finite value must not overflow.
+} // namespace
+
 int TruncToInt(double v)
 {
     if (std::isnan(v))
@@ -22,8 +23,6 @@ int TruncToInt(double v)
         return std::numeric_limits<int>::min();
     return static_cast<int>(v);
 }
-
-} // namespace
 
 double PointDistance(double x1, double y1, double x2, double y2)
 {

@@ -52,6 +52,10 @@ BOOL GetRotatedExtent(double angle, double& width, double& height);
 // The same through doubles, truncated toward zero (clamped to the int range).
 BOOL GetRotatedExtentInt(double angle, int& width, int& height);
 
+// Toward zero into an int: results of size computations go back into ints, and a huge or
+// non-finite value must not overflow (NaN gives 0, the rest clamps to the int range).
+int TruncToInt(double v);
+
 // value x (dpi / 72 truncated): printers scale font heights given in points by whole factors.
 int ScalePointsToDpi(int value, int dpi);
 

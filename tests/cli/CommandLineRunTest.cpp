@@ -47,6 +47,8 @@ protected:
         env.insert(QStringLiteral("QUORVEX_CONFIG_HOME"), profile.Path());
         env.insert(QStringLiteral("QUORVEX_DATA_HOME"), profile.File(QStringLiteral("data")));
         env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+        for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
+            env.insert(it.key(), it.value());
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(work.Path());
         process.start(QStringLiteral(QX_BIN_DIR "/quorvex"), arguments);
@@ -78,6 +80,7 @@ protected:
     TempFolder work;
     TempFolder profile;
     QString stderrText;
+    QMap<QString, QString> extraEnv;
 };
 
 TEST_F(CommandLine, ConvertsAPlotToPdfWithoutAWindow)
@@ -315,3 +318,30 @@ TEST_F(CommandLine, RasterPdfShowsTheRasterDevicesPage)
 }
 
 } // namespace
+
+TEST_F(CommandLine, PrintsWithoutAWindowAndKeepsTheProfile)
+{
+    work.Write(QStringLiteral("plan.plt"), Plot(2));
+    extraEnv.insert(QStringLiteral("QUORVEX_TEST_PRINTER"), work.File(QStringLiteral("printed.pdf")));
+    // A first run stores a profile to compare with.
+    ASSERT_EQ(Run({"-c", "PDF", "plan.plt", "o.pdf", "-lf"}), 0) << stderrText.toStdString();
+    const auto before = ProfileFiles();
+
+    ASSERT_EQ(Run({"-p", "plan.plt"}), 0) << stderrText.toStdString();
+    EXPECT_EQ(qx::test::PdfInfo(work.File(QStringLiteral("printed.pdf"))).value(QStringLiteral("Pages")), "2");
+    EXPECT_EQ(ProfileFiles(), before);
+
+    // -pt names the printer: here a PDF file of its own.
+    ASSERT_EQ(Run({"-pt", "plan.plt", work.File(QStringLiteral("to.pdf"))}), 0) << stderrText.toStdString();
+    EXPECT_EQ(qx::test::PdfInfo(work.File(QStringLiteral("to.pdf"))).value(QStringLiteral("Pages")), "2");
+
+    work.Write(QStringLiteral("cfg.txt"), "[Quorvex Plot Configuration]\nPRINTERNAME=" +
+                                              work.File(QStringLiteral("cfg.pdf")).toUtf8() + "\n");
+    ASSERT_EQ(Run({"-pi", "cfg.txt", "plan.plt"}), 0) << stderrText.toStdString();
+    EXPECT_EQ(qx::test::PdfInfo(work.File(QStringLiteral("cfg.pdf"))).value(QStringLiteral("Pages")), "2");
+    EXPECT_EQ(ProfileFiles(), before);
+
+    // An unreadable configuration ends the run at once: nobody is there to see a window.
+    EXPECT_EQ(Run({"-pi", "missing.cfg", "plan.plt"}), 1);
+    EXPECT_EQ(ProfileFiles(), before);
+}

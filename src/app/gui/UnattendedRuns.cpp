@@ -334,18 +334,61 @@ int CompareFilePaths(const QString& a, const QString& b)
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
+namespace {
+
+// -pi: the plot configuration's printer, pen table and copies. A configuration that cannot be
+// read ends the run: nobody is there to use a window.
+void PrintWithConfiguration(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo, RunStatus& status)
+{
+    if (!theSettings.ReadPlotConfiguration(cmdInfo.m_strConfig)) {
+        Say("cannot read the plot configuration", cmdInfo.m_strConfig);
+        status.InputFailed();
+        return;
+    }
+    CQuorvexDoc* doc = app.OpenDocumentFile(cmdInfo.m_strFileName);
+    CQuorvexView* view = doc ? doc->GetFirstView() : nullptr;
+    if (!view) {
+        Say("cannot open", cmdInfo.m_strFileName);
+        status.InputFailed();
+        return;
+    }
+    if (theSettings.UsePenTable) {
+        std::array<PENTABLEENTRY, kPenTableEntries> table{};
+        if (ReadPenTableFile(theSettings.ConfigPenTableFile, table, FALSE)) {
+            view->SetPenTable(table.data());
+        } else {
+            Say("cannot read the pen table", theSettings.ConfigPenTableFile);
+            theSettings.UsePenTable = 0;
+        }
+    }
+    if (!theSettings.PlotPrinterName.isEmpty()) {
+        cmdInfo.m_strPrinterName = theSettings.PlotPrinterName;
+        cmdInfo.m_nShellCommand = CCommandLineInfo::FilePrintTo;
+    }
+    const int copies = std::clamp(theSettings.PlotCopies, 1, 999);
+    for (int copy = 0; copy < copies; ++copy) {
+        if (!view->PrintUnattended(cmdInfo.m_strPrinterName)) {
+            Say("could not print", cmdInfo.m_strFileName);
+            status.OutputFailed();
+            return;
+        }
+    }
+}
+
+} // namespace
+
 BOOL RunUnattendedModes(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo)
 {
     const bool report = cmdInfo.m_bAnalyze || cmdInfo.m_bLogOnly;
     if (!(report || cmdInfo.m_bPrintConfig || cmdInfo.m_bConvert || cmdInfo.m_bMerge))
         return FALSE;
     RunStatus status;
+    app.SetHiddenRun(true);
     if (cmdInfo.m_bPrintConfig && !cmdInfo.m_bAnalyze && !cmdInfo.m_bLogOnly) {
-        std::fputs("Quorvex: this build cannot print with a plot configuration yet\n", stderr);
-        app.SetExitCode(kExitInputFailed);
+        PrintWithConfiguration(app, cmdInfo, status);
+        app.SetExitCode(status.ExitCode());
         return TRUE;
     }
-    app.SetHiddenRun(true);
     if (cmdInfo.m_bAnalyze)
         WriteReport(app, cmdInfo, true, status);
     else if (cmdInfo.m_bLogOnly)
@@ -440,11 +483,25 @@ void ApplyAfterStartSwitches(CQuorvexApp& app, CQXCommandLineInfo& cmd)
     }
 }
 
-BOOL PrintFromCommandLine(CQuorvexApp& app, CQXCommandLineInfo&)
+BOOL PrintFromCommandLine(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo)
 {
-    std::fputs("Quorvex: this build cannot print from the command line yet\n", stderr);
-    app.SetExitCode(1);
-    return FALSE;
+    app.SetHiddenRun(true);
+    CQuorvexDoc* doc = app.OpenDocumentFile(cmdInfo.m_strFileName);
+    CQuorvexView* view = doc ? doc->GetFirstView() : nullptr;
+    if (!view) {
+        Say("cannot open", cmdInfo.m_strFileName);
+        app.SetExitCode(kExitInputFailed);
+        return FALSE;
+    }
+    const QString printer =
+        cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo ? cmdInfo.m_strPrinterName : QString();
+    if (!view->PrintUnattended(printer)) {
+        Say("could not print", cmdInfo.m_strFileName);
+        app.SetExitCode(kExitOutputFailed);
+        return FALSE;
+    }
+    app.SetExitCode(0);
+    return TRUE;
 }
 
 } // namespace qx::app

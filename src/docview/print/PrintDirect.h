@@ -1,0 +1,33 @@
+// Sending a file unchanged to a printer: the plot file goes to the queue as raw data, for printers
+// that understand the plot language themselves.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace qx::print {
+
+// One raw job after the other on one printer.
+class CRawJobSink {
+public:
+    virtual ~CRawJobSink() = default;
+    // Starts a job of the given title; FALSE when the printer refuses it.
+    virtual bool BeginJob(const QString& title) = 0;
+    virtual bool Write(const char* data, std::size_t size) = 0;
+    // Ends the job; `complete` FALSE cancels what was sent.
+    virtual bool EndJob(bool complete) = 0;
+};
+
+// Raw jobs on a CUPS queue (a name, or an ipp:// address). Null when the queue is unknown.
+std::unique_ptr<CRawJobSink> OpenRawPrinter(const QString& printer);
+
+// Sends the file `copies` times, each copy its own job named after the file, in 4096-byte blocks.
+// The file is opened before any job starts: an unreadable file sends nothing. A read that ends
+// before the whole size was sent cancels that job and stops. The number of jobs sent completely.
+int SendFileRaw(CRawJobSink& sink, const QString& path, int copies);
+
+} // namespace qx::print

@@ -1,0 +1,47 @@
+// One print job's state between the view's print steps: the printer, how it was started and what
+// the dialog chose, and the page being printed.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <QString>
+
+class QPrinter;
+
+namespace qx {
+class CDeviceContext;
+}
+
+// The printed page's device facts in the terms the placement rules use.
+struct PRINTMETRICS {
+    int horzRes = 0;       // printable width, device pixels
+    int vertRes = 0;       // printable height
+    int logPixelsX = 0;    // resolution, dots per inch
+    int logPixelsY = 0;
+    int physicalOffsetX = 0; // printable area's corner on the paper
+    int physicalOffsetY = 0;
+    int physicalWidth = 0; // paper size, device pixels
+    int physicalHeight = 0;
+    int bitsPixel = 24;
+
+    static PRINTMETRICS Of(const QPrinter& printer);
+};
+
+struct CPrintInfo {
+    QPrinter* m_pPrinter = nullptr;
+    BOOL m_bDirect = FALSE;   // no dialog: command line, hot folder, batch
+    BOOL m_bPreview = FALSE;
+    BOOL m_bContinuePrinting = TRUE;
+    // Chosen in the dialog.
+    BOOL m_bSelectedArea = FALSE;
+    BOOL m_bPreviewRequested = FALSE;
+    BOOL m_bPageRange = FALSE;
+    int m_nFromPage = 1;
+    int m_nToPage = 65535;
+    // Set by the view when printing begins.
+    int m_nMinPage = 1;
+    int m_nMaxPage = 1;
+    int m_nCurPage = 1;
+    // A print-to request: the queue (or PDF file) to print on.
+    QString m_strPrinterName;
+};

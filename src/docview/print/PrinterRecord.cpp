@@ -1,0 +1,180 @@
+#include "docview/print/PrinterRecord.h"
+
+#include <QDataStream>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace qx::print {
+
+namespace {
+
+constexpr quint32 kModeMagic = 0x51584D44;  // "QXMD"
+constexpr quint32 kNamesMagic = 0x51584E4D; // "QXNM"
+constexpr quint16 kVersion = 1;
+
+QDataStream& Prepare(QDataStream& stream)
+{
+    stream.setVersion(QDataStream::Qt_6_0);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    return stream;
+}
+
+} // namespace
+
+QByteArray PRINTERMODE::Serialize() const
+{
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    Prepare(out) << kModeMagic << kVersion << qint32(orientation) << qint32(pageSize) << paperWidthMm
+                 << paperHeightMm << qint32(resolution) << qint32(copies) << qint32(color);
+    return data;
+}
+
+std::optional<PRINTERMODE> PRINTERMODE::Parse(const QByteArray& data)
+{
+    QDataStream in(data);
+    Prepare(in);
+    quint32 magic = 0;
+    quint16 version = 0;
+    qint32 orientation = 0, size = 0, resolution = 0, copies = 0, color = 0;
+    PRINTERMODE mode;
+    in >> magic >> version >> orientation >> size >> mode.paperWidthMm >> mode.paperHeightMm >>
+        resolution >> copies >> color;
+    // A record from a newer program or a damaged one keeps the printer's own settings.
+    if (in.status() != QDataStream::Ok || magic != kModeMagic || version != kVersion)
+        return std::nullopt;
+    if ((orientation != 1 && orientation != 2) || size < 0 || size > QPageSize::LastPageSize ||
+        resolution < 0 || resolution > 9600 || !(mode.paperWidthMm >= 0 && mode.paperWidthMm < 100000) ||
+        !(mode.paperHeightMm >= 0 && mode.paperHeightMm < 100000))
+        return std::nullopt;
+    mode.orientation = orientation;
+    mode.pageSize = static_cast<QPageSize::PageSizeId>(size);
+    mode.resolution = resolution;
+    mode.copies = std::clamp<qint32>(copies, 1, 9999);
+    mode.color = color ? 1 : 0;
+    return mode;
+}
+
+QByteArray PRINTERNAMES::Serialize() const
+{
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    Prepare(out) << kNamesMagic << kVersion << printerName << outputFile;
+    return data;
+}
+
+std::optional<PRINTERNAMES> PRINTERNAMES::Parse(const QByteArray& data)
+{
+    QDataStream in(data);
+    Prepare(in);
+    quint32 magic = 0;
+    quint16 version = 0;
+    PRINTERNAMES names;
+    in >> magic >> version >> names.printerName >> names.outputFile;
+    if (in.status() != QDataStream::Ok || magic != kNamesMagic || version != kVersion)
+        return std::nullopt;
+    return names;
+}
+
+APPPRINTER& AppPrinter()
+{
+    static APPPRINTER printer;
+    return printer;
+}
+
+QString TestPrinterPath()
+{
+    return qEnvironmentVariable("QUORVEX_TEST_PRINTER");
+}
+
+bool SelectPrinter(QPrinter& printer, const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    if (name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(name);
+        return true;
+    }
+    if (QPrinterInfo::availablePrinterNames().contains(name)) {
+        printer.setOutputFormat(QPrinter::NativeFormat);
+        printer.setPrinterName(name);
+        return true;
+    }
+    return false;
+}
+
+bool SetupAppPrinter(QPrinter& printer)
+{
+    const APPPRINTER& app = AppPrinter();
+    bool chosen = false;
+    if (app.names) {
+        if (!app.names->outputFile.isEmpty())
+            chosen = SelectPrinter(printer, app.names->outputFile);
+        else
+            chosen = SelectPrinter(printer, app.names->printerName);
+    }
+    if (!chosen) {
+        const QString test = TestPrinterPath();
+        if (!test.isEmpty()) {
+            chosen = SelectPrinter(printer, test);
+        } else {
+            const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+            if (!info.isNull())
+                chosen = SelectPrinter(printer, info.printerName());
+        }
+    }
+    if (chosen && app.mode)
+        ApplyMode(printer, *app.mode);
+    return chosen;
+}
+
+PRINTERMODE ModeOf(const QPrinter& printer)
+{
+    PRINTERMODE mode;
+    const QPageLayout layout = printer.pageLayout();
+    mode.orientation = layout.orientation() == QPageLayout::Landscape ? 2 : 1;
+    mode.pageSize = layout.pageSize().id();
+    const QSizeF mm = layout.pageSize().size(QPageSize::Millimeter);
+    mode.paperWidthMm = mm.width();
+    mode.paperHeightMm = mm.height();
+    mode.resolution = printer.resolution();
+    mode.copies = std::max(1, printer.copyCount());
+    mode.color = printer.colorMode() == QPrinter::Color ? 1 : 0;
+    return mode;
+}
+
+PRINTERNAMES NamesOf(const QPrinter& printer)
+{
+    PRINTERNAMES names;
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        names.outputFile = printer.outputFileName();
+    else
+        names.printerName = printer.printerName();
+    return names;
+}
+
+void ApplyMode(QPrinter& printer, const PRINTERMODE& mode)
+{
+    if (mode.pageSize == QPageSize::Custom) {
+        if (mode.paperWidthMm > 0 && mode.paperHeightMm > 0)
+            printer.setPageSize(QPageSize(QSizeF(mode.paperWidthMm, mode.paperHeightMm), QPageSize::Millimeter));
+    } else {
+        printer.setPageSize(QPageSize(mode.pageSize));
+    }
+    printer.setPageOrientation(mode.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    if (mode.resolution > 0)
+        printer.setResolution(mode.resolution);
+    printer.setCopyCount(mode.copies);
+    printer.setColorMode(mode.color ? QPrinter::Color : QPrinter::GrayScale);
+}
+
+void RememberPrinter(const QPrinter& printer)
+{
+    AppPrinter().mode = ModeOf(printer);
+    AppPrinter().names = NamesOf(printer);
+}
+
+} // namespace qx::print

@@ -1,0 +1,66 @@
+// The program's printer: which queue it prints to and the settings it prints with (paper,
+// orientation, resolution, copies, colour). The records are our own, versioned, so the printer
+// chosen in one run can be stored in the profile ("Printer Defaults") and restored in the next.
+#pragma once
+
+#include <QByteArray>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QString>
+
+#include <optional>
+
+class QPrinter;
+
+namespace qx::print {
+
+// The settings part of a printer ("DevMode").
+struct PRINTERMODE {
+    int orientation = 1; // 1 portrait, 2 landscape
+    QPageSize::PageSizeId pageSize = QPageSize::A4;
+    double paperWidthMm = 0;  // a custom paper when pageSize is Custom
+    double paperHeightMm = 0;
+    int resolution = 0; // dots per inch; 0 keeps the printer's
+    int copies = 1;
+    int color = 1; // 1 colour, 0 greys
+
+    QByteArray Serialize() const;
+    static std::optional<PRINTERMODE> Parse(const QByteArray& data);
+    friend bool operator==(const PRINTERMODE&, const PRINTERMODE&) = default;
+};
+
+// The names part ("DevNames"): a print queue, or a PDF file when the printer writes PDF.
+struct PRINTERNAMES {
+    QString printerName;
+    QString outputFile;
+
+    QByteArray Serialize() const;
+    static std::optional<PRINTERNAMES> Parse(const QByteArray& data);
+    friend bool operator==(const PRINTERNAMES&, const PRINTERNAMES&) = default;
+};
+
+// The application's printer records; none until a printer was chosen or restored.
+struct APPPRINTER {
+    std::optional<PRINTERMODE> mode;
+    std::optional<PRINTERNAMES> names;
+};
+APPPRINTER& AppPrinter();
+
+// The PDF file tests print to instead of the system's default queue (QUORVEX_TEST_PRINTER).
+QString TestPrinterPath();
+
+// Sets the printer up as the application's printer: its records when there are, else the
+// default queue (or the test printer's PDF file). FALSE when there is no printer at all.
+bool SetupAppPrinter(QPrinter& printer);
+// Points the printer at a named queue; a name that is a path ending in ".pdf", or any name when
+// no queue of that name exists but the test printer is set, writes PDF there. FALSE when the
+// name names nothing.
+bool SelectPrinter(QPrinter& printer, const QString& name);
+// The records that describe the printer's present state.
+PRINTERMODE ModeOf(const QPrinter& printer);
+PRINTERNAMES NamesOf(const QPrinter& printer);
+void ApplyMode(QPrinter& printer, const PRINTERMODE& mode);
+// Stores the printer as the application's printer (after an interactive print).
+void RememberPrinter(const QPrinter& printer);
+
+} // namespace qx::print

@@ -1,0 +1,407 @@
+// The view's printing: preparing a job (dialog, print-to printer, paper orientation), the scale
+// and page count of the job, and each printed page - fitted or at a real scale, centred, shifted
+// by the printer offsets, a displayed portion, a selected region or one tile of a poster.
+#include "app/Settings.h"
+#include "docview/PrinterDevice.h"
+#include "docview/QuorvexDoc.h"
+#include "docview/QuorvexView.h"
+#include "docview/print/PrintInfo.h"
+#include "docview/print/PrinterRecord.h"
+#include "docview/print/QXPrintDialog.h"
+#include "markup/Annotate.h"
+#include "platform/DeviceContext.h"
+#include "util/Geometry.h"
+
+#include <QPointer>
+#include <QScrollBar>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr auto Trunc = &qx::util::TruncToInt;
+
+// Whole sheets needed to cover `extent` device pixels with sheets of `sheet` pixels.
+int SheetsFor(double extent, int sheet)
+{
+    if (sheet <= 0 || !(extent > 0))
+        return 1;
+    const double n = std::ceil(extent / sheet);
+    return n >= 65535.0 ? 65535 : std::max(1, static_cast<int>(n));
+}
+
+} // namespace
+
+PRINTMETRICS PRINTMETRICS::Of(const QPrinter& printer)
+{
+    PRINTMETRICS m;
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QRect paper = printer.pageLayout().fullRectPixels(printer.resolution());
+    m.horzRes = page.width();
+    m.vertRes = page.height();
+    m.logPixelsX = printer.logicalDpiX();
+    m.logPixelsY = printer.logicalDpiY();
+    m.physicalOffsetX = page.left() - paper.left();
+    m.physicalOffsetY = page.top() - paper.top();
+    m.physicalWidth = paper.width();
+    m.physicalHeight = paper.height();
+    m.bitsPixel = printer.colorMode() == QPrinter::Color ? 24 : 8;
+    return m;
+}
+
+void CQuorvexView::CapturePrintClient()
+{
+    m_rcPrintClient = RECT{0, 0, viewport()->width(), viewport()->height()};
+}
+
+void CQuorvexView::SetPrintRegion(const RECT& region)
+{
+    RECT r{std::min(region.left, region.right), std::min(region.top, region.bottom),
+           std::max(region.left, region.right), std::max(region.top, region.bottom)};
+    m_rcPrintRegion = r;
+    // A slip of the mouse is not a region: both sides need 6 drawing units.
+    m_bPrintRegionSelected =
+        (static_cast<long long>(r.right) - r.left >= 6 && static_cast<long long>(r.bottom) - r.top >= 6) ? TRUE : FALSE;
+    if (m_bPrintRegionSelected)
+        QMetaObject::invokeMethod(this, [this] { OnFilePrint(); }, Qt::QueuedConnection);
+}
+
+void CQuorvexView::ClearPrintRegion()
+{
+    m_bPrintRegionSelected = FALSE;
+}
+
+void CQuorvexView::OnSelectPrintRegion()
+{
+    if (!m_pDocument)
+        return;
+    if (m_nToolMode == TOOLMODE_PRINTREGION) {
+        m_nToolMode = TOOLMODE_NONE;
+        SetToolCursor(0);
+    } else {
+        EndMarkupMode();
+        m_nToolMode = TOOLMODE_PRINTREGION;
+        SetToolCursor(16);
+    }
+}
+
+BOOL CQuorvexView::OnPreparePrinting(CPrintInfo& info)
+{
+    QPrinter& printer = *info.m_pPrinter;
+    if (info.m_bDirect) {
+        CapturePrintClient();
+        // A print-to request names its printer; the paper and orientation of the plot
+        // settings apply to it.
+        if (!info.m_strPrinterName.isEmpty() && !qx::print::SelectPrinter(printer, info.m_strPrinterName))
+            return FALSE;
+        if (!info.m_strPrinterName.isEmpty() &&
+            (theSettings.PaperSize != -1 || theSettings.Orientation != 1 || !theSettings.PrintPaperName.isEmpty())) {
+            bool apply = true;
+            if (theSettings.PrintPaperName.isEmpty()) {
+                if (theSettings.PaperSize != -1) {
+                    const QPageSize::PageSizeId id = QPageSize::id(theSettings.PaperSize);
+                    if (id != QPageSize::Custom)
+                        printer.setPageSize(QPageSize(id));
+                }
+            } else {
+                PAPERINFO paper;
+                apply = CSettings::FindPaperSizeW(theSettings.PrintPaperName, paper) != FALSE;
+                if (apply) {
+                    const double f = paper.unit == 0 ? 1.0 : 25.4;
+                    const QPageSize size(QSizeF(paper.width * f, paper.height * f), QPageSize::Millimeter,
+                                         QString(), QPageSize::FuzzyMatch);
+                    apply = size.isValid();
+                    if (apply)
+                        printer.setPageSize(size);
+                }
+            }
+            if (apply)
+                printer.setPageOrientation(theSettings.Orientation == 2 ? QPageLayout::Landscape
+                                                                        : QPageLayout::Portrait);
+        }
+    } else {
+        CQXPrintDialog dialog(printer, this);
+        dialog.m_bPortionChosen = theSettings.PrintPortion ? TRUE : FALSE;
+        dialog.m_nMinPage = 1;
+        dialog.m_nMaxPage = 65535;
+        dialog.m_bSelectedAreaEnabled = m_bPrintRegionSelected;
+        const int result = dialog.DoModal();
+        info.m_bSelectedArea = dialog.m_bSelectedArea;
+        info.m_bPreviewRequested = dialog.m_bPreviewRequested;
+        if (dialog.m_bPreviewRequested) {
+            if (!dialog.m_bSelectedArea)
+                m_bPrintRegionSelected = FALSE;
+            QMetaObject::invokeMethod(this, [this] { OnFilePrintPreview(); }, Qt::QueuedConnection);
+            return FALSE;
+        }
+        if (result != QDialog::Accepted)
+            return FALSE;
+        info.m_bPageRange = dialog.PageRangeChosen() ? TRUE : FALSE;
+        info.m_nFromPage = dialog.FromPage();
+        info.m_nToPage = dialog.ToPage();
+        // The printer chosen here is the one the next print (and the next start) uses.
+        qx::print::RememberPrinter(printer);
+    }
+    if (theSettings.AutoRotate && m_pDocument) {
+        double wr = 0, hr = 0;
+        GetRotatedPageSize(wr, hr);
+        const PRINTMETRICS m = PRINTMETRICS::Of(printer);
+        const bool paperPortrait = m.vertRes >= m.horzRes;
+        const bool drawingPortrait = hr >= wr;
+        if (paperPortrait != drawingPortrait) {
+            const bool landscapeNow = printer.pageLayout().orientation() == QPageLayout::Landscape;
+            printer.setPageOrientation(landscapeNow ? QPageLayout::Portrait : QPageLayout::Landscape);
+        }
+    }
+    return TRUE;
+}
+
+void CQuorvexView::OnBeginPrinting(const PRINTMETRICS& m, CPrintInfo& info)
+{
+    m_nPrintWidth = m.horzRes;
+    m_nPrintHeight = m.vertRes;
+    m_bPrintRegion = info.m_bDirect ? FALSE : info.m_bSelectedArea;
+    m_bPreview = info.m_bPreview;
+    double wr = 0, hr = 0;
+    GetRotatedPageSize(wr, hr);
+    const bool portion = theSettings.PrintPortion && !m_bPrintRegion && m_dZoom > 0;
+    const int pageCount = m_pDocument ? std::max(1, m_pDocument->GetPageCount()) : 1;
+    m_nPosterColumns = 1;
+    m_nPosterRows = 1;
+    if (theSettings.FitToPage) {
+        double wf = wr, hf = hr;
+        if (m_bPrintRegion) {
+            wf = static_cast<double>(m_rcPrintRegion.right) - m_rcPrintRegion.left;
+            hf = static_cast<double>(m_rcPrintRegion.bottom) - m_rcPrintRegion.top;
+        } else if (portion) {
+            wf = std::min(wr, (m_rcPrintClient.right - m_rcPrintClient.left) / m_dZoom);
+            hf = std::min(hr, (m_rcPrintClient.bottom - m_rcPrintClient.top) / m_dZoom);
+        }
+        // An empty page or region has nothing to scale to: it prints blank.
+        m_dPrintZoom = (wf > 0 && hf > 0) ? std::min(m_nPrintHeight / hf, m_nPrintWidth / wf) : 0.0;
+        m_nPosterRows = (m_bPrintRegion || portion) ? 1 : pageCount;
+    } else {
+        const int res = m_pDocument ? m_pDocument->GetResolution() : 0;
+        m_dPrintZoom = res > 0 ? m.logPixelsX / static_cast<double>(res) * theSettings.PrintScale : 0.0;
+        if (m_bPrintRegion || portion) {
+        } else if (theSettings.PosterMode) {
+            m_nPosterColumns = SheetsFor(wr * m_dPrintZoom, m_nPrintWidth);
+            m_nPosterRows = SheetsFor(hr * m_dPrintZoom, m_nPrintHeight);
+            if (theSettings.PosterPagesX > 0 && theSettings.PosterPagesY > 0) {
+                m_nPosterColumns = std::min(m_nPosterColumns, theSettings.PosterPagesX);
+                m_nPosterRows = std::min(m_nPosterRows, theSettings.PosterPagesY);
+            }
+        } else {
+            m_nPosterRows = pageCount;
+        }
+    }
+    info.m_nMinPage = 1;
+    info.m_nMaxPage = static_cast<int>(std::min<long long>(65535LL, 1LL * m_nPosterColumns * m_nPosterRows));
+}
+
+void CQuorvexView::OnPrint(qx::CDeviceContext& dc, const PRINTMETRICS& m, CPrintInfo& info)
+{
+    m_nPrintPage = info.m_nCurPage - 1;
+    DrawPrintedPage(dc, m);
+}
+
+void CQuorvexView::OnEndPrinting()
+{
+    m_bPrintRegion = FALSE;
+}
+
+void CQuorvexView::DrawPrintedPage(qx::CDeviceContext& dc, const PRINTMETRICS& m)
+{
+    if (!m_pDocument)
+        return;
+    QPainter& painter = dc.Painter();
+    if (theSettings.WatermarkEnable && theSettings.WatermarkOrder == 0)
+        DrawWatermark(dc, m, m.horzRes, m.vertRes);
+
+    const double z = m_dPrintZoom;
+    int pw = m_nPrintWidth;
+    int ph = m_nPrintHeight;
+    const bool poster = !theSettings.FitToPage && theSettings.PosterMode;
+    const bool portion = theSettings.PrintPortion && !m_bPrintRegion && m_dZoom > 0;
+    double wr = 0, hr = 0;
+    GetRotatedPageSize(wr, hr);
+    const double regionW = static_cast<double>(m_rcPrintRegion.right) - m_rcPrintRegion.left;
+    const double regionH = static_cast<double>(m_rcPrintRegion.bottom) - m_rcPrintRegion.top;
+    const double clientW = (m_rcPrintClient.right - m_rcPrintClient.left) / (m_dZoom > 0 ? m_dZoom : 1.0);
+    const double clientH = (m_rcPrintClient.bottom - m_rcPrintClient.top) / (m_dZoom > 0 ? m_dZoom : 1.0);
+
+    painter.save();
+    RECT clip{0, 0, pw, ph};
+    bool clipSet = false;
+    if (theSettings.CenterOnPage) {
+        double wd = wr, hd = hr;
+        if (m_bPrintRegion) {
+            wd = std::min(wd, regionW);
+            hd = std::min(hd, regionH);
+        } else if (portion) {
+            wd = std::min(wd, clientW);
+            hd = std::min(hd, clientH);
+        }
+        const double dw = wd * z, dh = hd * z, aw = pw, ah = ph;
+        double cx = 0, cy = 0;
+        if (dw < aw) {
+            cx = (aw - dw) / 2;
+        } else if (!poster) {
+            cx = -(dw - aw) / 2;
+            pw += Trunc((dw - aw) / 2);
+        }
+        if (ah > dh) {
+            cy = (ah - dh) / 2;
+        } else if (!poster) {
+            cy = -(dh - ah) / 2;
+            ph += Trunc((dh - ah) / 2);
+        }
+        painter.translate(Trunc(cx), Trunc(cy));
+        if (m_bPrintRegion || portion) {
+            const int c1 = cx < 0 ? Trunc(-cx) : 0;
+            const int c2 = cy < 0 ? Trunc(-cy) : 0;
+            clip = RECT{c1, c2, Trunc(dw - c1), Trunc(dh - c2)};
+            clipSet = true;
+        }
+    } else if (m_bPrintRegion) {
+        clip = RECT{0, 0, Trunc(regionW * z), Trunc(regionH * z)};
+        clipSet = true;
+    } else if (portion) {
+        clip = RECT{0, 0, Trunc(clientW * z), Trunc(clientH * z)};
+        clipSet = true;
+    }
+
+    int ox = 0, oy = 0;
+    int drawnPage = m_nPage;
+    if (m_bPrintRegion) {
+        ox = -Trunc(m_rcPrintRegion.left * z);
+        oy = -Trunc(z * m_rcPrintRegion.top);
+    } else if (portion) {
+        const int sx = horizontalScrollBar() ? horizontalScrollBar()->value() : 0;
+        const int sy = verticalScrollBar() ? verticalScrollBar()->value() : 0;
+        ox = -Trunc(sx / m_dZoom * z);
+        oy = -Trunc(z * sy / m_dZoom);
+    } else {
+        clip = RECT{0, 0, pw, ph};
+        if (poster && (m_nPosterColumns > 1 || m_nPosterRows > 1)) {
+            const int columns = std::max(1, m_nPosterColumns);
+            ox = -(m_nPrintPage % columns) * pw;
+            oy = -(m_nPrintPage / columns) * ph;
+        } else if (!poster) {
+            int loaded = 0;
+            m_pDocument->SetPage(m_nPrintPage, loaded);
+            drawnPage = m_nPrintPage;
+        }
+    }
+    ox += Trunc(theSettings.XOffset * m.logPixelsX);
+    oy += Trunc(theSettings.YOffset * m.logPixelsY);
+
+    if (clipSet)
+        dc.SetClipRect(&clip);
+    if (z > 0) {
+        // Raster operations and transparent pictures go through a memory picture of the page.
+        qx::docview::CPrinterDevice device(&dc);
+        device.m_nHorzRes = m_nPrintWidth;
+        device.m_nVertRes = m_nPrintHeight;
+        device.m_nBitsPixel = m.bitsPixel;
+        m_pDocument->Draw(dc, z, ox, oy, -m_dRotation, &clip, m_bPreview ? 0 : 1, m_bFill, m_bMirror, m_bFlip,
+                          theSettings.PrintMonochrome, theSettings.Grayscale, 0xFFFFFF, m_PenTable.data(),
+                          m_PenVisible.data(), 0, &device);
+        if (m_bShowMarkup) {
+            DrawMarkup(dc, z, ox, oy, clip, m_bPreview ? FALSE : TRUE, 0xFFFFFF, drawnPage);
+            m_pDocument->GetAnnotate()->SetPage(m_nPage);
+        }
+    }
+    dc.SetClipRect(nullptr);
+    painter.restore();
+
+    if (theSettings.WatermarkEnable && theSettings.WatermarkOrder == 1)
+        DrawWatermark(dc, m, m.horzRes, m.vertRes);
+    DrawHeaderFooter(dc, m);
+    if (m_pDocument->GetCurrentPage() != m_nPage) {
+        int loaded = 0;
+        m_pDocument->SetPage(m_nPage, loaded);
+    }
+}
+
+BOOL CQuorvexView::PrintPages(QPrinter& printer, CPrintInfo& info)
+{
+    info.m_pPrinter = &printer;
+    const PRINTMETRICS metrics = PRINTMETRICS::Of(printer);
+    qx::CDeviceContext dc(printer);
+    if (!dc.Painter().isActive())
+        return FALSE;
+    OnBeginPrinting(metrics, info);
+    int first = info.m_nMinPage, last = info.m_nMaxPage;
+    if (info.m_bPageRange) {
+        first = std::max(first, info.m_nFromPage);
+        last = std::min(last, info.m_nToPage);
+    }
+    for (int page = first; page <= last && info.m_bContinuePrinting; ++page) {
+        if (page != first)
+            printer.newPage();
+        info.m_nCurPage = page;
+        OnPrint(dc, metrics, info);
+    }
+    OnEndPrinting();
+    return dc.Painter().end() ? TRUE : FALSE;
+}
+
+BOOL CQuorvexView::PrintJob(CPrintInfo& info, QPrinter* given)
+{
+    QPrinter own(QPrinter::HighResolution);
+    QPrinter& printer = given ? *given : own;
+    if (!given && !qx::print::SetupAppPrinter(printer) && info.m_strPrinterName.isEmpty()) {
+        std::fputs("Quorvex: there is no printer to print on\n", stderr);
+        return FALSE;
+    }
+    info.m_pPrinter = &printer;
+    if (!OnPreparePrinting(info))
+        return FALSE;
+    return PrintPages(printer, info);
+}
+
+void CQuorvexView::OnFilePrint()
+{
+    CapturePrintClient();
+    CPrintInfo info;
+    info.m_bDirect = theSettings.PrintWithoutDialog ? TRUE : FALSE;
+    PrintJob(info);
+}
+
+BOOL CQuorvexView::PrintUnattended(const QString& printerName, QPrinter* printer)
+{
+    CPrintInfo info;
+    info.m_bDirect = TRUE;
+    info.m_strPrinterName = printerName;
+    return PrintJob(info, printer);
+}
+
+void CQuorvexView::OnFilePrintPreview()
+{
+    CapturePrintClient();
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    if (!qx::print::SetupAppPrinter(*printer))
+        return;
+    CPrintInfo prepared;
+    prepared.m_bDirect = TRUE; // the preview shows the printer's settings as they are
+    prepared.m_pPrinter = printer.get();
+    OnPreparePrinting(prepared);
+    const BOOL region = m_bPrintRegionSelected;
+    auto* preview = new QPrintPreviewDialog(printer.get(), this);
+    preview->setObjectName(QStringLiteral("PrintPreview"));
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    connect(preview, &QPrintPreviewDialog::paintRequested, this, [this, region](QPrinter* target) {
+        CPrintInfo info;
+        info.m_bPreview = TRUE;
+        // The region is previewed while one is selected: the dialog would have preselected it.
+        info.m_bSelectedArea = region;
+        PrintPages(*target, info);
+    });
+    connect(preview, &QObject::destroyed, this, [printer] {});
+    preview->open();
+}
