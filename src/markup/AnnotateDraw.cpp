@@ -221,7 +221,8 @@ int CAnnotate::Draw(qx::CDeviceContext* dc, double zoom, int xOffset, int yOffse
         DrawElements(c, page, monochrome, grey);
         if (antialiased)
             dc->SetAntialiasing(false);
-    } else {
+    } else if (std::any_of(m_elements.begin(), m_elements.end(),
+                           [&](const auto& e) { return e && IsShown(*e, page); })) {
         DrawThroughImage(*dc, c, page, monochrome, grey, antialiased);
     }
 
@@ -277,6 +278,7 @@ void CAnnotate::DrawThroughImage(qx::CDeviceContext& target, MARKUPDRAWCONTEXT c
     if (covered.isNull() || masked.isNull())
         return;
     bool anyMasked = false;
+    bool anyCovered = false;
     for (int y = 0; y < height; ++y) {
         const auto* w = reinterpret_cast<const QRgb*>(overWhite.constScanLine(y));
         const auto* k = reinterpret_cast<const QRgb*>(overBlack.constScanLine(y));
@@ -289,6 +291,7 @@ void CAnnotate::DrawThroughImage(qx::CDeviceContext& target, MARKUPDRAWCONTEXT c
             const bool combined = pw != pk && !(pw == 0xFFFFFF && pk == 0);
             msk[x] = 0xFF000000u | (combined ? pw : 0xFFFFFF);
             anyMasked = anyMasked || combined;
+            anyCovered = anyCovered || pw == pk;
         }
     }
     QPainter& painter = target.Painter();
@@ -299,7 +302,9 @@ void CAnnotate::DrawThroughImage(qx::CDeviceContext& target, MARKUPDRAWCONTEXT c
         painter.drawImage(area.left, area.top, masked);
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawImage(area.left, area.top, covered);
+    // A printed page without markup gets no picture of it.
+    if (anyCovered)
+        painter.drawImage(area.left, area.top, covered);
     painter.restore();
 }
 
