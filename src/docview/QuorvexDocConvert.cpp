@@ -13,9 +13,8 @@ void CQuorvexDoc::GetConversionSource(qx::docview::CONVERSIONSOURCE& source, boo
     source.pageCount = m_nPageCount;
     source.pageWidth = m_sizePage.cx;
     source.pageHeight = m_sizePage.cy;
-    // The markup container is not part of this build yet: conversions carry no markup.
-    source.markup = nullptr;
-    source.markupElementCount = 0;
+    source.markup = &m_Annotate;
+    m_Annotate.GetElementCount(&source.markupElementCount);
     source.overlays.clear();
     if (!withOverlays)
         return;

@@ -67,11 +67,15 @@ int CQuorvexView::RenderPage(qx::CDeviceContext& dc, double zoom, int offsetX, i
                              m_PenVisible.data(), cache);
 }
 
-void CQuorvexView::DrawMarkup(qx::CDeviceContext&, double, int, int, const RECT&, BOOL, COLORREF,
-                              int)
+void CQuorvexView::DrawMarkup(qx::CDeviceContext& dc, double zoom, int pageX, int pageY, const RECT& clip,
+                              BOOL printing, COLORREF background, int page)
 {
-    // The markup container paints its elements here once it can draw; the placement it needs
-    // (the page corner in the painted coordinates) is what the callers pass.
+    if (!m_pDocument)
+        return;
+    // The same turn and mirroring the page was rendered with; printing draws without
+    // anti-aliasing.
+    m_pDocument->GetAnnotate()->Draw(&dc, zoom, pageX, pageY, -m_dRotation, &clip, printing, m_bMirror, m_bFlip,
+                                     theSettings.Monochrome, theSettings.Grayscale, background, page);
 }
 
 void CQuorvexView::AllocateCache(int width, int height)

@@ -8,6 +8,7 @@
 #include "markup/AnnotateUndo.h"
 #include "markup/AnnotateView.h"
 #include "markup/MarkupTypes.h"
+#include "model/PageMarkup.h"
 
 #include <QString>
 #include <array>
@@ -21,7 +22,7 @@ namespace qx::markup {
 class CXmlMarkupText;
 }
 
-class CAnnotate {
+class CAnnotate : public CPageMarkup {
 public:
     static constexpr int kLayerSlots = 256;
     static constexpr int kMaxLayers = 255;
@@ -35,7 +36,7 @@ public:
     static constexpr std::size_t kUserNameSize = 128;
 
     CAnnotate();
-    virtual ~CAnnotate();
+    ~CAnnotate() override;
     CAnnotate(const CAnnotate&) = delete;
     CAnnotate& operator=(const CAnnotate&) = delete;
 
@@ -200,7 +201,77 @@ public:
     int SelectElementByIndex(int index);
     void GetSelectedElement(CAnnotateElement** element) const;
 
+    // ---- drawing and export --------------------------------------------------------------
+    // Paints the page's elements over the drawing. Zoom, offsets and clip are device pixels (the
+    // offsets place the page's corner in the painted coordinates); rotation is the negative of
+    // the view rotation given to SetRotation. noGdiPlus keeps anti-aliasing off (printing);
+    // monochrome draws everything in the colour that contrasts with the background; grey turns
+    // colours into grey levels. Remembers the background for exporting erasers. Returns 1.
+    int Draw(qx::CDeviceContext* dc, double zoom, int xOffset, int yOffset, double rotation,
+             const RECT* clip, BOOL noGdiPlus, BOOL mirrorX, BOOL mirrorY, BOOL monochrome, BOOL grey,
+             COLORREF background, int page);
+    int Export(CExport* exporter, int page, double scale, double xOffset, double yOffset,
+               double rotation, int mirrorX, int mirrorY) const override;
+    COLORREF GetBackground() const { return m_crBackground; }
+
+    // ---- editing: the window's mouse and keys (flags: the mouse message's key flags; device:
+    // client pixels; model: plotter units as the window computed them) ------------------------
+    static constexpr int kMaxCollected = kGesturePoints - 1;
+    void SetTool(int tool);
+    HRESULT GetTool(int* tool) const;
+    void SetMode(int mode);
+    HRESULT GetMode(int* mode) const;
+    void SetPictureFromClipboard(BOOL fromClipboard) { m_bPictureFromClipboard = fromClipboard; }
+    void OnMouseMove(UINT flags, POINT device, POINT model);
+    void OnLButtonDown(UINT flags, POINT device, POINT model);
+    void OnLButtonUp(UINT flags, POINT device, POINT model);
+    void OnLButtonDblClk(UINT flags, POINT device);
+    void OnRButtonDown(UINT flags, POINT device, POINT model);
+    // key: a virtual-key code.
+    void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    BOOL OnSetCursor();
+    // FALSE, storing nothing, when the gesture holds its most points already.
+    BOOL AddCollectedPoint(const POINT* device, const POINT* model);
+    // FALSE, keeping it, for the only point.
+    BOOL RemoveLastCollectedPoint();
+    int GetCollectedCount() const { return m_nPoints; }
+    BOOL IsCollecting() const { return m_bCollecting; }
+    // Ends a polygon, arrow, polygon eraser, area or polyline gesture, making the element from
+    // two points on.
+    void FinishMultiPoint();
+    // A measured area from a closed or open outline (closed here); the measure report uses it.
+    void AddAreaElement(int count, const POINT* points, int unit, double scale, int decimals);
+    // A highlighted path from the view's path tool.
+    void AddPathElement(int count, const POINT* points, COLORREF color, int width, BOOL transparent,
+                        BOOL notify);
+    void SetStampText(const char16_t* text);
+    void SetStampColors(COLORREF color, COLORREF fillColor);
+
 protected:
+    // Editing helpers.
+    bool Ortho(UINT flags) const;
+    bool CurrentLayerWritable() const;
+    void Invalidate();
+    void MakeFromGesture(std::unique_ptr<CAnnotateElement> element);
+    void XorLine(POINT from, POINT to, int width);
+    void XorRect(POINT from, POINT to, int width);
+    void DrawFeedbackSegment(POINT from, POINT to, COLORREF color, int style, int width);
+    void DrawFeedbackRectOutline(POINT from, POINT to);
+    int GetFeedbackWidth() const;
+    RECT ElementClientRect(const CAnnotateElement& element, bool widen) const;
+    void SelectPress(UINT flags, POINT device, POINT model);
+    void Hover(POINT device, POINT model);
+    void ClickElement(POINT model);
+    void OpenLink(const CAnnotateElement& element);
+    void ReleasePicture(double left, double bottom, double right, double top);
+    void PressTool(UINT flags, POINT& device, POINT model);
+    // On the page and on an enabled layer.
+    bool IsShown(const CAnnotateElement& element, int page) const;
+    void DrawElements(MARKUPDRAWCONTEXT& context, int page, BOOL monochrome, BOOL grey);
+    // For devices without raster operations.
+    void DrawThroughImage(qx::CDeviceContext& target, MARKUPDRAWCONTEXT context, int page, BOOL monochrome,
+                          BOOL grey, bool antialiased);
+    void DrawTracker(qx::CDeviceContext& dc) const;
     // Reads the file and hands it to the binary or the XML reader; remembers a refused file.
     HRESULT ReadMarkupFile(const QString& path, BOOL import);
     // The binary markup file held in memory (magic included), loaded or imported.
