@@ -513,7 +513,7 @@ void CgmReader::PictureDescriptor(int id, Params& p)
     }
     case 3:
     case 4:
-    case 5: { // LINE WIDTH, MARKER SIZE, EDGE WIDTH SPECIFICATION MODE
+    case 5: { // how line widths, marker sizes and edge widths are given: absolute or scaled
         const int mode = p.Enum();
         if (!p.ok || mode < 0 || mode > 3)
             break;
@@ -662,9 +662,9 @@ bool CgmReader::Clipped(const std::vector<Pt>& pts) const
 
 // ---- primitives ------------------------------------------------------------------------------
 
-void CgmReader::Pen(ColourSpec spec, double width, int type)
+void CgmReader::Pen(ColourSpec wanted, double width, int type)
 {
-    const COLORREF colour = Resolve(spec);
+    const COLORREF colour = Resolve(wanted);
     if (colour != m_sentColour) {
         Check(m_sink.SetPenColor(int(colour)));
         m_sentColour = colour;
