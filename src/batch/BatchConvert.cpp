@@ -2,7 +2,6 @@
 
 #include "app/Settings.h"
 #include "app/gui/QuorvexApp.h"
-#include "batch/BatchList.h"
 #include "batch/FolderEdit.h"
 #include "batch/MergedConversion.h"
 #include "batch/NewFolder.h"
@@ -11,124 +10,36 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
-#include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
-#include <QShortcut>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kPathRole = Qt::UserRole;
-constexpr int kSortRole = Qt::UserRole + 1;
-
-const QString kFilterBatchSave = QStringLiteral("Batch List (*.qbl)|*.qbl||");
-const QString kFilterBatchLoad =
-    QStringLiteral("Batch List (*.qbl)|*.qbl|Project Files (*qpr)|*.qpr|All Files (*.*)|*.*||");
-const QString kFilterPenTable = QStringLiteral("Pen Table (*.qpt)|*.qpt|All Files (*.*)|*.*||");
-const QString kFilterPenControl = QStringLiteral("Pen Control file (*.qpc)|*.qpc|All Files (*.*)|*.*||");
 const QString kFilterAll = QStringLiteral("All Files (*.*)|*.*||");
 const QStringList kBitsPerPixel = {QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("8"),
                                    QStringLiteral("24")};
 
-// A list row that sorts its date and size columns by value, the others by text.
-class FileItem : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& other) const override
-    {
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        if (column == CBatchConvert::kColDate)
-            return data(column, kSortRole).toDateTime() < other.data(column, kSortRole).toDateTime();
-        if (column == CBatchConvert::kColSize)
-            return data(column, kSortRole).toLongLong() < other.data(column, kSortRole).toLongLong();
-        return QTreeWidgetItem::operator<(other);
-    }
-};
-
-QPushButton* Button(const QString& text, const char* id, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(id));
-    button->setAutoDefault(false);
-    return button;
-}
-
-QCheckBox* Check(const QString& text, const char* id, QWidget* parent)
-{
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(QLatin1String(id));
-    return box;
-}
-
-qx::batch::FolderEdit* PathEdit(qx::batch::FolderEdit::Mode mode, const char* id, const QString& title,
-                                const QString& filter, const QString& extension, QWidget* parent)
-{
-    auto* edit = new qx::batch::FolderEdit(mode, parent);
-    edit->setObjectName(QLatin1String(id));
-    edit->SetDialogTitle(title);
-    edit->SetFilter(filter);
-    edit->SetDefaultExtension(extension);
-    return edit;
-}
+using qx::batch::Button;
+using qx::batch::Check;
+using qx::batch::kFilterPenControl;
+using qx::batch::kFilterPenTable;
+using qx::batch::PathEdit;
 
 } // namespace
 
-CBatchConvert::CBatchConvert(QWidget* parent) : QDialog(parent)
+CBatchConvert::CBatchConvert(QWidget* parent)
+    : BatchListDialog(QStringLiteral("Files to Convert"), QStringLiteral("Move &Down"), QStringLiteral("&Save..."),
+                      QStringLiteral("batchconvert.htm"), parent)
 {
     setObjectName(QStringLiteral("162"));
     setWindowTitle(QStringLiteral("Batch Conversion"));
-
-    auto* files = new QGroupBox(QStringLiteral("Files to Convert"), this);
-    m_pList = new QTreeWidget(files);
-    m_pList->setObjectName(QStringLiteral("1152"));
-    m_pList->setRootIsDecorated(false);
-    m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pList->setHeaderLabels({QStringLiteral("File Name"), QStringLiteral("Ext."), QStringLiteral("Location"),
-                              QStringLiteral("Date"), QStringLiteral("Size")});
-    m_pList->setMinimumSize(560, 200);
-    m_pList->header()->setSectionsClickable(true);
-    m_pList->header()->setSortIndicatorShown(false);
-    connect(m_pList->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        // A second click on the same column turns the order round.
-        const bool again = m_pList->header()->isSortIndicatorShown() && m_pList->sortColumn() == column;
-        const Qt::SortOrder order = again && m_pList->header()->sortIndicatorOrder() == Qt::AscendingOrder
-                                        ? Qt::DescendingOrder
-                                        : Qt::AscendingOrder;
-        m_pList->header()->setSortIndicatorShown(true);
-        m_pList->sortItems(column, order);
-    });
-    auto* listButtons = new QVBoxLayout;
-    QPushButton* add = Button(QStringLiteral("&Add Files..."), "1333", files);
-    QPushButton* remove = Button(QStringLiteral("&Remove"), "1155", files);
-    QPushButton* up = Button(QStringLiteral("Move &Up"), "1406", files);
-    QPushButton* down = Button(QStringLiteral("Move &Down"), "1407", files);
-    QPushButton* load = Button(QStringLiteral("&Load..."), "1156", files);
-    QPushButton* save = Button(QStringLiteral("&Save..."), "1157", files);
-    for (QPushButton* b : {add, remove, up, down, load, save})
-        listButtons->addWidget(b);
-    listButtons->addStretch();
-    auto* filesLayout = new QHBoxLayout(files);
-    filesLayout->addWidget(m_pList, 1);
-    filesLayout->addLayout(listButtons);
-    connect(add, &QPushButton::clicked, this, &CBatchConvert::OnAddFiles);
-    connect(remove, &QPushButton::clicked, this, &CBatchConvert::RemoveSelected);
-    connect(up, &QPushButton::clicked, this, [this] { MoveSelected(-1); });
-    connect(down, &QPushButton::clicked, this, [this] { MoveSelected(1); });
-    connect(load, &QPushButton::clicked, this, &CBatchConvert::OnLoad);
-    connect(save, &QPushButton::clicked, this, &CBatchConvert::OnSave);
 
     auto* output = new QGroupBox(QStringLiteral("Output Options"), this);
     auto* out = new QGridLayout(output);
@@ -216,15 +127,10 @@ CBatchConvert::CBatchConvert(QWidget* parent) : QDialog(parent)
     lower->addWidget(output, 1);
     lower->addWidget(options, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(files, 1);
+    layout->addWidget(FilesGroup(), 1);
     layout->addLayout(lower);
     layout->addLayout(buttons);
 
-    auto* help = new QShortcut(QKeySequence::HelpContents, this);
-    connect(help, &QShortcut::activated, this, [this] {
-        if (CQuorvexApp* app = TheApp())
-            app->ShowHelpTopic(this, QStringLiteral("batchconvert.htm"));
-    });
 }
 
 CBatchConvert::~CBatchConvert() = default;
@@ -232,14 +138,6 @@ CBatchConvert::~CBatchConvert() = default;
 void CBatchConvert::SetRotation(int degrees)
 {
     m_nRotationIndex = degrees == 90 ? 1 : degrees == 180 ? 2 : degrees == 270 ? 3 : 0;
-}
-
-BOOL CBatchConvert::GetFile(int index, QString& path) const
-{
-    if (index < 0 || index >= GetFileCount())
-        return FALSE;
-    path = m_files[static_cast<std::size_t>(index)];
-    return TRUE;
 }
 
 BOOL CBatchConvert::RunBatchConversion(const PENTABLEENTRY* penTable, const std::int32_t* penVisible)
@@ -257,134 +155,6 @@ BOOL CBatchConvert::RunBatchConversion(const PENTABLEENTRY* penTable, const std:
     return qx::batch::RunMergedConversion(job);
 }
 
-// ---- the list ------------------------------------------------------------------------------
-
-void CBatchConvert::InsertFile(int row, const QString& path)
-{
-    auto* item = new FileItem;
-    // The row keeps the path it was given: rebuilding it from the cells would turn a name
-    // without extension into "name.".
-    item->setData(kColName, kPathRole, path);
-    const QString name = qx::util::FindFileName(path);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    item->setText(kColName, dot < 0 ? name : name.left(dot));
-    if (dot >= 0)
-        item->setText(kColExt, name.mid(dot + 1));
-    item->setText(kColLocation, qx::util::GetFolderPart(path));
-    QFile file(path);
-    const QFileInfo info(path);
-    if (info.isFile() && file.open(QIODevice::ReadOnly)) {
-        QDateTime created = info.birthTime();
-        if (!created.isValid())
-            created = info.lastModified();
-        created = created.toUTC();
-        const QLocale locale = QLocale::system();
-        item->setText(kColDate, locale.toString(created.date(), QLocale::ShortFormat) + QStringLiteral("  ") +
-                                    locale.toString(created.time(), QLocale::ShortFormat));
-        item->setData(kColDate, kSortRole, created);
-        item->setText(kColSize, QString::number(info.size()));
-        item->setData(kColSize, kSortRole, info.size());
-    }
-    const int count = m_pList->topLevelItemCount();
-    m_pList->insertTopLevelItem(row < 0 || row > count ? count : row, item);
-}
-
-std::vector<QString> CBatchConvert::GetRows() const
-{
-    std::vector<QString> rows;
-    rows.reserve(static_cast<std::size_t>(m_pList->topLevelItemCount()));
-    for (int i = 0; i < m_pList->topLevelItemCount(); ++i)
-        rows.push_back(m_pList->topLevelItem(i)->data(kColName, kPathRole).toString());
-    return rows;
-}
-
-void CBatchConvert::AddFiles(const QStringList& files)
-{
-    if (files.isEmpty())
-        return;
-    const QString folder = qx::util::GetFolderPart(files.front());
-    if (!folder.isEmpty())
-        theSettings.LastBatchPath = qx::batch::WithoutTrailingSlash(folder);
-    for (const QString& file : files)
-        InsertFile(m_pList->topLevelItemCount(), file);
-}
-
-void CBatchConvert::RemoveSelected()
-{
-    for (QTreeWidgetItem* item : m_pList->selectedItems())
-        delete item;
-}
-
-void CBatchConvert::MoveSelected(int step)
-{
-    const QList<QTreeWidgetItem*> selected = m_pList->selectedItems();
-    if (selected.isEmpty())
-        return;
-    int first = m_pList->topLevelItemCount();
-    for (QTreeWidgetItem* item : selected)
-        first = std::min(first, m_pList->indexOfTopLevelItem(item));
-    const int target = first + step;
-    if (target < 0 || target >= m_pList->topLevelItemCount())
-        return;
-    QTreeWidgetItem* item = m_pList->takeTopLevelItem(first);
-    m_pList->insertTopLevelItem(target, item);
-    m_pList->clearSelection();
-    item->setSelected(true);
-    m_pList->setCurrentItem(item);
-}
-
-BOOL CBatchConvert::LoadList(const QString& path)
-{
-    std::vector<QString> paths;
-    if (!qx::batch::ReadBatchList(path, paths))
-        return FALSE;
-    m_pList->clear();
-    for (const QString& file : paths)
-        InsertFile(m_pList->topLevelItemCount(), file);
-    return TRUE;
-}
-
-BOOL CBatchConvert::SaveList(const QString& path) const
-{
-    return qx::batch::WriteBatchList(path, GetRows()) ? TRUE : FALSE;
-}
-
-void CBatchConvert::OnAddFiles()
-{
-    QString filter;
-    theSettings.BuildOpenFilter(filter);
-    QFileDialog dialog(this, QString(), theSettings.LastBatchPath, qx::batch::QtFilter(filter));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    const QStringList filters = dialog.nameFilters();
-    if (theSettings.LastFileType > 0 && theSettings.LastFileType <= filters.size())
-        dialog.selectNameFilter(filters[theSettings.LastFileType - 1]);
-    if (dialog.exec() == QDialog::Accepted)
-        AddFiles(dialog.selectedFiles());
-}
-
-void CBatchConvert::OnLoad()
-{
-    QFileDialog dialog(this, QString(), QString(), qx::batch::QtFilter(kFilterBatchLoad));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(QStringLiteral("qbl"));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        LoadList(dialog.selectedFiles().front());
-}
-
-void CBatchConvert::OnSave()
-{
-    QFileDialog dialog(this, QString(), QString(), qx::batch::QtFilter(kFilterBatchSave));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("qbl"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString path = dialog.selectedFiles().front();
-    if (!SaveList(path))
-        qx::ShowMessage(QStringLiteral("Can't create or overwrite file. File is probably opened by another "
-                                       "application."),
-                        QStringLiteral("Quorvex Error"), qx::PromptIcon::Warning);
-}
-
 // ---- choices ---------------------------------------------------------------------------------
 
 void CBatchConvert::showEvent(QShowEvent* event)
@@ -399,10 +169,7 @@ void CBatchConvert::OnInitDialog()
         return;
     m_bInitialised = true;
     FillFormats();
-    const int width = std::max(m_pList->viewport()->width(), 560);
-    static constexpr int kTwentieths[kColumnCount] = {4, 2, 6, 4, 3};
-    for (int c = 0; c < kColumnCount; ++c)
-        m_pList->setColumnWidth(c, width * kTwentieths[c] / 20);
+    SizeColumns();
     m_pPenTableFile->setText(m_strPenTableFile);
     m_pPenControlFile->setText(m_strPenControlFile);
     m_pOutputFile->setText(m_strOutputFile);
@@ -531,12 +298,7 @@ void CBatchConvert::accept()
     theSettings.RasterBitsPerPixel = m_pBitsPerPixel->currentText().toInt();
     m_strPenTableFile = m_pPenTableFile->text();
     m_strPenControlFile = m_pPenControlFile->text();
-    m_files = GetRows();
-    if (!m_files.empty()) {
-        const QString folder = qx::util::GetFolderPart(m_files.back());
-        if (!folder.isEmpty())
-            theSettings.LastBatchPath = qx::batch::WithoutTrailingSlash(folder);
-    }
+    TakeFiles();
     m_strOutputFile = m_pOutputFile->text();
     m_strOutputFolder = m_pOutputFolder->text();
     if (const int format = CSettings::FindExportFormatByName(m_pFormat->currentText()); format > 0)

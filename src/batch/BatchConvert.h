@@ -5,33 +5,26 @@
 // RunBatchConversion on the closed dialog, which still holds the file table.
 #pragma once
 
+#include "batch/BatchFileList.h"
 #include "model/RenderOptions.h"
 #include "platform/Types.h"
 
-#include <QDialog>
 #include <QString>
-#include <QStringList>
 #include <cstdint>
-#include <vector>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 namespace qx::batch {
 class FolderEdit;
 }
 
-class CBatchConvert : public QDialog {
+class CBatchConvert : public qx::batch::BatchListDialog {
     Q_OBJECT
 
 public:
-    // List columns.
-    enum Column { kColName, kColExt, kColLocation, kColDate, kColSize, kColumnCount };
-
     explicit CBatchConvert(QWidget* parent = nullptr);
     ~CBatchConvert() override;
 
@@ -56,30 +49,10 @@ public:
     BOOL GetUseOriginalFolder() const { return m_bUseOriginalFolder; }
     BOOL GetSingleFile() const { return m_bSingleFile; }
     QString GetOutputFile() const { return m_strOutputFile; }
-    // The file table, built at Start.
-    int GetFileCount() const { return static_cast<int>(m_files.size()); }
-    BOOL GetFile(int index, QString& path) const;
-
     // Merges every listed file into the one output file. TRUE when the run completed (also for
     // an empty list); FALSE for an empty output name (silently) and when the output could not be
     // written.
     BOOL RunBatchConversion(const PENTABLEENTRY* penTable, const std::int32_t* penVisible);
-
-    // ---- the list -------------------------------------------------------------------------
-    // A row for the path at that index (at the end when the index is past it).
-    void InsertFile(int row, const QString& path);
-    // The full paths of the rows, in row order.
-    std::vector<QString> GetRows() const;
-    // Appends the files, in the order given; the first one's folder becomes the last batch folder.
-    void AddFiles(const QStringList& files);
-    void RemoveSelected();
-    void MoveSelected(int step);
-    // Replaces the rows by the list file's paths; FALSE, with the rows unchanged, when the file
-    // cannot be read.
-    BOOL LoadList(const QString& path);
-    // FALSE, with an older file untouched, when the list could not be written.
-    BOOL SaveList(const QString& path) const;
-    QTreeWidget* GetList() const { return m_pList; }
 
     // Fills the controls from the choices; runs once, when the dialog is first shown.
     void OnInitDialog();
@@ -100,14 +73,10 @@ private:
     // The selected format's extension, name and raster flag.
     void OnFormatChanged();
     void EnableControls();
-    void OnAddFiles();
-    void OnLoad();
-    void OnSave();
     void OnNewFolder();
     void OnMoreOptions();
 
     bool m_bInitialised = false;
-    std::vector<QString> m_files;
     int m_nFormat = 1;
     QString m_strOutputFolder;
     BOOL m_bUsePenTable = FALSE;
@@ -123,7 +92,6 @@ private:
     QString m_strFormatName;
     BOOL m_bRasterFormat = FALSE;
 
-    QTreeWidget* m_pList = nullptr;
     QComboBox* m_pFormat = nullptr;
     QLineEdit* m_pExtension = nullptr;
     QCheckBox* m_pUseOriginalFolder = nullptr;

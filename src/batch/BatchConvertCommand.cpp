@@ -3,48 +3,21 @@
 #include "app/Settings.h"
 #include "app/gui/QuorvexApp.h"
 #include "batch/BatchConvert.h"
-#include "docview/FrameServices.h"
-#include "docview/PenTableFile.h"
+#include "batch/BatchRun.h"
 #include "docview/QuorvexDoc.h"
-#include "frame/ChildFrame.h"
 #include "frame/MainFrame.h"
 #include "model/Zuvezed.h"
 #include "platform/Prompt.h"
 #include "util/PathHelpers.h"
-#include "util/PenControlFile.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFileInfo>
 
-#include <array>
 #include <set>
 
 namespace qx::batch {
 
 namespace {
-
-void Status(const QString& text)
-{
-    if (auto* frame = qx::docview::Frame())
-        frame->SetStatusMessage(text);
-}
-
-// Whatever way a batch ends, its password and permissions do not carry over to the next
-// conversion, and the program is no longer in a batch.
-class BatchScope {
-public:
-    BatchScope() { theSettings.SetBatchActive(1); }
-    ~BatchScope()
-    {
-        theSettings.SetBatchActive(0);
-        theSettings.ResetSaveSecurity();
-        Status(QString());
-    }
-    BatchScope(const BatchScope&) = delete;
-    BatchScope& operator=(const BatchScope&) = delete;
-};
 
 bool IsDrawingEmpty(const CQuorvexDoc& doc)
 {
@@ -53,16 +26,6 @@ bool IsDrawingEmpty(const CQuorvexDoc& doc)
         return true;
     int width = 0, height = 0;
     return !model->GetPageSize(0, width, height) || (width <= 1 && height <= 1);
-}
-
-void CloseDocument(CQuorvexApp& app, CQuorvexDoc* doc)
-{
-    CMainFrame* frame = app.GetMainFrame();
-    if (CChildFrame* window = frame ? frame->FindDocumentWindow(doc) : nullptr) {
-        window->close();
-        // A long batch has no event loop that would free the closed windows in between.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 }
 
 QString SamePathKey(const QString& path)
@@ -147,7 +110,7 @@ void PrepareBatchConvert(CBatchConvert& dialog)
 
 void RunBatchConvert(CQuorvexApp& app, CBatchConvert& dialog)
 {
-    BatchScope batch;
+    BatchScope batch(true);
     theSettings.LastExportPath = dialog.GetOutputFolder();
     theSettings.LastExportFormat = dialog.GetFormat();
     theSettings.BatchConvertUsePenTable = dialog.GetUsePenTable();
@@ -155,20 +118,15 @@ void RunBatchConvert(CQuorvexApp& app, CBatchConvert& dialog)
     theSettings.ExportRotation = dialog.GetRotation();
     theSettings.ExportToOriginalFolder = dialog.GetUseOriginalFolder();
 
-    std::array<PENTABLEENTRY, kPenTableEntries> table{};
-    const bool usePens = theSettings.BatchConvertUsePenTable &&
-                         ReadPenTableFile(theSettings.BatchConvertPenTableFile, table, FALSE);
-    const PENTABLEENTRY* penTable = usePens ? table.data() : nullptr;
-
-    std::array<int, 256> visible;
-    visible.fill(1);
+    BatchPens pens;
+    pens.ReadTable(theSettings.BatchConvertUsePenTable, theSettings.BatchConvertPenTableFile);
     theSettings.BatchConvertUsePenControl = dialog.GetUsePenControl();
     if (theSettings.BatchConvertUsePenControl) {
         theSettings.BatchConvertPenControlFile = dialog.GetPenControlFile();
-        qx::util::ReadPenControlFile(theSettings.BatchConvertPenControlFile, visible);
+        pens.ReadControl(theSettings.BatchConvertPenControlFile);
     }
-    static_assert(sizeof(int) == sizeof(std::int32_t));
-    const auto* penVisible = reinterpret_cast<const std::int32_t*>(visible.data());
+    const PENTABLEENTRY* penTable = pens.Table();
+    const std::int32_t* penVisible = pens.Visible();
 
     if (dialog.GetSingleFile()) {
         dialog.RunBatchConversion(penTable, penVisible);

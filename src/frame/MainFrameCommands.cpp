@@ -84,6 +84,8 @@ void CMainFrame::CreateCommands()
     c.Add(32822, QStringLiteral("Open From &Internet..."), appCommand(&CQuorvexApp::OnOpenFromInternet), always);
     c.Add(32788, QStringLiteral("Close &All"), appCommand(&CQuorvexApp::OnCloseAll), doc);
     c.Add(32805, QStringLiteral("Batch &Convert..."), appCommand(&CQuorvexApp::OnBatchConvert), always);
+    c.Add(32804, QStringLiteral("Batch &Print..."), appCommand(&CQuorvexApp::OnBatchPrint), always);
+    c.Action(32804)->setStatusTip(QStringLiteral("Open the batch print dialog"));
     c.Add(
         32780, QStringLiteral("&Save As..."),
         [this] {
@@ -264,7 +266,7 @@ void CMainFrame::CreateMenus()
     auto& c = *m_pCommands;
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    c.Fill(file, {57601, 32822, 32780, 32788, 0, 57607, 32826, 57605, 57606, 0, 32805});
+    c.Fill(file, {57601, 32822, 32780, 32788, 0, 57607, 32826, 57605, 57606, 0, 32805, 32804});
     // The recent files, refreshed each time the menu opens.
     QAction* recentStart = file->addSeparator();
     QAction* recentEnd = file->addSeparator();

@@ -59,6 +59,9 @@ public:
     // Batch Convert (32805): the batch conversion dialog, then the conversion of its list.
     void OnBatchConvert();
     BOOL OnUpdateBatchConvert() const { return TRUE; }
+    // Batch Print (32804): the batch print dialog, then the printing of its list.
+    void OnBatchPrint();
+    BOOL OnUpdateBatchPrint() const { return TRUE; }
     // The open-failure dialog, when the setting asks for it and somebody is there to see it.
     void ReportOpenFailure();
     // A DDE execute string; TRUE when a command was recognised.

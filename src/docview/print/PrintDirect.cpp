@@ -150,7 +150,11 @@ int SendFileRaw(CRawJobSink& sink, const QString& path, int copies)
                 break;
             }
             done += n;
-            qx::Progress().SetProgress(static_cast<int>(done * 100 / std::max<qint64>(1, size)));
+            // Escape cancels the job on the printer, not only the sending.
+            if (!qx::Progress().SetProgress(static_cast<int>(done * 100 / std::max<qint64>(1, size)))) {
+                ok = false;
+                break;
+            }
         }
         if (frame)
             frame->EndProgress();

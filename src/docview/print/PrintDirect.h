@@ -27,7 +27,8 @@ std::unique_ptr<CRawJobSink> OpenRawPrinter(const QString& printer);
 
 // Sends the file `copies` times, each copy its own job named after the file, in 4096-byte blocks.
 // The file is opened before any job starts: an unreadable file sends nothing. A read that ends
-// before the whole size was sent cancels that job and stops. The number of jobs sent completely.
+// before the whole size was sent, or a cancel raised on the progress display, cancels that job
+// and stops. The number of jobs sent completely.
 int SendFileRaw(CRawJobSink& sink, const QString& path, int copies);
 
 } // namespace qx::print

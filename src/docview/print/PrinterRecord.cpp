@@ -89,6 +89,16 @@ QString TestPrinterPath()
     return qEnvironmentVariable("QUORVEX_TEST_PRINTER");
 }
 
+void NumberJobFile(QPrinter& printer)
+{
+    static int jobs = 0;
+    const QString name = printer.outputFileName();
+    if (printer.outputFormat() != QPrinter::PdfFormat || !name.contains(QLatin1String("%d")))
+        return;
+    QString numbered = name;
+    printer.setOutputFileName(numbered.replace(QLatin1String("%d"), QString::number(++jobs)));
+}
+
 bool SelectPrinter(QPrinter& printer, const QString& name)
 {
     if (name.isEmpty())

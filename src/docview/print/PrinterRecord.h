@@ -47,7 +47,11 @@ struct APPPRINTER {
 APPPRINTER& AppPrinter();
 
 // The PDF file tests print to instead of the system's default queue (QUORVEX_TEST_PRINTER).
+// A "%d" in it stands for the job's number, so that a run of many jobs keeps each one.
 QString TestPrinterPath();
+// A job is starting on the printer: a PDF file name holding "%d" gets the next job number there
+// (1 for the first job of the run). The number is put in as text: the name is no format.
+void NumberJobFile(QPrinter& printer);
 
 // Sets the printer up as the application's printer: its records when there are, else the
 // default queue (or the test printer's PDF file). FALSE when there is no printer at all.

@@ -73,6 +73,11 @@ void CQXPrintDialog::SetResolutionSource(ResolutionSource source)
     Source() = std::move(source);
 }
 
+std::vector<std::pair<int, int>> CQXPrintDialog::PrinterResolutions(const QPrinter& printer)
+{
+    return Source() ? Source()(printer) : QueueResolutions(printer);
+}
+
 void CQXPrintDialog::SetRunner(Runner runner)
 {
     DialogRunner() = std::move(runner);
@@ -196,7 +201,7 @@ void CQXPrintDialog::OnPrinterChanged(int index)
 
 void CQXPrintDialog::FillResolutions()
 {
-    m_pResolutions = Source() ? Source()(m_printer) : QueueResolutions(m_printer);
+    m_pResolutions = PrinterResolutions(m_printer);
     m_pResolution->clear();
     if (m_pResolutions.empty()) {
         m_pResolution->setEnabled(false);

@@ -67,6 +67,8 @@ public:
     // print system about the printer's queue.
     using ResolutionSource = std::function<std::vector<std::pair<int, int>>(const QPrinter&)>;
     static void SetResolutionSource(ResolutionSource source);
+    // The resolutions of the printer, from that source.
+    static std::vector<std::pair<int, int>> PrinterResolutions(const QPrinter& printer);
     // Runs a shown dialog in place of exec() (tests press its buttons).
     using Runner = std::function<int(CQXPrintDialog&)>;
     static void SetRunner(Runner runner);

@@ -2,6 +2,7 @@
 // and page count of the job, and each printed page - fitted or at a real scale, centred, shifted
 // by the printer offsets, a displayed portion, a selected region or one tile of a poster.
 #include "app/Settings.h"
+#include "docview/FrameServices.h"
 #include "docview/PrinterDevice.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
@@ -10,8 +11,11 @@
 #include "docview/print/QXPrintDialog.h"
 #include "markup/Annotate.h"
 #include "platform/DeviceContext.h"
+#include "platform/Progress.h"
 #include "util/Geometry.h"
+#include "util/PathHelpers.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QScrollBar>
 #include <QPrintPreviewDialog>
@@ -341,14 +345,33 @@ BOOL CQuorvexView::PrintPages(QPrinter& printer, CPrintInfo& info)
         first = std::max(first, info.m_nFromPage);
         last = std::min(last, info.m_nToPage);
     }
+    // Escape (or a batch that is being cancelled) stops a job between its pages; a preview
+    // always shows every page.
+    const auto cancelled = [&info](int done, int count) {
+        return !info.m_bPreview && !qx::Progress().SetProgress(static_cast<int>(100LL * done / std::max(1, count)));
+    };
+    const int count = last - first + 1;
     for (int page = first; page <= last && info.m_bContinuePrinting; ++page) {
+        if (cancelled(page - first, count)) {
+            info.m_bContinuePrinting = FALSE;
+            break;
+        }
         if (page != first)
             printer.newPage();
         info.m_nCurPage = page;
         OnPrint(dc, metrics, info);
     }
+    if (info.m_bContinuePrinting && cancelled(count, count))
+        info.m_bContinuePrinting = FALSE;
     OnEndPrinting();
-    return dc.Painter().end() ? TRUE : FALSE;
+    const bool ended = dc.Painter().end();
+    if (!info.m_bContinuePrinting) {
+        // A PDF printer's file of a cancelled job would pass for the whole drawing.
+        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+            QFile::remove(printer.outputFileName());
+        return FALSE;
+    }
+    return ended ? TRUE : FALSE;
 }
 
 BOOL CQuorvexView::PrintJob(CPrintInfo& info, QPrinter* given)
@@ -362,6 +385,12 @@ BOOL CQuorvexView::PrintJob(CPrintInfo& info, QPrinter* given)
     info.m_pPrinter = &printer;
     if (!OnPreparePrinting(info))
         return FALSE;
+    // The job carries the drawing's file name (the queue's job list, a PDF's title).
+    if (m_pDocument)
+        printer.setDocName(qx::util::FindFileName(m_pDocument->GetPathName()));
+    qx::print::NumberJobFile(printer);
+    // The progress display lets Escape through to the job and forgets a press from before.
+    qx::docview::FrameProgressScope progress(qx::docview::kProgressPrinting);
     return PrintPages(printer, info);
 }
 

@@ -1,0 +1,60 @@
+#include "batch/BatchRun.h"
+
+#include "app/Settings.h"
+#include "app/gui/QuorvexApp.h"
+#include "docview/FrameServices.h"
+#include "docview/PenTableFile.h"
+#include "frame/ChildFrame.h"
+#include "frame/MainFrame.h"
+#include "util/PenControlFile.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace qx::batch {
+
+void Status(const QString& text)
+{
+    if (auto* frame = qx::docview::Frame())
+        frame->SetStatusMessage(text);
+}
+
+BatchScope::BatchScope(bool resetSaveSecurity) : m_bResetSaveSecurity(resetSaveSecurity)
+{
+    theSettings.SetBatchActive(1);
+}
+
+BatchScope::~BatchScope()
+{
+    theSettings.SetBatchActive(0);
+    if (m_bResetSaveSecurity)
+        theSettings.ResetSaveSecurity();
+    Status(QString());
+}
+
+bool BatchPens::ReadTable(bool use, const QString& path)
+{
+    m_bTable = use && ReadPenTableFile(path, m_table, FALSE);
+    return m_bTable;
+}
+
+void BatchPens::ReadControl(const QString& path)
+{
+    static_assert(sizeof(int) == sizeof(std::int32_t));
+    std::array<int, kPenTableEntries> visible;
+    visible.fill(1);
+    qx::util::ReadPenControlFile(path, visible);
+    std::copy(visible.begin(), visible.end(), m_visible.begin());
+}
+
+void CloseDocument(CQuorvexApp& app, CQuorvexDoc* doc)
+{
+    CMainFrame* frame = app.GetMainFrame();
+    if (CChildFrame* window = frame ? frame->FindDocumentWindow(doc) : nullptr) {
+        window->close();
+        // A long batch has no event loop that would free the closed windows in between.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+} // namespace qx::batch
