@@ -279,6 +279,17 @@ TEST_F(DocumentTest, VectorPageForwardsQueriesAndCropToTheDisplayList)
     EXPECT_FALSE(doc->IsPageCropped());
     EXPECT_EQ(doc->GetPageRect(), (RECT{0, 0, 1000, 500}));
     EXPECT_EQ(doc->UncropPage(), E_FAIL);
+
+    // Text of the plot is found on its page only.
+    const auto labelled = Open(dir.Write("t.plt", "IN;SP1;PU0,0;PD2000,1000;PU400,300;LBHELLO\x03;SP0;"));
+    int l = 0, b = 0, r = 0, t = 0;
+    ASSERT_EQ(labelled->FindText(0, QStringLiteral("hello"), 0, 0, l, b, r, t), S_OK);
+    EXPECT_NEAR(l, 400, 2);
+    EXPECT_NEAR(b, 300, 2);
+    EXPECT_GT(r, l);
+    EXPECT_GT(t, b);
+    EXPECT_EQ(labelled->FindText(1, QStringLiteral("hello"), 0, 0, l, b, r, t), E_FAIL);
+    EXPECT_NE(labelled->FindText(0, QStringLiteral("absent"), 0, 0, l, b, r, t), S_OK);
 }
 
 TEST_F(DocumentTest, CloseDeletesTheTemporaryCopyAndEmptiesThePagesPane)
