@@ -149,8 +149,12 @@ TEST_F(PaintTest, ScrollingRendersOnlyWithTheWindowCache)
 
 TEST_F(PaintTest, MarkupLiesOverItsDrawingWithEitherCache)
 {
-    // A drawn square of one inch at the page's lower-left corner.
+    // A drawn square of one inch at the page's lower-left corner, and the document's markup
+    // rectangle over it.
     Open("IN;SP1;PU0,0;PD1016,0,1016,1016,0,1016,0,0;PU3999,2999;PD3999,2999;SP0;");
+    CAnnotateElement* mark = qx::test::AddRedRectangle(*doc.GetAnnotate(), 0, 0, 1016, 1016);
+    ASSERT_NE(mark, nullptr);
+    mark->SetLineWidth(40);
     struct Case {
         double zoom;
         int limit; // "bss": 128 page cache, 1 window cache
@@ -160,6 +164,7 @@ TEST_F(PaintTest, MarkupLiesOverItsDrawingWithEitherCache)
     for (const Case& c : cases) {
         theSettings.MaxBitmapSize = c.limit;
         view.markupSquare = false;
+        view.realMarkup = false;
         Show(c.zoom, 400, 300);
         view.horizontalScrollBar()->setValue(c.scrollX);
         view.verticalScrollBar()->setValue(c.scrollY);
@@ -184,52 +189,18 @@ TEST_F(PaintTest, MarkupLiesOverItsDrawingWithEitherCache)
             return c.zoom < 0.1 && (p.x() < 100 || p.y() > 224 || p.x() > 150 || p.y() < 170);
         });
         ASSERT_GT(ink.size(), 20u) << c.zoom << " " << c.limit;
-        view.markupSquare = true;
-        const QImage marked = view.Grab();
-        int uncovered = 0;
-        for (const QPoint& p : ink)
-            uncovered += marked.pixel(p) != kRed;
-        EXPECT_EQ(uncovered, 0) << c.zoom << " " << c.limit;
-    }
-}
-
-TEST_F(PaintTest, DocumentMarkupCoversTheDrawingItMarks)
-{
-    // The drawn square of one inch at the page's lower-left corner, and a markup rectangle over it.
-    Open("IN;SP1;PU0,0;PD1016,0,1016,1016,0,1016,0,0;PU3999,2999;PD3999,2999;SP0;");
-    CAnnotateElement* mark = qx::test::AddRedRectangle(*doc.GetAnnotate(), 0, 0, 1016, 1016);
-    ASSERT_NE(mark, nullptr);
-    mark->SetLineWidth(40);
-    struct Case {
-        double zoom;
-        int limit; // "bss": 128 page cache, 1 window cache
-        int scrollX, scrollY;
-    };
-    const Case cases[] = {{0.25, 128, 20, 450}, {0.25, 1, 20, 450}, {0.05, 128, 0, 0}, {0.05, 1, 0, 0}};
-    for (const Case& c : cases) {
-        theSettings.MaxBitmapSize = c.limit;
-        view.realMarkup = false;
-        Show(c.zoom, 400, 300);
-        view.horizontalScrollBar()->setValue(c.scrollX);
-        view.verticalScrollBar()->setValue(c.scrollY);
-        const QImage drawing = view.Grab();
-        std::vector<QPoint> ink;
-        for (int y = 0; y < drawing.height(); ++y)
-            for (int x = 0; x < drawing.width(); ++x)
-                if (qGray(drawing.pixel(x, y)) < 128)
-                    ink.emplace_back(x, y);
-        // The frame of a centred page is black as well: keep only the square's pixels.
-        std::erase_if(ink, [&](const QPoint& p) {
-            return c.zoom < 0.1 && (p.x() < 100 || p.y() > 224 || p.x() > 150 || p.y() < 170);
-        });
-        ASSERT_GT(ink.size(), 20u) << c.zoom << " " << c.limit;
-        view.realMarkup = true;
-        view.RedrawDrawing();
-        const QImage marked = view.Grab();
-        int uncovered = 0;
-        for (const QPoint& p : ink)
-            uncovered += marked.pixel(p) != kRed;
-        EXPECT_EQ(uncovered, 0) << c.zoom << " " << c.limit;
+        // Placed from the page corner the view hands over, a square and the document's own
+        // markup both cover the drawing they mark.
+        for (const bool real : {false, true}) {
+            view.markupSquare = !real;
+            view.realMarkup = real;
+            view.RedrawDrawing();
+            const QImage marked = view.Grab();
+            int uncovered = 0;
+            for (const QPoint& p : ink)
+                uncovered += marked.pixel(p) != kRed;
+            EXPECT_EQ(uncovered, 0) << c.zoom << " " << c.limit << " " << real;
+        }
     }
 }
 
