@@ -142,8 +142,14 @@ struct LogFont {
 // the player tiles itself.
 struct LogBrush {
     DcBrush brush = DcBrush::Solid(0xFFFFFF);
+    std::uint32_t colour = 0xFFFFFF; // as recorded (the device brush keeps RGB only)
     std::shared_ptr<const QImage> tile;
 };
+
+LogBrush SolidBrush(COLORREF colour)
+{
+    return LogBrush{DcBrush::Solid(colour), colour, {}};
+}
 
 using Palette = std::vector<COLORREF>;
 
@@ -306,7 +312,7 @@ public:
         if (m_state.brush.tile)
             return DcBrush::Null();
         DcBrush b = m_state.brush.brush;
-        b.color = Rgb(b.color);
+        b.color = Rgb(m_state.brush.colour);
         return b;
     }
 
@@ -381,11 +387,11 @@ public:
     {
         GdiObject o;
         switch (index) {
-        case 0: o.kind = GdiObject::Brush; o.brush.brush = DcBrush::Solid(0xFFFFFF); break;
-        case 1: o.kind = GdiObject::Brush; o.brush.brush = DcBrush::Solid(0xC0C0C0); break;
-        case 2: o.kind = GdiObject::Brush; o.brush.brush = DcBrush::Solid(0x808080); break;
-        case 3: o.kind = GdiObject::Brush; o.brush.brush = DcBrush::Solid(0x404040); break;
-        case 4: o.kind = GdiObject::Brush; o.brush.brush = DcBrush::Solid(0); break;
+        case 0: o.kind = GdiObject::Brush; o.brush = SolidBrush(0xFFFFFF); break;
+        case 1: o.kind = GdiObject::Brush; o.brush = SolidBrush(0xC0C0C0); break;
+        case 2: o.kind = GdiObject::Brush; o.brush = SolidBrush(0x808080); break;
+        case 3: o.kind = GdiObject::Brush; o.brush = SolidBrush(0x404040); break;
+        case 4: o.kind = GdiObject::Brush; o.brush = SolidBrush(0); break;
         case 5: o.kind = GdiObject::Brush; o.brush.brush = DcBrush::Null(); break;
         case 6: o.kind = GdiObject::Pen; o.pen.colour = 0xFFFFFF; break;
         case 7: o.kind = GdiObject::Pen; break;
@@ -394,7 +400,7 @@ public:
             m_state.palette = DefaultPalette();
             Sync();
             return;
-        case 18: o.kind = GdiObject::Brush; o.brush.brush = DcBrush::Solid(0xFFFFFF); break;
+        case 18: o.kind = GdiObject::Brush; o.brush = SolidBrush(0xFFFFFF); break;
         case 19: o.kind = GdiObject::Pen; break;
         default:
             if (index >= 10 && index <= 17) {
@@ -1437,6 +1443,7 @@ public:
             o.kind = GdiObject::Brush;
             const std::uint32_t style = r.U32(12);
             const std::uint32_t c = Colour(r.U32(16));
+            o.brush.colour = c;
             o.brush.brush = style == BS_NULL      ? DcBrush::Null()
                             : style == BS_HATCHED ? DcBrush::Hatched(static_cast<int>(std::min<std::uint32_t>(r.U32(20), HS_DIAGCROSS)), c)
                                                   : DcBrush::Solid(c);
@@ -1898,6 +1905,7 @@ public:
             GdiObject o;
             o.kind = GdiObject::Brush;
             const int style = U(0);
+            o.brush.colour = C(1);
             o.brush.brush = style == BS_NULL      ? DcBrush::Null()
                             : style == BS_HATCHED ? DcBrush::Hatched(std::min<int>(U(3), HS_DIAGCROSS), C(1))
                                                   : DcBrush::Solid(C(1));
