@@ -547,9 +547,9 @@ QRect InkBounds(const QImage& img)
 
 // An EMF written by a PostScript converter from a drawing with thick and dashed lines, fills and
 // text, against Ghostscript's picture of the same PostScript: both cut to their drawn area. The
-// converter's OpenOffice form is used: its plain form states the header's bounds and frame in
-// logical units while its records map those units to a twentieth of their size, so the drawing
-// lies outside its own frame.
+// converter's "-OO" form is compared: its plain form states the header's bounds and frame in
+// logical units while its records map those units to a fifteenth of their size, so the drawing
+// lies outside its own frame and plays as a blank page.
 TEST(MetafileReader, AConvertersEnhancedMetafileDrawsLikeThePostScriptItCameFrom)
 {
     const QString converter = QStandardPaths::findExecutable("pstoedit");
@@ -589,6 +589,20 @@ showpage
     const QImage e = page.copy(theirs).scaled(a.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                          .convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE(qx::test::ImagesMatch(a, e, 64, qint64(a.width()) * a.height() / 20));
+
+    // The plain form's drawing lies outside its frame, and the frame alone is mapped onto the
+    // picture: the page comes out blank, as a metafile player that follows the frame shows it.
+    const QString plain = dir.Path() + "/plain.emf";
+    ASSERT_EQ(QProcess::execute(converter, {"-q", "-f", "emf", ps, plain}), 0);
+    QFile p(plain);
+    ASSERT_TRUE(p.open(QIODevice::ReadOnly));
+    const QByteArray plainBytes = p.readAll();
+    RecordingSink plainSink;
+    ASSERT_EQ(ReadEmfImage(plainSink, {reinterpret_cast<const std::uint8_t*>(plainBytes.constData()),
+                                       std::size_t(plainBytes.size())}),
+              S_OK);
+    ASSERT_EQ(plainSink.Bitmaps().size(), 1u);
+    EXPECT_TRUE(InkBounds(Picture(plainSink)).isEmpty());
 }
 
 namespace {
