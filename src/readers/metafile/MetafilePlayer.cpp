@@ -170,7 +170,7 @@ struct GdiObject {
     LogBrush brush;
     LogFont font;
     std::shared_ptr<qx::readers::Palette> palette; // shared: later entry changes reach a selected palette
-    std::vector<QRectF> region;                    // logical rectangles (WMF regions)
+    std::vector<QRect> region;                     // WMF regions
 };
 
 // What SaveDC keeps.
@@ -1345,24 +1345,17 @@ public:
                 s.arcDirection = static_cast<int>(dir);
             break;
         }
-        case EMR_SELECTOBJECT: {
-            const std::uint32_t h = r.U32(8);
-            if (h & kEmfStock)
-                m_p.SelectStock(h & ~kEmfStock);
-            else if (h >= m_p.Objects().size())
-                return false;
-            else
-                m_p.Select(m_p.Objects()[h]);
-            break;
-        }
+        case EMR_SELECTOBJECT:
         case EMR_SELECTPALETTE: {
             const std::uint32_t h = r.U32(8);
             if (h & kEmfStock)
                 m_p.SelectStock(h & ~kEmfStock);
             else if (h >= m_p.Objects().size())
                 return false;
-            else
+            else if (type == EMR_SELECTPALETTE)
                 m_p.SelectPalette(m_p.Objects()[h]);
+            else
+                m_p.Select(m_p.Objects()[h]);
             break;
         }
         case EMR_CREATEPALETTE: {
@@ -2090,33 +2083,35 @@ private:
         }
         return PackedDib::FromBytes(r.Ptr(at), rest);
     }
+    // A standard metafile's region is selected as it was recorded: in pixels of the device it
+    // plays on, whatever the window and viewport (unlike the clip rectangle records).
     void SelectRegion(const GdiObject& o)
     {
         if (o.kind != GdiObject::Region)
             return;
         QRegion region;
-        for (const QRectF& rect : o.region)
-            region += m_p.DeviceRect(rect.left(), rect.top(), rect.right(), rect.bottom());
+        for (const QRect& rect : o.region)
+            region += rect;
         m_p.SetClip(region);
     }
     // A region object: chain link, type, count, size, scan count, widest scan, bounds, then the
     // scans: a count of x values, top, bottom, the left and right pairs, the count again.
-    static bool Region(Reader& r, std::vector<QRectF>& out)
+    static bool Region(Reader& r, std::vector<QRect>& out)
     {
         const int scans = r.U16(16);
         std::size_t at = 28;
         for (int i = 0; i < scans && !r.Bad(); ++i) {
             const std::size_t n = r.U16(at);
-            const double top = r.I16(at + 2), bottom = r.I16(at + 4);
+            const int top = r.I16(at + 2), bottom = r.I16(at + 4);
             if (!r.Has(at + 6, n * 2 + 2))
                 return false;
             for (std::size_t k = 0; k + 1 < n; k += 2) {
                 if (out.size() >= std::size_t(kMaxClipRects)) {
                     // A region finer than a clip may hold is clipped to its bounds.
-                    out = {QRectF(QPointF(r.I16(20), r.I16(22)), QPointF(r.I16(24), r.I16(26)))};
+                    out = {QRect(QPoint(r.I16(20), r.I16(22)), QPoint(r.I16(24) - 1, r.I16(26) - 1))};
                     return !r.Bad();
                 }
-                out.emplace_back(QPointF(r.I16(at + 6 + k * 2), top), QPointF(r.I16(at + 8 + k * 2), bottom));
+                out.emplace_back(QPoint(r.I16(at + 6 + k * 2), top), QPoint(r.I16(at + 8 + k * 2) - 1, bottom - 1));
             }
             at += 6 + n * 2 + 2;
         }

@@ -567,15 +567,20 @@ TEST(MetafileReader, AConvertersEnhancedMetafileDrawsLikeThePostScriptItCameFrom
 /Helvetica findfont 40 scalefont setfont 0 setgray 150 330 moveto (Quorvex) show
 showpage
 )");
-    const QString emf = dir.Path() + "/drawing.emf";
-    ASSERT_EQ(QProcess::execute(converter, {"-q", "-f", "emf:-OO", ps, emf}), 0);
-    QFile f(emf);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
-    RecordingSink sink;
-    ASSERT_EQ(ReadEmfImage(sink, {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())}),
-              S_OK);
-    const QImage actual = Picture(sink).convertToFormat(QImage::Format_RGB32);
+    // The converter's picture in the given form, read as one page.
+    const auto convert = [&](const QString& form) {
+        const QString emf = dir.Path() + "/drawing.emf";
+        EXPECT_EQ(QProcess::execute(converter, {"-q", "-f", form, ps, emf}), 0);
+        QFile f(emf);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        RecordingSink sink;
+        EXPECT_EQ(ReadEmfImage(sink, {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())}),
+                  S_OK);
+        EXPECT_EQ(sink.Bitmaps().size(), 1u);
+        return Picture(sink).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage actual = convert("emf:-OO");
     const QString png = dir.Path() + "/drawing.png";
     ASSERT_EQ(QProcess::execute(gs, {"-dSAFER", "-dBATCH", "-dNOPAUSE", "-q", "-sDEVICE=png16m", "-r150",
                                      "-sOutputFile=" + png, ps}),
@@ -592,17 +597,9 @@ showpage
 
     // The plain form's drawing lies outside its frame, and the frame alone is mapped onto the
     // picture: the page comes out blank, as a metafile player that follows the frame shows it.
-    const QString plain = dir.Path() + "/plain.emf";
-    ASSERT_EQ(QProcess::execute(converter, {"-q", "-f", "emf", ps, plain}), 0);
-    QFile p(plain);
-    ASSERT_TRUE(p.open(QIODevice::ReadOnly));
-    const QByteArray plainBytes = p.readAll();
-    RecordingSink plainSink;
-    ASSERT_EQ(ReadEmfImage(plainSink, {reinterpret_cast<const std::uint8_t*>(plainBytes.constData()),
-                                       std::size_t(plainBytes.size())}),
-              S_OK);
-    ASSERT_EQ(plainSink.Bitmaps().size(), 1u);
-    EXPECT_TRUE(InkBounds(Picture(plainSink)).isEmpty());
+    const QImage plain = convert("emf");
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_TRUE(InkBounds(plain).isEmpty());
 }
 
 namespace {
