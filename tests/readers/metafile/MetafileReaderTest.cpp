@@ -781,7 +781,9 @@ TEST(MetafileRecords, ClipRegionsCombineAsTheRegionCallsDo)
     EXPECT_EQ(At(img, 200, 100), 0x00FFFF);
 }
 
-TEST(MetafileRecords, AStandardMetafilesRegionsClip)
+// A standard metafile's clip region with a part excluded, filled with a colour pattern: known
+// pixels, and the independent converter's picture.
+TEST(MetafileRecords, AStandardMetafilesRegionsClipAndPatternsTile)
 {
     // A region of two scans: (100..200, 100..200) and (300..400, 100..200) in one band.
     Bytes region;
@@ -792,21 +794,32 @@ TEST(MetafileRecords, AStandardMetafilesRegionsClip)
     Set32(region, 4, 1);
     WmfWriter w;
     w.Object(0x06FF, {}, region);
-    w.Object(0x02FC, {0, 0, 0, 0});           // black brush
+    w.Object(0x0142, {3, 0}, HalvesDib());    // pattern brush
     w.Object(0x02FA, {5, 0, 0, 0, 0});        // null pen
     w.Record(0x012C, {0});                    // select the clip region
     w.Record(0x0415, {200, 350, 100, 300});   // and exclude a part of its second rectangle
     w.Record(0x012D, {1});
     w.Record(0x012D, {2});
     w.Record(0x041B, {512, 1024, 0, 0});
+    const Bytes file = w.Finish(0, 0, 1024, 512, 96);
     RecordingSink sink;
-    ASSERT_EQ(ReadWmfImage(sink, w.Finish(0, 0, 1024, 512, 96)), S_OK);
-    const QImage img = Picture(sink);
-    EXPECT_TRUE(IsBlack(img, 150, 150));
-    EXPECT_TRUE(IsBlack(img, 375, 150));
-    EXPECT_TRUE(IsWhite(img, 320, 150));
-    EXPECT_TRUE(IsWhite(img, 250, 150));
-    EXPECT_TRUE(IsWhite(img, 150, 250));
+    ASSERT_EQ(ReadWmfImage(sink, file), S_OK);
+    const QImage img = Picture(sink).convertToFormat(QImage::Format_RGB32);
+    for (auto [x, y, colour] : std::initializer_list<std::tuple<int, int, QRgb>>{
+             {100, 150, kBlue}, {103, 150, kBlue}, {104, 150, kRed}, {150, 150, kBlue}, {376, 150, kRed},
+             {320, 150, kWhite}, {250, 150, kWhite}, {150, 250, kWhite}})
+        EXPECT_EQ(At(img, x, y), colour) << x << "," << y;
+
+    const QString converter = QStandardPaths::findExecutable("wmf2gd");
+    if (converter.isEmpty())
+        GTEST_SKIP() << "wmf2gd (libwmf-bin) is not installed";
+    TempFolder dir;
+    const QString wmf = dir.Write("regions.wmf", QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
+    const QString png = dir.Path() + "/regions.png";
+    ASSERT_EQ(QProcess::execute(converter, {"--maxwidth=1024", "--maxheight=512", "--maxsize", "-o", png, wmf}), 0);
+    const QImage expected = QImage(png).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(expected.size(), img.size());
+    EXPECT_TRUE(qx::test::ImagesMatch(img, expected, 0, 1024 * 512 / 200));
 }
 
 TEST(MetafileRecords, PatternBrushesTileTheirBitmapFromTheBrushOrigin)
@@ -843,21 +856,6 @@ TEST(MetafileRecords, PatternBrushesTileTheirBitmapFromTheBrushOrigin)
         EXPECT_EQ(At(img, 1, 1), kBlue);
         EXPECT_EQ(At(img, 5, 1), kRed);
         EXPECT_EQ(At(img, 9, 30), kBlue);
-    }
-    // The same colour pattern in a standard metafile.
-    {
-        WmfWriter w;
-        w.Object(0x0142, {3, 0}, dib);
-        w.Object(0x02FA, {5, 0, 0, 0, 0});
-        w.Record(0x012D, {0});
-        w.Record(0x012D, {1});
-        w.Record(0x041B, {100, 100, 0, 0});
-        RecordingSink sink;
-        ASSERT_EQ(ReadWmfImage(sink, w.Finish(0, 0, 1024, 512, 96)), S_OK);
-        const QImage img = Picture(sink).convertToFormat(QImage::Format_RGB32);
-        EXPECT_EQ(At(img, 1, 1), kRed);
-        EXPECT_EQ(At(img, 6, 20), kBlue);
-        EXPECT_EQ(At(img, 17, 40), kRed);
     }
 }
 
