@@ -1018,12 +1018,13 @@ public:
             base = 0;
         else if (v == TA_BOTTOM)
             base = -metrics.descent();
-        // The baseline runs along the logical x axis as the transform turns it (a mapping that
-        // only turns the y axis up leaves it level), then turns by the escapement,
+        // A world transform turns the baseline with the logical x axis; the mapping modes alone
+        // never turn text, even when they turn an axis over. Then the escapement turns it,
         // counter-clockwise as seen on the page.
         const QTransform full = Full();
         const QPointF axis = full.map(QPointF(1, 0)) - full.map(QPointF(0, 0));
-        const double turned = axis.isNull() ? 0.0 : std::atan2(axis.y(), axis.x()) * 180.0 / M_PI;
+        const double turned =
+            m_state.world.isIdentity() || axis.isNull() ? 0.0 : std::atan2(axis.y(), axis.x()) * 180.0 / M_PI;
         const double degrees = turned - f.escapement / 10.0;
         const QColor ink = ToColor(Rgb(m_state.textColour)), back = ToColor(Rgb(m_state.bkColour));
 
