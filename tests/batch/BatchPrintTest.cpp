@@ -512,7 +512,8 @@ TEST_F(BatchPrintTest, DirectJobsCarryEachFileUnchangedInBatchOrder)
     };
     for (const Case& c :
          {Case{true, {a, b}, {bytesA, bytesB, bytesA, bytesB, bytesA, bytesB}, {"a_plt", "b_plt", "a_plt"}},
-          Case{false, {a, empty, b}, {bytesA, bytesA, bytesA, {}, {}, {}, bytesB, bytesB, bytesB}, {"a_plt"}}}) {
+          // The empty file's jobs go out too, but the printer keeps no file of an empty job.
+          Case{false, {a, empty, b}, {bytesA, bytesA, bytesA, bytesB, bytesB, bytesB}, {"a_plt", "a_plt", "a_plt", "b_plt"}}}) {
         RawPrinter printer(world.dir.File(QStringLiteral("spool%1").arg(c.collate)));
         if (!printer.Ready())
             GTEST_SKIP() << "the test printer did not start: " << printer.Log().toStdString();
