@@ -112,24 +112,7 @@ CBatchConvert::CBatchConvert(QWidget* parent)
     opt->setColumnStretch(1, 1);
     connect(more, &QPushButton::clicked, this, &CBatchConvert::OnMoreOptions);
 
-    auto* start = new QPushButton(QStringLiteral("&Start"), this);
-    start->setObjectName(QStringLiteral("1"));
-    start->setDefault(true);
-    auto* cancel = Button(QStringLiteral("Cancel"), "2", this);
-    connect(start, &QPushButton::clicked, this, &CBatchConvert::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(start);
-    buttons->addWidget(cancel);
-
-    auto* lower = new QHBoxLayout;
-    lower->addWidget(output, 1);
-    lower->addWidget(options, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(FilesGroup(), 1);
-    layout->addLayout(lower);
-    layout->addLayout(buttons);
+    LayOut(output, options, QStringLiteral("Cancel"));
 
 }
 

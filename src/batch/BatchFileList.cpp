@@ -226,6 +226,28 @@ BOOL BatchListDialog::SaveList(const QString& path) const
     return WriteBatchList(path, GetRows()) ? TRUE : FALSE;
 }
 
+void BatchListDialog::LayOut(QWidget* left, QWidget* right, const QString& cancelText)
+{
+    auto* start = new QPushButton(QStringLiteral("&Start"), this);
+    start->setObjectName(QStringLiteral("1"));
+    start->setDefault(true);
+    auto* cancel = Button(cancelText, "2", this);
+    connect(start, &QPushButton::clicked, this, [this] { accept(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(start);
+    buttons->addWidget(cancel);
+
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(left, 1);
+    lower->addWidget(right, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pFiles, 1);
+    layout->addLayout(lower);
+    layout->addLayout(buttons);
+}
+
 void BatchListDialog::SizeColumns()
 {
     const int width = std::max(m_pList->viewport()->width(), 560);

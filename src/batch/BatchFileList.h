@@ -61,6 +61,9 @@ public:
 
 protected:
     QGroupBox* FilesGroup() const { return m_pFiles; }
+    // The dialog's layout: the list above the two option groups, "&Start" (the default button)
+    // and Cancel below them.
+    void LayOut(QWidget* left, QWidget* right, const QString& cancelText);
     // Spreads the columns over the list's width.
     void SizeColumns();
     // Start: the file table from the rows; the last row's folder becomes the last batch folder.

@@ -87,7 +87,9 @@ CBatchPrint::CBatchPrint(QWidget* parent)
     setupRow->addWidget(m_pPageSetup);
     setupRow->addWidget(printSetup);
     setupRow->addStretch();
-    opt->addWidget(new QLabel(QStringLiteral("Resol&ution:"), options), 0, 0);
+    auto* resolutionLabel = new QLabel(QStringLiteral("Resol&ution:"), options);
+    resolutionLabel->setBuddy(m_pResolution);
+    opt->addWidget(resolutionLabel, 0, 0);
     opt->addLayout(resolutionRow, 0, 1);
     opt->addWidget(new QLabel(QStringLiteral("Copies:"), options), 1, 0);
     opt->addWidget(m_pCopies, 1, 1, Qt::AlignLeft);
@@ -119,24 +121,7 @@ CBatchPrint::CBatchPrint(QWidget* parent)
     pen->setColumnStretch(1, 1);
     pen->setRowStretch(4, 1);
 
-    auto* start = new QPushButton(QStringLiteral("&Start"), this);
-    start->setObjectName(QStringLiteral("1"));
-    start->setDefault(true);
-    auto* cancel = Button(QStringLiteral("&Cancel"), "2", this);
-    connect(start, &QPushButton::clicked, this, &CBatchPrint::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(start);
-    buttons->addWidget(cancel);
-
-    auto* lower = new QHBoxLayout;
-    lower->addWidget(options, 1);
-    lower->addWidget(pens, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(FilesGroup(), 1);
-    layout->addLayout(lower);
-    layout->addLayout(buttons);
+    LayOut(options, pens, QStringLiteral("&Cancel"));
 }
 
 CBatchPrint::~CBatchPrint() = default;

@@ -642,6 +642,10 @@ TEST_F(BatchPrintTest, AnOpenDrawingPrintsFromItsWindowAndKeepsItsMarkup)
     doc->GetAnnotate()->GetModified(&modified);
     EXPECT_TRUE(modified);
     EXPECT_TRUE(prompt.texts.isEmpty());
+    // Closed as an unattended run would close it: the unsaved markup is not asked about.
+    frame->unattended = true;
+    world.Frame()->FindDocumentWindow(doc)->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
