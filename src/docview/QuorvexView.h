@@ -77,6 +77,8 @@ enum : unsigned {
     ID_SNAP_MIDPOINT = 32997,
     ID_ENABLE_SNAP = 33083,
     ID_ELEMENT_PROPERTIES = 32917,
+    ID_PASTE_MARKUP = 57637,
+    ID_UNDO_MARKUP = 57643,
     // Pages and the zoom box.
     ID_NEXT_PAGE = 32798,
     ID_PREVIOUS_PAGE = 32799,
@@ -459,6 +461,8 @@ protected:
     void UndoMarkup();
     // Runs the property sheet on the container's selected element.
     void RunElementSheet();
+    // Plays a sound element's wave without waiting for its end.
+    virtual void PlayWave(const QByteArray& wave);
     // Sets a tool cursor from its resource number (0: none) and shows it at once.
     void SetToolCursorResource(int resource);
     // Gives the markup container the view's placement, page, zoom and orientation.

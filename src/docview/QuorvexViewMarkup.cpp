@@ -53,8 +53,6 @@ enum : unsigned {
     ID_PICTURE_CLIPBOARD = 32920,
     ID_PICTURE_FILE = 32921,
     ID_INSERT_SYMBOL = 33108,
-    ID_PASTE = 57637,
-    ID_UNDO = 57643,
     ID_STATUS_FIRST = 32984,
     ID_STATUS_LAST = 32987,
     ID_LIST_OPTIONS = 32993,
@@ -275,8 +273,8 @@ BOOL CQuorvexView::OnMarkupCommand(unsigned id)
     case ID_PICTURE_CLIPBOARD: EnterPictureTool(true); return TRUE;
     case ID_PICTURE_FILE: EnterPictureTool(false); return TRUE;
     case ID_INSERT_SYMBOL: MarkupDialogs().InsertSymbol(this); return TRUE;
-    case ID_PASTE: PasteMarkup(); return TRUE;
-    case ID_UNDO: UndoMarkup(); return TRUE;
+    case ID_PASTE_MARKUP: PasteMarkup(); return TRUE;
+    case ID_UNDO_MARKUP: UndoMarkup(); return TRUE;
     case ID_LIST_OPTIONS: {
         int columns = theSettings.MarkupListColumns;
         int hide = theSettings.MarkupListExclude;
@@ -302,8 +300,8 @@ BOOL CQuorvexView::IsMarkupCommandEnabled(unsigned id) const
 {
     const CAnnotate* markup = GetMarkup();
     switch (id) {
-    case ID_PASTE: return markup && ClipboardHasMarkup();
-    case ID_UNDO: return markup && (markup->CanUndo() || (m_pDocument && m_pDocument->IsPageCropped()));
+    case ID_PASTE_MARKUP: return markup && ClipboardHasMarkup();
+    case ID_UNDO_MARKUP: return markup && (markup->CanUndo() || (m_pDocument && m_pDocument->IsPageCropped()));
     default: return markup != nullptr;
     }
 }
@@ -722,6 +720,11 @@ void CQuorvexView::OnPlaySound(int id)
     QByteArray wave;
     if (!markup || FAILED(markup->FindElementIndex(id, &index)) || FAILED(markup->GetSoundData(index, &wave)))
         return;
+    PlayWave(wave);
+}
+
+void CQuorvexView::PlayWave(const QByteArray& wave)
+{
     // The player keeps its own copy: deleting the element while it plays is harmless.
     qx::util::PlaySoundFromMemory(wave, qx::util::SND_ASYNC);
 }

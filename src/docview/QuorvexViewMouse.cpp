@@ -1100,6 +1100,19 @@ void CQuorvexView::contextMenuEvent(QContextMenuEvent* event)
 void CQuorvexView::keyPressEvent(QKeyEvent* event)
 {
     const bool control = event->modifiers() & Qt::ControlModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool alt = event->modifiers() & Qt::AltModifier;
+    // The markup's paste and undo keys.
+    if ((control && event->key() == Qt::Key_V) || (shift && event->key() == Qt::Key_Insert)) {
+        if (IsMarkupCommandEnabled(ID_PASTE_MARKUP))
+            OnMarkupCommand(ID_PASTE_MARKUP);
+        return;
+    }
+    if ((control && event->key() == Qt::Key_Z) || (alt && event->key() == Qt::Key_Backspace)) {
+        if (IsMarkupCommandEnabled(ID_UNDO_MARKUP))
+            OnMarkupCommand(ID_UNDO_MARKUP);
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_PageDown:
         if (IsCommandEnabled(ID_NEXT_PAGE))
