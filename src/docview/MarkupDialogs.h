@@ -1,6 +1,6 @@
 // The dialogs the markup commands of the view open: the text and note dialogs of the drawing
 // tools, file choosers, the custom line width, the layer and symbol dialogs, the list options, the
-// element layer change and the element property sheet. The window program installs its dialogs;
+// element layer change, the element property sheet and the drawing scales of the measuring tools. The window program installs its dialogs;
 // without them every dialog is cancelled, so unattended runs and core tests never wait.
 #pragma once
 
@@ -100,6 +100,8 @@ public:
     virtual bool ChangeElementLayer(CAnnotate*, CAnnotateElement*) { return false; }
     // The element property sheet over the pages listed; true on OK.
     virtual bool RunElementSheet(ELEMENTSHEET&) { return false; }
+    // "Drawing Scales": the scale in and, on OK, out, and whether new views start with it.
+    virtual bool AskDrawingScale(int* /*first*/, int* /*second*/, bool* /*asDefault*/) { return false; }
 };
 
 // The installed dialogs; never null (the default cancels everything).

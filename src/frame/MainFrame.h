@@ -142,6 +142,8 @@ public:
     // active document; nothing when there is none.
     void OnNextFile(bool next);
     void OnToggleSnap();
+    // "Drawing Scales": the active view's scale, and optionally the one new views start with.
+    void OnDrawingScales();
 
     // ---- frame services -----------------------------------------------------------------
     void BeginProgress(int ignored, int kind) override;
@@ -161,6 +163,8 @@ public:
     void UpdateColorButtons() override;
     void ReleaseToolboxButton(int type) override;
     void FillMarkupList(CQuorvexView* view, CAnnotate* markup) override;
+    // A markup link to a document opens it as another window.
+    void OpenDocumentFile(const QString& path) override;
     bool IsUnattended() const override;
     CReferenceWindow* GetReferenceWindow() override { return m_pReference.get(); }
     BOOL ShowReferenceWindow();

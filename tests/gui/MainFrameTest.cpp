@@ -423,6 +423,19 @@ TEST(MainFrameStatus, PageBoxZoomBoxAndPostedCommandsReachTheView)
     ASSERT_TRUE(qx::test::WaitFor([&] { return theSettings.SnapEnabled != snap; }));
     frame->PostCommand(1277);
     ASSERT_TRUE(qx::test::WaitFor([&] { return theSettings.SnapEnabled == snap; }));
+
+    // The markup tools and the orthogonal mode of the Markup bar reach the view and the defaults.
+    EXPECT_TRUE(frame->RunCommand(32886));
+    EXPECT_EQ(view->GetToolMode(), TOOLMODE_MARKUPDRAW);
+    EXPECT_TRUE(frame->RunCommand(32884));
+    EXPECT_EQ(view->GetToolMode(), TOOLMODE_MARKUPSELECT);
+    const int ortho = theMarkupDefaults.Ortho;
+    EXPECT_TRUE(frame->RunCommand(1247));
+    frame->UpdateCommandUI();
+    EXPECT_EQ(frame->Commands().Action(1247)->isChecked(), ortho == 0);
+    EXPECT_TRUE(frame->RunCommand(33059));
+    EXPECT_EQ(theMarkupDefaults.Ortho, ortho);
+    EXPECT_FALSE(frame->RunCommand(57643)) << "nothing to undo";
 }
 
 // ---- document windows -----------------------------------------------------------------------------------
