@@ -458,6 +458,9 @@ protected:
     void ToggleMarkupTool(int type, int cursor);
     void EnterPictureTool(bool fromClipboard);
     void PasteMarkup();
+    // The markup and the element index of the markup list's selected row; null without a row or
+    // when the markup may not be changed.
+    CAnnotate* ListRowToEdit(int* row) const;
     void UndoMarkup();
     // Runs the property sheet on the container's selected element.
     void RunElementSheet();

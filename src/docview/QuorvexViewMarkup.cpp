@@ -397,12 +397,20 @@ void CQuorvexView::UndoMarkup()
     }
 }
 
-void CQuorvexView::OnSetElementStatus(int status)
+CAnnotate* CQuorvexView::ListRowToEdit(int* row) const
 {
     CAnnotate* markup = GetMarkup();
     auto* frame = Frame();
+    if (!markup || !markup->CanEdit() || !frame || !frame->GetSelectedMarkupElement(row))
+        return nullptr;
+    return markup;
+}
+
+void CQuorvexView::OnSetElementStatus(int status)
+{
     int row = -1;
-    if (!markup || !markup->CanEdit() || !frame || !frame->GetSelectedMarkupElement(&row))
+    CAnnotate* markup = ListRowToEdit(&row);
+    if (!markup)
         return;
     const SYSTEMTIME now = qx::markup::UtcTimeNow();
     markup->SetElementStatus(row, u"", status, &now);
@@ -437,13 +445,10 @@ void CQuorvexView::OnMarkupListProperties()
 
 void CQuorvexView::OnMarkupListDelete()
 {
-    CAnnotate* markup = GetMarkup();
-    auto* frame = Frame();
     int row = -1;
-    if (!markup || !markup->CanEdit() || !frame || !frame->GetSelectedMarkupElement(&row))
-        return;
+    CAnnotate* markup = ListRowToEdit(&row);
     CAnnotateElement* element = nullptr;
-    if (FAILED(markup->GetElementAt(row, &element)))
+    if (!markup || FAILED(markup->GetElementAt(row, &element)))
         return;
     markup->DeleteElement(element);
     viewport()->update();
@@ -481,10 +486,9 @@ void CQuorvexView::OnChangeElementLayer()
 
 void CQuorvexView::OnMarkupListChangeLayer()
 {
-    CAnnotate* markup = GetMarkup();
-    auto* frame = Frame();
     int row = -1;
-    if (!markup || !markup->CanEdit() || !frame || !frame->GetSelectedMarkupElement(&row))
+    CAnnotate* markup = ListRowToEdit(&row);
+    if (!markup)
         return;
     CAnnotateElement* element = nullptr;
     if (FAILED(markup->GetElementAt(row, &element)))
