@@ -10,6 +10,7 @@
 #include "markup/elements/AnnotateElementNote.h"
 #include "markup/elements/AnnotateElementRectangle.h"
 #include "markup/elements/AnnotateElementRectangleEraser.h"
+#include "markup/elements/AnnotateElementStamp.h"
 #include "markup/elements/AnnotateElementText.h"
 
 #include <QClipboard>
@@ -72,6 +73,14 @@ public:
         onSheet(sheet);
         return true;
     }
+    bool AskLineWidth(int* width) override
+    {
+        widthsShown.push_back(*width);
+        if (customWidth < 0)
+            return false;
+        *width = customWidth;
+        return true;
+    }
     bool ChangeElementLayer(CAnnotate*, CAnnotateElement* element) override
     {
         layerChanges.push_back(element);
@@ -88,6 +97,8 @@ public:
     std::function<void(ELEMENTSHEET&)> onSheet;
     std::vector<ELEMENTSHEET> sheets;
     std::vector<CAnnotateElement*> layerChanges;
+    std::vector<int> widthsShown;
+    int customWidth = -1;
 };
 
 class MarkupView : public CQuorvexView {
@@ -249,6 +260,16 @@ TEST_F(MarkupCommandTest, ToolCommandsToggleSwitchAndSelect)
     EXPECT_EQ(view.GetToolMode(), TOOLMODE_NONE);
     EXPECT_EQ(Mode(), 0);
 
+    // Highlight Path: its own tool, on and off; a markup tool it ends.
+    view.OnCommand(kDrawLine);
+    view.OnCommand(33074);
+    EXPECT_EQ(view.GetToolMode(), TOOLMODE_HIGHLIGHTPATH);
+    EXPECT_EQ(view.GetToolCursorResource(), 236);
+    EXPECT_EQ(Mode(), 0);
+    view.OnCommand(33074);
+    EXPECT_EQ(view.GetToolMode(), TOOLMODE_NONE);
+    EXPECT_EQ(view.GetToolCursorResource(), 0);
+
     view.StartStampTool(QStringLiteral("APPROVED"), 255, 0xD0D0FF);
     EXPECT_EQ(view.GetToolMode(), TOOLMODE_MARKUPDRAW);
     EXPECT_EQ(Tool(), 12);
@@ -256,6 +277,16 @@ TEST_F(MarkupCommandTest, ToolCommandsToggleSwitchAndSelect)
     view.StartStampTool(QStringLiteral("REJECTED"), 255, 0xD0D0FF);
     EXPECT_EQ(view.GetToolMode(), TOOLMODE_NONE);
     EXPECT_EQ(Mode(), 0);
+}
+
+TEST_F(MarkupCommandTest, AStampKeepsTheFirst63CharactersOfItsText)
+{
+    view.StartStampTool(QString(100, QLatin1Char('S')) + QStringLiteral("tail"), 255, 0xD0D0FF);
+    Drag({100, 100}, {250, 180});
+    ASSERT_EQ(Count(), 1);
+    QString text;
+    static_cast<CAnnotateElementStamp*>(At(0))->GetText(&text);
+    EXPECT_EQ(text, QString(63, QLatin1Char('S')));
 }
 
 TEST_F(MarkupCommandTest, ADraggedRectangleTakesTheDefaultsAndReturnsToSelect)
@@ -322,6 +353,13 @@ TEST_F(MarkupCommandTest, WidthPresetsChangeTheDefaultOnly)
     }
     view.OnCommand(32946);
     EXPECT_EQ(theMarkupDefaults.LineStyle, 1);
+    // The custom width: Cancel keeps the width, OK stores the dialog's.
+    view.OnCommand(33017);
+    EXPECT_EQ(theMarkupDefaults.LineWidth, 80);
+    dialogs.customWidth = 123;
+    view.OnCommand(33100);
+    EXPECT_EQ(theMarkupDefaults.LineWidth, 123);
+    EXPECT_EQ(dialogs.widthsShown, (std::vector<int>{80, 80}));
     COLORREF color = 0, fill = 0;
     int fillStyle = 0, width = 0, style = 0, layer = 0, page = 0;
     BOOL transparent = FALSE;

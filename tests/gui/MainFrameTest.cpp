@@ -573,3 +573,25 @@ TEST(MainFrameCommands, ResetAsksForARestartAndARecentFileThatFailsLeavesTheList
     EXPECT_TRUE(frame->RunCommand(ids::kRecentFirst));
     EXPECT_EQ(world.WindowTitles(), QStringList({"good.plt"}));
 }
+
+TEST(MainFrameMarkup, ADocumentLinkOpensAPlotAndNeverRunsAScript)
+{
+    AppWorld world;
+    const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
+    const QString next = world.dir.Write(QStringLiteral("next.plt"), qx::test::PlotBytes(2000));
+    const QString marker = world.dir.File(QStringLiteral("ran"));
+    const QString script =
+        world.dir.Write(QStringLiteral("run.sh"), ("#!/bin/sh\ntouch '" + marker + "'\n").toUtf8());
+    QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
+    StartFrame(world, 0, {plan});
+    CMainFrame* frame = world.Frame();
+    ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetActiveView() != nullptr; }));
+    qx::test::RecordingPrompt prompt;
+    CQuorvexView* view = frame->GetActiveView();
+    view->OnOpenLink(reinterpret_cast<const char16_t*>(next.utf16()));
+    EXPECT_EQ(world.WindowTitles(), QStringList({"plan.plt", "next.plt"}));
+    view->OnOpenLink(reinterpret_cast<const char16_t*>(script.utf16()));
+    QApplication::processEvents();
+    EXPECT_EQ(frame->GetDocumentWindows().size(), 2u);
+    EXPECT_FALSE(QFile::exists(marker));
+}
