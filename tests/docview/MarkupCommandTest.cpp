@@ -5,6 +5,7 @@
 #include "docview/MarkupDialogs.h"
 #include "docview/PaintedView.h"
 #include "markup/MarkupDefaults.h"
+#include "support/MarkupSaveAnswer.h"
 #include "markup/elements/AnnotateElementArrowText.h"
 #include "markup/elements/AnnotateElementLine.h"
 #include "markup/elements/AnnotateElementNote.h"
@@ -332,10 +333,14 @@ TEST_F(MarkupCommandTest, ADraggedRectangleTakesTheDefaultsAndReturnsToSelect)
     QApplication::processEvents();
     EXPECT_EQ(Count(), 3);
 
+    // Closing with Yes writes the markup beside the plot; it reads back whole.
+    {
+        qx::test::MarkupSaveAnswer yes(qx::test::MarkupSaveAnswer::Answer::Yes);
+        ASSERT_TRUE(doc.OnCloseDocument());
+        EXPECT_EQ(yes.asked, 1);
+    }
     CAnnotate reloaded;
-    const QString path = dir.Path() + QStringLiteral("/plan.qxm");
-    ASSERT_TRUE(SUCCEEDED(Markup().SaveMarkupFile(path, 10)));
-    ASSERT_TRUE(SUCCEEDED(reloaded.LoadMarkupFile(path)));
+    ASSERT_TRUE(SUCCEEDED(reloaded.LoadMarkupFile(dir.Path() + QStringLiteral("/plan.qxm"))));
     int count = 0;
     reloaded.GetElementCount(&count);
     EXPECT_EQ(count, 3);
