@@ -26,6 +26,7 @@ class QComboBox;
 class QDockWidget;
 class QMdiArea;
 class QMenu;
+class QSystemTrayIcon;
 class QToolBar;
 class QToolBox;
 class QTreeWidget;
@@ -142,6 +143,13 @@ public:
     // active document; nothing when there is none.
     void OnNextFile(bool next);
     void OnToggleSnap();
+    // Hot Folder Printing (33070): the dialog, its results into the settings, and the frame
+    // hidden behind a notification-area icon when asked.
+    void OnHotFolderPrinting();
+    void MinimizeToTray(const QString& folder);
+    // A click on the icon: the icon goes, the frame shows again.
+    void RestoreFromTray();
+    QSystemTrayIcon* GetTrayIcon() const { return m_pTrayIcon; }
 
     // ---- frame services -----------------------------------------------------------------
     void BeginProgress(int ignored, int kind) override;
@@ -223,6 +231,7 @@ private:
     QTreeWidgetItem* m_pProjectRoot = nullptr;
     std::vector<QToolBar*> m_toolBars;
     std::unique_ptr<CReferenceWindow> m_pReference;
+    QSystemTrayIcon* m_pTrayIcon = nullptr;
     CQuorvexDoc* m_pPagesDocument = nullptr;
     CQuorvexView* m_pPagesView = nullptr;
     QPointer<CChildFrame> m_pClickedChild;

@@ -3,6 +3,7 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -49,7 +50,8 @@ CInotifyChanges::~CInotifyChanges()
 
 std::uint32_t CInotifyChanges::EventMask(DWORD filter, bool watchSubtree)
 {
-    std::uint32_t mask = IN_ONLYDIR | IN_EXCL_UNLINK | IN_DELETE_SELF;
+    // No IN_EXCL_UNLINK: a file written unnamed and linked in later closes as an unlinked child.
+    std::uint32_t mask = IN_ONLYDIR | IN_DELETE_SELF;
     const bool names = filter & (FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME);
     if (names || watchSubtree)
         mask |= IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
@@ -205,6 +207,18 @@ bool CInotifyChanges::ProcessBuffer(std::span<const std::byte> buffer, const Rep
     return true;
 }
 
+std::map<QString, std::uint64_t>::iterator CInotifyChanges::LinkedByInode(const QString& name)
+{
+    // The kernel names an unnamed file by its inode number after a '#'.
+    if (name.size() < 2 || name[0] != u'#')
+        return m_created.end();
+    bool number = false;
+    const std::uint64_t inode = name.mid(1).toULongLong(&number);
+    if (!number)
+        return m_created.end();
+    return std::find_if(m_created.begin(), m_created.end(), [inode](const auto& c) { return c.second == inode; });
+}
+
 void CInotifyChanges::HandleEvent(int wd, std::uint32_t mask, std::uint32_t cookie, const QString& name,
                                   const Report& report)
 {
@@ -244,13 +258,21 @@ void CInotifyChanges::HandleEvent(int wd, std::uint32_t mask, std::uint32_t cook
         if (whole || m_created.size() >= kMaxOpenNames)
             report(FILE_ACTION_ADDED, FullPath(relative), QString());
         else
-            m_created.insert(relative);
+            m_created[relative] = info.st_ino;
         return;
     }
     if (mask & IN_CLOSE_WRITE) {
-        if (m_created.erase(relative) > 0)
+        if (m_created.erase(relative) > 0) {
             report(FILE_ACTION_ADDED, FullPath(relative), QString());
-        else if (writes)
+            return;
+        }
+        if (const auto linked = LinkedByInode(name); linked != m_created.end()) {
+            const QString arrived = linked->first;
+            m_created.erase(linked);
+            report(FILE_ACTION_ADDED, FullPath(arrived), QString());
+            return;
+        }
+        if (writes)
             report(FILE_ACTION_MODIFIED, FullPath(relative), QString());
         return;
     }
@@ -266,8 +288,11 @@ void CInotifyChanges::HandleEvent(int wd, std::uint32_t mask, std::uint32_t cook
         return;
     }
     if (mask & IN_MOVED_FROM) {
-        const bool wasPending = m_created.erase(relative) > 0;
-        m_pendingMove = PendingMove{cookie, relative, isDir, wasPending};
+        const auto created = m_created.find(relative);
+        const bool wasPending = created != m_created.end();
+        m_pendingMove = PendingMove{cookie, relative, isDir, wasPending, wasPending ? created->second : 0};
+        if (wasPending)
+            m_created.erase(created);
         return;
     }
     if (mask & IN_MOVED_TO) {
@@ -278,7 +303,7 @@ void CInotifyChanges::HandleEvent(int wd, std::uint32_t mask, std::uint32_t cook
                 RenameTree(move.relative, relative);
             // Still being written: it will be added under its new name at its first close.
             if (move.wasPending)
-                m_created.insert(relative);
+                m_created[relative] = move.inode;
             else if (Wants(isDir))
                 report(FILE_ACTION_RENAMED, FullPath(move.relative), FullPath(relative));
             return;

@@ -16,7 +16,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <span>
 
 // The change-notification bits a watch asks for.
@@ -103,12 +102,14 @@ private:
         QString relative;
         bool isDir = false;
         bool wasPending = false;  // the file had not yet been closed after it appeared
+        std::uint64_t inode = 0;
     };
     QString FullPath(const QString& relative) const;
     bool Wants(bool isDir) const;
     void AddTree(const QString& relative);
     void DropTree(const QString& relative);
     void RenameTree(const QString& from, const QString& to);
+    std::map<QString, std::uint64_t>::iterator LinkedByInode(const QString& name);
     void HandleEvent(int wd, std::uint32_t mask, std::uint32_t cookie, const QString& name, const Report& report);
 
     QString m_strFolder;
@@ -118,6 +119,8 @@ private:
     int m_rootWd = -1;
     bool m_bRootGone = false;
     std::map<int, QString> m_paths;   // watch descriptor -> folder below the watched one
-    std::set<QString> m_created;      // names that appeared and were not yet closed
+    // Names that appeared and were not yet closed, with their inode: a file written unnamed and
+    // then linked into the folder reports its close under "#<inode>".
+    std::map<QString, std::uint64_t> m_created;
     std::optional<PendingMove> m_pendingMove;
 };
