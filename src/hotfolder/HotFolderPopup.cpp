@@ -40,7 +40,7 @@ QIcon ProgramIcon()
 }
 
 CHotFolderPopup::CHotFolderPopup(QWidget* anchor, const QString& fileName)
-    : QWidget(anchor, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+    : QWidget(anchor, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint),
       m_strText(QStringLiteral("Printing File:\n") + fileName)
 {
     setObjectName(QStringLiteral("HotFolderPopup"));
