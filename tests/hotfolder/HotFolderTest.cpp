@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -167,6 +168,15 @@ TEST_F(HotFolder, ManyFilesAtOnceRunTwoAtATimeAndNoneIsLost)
     };
     qApp->installEventFilter(&watch);
 
+    // inotifywait judges which files arrived whole.
+    QProcess observer;
+    observer.start(QStringLiteral("inotifywait"), {QStringLiteral("-m"), QStringLiteral("-e"), QStringLiteral("close_write"),
+                                                   QStringLiteral("--format"), QStringLiteral("%w%f"), hot.Path()});
+    ASSERT_TRUE(observer.waitForStarted(5000)) << "inotifywait (inotify-tools) is missing";
+    QByteArray said;
+    while (!said.contains("Watches established") && observer.waitForReadyRead(5000))
+        said += observer.readAllStandardError();
+
     folders.StartHotFolder(hot.Path());
     QStringList expected;
     for (int i = 0; i < 20; ++i) {
@@ -181,6 +191,15 @@ TEST_F(HotFolder, ManyFilesAtOnceRunTwoAtATimeAndNoneIsLost)
         printed << run.value(1);
     printed.sort();
     EXPECT_EQ(printed, expected);
+    QStringList arrived;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        arrived += QString::fromLocal8Bit(observer.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        return arrived.size() >= 20;
+    }, 5000));
+    observer.kill();
+    observer.waitForFinished();
+    arrived.sort();
+    EXPECT_EQ(printed, arrived);
     EXPECT_LE(stub.MostAtOnce(), 2);
     EXPECT_EQ(stub.MostAtOnce(), 2) << "the runs never overlapped";
 
