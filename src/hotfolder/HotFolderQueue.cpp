@@ -54,6 +54,11 @@ void CHotFolderQueue::Add(HotFolderJob job)
             return;
         }
     }
+    StartDetached(job);
+}
+
+void CHotFolderQueue::StartDetached(const HotFolderJob& job) const
+{
     if (!QProcess::startDetached(m_strProgram, job.arguments))
         Say(QStringLiteral("the print of %1 could not be started").arg(job.file));
 }
@@ -111,8 +116,7 @@ void CHotFolderQueue::Shutdown()
         waiting.swap(m_jobs);
     }
     for (const HotFolderJob& job : waiting)
-        if (!QProcess::startDetached(m_strProgram, job.arguments))
-            Say(QStringLiteral("the print of %1 could not be started").arg(job.file));
+        StartDetached(job);
     m_pool.waitForDone();
 }
 

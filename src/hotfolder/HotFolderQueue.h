@@ -48,6 +48,8 @@ public:
 
 private:
     void RunNext();
+    // Runs that nobody waits for: the program itself keeps them to their end.
+    void StartDetached(const HotFolderJob& job) const;
 
     mutable std::mutex m_lock;
     std::deque<HotFolderJob> m_jobs;
