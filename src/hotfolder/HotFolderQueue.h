@@ -48,7 +48,7 @@ public:
 
 private:
     void RunNext();
-    // Runs that nobody waits for: the program itself keeps them to their end.
+    // A run nobody waits for: it goes on after the program has ended.
     void StartDetached(const HotFolderJob& job) const;
 
     mutable std::mutex m_lock;
