@@ -14,6 +14,7 @@ namespace {
 
 // The popup fades in this fast (milliseconds).
 constexpr int kFadeMs = 200;
+constexpr int kTipChars = 127;
 
 } // namespace
 
@@ -37,6 +38,11 @@ QIcon ProgramIcon()
         icon.addPixmap(image);
     }
     return icon;
+}
+
+QString TrayTip(const QString& folder)
+{
+    return (QStringLiteral("Quorvex is monitoring folder:") + u'\n' + folder).left(kTipChars);
 }
 
 CHotFolderPopup::CHotFolderPopup(QWidget* anchor, const QString& fileName)

@@ -14,6 +14,10 @@ constexpr int kPopupMs = 3000;
 // The program's icon, drawn (the popup and the tray icon show it).
 QIcon ProgramIcon();
 
+// The notification-area tip of a hidden frame: what it says and the folder, cut to the 127
+// characters such a tip holds.
+QString TrayTip(const QString& folder);
+
 class CHotFolderPopup : public QWidget {
     Q_OBJECT
 public:

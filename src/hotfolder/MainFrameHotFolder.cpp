@@ -8,13 +8,6 @@
 
 #include <QSystemTrayIcon>
 
-namespace {
-
-// What the notification-area tip holds.
-constexpr int kTipChars = 127;
-
-} // namespace
-
 void CMainFrame::OnHotFolderPrinting()
 {
     if (!m_pApp)
@@ -48,7 +41,7 @@ void CMainFrame::MinimizeToTray(const QString& folder)
                 RestoreFromTray();
         });
     }
-    m_pTrayIcon->setToolTip((QStringLiteral("Quorvex is monitoring folder:") + u'\n' + folder).left(kTipChars));
+    m_pTrayIcon->setToolTip(qx::hotfolder::TrayTip(folder));
     m_pTrayIcon->show();
     hide();
 }

@@ -107,6 +107,14 @@ TEST(HotFolderPrintArguments, PrintOrPrintWithConfiguration)
               QStringList({"-pi", cwd + "/a.ini", "/hot/x.plt"}));
 }
 
+TEST(TrayTip, TheWholeTipCutTo127Characters)
+{
+    EXPECT_EQ(qx::hotfolder::TrayTip(QStringLiteral("/srv/hot")), QStringLiteral("Quorvex is monitoring folder:\n/srv/hot"));
+    const QString tip = qx::hotfolder::TrayTip(QStringLiteral("/srv/") + QString(200, u'h'));
+    EXPECT_EQ(tip.size(), 127);
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("Quorvex is monitoring folder:\n/srv/hhh")));
+}
+
 TEST_F(HotFolder, OnlyFilesArrivingWholeStartARun)
 {
     folders.StartHotFolder(hot.Path());
