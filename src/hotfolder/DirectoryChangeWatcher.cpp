@@ -28,6 +28,20 @@ constexpr int kRetryMs = 10;
 
 using Clock = std::chrono::steady_clock;
 
+// Hands the changes of one read to a watch's wrapper.
+CInotifyChanges::Report Reporter(CDelayedDirectoryChangeHandler& wrapper)
+{
+    return [&wrapper](int action, const QString& path, const QString& newPath) {
+        switch (action) {
+        case FILE_ACTION_ADDED: wrapper.OnFileAdded(path); break;
+        case FILE_ACTION_REMOVED: wrapper.OnFileRemoved(path); break;
+        case FILE_ACTION_MODIFIED: wrapper.OnFileModified(path); break;
+        case FILE_ACTION_RENAMED: wrapper.OnFileRenamed(path, newPath); break;
+        default: break;
+        }
+    };
+}
+
 } // namespace
 
 // One watched folder.
@@ -338,6 +352,9 @@ void CDirectoryChangeWatcher::HandleRequest(CDirWatchInfo* info, std::vector<CDi
     case kStopRequested:
         std::erase(running, info);
         if (info->m_changes.IsOpen()) {
+            // What changed before the stop is still reported, ahead of the stopped report.
+            info->m_changes.ReadChanges(Reporter(*info->m_pWrapper));
+            info->m_changes.FlushPendingMove(Reporter(*info->m_pWrapper));
             info->m_changes.Close();
             info->SetState(kStopped);
             info->m_pWrapper->OnWatchStopped(info->m_strFolder);
@@ -426,17 +443,7 @@ void CDirectoryChangeWatcher::MonitorDirectoryChanges()
             if (!(fds[i + 1].revents & (POLLIN | POLLERR | POLLHUP)) ||
                 std::find(running.begin(), running.end(), info) == running.end())
                 continue;
-            CDelayedDirectoryChangeHandler& wrapper = *info->m_pWrapper;
-            const DWORD error = info->m_changes.ReadChanges([&wrapper](int action, const QString& path,
-                                                                       const QString& newPath) {
-                switch (action) {
-                case FILE_ACTION_ADDED: wrapper.OnFileAdded(path); break;
-                case FILE_ACTION_REMOVED: wrapper.OnFileRemoved(path); break;
-                case FILE_ACTION_MODIFIED: wrapper.OnFileModified(path); break;
-                case FILE_ACTION_RENAMED: wrapper.OnFileRenamed(path, newPath); break;
-                default: break;
-                }
-            });
+            const DWORD error = info->m_changes.ReadChanges(Reporter(*info->m_pWrapper));
             if (info->m_changes.HasPendingMove())
                 info->m_moveDeadline = Clock::now() + kMovePairing;
             if (error != ERROR_SUCCESS) {
@@ -447,11 +454,8 @@ void CDirectoryChangeWatcher::MonitorDirectoryChanges()
         }
         const auto later = Clock::now();
         for (CDirWatchInfo* info : running) {
-            if (info->m_changes.HasPendingMove() && later >= info->m_moveDeadline) {
-                CDelayedDirectoryChangeHandler& wrapper = *info->m_pWrapper;
-                info->m_changes.FlushPendingMove(
-                    [&wrapper](int, const QString& path, const QString&) { wrapper.OnFileRemoved(path); });
-            }
+            if (info->m_changes.HasPendingMove() && later >= info->m_moveDeadline)
+                info->m_changes.FlushPendingMove(Reporter(*info->m_pWrapper));
         }
         std::erase_if(failed, [this](const auto& f) { return TryRemoveFailed(f.first, f.second); });
     }

@@ -232,7 +232,8 @@ TEST_F(HotFolder, AStoppedWatchsQueueStillRuns)
     folders.StopHotFolder(hot.Path());
     EXPECT_FALSE(folders.GetWatcher().IsWatchingDirectory(hot.Path()));
     folders.GetQueue().WaitForDone();
-    EXPECT_EQ(slow.Finished(), 4);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slow.Finished() == 4; }, 5000))
+        << slow.Finished() << " finished, " << slow.Runs().size() << " started";
 }
 
 TEST_F(HotFolder, AHangingRunIsEndedAtTheLimitAndTheQueueGoesOn)

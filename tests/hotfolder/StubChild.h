@@ -22,11 +22,15 @@ public:
         const QString script = QStringLiteral(
                                    "#!/bin/sh\n"
                                    "d='%1'\n"
-                                   "echo \"$(date +%s%N)\" > \"$d/start.$$\"\n"
-                                   "printf '%s\\0' \"$@\" > \"$d/args.$$\"\n"
+                                   "now=$(date +%s%N)\n"
+                                   // Process ids come round again on a busy machine: the start
+                                   // time makes the run's name unique.
+                                   "id=\"$$-$now\"\n"
+                                   "echo \"$now\" > \"$d/start.$id\"\n"
+                                   "printf '%s\\0' \"$@\" > \"$d/args.$id\"\n"
                                    "case \"$*\" in *hang*) sleep 60 ;; esac\n"
                                    "sleep %2\n"
-                                   "echo \"$(date +%s%N)\" > \"$d/end.$$\"\n")
+                                   "echo \"$(date +%s%N)\" > \"$d/end.$id\"\n")
                                    .arg(log.Path())
                                    .arg(seconds);
         program = dir.Write(QStringLiteral("stub.sh"), script.toUtf8());
