@@ -3,9 +3,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <exception>
-#include <mutex>
 #include <new>
+#include <exception>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QX_BLOCKS_ASAN 1
@@ -48,23 +47,6 @@ void Unpoison(void* p, std::size_t bytes)
     (void)p;
     (void)bytes;
 #endif
-}
-
-// The most the kept mappings of lists that are gone may hold: enough for the list of a plot of a
-// few hundred megabytes.
-constexpr std::size_t kMaxKeptBytes = std::size_t{768} << 20;
-
-struct KeptChunks {
-    std::mutex lock;
-    std::vector<std::pair<void*, std::size_t>> chunks;
-    std::size_t bytes = 0;
-};
-
-KeptChunks& Kept()
-{
-    // Never destroyed: a model may outlive the statics of this file at exit.
-    static KeptChunks* kept = new KeptChunks;
-    return *kept;
 }
 
 std::size_t RoundUp(std::size_t v, std::size_t to) { return (v + to - 1) / to * to; }
@@ -112,48 +94,11 @@ void BlockMemory::Unmap(const Chunk& c)
     ::munmap(c.base, c.bytes);
 }
 
-void BlockMemory::Keep(const Chunk& c)
-{
-    KeptChunks& kept = Kept();
-    {
-        std::lock_guard<std::mutex> hold(kept.lock);
-        if (c.bytes <= kMaxKeptBytes - kept.bytes) {
-            try {
-                kept.chunks.emplace_back(c.base, c.bytes);
-                kept.bytes += c.bytes;
-#ifdef MADV_FREE
-                // The pages stay with the process while the system has memory to spare; under
-                // pressure it takes them back, and the next write faults in fresh ones.
-                ::madvise(c.base, c.bytes, MADV_FREE);
-#endif
-                Poison(c.base, c.bytes);
-                return;
-            } catch (const std::bad_alloc&) {
-            }
-        }
-    }
-    Unmap(c);
-}
-
-BlockMemory::Chunk BlockMemory::TakeKept(std::size_t bytes)
-{
-    KeptChunks& kept = Kept();
-    std::lock_guard<std::mutex> hold(kept.lock);
-    for (auto it = kept.chunks.begin(); it != kept.chunks.end(); ++it)
-        if (it->second >= bytes) {
-            const Chunk c{it->first, it->second};
-            kept.chunks.erase(it);
-            kept.bytes -= c.bytes;
-            return c;
-        }
-    return {};
-}
-
 BlockMemory::~BlockMemory()
 {
     ReleaseSpare();
     for (const Chunk& c : m_chunks)
-        Keep(c);
+        Unmap(c);
 }
 
 void BlockMemory::ReleaseSpare()
@@ -172,28 +117,24 @@ bool BlockMemory::NextChunk(std::size_t bytes)
     } catch (const std::bad_alloc&) {
         return false;
     }
-    Chunk c = TakeKept(std::max(m_nextChunkBytes, bytes));
-    // A mapping an earlier list left has its pages in place already; more are likely kept.
-    const bool reused = c.base != nullptr;
-    if (!reused) {
-        if (m_spare.base && m_spare.bytes >= bytes) {
-            if (m_spareReady.valid())
-                m_spareReady.wait();
-            c = m_spare;
-            m_spare = {};
-        } else {
-            ReleaseSpare();
-            c = Map(RoundUp(std::max(m_nextChunkBytes, bytes), kHugePage));
-            if (!c.base)
-                return false;
-        }
+    Chunk c;
+    if (m_spare.base && m_spare.bytes >= bytes) {
+        if (m_spareReady.valid())
+            m_spareReady.wait();
+        c = m_spare;
+        m_spare = {};
+    } else {
+        ReleaseSpare();
+        c = Map(RoundUp(std::max(m_nextChunkBytes, bytes), kHugePage));
+        if (!c.base)
+            return false;
     }
     Poison(c.base, c.bytes);
     m_chunks.push_back(c);
     m_next = static_cast<std::byte*>(c.base);
     m_end = m_next + c.bytes;
     m_nextChunkBytes = std::min(kMaxChunkBytes, m_nextChunkBytes * 2);
-    if (m_chunks.size() >= kChunksBeforeAhead && !reused && !m_spare.base) {
+    if (m_chunks.size() >= kChunksBeforeAhead) {
         m_spare = Map(m_nextChunkBytes);
         if (m_spare.base) {
             try {

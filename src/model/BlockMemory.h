@@ -2,9 +2,7 @@
 // blocks in one go; taken one 64 KiB block at a time from the heap, every 4 KiB page of them costs
 // a fault on first write. The blocks are cut instead from large mappings that the system may back
 // with huge pages, and once a list has grown large the next mapping is faulted in (zeroed by the
-// system) on another core while the reader fills the current one. The mappings of a list that is
-// gone are kept, up to a bound, for the next one: a viewer opens one large plot after another, and
-// memory written again costs nothing like memory the system must zero afresh.
+// system) on another core while the reader fills the current one.
 #pragma once
 
 #include <cstddef>
@@ -34,10 +32,6 @@ private:
     };
     static Chunk Map(std::size_t bytes);
     static void Unmap(const Chunk& c);
-    // Keeps the mapping of a list that is gone for a later list, or gives it back.
-    static void Keep(const Chunk& c);
-    // A kept mapping of at least `bytes`, or none.
-    static Chunk TakeKept(std::size_t bytes);
     bool NextChunk(std::size_t bytes);
 
     std::vector<Chunk> m_chunks;
