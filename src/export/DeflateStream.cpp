@@ -118,12 +118,7 @@ bool CompressPiece(std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out
 
 DeflateStream::DeflateStream(std::size_t pieceBytes) : m_nPieceBytes(std::max<std::size_t>(pieceBytes, 1)) {}
 
-DeflateStream::~DeflateStream()
-{
-    m_InFlight.clear();
-    if (m_pCompressor)
-        libdeflate_free_compressor(m_pCompressor);
-}
+DeflateStream::~DeflateStream() = default;
 
 bool DeflateStream::Begin()
 {
@@ -215,29 +210,20 @@ bool DeflateStream::Finish(const Sink& out)
     m_bOpen = false;
     if (!m_bPieces) {
         // The whole stream is one piece: one go on this thread.
-        if (!m_pCompressor)
-            m_pCompressor = libdeflate_alloc_compressor(kLevel);
-        if (!m_pCompressor)
+        std::uint32_t adler = 1;
+        if (!CompressPiece(m_Held, m_Out, adler, true))
             return Fail();
-        try {
-            m_Out.resize(libdeflate_zlib_compress_bound(m_pCompressor, m_Held.size()));
-        } catch (const std::bad_alloc&) {
-            return Fail();
-        }
-        const std::size_t n =
-            libdeflate_zlib_compress(m_pCompressor, m_Held.data(), m_Held.size(), m_Out.data(), m_Out.size());
-        if (n == 0)
-            return Fail();
-        out(m_Out.data(), n);
-        m_Held.clear();
+        out(kZlibHeader, sizeof kZlibHeader);
+        out(m_Out.data(), m_Out.size());
+        m_nAdler = adler;
         std::vector<std::uint8_t>().swap(m_Out);
-        return true;
-    }
-    if (!Submit(true))
-        return Fail();
-    while (!m_InFlight.empty())
-        if (!Drain(out, true))
+    } else {
+        if (!Submit(true))
             return Fail();
+        while (!m_InFlight.empty())
+            if (!Drain(out, true))
+                return Fail();
+    }
     const std::uint8_t trailer[4] = {static_cast<std::uint8_t>(m_nAdler >> 24), static_cast<std::uint8_t>(m_nAdler >> 16),
                                      static_cast<std::uint8_t>(m_nAdler >> 8), static_cast<std::uint8_t>(m_nAdler)};
     out(trailer, sizeof trailer);
