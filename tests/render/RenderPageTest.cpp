@@ -63,6 +63,21 @@ QImage Render(CZuvezed& model, const RENDEROPTIONS& o, int width, int height, in
     return image;
 }
 
+// The page drawn in bands on several threads, or in one pass (a context clipped to the whole
+// picture draws in one pass).
+QImage RenderInBands(CZuvezed& model, const RENDEROPTIONS& o, QSize size, bool bands)
+{
+    QImage image = WhiteImage(size.width(), size.height());
+    CDeviceContext dc(image);
+    const RECT whole{0, 0, size.width(), size.height()};
+    if (!bands)
+        dc.SetClipRect(&whole);
+    const int count = RenderBandCount(model, dc, RECT{0, 0, size.width() - 1, size.height() - 1});
+    EXPECT_EQ(count > 1, bands);
+    EXPECT_EQ(RenderPage(model, dc, o), 1);
+    return image;
+}
+
 // A 1-bit DIB: white with the given cells black (x, y from the top).
 PackedDib MonoDib(int width, int height, const std::vector<POINT>& black = {}, bool allBlack = false)
 {
@@ -405,7 +420,6 @@ TEST(RenderPage, BandsOnSeveralThreadsDrawWhatOnePassDraws)
     ASSERT_EQ(LoadDrawingFile(path, 0, &model, 0), S_OK);
     const QSize size(1600, 1400);
     const double fit = std::min(1600.0 / model.GetPage(0).maxX, 1400.0 / model.GetPage(0).maxY);
-    const RECT whole{0, 0, size.width(), size.height()};
     // A pen table that widens every pen: bands must reach as far as the widest pen.
     std::vector<PENTABLEENTRY> wide(kPenCount);
     for (PENTABLEENTRY& e : wide)
@@ -414,19 +428,8 @@ TEST(RenderPage, BandsOnSeveralThreadsDrawWhatOnePassDraws)
         RENDEROPTIONS o = Options(std::fabs(scale));
         if (scale < 0)
             o.penTable = wide.data();
-        QImage banded = WhiteImage(size.width(), size.height());
-        {
-            CDeviceContext dc(banded);
-            ASSERT_GT(RenderBandCount(model, dc, RECT{0, 0, size.width() - 1, size.height() - 1}), 1);
-            EXPECT_EQ(RenderPage(model, dc, o), 1);
-        }
-        QImage single = WhiteImage(size.width(), size.height());
-        {
-            CDeviceContext dc(single);
-            dc.SetClipRect(&whole);
-            ASSERT_EQ(RenderBandCount(model, dc, RECT{0, 0, size.width() - 1, size.height() - 1}), 1);
-            EXPECT_EQ(RenderPage(model, dc, o), 1);
-        }
+        const QImage banded = RenderInBands(model, o, size, true);
+        const QImage single = RenderInBands(model, o, size, false);
         EXPECT_GT(InkCount(banded), 10000) << scale;
         EXPECT_TRUE(banded == single) << scale;
 
@@ -472,7 +475,6 @@ TEST(RenderPage, BandsSortedByRowsDrawWhatOnePassDraws)
     model.EndDocument();
 
     const QSize size(1200, 1000);
-    const RECT whole{0, 0, size.width(), size.height()};
     const double fit = 1000.0 / 20000;
     std::vector<PENTABLEENTRY> wide(kPenCount);
     for (PENTABLEENTRY& e : wide)
@@ -489,18 +491,8 @@ TEST(RenderPage, BandsSortedByRowsDrawWhatOnePassDraws)
         o.offsetX = c.rotation == 45 ? 500 : 0;
         if (c.penTable)
             o.penTable = wide.data();
-        QImage banded = WhiteImage(size.width(), size.height());
-        {
-            CDeviceContext dc(banded);
-            ASSERT_GT(RenderBandCount(model, dc, RECT{0, 0, size.width() - 1, size.height() - 1}), 1);
-            EXPECT_EQ(RenderPage(model, dc, o), 1);
-        }
-        QImage single = WhiteImage(size.width(), size.height());
-        {
-            CDeviceContext dc(single);
-            dc.SetClipRect(&whole);
-            EXPECT_EQ(RenderPage(model, dc, o), 1);
-        }
+        const QImage banded = RenderInBands(model, o, size, true);
+        const QImage single = RenderInBands(model, o, size, false);
         EXPECT_GT(InkCount(banded), 100000);
         EXPECT_LT(InkCount(banded), size.width() * size.height() - 1000);
         EXPECT_TRUE(banded == single);
