@@ -80,6 +80,8 @@ enum : unsigned {
     ID_LAST_PAGE = 33073,
     ID_GOTO_PAGE = 33068,
     ID_ZOOM_BOX = 33002,
+    // PDF output.
+    ID_PDF_PUBLISHER = 33115,
     // Commands of the main frame the view sends.
     ID_FULL_SCREEN = 32787,
     ID_TOGGLE_SNAP = 1277,
@@ -367,6 +369,13 @@ public:
 
     // Reload File: reads the file again, keeps the page shown when it still exists.
     void OnReloadFile();
+
+    // ---- PDF output ----------------------------------------------------------------------------
+    // "PDF Publisher": the wizard of format, security and output file, then the conversion with
+    // those choices for this one file; the settings are as before afterwards.
+    void OnPdfPublisher();
+    // Enabled unless the document may not be saved from.
+    BOOL OnUpdatePdfPublisher() const;
 
     // ---- printing ------------------------------------------------------------------------------
     // "Print...": the print dialog (none while the settings say so), then the job.

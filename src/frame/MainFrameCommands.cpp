@@ -109,6 +109,13 @@ void CMainFrame::CreateCommands()
     c.Action(32826)->setStatusTip(QStringLiteral("Send HPGL file directly to printer"));
     c.Add(57605, QStringLiteral("Page Set&up..."), [] { theSettings.EditPageSetup(); }, always);
     c.Add(57606, QStringLiteral("P&rint Setup..."), [this] { qx::print::RunPrintSetup(this); }, always);
+    // The PDF Publisher has no menu text of its own: its label is the ribbon's.
+    const QString publishLabel = theSettings.GetTranslatedString(50, 32);
+    c.Add(ID_PDF_PUBLISHER, publishLabel.isEmpty() ? QStringLiteral("Publish PDF") : publishLabel,
+          activeView(&CQuorvexView::OnPdfPublisher), [this] {
+              const CQuorvexView* view = GetActiveView();
+              return CommandState{view && view->OnUpdatePdfPublisher()};
+          });
     c.Add(33039, QStringLiteral("&Select Area to Print"), activeView(&CQuorvexView::OnSelectPrintRegion), [this] {
         CQuorvexView* view = GetActiveView();
         return CommandState{view != nullptr, view && view->GetToolMode() == TOOLMODE_PRINTREGION ? 1 : 0};
@@ -264,7 +271,7 @@ void CMainFrame::CreateMenus()
     auto& c = *m_pCommands;
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    c.Fill(file, {57601, 32822, 32780, 32788, 0, 57607, 32826, 57605, 57606, 0, 32805});
+    c.Fill(file, {57601, 32822, 32780, ID_PDF_PUBLISHER, 32788, 0, 57607, 32826, 57605, 57606, 0, 32805});
     // The recent files, refreshed each time the menu opens.
     QAction* recentStart = file->addSeparator();
     QAction* recentEnd = file->addSeparator();

@@ -25,11 +25,13 @@ class RedlineExport : public ::testing::Test
   protected:
     qx::test::TempFolder folder;
 
-    // Begins as the markup export does (zero extent, one page, pen 0), draws, ends.
+    // Begins as the markup export does (one used pen, zero extent, one page, pen 0), draws, ends.
     std::string Write(const std::function<void(CRMLExport&)>& draw, const QString& name = "out.xml")
     {
         const QString path = folder.File(name);
         CRMLExport dev;
+        const int usedPens[] = {1};
+        EXPECT_EQ(dev.SetUsedPens(1, usedPens), S_OK);
         EXPECT_EQ(dev.Begin(path, 0, 0, 0, 0, 1), S_OK);
         dev.SelectPen(0);
         draw(dev);
@@ -341,6 +343,55 @@ TEST_F(RedlineExport, MarkupElementsExportInOrder)
                       t = objects.find("<redline:Text"), p = objects.find("AFFillPattern:Solid", t);
     EXPECT_TRUE(l < r && r < t && t < p && p != std::string::npos) << objects;
     EXPECT_NE(objects.find("textContent=\"Note &amp; &lt;check&gt;\""), std::string::npos);
+    EXPECT_TRUE(file.ends_with("</redline:Objects>\r\n</redline:RedlineMarkup>\r\n</RedlineXML>\r\n"));
+}
+
+} // namespace
+
+#include "markup/Annotate.h"
+
+namespace {
+
+// The markup export's whole sequence: a used-pen list of one, Begin with a zero extent and one
+// page, pen 0, the container's export, End.
+TEST_F(RedlineExport, ContainerExportWritesItsElementsInOrder)
+{
+    CAnnotate markup;
+    markup.SetPageSize(5000, 5000);
+    std::vector<std::unique_ptr<CAnnotateElement>> elements;
+    elements.push_back(std::make_unique<CAnnotateElementLine>(0, 0, 1000, 1000));
+    elements.back()->SetAttributes(RGB(255, 0, 0), 0, 0, 0, 0, FALSE, 0, 0);
+    elements.push_back(std::make_unique<CAnnotateElementRectangle>(100, 100, 500, 300));
+    elements.back()->SetAttributes(RGB(0, 0, 255), RGB(0, 0, 255), 1, 0, 0, FALSE, 0, 0);
+    LOGFONTW font;
+    font.lfHeight = 100;
+    font.SetFaceName(QStringLiteral("Arial"));
+    elements.push_back(std::make_unique<CAnnotateElementText>(200, 200, 100, 0, &font, u"Plan"));
+    elements.back()->SetAttributes(RGB(0, 128, 0), 0, 0, 0, 0, FALSE, 0, 0);
+    // Outer square then inner square: the even-odd rule leaves the inner one a hole.
+    const DPOINT ring[] = {{0, 0},     {800, 0},   {800, 800}, {0, 800},   {0, 0},
+                           {200, 200}, {600, 200}, {600, 600}, {200, 600}, {200, 200}};
+    elements.push_back(std::make_unique<CAnnotateElementPolygon>(10, ring));
+    elements.back()->SetAttributes(RGB(0, 0, 0), RGB(0, 0, 0), 1, 0, 0, FALSE, 0, 0);
+    // On another page: not exported.
+    elements.push_back(std::make_unique<CAnnotateElementLine>(0, 0, 50, 50));
+    elements.back()->SetAttributes(RGB(1, 2, 3), 0, 0, 0, 0, FALSE, 0, 1);
+    for (auto& e : elements)
+        ASSERT_EQ(markup.AddElement(std::move(e), FALSE, FALSE), S_OK);
+
+    const std::string file = Write([&](CRMLExport& dev) {
+        markup.Export(&dev, 0, dev.GetUnitsPerInch() / 1016.0, 0, 0, 0, FALSE, FALSE);
+    });
+    const std::string objects = Objects(file);
+    const std::size_t line = objects.find("ALColor:255;"), rect = objects.find("AFFillColor:16711680;"),
+                      text = objects.find("<redline:Text"), poly = objects.find("AFFillColor:0;");
+    EXPECT_TRUE(line < rect && rect < text && text < poly && poly != std::string::npos) << objects;
+    EXPECT_NE(objects.find("textContent=\"Plan\""), std::string::npos);
+    EXPECT_EQ(objects.find("197121"), std::string::npos) << "the page-1 line was exported";
+    // Every object is a style followed by its shape.
+    EXPECT_EQ(Count(objects, "<redline:Style"), Count(objects, "<redline:Polyline") +
+                                                    Count(objects, "<redline:Polygon") +
+                                                    Count(objects, "<redline:Text"));
     EXPECT_TRUE(file.ends_with("</redline:Objects>\r\n</redline:RedlineMarkup>\r\n</RedlineXML>\r\n"));
 }
 

@@ -4,14 +4,18 @@
 #include "platform/DeviceContext.h"
 #include "platform/PackedDib.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QPainterPath>
+#include <QRegion>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -90,17 +94,37 @@ private:
     bool m_bad = false;
 };
 
-COLORREF Colour(std::uint32_t v)
+// Colours are kept as the records give them: an RGB value, an index into the selected palette
+// (0x01 in the top byte) or an RGB value to be matched in it (0x02). They are resolved when drawn.
+std::uint32_t Colour(std::uint32_t v)
 {
-    return v & 0xFFFFFF;
+    return v & 0x03FFFFFF;
 }
+
+enum : int { PS_USERSTYLE = 7, PS_ALTERNATE = 8 };
+enum : int { AD_COUNTERCLOCKWISE = 1, AD_CLOCKWISE = 2 };
+enum : int { RGN_AND = 1, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY };
+enum : std::uint32_t { DIB_RGB_COLORS = 0, DIB_PAL_COLORS = 1 };
+constexpr DWORD BI_JPEG = 4;
+constexpr DWORD BI_PNG = 5;
+
+// A dash array holds at most this many entries, as pen creation accepts.
+constexpr std::size_t kMaxDashEntries = 16;
+// A clip region of more rectangles than this is clipped to its bounding box: every shape is
+// drawn once per rectangle, and a region built from a finely curved path would cost too much.
+constexpr int kMaxClipRects = 512;
+// Pattern brushes larger than this use its top-left part.
+constexpr int kMaxPatternSide = 256;
+// Embedded JPEG and PNG pictures are decoded up to this many pixels.
+constexpr qint64 kMaxEmbeddedPixels = qint64{1} << 24;
 
 struct LogPen {
     int style = PS_SOLID;
     double width = 0; // logical units; 0 is one pixel
-    COLORREF colour = 0;
+    std::uint32_t colour = 0;
     bool extended = false;
     bool cosmetic = true;
+    std::vector<double> dashes; // user style: on, off, on ... (logical units for geometric pens)
 };
 
 struct LogFont {
@@ -114,11 +138,39 @@ struct LogFont {
     QString face;
 };
 
+// A brush as selected: the device brush (its colour still as recorded) or a colour pattern that
+// the player tiles itself.
+struct LogBrush {
+    DcBrush brush = DcBrush::Solid(0xFFFFFF);
+    std::uint32_t colour = 0xFFFFFF; // as recorded (the device brush keeps RGB only)
+    std::shared_ptr<const QImage> tile;
+};
+
+LogBrush SolidBrush(COLORREF colour)
+{
+    return LogBrush{DcBrush::Solid(colour), colour, {}};
+}
+
+using Palette = std::vector<COLORREF>;
+
+// The palette every device context starts with: the twenty static colours.
+std::shared_ptr<Palette> DefaultPalette()
+{
+    static const std::shared_ptr<Palette> palette = std::make_shared<Palette>(Palette{
+        RGB(0, 0, 0), RGB(128, 0, 0), RGB(0, 128, 0), RGB(128, 128, 0), RGB(0, 0, 128), RGB(128, 0, 128),
+        RGB(0, 128, 128), RGB(192, 192, 192), RGB(192, 220, 192), RGB(166, 202, 240), RGB(255, 251, 240),
+        RGB(160, 160, 164), RGB(128, 128, 128), RGB(255, 0, 0), RGB(0, 255, 0), RGB(255, 255, 0), RGB(0, 0, 255),
+        RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)});
+    return palette;
+}
+
 struct GdiObject {
-    enum Kind { None, Pen, Brush, Font, Other } kind = None;
+    enum Kind { None, Pen, Brush, Font, Palette, Region, Other } kind = None;
     LogPen pen;
-    DcBrush brush;
+    LogBrush brush;
     LogFont font;
+    std::shared_ptr<qx::readers::Palette> palette; // shared: later entry changes reach a selected palette
+    std::vector<QRect> region;                     // WMF regions
 };
 
 // What SaveDC keeps.
@@ -130,17 +182,20 @@ struct State {
     QSizeF viewportExt{1, 1};
     QTransform world;
     LogPen pen;
-    DcBrush brush = DcBrush::Solid(0xFFFFFF);
+    LogBrush brush;
     LogFont font;
+    std::shared_ptr<Palette> palette = DefaultPalette();
     int rop2 = R2_COPYPEN;
     int fillMode = ALTERNATE;
     int bkMode = OPAQUE;
-    COLORREF bkColour = 0xFFFFFF;
-    COLORREF textColour = 0;
+    std::uint32_t bkColour = 0xFFFFFF;
+    std::uint32_t textColour = 0;
     int textAlign = 0;
     int stretchMode = BLACKONWHITE;
-    std::optional<QRect> clip; // device pixels
-    QPointF current{0, 0};     // logical
+    int arcDirection = AD_COUNTERCLOCKWISE;
+    QPoint brushOrg{0, 0};         // device pixels
+    std::optional<QRegion> clip;   // device pixels
+    QPointF current{0, 0};         // logical
 };
 
 int CodePageOfCharset(int charset)
@@ -163,11 +218,76 @@ int CodePageOfCharset(int charset)
     }
 }
 
+QColor ToColor(COLORREF c)
+{
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// The on pieces of a dashed polyline: the pattern runs on along the line and through its corners.
+QList<QPolygonF> DashPieces(const QPolygonF& line, const std::vector<double>& dashes, double& phase)
+{
+    QList<QPolygonF> pieces;
+    double period = 0;
+    for (double d : dashes)
+        period += d;
+    if (line.size() < 2 || period <= 0) {
+        pieces.append(line);
+        return pieces;
+    }
+    // Position in the pattern: which entry and how far into it.
+    std::size_t entry = 0;
+    double left = 0;
+    phase = std::fmod(phase, period);
+    {
+        double p = phase;
+        while (p >= dashes[entry]) {
+            p -= dashes[entry];
+            entry = (entry + 1) % dashes.size();
+        }
+        left = dashes[entry] - p;
+    }
+    QPolygonF piece;
+    if (entry % 2 == 0)
+        piece.append(line[0]);
+    // A pattern far finer than the line would make pieces without end: such lines are drawn whole.
+    constexpr int kMaxPieces = 1 << 16;
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        const QPointF a = line[i - 1], b = line[i];
+        const double len = QLineF(a, b).length();
+        double at = 0;
+        while (len - at > left) {
+            at += left;
+            phase += left;
+            const QPointF p = a + (b - a) * (at / len);
+            if (entry % 2 == 0) {
+                piece.append(p);
+                pieces.append(piece);
+                piece.clear();
+                if (pieces.size() > kMaxPieces)
+                    return {line};
+            } else {
+                piece.append(p);
+            }
+            entry = (entry + 1) % dashes.size();
+            left = dashes[entry];
+        }
+        left -= len - at;
+        phase += len - at;
+        if (entry % 2 == 0)
+            piece.append(b);
+    }
+    if (entry % 2 == 0 && piece.size() >= 2)
+        pieces.append(piece);
+    return pieces;
+}
+
 class Player {
 public:
     Player(CDeviceContext& dc, QTransform deviceMap, QSizeF metricPixelsPerMm)
         : m_dc(dc), m_deviceMap(deviceMap), m_pxPerMm(metricPixelsPerMm)
     {
+        if (const QPaintDevice* device = dc.Painter().device())
+            m_surface = QRect(0, 0, device->width(), device->height());
         m_dc.SetStretchBltMode(m_state.stretchMode);
         Sync();
     }
@@ -175,6 +295,26 @@ public:
     State& S() { return m_state; }
     std::vector<GdiObject>& Objects() { return m_objects; }
     bool InPath() const { return m_inPath; }
+    const QTransform& DeviceMap() const { return m_deviceMap; }
+
+    // ---- Colours ----------------------------------------------------------------------------
+    COLORREF Rgb(std::uint32_t colour) const
+    {
+        if ((colour >> 24) == 1) {
+            const Palette& p = *m_state.palette;
+            const std::size_t i = colour & 0xFFFF;
+            return i < p.size() ? p[i] : (p.empty() ? 0 : p[0]);
+        }
+        return colour & 0xFFFFFF;
+    }
+    DcBrush DeviceBrush() const
+    {
+        if (m_state.brush.tile)
+            return DcBrush::Null();
+        DcBrush b = m_state.brush.brush;
+        b.color = Rgb(m_state.brush.colour);
+        return b;
+    }
 
     // ---- Mapping ----------------------------------------------------------------------------
     void SetMapMode(int mode)
@@ -237,25 +377,36 @@ public:
         else if (o.kind == GdiObject::Font)
             m_state.font = o.font;
     }
+    void SelectPalette(const GdiObject& o)
+    {
+        if (o.kind == GdiObject::Palette && o.palette)
+            m_state.palette = o.palette;
+        Sync();
+    }
     void SelectStock(std::uint32_t index)
     {
         GdiObject o;
         switch (index) {
-        case 0: o.kind = GdiObject::Brush; o.brush = DcBrush::Solid(0xFFFFFF); break;
-        case 1: o.kind = GdiObject::Brush; o.brush = DcBrush::Solid(0xC0C0C0); break;
-        case 2: o.kind = GdiObject::Brush; o.brush = DcBrush::Solid(0x808080); break;
-        case 3: o.kind = GdiObject::Brush; o.brush = DcBrush::Solid(0x404040); break;
-        case 4: o.kind = GdiObject::Brush; o.brush = DcBrush::Solid(0); break;
-        case 5: o.kind = GdiObject::Brush; o.brush = DcBrush::Null(); break;
+        case 0: o.kind = GdiObject::Brush; o.brush = SolidBrush(0xFFFFFF); break;
+        case 1: o.kind = GdiObject::Brush; o.brush = SolidBrush(0xC0C0C0); break;
+        case 2: o.kind = GdiObject::Brush; o.brush = SolidBrush(0x808080); break;
+        case 3: o.kind = GdiObject::Brush; o.brush = SolidBrush(0x404040); break;
+        case 4: o.kind = GdiObject::Brush; o.brush = SolidBrush(0); break;
+        case 5: o.kind = GdiObject::Brush; o.brush.brush = DcBrush::Null(); break;
         case 6: o.kind = GdiObject::Pen; o.pen.colour = 0xFFFFFF; break;
         case 7: o.kind = GdiObject::Pen; break;
         case 8: o.kind = GdiObject::Pen; o.pen.style = PS_NULL; break;
-        case 18: o.kind = GdiObject::Brush; o.brush = DcBrush::Solid(0xFFFFFF); break;
+        case 15:
+            m_state.palette = DefaultPalette();
+            Sync();
+            return;
+        case 18: o.kind = GdiObject::Brush; o.brush = SolidBrush(0xFFFFFF); break;
         case 19: o.kind = GdiObject::Pen; break;
         default:
             if (index >= 10 && index <= 17) {
                 o.kind = GdiObject::Font;
-                o.font.face = index == 10 || index == 11 ? QStringLiteral("Courier New") : QStringLiteral("Arial");
+                o.font.face = index == 10 || index == 11 || index == 16 ? QStringLiteral("Courier New")
+                                                                        : QStringLiteral("Arial");
             }
             break;
         }
@@ -281,18 +432,56 @@ public:
         m_saved.resize(static_cast<std::size_t>(target));
         Sync();
     }
-    void SetClip(const std::optional<QRect>& clip)
+    void SetBrushOrg(QPoint deviceOrg)
     {
-        m_state.clip = clip;
+        m_state.brushOrg = deviceOrg;
         Sync();
     }
-    void IntersectClip(double l, double t, double r, double b)
+
+    // ---- Clipping ---------------------------------------------------------------------------
+    void SetClip(std::optional<QRegion> clip)
     {
-        const QRect dev = DeviceRect(l, t, r, b);
-        QRect clip = m_state.clip ? m_state.clip->intersected(dev) : dev;
-        if (clip.isEmpty())
-            clip = QRect(0, 0, 0, 0);
-        SetClip(clip);
+        if (clip && clip->rectCount() > kMaxClipRects)
+            clip = QRegion(clip->boundingRect());
+        m_state.clip = std::move(clip);
+        Sync();
+    }
+    // Combines a device region with the clip as the region calls do; without a clip the whole
+    // surface stands for it.
+    void CombineClip(const QRegion& region, int mode)
+    {
+        const QRegion current = m_state.clip ? *m_state.clip : QRegion(m_surface);
+        switch (mode) {
+        case RGN_AND: SetClip(current.intersected(region)); break;
+        case RGN_OR: SetClip(current.united(region)); break;
+        case RGN_XOR: SetClip(current.xored(region)); break;
+        case RGN_DIFF: SetClip(current.subtracted(region)); break;
+        case RGN_COPY: SetClip(region); break;
+        default: break;
+        }
+    }
+    void IntersectClip(double l, double t, double r, double b) { CombineClip(QRegion(DeviceRect(l, t, r, b)), RGN_AND); }
+    void ExcludeClip(double l, double t, double r, double b) { CombineClip(QRegion(DeviceRect(l, t, r, b)), RGN_DIFF); }
+    // The offset is in logical units: it moves the region by as many device pixels as they span.
+    void OffsetClip(double dx, double dy)
+    {
+        if (!m_state.clip)
+            return;
+        const QPointF d = Map(dx, dy) - Map(0, 0);
+        m_state.clip->translate(ClampCoord(d.x()), ClampCoord(d.y()));
+        Sync();
+    }
+    // The region inside a device-space path, clipped to the surface first so that a path far
+    // outside it costs nothing.
+    QRegion PathRegion(const QPainterPath& dev) const
+    {
+        QPainterPath area;
+        area.addRect(QRectF(m_surface).adjusted(-1, -1, 1, 1));
+        const QPainterPath inside = dev.intersected(area);
+        QRegion region;
+        for (const QPolygonF& poly : inside.toFillPolygons())
+            region = region.xored(QRegion(poly.toPolygon(), inside.fillRule()));
+        return region;
     }
     // The device context follows the clip, raster operation and colours of the state.
     void Sync()
@@ -300,16 +489,34 @@ public:
         m_dc.SetROP2(m_state.rop2);
         m_dc.SetPolyFillMode(m_state.fillMode);
         m_dc.SetBkMode(m_state.bkMode);
-        m_dc.SetBkColor(m_state.bkColour);
-        m_dc.SetTextColor(m_state.textColour);
+        m_dc.SetBkColor(Rgb(m_state.bkColour));
+        m_dc.SetTextColor(Rgb(m_state.textColour));
         m_dc.SetStretchBltMode(m_state.stretchMode);
-        if (m_state.clip) {
-            const QRect& c = *m_state.clip;
-            const RECT r{c.left(), c.top(), c.left() + c.width(), c.top() + c.height()};
-            m_dc.SetClipRect(&r);
-        } else {
+        m_dc.SetBrushOrg(m_state.brushOrg.x(), m_state.brushOrg.y());
+        if (m_state.clip)
+            ClipTo(m_state.clip->boundingRect());
+        else
             m_dc.SetClipRect(nullptr);
+    }
+    void ClipTo(const QRect& c)
+    {
+        const RECT r{c.left(), c.top(), c.left() + c.width(), c.top() + c.height()};
+        m_dc.SetClipRect(&r);
+    }
+    // Draws once per rectangle of a clip region (once when the clip is a rectangle): the device
+    // context clips to rectangles only, and the rectangles of a region do not overlap.
+    template <class Draw>
+    void Clipped(Draw&& draw)
+    {
+        if (!m_state.clip || m_state.clip->rectCount() <= 1) {
+            draw();
+            return;
         }
+        for (const QRect& r : *m_state.clip) {
+            ClipTo(r);
+            draw();
+        }
+        ClipTo(m_state.clip->boundingRect());
     }
 
     // ---- Drawing ----------------------------------------------------------------------------
@@ -320,23 +527,40 @@ public:
         const int y0 = ClampCoord(std::min(a.y(), c.y())), y1 = ClampCoord(std::max(a.y(), c.y()));
         return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
     }
+    int PenWidth() const
+    {
+        const LogPen& p = m_state.pen;
+        // Pens of CreatePen scale with the mapping; an extended pen does only when geometric.
+        // Widths far beyond any page are drawn at a width the painter still takes.
+        return p.extended && p.cosmetic ? 1 : std::clamp(ClampCoord(p.width * Scale()), 1, 1 << 14);
+    }
+    // A pen whose dashes the player lays out itself (a user style or alternate pixels).
+    bool OwnDashes() const
+    {
+        const int style = m_state.pen.style & PS_STYLE_MASK;
+        return m_state.pen.extended && (style == PS_USERSTYLE || style == PS_ALTERNATE);
+    }
     void ApplyPen()
     {
         const LogPen& p = m_state.pen;
-        const double scaled = p.width * Scale();
-        // Pens of CreatePen scale with the mapping; an extended pen does only when geometric.
-        // Widths far beyond any page are drawn at a width the painter still takes.
-        const int width = p.extended && p.cosmetic ? 1 : std::clamp(ClampCoord(scaled), 1, 1 << 14);
-        m_dc.SelectPen(p.extended ? DcPen::CreateExt(p.style, width, p.colour)
-                                  : DcPen::Create(p.style & PS_STYLE_MASK, width, p.colour));
-        m_dc.SelectBrush(m_state.brush);
+        const COLORREF colour = Rgb(p.colour);
+        if (OwnDashes()) {
+            // The pieces are drawn solid, with the pen's ends and joins.
+            m_dc.SelectPen(DcPen::CreateExt((p.style & ~PS_STYLE_MASK) | PS_SOLID, PenWidth(), colour));
+        } else {
+            m_dc.SelectPen(p.extended ? DcPen::CreateExt(p.style, PenWidth(), colour)
+                                      : DcPen::Create(p.style & PS_STYLE_MASK, PenWidth(), colour));
+        }
+        m_dc.SelectBrush(DeviceBrush());
     }
     void NoPen()
     {
         m_dc.SelectPen(DcPen::Create(PS_NULL, 1, 0));
-        m_dc.SelectBrush(m_state.brush);
+        m_dc.SelectBrush(DeviceBrush());
     }
     void NoBrush() { m_dc.SelectBrush(DcBrush::Null()); }
+    // Shapes that need the player's own filling or stroking go through device paths.
+    bool OwnPainting() const { return m_state.brush.tile || OwnDashes(); }
 
     void MoveTo(double x, double y)
     {
@@ -350,11 +574,17 @@ public:
             if (m_path.elementCount() == 0)
                 m_path.moveTo(Map(m_state.current.x(), m_state.current.y()));
             m_path.lineTo(Map(x, y));
+        } else if (OwnDashes()) {
+            QPainterPath p(Map(m_state.current.x(), m_state.current.y()));
+            p.lineTo(Map(x, y));
+            DrawDevicePath(p, false, true);
         } else {
             ApplyPen();
             const POINT a = Dev(m_state.current.x(), m_state.current.y()), b = Dev(x, y);
-            m_dc.MoveTo(a.x, a.y);
-            m_dc.LineTo(b.x, b.y);
+            Clipped([&] {
+                m_dc.MoveTo(a.x, a.y);
+                m_dc.LineTo(b.x, b.y);
+            });
         }
         m_state.current = QPointF(x, y);
     }
@@ -380,26 +610,40 @@ public:
                 m_path.closeSubpath();
             return;
         }
+        if (OwnPainting()) {
+            QPainterPath p;
+            AddFigure(p, all, closed);
+            DrawDevicePath(p, closed, true);
+            return;
+        }
         std::vector<POINT> dev;
         dev.reserve(all.size());
         for (const QPointF& p : all)
             dev.push_back(Dev(p.x(), p.y()));
         ApplyPen();
-        if (closed)
-            m_dc.Polygon(dev.data(), static_cast<int>(dev.size()));
-        else
-            m_dc.Polyline(dev.data(), static_cast<int>(dev.size()));
+        Clipped([&] {
+            if (closed)
+                m_dc.Polygon(dev.data(), static_cast<int>(dev.size()));
+            else
+                m_dc.Polyline(dev.data(), static_cast<int>(dev.size()));
+        });
     }
     void PolyPoly(const std::vector<QPointF>& pts, const std::vector<int>& counts, bool closed)
     {
-        if (m_inPath) {
+        if (m_inPath || OwnPainting()) {
             std::size_t at = 0;
+            QPainterPath p;
             for (int n : counts) {
-                Poly(std::vector<QPointF>(pts.begin() + static_cast<std::ptrdiff_t>(at),
-                                          pts.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(n))),
-                     closed);
+                const std::vector<QPointF> figure(pts.begin() + static_cast<std::ptrdiff_t>(at),
+                                                  pts.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(n)));
                 at += static_cast<std::size_t>(n);
+                if (m_inPath)
+                    Poly(figure, closed);
+                else
+                    AddFigure(p, figure, closed);
             }
+            if (!m_inPath)
+                DrawDevicePath(p, closed, true);
             return;
         }
         std::vector<POINT> dev;
@@ -407,10 +651,24 @@ public:
         for (const QPointF& p : pts)
             dev.push_back(Dev(p.x(), p.y()));
         ApplyPen();
+        Clipped([&] {
+            if (closed)
+                m_dc.PolyPolygon(dev.data(), counts.data(), static_cast<int>(counts.size()));
+            else
+                m_dc.PolyPolyline(dev.data(), counts.data(), static_cast<int>(counts.size()));
+        });
+    }
+    // Logical points added to a device path as one figure.
+    void AddFigure(QPainterPath& path, const std::vector<QPointF>& pts, bool closed) const
+    {
+        if (pts.empty())
+            return;
+        const QTransform t = Full();
+        path.moveTo(t.map(pts[0]));
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            path.lineTo(t.map(pts[i]));
         if (closed)
-            m_dc.PolyPolygon(dev.data(), counts.data(), static_cast<int>(counts.size()));
-        else
-            m_dc.PolyPolyline(dev.data(), counts.data(), static_cast<int>(counts.size()));
+            path.closeSubpath();
     }
     void Bezier(const std::vector<QPointF>& pts, bool to)
     {
@@ -435,19 +693,65 @@ public:
             line.erase(line.begin());
         Poly(line, false, to);
     }
+    // Points with their kinds (move, line, Bézier, each perhaps closing its figure), drawn as
+    // one outline from the current point.
+    void PolyDraw(const std::vector<QPointF>& pts, const std::vector<std::uint8_t>& kinds)
+    {
+        enum : std::uint8_t { PT_CLOSEFIGURE = 1, PT_LINETO = 2, PT_BEZIERTO = 4, PT_MOVETO = 6 };
+        QPainterPath path(m_state.current);
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const std::uint8_t kind = kinds[i] & ~PT_CLOSEFIGURE;
+            bool close = kinds[i] & PT_CLOSEFIGURE;
+            if (kind == PT_MOVETO) {
+                path.moveTo(pts[i]);
+            } else if (kind == PT_LINETO) {
+                path.lineTo(pts[i]);
+            } else if (kind == PT_BEZIERTO && i + 2 < pts.size() && (kinds[i + 1] & ~PT_CLOSEFIGURE) == PT_BEZIERTO &&
+                       (kinds[i + 2] & ~PT_CLOSEFIGURE) == PT_BEZIERTO) {
+                path.cubicTo(pts[i], pts[i + 1], pts[i + 2]);
+                i += 2;
+                close = kinds[i] & PT_CLOSEFIGURE;
+            } else {
+                return; // the platform draws nothing of a list of unknown or incomplete kinds
+            }
+            if (close)
+                path.closeSubpath();
+        }
+        m_state.current = path.currentPosition();
+        Outline(path);
+    }
+    // A line from the current point to the start of an arc about a centre, then the arc: angles in
+    // degrees, counter-clockwise, the sweep's sign its direction.
+    void AngleArc(double cx, double cy, double radius, double start, double sweep)
+    {
+        // A sweep beyond a full turn draws the same circle again.
+        sweep = std::clamp(sweep, -360.0, 360.0);
+        const QRectF box(cx - radius, cy - radius, 2 * radius, 2 * radius);
+        QPainterPath path(m_state.current);
+        QPainterPath arc;
+        arc.arcMoveTo(box, start);
+        path.lineTo(arc.currentPosition());
+        path.arcTo(box, start, sweep);
+        m_state.current = path.currentPosition();
+        Outline(path);
+    }
+    // A logical open outline: added to the path being built, or stroked.
+    void Outline(const QPainterPath& logical) { Shape(logical, false); }
     // Shapes given by a bounding box: drawn directly when the mapping keeps axes, else as polygons.
     void Rectangle(double l, double t, double r, double b) { BoxShape(false, l, t, r, b); }
     void Ellipse(double l, double t, double r, double b) { BoxShape(true, l, t, r, b); }
     void BoxShape(bool ellipse, double l, double t, double r, double b)
     {
-        if (!m_inPath && AxisAligned()) {
+        if (!m_inPath && AxisAligned() && !OwnPainting()) {
             const QRect d = DeviceRect(l, t, r, b);
             ApplyPen();
             const int x1 = d.left() + d.width(), y1 = d.top() + d.height();
-            if (ellipse)
-                m_dc.Ellipse(d.left(), d.top(), x1, y1);
-            else
-                m_dc.Rectangle(d.left(), d.top(), x1, y1);
+            Clipped([&] {
+                if (ellipse)
+                    m_dc.Ellipse(d.left(), d.top(), x1, y1);
+                else
+                    m_dc.Rectangle(d.left(), d.top(), x1, y1);
+            });
             return;
         }
         QPainterPath p;
@@ -464,7 +768,9 @@ public:
         p.addRoundedRect(QRectF(QPointF(l, t), QPointF(r, b)).normalized(), std::abs(w) / 2, std::abs(h) / 2);
         Shape(p, true);
     }
-    // kind: 0 arc, 1 chord, 2 pie. Counter-clockwise from the start radial to the end radial.
+    // kind: 0 arc, 1 chord, 2 pie. From the start radial to the end radial in the arc direction:
+    // counter-clockwise as seen on the page unless set otherwise. Without a world transform the
+    // direction holds on the device, so a mapping that turns the y axis up does not reverse it.
     void Arc(int kind, double l, double t, double r, double b, QPointF start, QPointF end, bool arcTo = false)
     {
         const QRectF box = QRectF(QPointF(l, t), QPointF(r, b)).normalized();
@@ -474,10 +780,17 @@ public:
         auto angle = [&](QPointF p) {
             return std::atan2(-(p.y() - c.y()) * box.width(), (p.x() - c.x()) * box.height()) * 180.0 / M_PI;
         };
+        bool clockwise = m_state.arcDirection == AD_CLOCKWISE;
+        if (m_state.world.isIdentity() && Full().determinant() < 0)
+            clockwise = !clockwise;
         const double a1 = angle(start);
         double sweep = angle(end) - a1;
-        if (sweep <= 0)
+        if (clockwise) {
+            if (sweep >= 0)
+                sweep -= 360;
+        } else if (sweep <= 0) {
             sweep += 360;
+        }
         QPainterPath p;
         p.arcMoveTo(box, a1);
         const QPointF first = p.currentPosition();
@@ -519,17 +832,67 @@ public:
         }
         if (counts.empty())
             return;
+        const bool ownStroke = stroke && OwnDashes();
         if (fill) {
-            if (stroke)
+            if (stroke && !ownStroke)
                 ApplyPen();
             else
                 NoPen();
-            m_dc.PolyPolygon(pts.data(), counts.data(), static_cast<int>(counts.size()));
-        } else if (stroke) {
+            Clipped([&] {
+                TileFill(dev);
+                m_dc.PolyPolygon(pts.data(), counts.data(), static_cast<int>(counts.size()));
+            });
+        } else if (stroke && !ownStroke) {
             ApplyPen();
             NoBrush();
-            m_dc.PolyPolyline(pts.data(), counts.data(), static_cast<int>(counts.size()));
+            Clipped([&] { m_dc.PolyPolyline(pts.data(), counts.data(), static_cast<int>(counts.size())); });
         }
+        if (ownStroke)
+            DashedStroke(polys, fill);
+    }
+    // Fills a device path with the selected colour pattern, tiled from the brush origin.
+    void TileFill(const QPainterPath& dev)
+    {
+        if (!m_state.brush.tile || m_state.rop2 == R2_NOP)
+            return;
+        QPainter& painter = m_dc.Painter();
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QBrush(*m_state.brush.tile));
+        painter.setBrushOrigin(m_state.brushOrg);
+        painter.drawPath(dev);
+        painter.restore();
+    }
+    // Strokes device polylines with the pen's own dash pattern: the on pieces drawn solid.
+    void DashedStroke(const QList<QPolygonF>& polys, bool closed)
+    {
+        const LogPen& pen = m_state.pen;
+        std::vector<double> dashes;
+        if ((pen.style & PS_STYLE_MASK) == PS_ALTERNATE) {
+            dashes = {1, 1};
+        } else {
+            // Geometric dashes are in logical units; cosmetic ones in pixels.
+            const double scale = pen.cosmetic ? 1.0 : Scale();
+            for (double d : pen.dashes)
+                dashes.push_back(std::max(d * scale, 0.0));
+        }
+        std::vector<POINT> pts;
+        std::vector<int> counts;
+        for (QPolygonF poly : polys) {
+            if (closed && !poly.isEmpty() && poly.first() != poly.last())
+                poly.append(poly.first());
+            double phase = 0;
+            for (const QPolygonF& piece : DashPieces(poly, dashes, phase)) {
+                for (const QPointF& p : piece)
+                    pts.push_back(POINT{ClampCoord(p.x()), ClampCoord(p.y())});
+                counts.push_back(static_cast<int>(piece.size()));
+            }
+        }
+        if (counts.empty())
+            return;
+        ApplyPen();
+        NoBrush();
+        Clipped([&] { m_dc.PolyPolyline(pts.data(), counts.data(), static_cast<int>(counts.size())); });
     }
 
     // ---- Paths ------------------------------------------------------------------------------
@@ -551,12 +914,13 @@ public:
         DrawDevicePath(m_path, fill, stroke);
         m_path = QPainterPath();
     }
-    void ClipToPath()
+    void ClipToPath(int mode)
     {
         m_inPath = false;
-        const QRect r = m_path.boundingRect().toAlignedRect();
+        m_path.setFillRule(m_state.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+        const QRegion region = PathRegion(m_path);
         m_path = QPainterPath();
-        SetClip(m_state.clip ? m_state.clip->intersected(r) : r);
+        CombineClip(region, mode);
     }
 
     // ---- Bitmaps ----------------------------------------------------------------------------
@@ -574,19 +938,24 @@ public:
         if (dib.isNull()) {
             // A blit without a source fills with the brush or a fixed colour.
             const RECT r{std::min(dx, dx + dw), std::min(dy, dy + dh), std::max(dx, dx + dw), std::max(dy, dy + dh)};
-            if (rop == kPatCopy)
-                m_dc.FillRect(r, m_state.brush);
-            else if (rop == kBlackness)
-                m_dc.FillRect(r, DcBrush::Solid(0));
-            else if (rop == kWhiteness)
-                m_dc.FillRect(r, DcBrush::Solid(0xFFFFFF));
-            else if (rop == kDstInvert) {
-                const int old = m_dc.SetROP2(R2_NOT);
-                m_dc.SelectPen(DcPen::Create(PS_NULL, 1, 0));
-                m_dc.SelectBrush(DcBrush::Solid(0));
-                m_dc.Rectangle(r.left, r.top, r.right + 1, r.bottom + 1);
-                m_dc.SetROP2(old);
-            }
+            Clipped([&] {
+                if (rop == kPatCopy) {
+                    QPainterPath area;
+                    area.addRect(QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top));
+                    TileFill(area);
+                    m_dc.FillRect(r, DeviceBrush());
+                } else if (rop == kBlackness) {
+                    m_dc.FillRect(r, DcBrush::Solid(0));
+                } else if (rop == kWhiteness) {
+                    m_dc.FillRect(r, DcBrush::Solid(0xFFFFFF));
+                } else if (rop == kDstInvert) {
+                    const int old = m_dc.SetROP2(R2_NOT);
+                    m_dc.SelectPen(DcPen::Create(PS_NULL, 1, 0));
+                    m_dc.SelectBrush(DcBrush::Solid(0));
+                    m_dc.Rectangle(r.left, r.top, r.right + 1, r.bottom + 1);
+                    m_dc.SetROP2(old);
+                }
+            });
             return;
         }
         // DIB coordinates count rows from the bottom of the picture.
@@ -595,10 +964,10 @@ public:
         const int fromBottom = rowsFromBottom ? sy : rows - sy - sh;
         if (transparent) {
             if (sx == 0 && sy == 0 && sw == dib.Width() && sh == rows)
-                m_dc.StretchDIBitsTransparent(dx, dy, dw, dh, dib, SRCCOPY, nullptr, *transparent);
+                Clipped([&] { m_dc.StretchDIBitsTransparent(dx, dy, dw, dh, dib, SRCCOPY, nullptr, *transparent); });
             return;
         }
-        m_dc.StretchDIBits(dx, dy, dw, dh, sx, fromBottom, sw, sh, dib, rop);
+        Clipped([&] { m_dc.StretchDIBits(dx, dy, dw, dh, sx, fromBottom, sw, sh, dib, rop); });
     }
 
     // ---- Text -------------------------------------------------------------------------------
@@ -649,38 +1018,45 @@ public:
             base = 0;
         else if (v == TA_BOTTOM)
             base = -metrics.descent();
+        // A world transform turns the baseline with the logical x axis; the mapping modes alone
+        // never turn text, even when they turn an axis over. Then the escapement turns it,
+        // counter-clockwise as seen on the page.
+        const QTransform full = Full();
+        const QPointF axis = full.map(QPointF(1, 0)) - full.map(QPointF(0, 0));
+        const double turned =
+            m_state.world.isIdentity() || axis.isNull() ? 0.0 : std::atan2(axis.y(), axis.x()) * 180.0 / M_PI;
+        const double degrees = turned - f.escapement / 10.0;
+        const QColor ink = ToColor(Rgb(m_state.textColour)), back = ToColor(Rgb(m_state.bkColour));
 
-        QPainter& painter = m_dc.Painter();
-        painter.save();
-        if (opaque) {
-            const QRectF r = Full().mapRect(*opaque);
-            painter.fillRect(r, QColor(m_state.bkColour & 0xFF, (m_state.bkColour >> 8) & 0xFF,
-                                       (m_state.bkColour >> 16) & 0xFF));
-            if (clipped)
-                painter.setClipRect(r, Qt::IntersectClip);
-        }
-        painter.translate(at);
-        const double degrees = f.escapement / 10.0;
-        // The escapement turns counter-clockwise as seen on the page.
-        painter.rotate(-degrees);
-        painter.setFont(font);
-        painter.setPen(QColor(m_state.textColour & 0xFF, (m_state.textColour >> 8) & 0xFF,
-                              (m_state.textColour >> 16) & 0xFF));
-        if (m_state.bkMode == OPAQUE && !opaque) {
-            painter.fillRect(QRectF(left, base - metrics.ascent(), width, metrics.height()),
-                             QColor(m_state.bkColour & 0xFF, (m_state.bkColour >> 8) & 0xFF,
-                                    (m_state.bkColour >> 16) & 0xFF));
-        }
-        if (!dx.empty()) {
-            double pos = left;
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                painter.drawText(QPointF(pos, base), QString(text[i]));
-                pos += i < static_cast<qsizetype>(dx.size()) ? dx[static_cast<std::size_t>(i)] * scale : 0;
+        Clipped([&] {
+            QPainter& painter = m_dc.Painter();
+            painter.save();
+            if (opaque) {
+                const QPolygonF r = full.map(QPolygonF(*opaque));
+                QPainterPath box;
+                box.addPolygon(r);
+                box.closeSubpath();
+                painter.fillPath(box, back);
+                if (clipped)
+                    painter.setClipPath(box, Qt::IntersectClip);
             }
-        } else {
-            painter.drawText(QPointF(left, base), text);
-        }
-        painter.restore();
+            painter.translate(at);
+            painter.rotate(degrees);
+            painter.setFont(font);
+            painter.setPen(ink);
+            if (m_state.bkMode == OPAQUE && !opaque)
+                painter.fillRect(QRectF(left, base - metrics.ascent(), width, metrics.height()), back);
+            if (!dx.empty()) {
+                double pos = left;
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    painter.drawText(QPointF(pos, base), QString(text[i]));
+                    pos += i < static_cast<qsizetype>(dx.size()) ? dx[static_cast<std::size_t>(i)] * scale : 0;
+                }
+            } else {
+                painter.drawText(QPointF(left, base), text);
+            }
+            painter.restore();
+        });
         if (update) {
             const double advance = scale > 0 ? width / scale : 0;
             m_state.current.rx() += h == TA_CENTER ? 0 : (h == TA_RIGHT ? -advance : advance);
@@ -689,28 +1065,98 @@ public:
 
     QPainterPath& Path() { return m_path; }
 
+    // ---- Bitmaps read from records ------------------------------------------------------------
+    // A DIB carried inside a record: its header (and colour table) and its rows, each of which
+    // must lie within the record. A table of palette indices is resolved through the selected
+    // palette; a JPEG or PNG picture is decoded. Null when the parts do not describe a picture.
+    PackedDib RecordDib(Reader& r, std::uint32_t offHeader, std::uint32_t headerSize, std::uint32_t offBits,
+                        std::uint32_t bitsSize, std::uint32_t usage = DIB_RGB_COLORS) const
+    {
+        if (headerSize < kDibHeaderSize || !r.Has(offHeader, headerSize) || !r.Has(offBits, bitsSize))
+            return {};
+        const std::uint8_t* header = r.Ptr(offHeader);
+        const DWORD compression = Le32(header + 16);
+        if (compression == BI_JPEG || compression == BI_PNG)
+            return Embedded(r.Ptr(offBits), bitsSize);
+        std::vector<std::uint8_t> block(header, header + headerSize);
+        if (usage == DIB_PAL_COLORS) {
+            // Two bytes per entry instead of four: an index into the palette.
+            const std::size_t ownSize = Le32(header);
+            const std::size_t entries = GetDibPaletteSize(header) / 4;
+            if (ownSize < kDibHeaderSize || ownSize > headerSize || entries * 2 > headerSize - ownSize)
+                return {};
+            block.resize(ownSize + entries * 4);
+            for (std::size_t i = 0; i < entries; ++i) {
+                const std::size_t at = ownSize + i * 2;
+                const COLORREF c = Rgb(0x01000000u | std::uint32_t(header[at] | header[at + 1] << 8));
+                std::uint8_t* quad = block.data() + ownSize + i * 4;
+                quad[0] = std::uint8_t(GetBValue(c));
+                quad[1] = std::uint8_t(GetGValue(c));
+                quad[2] = std::uint8_t(GetRValue(c));
+                quad[3] = 0;
+            }
+        }
+        block.insert(block.end(), r.Ptr(offBits), r.Ptr(offBits) + bitsSize);
+        return PackedDib::FromBytes(std::move(block));
+    }
+    // A brush's pattern from a DIB, as an image the painter tiles.
+    std::shared_ptr<const QImage> PatternTile(const PackedDib& dib) const
+    {
+        if (dib.isNull())
+            return {};
+        const int w = std::min<int>(dib.Width(), kMaxPatternSide), h = std::min(dib.RowCount(), kMaxPatternSide);
+        auto tile = std::make_shared<QImage>(w, h, QImage::Format_RGB32);
+        if (tile->isNull())
+            return {};
+        tile->fill(Qt::white);
+        {
+            CDeviceContext dc(*tile);
+            // The pattern's top-left part: DIB rows count from the bottom.
+            dc.StretchDIBits(0, 0, w, h, 0, dib.RowCount() - h, w, h, dib, SRCCOPY);
+        }
+        return tile;
+    }
+
 private:
+    static DWORD Le32(const std::uint8_t* p)
+    {
+        return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+    }
+    // A JPEG or PNG picture inside a bitmap record, as a DIB; null when it does not decode.
+    static PackedDib Embedded(const std::uint8_t* data, std::size_t size)
+    {
+        QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize dims = reader.size();
+        if (!dims.isValid() || qint64(dims.width()) * dims.height() > kMaxEmbeddedPixels)
+            return {};
+        QImage image = reader.read();
+        if (image.isNull())
+            return {};
+        // Transparent parts show the white they would be printed on.
+        if (image.hasAlphaChannel()) {
+            QImage flat(image.size(), QImage::Format_RGB32);
+            flat.fill(Qt::white);
+            QPainter p(&flat);
+            p.drawImage(0, 0, image);
+            p.end();
+            image = flat;
+        }
+        return PackedDib::FromQImage(image.convertToFormat(QImage::Format_RGB888));
+    }
+
     CDeviceContext& m_dc;
     QTransform m_deviceMap;
     QSizeF m_pxPerMm;
+    QRect m_surface{0, 0, 1, 1};
     State m_state;
     std::vector<State> m_saved;
     std::vector<GdiObject> m_objects;
     bool m_inPath = false;
     QPainterPath m_path;
 };
-
-// A DIB carried inside a record: its header (and colour table) and its rows, each of which must
-// lie within the record. Null when they do not, or when the header does not describe the rows.
-PackedDib RecordDib(Reader& r, std::uint32_t offHeader, std::uint32_t headerSize, std::uint32_t offBits,
-                    std::uint32_t bitsSize)
-{
-    if (headerSize < kDibHeaderSize || !r.Has(offHeader, headerSize) || !r.Has(offBits, bitsSize))
-        return {};
-    std::vector<std::uint8_t> block(r.Ptr(offHeader), r.Ptr(offHeader) + headerSize);
-    block.insert(block.end(), r.Ptr(offBits), r.Ptr(offBits) + bitsSize);
-    return PackedDib::FromBytes(std::move(block));
-}
 
 LogFont ReadLogFontW(Reader& r, std::size_t at)
 {
@@ -729,6 +1175,32 @@ LogFont ReadLogFontW(Reader& r, std::size_t at)
         f.face += QChar(c);
     }
     return f;
+}
+
+// Palette entries (red, green, blue, flags); a palette holds at most 1024.
+bool PaletteEntries(Reader& r, std::size_t at, std::size_t count, Palette& out)
+{
+    if (r.Bad() || count > 1024 || !r.Has(at, count * 4))
+        return false;
+    for (std::size_t i = 0; i < count; ++i)
+        out.push_back(RGB(r.U8(at + i * 4), r.U8(at + i * 4 + 1), r.U8(at + i * 4 + 2)));
+    return true;
+}
+
+// A monochrome DIB as the bitmap of a brush that takes the text and background colours.
+QImage MonoTile(const PackedDib& dib)
+{
+    const int w = std::min<int>(dib.Width(), kMaxPatternSide), h = std::min(dib.RowCount(), kMaxPatternSide);
+    QImage tile(w, h, QImage::Format_Mono);
+    if (tile.isNull())
+        return QImage(1, 1, QImage::Format_Mono);
+    for (int y = 0; y < h; ++y) {
+        const BYTE* row = dib.ScanLineFromTop(y);
+        if (!row)
+            break;
+        std::memcpy(tile.scanLine(y), row, std::size_t((w + 7) / 8));
+    }
+    return tile;
 }
 
 // ---- EMF ----------------------------------------------------------------------------------------
@@ -750,7 +1222,9 @@ enum : std::uint32_t {
     EMR_EXTTEXTOUTA = 83, EMR_EXTTEXTOUTW = 84, EMR_POLYBEZIER16 = 85, EMR_POLYGON16 = 86,
     EMR_POLYLINE16 = 87, EMR_POLYBEZIERTO16 = 88, EMR_POLYLINETO16 = 89, EMR_POLYPOLYLINE16 = 90,
     EMR_POLYPOLYGON16 = 91, EMR_CREATEDIBPATTERNBRUSHPT = 94, EMR_EXTCREATEPEN = 95,
-    EMR_TRANSPARENTBLT = 116,
+    EMR_TRANSPARENTBLT = 116, EMR_ANGLEARC = 41, EMR_SELECTPALETTE = 48, EMR_CREATEPALETTE = 49,
+    EMR_SETPALETTEENTRIES = 50, EMR_RESIZEPALETTE = 51, EMR_POLYDRAW = 56, EMR_SETARCDIRECTION = 57,
+    EMR_POLYDRAW16 = 92, EMR_CREATEMONOBRUSH = 93,
 };
 
 constexpr std::uint32_t kEmfStock = 0x80000000u;
@@ -843,19 +1317,77 @@ public:
         case EMR_INTERSECTCLIPRECT:
             m_p.IntersectClip(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
             break;
-        case EMR_EXTSELECTCLIPRGN:
-            // Only the reset (an empty region with RGN_COPY) is played; regions stay unclipped.
-            if (r.U32(8) == 0 && r.U32(12) == 5)
-                m_p.SetClip(std::nullopt);
+        case EMR_EXCLUDECLIPRECT:
+            m_p.ExcludeClip(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
             break;
-        case EMR_SELECTOBJECT: {
+        case EMR_OFFSETCLIPRGN:
+            m_p.OffsetClip(r.I32(8), r.I32(12));
+            break;
+        case EMR_EXTSELECTCLIPRGN: {
+            const std::uint32_t bytes = r.U32(8), mode = r.U32(12);
+            if (bytes == 0) {
+                // No region: with RGN_COPY the clip is removed, other modes do nothing.
+                if (mode == RGN_COPY)
+                    m_p.SetClip(std::nullopt);
+                break;
+            }
+            const std::optional<QRegion> region = RegionData(r, 16, bytes);
+            if (!region)
+                return false;
+            m_p.CombineClip(*region, static_cast<int>(mode));
+            break;
+        }
+        case EMR_SETBRUSHORGEX:
+            m_p.SetBrushOrg(m_p.DeviceMap().map(QPointF(r.I32(8), r.I32(12))).toPoint());
+            break;
+        case EMR_SETARCDIRECTION: {
+            const std::uint32_t dir = r.U32(8);
+            if (dir == AD_COUNTERCLOCKWISE || dir == AD_CLOCKWISE)
+                s.arcDirection = static_cast<int>(dir);
+            break;
+        }
+        case EMR_SELECTOBJECT:
+        case EMR_SELECTPALETTE: {
             const std::uint32_t h = r.U32(8);
             if (h & kEmfStock)
                 m_p.SelectStock(h & ~kEmfStock);
             else if (h >= m_p.Objects().size())
                 return false;
+            else if (type == EMR_SELECTPALETTE)
+                m_p.SelectPalette(m_p.Objects()[h]);
             else
                 m_p.Select(m_p.Objects()[h]);
+            break;
+        }
+        case EMR_CREATEPALETTE: {
+            // Version, count, then red, green, blue and flags per entry.
+            GdiObject o;
+            o.kind = GdiObject::Palette;
+            o.palette = std::make_shared<Palette>();
+            if (!PaletteEntries(r, 16, r.U16(14), *o.palette) || !Store(r.U32(8), o))
+                return false;
+            break;
+        }
+        case EMR_SETPALETTEENTRIES: {
+            Palette entries;
+            const std::uint32_t h = r.U32(8), start = r.U32(12);
+            if (!PaletteEntries(r, 20, r.U32(16), entries) || h >= m_p.Objects().size())
+                return false;
+            const GdiObject& o = m_p.Objects()[h];
+            if (o.kind == GdiObject::Palette)
+                for (std::size_t i = 0; i < entries.size() && start + i < o.palette->size(); ++i)
+                    (*o.palette)[start + i] = entries[i];
+            m_p.Sync();
+            break;
+        }
+        case EMR_RESIZEPALETTE: {
+            const std::uint32_t h = r.U32(8), count = r.U32(12);
+            if (h >= m_p.Objects().size())
+                return false;
+            // A palette holds at most 1024 entries.
+            const GdiObject& o = m_p.Objects()[h];
+            if (o.kind == GdiObject::Palette && count >= 1 && count <= 1024)
+                o.palette->resize(count, 0);
             break;
         }
         case EMR_DELETEOBJECT: {
@@ -887,6 +1419,15 @@ public:
             o.pen.cosmetic = (style & PS_TYPE_MASK) == PS_COSMETIC;
             o.pen.width = r.U32(32);
             o.pen.colour = Colour(r.U32(40));
+            if ((style & PS_STYLE_MASK) == PS_USERSTYLE) {
+                const std::uint32_t n = r.U32(48);
+                // A pattern of more entries than pens take draws as a solid line.
+                if (n > 0 && n <= kMaxDashEntries && r.Has(52, std::size_t{n} * 4))
+                    for (std::uint32_t i = 0; i < n; ++i)
+                        o.pen.dashes.push_back(r.U32(52 + std::size_t{i} * 4));
+                else
+                    o.pen.style = static_cast<int>((style & ~PS_STYLE_MASK) | PS_SOLID);
+            }
             if (!Store(r.U32(8), o))
                 return false;
             break;
@@ -895,19 +1436,28 @@ public:
             GdiObject o;
             o.kind = GdiObject::Brush;
             const std::uint32_t style = r.U32(12);
-            const COLORREF c = Colour(r.U32(16));
-            o.brush = style == BS_NULL      ? DcBrush::Null()
-                      : style == BS_HATCHED ? DcBrush::Hatched(static_cast<int>(std::min<std::uint32_t>(r.U32(20), HS_DIAGCROSS)), c)
-                                            : DcBrush::Solid(c);
+            const std::uint32_t c = Colour(r.U32(16));
+            o.brush.colour = c;
+            o.brush.brush = style == BS_NULL      ? DcBrush::Null()
+                            : style == BS_HATCHED ? DcBrush::Hatched(static_cast<int>(std::min<std::uint32_t>(r.U32(20), HS_DIAGCROSS)), c)
+                                                  : DcBrush::Solid(c);
             if (!Store(r.U32(8), o))
                 return false;
             break;
         }
-        case EMR_CREATEDIBPATTERNBRUSHPT: {
-            // Pattern bitmaps are shown as a mid grey of their ink.
+        case EMR_CREATEDIBPATTERNBRUSHPT:
+        case EMR_CREATEMONOBRUSH: {
+            // Handle, colour use, then the DIB: tiled across what the brush fills. A monochrome
+            // brush takes the text and background colours of the moment it fills.
+            const PackedDib dib = m_p.RecordDib(r, r.U32(16), r.U32(20), r.U32(24), r.U32(28), r.U32(12));
+            if (dib.isNull())
+                return false;
             GdiObject o;
             o.kind = GdiObject::Brush;
-            o.brush = DcBrush::Solid(0x808080);
+            if (type == EMR_CREATEMONOBRUSH && dib.BitCount() == 1)
+                o.brush.brush = DcBrush::Pattern(std::make_shared<const QImage>(MonoTile(dib)));
+            else
+                o.brush.tile = m_p.PatternTile(dib);
             if (!Store(r.U32(8), o))
                 return false;
             break;
@@ -977,6 +1527,24 @@ public:
         case EMR_ROUNDRECT:
             m_p.RoundRect(r.I32(8), r.I32(12), r.I32(16), r.I32(20), r.I32(24), r.I32(28));
             break;
+        case EMR_ANGLEARC:
+            m_p.AngleArc(r.I32(8), r.I32(12), r.U32(16), r.F32(20), r.F32(24));
+            break;
+        case EMR_POLYDRAW:
+        case EMR_POLYDRAW16: {
+            // Points, then one kind byte for each.
+            const bool small = type == EMR_POLYDRAW16;
+            const std::uint32_t n = r.U32(24);
+            std::vector<QPointF> pts;
+            if (!Points(r, n, 28, small, pts))
+                return false;
+            const std::size_t kindsAt = 28 + std::size_t{n} * (small ? 4 : 8);
+            if (!r.Has(kindsAt, n))
+                return false;
+            const std::vector<std::uint8_t> kinds(r.Ptr(kindsAt), r.Ptr(kindsAt) + n);
+            m_p.PolyDraw(pts, kinds);
+            break;
+        }
         case EMR_ARC:
         case EMR_CHORD:
         case EMR_PIE:
@@ -1007,10 +1575,10 @@ public:
             m_p.UsePath(false, true);
             break;
         case EMR_SELECTCLIPPATH:
-            m_p.ClipToPath();
+            m_p.ClipToPath(static_cast<int>(r.U32(8)));
             break;
         case EMR_STRETCHDIBITS: {
-            const PackedDib dib = RecordDib(r, r.U32(48), r.U32(52), r.U32(56), r.U32(60));
+            const PackedDib dib = m_p.RecordDib(r, r.U32(48), r.U32(52), r.U32(56), r.U32(60), r.U32(64));
             if (dib.isNull())
                 return false;
             m_p.Blit(r.I32(24), r.I32(28), r.I32(72), r.I32(76), r.I32(32), r.I32(36), r.I32(40), r.I32(44), dib,
@@ -1018,7 +1586,7 @@ public:
             break;
         }
         case EMR_SETDIBITSTODEVICE: {
-            const PackedDib dib = RecordDib(r, r.U32(48), r.U32(52), r.U32(56), r.U32(60));
+            const PackedDib dib = m_p.RecordDib(r, r.U32(48), r.U32(52), r.U32(56), r.U32(60), r.U32(64));
             if (dib.isNull())
                 return false;
             const int w = r.I32(40), h = r.I32(44);
@@ -1031,7 +1599,7 @@ public:
             const std::uint32_t cbBmi = r.U32(88);
             PackedDib dib;
             if (cbBmi != 0) {
-                dib = RecordDib(r, r.U32(84), cbBmi, r.U32(92), r.U32(96));
+                dib = m_p.RecordDib(r, r.U32(84), cbBmi, r.U32(92), r.U32(96), r.U32(80));
                 if (dib.isNull())
                     return false;
             }
@@ -1039,7 +1607,7 @@ public:
             const bool stretch = type != EMR_BITBLT;
             const int sw = stretch ? r.I32(100) : w, sh = stretch ? r.I32(104) : h;
             if (type == EMR_TRANSPARENTBLT)
-                m_p.Blit(r.I32(24), r.I32(28), w, h, r.I32(44), r.I32(48), sw, sh, dib, SRCCOPY, false, Colour(r.U32(40)));
+                m_p.Blit(r.I32(24), r.I32(28), w, h, r.I32(44), r.I32(48), sw, sh, dib, SRCCOPY, false, m_p.Rgb(Colour(r.U32(40))));
             else
                 m_p.Blit(r.I32(24), r.I32(28), w, h, r.I32(44), r.I32(48), sw, sh, dib, r.U32(40), false);
             break;
@@ -1085,6 +1653,28 @@ private:
         m_p.Objects()[h] = o;
         return true;
     }
+    // Region data in the reference device's pixels: a 32-byte header (size, type, count, bytes,
+    // bounds) then the rectangles.
+    std::optional<QRegion> RegionData(Reader& r, std::size_t at, std::uint32_t bytes)
+    {
+        const std::uint32_t count = r.U32(at + 8);
+        if (r.Bad() || !r.Has(at, bytes) || bytes < 32 || count > (bytes - 32) / 16)
+            return std::nullopt;
+        const QTransform& map = m_p.DeviceMap();
+        auto device = [&](std::size_t p) {
+            const QPointF a = map.map(QPointF(r.I32(p), r.I32(p + 4))), b = map.map(QPointF(r.I32(p + 8), r.I32(p + 12)));
+            const int x0 = ClampCoord(std::min(a.x(), b.x())), x1 = ClampCoord(std::max(a.x(), b.x()));
+            const int y0 = ClampCoord(std::min(a.y(), b.y())), y1 = ClampCoord(std::max(a.y(), b.y()));
+            return QRect(x0, y0, x1 - x0, y1 - y0);
+        };
+        // A region of more rectangles than a clip may hold is its bounding box.
+        if (count > std::uint32_t(kMaxClipRects))
+            return QRegion(device(at + 16));
+        QRegion region;
+        for (std::uint32_t i = 0; i < count; ++i)
+            region += device(at + 32 + std::size_t{i} * 16);
+        return region;
+    }
     static QTransform Xform(Reader& r, std::size_t at)
     {
         return QTransform(r.F32(at), r.F32(at + 4), r.F32(at + 8), r.F32(at + 12), r.F32(at + 16), r.F32(at + 20));
@@ -1121,7 +1711,9 @@ enum : std::uint16_t {
     META_EXTTEXTOUT = 0x0A32, META_DIBSTRETCHBLT = 0x0B41, META_SETDIBTODEV = 0x0D33,
     META_STRETCHDIB = 0x0F43, META_CREATEPENINDIRECT = 0x02FA, META_CREATEFONTINDIRECT = 0x02FB,
     META_CREATEBRUSHINDIRECT = 0x02FC, META_CREATEPALETTE = 0x00F7, META_CREATEPATTERNBRUSH = 0x01F9,
-    META_DIBCREATEPATTERNBRUSH = 0x0142, META_CREATEREGION = 0x06FF,
+    META_DIBCREATEPATTERNBRUSH = 0x0142, META_CREATEREGION = 0x06FF, META_SELECTCLIPREGION = 0x012C,
+    META_OFFSETCLIPRGN = 0x0220, META_SELECTPALETTE = 0x0234, META_REALIZEPALETTE = 0x0035,
+    META_SETPALENTRIES = 0x0037, META_RESIZEPALETTE = 0x0139,
 };
 
 class WmfPlayer {
@@ -1195,6 +1787,43 @@ public:
         case META_INTERSECTCLIPRECT:
             m_p.IntersectClip(P(3), P(2), P(1), P(0));
             break;
+        case META_EXCLUDECLIPRECT:
+            m_p.ExcludeClip(P(3), P(2), P(1), P(0));
+            break;
+        case META_OFFSETCLIPRGN:
+            m_p.OffsetClip(P(1), P(0));
+            break;
+        case META_SELECTCLIPREGION: {
+            const std::uint16_t i = U(0);
+            if (i >= m_p.Objects().size())
+                return false;
+            SelectRegion(m_p.Objects()[i]);
+            break;
+        }
+        case META_SELECTPALETTE: {
+            const std::uint16_t i = U(0);
+            if (i >= m_p.Objects().size())
+                return false;
+            m_p.SelectPalette(m_p.Objects()[i]);
+            break;
+        }
+        case META_SETPALENTRIES: {
+            // Into the selected palette: start, count, entries.
+            Palette entries;
+            const std::uint16_t start = U(0);
+            if (!PaletteEntries(r, 10, U(1), entries))
+                return false;
+            Palette& p = *s.palette;
+            if (s.palette != DefaultPalette())
+                for (std::size_t i = 0; i < entries.size() && start + i < p.size(); ++i)
+                    p[start + i] = entries[i];
+            m_p.Sync();
+            break;
+        }
+        case META_RESIZEPALETTE:
+            if (s.palette != DefaultPalette() && U(0) >= 1 && U(0) <= 1024)
+                s.palette->resize(U(0), 0);
+            break;
         case META_MOVETO:
             m_p.MoveTo(P(1), P(0));
             break;
@@ -1244,7 +1873,11 @@ public:
             const std::uint16_t i = U(0);
             if (i >= m_p.Objects().size())
                 return false;
-            m_p.Select(m_p.Objects()[i]);
+            // Selecting a region sets the clip to it.
+            if (m_p.Objects()[i].kind == GdiObject::Region)
+                SelectRegion(m_p.Objects()[i]);
+            else
+                m_p.Select(m_p.Objects()[i]);
             break;
         }
         case META_DELETEOBJECT: {
@@ -1266,9 +1899,10 @@ public:
             GdiObject o;
             o.kind = GdiObject::Brush;
             const int style = U(0);
-            o.brush = style == BS_NULL      ? DcBrush::Null()
-                      : style == BS_HATCHED ? DcBrush::Hatched(std::min<int>(U(3), HS_DIAGCROSS), C(1))
-                                            : DcBrush::Solid(C(1));
+            o.brush.colour = C(1);
+            o.brush.brush = style == BS_NULL      ? DcBrush::Null()
+                            : style == BS_HATCHED ? DcBrush::Hatched(std::min<int>(U(3), HS_DIAGCROSS), C(1))
+                                                  : DcBrush::Solid(C(1));
             return Store(o) && !r.Bad();
         }
         case META_CREATEFONTINDIRECT: {
@@ -1287,15 +1921,53 @@ public:
             o.font.face = ConvertFromCodePage(CodePageOfCharset(o.font.charset), face);
             return Store(o) && !r.Bad();
         }
-        case META_CREATEPALETTE:
-        case META_CREATEPATTERNBRUSH:
-        case META_DIBCREATEPATTERNBRUSH:
-        case META_CREATEREGION: {
-            // Objects that take a slot; patterns show as a mid grey, regions and palettes do nothing.
+        case META_CREATEPALETTE: {
+            // Version, count, then red, green, blue and flags per entry.
             GdiObject o;
-            o.kind = function == META_CREATEPALETTE || function == META_CREATEREGION ? GdiObject::Other
-                                                                                     : GdiObject::Brush;
-            o.brush = DcBrush::Solid(0x808080);
+            o.kind = GdiObject::Palette;
+            o.palette = std::make_shared<Palette>();
+            if (!PaletteEntries(r, 10, U(1), *o.palette))
+                return false;
+            return Store(o);
+        }
+        case META_DIBCREATEPATTERNBRUSH: {
+            // Style, colour use, then a DIB tiled across what the brush fills.
+            const PackedDib dib = Dib(r, 10, U(1));
+            if (dib.isNull())
+                return false;
+            GdiObject o;
+            o.kind = GdiObject::Brush;
+            o.brush.tile = m_p.PatternTile(dib);
+            return Store(o);
+        }
+        case META_CREATEPATTERNBRUSH: {
+            // An old device bitmap: its description (type, width, height, bytes per row, planes,
+            // bits per pixel, a pointer), 18 reserved bytes, then the rows. Monochrome ones take
+            // the text and background colours; other depths depend on a device and fill nothing.
+            GdiObject o;
+            o.kind = GdiObject::Brush;
+            o.brush.brush = DcBrush::Null();
+            const int w = U(1), h = U(2), rowBytes = U(3);
+            if (r.U8(14) == 1 && r.U8(15) == 1 && w > 0 && h > 0 && w <= kMaxPatternSide && h <= kMaxPatternSide) {
+                constexpr std::size_t kRows = 38;
+                const std::size_t need = std::size_t(rowBytes) * std::size_t(h);
+                if (rowBytes < (w + 7) / 8 || !r.Has(kRows, need))
+                    return false;
+                // The DC takes rows padded to 16 bits.
+                const std::size_t padded = std::size_t((w + 15) / 16 * 2);
+                std::vector<BYTE> rows(padded * std::size_t(h), 0);
+                for (int y = 0; y < h; ++y)
+                    std::memcpy(rows.data() + padded * std::size_t(y), r.Ptr(kRows + std::size_t(rowBytes) * std::size_t(y)),
+                                std::min<std::size_t>(padded, std::size_t(rowBytes)));
+                o.brush.brush = DcBrush::Pattern(std::make_shared<const QImage>(CreateMonoBitmap(w, h, rows.data(), rows.size())));
+            }
+            return Store(o) && !r.Bad();
+        }
+        case META_CREATEREGION: {
+            GdiObject o;
+            o.kind = GdiObject::Region;
+            if (!Region(r, o.region))
+                return false;
             return Store(o);
         }
         case META_TEXTOUT: {
@@ -1334,7 +2006,7 @@ public:
         }
         case META_STRETCHDIB: {
             const DWORD rop = std::uint32_t(U(0)) | std::uint32_t(U(1)) << 16;
-            const PackedDib dib = Dib(r, 6 + 11 * 2);
+            const PackedDib dib = Dib(r, 6 + 11 * 2, U(2));
             if (dib.isNull())
                 return false;
             m_p.Blit(P(10), P(9), P(8), P(7), static_cast<int>(P(6)), static_cast<int>(P(5)), static_cast<int>(P(4)),
@@ -1365,7 +2037,7 @@ public:
             break;
         }
         case META_SETDIBTODEV: {
-            const PackedDib dib = Dib(r, 6 + 9 * 2);
+            const PackedDib dib = Dib(r, 6 + 9 * 2, U(0));
             if (dib.isNull())
                 return false;
             const double w = P(6), h = P(5);
@@ -1395,11 +2067,56 @@ private:
         return ConvertFromCodePage(CodePageOfCharset(m_p.S().font.charset),
                                    QByteArrayView(reinterpret_cast<const char*>(r.Ptr(at)), qsizetype(n)));
     }
-    static PackedDib Dib(Reader& r, std::size_t at)
+    // The DIB that fills the rest of a record.
+    PackedDib Dib(Reader& r, std::size_t at, std::uint16_t usage = 0)
     {
         if (!r.Has(at, kDibHeaderSize))
             return {};
-        return PackedDib::FromBytes(r.Ptr(at), r.Size() - at);
+        const std::uint32_t own = r.U32(at), compression = r.U32(at + 16);
+        const std::size_t rest = r.Size() - at;
+        if (usage == DIB_PAL_COLORS || compression == BI_JPEG || compression == BI_PNG) {
+            const std::size_t table = usage == DIB_PAL_COLORS ? GetDibPaletteSize(r.Ptr(at)) / 2 : 0;
+            if (own < kDibHeaderSize || own > rest || table > rest - own)
+                return {};
+            const std::size_t header = own + table;
+            return m_p.RecordDib(r, std::uint32_t(at), std::uint32_t(header), std::uint32_t(at + header),
+                                 std::uint32_t(rest - header), usage);
+        }
+        return PackedDib::FromBytes(r.Ptr(at), rest);
+    }
+    // A standard metafile's region is selected as it was recorded: in pixels of the device it
+    // plays on, whatever the window and viewport (unlike the clip rectangle records).
+    void SelectRegion(const GdiObject& o)
+    {
+        if (o.kind != GdiObject::Region)
+            return;
+        QRegion region;
+        for (const QRect& rect : o.region)
+            region += rect;
+        m_p.SetClip(region);
+    }
+    // A region object: chain link, type, count, size, scan count, widest scan, bounds, then the
+    // scans: a count of x values, top, bottom, the left and right pairs, the count again.
+    static bool Region(Reader& r, std::vector<QRect>& out)
+    {
+        const int scans = r.U16(16);
+        std::size_t at = 28;
+        for (int i = 0; i < scans && !r.Bad(); ++i) {
+            const std::size_t n = r.U16(at);
+            const int top = r.I16(at + 2), bottom = r.I16(at + 4);
+            if (!r.Has(at + 6, n * 2 + 2))
+                return false;
+            for (std::size_t k = 0; k + 1 < n; k += 2) {
+                if (out.size() >= std::size_t(kMaxClipRects)) {
+                    // A region finer than a clip may hold is clipped to its bounds.
+                    out = {QRect(QPoint(r.I16(20), r.I16(22)), QPoint(r.I16(24) - 1, r.I16(26) - 1))};
+                    return !r.Bad();
+                }
+                out.emplace_back(QPoint(r.I16(at + 6 + k * 2), top), QPoint(r.I16(at + 8 + k * 2) - 1, bottom - 1));
+            }
+            at += 6 + n * 2 + 2;
+        }
+        return !r.Bad();
     }
     static bool Points(Reader& r, std::size_t at, std::size_t count, std::vector<QPointF>& out)
     {

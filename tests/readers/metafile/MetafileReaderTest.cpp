@@ -13,13 +13,16 @@
 #include "support/RecordingSink.h"
 #include "support/TempFolder.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <functional>
+#include <tuple>
 
 using namespace qx::readers;
 using qx::test::RecordingSink;
@@ -544,9 +547,9 @@ QRect InkBounds(const QImage& img)
 
 // An EMF written by a PostScript converter from a drawing with thick and dashed lines, fills and
 // text, against Ghostscript's picture of the same PostScript: both cut to their drawn area. The
-// converter's OpenOffice form is used: its plain form states the header's bounds and frame in
-// logical units while its records map those units to a twentieth of their size, so the drawing
-// lies outside its own frame.
+// converter's "-OO" form is compared: its plain form states the header's bounds and frame in
+// logical units while its records map those units to a fifteenth of their size, so the drawing
+// lies outside its own frame and plays as a blank page.
 TEST(MetafileReader, AConvertersEnhancedMetafileDrawsLikeThePostScriptItCameFrom)
 {
     const QString converter = QStandardPaths::findExecutable("pstoedit");
@@ -564,15 +567,20 @@ TEST(MetafileReader, AConvertersEnhancedMetafileDrawsLikeThePostScriptItCameFrom
 /Helvetica findfont 40 scalefont setfont 0 setgray 150 330 moveto (Quorvex) show
 showpage
 )");
-    const QString emf = dir.Path() + "/drawing.emf";
-    ASSERT_EQ(QProcess::execute(converter, {"-q", "-f", "emf:-OO", ps, emf}), 0);
-    QFile f(emf);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
-    RecordingSink sink;
-    ASSERT_EQ(ReadEmfImage(sink, {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())}),
-              S_OK);
-    const QImage actual = Picture(sink).convertToFormat(QImage::Format_RGB32);
+    // The converter's picture in the given form, read as one page.
+    const auto convert = [&](const QString& form) {
+        const QString emf = dir.Path() + "/drawing.emf";
+        EXPECT_EQ(QProcess::execute(converter, {"-q", "-f", form, ps, emf}), 0);
+        QFile f(emf);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        RecordingSink sink;
+        EXPECT_EQ(ReadEmfImage(sink, {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())}),
+                  S_OK);
+        EXPECT_EQ(sink.Bitmaps().size(), 1u);
+        return Picture(sink).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage actual = convert("emf:-OO");
     const QString png = dir.Path() + "/drawing.png";
     ASSERT_EQ(QProcess::execute(gs, {"-dSAFER", "-dBATCH", "-dNOPAUSE", "-q", "-sDEVICE=png16m", "-r150",
                                      "-sOutputFile=" + png, ps}),
@@ -586,4 +594,515 @@ showpage
     const QImage e = page.copy(theirs).scaled(a.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                          .convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE(qx::test::ImagesMatch(a, e, 64, qint64(a.width()) * a.height() / 20));
+
+    // The plain form's drawing lies outside its frame, and the frame alone is mapped onto the
+    // picture: the page comes out blank, as a metafile player that follows the frame shows it.
+    const QImage plain = convert("emf");
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_TRUE(InkBounds(plain).isEmpty());
+}
+
+namespace {
+
+// An enhanced metafile written record by record onto a 1024 × 512 picture whose logical units are
+// its pixels (a reference device of one pixel per millimetre, the frame 1024 × 512 mm).
+class EmfWriter {
+public:
+    void Record(std::uint32_t type, std::initializer_list<std::uint32_t> words, const Bytes& extra = {})
+    {
+        const std::size_t size = 8 + words.size() * 4 + (extra.size() + 3) / 4 * 4;
+        Bytes r(size, 0);
+        Set32(r, 0, type);
+        Set32(r, 4, std::uint32_t(size));
+        std::size_t at = 8;
+        for (std::uint32_t w : words) {
+            Set32(r, at, w);
+            at += 4;
+        }
+        std::copy(extra.begin(), extra.end(), r.begin() + std::ptrdiff_t(at));
+        m_body.insert(m_body.end(), r.begin(), r.end());
+        ++m_records;
+    }
+    Bytes Finish()
+    {
+        Record(14, {0, 0, 20}); // end of file
+        Bytes b(88, 0);
+        for (auto [at, v] : std::initializer_list<std::pair<std::size_t, std::uint32_t>>{
+                 {0, 1}, {4, 88}, {16, 1024}, {20, 512}, {32, 102400}, {36, 51200}, {40, 0x464D4520},
+                 {44, 0x10000}, {48, std::uint32_t(88 + m_body.size())}, {52, m_records + 1}, {56, 16},
+                 {72, 1024}, {76, 1024}, {80, 1024}, {84, 1024}})
+            Set32(b, at, v);
+        b.insert(b.end(), m_body.begin(), m_body.end());
+        return b;
+    }
+
+private:
+    Bytes m_body;
+    std::uint32_t m_records = 0;
+};
+
+std::uint32_t U(int v) { return std::uint32_t(v); }
+
+std::uint32_t Float(float f)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+// Stock objects of an enhanced metafile.
+constexpr std::uint32_t kBlackBrush = 0x80000004, kNullPen = 0x80000008, kBlackPen = 0x80000007;
+
+QImage PlayEmf(EmfWriter& w)
+{
+    RecordingSink sink;
+    EXPECT_EQ(ReadEmfImage(sink, w.Finish()), S_OK);
+    return Picture(sink).convertToFormat(QImage::Format_RGB32);
+}
+
+QRgb At(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+
+// Region data: the header (size, type, count, bytes, bounds) then the rectangles.
+Bytes RegionData(std::initializer_list<QRect> rects)
+{
+    Bytes b(32 + rects.size() * 16, 0);
+    Set32(b, 0, 32);
+    Set32(b, 4, 1);
+    Set32(b, 8, std::uint32_t(rects.size()));
+    Set32(b, 12, std::uint32_t(rects.size() * 16));
+    std::size_t at = 32;
+    for (const QRect& r : rects) {
+        for (int v : {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}) {
+            Set32(b, at, U(v));
+            at += 4;
+        }
+    }
+    return b;
+}
+
+void SelectRegion(EmfWriter& w, std::initializer_list<QRect> rects)
+{
+    const Bytes data = RegionData(rects);
+    w.Record(75, {std::uint32_t(data.size()), 5}, data); // RGN_COPY
+}
+
+// Fills the whole picture black with no outline.
+void FillAll(EmfWriter& w)
+{
+    w.Record(37, {kBlackBrush});
+    w.Record(37, {kNullPen});
+    w.Record(43, {0, 0, 1024, 512});
+}
+
+// A packed 24-bit DIB of 8 × 8 pixels: the left four columns red, the others blue.
+Bytes HalvesDib()
+{
+    qx::PackedDib dib = qx::PackedDib::Create(8, 8, 24);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            BYTE* px = dib.ScanLine(y) + x * 3;
+            px[0] = x < 4 ? 0 : 255;
+            px[2] = x < 4 ? 255 : 0;
+        }
+    return Bytes(dib.data(), dib.data() + dib.size());
+}
+
+constexpr QRgb kRed = 0xFF0000, kBlue = 0x0000FF, kBlack = 0, kWhite = 0xFFFFFF;
+
+} // namespace
+
+TEST(MetafileRecords, ClipRegionsCombineAsTheRegionCallsDo)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EmfWriter&)> clip;
+        std::vector<QPoint> black, white;
+    };
+    const std::vector<Case> cases = {
+        {"two rectangles", [](EmfWriter& w) { SelectRegion(w, {{100, 100, 100, 100}, {300, 100, 100, 100}}); },
+         {{150, 150}, {350, 150}}, {{250, 150}, {50, 50}}},
+        {"intersected with a rectangle",
+         [](EmfWriter& w) {
+             SelectRegion(w, {{100, 100, 100, 100}, {300, 100, 100, 100}});
+             w.Record(30, {150, 0, 350, 512});
+         },
+         {{175, 150}, {325, 150}}, {{120, 150}, {380, 150}, {250, 150}}},
+        {"a rectangle excluded from no clip", [](EmfWriter& w) { w.Record(29, {100, 100, 200, 200}); },
+         {{50, 50}, {500, 300}, {99, 150}}, {{150, 150}, {199, 199}}},
+        {"a region moved", [](EmfWriter& w) {
+             SelectRegion(w, {{100, 100, 100, 100}});
+             w.Record(26, {500, 100});
+         },
+         {{650, 250}}, {{150, 150}, {550, 150}}},
+        {"a path's outline, not its bounds",
+         [](EmfWriter& w) {
+             w.Record(59, {});
+             w.Record(42, {100, 100, 300, 300});
+             w.Record(60, {});
+             w.Record(67, {5});
+         },
+         {{200, 200}, {110, 200}}, {{110, 110}, {290, 290}, {400, 200}}},
+        {"a region removed again",
+         [](EmfWriter& w) {
+             SelectRegion(w, {{100, 100, 100, 100}});
+             w.Record(75, {0, 5});
+         },
+         {{50, 50}, {1000, 500}}, {}},
+        {"a saved region restored",
+         [](EmfWriter& w) {
+             SelectRegion(w, {{100, 100, 100, 100}, {300, 100, 100, 100}});
+             w.Record(33, {});
+             w.Record(29, {0, 0, 1024, 512});
+             w.Record(34, {U(-1)});
+         },
+         {{150, 150}, {350, 150}}, {{250, 150}}},
+    };
+    for (const Case& c : cases) {
+        EmfWriter w;
+        c.clip(w);
+        FillAll(w);
+        const QImage img = PlayEmf(w);
+        for (const QPoint& p : c.black)
+            EXPECT_EQ(At(img, p.x(), p.y()), kBlack) << c.name << " at " << p.x() << "," << p.y();
+        for (const QPoint& p : c.white)
+            EXPECT_EQ(At(img, p.x(), p.y()), kWhite) << c.name << " at " << p.x() << "," << p.y();
+    }
+
+    // A line drawn exclusive-or across two rectangles of a region changes each pixel once.
+    EmfWriter w;
+    SelectRegion(w, {{0, 0, 200, 512}, {200, 0, 200, 512}});
+    w.Record(20, {7}); // R2_XORPEN
+    w.Record(38, {1, 0, 9, 0, 0x0000FF});
+    w.Record(37, {1});
+    w.Record(27, {50, 100});
+    w.Record(54, {350, 100});
+    const QImage img = PlayEmf(w);
+    EXPECT_EQ(At(img, 199, 100), 0x00FFFF); // white XOR red
+    EXPECT_EQ(At(img, 200, 100), 0x00FFFF);
+}
+
+// A standard metafile's clip region with a part excluded, filled with a colour pattern: known
+// pixels, and the independent converter's picture.
+TEST(MetafileRecords, AStandardMetafilesRegionsClipAndPatternsTile)
+{
+    // A region of two scans: (100..200, 100..200) and (300..400, 100..200) in one band.
+    Bytes region;
+    for (int v : {0, 6, 0, 0, 0, 1, 400, 100, 100, 300, 200})
+        Put16(region, v); // chain, type, count, size, scan count, widest scan, bounds
+    for (int v : {4, 100, 200, 100, 200, 300, 400, 4})
+        Put16(region, v);
+    Set32(region, 4, 1);
+    WmfWriter w;
+    w.Object(0x06FF, {}, region);
+    w.Object(0x0142, {3, 0}, HalvesDib());    // pattern brush
+    w.Object(0x02FA, {5, 0, 0, 0, 0});        // null pen
+    w.Record(0x012C, {0});                    // select the clip region
+    w.Record(0x0415, {200, 350, 100, 300});   // and exclude a part of its second rectangle
+    w.Record(0x012D, {1});
+    w.Record(0x012D, {2});
+    w.Record(0x041B, {512, 1024, 0, 0});
+    const Bytes file = w.Finish(0, 0, 1024, 512, 96);
+    RecordingSink sink;
+    ASSERT_EQ(ReadWmfImage(sink, file), S_OK);
+    const QImage img = Picture(sink).convertToFormat(QImage::Format_RGB32);
+    for (auto [x, y, colour] : std::initializer_list<std::tuple<int, int, QRgb>>{
+             {100, 150, kBlue}, {103, 150, kBlue}, {104, 150, kRed}, {150, 150, kBlue}, {376, 150, kRed},
+             {320, 150, kWhite}, {250, 150, kWhite}, {150, 250, kWhite}})
+        EXPECT_EQ(At(img, x, y), colour) << x << "," << y;
+
+    const QString converter = QStandardPaths::findExecutable("wmf2gd");
+    if (converter.isEmpty())
+        GTEST_SKIP() << "wmf2gd (libwmf-bin) is not installed";
+    TempFolder dir;
+    const QString wmf = dir.Write("regions.wmf", QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
+    const QString png = dir.Path() + "/regions.png";
+    ASSERT_EQ(QProcess::execute(converter, {"--maxwidth=1024", "--maxheight=512", "--maxsize", "-o", png, wmf}), 0);
+    const QImage expected = QImage(png).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(expected.size(), img.size());
+    EXPECT_TRUE(qx::test::ImagesMatch(img, expected, 0, 1024 * 512 / 200));
+}
+
+TEST(MetafileRecords, PatternBrushesTileTheirBitmapFromTheBrushOrigin)
+{
+    const Bytes dib = HalvesDib();
+    // Colour pattern from x = 2: columns 2..5 red, 6..9 blue.
+    {
+        EmfWriter w;
+        w.Record(94, {1, 0, 32, 40, 72, std::uint32_t(dib.size() - 40)}, dib);
+        w.Record(13, {2, 0});
+        w.Record(37, {1});
+        w.Record(37, {kNullPen});
+        w.Record(43, {0, 0, 64, 64});
+        const QImage img = PlayEmf(w);
+        for (int y : {0, 5, 33})
+            for (auto [x, colour] : {std::pair{2, kRed}, {5, kRed}, {6, kBlue}, {9, kBlue}, {10, kRed}, {1, kBlue}})
+                EXPECT_EQ(At(img, x, y), colour) << x << "," << y;
+    }
+    // A monochrome brush: its 1 bits take the background colour, its 0 bits the text colour.
+    {
+        qx::PackedDib mono = qx::PackedDib::Create(8, 8, 1);
+        mono.SetPaletteEntry(1, 255, 255, 255);
+        for (int y = 0; y < 8; ++y)
+            mono.ScanLine(y)[0] = 0xF0;
+        const Bytes bytes(mono.data(), mono.data() + mono.size());
+        EmfWriter w;
+        w.Record(93, {1, 0, 32, 48, 80, std::uint32_t(bytes.size() - 48)}, bytes);
+        w.Record(24, {0x0000FF}); // text red
+        w.Record(25, {0xFF0000}); // background blue
+        w.Record(37, {1});
+        w.Record(37, {kNullPen});
+        w.Record(43, {0, 0, 64, 64});
+        const QImage img = PlayEmf(w);
+        EXPECT_EQ(At(img, 1, 1), kBlue);
+        EXPECT_EQ(At(img, 5, 1), kRed);
+        EXPECT_EQ(At(img, 9, 30), kBlue);
+    }
+}
+
+TEST(MetafileRecords, PaletteColoursComeFromTheSelectedPalette)
+{
+    Bytes entries;
+    for (std::uint32_t v : {0x1E140Au, 0x3264C8u, 0xFF8000u}) { // (10, 20, 30), (200, 100, 50), (0, 128, 255)
+        entries.resize(entries.size() + 4);
+        Set32(entries, entries.size() - 4, v);
+    }
+    // An 8-bit DIB of two pixels whose table holds palette indices 1 and 0.
+    Bytes dib(40 + 4 + 4, 0);
+    for (auto [at, v] : {std::pair<std::size_t, std::uint32_t>{0, 40}, {4, 2}, {8, 1}, {12, 0x00080001}, {32, 2}})
+        Set32(dib, at, v);
+    dib[40] = 1;
+    dib[44] = 0;
+    dib[45] = 1;
+    EmfWriter w;
+    // Before any palette is selected, indices name the default palette's colours: 13 is red.
+    w.Record(39, {1, 0, 0x0100000D, 0});
+    w.Record(37, {1});
+    w.Record(37, {kNullPen});
+    w.Record(43, {0, 200, 100, 300});
+    w.Record(49, {2, 0x00030300}, entries);
+    w.Record(48, {2});
+    w.Record(52, {});
+    w.Record(39, {3, 0, 0x01000002, 0});
+    w.Record(37, {3});
+    w.Record(43, {0, 0, 100, 100});
+    // StretchDIBits with palette colours: source 2 × 1 onto (200, 0, 200 × 100).
+    w.Record(81, {0, 0, 0, 0, 200, 0, 0, 0, 2, 1, 80, 44, 124, 4, 1, 0x00CC0020, 200, 100}, dib);
+    const QImage img = PlayEmf(w);
+    EXPECT_EQ(At(img, 50, 250), kRed);
+    EXPECT_EQ(At(img, 50, 50), 0x0080FFu);
+    EXPECT_EQ(At(img, 250, 50), 0xC86432u);
+    EXPECT_EQ(At(img, 350, 50), 0x0A141Eu);
+}
+
+TEST(MetafileRecords, ArcsPolyDrawAndAngleArcs)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EmfWriter&)> draw;
+        std::vector<QPoint> black, white;
+    };
+    // From the east point of a circle to its north point.
+    const auto arc = [](EmfWriter& w) { w.Record(45, {100, 100, 300, 300, 300, 200, 200, 100}); };
+    const std::vector<Case> cases = {
+        {"counter-clockwise by default", arc, {{271, 129}}, {{129, 271}, {129, 129}}},
+        {"clockwise when set",
+         [&](EmfWriter& w) {
+             w.Record(57, {2});
+             arc(w);
+         },
+         {{129, 271}, {129, 129}, {271, 271}}, {{271, 129}}},
+        {"counter-clockwise on the page with the y axis turned up",
+         [&](EmfWriter& w) {
+             w.Record(17, {8}); // anisotropic
+             w.Record(9, {1, 1});
+             w.Record(11, {1, U(-1)});
+             w.Record(12, {0, 400});
+             w.Record(45, {100, 100, 300, 300, 300, 200, 200, 300}); // east to the point shown north
+         },
+         {{271, 129}}, {{129, 271}}},
+        {"poly-draw lines, a closed figure and a curve",
+         [](EmfWriter& w) {
+             Bytes extra;
+             for (int v : {400, 50, 600, 50, 600, 250, 700, 300, 700, 100, 900, 100, 900, 300})
+                 Put16(extra, v);
+             for (std::uint8_t k : {6, 2, 3, 6, 4, 4, 4})
+                 extra.push_back(k);
+             w.Record(92, {0, 0, 0, 0, 7}, extra);
+         },
+         {{500, 50}, {600, 150}, {500, 150}, {800, 150}}, {{400, 250}, {800, 250}}},
+        {"an angle arc from the current point",
+         [](EmfWriter& w) {
+             w.Record(27, {100, 450});
+             w.Record(41, {300, 450, 100, Float(0), Float(90)});
+         },
+         {{250, 450}, {371, 379}, {300, 350}}, {{229, 379}, {300, 500}}},
+    };
+    for (const Case& c : cases) {
+        EmfWriter w;
+        w.Record(38, {1, 0, 9, 0, 0});
+        w.Record(37, {1});
+        w.Record(37, {0x80000005}); // null brush
+        c.draw(w);
+        const QImage img = PlayEmf(w);
+        for (const QPoint& p : c.black)
+            EXPECT_EQ(At(img, p.x(), p.y()), kBlack) << c.name << " at " << p.x() << "," << p.y();
+        for (const QPoint& p : c.white)
+            EXPECT_EQ(At(img, p.x(), p.y()), kWhite) << c.name << " at " << p.x() << "," << p.y();
+    }
+}
+
+TEST(MetafileRecords, UserDashesAndAlternatePixels)
+{
+    EmfWriter w;
+    // Cosmetic, 6 on and 4 off pixels.
+    w.Record(95, {1, 0, 0, 0, 0, 7, 1, 0, 0, 0, 2, 6, 4});
+    // Geometric with flat ends, width 5, 20 on and 10 off logical units.
+    w.Record(95, {2, 0, 0, 0, 0, 0x10207, 5, 0, 0, 0, 2, 20, 10});
+    w.Record(95, {3, 0, 0, 0, 0, 8, 1, 0, 0, 0, 0});
+    w.Record(37, {1});
+    w.Record(27, {10, 20});
+    w.Record(54, {110, 20});
+    w.Record(37, {2});
+    w.Record(27, {10, 60});
+    w.Record(54, {110, 60});
+    w.Record(37, {3});
+    w.Record(27, {10, 100});
+    w.Record(54, {110, 100});
+    // The pattern runs on around a rectangle's corners.
+    w.Record(37, {1});
+    w.Record(37, {0x80000005});
+    w.Record(43, {200, 20, 230, 50});
+    const QImage img = PlayEmf(w);
+    for (auto [x, y, colour] : std::initializer_list<std::tuple<int, int, QRgb>>{
+             {10, 20, kBlack}, {15, 20, kBlack}, {16, 20, kWhite}, {19, 20, kWhite}, {20, 20, kBlack},
+             {12, 60, kBlack}, {29, 60, kBlack}, {31, 60, kWhite}, {39, 60, kWhite}, {41, 60, kBlack},
+             {10, 100, kBlack}, {11, 100, kWhite}, {12, 100, kBlack},
+             {200, 20, kBlack}, {207, 20, kWhite}, {210, 20, kBlack}})
+        EXPECT_EQ(At(img, x, y), colour) << x << "," << y;
+}
+
+TEST(MetafileRecords, EmbeddedJpegAndPngPicturesAreDrawn)
+{
+    QImage picture(16, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 8; x < 16; ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 255));
+    for (const char* format : {"PNG", "JPEG"}) {
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, format, 100));
+        Bytes data(40, 0);
+        for (auto [at, v] : {std::pair<std::size_t, std::uint32_t>{0, 40}, {4, 16}, {8, 8}, {12, 1},
+                             {16, std::strcmp(format, "PNG") == 0 ? 5u : 4u}, {20, std::uint32_t(encoded.size())}})
+            Set32(data, at, v);
+        data.insert(data.end(), encoded.begin(), encoded.end());
+        EmfWriter w;
+        w.Record(81, {0, 0, 0, 0, 0, 0, 0, 0, 16, 8, 80, 40, 120, std::uint32_t(encoded.size()), 0, 0x00CC0020, 160, 80},
+                 data);
+        const QImage img = PlayEmf(w);
+        const QColor left(img.pixel(40, 40)), right(img.pixel(120, 40));
+        EXPECT_GT(left.red(), 200) << format;
+        EXPECT_LT(left.blue(), 60) << format;
+        EXPECT_GT(right.blue(), 200) << format;
+        EXPECT_LT(right.red(), 60) << format;
+    }
+}
+
+TEST(MetafileRecords, TextTurnsWithTheWorldTransformAndTheEscapement)
+{
+    const auto text = [](EmfWriter& w, int escapement) {
+        Bytes font(92, 0);
+        Set32(font, 0, U(-40));
+        Set32(font, 8, U(escapement));
+        Set32(font, 16, 400);
+        const char16_t* face = u"DejaVu Sans";
+        for (int i = 0; face[i]; ++i) {
+            font[28 + 2 * i] = std::uint8_t(face[i]);
+        }
+        w.Record(82, {1}, font);
+        w.Record(37, {1});
+        w.Record(18, {1}); // transparent
+        Bytes chars;
+        for (char16_t c : u"HHHHHH")
+            if (c)
+                Put16(chars, c);
+        // Reference point (500, 200), six characters at offset 76, no rectangle, no advances.
+        w.Record(84, {0, 0, 0, 0, 1, 0, 0, 500, 200, 6, 76, 0, 0, 0, 0, 0, 0}, chars);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(EmfWriter&)> draw;
+        bool upright;    // runs up or down the page rather than across it
+        bool belowStart; // lies below the reference point
+    };
+    const std::vector<Case> cases = {
+        {"level", [&](EmfWriter& w) { text(w, 0); }, false, true},
+        {"turned a quarter by the world transform: runs down",
+         [&](EmfWriter& w) {
+             // (x, y) -> (700 - y, x - 300): the reference point stays, x runs down the page.
+             w.Record(35, {Float(0), Float(1), Float(-1), Float(0), Float(700), Float(-300)});
+             text(w, 0);
+         },
+         true, true},
+        {"turned a quarter by the escapement: runs up", [&](EmfWriter& w) { text(w, 900); }, true, false},
+    };
+    for (const Case& c : cases) {
+        EmfWriter w;
+        c.draw(w);
+        const QRect ink = InkBounds(PlayEmf(w));
+        ASSERT_FALSE(ink.isEmpty()) << c.name;
+        EXPECT_EQ(ink.height() > 2 * ink.width(), c.upright) << c.name;
+        EXPECT_EQ(ink.center().y() > 200, c.belowStart) << c.name;
+    }
+}
+
+TEST(MetafileRecords, BadRecordsOfTheNewKindsEndThePlayback)
+{
+    const Bytes dib = HalvesDib();
+    struct Case {
+        const char* name;
+        std::function<void(EmfWriter&)> bad;
+    };
+    const std::vector<Case> cases = {
+        {"region count beyond its data",
+         [](EmfWriter& w) {
+             Bytes data = RegionData({{0, 0, 10, 10}});
+             Set32(data, 8, 100);
+             w.Record(75, {std::uint32_t(data.size()), 5}, data);
+         }},
+        {"region size beyond the record", [](EmfWriter& w) { w.Record(75, {4000, 5}, RegionData({{0, 0, 1, 1}})); }},
+        {"poly-draw kinds missing",
+         [](EmfWriter& w) {
+             Bytes pts;
+             for (int v : {0, 0, 10, 10})
+                 Put16(pts, v);
+             w.Record(92, {0, 0, 0, 0, 2}, pts);
+         }},
+        {"palette entries missing", [](EmfWriter& w) { w.Record(49, {1, 0x01000300}); }},
+        {"pattern DIB taller than its record",
+         [&](EmfWriter& w) {
+             Bytes d = dib;
+             Set32(d, 8, 4000);
+             w.Record(94, {1, 0, 32, 40, 72, std::uint32_t(d.size() - 40)}, d);
+         }},
+        {"palette colours past the header",
+         [&](EmfWriter& w) {
+             Bytes d(40, 0);
+             for (auto [at, v] : {std::pair<std::size_t, std::uint32_t>{0, 40}, {4, 2}, {8, 1}, {12, 0x00080001}, {32, 200}})
+                 Set32(d, at, v);
+             w.Record(81, {0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 80, 40, 120, 0, 1, 0x00CC0020, 20, 20}, d);
+         }},
+    };
+    for (const Case& c : cases) {
+        EmfWriter w;
+        w.Record(37, {kBlackBrush});
+        w.Record(43, {0, 0, 10, 10});
+        c.bad(w);
+        w.Record(43, {1000, 500, 1024, 512});
+        const QImage img = PlayEmf(w);
+        EXPECT_EQ(At(img, 2, 2), kBlack) << c.name;
+        EXPECT_EQ(At(img, 1020, 508), kWhite) << c.name;
+    }
 }

@@ -1,0 +1,80 @@
+#include "docview/PdfPublisherSupport.h"
+
+#include "app/Settings.h"
+#include "app/gui/QuorvexApp.h"
+#include "util/PathHelpers.h"
+
+#include <QDesktopServices>
+#include <QFont>
+#include <QLabel>
+#include <QUrl>
+
+namespace qx::docview {
+
+namespace {
+
+HelpHandler& InstalledHelp()
+{
+    static HelpHandler handler;
+    return handler;
+}
+
+DesktopOpener& InstalledOpener()
+{
+    static DesktopOpener opener;
+    return opener;
+}
+
+} // namespace
+
+QLabel* MakePublisherHeading(QWidget* page)
+{
+    auto* heading = new QLabel(QStringLiteral("PDF Publisher "), page);
+    heading->setObjectName(QStringLiteral("1357"));
+    QFont font = heading->font();
+    if (!theSettings.DialogFontName.isEmpty())
+        font.setFamily(theSettings.DialogFontName);
+    font.setPixelSize(17);
+    font.setWeight(QFont::ExtraBold);
+    heading->setFont(font);
+    return heading;
+}
+
+void ShowDialogHelp(QWidget* parent, const QString& topic)
+{
+    if (InstalledHelp()) {
+        InstalledHelp()(parent, topic);
+        return;
+    }
+    if (CQuorvexApp* app = TheApp())
+        app->ShowHelpTopic(parent, topic);
+}
+
+void SetHelpHandler(HelpHandler handler)
+{
+    InstalledHelp() = std::move(handler);
+}
+
+void OpenWithDesktop(const QUrl& url)
+{
+    if (InstalledOpener()) {
+        InstalledOpener()(url);
+        return;
+    }
+    // A file URL goes to the desktop's handler; no command line is ever built from the name.
+    QDesktopServices::openUrl(url);
+}
+
+void SetDesktopOpener(DesktopOpener opener)
+{
+    InstalledOpener() = std::move(opener);
+}
+
+QString ProposedPdfPath(const QString& documentPath, int saveAsOpenFolder, const QString& lastExportPath)
+{
+    const QString base = saveAsOpenFolder ? documentPath
+                                          : qx::util::JoinPath(lastExportPath, qx::util::FindFileName(documentPath));
+    return qx::util::ReplaceExtension(base, QStringLiteral("pdf"));
+}
+
+} // namespace qx::docview

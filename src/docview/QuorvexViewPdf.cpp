@@ -1,0 +1,101 @@
+// The view's PDF Publisher: the wizard's choices become the settings of one conversion.
+#include "app/Settings.h"
+#include "app/gui/QuorvexApp.h"
+#include "docview/FrameServices.h"
+#include "docview/PDFPublishPageOne.h"
+#include "docview/PDFPublishPageThree.h"
+#include "docview/PDFPublishPageTwo.h"
+#include "docview/PDFPublishSheet.h"
+#include "docview/PdfPublisherSupport.h"
+#include "docview/QuorvexDoc.h"
+#include "docview/QuorvexView.h"
+#include "platform/Prompt.h"
+
+#include <QUrl>
+
+namespace {
+
+// The wizard's choices hold for its one conversion: the raster and PDF/A settings come back as
+// they were and no password or withheld permission carries over, whichever way the command ends.
+class PublisherSettingsScope {
+public:
+    PublisherSettingsScope()
+        : m_dpi(theSettings.RasterDpi), m_bits(theSettings.RasterBitsPerPixel),
+          m_standard(theSettings.PdfStandard), m_transparency(theSettings.PdfTransparency)
+    {
+    }
+    ~PublisherSettingsScope()
+    {
+        theSettings.RasterDpi = m_dpi;
+        theSettings.RasterBitsPerPixel = m_bits;
+        theSettings.PdfStandard = m_standard;
+        theSettings.PdfTransparency = m_transparency;
+        theSettings.ResetSaveSecurity();
+    }
+    PublisherSettingsScope(const PublisherSettingsScope&) = delete;
+    PublisherSettingsScope& operator=(const PublisherSettingsScope&) = delete;
+
+private:
+    const int m_dpi;
+    const int m_bits;
+    const int m_standard;
+    const int m_transparency;
+};
+
+bool NobodyToAsk()
+{
+    if (const qx::docview::CFrameServices* frame = qx::docview::Frame(); frame && frame->IsUnattended())
+        return true;
+    const CQuorvexApp* app = TheApp();
+    return app && app->IsUnattended();
+}
+
+} // namespace
+
+BOOL CQuorvexView::OnUpdatePdfPublisher() const
+{
+    // Writing a file is what the no-save restriction forbids.
+    return m_pDocument && m_pDocument->GetAnnotate()->CanSave() ? TRUE : FALSE;
+}
+
+void CQuorvexView::OnPdfPublisher()
+{
+    if (!OnUpdatePdfPublisher() || NobodyToAsk())
+        return;
+    PublisherSettingsScope scope;
+
+    CPDFPublishSheet sheet(window());
+    CPDFPublishPageOne& format = *sheet.m_pFormat;
+    format.m_nDpi = theSettings.RasterDpi;
+    format.m_nBitsPerPixel = theSettings.RasterBitsPerPixel;
+    format.m_bPdfA = theSettings.PdfStandard == 1 ? 1 : 0;
+    format.m_bTransparency = theSettings.PdfTransparency;
+    format.m_nDataMode = 0;
+    sheet.m_pOutput->m_strOutput = qx::docview::ProposedPdfPath(
+        m_pDocument->GetPathName(), theSettings.SaveAsOpenFolder, theSettings.LastExportPath);
+    if (sheet.DoModal() != QDialog::Accepted)
+        return;
+
+    const CPDFPublishPageTwo& security = *sheet.m_pSecurity;
+    theSettings.RasterDpi = format.m_nDpi;
+    theSettings.RasterBitsPerPixel = format.m_nBitsPerPixel;
+    theSettings.PdfStandard = format.m_bPdfA ? 1 : 0;
+    theSettings.PdfTransparency = format.m_bTransparency;
+    theSettings.SavePassword = security.m_strPassword;
+    theSettings.AllowPrinting = security.m_bAllowPrinting;
+    theSettings.AllowModifications = security.m_bAllowModifications;
+    theSettings.AllowCopying = security.m_bAllowCopying;
+
+    const QString output = sheet.m_pOutput->m_strOutput;
+    const int exportFormat =
+        CSettings::GetExportFormatFromName(format.m_nDataMode == 1 ? QStringLiteral("PDFRASTER") : QStringLiteral("PDF"));
+    if (!m_pDocument->ConvertTo(output, exportFormat, m_PenTable.data(), 0.0, m_PenVisible.data())) {
+        // The user pressed Finish and waits for a file: a conversion that wrote none says so.
+        qx::CurrentPrompt().Ask(
+            QStringLiteral("Can't create or overwrite file. File is probably opened by another application."),
+            QStringLiteral("Quorvex Error"), qx::PromptButtons::Ok, qx::PromptIcon::Warning, qx::PromptAnswer::Ok);
+        return;
+    }
+    if (sheet.m_pOutput->m_bOpenAfter)
+        qx::docview::OpenWithDesktop(QUrl::fromLocalFile(output));
+}
