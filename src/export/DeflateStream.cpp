@@ -14,10 +14,11 @@ namespace {
 // The zlib header of a stream at the default level with a 32 KiB window, as zlib itself writes it.
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x9C};
 
+// Compression, not the writer, sets the pace: every core but the writer's may take a piece.
 std::size_t PiecesInFlight()
 {
     const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
+    return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 8);
 }
 
 // Clears the final-block mark of the raw deflate stream in bytes and ends it on a byte boundary
