@@ -4,6 +4,8 @@
 #include "docview/DocumentConversion.h"
 #include "docview/FrameServices.h"
 #include "export/Export.h"
+#include "markup/Annotate.h"
+#include "markup/MarkupDefaults.h"
 #include "model/ExportOptions.h"
 #include "model/FileLoad.h"
 #include "model/Zuvezed.h"
@@ -38,6 +40,8 @@ struct Input {
     // A reader took the file and left at least its first page.
     bool loaded = false;
     int pageCount = 0;
+    // The markup burnt into the input's pages: its own markup file, else the default one.
+    std::unique_ptr<CAnnotate> markup;
 };
 
 // Loads a located input the way a document would, without the progress display: the merged run
@@ -62,6 +66,20 @@ Input LoadInput(const QString& path)
     input.loaded = model.GetPageCount() > 0 && model.GetPage(0).loaded != 0;
     input.pageCount = input.loaded ? model.GetPageCount() : 0;
     return input;
+}
+
+// The markup of a loaded input, when markup is burnt into conversions.
+void LoadInputMarkup(Input& input, const QString& path)
+{
+    if (!theSettings.IncludeMarkup || !input.loaded)
+        return;
+    auto markup = std::make_unique<CAnnotate>();
+    markup->SetUserName(reinterpret_cast<const char16_t*>(theSettings.UserName.utf16()));
+    int minX = 0, minY = 0, maxX = 0, maxY = 0;
+    input.model->GetPageExtents(0, minX, minY, maxX, maxY);
+    markup->SetPageSize(maxX + 1, maxY + 1);
+    LoadMarkupOrDefault(*markup, qx::util::ReplaceExtension(path, theMarkupDefaults.Extension));
+    input.markup = std::move(markup);
 }
 
 double InputRotation(const CZuvezed& model)
@@ -94,7 +112,7 @@ private:
     int CountPages() const;
     // FALSE when the output could not be begun: the run ends.
     bool WritePage(Input& input, int page, double rotation);
-    void SetUpDevice(const CZuvezed& model);
+    void SetUpDevice(const Input& input);
     // Stands in for an input that has no page to give, so the page count stays as announced.
     void WriteEmptyPage();
 
@@ -119,8 +137,9 @@ int MergedRun::CountPages() const
     return static_cast<int>(std::min<long long>(total, INT_MAX));
 }
 
-void MergedRun::SetUpDevice(const CZuvezed& model)
+void MergedRun::SetUpDevice(const Input& input)
 {
+    const CZuvezed& model = *input.model;
     std::array<int, CExport::kPens> used{};
     for (int pen = 0; pen < CExport::kPens && pen < model.GetPenCount(); ++pen) {
         int count = 0, lineType = 0, width = 0;
@@ -128,8 +147,12 @@ void MergedRun::SetUpDevice(const CZuvezed& model)
         used[pen] = model.GetPenInfo(pen, count, color, lineType, width) && count > 0 ? 1 : 0;
     }
     m_device->SetUsedPens(CExport::kPens, used.data());
-    // No markup is burnt into merged pages, so only the drawing's own raster operations count.
-    m_device->SetTransparency(model.UsesRasterOps() ? 1 : 0);
+    // Markup erasers and filled areas need the device's transparency as much as the drawing's own
+    // raster operations do.
+    int markupElements = 0;
+    if (input.markup)
+        input.markup->GetElementCount(&markupElements);
+    m_device->SetTransparency(model.UsesRasterOps() || markupElements > 0 ? 1 : 0);
     m_device->SetBitmapCount(model.GetBitmapCount());
     if (!theSettings.SavePassword.isEmpty())
         m_device->SetPassword(reinterpret_cast<const char16_t*>(theSettings.SavePassword.utf16()));
@@ -159,7 +182,7 @@ bool MergedRun::WritePage(Input& input, int page, double rotation)
     const double outHeight = height * factor;
 
     if (!m_begun) {
-        SetUpDevice(model);
+        SetUpDevice(input);
         if (FAILED(m_device->Begin(m_job.output, 0.0, 0.0, outWidth, outHeight, m_total))) {
             ReportCannotWrite();
             return false;
@@ -182,7 +205,7 @@ bool MergedRun::WritePage(Input& input, int page, double rotation)
     options.monochrome = theSettings.Monochrome;
     options.grayscale = theSettings.Grayscale;
     options.textPenTable = theSettings.TextPenTable;
-    options.markup = nullptr;
+    options.markup = input.markup.get();
     model.ExportPage(m_device.get(), &options);
     ++m_written;
     return true;
@@ -203,7 +226,9 @@ BOOL MergedRun::Run()
     const int fileCount = static_cast<int>(m_job.files.size());
     for (int j = 0; j < fileCount; ++j) {
         Status(kTextLoading);
-        Input input = LoadInput(LocateInput(m_job.files[j], m_job.searchCurrentFolder));
+        const QString located = LocateInput(m_job.files[j], m_job.searchCurrentFolder);
+        Input input = LoadInput(located);
+        LoadInputMarkup(input, located);
         if (!input.loaded) {
             // With every page of each input counted, this one was counted with none. With one
             // page per input it was counted with one: before the output exists the total shrinks,

@@ -135,7 +135,7 @@ BOOL CQuorvexDoc::OnOpenDocument(const QString& path)
     ReadPageExtents(0);
     m_nUnitsPerInch = kUnitsPerInch;
     m_Annotate.SetPageSize(m_sizePage.cx, m_sizePage.cy);
-    LoadMarkup();
+    LoadMarkup(path);
     return TRUE;
 }
 
@@ -150,13 +150,8 @@ BOOL CQuorvexDoc::OnCloseDocument()
         prompt.SetFileName(qx::util::FindFileName(m_strPathName));
         if (prompt.exec() != QDialog::Accepted)
             return FALSE;
-        if (prompt.GetSave() && FAILED(SaveMarkup())) {
-            // The changes exist nowhere else: the document stays open so that they are not lost.
-            qx::ShowMessage(QStringLiteral("Can't create or overwrite file. File is probably opened "
-                                           "by another application."),
-                            QStringLiteral("Quorvex Error"), qx::PromptIcon::Warning);
+        if (prompt.GetSave() && !SaveMarkupOnClose())
             return FALSE;
-        }
     }
     if (auto* frame = Frame(); frame && frame->GetPagesPaneDocument() == this)
         frame->SetPagesPaneDocument(nullptr, nullptr);
@@ -175,22 +170,42 @@ QString CQuorvexDoc::GetTitle() const
 QString CQuorvexDoc::GetMarkupPath(const QString& drawingPath)
 {
     // The extension belongs to the file name: a dot in a folder name is part of that name.
-    const int slash = static_cast<int>(drawingPath.lastIndexOf(QLatin1Char('/')));
-    const int dot = static_cast<int>(drawingPath.lastIndexOf(QLatin1Char('.')));
-    if (dot > slash)
-        return drawingPath.left(dot) + QStringLiteral(".qxm");
-    return drawingPath + QStringLiteral(".qxm");
+    return qx::util::ReplaceExtension(drawingPath, QStringLiteral("qxm"));
 }
 
-void CQuorvexDoc::LoadMarkup()
+void CQuorvexDoc::LoadMarkup(const QString& drawingPath)
 {
-    // The markup file readers are not part of this build yet: a document opens without markup.
+    // A missing or unreadable markup file is not worth a message: the drawing opens without it.
+    LoadMarkupOrDefault(m_Annotate, GetMarkupPath(drawingPath));
 }
 
 HRESULT CQuorvexDoc::SaveMarkup()
 {
-    // Without a markup file writer nothing can be written; saying so keeps the changes.
-    return E_NOTIMPL;
+    return m_Annotate.SaveMarkupFile(GetMarkupPath(m_strPathName), theMarkupDefaults.saveformat);
+}
+
+BOOL CQuorvexDoc::SaveMarkupOnClose()
+{
+    // The changes exist nowhere else: whenever they cannot be written the document stays open
+    // and says why, so that they are not lost with it.
+    const QString path = GetMarkupPath(m_strPathName);
+    if (!m_Annotate.GetFailedPath().isEmpty() && m_Annotate.GetFailedPath() == path) {
+        // A file this program could not read (damaged, or written by a later version) would be
+        // lost for good under the markup shown, which never held its elements.
+        qx::ShowMessage(QStringLiteral("The markup file\n%1\ncould not be read when the drawing was opened, "
+                                       "so it is not overwritten. Save the markup under another name, or "
+                                       "close without saving it.")
+                            .arg(path),
+                        QStringLiteral("Quorvex Error"), qx::PromptIcon::Warning);
+        return FALSE;
+    }
+    if (FAILED(SaveMarkup())) {
+        qx::ShowMessage(QStringLiteral("Can't create or overwrite file. File is probably opened "
+                                       "by another application."),
+                        QStringLiteral("Quorvex Error"), qx::PromptIcon::Warning);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 // ---- pages -----------------------------------------------------------------------------------
@@ -221,6 +236,8 @@ BOOL CQuorvexDoc::ReloadFile()
 {
     const QString path = m_strPathName;
     const int shown = m_nCurrentPage;
+    // Moves made before the markup is read again would undo into elements that are gone.
+    m_Annotate.EmptyUndo();
     ForgetRecords();
     m_pModel = std::make_unique<CZuvezed>();
     m_nPageCount = 0;

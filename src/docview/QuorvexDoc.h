@@ -168,9 +168,12 @@ protected:
     void ApplyImportSettings();
     // Reads page n's extents into m_rcPage and m_sizePage.
     void ReadPageExtents(int page);
-    void LoadMarkup();
+    // The markup file beside the drawing, else the default markup file.
+    void LoadMarkup(const QString& drawingPath);
     // Writes the markup file beside the drawing in the "saveformat" version.
     HRESULT SaveMarkup();
+    // Yes at the closing question: FALSE, after saying why, when the markup was not written.
+    BOOL SaveMarkupOnClose();
     int DrawDirect(qx::CDeviceContext& dc, const RENDEROPTIONS& base);
     // The slot when it holds an overlay; null for a free slot or a number outside 0-9.
     const OVERLAYSLOT* UsedSlot(int slot) const;

@@ -354,6 +354,8 @@ void CQuorvexView::OnCopyDrawing()
             options.penTable = theSettings.UsePenTable ? m_PenTable.data() : nullptr;
             options.penVisible = m_PenVisible.data();
             options.newPageAtEnd = 0;
+            // The markup shown is part of the picture copied.
+            options.markup = m_bShowMarkup ? m_pDocument->GetAnnotate() : nullptr;
             svg.SetBackgroundColor(white);
             if (SUCCEEDED(svg.Begin(file.Path(), 0, 0, w, h, 1)) &&
                 model->ExportPage(&svg, &options) >= 0 && SUCCEEDED(svg.End())) {

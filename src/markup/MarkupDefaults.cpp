@@ -1,6 +1,7 @@
 #include "markup/MarkupDefaults.h"
 
 #include "app/Settings.h"
+#include "markup/Annotate.h"
 #include "platform/ProfileStore.h"
 
 MARKUPDEFAULTS theMarkupDefaults;
@@ -137,4 +138,12 @@ int SaveMarkupSettings()
     p.WriteProfileBinary(kMarkupSection, QStringLiteral("tf"), d.tf.ToBytes());
     p.WriteProfileBinary(kMarkupSection, QStringLiteral("mf"), d.mf.ToBytes());
     return 1;
+}
+
+HRESULT LoadMarkupOrDefault(CAnnotate& markup, const QString& markupPath)
+{
+    HRESULT hr = markup.LoadMarkupFile(markupPath);
+    if (FAILED(hr) && !theMarkupDefaults.DefaultFile.isEmpty())
+        hr = markup.LoadMarkupFile(theMarkupDefaults.DefaultFile);
+    return hr;
 }

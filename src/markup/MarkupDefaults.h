@@ -9,6 +9,8 @@
 
 #include <QString>
 
+class CAnnotate;
+
 struct MARKUPDEFAULTS {
     COLORREF Color = 255;
     COLORREF FillColor = 255;
@@ -62,3 +64,7 @@ inline const QString kMarkupSection = QStringLiteral("Markup (Unicode)");
 // Both return 1.
 int LoadMarkupSettings();
 int SaveMarkupSettings();
+
+// Loads the markup file of a drawing into the markup; when that fails, the default markup file
+// ("DefaultFile") when one is named. A drawing without either opens without markup, silently.
+HRESULT LoadMarkupOrDefault(CAnnotate& markup, const QString& markupPath);

@@ -97,7 +97,12 @@ HRESULT LoadDrawingFile(const QString& path, int type, CZuvezed* model, int appe
     model->BeginLoad();
 
     if (const READERENTRIES* row = FindReader(type)) {
+        // An appended file's first page lands after the pages already built, and so do its
+        // description and properties, which its reader gives for its page 0.
+        const int first = append ? model->GetPagesBuilt() : 0;
+        model->SetReadPageBase(first);
         const ReadOutcome r = RunReader(*row, path, *model, 0, true, true);
+        model->SetReadPageBase(0);
         KeepFailure(*model, path, r.failure, false);
         switch (info->dpi) {
         case DpiSource::Info:
@@ -131,6 +136,9 @@ HRESULT LoadDrawingFile(const QString& path, int type, CZuvezed* model, int appe
         }
         if (!append && r.infoKnown)
             model->SetPageCount(r.pages);
+        // Its further pages are read when first shown, from that file.
+        if (append && r.infoKnown && info->pagesOnDemand)
+            model->DeclareAppendedPages(path, type, first, r.pages);
     }
 
     if (!append) {

@@ -41,6 +41,10 @@ struct PAGEINFO {
     std::int32_t savedMinX = 0, savedMinY = 0, savedMaxX = 0, savedMaxY = 0;
     // The end-of-document fit has moved this page to the origin; a later fit leaves it alone.
     std::int32_t fitted = 0;
+    // A page of an appended file read when first shown: that file (1 on, 0 for the model's own
+    // file) and its page number there.
+    std::int32_t sourceFile = 0;
+    std::int32_t sourcePage = 0;
 };
 
 // One bitmap the records refer to: a packed DIB, or for a compressed bitmap record the zlib bytes
@@ -233,6 +237,12 @@ public:
     HRESULT LoadPage(int page, int& loadedNow);
     // Gives a page a fresh first block with the start-of-page pen state, without reading.
     HRESULT ClearPage(int page);
+    // The pages after the first of an appended file whose pages are read on demand: its pages 1
+    // to count - 1 become pages first + 1 on, read from that file when first needed.
+    HRESULT DeclareAppendedPages(const QString& path, int type, int first, int count);
+    // Readers number pages from their own file's start: while a page of an appended file is
+    // read, the page numbers they give are shifted by this base.
+    void SetReadPageBase(int base) { m_readPageBase = base; }
 
     // --- export ---
     // Replays one page (or all pages) into an output device (model/ExportReplay.h).
@@ -366,6 +376,14 @@ private:
     std::int32_t m_unitsPerInch = 1016;
     PENINFO m_pens[qx::model::kPenCount];
     std::int32_t m_pageIndex = 0;
+    std::int32_t m_readPageBase = 0;
+    // The page a reader's page number names; -1 past the table.
+    int ReadPageSlot(int page) const
+    {
+        return page >= 0 && page < qx::model::kMaxPages ? page + m_readPageBase : -1;
+    }
+    // Files appended after the first whose later pages are read on demand: path and type.
+    std::vector<std::pair<QString, int>> m_appendedFiles;
     // Set when the reader went past the last page of the table; a block started for a page in the
     // table (on demand, an append, a crop) resumes recording. pageIndex cannot tell: a declared
     // count of 500 moves it to the end while pages are still read into the table.

@@ -215,7 +215,39 @@ HRESULT CZuvezed::LoadPage(int page, int& loadedNow)
     const HRESULT cleared = ClearPage(page);
     if (FAILED(cleared))
         return cleared;
-    const HRESULT hr = LoadFilePage(m_filePath, m_fileType, this, page);
+    HRESULT hr = E_FAIL;
+    const std::size_t source = static_cast<std::size_t>(p->sourceFile);
+    if (source == 0) {
+        hr = LoadFilePage(m_filePath, m_fileType, this, page);
+    } else if (source <= m_appendedFiles.size()) {
+        // The appended file's reader numbers its pages from its own start.
+        const auto& [path, type] = m_appendedFiles[source - 1];
+        const int ownType = m_fileType;
+        m_readPageBase = page - p->sourcePage;
+        hr = LoadFilePage(path, type, this, p->sourcePage);
+        m_readPageBase = 0;
+        m_fileType = ownType;
+    }
     loadedNow = SUCCEEDED(hr) ? 1 : 0;
     return hr;
+}
+
+HRESULT CZuvezed::DeclareAppendedPages(const QString& path, int type, int first, int count)
+{
+    if (first < 0 || first >= kMaxPages || count <= 1)
+        return S_OK;
+    try {
+        m_appendedFiles.emplace_back(path, type);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    // Pages past the table are not recorded: the load keeps the first 500.
+    const int last = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(first) + count, kMaxPages));
+    for (int slot = first + 1; slot < last; ++slot) {
+        m_pages[slot].sourceFile = static_cast<std::int32_t>(m_appendedFiles.size());
+        m_pages[slot].sourcePage = slot - first;
+        m_pages[slot].loaded = 0;
+    }
+    m_pageIndex = std::max(m_pageIndex, last);
+    return S_OK;
 }

@@ -540,6 +540,7 @@ HRESULT CZuvezed::NewPage()
 
 HRESULT CZuvezed::EndPage(int page)
 {
+    page = ReadPageSlot(page);
     if (page < 0 || page >= kMaxPages || ExtentsEmpty())
         return S_OK;
     return ClosePage(page);
@@ -620,6 +621,7 @@ HRESULT CZuvezed::EndText()
 
 HRESULT CZuvezed::SetPageDescription(int page, const char16_t* description)
 {
+    page = ReadPageSlot(page);
     if (page >= 0 && page < kMaxPages)
         m_pages[page].description = QString::fromUtf16(description ? description : u"").left(kMaxDescriptionChars);
     return S_OK;
@@ -653,6 +655,7 @@ HRESULT CZuvezed::SetPagePropertyInt(int page, const char16_t* key, int value)
 
 HRESULT CZuvezed::SetPagePropertyString(int page, const char16_t* key, const char16_t* value)
 {
+    page = ReadPageSlot(page);
     if (page < 0 || page >= kMaxPages)
         return S_OK;
     try {

@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -344,4 +345,105 @@ TEST_F(CommandLine, PrintsWithoutAWindowAndKeepsTheProfile)
     // An unreadable configuration ends the run at once: nobody is there to see a window.
     EXPECT_EQ(Run({"-pi", "missing.cfg", "plan.plt"}), 1);
     EXPECT_EQ(ProfileFiles(), before);
+}
+
+namespace {
+
+// A plot two inches wide and one high: a diagonal in pen 1.
+const QByteArray kWidePlot = "IN;SP1;PU0,0;PD2031,1015;PU;SP0;";
+
+// The share of plainly red pixels in the left or the right half of a PDF page, as pdftoppm shows it.
+double RedShare(const QString& pdf, int page, bool left)
+{
+    const QString base = pdf + QStringLiteral("-page%1").arg(page);
+    const auto render = qx::RunProgram(QStringLiteral("pdftoppm"), {"-r", "36", "-f", QString::number(page), "-l",
+                                                                     QString::number(page), "-png", "-singlefile", pdf,
+                                                                     base});
+    const QImage shown = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    if (render.exitCode != 0 || shown.isNull())
+        return -1;
+    const int from = left ? shown.width() / 10 : shown.width() * 6 / 10;
+    const int to = left ? shown.width() * 4 / 10 : shown.width() * 9 / 10;
+    int red = 0, all = 0;
+    for (int y = shown.height() / 10; y < shown.height() * 9 / 10; ++y)
+        for (int x = from; x < to; ++x, ++all) {
+            const QRgb p = shown.pixel(x, y);
+            red += qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80;
+        }
+    return all ? double(red) / all : -1;
+}
+
+} // namespace
+
+TEST_F(CommandLine, ConversionsBurnTheDrawingsMarkup)
+{
+    work.Write(QStringLiteral("a.plt"), kWidePlot);
+    // The markup file beside the drawing marks its left half; XML markup given with -lxml the right.
+    const QString beside = work.File(QStringLiteral("a.qxm"));
+    ASSERT_TRUE(qx::test::WriteRectangleMarkup(beside, 0, 0, 1000, 1015));
+    const QByteArray besideBytes = qx::test::FileContents(beside);
+    {
+        CAnnotate xml;
+        ASSERT_NE(qx::test::AddRedRectangle(xml, 1031, 0, 2031, 1015), nullptr);
+        ASSERT_EQ(xml.SaveXmlFile(work.File(QStringLiteral("m.olmx"))), S_OK);
+    }
+    struct Case {
+        QStringList arguments;
+        bool left, right;
+    };
+    const Case cases[] = {
+        {{"-c", "PDF", "a.plt", "a.pdf"}, true, false},
+        {{"-c", "PDF", "a.plt", "b.pdf", "-lxml", "m.olmx"}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        ASSERT_EQ(Run(c.arguments), 0) << stderrText.toStdString();
+        const QString out = work.File(c.arguments[3]);
+        EXPECT_NEAR(RedShare(out, 1, true), c.left ? 1.0 : 0.0, 0.1);
+        EXPECT_NEAR(RedShare(out, 1, false), c.right ? 1.0 : 0.0, 0.1);
+    }
+    // The run wrote no markup of its own.
+    EXPECT_EQ(qx::test::FileContents(beside), besideBytes);
+
+    // Without a markup file the drawing converts alone.
+    QFile::remove(beside);
+    ASSERT_EQ(Run({"-c", "PDF", "a.plt", "c.pdf"}), 0) << stderrText.toStdString();
+    EXPECT_NEAR(RedShare(work.File(QStringLiteral("c.pdf")), 1, true), 0.0, 0.01);
+    EXPECT_FALSE(QFile::exists(beside));
+}
+
+TEST_F(CommandLine, MergeBurnsEachInputsMarkupElseTheDefaultFile)
+{
+    QDir(work.Path()).mkpath(QStringLiteral("v1.2"));
+    for (const char* name : {"x.plt", "y.plt", "v1.2/plan"})
+        work.Write(QString::fromLatin1(name), kWidePlot);
+    const auto leftHalf = [this](const char* name) {
+        return qx::test::WriteRectangleMarkup(work.File(QString::fromLatin1(name)), 0, 0, 1000, 1015);
+    };
+    const auto rightHalf = [this](const char* name) {
+        return qx::test::WriteRectangleMarkup(work.File(QString::fromLatin1(name)), 1031, 0, 2031, 1015);
+    };
+    ASSERT_TRUE(leftHalf("x.qxm"));
+    ASSERT_TRUE(leftHalf("v1.2/plan.qxm"));
+    // Named after the folder's dot, not the file's: no input's markup.
+    ASSERT_TRUE(rightHalf("v1.qxm"));
+    ASSERT_TRUE(rightHalf("default.qxm"));
+    {
+        QSettings stored(profile.File(QStringLiteral("Quorvex.ini")), QSettings::IniFormat);
+        stored.setValue(QStringLiteral("Markup (Unicode)/DefaultFile"), work.File(QStringLiteral("default.qxm")));
+    }
+    work.Write(QStringLiteral("list.txt"), "x.plt\ny.plt\nv1.2/plan\n");
+    ASSERT_EQ(Run({"-cm", "PDF", "list.txt", "all.pdf"}), 0) << stderrText.toStdString();
+    const QString merged = work.File(QStringLiteral("all.pdf"));
+    EXPECT_EQ(qx::test::PdfInfo(merged).value(QStringLiteral("Pages")), "3");
+    EXPECT_EQ(qx::RunProgram(QStringLiteral("qpdf"), {"--check", merged}).exitCode, 0);
+    struct Page {
+        int page;
+        bool left, right;
+    };
+    // x its own markup, y the default one, v1.2/plan its own.
+    for (const Page& p : {Page{1, true, false}, Page{2, false, true}, Page{3, true, false}}) {
+        EXPECT_NEAR(RedShare(merged, p.page, true), p.left ? 1.0 : 0.0, 0.1) << p.page;
+        EXPECT_NEAR(RedShare(merged, p.page, false), p.right ? 1.0 : 0.0, 0.1) << p.page;
+    }
 }

@@ -1,123 +1,97 @@
 // Closing a document whose markup changed: the question, its three answers, and the runs that
 // never ask.
 #include "docview/DocFixtures.h"
-#include "docview/MarkupSave.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/RecordingFrame.h"
-#include "platform/Prompt.h"
+#include "support/MarkupSaveAnswer.h"
+#include "support/OutsideTools.h"
+#include "support/RecordingPrompt.h"
 #include "support/TempFolder.h"
 #include "support/TempProfile.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
 
-class PlainElement : public CAnnotateElement {
-public:
-    HRESULT Save(qx::markup::CMarkupWriter&, int) override { return S_OK; }
-    HRESULT Load(qx::markup::CMarkupReader&, int) override { return S_OK; }
-};
-
-class SilentPrompt : public qx::Prompt {
-public:
-    SilentPrompt() { qx::SetPrompt(this); }
-    ~SilentPrompt() override { qx::SetPrompt(nullptr); }
-    qx::PromptAnswer Ask(const QString& text, const QString&, qx::PromptButtons, qx::PromptIcon,
-                         qx::PromptAnswer answer) override
-    {
-        asked << text;
-        return answer;
-    }
-    QStringList asked;
-};
-
-enum class Answer { Yes, No, Escape, None };
-
-// Answers the markup question once it shows; records the file name it showed.
-class Answerer {
-public:
-    explicit Answerer(Answer answer) : m_answer(answer)
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
-        m_timer.start(5);
-    }
-    bool asked = false;
-    QString fileName;
-
-private:
-    void Poll()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<CMarkupSave*>(w);
-            if (!dialog || !dialog->isVisible())
-                continue;
-            m_timer.stop();
-            asked = true;
-            fileName = dialog->findChild<QLineEdit*>("1139")->text();
-            if (m_answer == Answer::Yes)
-                dialog->findChild<QPushButton*>("1")->click();
-            else if (m_answer == Answer::No)
-                dialog->findChild<QPushButton*>("3")->click();
-            else {
-                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                QApplication::sendEvent(dialog, &escape);
-            }
-            return;
-        }
-    }
-    Answer m_answer;
-    QTimer m_timer;
-};
+using Answer = qx::test::MarkupSaveAnswer::Answer;
+using Answerer = qx::test::MarkupSaveAnswer;
 
 class CloseTest : public ::testing::Test {
 protected:
     qx::test::TempProfile profile;
     qx::test::TempFolder dir;
     qx::test::RecordingFrame frame;
-    SilentPrompt prompt;
+    qx::test::RecordingPrompt prompt;
 
     std::unique_ptr<CQuorvexDoc> OpenChanged()
     {
         auto doc = std::make_unique<CQuorvexDoc>();
         EXPECT_TRUE(doc->OnOpenDocument(dir.Write("a.plt", qx::test::HpglPages(1))));
-        EXPECT_EQ(doc->GetAnnotate()->AddElement(std::make_unique<PlainElement>(), TRUE, FALSE), S_OK);
+        EXPECT_NE(qx::test::AddRedRectangle(*doc->GetAnnotate(), 0, 0, 100, 100), nullptr);
         return doc;
     }
 };
 
-TEST_F(CloseTest, ChangedMarkupAsksAndEscapeKeepsTheDocumentOpen)
+TEST_F(CloseTest, ChangedMarkupAsksAndYesWritesTheMarkupFile)
 {
+    struct Case {
+        Answer answer;
+        BOOL closed;
+        bool written;
+    };
+    const Case cases[] = {{Answer::Escape, FALSE, false}, {Answer::No, TRUE, false}, {Answer::Yes, TRUE, true}};
+    const QString markup = dir.File("a.qxm");
+    for (const Case& c : cases) {
+        QFile::remove(markup);
+        const auto doc = OpenChanged();
+        prompt.texts.clear();
+        Answerer answerer(c.answer);
+        EXPECT_EQ(doc->OnCloseDocument(), c.closed) << static_cast<int>(c.answer);
+        EXPECT_EQ(answerer.asked, 1);
+        EXPECT_EQ(answerer.fileName, QStringLiteral("a.plt"));
+        EXPECT_TRUE(prompt.texts.isEmpty());
+        ASSERT_EQ(QFile::exists(markup), c.written) << static_cast<int>(c.answer);
+    }
+    // Written in the "saveformat" version, 10, and read back whole.
+    const QByteArray bytes = qx::test::FileContents(markup);
+    ASSERT_GE(bytes.size(), 41);
+    EXPECT_TRUE(bytes.startsWith("Oltrane Systemworks Markup Format"));
+    EXPECT_EQ(bytes.mid(37, 4), QByteArray("\x0a\0\0\0", 4));
+    CAnnotate back;
+    ASSERT_EQ(back.LoadMarkupFile(markup), S_OK);
+    EXPECT_EQ(qx::test::MarkupElementCount(back), 1);
+}
+
+TEST_F(CloseTest, UnreadableMarkupFileIsNeverWrittenOver)
+{
+    // A file of a later version: this program reads none of it.
+    QByteArray later("Oltrane Systemworks Markup Format", 33);
+    for (const char v : {1, 11, 0, 1, 0})
+        later += QByteArray(1, v) + QByteArray(3, '\0');
+    later += "elements of the later kind";
+    const QString markup = dir.Write("a.qxm", later);
     struct Case {
         Answer answer;
         BOOL closed;
         int messages;
     };
-    // Yes cannot write the markup file in this build: the document stays open and says so,
-    // rather than closing over changes that exist nowhere else.
-    const Case cases[] = {{Answer::Escape, FALSE, 0}, {Answer::No, TRUE, 0}, {Answer::Yes, FALSE, 1}};
-    // A markup file this program cannot read stays as it is whatever the answer.
-    static const char kLater[] = "QXM\x0b\x00\x00\x00 from a later version";
-    const QByteArray unreadable(kLater, sizeof kLater - 1);
-    const QString markup = dir.Write("a.qxm", unreadable);
+    // Yes cannot keep the changes without losing the file: the document stays open and says why.
+    const Case cases[] = {{Answer::Yes, FALSE, 1}, {Answer::No, TRUE, 0}};
     for (const Case& c : cases) {
         const auto doc = OpenChanged();
-        prompt.asked.clear();
+        EXPECT_EQ(doc->GetAnnotate()->GetFailedPath(), markup);
+        prompt.texts.clear();
         Answerer answerer(c.answer);
         EXPECT_EQ(doc->OnCloseDocument(), c.closed) << static_cast<int>(c.answer);
-        EXPECT_TRUE(answerer.asked);
-        EXPECT_EQ(answerer.fileName, QStringLiteral("a.plt"));
-        EXPECT_EQ(prompt.asked.size(), c.messages);
-        QFile file(markup);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), unreadable);
+        EXPECT_EQ(answerer.asked, 1);
+        ASSERT_EQ(prompt.texts.size(), c.messages);
+        if (c.messages)
+            EXPECT_TRUE(prompt.texts.front().contains(QStringLiteral("could not be read"))) << prompt.texts.front().toStdString();
+        EXPECT_EQ(qx::test::FileContents(markup), later);
     }
 }
 
@@ -135,7 +109,7 @@ TEST_F(CloseTest, NobodyIsAskedUnattendedOrUnderRestrictions)
         Answerer answerer(Answer::Yes);
         EXPECT_TRUE(doc->OnCloseDocument());
         QApplication::processEvents();
-        EXPECT_FALSE(answerer.asked);
+        EXPECT_EQ(answerer.asked, 0);
         EXPECT_FALSE(QFile::exists(dir.File("a.qxm")));
     }
 }
@@ -147,7 +121,7 @@ TEST_F(CloseTest, UnchangedMarkupClosesWithoutAQuestion)
     Answerer answerer(Answer::Escape);
     EXPECT_TRUE(doc.OnCloseDocument());
     QApplication::processEvents();
-    EXPECT_FALSE(answerer.asked);
+    EXPECT_EQ(answerer.asked, 0);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 // Small drawings written by the document and view tests: HPGL plots with pages of known sizes,
-// a CALS Type 1 scan and BMP pictures.
+// a CALS Type 1 scan, BMP pictures, and markup files of red rectangles.
 #pragma once
 
+#include "markup/Annotate.h"
+#include "markup/elements/AnnotateElementRectangle.h"
 #include "model/BmpFixture.h"
 #include "readers/g4/CCITTG4Compressor.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <string>
 #include <vector>
@@ -61,6 +64,33 @@ inline QByteArray BmpPicture(int width, int height, std::uint32_t rgb)
             px[2] = static_cast<char>((rgb >> 16) & 0xFF);
         }
     return MakeBmp(layout);
+}
+
+// Adds a rectangle filled in red over drawing units (x1, y1)-(x2, y2) of a page.
+inline CAnnotateElement* AddRedRectangle(CAnnotate& markup, double x1, double y1, double x2, double y2, int page = 0)
+{
+    auto rect = std::make_unique<CAnnotateElementRectangle>(x1, y1, x2, y2);
+    rect->SetAttributes(0x0000FF, 0x0000FF, 1, 5, 0, FALSE, 0, page);
+    rect->SetFillStyle(1);
+    CAnnotateElement* added = rect.get();
+    return markup.AddElement(std::move(rect), FALSE, FALSE) == S_OK ? added : nullptr;
+}
+
+// A binary markup file of `count` red rectangles, the first over (x1, y1)-(x2, y2) of page 0.
+inline bool WriteRectangleMarkup(const QString& path, double x1, double y1, double x2, double y2, int count = 1)
+{
+    CAnnotate markup;
+    for (int i = 0; i < count; ++i)
+        if (!AddRedRectangle(markup, x1, y1 + i, x2, y2 + i))
+            return false;
+    return markup.SaveMarkupFile(path, 10) == S_OK;
+}
+
+inline int MarkupElementCount(CAnnotate& markup)
+{
+    int count = -1;
+    markup.GetElementCount(&count);
+    return count;
 }
 
 } // namespace qx::test

@@ -5,6 +5,7 @@
 #include "docview/RecordingFrame.h"
 #include "model/Zuvezed.h"
 #include "platform/Progress.h"
+#include "support/OutsideTools.h"
 #include "support/TempFolder.h"
 #include "support/TempProfile.h"
 
@@ -187,6 +188,49 @@ TEST_F(DocumentTest, AppendAddsEveryPageOfAFileOfTheSameKind)
     }
 }
 
+TEST_F(DocumentTest, AppendingAMultiPageTiffAddsEachOfItsPages)
+{
+    if (!qx::test::HaveTools({"convert", "tiffcp"}))
+        GTEST_SKIP() << "ImageMagick and libtiff-tools are needed";
+    // Four pictures of different sizes: one opens the document, three make the appended file.
+    const int sizes[][2] = {{40, 30}, {50, 20}, {64, 16}, {24, 72}};
+    QStringList parts;
+    for (int i = 0; i < 4; ++i) {
+        const QString name = dir.File(QStringLiteral("p%1.tif").arg(i));
+        qx::test::RunTool(QStringLiteral("convert"),
+                          {"-size", QStringLiteral("%1x%2").arg(sizes[i][0]).arg(sizes[i][1]), "xc:white", "-density",
+                           "100", "-units", "PixelsPerInch", "-depth", "1", "-compress", "none", name});
+        parts << name;
+    }
+    const QString three = dir.File("three.tif");
+    qx::test::RunTool(QStringLiteral("tiffcp"), QStringList(parts.mid(1)) << three);
+
+    const auto doc = Open(parts[0]);
+    int last = 0;
+    ASSERT_TRUE(doc->AppendFile(three, last));
+    EXPECT_EQ(doc->GetPageCount(), 4);
+    EXPECT_EQ(last, 3);
+    // Each page shows its own picture, read from its own file when first shown: its size in
+    // plotter units at 100 dpi, with the file's tags as its properties.
+    for (int page = 0; page < 4; ++page) {
+        int loaded = 0;
+        ASSERT_GT(doc->SetPage(page, loaded), 0) << page;
+        EXPECT_EQ(loaded, page >= 2 ? 1 : 0) << page;
+        EXPECT_EQ(doc->GetPageSize(), (SIZE{sizes[page][0] * 1016 / 100 + 1, sizes[page][1] * 1016 / 100 + 1}))
+            << page;
+        EXPECT_GT(doc->GetPagePropertyCount(page), 0) << page;
+    }
+    // The document's own file still gives its own pages.
+    const auto own = Open(three);
+    ASSERT_TRUE(own->AppendFile(parts[0], last));
+    EXPECT_EQ(own->GetPageCount(), 4);
+    int loaded = 0;
+    ASSERT_GT(own->SetPage(2, loaded), 0);
+    EXPECT_EQ(own->GetPageSize(), (SIZE{sizes[3][0] * 1016 / 100 + 1, sizes[3][1] * 1016 / 100 + 1}));
+    ASSERT_GT(own->SetPage(3, loaded), 0);
+    EXPECT_EQ(own->GetPageSize(), (SIZE{sizes[0][0] * 1016 / 100 + 1, sizes[0][1] * 1016 / 100 + 1}));
+}
+
 TEST_F(DocumentTest, OverlaysTakeTheLowestFreeSlot)
 {
     const auto doc = Open(dir.Write("base.plt", qx::test::HpglPages(1)));
@@ -279,6 +323,17 @@ TEST_F(DocumentTest, VectorPageForwardsQueriesAndCropToTheDisplayList)
     EXPECT_FALSE(doc->IsPageCropped());
     EXPECT_EQ(doc->GetPageRect(), (RECT{0, 0, 1000, 500}));
     EXPECT_EQ(doc->UncropPage(), E_FAIL);
+
+    // Text of the plot is found on its page only.
+    const auto labelled = Open(dir.Write("t.plt", "IN;SP1;PU0,0;PD2000,1000;PU400,300;LBHELLO\x03;SP0;"));
+    int l = 0, b = 0, r = 0, t = 0;
+    ASSERT_EQ(labelled->FindText(0, QStringLiteral("hello"), 0, 0, l, b, r, t), S_OK);
+    EXPECT_NEAR(l, 400, 2);
+    EXPECT_NEAR(b, 300, 2);
+    EXPECT_GT(r, l);
+    EXPECT_GT(t, b);
+    EXPECT_EQ(labelled->FindText(1, QStringLiteral("hello"), 0, 0, l, b, r, t), E_FAIL);
+    EXPECT_NE(labelled->FindText(0, QStringLiteral("absent"), 0, 0, l, b, r, t), S_OK);
 }
 
 TEST_F(DocumentTest, CloseDeletesTheTemporaryCopyAndEmptiesThePagesPane)

@@ -149,8 +149,12 @@ TEST_F(PaintTest, ScrollingRendersOnlyWithTheWindowCache)
 
 TEST_F(PaintTest, MarkupLiesOverItsDrawingWithEitherCache)
 {
-    // A drawn square of one inch at the page's lower-left corner.
+    // A drawn square of one inch at the page's lower-left corner, and the document's markup
+    // rectangle over it.
     Open("IN;SP1;PU0,0;PD1016,0,1016,1016,0,1016,0,0;PU3999,2999;PD3999,2999;SP0;");
+    CAnnotateElement* mark = qx::test::AddRedRectangle(*doc.GetAnnotate(), 0, 0, 1016, 1016);
+    ASSERT_NE(mark, nullptr);
+    mark->SetLineWidth(40);
     struct Case {
         double zoom;
         int limit; // "bss": 128 page cache, 1 window cache
@@ -160,6 +164,7 @@ TEST_F(PaintTest, MarkupLiesOverItsDrawingWithEitherCache)
     for (const Case& c : cases) {
         theSettings.MaxBitmapSize = c.limit;
         view.markupSquare = false;
+        view.realMarkup = false;
         Show(c.zoom, 400, 300);
         view.horizontalScrollBar()->setValue(c.scrollX);
         view.verticalScrollBar()->setValue(c.scrollY);
@@ -184,12 +189,18 @@ TEST_F(PaintTest, MarkupLiesOverItsDrawingWithEitherCache)
             return c.zoom < 0.1 && (p.x() < 100 || p.y() > 224 || p.x() > 150 || p.y() < 170);
         });
         ASSERT_GT(ink.size(), 20u) << c.zoom << " " << c.limit;
-        view.markupSquare = true;
-        const QImage marked = view.Grab();
-        int uncovered = 0;
-        for (const QPoint& p : ink)
-            uncovered += marked.pixel(p) != kRed;
-        EXPECT_EQ(uncovered, 0) << c.zoom << " " << c.limit;
+        // Placed from the page corner the view hands over, a square and the document's own
+        // markup both cover the drawing they mark.
+        for (const bool real : {false, true}) {
+            view.markupSquare = !real;
+            view.realMarkup = real;
+            view.RedrawDrawing();
+            const QImage marked = view.Grab();
+            int uncovered = 0;
+            for (const QPoint& p : ink)
+                uncovered += marked.pixel(p) != kRed;
+            EXPECT_EQ(uncovered, 0) << c.zoom << " " << c.limit << " " << real;
+        }
     }
 }
 
@@ -241,6 +252,9 @@ TEST_F(PaintTest, CopyDrawingPutsTheChosenFormatsOnTheClipboard)
 {
     Open(DiagonalPlot(2032, 1016));
     Show(0.1, 400, 300);
+    // The markup shown is copied with the drawing: a red rectangle over the left half.
+    view.realMarkup = true;
+    ASSERT_NE(qx::test::AddRedRectangle(*doc.GetAnnotate(), 0, 0, 1000, 1000), nullptr);
     QClipboard* clipboard = QGuiApplication::clipboard();
     for (const int format : {0, 1, 2}) {
         theSettings.ClipboardFormat = format;
@@ -255,12 +269,15 @@ TEST_F(PaintTest, CopyDrawingPutsTheChosenFormatsOnTheClipboard)
             // Drawn like a print: the diagonal ends in the picture's upper-right corner.
             EXPECT_TRUE(qx::test::Inked(picture.convertToFormat(QImage::Format_RGB32), 511, 256));
             EXPECT_FALSE(qx::test::Inked(picture.convertToFormat(QImage::Format_RGB32), 511, 100));
+            EXPECT_EQ(picture.pixel(200, 300) & 0xFFFFFF, 0xFF0000u);
+            EXPECT_EQ(picture.pixel(800, 300) & 0xFFFFFF, 0xFFFFFFu);
         }
         const QByteArray svg = data->data(QStringLiteral("image/svg+xml"));
         EXPECT_EQ(!svg.isEmpty(), format != 0) << format;
         if (svg.isEmpty())
             continue;
         EXPECT_TRUE(svg.contains("viewBox=\"0 0 2499.00 1250.00\"")) << svg.left(400).constData();
+        EXPECT_TRUE(svg.contains("#FF0000")) << "the markup is part of the picture";
         const QString path = dir.Write("clip.svg", svg);
         EXPECT_EQ(QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path}), 0);
     }

@@ -30,11 +30,14 @@ public:
         return CQuorvexView::RenderPage(dc, zoom, offsetX, offsetY, clip, printing, background, cache);
     }
 
-    // With `markupSquare`, the markup is a red square over drawing units (0, 0)-(1016, 1016),
-    // one pixel wider on every side, placed from the page corner it is given.
-    void DrawMarkup(qx::CDeviceContext& dc, double zoom, int pageX, int pageY, const RECT&, BOOL,
-                    COLORREF, int) override
+    // With `realMarkup` the document's markup is drawn as the view draws it. With `markupSquare`,
+    // the markup is a red square over drawing units (0, 0)-(1016, 1016), one pixel wider on every
+    // side, placed from the page corner it is given.
+    void DrawMarkup(qx::CDeviceContext& dc, double zoom, int pageX, int pageY, const RECT& clip, BOOL printing,
+                    COLORREF background, int page) override
     {
+        if (realMarkup)
+            return CQuorvexView::DrawMarkup(dc, zoom, pageX, pageY, clip, printing, background, page);
         if (!markupSquare)
             return;
         double wr = 0, hr = 0;
@@ -67,6 +70,7 @@ public:
     };
     int renders = 0;
     bool markupSquare = false;
+    bool realMarkup = false;
     std::vector<Shown> shown;
 };
 

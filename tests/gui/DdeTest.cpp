@@ -1,7 +1,12 @@
 #include "AppFixture.h"
 
 #include "app/gui/InstanceChecker.h"
+#include "docview/DocFixtures.h"
 #include "docview/QuorvexDoc.h"
+#include "docview/QuorvexView.h"
+#include "markup/elements/AnnotateElementPicture.h"
+#include "support/OutsideTools.h"
+#include "support/RecordingPrompt.h"
 
 #include <QMdiArea>
 #include <QSignalSpy>
@@ -73,6 +78,49 @@ TEST_F(Dde, CommandWordsIgnoreCaseArgumentsKeepIt)
     EXPECT_TRUE(world.app->OnDDECommand(QStringLiteral("[Convert(\"PDF\",\"%1\")]").arg(out)));
     EXPECT_TRUE(world.app->OnDDECommand(QStringLiteral("[convert(pdf, %1)]").arg(out)));
     EXPECT_EQ(converted, QStringList({"b.plt -> " + out + " as 1", "b.plt -> " + out + " as 1"}));
+}
+
+TEST_F(Dde, AddXmlMarkupReadsTheTextAndAsksBeforeReadingNamedFiles)
+{
+    CQuorvexDoc* doc = world.Frame()->GetActiveView()->GetDocument();
+    CAnnotate* markup = doc->GetAnnotate();
+    // Markup text as a producer writes it: names in mixed case, a picture in base64.
+    const QByteArray bmp = qx::test::BmpPicture(8, 4, 0x00FF00);
+    {
+        CAnnotate sent;
+        ASSERT_EQ(sent.AddElement(std::make_unique<CAnnotateElementPicture>(
+                                      0, 0, 800, 400, FALSE, reinterpret_cast<const BYTE*>(bmp.constData()) + 14,
+                                      static_cast<std::size_t>(bmp.size() - 14)),
+                                  FALSE, FALSE),
+                  S_OK);
+        ASSERT_NE(qx::test::AddRedRectangle(sent, 0, 0, 100, 100), nullptr);
+        ASSERT_EQ(sent.SaveXmlFile(world.dir.File(QStringLiteral("sent.xml"))), S_OK);
+    }
+    const QString text = QString::fromUtf8(qx::test::FileContents(world.dir.File(QStringLiteral("sent.xml"))));
+    ASSERT_TRUE(text.contains(QStringLiteral("<OLMarkupFormat")));
+    qx::test::RecordingPrompt prompt({qx::PromptAnswer::No, qx::PromptAnswer::Yes});
+    EXPECT_TRUE(world.app->OnDDECommand(QStringLiteral("[addxmlmarkup(") + text + QStringLiteral(")]")));
+    ASSERT_EQ(qx::test::MarkupElementCount(*markup), 2);
+    CAnnotateElement* picture = nullptr;
+    ASSERT_EQ(markup->GetElementAt(0, &picture), S_OK);
+    auto* shown = dynamic_cast<CAnnotateElementPicture*>(picture);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetPictureWidth(), 8);
+    EXPECT_EQ(shown->GetPictureHeight(), 4);
+    EXPECT_TRUE(prompt.texts.isEmpty());
+
+    // A picture named by its file: the text has no folder of its own, so every file asks first.
+    const QString named = world.dir.Write(QStringLiteral("x.bmp"), bmp);
+    const QString byName = QStringLiteral("[addxmlmarkup(<OLMarkupFormat><Header/><Elements><Element><Type>Picture</Type>"
+                                          "<Boundary x1='0' y1='0' x2='800' y2='400'/><FileName>%1</FileName>"
+                                          "</Element></Elements></OLMarkupFormat>)]")
+                               .arg(named);
+    EXPECT_TRUE(world.app->OnDDECommand(byName));
+    EXPECT_EQ(prompt.texts.size(), 1);
+    EXPECT_EQ(qx::test::MarkupElementCount(*markup), 2) << "No reads nothing";
+    EXPECT_TRUE(world.app->OnDDECommand(byName));
+    EXPECT_EQ(prompt.texts.size(), 2);
+    EXPECT_EQ(qx::test::MarkupElementCount(*markup), 3);
 }
 
 TEST_F(Dde, ViewCommandsArePostedAndRunLater)

@@ -1,8 +1,11 @@
 #include "AppFixture.h"
 
 #include "app/UrlDownload.h"
+#include "docview/DocFixtures.h"
 #include "docview/QuorvexDoc.h"
 #include "platform/TempFile.h"
+#include "support/MarkupSaveAnswer.h"
+#include "support/OutsideTools.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -99,6 +102,38 @@ TEST(OpenFiles, ArchiveOpensOneWindowPerDrawingAndCleansUp)
     world.Stop();
     EXPECT_EQ(qx::Profile().GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")), archive);
     EXPECT_FALSE(qx::Profile().HasValue(QStringLiteral("Recent File List"), QStringLiteral("File2")));
+}
+
+TEST(OpenFiles, ArchiveEntryKeepsItsMarkupAndSavesItBesideTheArchive)
+{
+    AppWorld world;
+    ASSERT_TRUE(world.Start({}));
+    const QString packed = world.dir.File(QStringLiteral("packed.qxm"));
+    ASSERT_TRUE(qx::test::WriteRectangleMarkup(packed, 0, 0, 100, 100, 2));
+    const QString archive = world.dir.Write(
+        QStringLiteral("set.zip"), StoredZip({{"a.plt", qx::test::PlotBytes()},
+                                              {"a.qxm", qx::test::FileContents(packed)},
+                                              {"b.bmp", qx::test::BmpBytes()}}));
+    ASSERT_NE(world.app->OpenDocumentFile(archive), nullptr);
+    ASSERT_EQ(world.WindowTitles(), QStringList({"a.plt", "b.bmp"}));
+    CQuorvexDoc* a = world.Frame()->GetDocumentWindows().front()->GetDocument();
+    EXPECT_EQ(qx::test::MarkupElementCount(*a->GetAnnotate()), 2);
+
+    // Changed, and saved at closing: beside the archive, under the entry's name.
+    ASSERT_NE(qx::test::AddRedRectangle(*a->GetAnnotate(), 200, 200, 300, 300), nullptr);
+    const QString saved = world.dir.File(QStringLiteral("a.qxm"));
+    ASSERT_FALSE(QFileInfo::exists(saved));
+    const QStringList before = PrivateEntries(QStringLiteral("qx2"));
+    qx::test::MarkupSaveAnswer yes(qx::test::MarkupSaveAnswer::Answer::Yes);
+    world.app->OnCloseAll();
+    ASSERT_TRUE(qx::test::WaitFor([&] { return world.WindowTitles().isEmpty(); }));
+    EXPECT_EQ(yes.asked, 1);
+    EXPECT_EQ(yes.fileName, QStringLiteral("a.plt"));
+    CAnnotate back;
+    ASSERT_EQ(back.LoadMarkupFile(saved), S_OK);
+    EXPECT_EQ(qx::test::MarkupElementCount(back), 3);
+    // The entries' private folder went with their last document.
+    EXPECT_LT(PrivateEntries(QStringLiteral("qx2")).size(), before.size());
 }
 
 TEST(OpenFiles, DamagedArchiveOpensNothing)

@@ -4,6 +4,7 @@
 #include "AppFixture.h"
 
 #include "app/gui/UnattendedRuns.h"
+#include "docview/DocFixtures.h"
 #include "docview/PenTableFile.h"
 #include "docview/QXCFileDialog.h"
 #include "docview/QuorvexDoc.h"
@@ -94,6 +95,44 @@ TEST(AfterStartSwitches, RotationAndMarkupRestrictions)
         EXPECT_DOUBLE_EQ(world.Frame()->GetActiveView()->GetRotation(), c.rotation);
         EXPECT_EQ(doc->GetAnnotate()->CanSave(), c.canSave);
         EXPECT_EQ(doc->GetAnnotate()->CanEdit(), c.canEdit);
+        world.Stop();
+    }
+}
+
+TEST(AfterStartSwitches, MarkupFilesOfTheCommandLineAreRead)
+{
+    AppWorld world;
+    const QString plan = world.dir.Write(QStringLiteral("a.plt"), qx::test::PlotBytes());
+    const QString first = world.dir.File(QStringLiteral("a.qxm"));
+    const QString second = world.dir.File(QStringLiteral("d/c.qxm"));
+    QDir(world.dir.Path()).mkpath(QStringLiteral("d"));
+    ASSERT_TRUE(qx::test::WriteRectangleMarkup(first, 0, 0, 100, 100, 1));
+    ASSERT_TRUE(qx::test::WriteRectangleMarkup(second, 0, 0, 100, 100, 2));
+    {
+        CAnnotate xml;
+        ASSERT_NE(qx::test::AddRedRectangle(xml, 0, 0, 50, 50), nullptr);
+        ASSERT_EQ(xml.SaveXmlFile(world.dir.File(QStringLiteral("m.olmx"))), S_OK);
+    }
+    const QString list = world.dir.Write(QStringLiteral("m.txt"), QFile::encodeName(first) + "\n" +
+                                                                   QFile::encodeName(second) + "\n-nosave\n");
+    struct Case {
+        QStringList arguments;
+        int elements;
+        BOOL canSave;
+    };
+    const Case cases[] = {
+        // a.qxm replaces the markup opened with the plot, c.qxm is added to it once.
+        {{plan, "-ml", list}, 3, FALSE},
+        // The XML file is added to the markup found beside the plot.
+        {{plan, "-lxml", world.dir.File(QStringLiteral("m.olmx"))}, 2, TRUE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        ASSERT_TRUE(world.Start(c.arguments));
+        CQuorvexDoc* doc = ActiveDocument(world);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(qx::test::MarkupElementCount(*doc->GetAnnotate()), c.elements);
+        EXPECT_EQ(doc->GetAnnotate()->CanSave(), c.canSave);
         world.Stop();
     }
 }

@@ -13,6 +13,7 @@
 #include "frame/ChildFrame.h"
 #include "frame/InternetOpen.h"
 #include "frame/MainFrame.h"
+#include "markup/Annotate.h"
 #include "platform/PluginLibrary.h"
 #include "platform/ProfileStore.h"
 #include "platform/Prompt.h"
@@ -150,6 +151,14 @@ CQuorvexApp::CQuorvexApp()
     m_strRegistryBase = QLatin1String(kRegistryBase);
     m_convertDocument = [](CQuorvexDoc& document, const QString& output, int format) {
         return document.ConvertTo(output, format, nullptr, 0.0, nullptr);
+    };
+    // Markup text from another program names no folder of its own: every picture or sound file
+    // it names is asked about before it is read.
+    m_addXmlMarkup = [](CQuorvexDoc& document, const QString& xml) {
+        const HRESULT hr = document.GetAnnotate()->LoadXml(xml);
+        if (CQuorvexView* view = document.GetFirstView())
+            view->RedrawDrawing();
+        return SUCCEEDED(hr) ? TRUE : FALSE;
     };
 }
 

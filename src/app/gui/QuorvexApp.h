@@ -101,7 +101,7 @@ public:
     void LoadCursors();
 
     // How DDE commands reach the document's conversion and the markup's XML reader; tests put
-    // recorders here. The XML reader is not set while the markup has none.
+    // recorders here.
     std::function<BOOL(CQuorvexDoc& document, const QString& output, int format)> m_convertDocument;
     std::function<BOOL(CQuorvexDoc& document, const QString& xml)> m_addXmlMarkup;
 

@@ -123,11 +123,12 @@ bool IsPattern(const QString& input)
     return input.contains(u'*') || input.contains(u'?');
 }
 
-void LoadXmlMarkup(CQuorvexDoc&, const CQXCommandLineInfo& cmd)
+// -lxml: the XML markup file added to the document's markup (after the markup found beside it).
+// A file that cannot be read is reported; the document goes on with the markup it has.
+void LoadXmlMarkup(CQuorvexDoc& doc, const CQXCommandLineInfo& cmd)
 {
-    // XML markup cannot be read by this build; the conversion goes on without it.
-    if (!cmd.m_strXmlMarkup.isEmpty())
-        Say("XML markup is not read by this build", cmd.m_strXmlMarkup);
+    if (!cmd.m_strXmlMarkup.isEmpty() && FAILED(doc.GetAnnotate()->LoadXmlFile(cmd.m_strXmlMarkup)))
+        Say("cannot read the XML markup", cmd.m_strXmlMarkup);
 }
 
 // Opens and converts one file to the output; the document stays open.
@@ -458,17 +459,25 @@ void ApplyAfterStartSwitches(CQuorvexApp& app, CQXCommandLineInfo& cmd)
             view->RedrawDrawing();
         }
     }
-    if (!cmd.m_strXmlMarkup.isEmpty() && activeDocument())
-        Say("XML markup is not read by this build", cmd.m_strXmlMarkup);
+    if (CQuorvexDoc* doc = activeDocument(); doc && !cmd.m_strXmlMarkup.isEmpty()) {
+        LoadXmlMarkup(*doc, cmd);
+        if (CQuorvexView* view = doc->GetFirstView())
+            view->RedrawDrawing();
+    }
     if (cmd.m_bMarkupList) {
         std::vector<QString> lines;
         if (ReadListFile(cmd.m_strMarkupList, lines)) {
             const MARKUPLIST list = ParseMarkupList(lines);
             if (CQuorvexDoc* doc = activeDocument()) {
-                if (!list.files.empty())
-                    Say("markup files are not read by this build", list.files.front());
-                doc->GetAnnotate()->SetNoSave(list.noSave);
-                doc->GetAnnotate()->SetNoEdit(list.noEdit);
+                CAnnotate* markup = doc->GetAnnotate();
+                // The first file replaces the markup, every later one is added to it.
+                for (std::size_t i = 0; i < list.files.size(); ++i) {
+                    const QString& file = list.files[i];
+                    if (FAILED(i == 0 ? markup->LoadMarkupFile(file) : markup->ImportMarkupFile(file)))
+                        Say("cannot read the markup file", file);
+                }
+                markup->SetNoSave(list.noSave);
+                markup->SetNoEdit(list.noEdit);
                 if (CQuorvexView* view = doc->GetFirstView())
                     view->RedrawDrawing();
             }
