@@ -127,7 +127,7 @@ void CMainFrame::CreateCommands()
         return view ? view->GetDocument() : nullptr;
     });
     c.Add(32786, QStringLiteral("Options..."));
-    c.Add(33070, QStringLiteral("Hot Folder Printing...."));
+    c.Add(33070, QStringLiteral("Hot Folder Printing...."), [this] { OnHotFolderPrinting(); }, always);
     c.Add(33003, QStringLiteral("Edit Drawing Scales"), [this] { OnDrawingScales(); }, always);
     c.Add(1247, QStringLiteral("Toggle Orthogonal Drawing Mode"),
           [] { theMarkupDefaults.Ortho = theMarkupDefaults.Ortho ? 0 : 1; },
