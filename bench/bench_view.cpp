@@ -9,6 +9,8 @@
 
 #include "MillionVectorPlot.h"
 
+#include "WidgetBenchMain.h"
+
 #include <QApplication>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -147,11 +149,4 @@ BENCHMARK(BM_SnappedMeasureMove)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+QX_WIDGET_BENCHMARK_MAIN()

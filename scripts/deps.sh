@@ -27,6 +27,8 @@ PACKAGES=(
   desktop-file-utils shared-mime-info
   # a private IPP printer for the raw print jobs, and the bus and DNS-SD daemon it needs
   cups-ipp-utils avahi-daemon dbus
+  # the outside observer of folder changes (hot-folder tests and benchmark)
+  inotify-tools
   # headless display for the few tests that need a real X server
   xvfb xauth
 )

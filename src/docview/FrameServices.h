@@ -15,6 +15,7 @@
 #include <QString>
 
 class CQuorvexDoc;
+class QFile;
 class CQuorvexView;
 class CAnnotate;
 class CReferenceWindow;
@@ -63,6 +64,14 @@ public:
 
     // The markup element list for a view's markup; (null, null) empties it.
     virtual void FillMarkupList(CQuorvexView* view, CAnnotate* markup) = 0;
+    // The element index of the list's first selected row; FALSE when no row is selected.
+    virtual BOOL GetSelectedMarkupElement(int*) { return FALSE; }
+    // Writes the list's rows to the open file.
+    virtual void ExportMarkupList(QFile&) {}
+    // The colour last chosen on a colour button command; -1 when none was chosen.
+    virtual int GetColorButtonColor(unsigned) const { return -1; }
+    // Opens a file as another document window (a markup link).
+    virtual void OpenDocumentFile(const QString&) {}
 
     // The one floating overview of the active page; null when the frame has none.
     virtual CReferenceWindow* GetReferenceWindow() { return nullptr; }

@@ -4,6 +4,8 @@
 #include "docview/FrameServices.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/ReferenceWindow.h"
+#include "docview/ViewMarkupWindow.h"
+#include "markup/Annotate.h"
 #include "platform/Format.h"
 
 #include <QResizeEvent>
@@ -56,17 +58,45 @@ CQuorvexView::~CQuorvexView()
 {
     if (CReferenceWindow* window = ReferenceWindow(); window && window->GetView() == this)
         window->SetView(nullptr);
+    UnbindMarkup();
     if (m_pDocument)
         m_pDocument->RemoveView(this);
 }
 
 void CQuorvexView::SetDocument(CQuorvexDoc* document)
 {
+    UnbindMarkup();
     if (m_pDocument)
         m_pDocument->RemoveView(this);
     m_pDocument = document;
-    if (m_pDocument)
+    if (m_pDocument) {
         m_pDocument->AddView(this);
+        BindMarkup();
+    }
+}
+
+void CQuorvexView::BindMarkup()
+{
+    CAnnotate* markup = GetMarkup();
+    if (!markup)
+        return;
+    if (!m_pMarkupWindow)
+        m_pMarkupWindow = std::make_unique<CViewMarkupWindow>(this);
+    if (markup->GetView() != m_pMarkupWindow.get())
+        markup->SetView(m_pMarkupWindow.get());
+    markup->SetEvents(this);
+}
+
+void CQuorvexView::UnbindMarkup()
+{
+    CAnnotate* markup = GetMarkup();
+    if (!markup)
+        return;
+    // Another view of the same document may have taken the markup over since.
+    if (m_pMarkupWindow && markup->GetView() == m_pMarkupWindow.get())
+        markup->SetView(nullptr);
+    if (markup->GetEvents() == this)
+        markup->SetEvents(nullptr);
 }
 
 // ---- framework steps ---------------------------------------------------------------------------
@@ -101,6 +131,7 @@ void CQuorvexView::OnActivateView(bool activate)
     if (!frame)
         return;
     if (activate) {
+        BindMarkup();
         if (m_pDocument)
             frame->UpdatePageCombo(m_nPage, m_pDocument->GetPageCount());
         frame->FillMarkupList(this, m_pDocument ? m_pDocument->GetAnnotate() : nullptr);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "docview/ViewTransform.h"
+#include "markup/AnnotateEvents.h"
 #include "model/RenderOptions.h"
 #include "platform/Types.h"
 
@@ -16,10 +17,13 @@
 
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <optional>
 
+class CAnnotate;
 class CQuorvexDoc;
+class CViewMarkupWindow;
 class CReferenceWindow;
 class QPrinter;
 struct CPrintInfo;
@@ -73,6 +77,8 @@ enum : unsigned {
     ID_SNAP_MIDPOINT = 32997,
     ID_ENABLE_SNAP = 33083,
     ID_ELEMENT_PROPERTIES = 32917,
+    ID_PASTE_MARKUP = 57637,
+    ID_UNDO_MARKUP = 57643,
     // Pages and the zoom box.
     ID_NEXT_PAGE = 32798,
     ID_PREVIOUS_PAGE = 32799,
@@ -118,6 +124,8 @@ enum : int {
     IDC_PAN = 172,
     IDC_PAN_DRAG = 174,
     IDC_MEASURE = 201,
+    // The system's text cursor.
+    IDC_IBEAM = 32513,
 };
 QCursor ToolCursorFromResource(int resource);
 
@@ -142,29 +150,6 @@ private:
     bool m_visible = false;
 };
 
-// What the view hands the markup container while no markup tool can run: the event side of the
-// container. The markup editing code implements it; until it does, the view has none and the
-// hand-overs only pass the view state.
-class CMarkupInput {
-public:
-    virtual ~CMarkupInput() = default;
-    virtual void OnMouseMove(unsigned flags, POINT client, POINT drawing) = 0;
-    virtual void OnLButtonDown(unsigned flags, POINT client, POINT drawing) = 0;
-    virtual void OnLButtonUp(unsigned flags, POINT client, POINT drawing) = 0;
-    virtual void OnRButtonDown(unsigned flags, POINT client, POINT drawing) = 0;
-    virtual void OnLButtonDblClk(unsigned flags, POINT client) = 0;
-    virtual void OnKeyDown(unsigned key, unsigned repeat, unsigned flags) = 0;
-    // TRUE when the container set the cursor itself.
-    virtual BOOL OnSetCursor() = 0;
-    // 0 none, 1 select, 2 draw.
-    virtual int GetMode() const = 0;
-    virtual void SetMode(int mode) = 0;
-    virtual int GetTool() const = 0;
-    virtual BOOL HasSelection() const = 0;
-    virtual BOOL GetSelectedFillable() const = 0;
-    virtual int GetSelectedType() const = 0;
-};
-
 // The Zoom Previous history: the ten newest zooms.
 struct ZOOMHISTORY {
     struct ENTRY {
@@ -185,7 +170,7 @@ struct ZOOMHISTORY {
     void Clear() { count = 0; }
 };
 
-class CQuorvexView : public QAbstractScrollArea {
+class CQuorvexView : public QAbstractScrollArea, public CAnnotateEvents {
     Q_OBJECT
 
 public:
@@ -326,7 +311,9 @@ public:
     CBubble& GetInfoBubble() { return m_wndInfoBubble; }
     // The picture the rubber bands, the snap marker and the markup's drawing feedback are XORed
     // into; the paint XORs it over the page. Drawing a figure twice removes it.
-    QImage& GetFeedbackImage() { return m_imgFeedback; }
+    QImage& GetFeedbackImage();
+    // The selection tracker's frame, XORed like the bands.
+    void DrawTrackerFrame(const QRect& rect);
     // Draws a figure in the inverting raster operation: each pixel becomes the complement of
     // (pixel XOR pen or brush colour).
     void DrawBand(QPoint a, QPoint b);
@@ -343,6 +330,40 @@ public:
     QPoint GetSnapMark() const { return m_ptSnapMark; }
     const RECT& GetCropSelection() const { return m_rcCropSelection; }
     static constexpr int kMeasurePoints = 128;
+
+    // ---- markup commands ------------------------------------------------------------------------
+    // The markup tool, attribute, editing and list commands; FALSE for an id they do not handle.
+    BOOL OnMarkupCommand(unsigned id);
+    // Whether a markup command can run now (paste while the clipboard offers markup, undo).
+    BOOL IsMarkupCommandEnabled(unsigned id) const;
+    // The stamp tool of the toolbox: its text (63 characters are kept) and colours; a second call
+    // while it is active ends it.
+    void StartStampTool(const QString& text, COLORREF color, COLORREF fillColor);
+    // The toolbox button of the container's current tool pops up again.
+    void ReleaseMarkupToolButton();
+    // The element property sheet for the selected element.
+    void OnElementProperties();
+    // The markup list pane's commands on its selected row.
+    void OnMarkupListProperties();
+    void OnMarkupListDelete();
+    void OnMarkupListExport();
+    void OnChangeElementLayer();
+    void OnMarkupListChangeLayer();
+    void OnOrthogonalMode();
+    BOOL IsOrthogonalMode() const;
+    // Set Status of the markup list: 0 none, 1 accepted, 2 completed, 3 rejected.
+    void OnSetElementStatus(int status);
+
+    // ---- markup events ---------------------------------------------------------------------------
+    void OnElementAdded(int id) override;
+    void OnElementDeleted(int id) override;
+    void OnElementChanged(int id) override;
+    void OnShowNote(int id) override;
+    void OnOpenLink(const char16_t* target) override;
+    void OnStatusText(const char16_t* text) override;
+    void OnPlaySound(int id) override;
+    void OnMarkupLoaded() override;
+    void OnColorsChanged(int layer) override;
 
     // ---- pages and the zoom box ----------------------------------------------------------------
     // Shows another page (0 .. count - 1; others are ignored), keeping zoom, rotation and scroll.
@@ -426,15 +447,34 @@ protected:
     void CapturePrintClient();
     // Ends a markup drawing tool when a view tool takes over.
     virtual void EndMarkupMode();
-    // The container's event side; null while the markup cannot be edited.
-    virtual CMarkupInput* MarkupInput() { return nullptr; }
+    // The markup container of the document shown: it gets the mouse and keys while no view tool
+    // takes them. Null without a document.
+    CAnnotate* GetMarkup() const;
     // The markup hook-ups that need markup editing: the query and path highlighting, the
     // measuring results, the area copy and save and the element properties.
     virtual void OnQueryClick(QPoint) {}
     virtual void OnHighlightPathClick(QPoint) {}
     virtual void ReportMeasurement(QPoint) {}
     virtual void OnSelectAreaDone(int, const RECT&) {}
-    virtual void OnElementProperties() {}
+    // Hands the view's window side and events to the document's markup; another view of the same
+    // document takes them over when it is activated.
+    void BindMarkup();
+    void UnbindMarkup();
+    // Refills the markup list once, after the current event: a refill from inside a delete would
+    // still list the element being removed.
+    void RefillMarkupList();
+    // The drawing tool commands' rule: toggles the element type's tool with its cursor.
+    void ToggleMarkupTool(int type, int cursor);
+    void EnterPictureTool(bool fromClipboard);
+    void PasteMarkup();
+    // The markup and the element index of the markup list's selected row; null without a row or
+    // when the markup may not be changed.
+    CAnnotate* ListRowToEdit(int* row) const;
+    void UndoMarkup();
+    // Runs the property sheet on the container's selected element.
+    void RunElementSheet();
+    // Plays a sound element's wave without waiting for its end.
+    virtual void PlayWave(const QByteArray& wave);
     // Sets a tool cursor from its resource number (0: none) and shows it at once.
     void SetToolCursorResource(int resource);
     // Gives the markup container the view's placement, page, zoom and orientation.
@@ -554,4 +594,9 @@ protected:
     BOOL m_bCaptured = FALSE;
     int m_nDrawingScaleFirst = 1;
     int m_nDrawingScaleSecond = 1;
+    // What the markup container asks of this window (cursor, bubble, tracker, feedback).
+    std::unique_ptr<CViewMarkupWindow> m_pMarkupWindow;
+    bool m_bListRefillPending = false;
+    // The element index last shown by "Show Next Markup Element".
+    int m_nNextElement = -1;
 };

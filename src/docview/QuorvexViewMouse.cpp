@@ -78,6 +78,22 @@ POINT Pt(QPoint p)
     return POINT{p.x(), p.y()};
 }
 
+// The markup container's mode: 0 none, 1 select, 2 draw.
+int ModeOf(const CAnnotate& markup)
+{
+    int mode = 0;
+    markup.GetMode(&mode);
+    return mode;
+}
+
+// The container's drawing tool (an element type), 0 when it has none.
+int ToolOf(const CAnnotate& markup)
+{
+    int tool = 0;
+    markup.GetTool(&tool);
+    return std::max(tool, 0);
+}
+
 // The cursor pictures: drawn once in black with a white outline on a transparent 32 x 32 field.
 QCursor MakeCursor(int resource)
 {
@@ -140,6 +156,15 @@ QCursor MakeCursor(int resource)
                 p.drawLine(x, 22, x, 24);
         });
         break;
+    case IDC_IBEAM: return QCursor(Qt::IBeamCursor);
+    case 236: // the markup pen
+    case 247: // note
+    case 252: // freehand
+    case 254: // sound
+    case 255: // stamp
+    case 268: // eraser
+    case 270: // erase area
+        return QCursor(Qt::CrossCursor);
     default:
         return QCursor(Qt::ArrowCursor);
     }
@@ -223,7 +248,7 @@ BOOL CQuorvexView::OnToolCommand(unsigned id)
             qx::docview::ToggleSnapFlag();
         break;
     case ID_ELEMENT_PROPERTIES: OnElementProperties(); break;
-    default: return FALSE;
+    default: return OnMarkupCommand(id);
     }
     return TRUE;
 }
@@ -234,9 +259,9 @@ void CQuorvexView::EndMarkupMode()
         m_nToolMode = TOOLMODE_NONE;
         SetToolCursorResource(0);
     }
-    CMarkupInput* markup = MarkupInput();
+    CAnnotate* markup = GetMarkup();
     if (auto* frame = Frame())
-        frame->ReleaseToolboxButton(markup ? markup->GetTool() : 0);
+        frame->ReleaseToolboxButton(markup ? ToolOf(*markup) : 0);
     if (markup)
         markup->SetMode(0);
 }
@@ -253,9 +278,14 @@ void CQuorvexView::SetToolCursorResource(int resource)
     OnSetCursor();
 }
 
+CAnnotate* CQuorvexView::GetMarkup() const
+{
+    return m_pDocument ? m_pDocument->GetAnnotate() : nullptr;
+}
+
 BOOL CQuorvexView::OnSetCursor()
 {
-    if (CMarkupInput* markup = MarkupInput(); markup && markup->OnSetCursor())
+    if (CAnnotate* markup = GetMarkup(); markup && markup->OnSetCursor())
         return TRUE;
     auto* frame = Frame();
     if (m_hToolCursor)
@@ -284,14 +314,19 @@ void CQuorvexView::ReleaseMouse()
 
 // ---- inverting figures -------------------------------------------------------------------------
 
-template <class Draw>
-void CQuorvexView::XorFigure(COLORREF pen, const qx::DcBrush& brush, QRect bounds, Draw&& draw)
+QImage& CQuorvexView::GetFeedbackImage()
 {
     if (m_imgFeedback.size() != viewport()->size()) {
         m_imgFeedback = QImage(viewport()->size(), QImage::Format_RGB32);
         m_imgFeedback.fill(0);
     }
-    if (m_imgFeedback.isNull())
+    return m_imgFeedback;
+}
+
+template <class Draw>
+void CQuorvexView::XorFigure(COLORREF pen, const qx::DcBrush& brush, QRect bounds, Draw&& draw)
+{
+    if (GetFeedbackImage().isNull())
         return;
     {
         qx::CDeviceContext dc(m_imgFeedback);
@@ -320,6 +355,14 @@ void CQuorvexView::DrawBand(QPoint a, QPoint b)
             dc.LineTo(a.x(), a.y());
         });
     }
+}
+
+void CQuorvexView::DrawTrackerFrame(const QRect& r)
+{
+    XorFigure(RGB(0, 0, 0), qx::DcBrush::Null(), r, [&](qx::CDeviceContext& dc) {
+        dc.SelectPen(qx::DcPen::Create(qx::PS_DOT, 1, RGB(255, 255, 255)));
+        dc.Rectangle(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    });
 }
 
 void CQuorvexView::DrawMeasureLine(QPoint a, QPoint b)
@@ -465,8 +508,8 @@ BOOL CQuorvexView::SnapRequested() const
         return TRUE;
     if (m_nToolMode == TOOLMODE_MARKUPDRAW) {
         // Freehand, stamps and the eraser follow the hand, not the drawing.
-        const CMarkupInput* markup = const_cast<CQuorvexView*>(this)->MarkupInput();
-        const int tool = markup ? markup->GetTool() : 0;
+        const CAnnotate* markup = GetMarkup();
+        const int tool = markup ? ToolOf(*markup) : 0;
         return tool != 1 && tool != 12 && tool != 13;
     }
     return FALSE;
@@ -582,7 +625,7 @@ void CQuorvexView::OnMouseMove(unsigned flags, QPoint point)
 
     const int tool = m_nToolMode;
     if (tool == TOOLMODE_NONE || tool == TOOLMODE_MARKUPDRAW || tool == TOOLMODE_MARKUPSELECT) {
-        if (CMarkupInput* markup = MarkupInput()) {
+        if (CAnnotate* markup = GetMarkup()) {
             PrepareMarkup();
             const QPoint client = tool == TOOLMODE_MARKUPDRAW && theSettings.SnapMarkup ? QPoint(cx, cy) : point;
             markup->OnMouseMove(flags, Pt(client), POINT{mx, my});
@@ -705,7 +748,7 @@ void CQuorvexView::OnLButtonDown(unsigned flags, QPoint point)
     case TOOLMODE_MARKUPDRAW:
     case TOOLMODE_MARKUPSELECT:
     case TOOLMODE_MIDDLEPAN:
-        if (CMarkupInput* markup = MarkupInput()) {
+        if (CAnnotate* markup = GetMarkup()) {
             PrepareMarkup();
             const QPoint client = theSettings.SnapMarkup ? QPoint(cx, cy) : point;
             markup->OnLButtonDown(flags, Pt(client), m);
@@ -815,14 +858,14 @@ void CQuorvexView::OnLButtonUp(unsigned flags, QPoint point)
     }
 
     if (tool == TOOLMODE_MARKUPDRAW || tool == TOOLMODE_MARKUPSELECT) {
-        if (CMarkupInput* markup = MarkupInput()) {
+        if (CAnnotate* markup = GetMarkup()) {
             int mx = point.x(), my = point.y();
             ClientToDrawing(mx, my, TRUE);
             int cx = mx, cy = my;
             DrawingToClient(cx, cy, TRUE);
             PrepareMarkup();
             markup->OnLButtonUp(flags, Pt(theSettings.SnapMarkup ? QPoint(cx, cy) : point), POINT{mx, my});
-            if (markup->GetMode() == 0) {
+            if (ModeOf(*markup) == 0) {
                 m_nToolMode = TOOLMODE_NONE;
                 SetToolCursorResource(0);
             }
@@ -843,12 +886,12 @@ void CQuorvexView::OnRButtonDown(unsigned flags, QPoint point)
     ReleaseMouse();
     const int tool = m_nToolMode;
     if (tool == TOOLMODE_MARKUPDRAW || tool == TOOLMODE_MARKUPSELECT) {
-        if (CMarkupInput* markup = MarkupInput()) {
+        if (CAnnotate* markup = GetMarkup()) {
             int mx = point.x(), my = point.y();
             ClientToDrawing(mx, my, TRUE);
             PrepareMarkup();
             markup->OnRButtonDown(flags, Pt(point), POINT{mx, my});
-            if (markup->GetMode() != 0) {
+            if (ModeOf(*markup) != 0) {
                 // The click ended a figure and the tool goes on drawing: no menu for it.
                 m_bContextMenuAllowed = false;
             } else {
@@ -880,7 +923,7 @@ void CQuorvexView::OnLButtonDblClk(unsigned flags, QPoint point)
     if (IsPolylineTool(m_nToolMode)) {
         ReportMeasurement(point);
     } else if (m_nToolMode == TOOLMODE_MARKUPDRAW) {
-        if (CMarkupInput* markup = MarkupInput()) {
+        if (CAnnotate* markup = GetMarkup()) {
             PrepareMarkup();
             markup->OnLButtonDblClk(flags, Pt(point));
         }
@@ -895,9 +938,9 @@ void CQuorvexView::OnLButtonDblClk(unsigned flags, QPoint point)
 void CQuorvexView::OnKeyDown(unsigned key, unsigned repeat, unsigned flags)
 {
     if (m_nToolMode == TOOLMODE_MARKUPDRAW || m_nToolMode == TOOLMODE_MARKUPSELECT) {
-        if (CMarkupInput* markup = MarkupInput()) {
+        if (CAnnotate* markup = GetMarkup()) {
             markup->OnKeyDown(key, repeat, flags);
-            if (markup->GetMode() == 0) {
+            if (ModeOf(*markup) == 0) {
                 m_nToolMode = TOOLMODE_NONE;
                 SetToolCursorResource(0);
                 viewport()->update();
@@ -969,9 +1012,16 @@ QMenu* CQuorvexView::CreateContextMenu()
             action->setData(items[i].id);
         }
     };
-    CMarkupInput* markup = MarkupInput();
-    if (markup && markup->HasSelection()) {
-        const bool fillable = markup->GetSelectedFillable() && markup->GetSelectedType() != 12;
+    CAnnotate* markup = GetMarkup();
+    int selected = 0, fillable = 0, type = -1;
+    if (markup) {
+        markup->HasSelection(&selected);
+        markup->GetSelectedFillable(&fillable);
+        markup->GetSelectedType(&type);
+    }
+    if (selected) {
+        // The stamp's fill comes from the stamp itself: it gets the short menu.
+        fillable = fillable && type != 12;
         menu->setObjectName(fillable ? QStringLiteral("238") : QStringLiteral("237"));
         add(markupHead, std::size(markupHead));
         if (fillable) {
@@ -1050,6 +1100,19 @@ void CQuorvexView::contextMenuEvent(QContextMenuEvent* event)
 void CQuorvexView::keyPressEvent(QKeyEvent* event)
 {
     const bool control = event->modifiers() & Qt::ControlModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool alt = event->modifiers() & Qt::AltModifier;
+    // The markup's paste and undo keys.
+    if ((control && event->key() == Qt::Key_V) || (shift && event->key() == Qt::Key_Insert)) {
+        if (IsMarkupCommandEnabled(ID_PASTE_MARKUP))
+            OnMarkupCommand(ID_PASTE_MARKUP);
+        return;
+    }
+    if ((control && event->key() == Qt::Key_Z) || (alt && event->key() == Qt::Key_Backspace)) {
+        if (IsMarkupCommandEnabled(ID_UNDO_MARKUP))
+            OnMarkupCommand(ID_UNDO_MARKUP);
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_PageDown:
         if (IsCommandEnabled(ID_NEXT_PAGE))

@@ -1,96 +1,205 @@
 #include "export/DeflateStream.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
-#include <climits>
+#include <future>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
-constexpr std::size_t kZlibOutBytes = 90000;
+
+// The zlib header of a stream at the default level with a 32 KiB window, as zlib itself writes it.
+constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x9C};
+
+// Compression, not the writer, sets the pace: every core but the writer's may take a piece.
+std::size_t PiecesInFlight()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 8);
 }
 
-DeflateStream::~DeflateStream()
+// Clears the final-block mark of the raw deflate stream in bytes and ends it on a byte boundary
+// with an empty stored block, so that another deflate stream may follow it. The block headers are
+// found by inflating the stream block by block; false when it is not a complete deflate stream.
+bool MakeContinuable(std::vector<std::uint8_t>& bytes)
 {
-    EndZlib();
-    if (m_pCompressor)
-        libdeflate_free_compressor(m_pCompressor);
+    if (bytes.empty())
+        return false;
+    z_stream zs{};
+    if (inflateInit2(&zs, -15) != Z_OK)
+        return false;
+    std::vector<std::uint8_t> junk(std::size_t{1} << 16);
+    zs.next_in = bytes.data();
+    zs.avail_in = static_cast<uInt>(bytes.size());
+    // The first block header starts at the first bit.
+    std::size_t headerByte = 0;
+    unsigned headerBit = 1;
+    // Bits of the last byte left over after the final block.
+    unsigned unused = 0;
+    for (;;) {
+        zs.next_out = junk.data();
+        zs.avail_out = static_cast<uInt>(junk.size());
+        const int r = inflate(&zs, Z_BLOCK);
+        if (r != Z_OK) {
+            inflateEnd(&zs);
+            return false;
+        }
+        if ((zs.data_type & 128) == 0)
+            continue;
+        // Stopped after a block, with fewer than eight bits of the last byte read held back.
+        unused = static_cast<unsigned>(zs.data_type & 7);
+        if ((zs.data_type & 64) != 0)
+            break;
+        // The next block's header follows those bits.
+        const std::size_t at = static_cast<std::size_t>(zs.next_in - bytes.data());
+        if (unused != 0) {
+            headerByte = at - 1;
+            headerBit = 0x100u >> unused;
+        } else if (zs.avail_in != 0) {
+            headerByte = at;
+            headerBit = 1;
+        } else {
+            inflateEnd(&zs);
+            return false;
+        }
+    }
+    const bool whole = zs.avail_in == 0;
+    inflateEnd(&zs);
+    if (!whole)
+        return false;
+    bytes[headerByte] = static_cast<std::uint8_t>(bytes[headerByte] & ~headerBit);
+    // The stored block's three header bits (not final, type 0) go where the stream ended, the rest
+    // of that byte is padding, then the empty length and its complement.
+    if (unused != 0)
+        bytes.back() = static_cast<std::uint8_t>(bytes.back() & ((0x100u >> unused) - 1));
+    if (unused < 3)
+        bytes.push_back(0);
+    bytes.insert(bytes.end(), {0x00, 0x00, 0xFF, 0xFF});
+    return true;
 }
 
-void DeflateStream::EndZlib()
+} // namespace
+
+struct DeflateStream::Piece {
+    std::vector<std::uint8_t> in;
+    std::vector<std::uint8_t> out;
+    std::uint32_t adler = 1;
+    z_off_t inBytes = 0;
+    // Declared last, so that destroying a piece waits for its work before freeing its bytes.
+    std::future<bool> done;
+};
+
+namespace {
+
+bool CompressPiece(std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out, std::uint32_t& adler,
+                   bool last)
 {
-    if (m_bZipOpen)
-        deflateEnd(&m_Zip);
-    m_bZipOpen = false;
+    try {
+        adler = static_cast<std::uint32_t>(adler32_z(1, in.data(), in.size()));
+        libdeflate_compressor* c = libdeflate_alloc_compressor(DeflateStream::kLevel);
+        if (!c)
+            return false;
+        out.resize(libdeflate_deflate_compress_bound(c, in.size()));
+        const std::size_t n = libdeflate_deflate_compress(c, in.data(), in.size(), out.data(), out.size());
+        libdeflate_free_compressor(c);
+        if (n == 0)
+            return false;
+        out.resize(n);
+        std::vector<std::uint8_t>().swap(in);
+        return last || MakeContinuable(out);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
+
+} // namespace
+
+DeflateStream::DeflateStream(std::size_t pieceBytes) : m_nPieceBytes(std::max<std::size_t>(pieceBytes, 1)) {}
+
+DeflateStream::~DeflateStream() = default;
 
 bool DeflateStream::Begin()
 {
-    EndZlib();
+    m_InFlight.clear();
     m_Held.clear();
-    m_bHolding = true;
+    m_bPieces = false;
+    m_nAdler = 1;
     m_bOpen = true;
     return true;
 }
 
-bool DeflateStream::Deflate(const void* data, std::size_t size, int flush, const Sink& out)
+bool DeflateStream::Fail()
 {
-    m_Out.resize(kZlibOutBytes);
-    auto* in = static_cast<const Bytef*>(data);
-    int r = Z_OK;
-    // avail_in is 32 bits wide: very large pieces go in slices.
-    do {
-        const std::size_t slice = std::min<std::size_t>(size, UINT_MAX / 2);
-        m_Zip.next_in = const_cast<Bytef*>(in);
-        m_Zip.avail_in = static_cast<uInt>(slice);
-        in += slice;
-        size -= slice;
-        const int mode = size == 0 ? flush : Z_NO_FLUSH;
-        do {
-            m_Zip.next_out = m_Out.data();
-            m_Zip.avail_out = static_cast<uInt>(m_Out.size());
-            r = deflate(&m_Zip, mode);
-            if (r == Z_STREAM_ERROR)
-                return false;
-            out(m_Out.data(), m_Out.size() - m_Zip.avail_out);
-        } while (mode == Z_FINISH ? r == Z_OK : (m_Zip.avail_in > 0 || m_Zip.avail_out == 0));
-    } while (size > 0);
-    return flush != Z_FINISH || r == Z_STREAM_END;
+    m_bOpen = false;
+    m_InFlight.clear();
+    m_Held.clear();
+    return false;
 }
 
-bool DeflateStream::SwitchToZlib(const Sink& out)
+bool DeflateStream::Submit(bool last)
 {
-    m_Zip = z_stream{};
-    if (deflateInit(&m_Zip, Z_DEFAULT_COMPRESSION) != Z_OK)
+    try {
+        auto piece = std::make_unique<Piece>();
+        piece->in.swap(m_Held);
+        piece->inBytes = static_cast<z_off_t>(piece->in.size());
+        Piece* p = piece.get();
+        const auto work = [p, last] { return CompressPiece(p->in, p->out, p->adler, last); };
+        try {
+            p->done = std::async(std::launch::async, work);
+        } catch (const std::system_error&) {
+            // No thread to spare: the piece is compressed when it is written out.
+            p->done = std::async(std::launch::deferred, work);
+        }
+        m_InFlight.push_back(std::move(piece));
+        m_bPieces = true;
+        return true;
+    } catch (const std::bad_alloc&) {
         return false;
-    m_bZipOpen = true;
-    m_bHolding = false;
-    const bool ok = m_Held.empty() || Deflate(m_Held.data(), m_Held.size(), Z_NO_FLUSH, out);
-    std::vector<std::uint8_t>().swap(m_Held);
-    return ok;
+    }
+}
+
+bool DeflateStream::Drain(const Sink& out, bool wait)
+{
+    while (!m_InFlight.empty()) {
+        Piece& front = *m_InFlight.front();
+        if (!wait && front.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return true;
+        wait = false;
+        if (!front.done.get())
+            return false;
+        m_nAdler = static_cast<std::uint32_t>(adler32_combine(m_nAdler, front.adler, front.inBytes));
+        out(front.out.data(), front.out.size());
+        m_InFlight.pop_front();
+    }
+    return true;
 }
 
 bool DeflateStream::Write(const void* data, std::size_t size, const Sink& out)
 {
     if (!m_bOpen)
         return false;
-    if (size == 0)
-        return true;
-    if (m_bHolding && size <= kHoldLimit - m_Held.size()) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const std::size_t room = m_nPieceBytes - m_Held.size();
+        const std::size_t take = std::min(room, size);
         try {
-            const auto* bytes = static_cast<const std::uint8_t*>(data);
-            m_Held.insert(m_Held.end(), bytes, bytes + size);
-            return true;
+            if (m_Held.capacity() < m_nPieceBytes)
+                m_Held.reserve(m_nPieceBytes);
+            m_Held.insert(m_Held.end(), bytes, bytes + take);
         } catch (const std::bad_alloc&) {
+            return Fail();
         }
-    }
-    if (m_bHolding && !SwitchToZlib(out)) {
-        m_bOpen = false;
-        return false;
-    }
-    if (!Deflate(data, size, Z_NO_FLUSH, out)) {
-        m_bOpen = false;
-        return false;
+        bytes += take;
+        size -= take;
+        if (m_Held.size() < m_nPieceBytes)
+            break;
+        if (!m_bPieces)
+            out(kZlibHeader, sizeof kZlibHeader);
+        if (!Submit(false) || !Drain(out, m_InFlight.size() > PiecesInFlight()))
+            return Fail();
     }
     return true;
 }
@@ -100,28 +209,24 @@ bool DeflateStream::Finish(const Sink& out)
     if (!m_bOpen)
         return false;
     m_bOpen = false;
-    if (m_bHolding) {
-        if (!m_pCompressor)
-            m_pCompressor = libdeflate_alloc_compressor(kLevel);
-        if (m_pCompressor) {
-            try {
-                m_Out.resize(libdeflate_zlib_compress_bound(m_pCompressor, m_Held.size()));
-                const std::size_t n = libdeflate_zlib_compress(m_pCompressor, m_Held.data(), m_Held.size(),
-                                                               m_Out.data(), m_Out.size());
-                if (n > 0) {
-                    out(m_Out.data(), n);
-                    m_Held.clear();
-                    std::vector<std::uint8_t>().swap(m_Out);
-                    return true;
-                }
-            } catch (const std::bad_alloc&) {
-            }
-        }
-        // Without memory for the one-go output the held bytes still go out through zlib.
-        if (!SwitchToZlib(out))
-            return false;
+    if (!m_bPieces) {
+        // The whole stream is one piece: one go on this thread.
+        std::uint32_t adler = 1;
+        if (!CompressPiece(m_Held, m_Out, adler, true))
+            return Fail();
+        out(kZlibHeader, sizeof kZlibHeader);
+        out(m_Out.data(), m_Out.size());
+        m_nAdler = adler;
+        std::vector<std::uint8_t>().swap(m_Out);
+    } else {
+        if (!Submit(true))
+            return Fail();
+        while (!m_InFlight.empty())
+            if (!Drain(out, true))
+                return Fail();
     }
-    const bool ok = Deflate(nullptr, 0, Z_FINISH, out);
-    EndZlib();
-    return ok;
+    const std::uint8_t trailer[4] = {static_cast<std::uint8_t>(m_nAdler >> 24), static_cast<std::uint8_t>(m_nAdler >> 16),
+                                     static_cast<std::uint8_t>(m_nAdler >> 8), static_cast<std::uint8_t>(m_nAdler)};
+    out(trailer, sizeof trailer);
+    return true;
 }

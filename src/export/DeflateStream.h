@@ -1,29 +1,34 @@
 // One zlib-format (RFC 1950) deflate stream written in pieces, as the PDF writer's content and
-// image streams are. A stream of moderate size is held and compressed in one go by libdeflate,
-// several times faster than zlib's streaming deflate at the same level; a stream that grows past
-// the hold limit continues through zlib, so memory stays bounded whatever the drawing holds.
+// image streams are. Pieces are compressed in one go by libdeflate, several times faster than
+// zlib's streaming deflate for output of the same size. A stream longer than one piece is cut:
+// other cores compress the pieces while the writer goes on producing the next, each piece a
+// deflate stream of its own whose final-block mark is cleared and which is closed on a byte
+// boundary by an empty stored block (what a zlib sync flush writes), so the pieces joined make one
+// stream that any inflater reads as one. Memory stays bounded: only a few pieces are in flight.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
-#include <zlib.h>
-
-struct libdeflate_compressor;
 
 class DeflateStream
 {
   public:
     // Where the compressed bytes go.
     using Sink = std::function<void(const std::uint8_t*, std::size_t)>;
-    // The uncompressed bytes held for one-go compression at most.
-    static constexpr std::size_t kHoldLimit = std::size_t{128} << 20;
-    // The level the writer has always compressed at (zlib's default, 6): files keep their size,
-    // only the compressor is faster.
-    static constexpr int kLevel = 6;
+    // Uncompressed bytes of one piece. Large enough that the history lost at a cut costs nothing
+    // measurable, small enough that the first pieces are compressed while the rest is produced.
+    static constexpr std::size_t kPieceBytes = std::size_t{2} << 20;
+    // The writer has always compressed at zlib's default level. libdeflate's level 5 makes streams
+    // of plot content a little smaller than that (about 1.5 % on path text), so files keep their
+    // size while the compressor takes a fraction of zlib's time; its level 6 gains under 1 % more
+    // for a quarter more time.
+    static constexpr int kLevel = 5;
 
-    DeflateStream() = default;
+    explicit DeflateStream(std::size_t pieceBytes = kPieceBytes);
     ~DeflateStream();
     DeflateStream(const DeflateStream&) = delete;
     DeflateStream& operator=(const DeflateStream&) = delete;
@@ -37,15 +42,18 @@ class DeflateStream
     bool Finish(const Sink& out);
 
   private:
-    bool SwitchToZlib(const Sink& out);
-    bool Deflate(const void* data, std::size_t size, int flush, const Sink& out);
-    void EndZlib();
+    struct Piece;
+    bool Submit(bool last);
+    // Writes out the pieces at the front that are done; with wait, the front one in any case.
+    bool Drain(const Sink& out, bool wait);
+    bool Fail();
 
+    std::size_t m_nPieceBytes;
     bool m_bOpen = false;
-    bool m_bHolding = false;
+    // Some piece went out already: the rest follows piece by piece.
+    bool m_bPieces = false;
     std::vector<std::uint8_t> m_Held;
+    std::uint32_t m_nAdler = 1;
+    std::deque<std::unique_ptr<Piece>> m_InFlight;
     std::vector<std::uint8_t> m_Out;
-    libdeflate_compressor* m_pCompressor = nullptr;
-    z_stream m_Zip{};
-    bool m_bZipOpen = false;
 };

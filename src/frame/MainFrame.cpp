@@ -155,6 +155,11 @@ CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
 
     qx::docview::SetFrameServices(this);
     qx::SetProgressSink(this);
+
+    // A hot folder set to start by itself starts with the frame. A run without a person (the
+    // hot folder's own print runs among them) watches nothing.
+    if (m_pApp && !IsUnattended() && theSettings.HotFolderEnabled)
+        m_pApp->StartHotFolder(theSettings.HotFolder);
 }
 
 CMainFrame::~CMainFrame()
@@ -180,6 +185,8 @@ void CMainFrame::DestroyWindows()
         delete m_pToolBox;
         m_pToolBox = nullptr;
     }
+    if (m_pApp)
+        m_pApp->StopAllHotFolders();
 }
 
 void CMainFrame::SaveSettingsAtExit()

@@ -26,6 +26,7 @@ class QComboBox;
 class QDockWidget;
 class QMdiArea;
 class QMenu;
+class QSystemTrayIcon;
 class QToolBar;
 class QToolBox;
 class QTreeWidget;
@@ -142,6 +143,15 @@ public:
     // active document; nothing when there is none.
     void OnNextFile(bool next);
     void OnToggleSnap();
+    // "Drawing Scales": the active view's scale, and optionally the one new views start with.
+    void OnDrawingScales();
+    // Hot Folder Printing (33070): the dialog, its results into the settings, and the frame
+    // hidden behind a notification-area icon when asked.
+    void OnHotFolderPrinting();
+    void MinimizeToTray(const QString& folder);
+    // A click on the icon: the icon goes, the frame shows again.
+    void RestoreFromTray();
+    QSystemTrayIcon* GetTrayIcon() const { return m_pTrayIcon; }
 
     // ---- frame services -----------------------------------------------------------------
     void BeginProgress(int ignored, int kind) override;
@@ -161,6 +171,8 @@ public:
     void UpdateColorButtons() override;
     void ReleaseToolboxButton(int type) override;
     void FillMarkupList(CQuorvexView* view, CAnnotate* markup) override;
+    // A markup link to a document opens it as another window.
+    void OpenDocumentFile(const QString& path) override;
     bool IsUnattended() const override;
     CReferenceWindow* GetReferenceWindow() override { return m_pReference.get(); }
     BOOL ShowReferenceWindow();
@@ -223,6 +235,7 @@ private:
     QTreeWidgetItem* m_pProjectRoot = nullptr;
     std::vector<QToolBar*> m_toolBars;
     std::unique_ptr<CReferenceWindow> m_pReference;
+    QSystemTrayIcon* m_pTrayIcon = nullptr;
     CQuorvexDoc* m_pPagesDocument = nullptr;
     CQuorvexView* m_pPagesView = nullptr;
     QPointer<CChildFrame> m_pClickedChild;

@@ -15,6 +15,8 @@
 #include "frame/FolderFiles.h"
 #include "frame/FrameCommands.h"
 #include "frame/WindowsDialog.h"
+#include "docview/MarkupDialogs.h"
+#include "markup/MarkupDefaults.h"
 #include "platform/ProfileStore.h"
 #include "platform/Prompt.h"
 #include "util/SystemHelpers.h"
@@ -127,9 +129,11 @@ void CMainFrame::CreateCommands()
         return view ? view->GetDocument() : nullptr;
     });
     c.Add(32786, QStringLiteral("Options..."));
-    c.Add(33070, QStringLiteral("Hot Folder Printing...."));
-    c.Add(33003, QStringLiteral("Edit Drawing Scales"));
-    c.Add(1247, QStringLiteral("Toggle Orthogonal Drawing Mode"));
+    c.Add(33070, QStringLiteral("Hot Folder Printing...."), [this] { OnHotFolderPrinting(); }, always);
+    c.Add(33003, QStringLiteral("Edit Drawing Scales"), [this] { OnDrawingScales(); }, always);
+    c.Add(1247, QStringLiteral("Toggle Orthogonal Drawing Mode"),
+          [] { theMarkupDefaults.Ortho = theMarkupDefaults.Ortho ? 0 : 1; },
+          [] { return CommandState{true, theMarkupDefaults.Ortho ? 1 : 0}; }, QKeySequence(Qt::Key_F8));
     c.Add(ids::kToggleSnap, QStringLiteral("Toggle Snap Mode"), [this] { OnToggleSnap(); },
           [] { return CommandState{true, theSettings.SnapEnabled ? 1 : 0}; });
 
@@ -155,6 +159,46 @@ void CMainFrame::CreateCommands()
               },
               doc);
     }
+
+    // The markup tools, attributes and edits go to the active view.
+    const ViewCommand markupCommands[] = {
+        {32888, "Draw Line"}, {32903, "Freehand Drawing"}, {32886, "Draw Rectangle"}, {32885, "Draw Ellipse"},
+        {32904, "Draw Polygon"}, {32902, "Place Arrow"}, {32887, "Draw Text"}, {32953, "Place Arrowed Text"},
+        {32974, "Revision Cloud"}, {32989, "Add Note"}, {33095, "Sound File"}, {33088, "Eraser"},
+        {33089, "Erase Rectangle"}, {33090, "Erase Polygon"}, {33092, "Dimension Line"},
+        {33093, "Area Measurement"}, {33087, "Draw Polyline"}, {32884, "Select"}, {32975, "&Delete"},
+        {32955, "Send to Back"}, {32954, "Bring to Front"}, {32907, "&Layers..."}, {32900, "&Show Markups"},
+        {33074, "Highlight Path"}, {32919, "Insert Picture"}, {32920, "From Clipboard"}, {32921, "From File..."},
+        {33108, "Insert Symbol from Library..."}, {32909, "Highlight Mode"}, {32905, "Color"},
+        {32910, "&Outlined"}, {32911, "&Solid"}, {32912, "&Horizontal Hatch"}, {32913, "&Vertical Hatch"},
+        {32914, "&Cross Hatch"}, {32915, "Diagonal Hatch"}, {32916, "Diagonal Cross Hatch"},
+        {32945, "Solid"}, {32946, "Dashed"}, {32947, "Dotted"}, {32948, "Dash-Dot"}, {32949, "Dash-Dot-Dot"},
+        {33017, "More widths..."}, {33100, "Custom Line Width..."}, {32917, "&Properties..."},
+        {32992, "Properties..."}, {33066, "&Delete"}, {33067, "&Export..."}, {33057, "Change Layer..."},
+        {33058, "Change Layer..."}, {33059, "&Orthogonal Mode"}, {32984, "&None"}, {32985, "&Accepted"},
+        {32986, "&Completed"}, {32987, "&Rejected"}, {32993, "&Options..."},
+        {57637, "&Paste Markup Element"}, {57643, "&Undo"},
+    };
+    for (const ViewCommand& v : markupCommands) {
+        const unsigned id = v.id;
+        c.Add(static_cast<int>(id), QString::fromLatin1(v.text),
+              [this, id] {
+                  if (CQuorvexView* view = GetActiveView(); view && view->IsMarkupCommandEnabled(id))
+                      view->OnCommand(id);
+              },
+              [this, id] {
+                  const CQuorvexView* view = GetActiveView();
+                  return CommandState{view && view->IsMarkupCommandEnabled(id),
+                                      id == 33059 && theMarkupDefaults.Ortho ? 1 : 0};
+              });
+    }
+    for (unsigned id = 33006; id <= 33016; ++id)
+        c.Add(static_cast<int>(id), QStringLiteral("%1 mm").arg(LineWidthTable[id - 33006]),
+              [this, id] {
+                  if (CQuorvexView* view = GetActiveView())
+                      view->OnCommand(id);
+              },
+              doc);
 
     // The pen commands need a drawing with pens; the pen table settings need no document.
     const auto pens = [this] {
@@ -264,6 +308,23 @@ void CMainFrame::CreateCommands()
             m_pApp->ShowHelpTopic(QApplication::activeWindow(), QStringLiteral("welcome.htm"));
     });
     addAction(help);
+}
+
+void CMainFrame::OnDrawingScales()
+{
+    CQuorvexView* view = GetActiveView();
+    int first = 1, second = 1;
+    if (view)
+        view->GetDrawingScale(first, second);
+    bool asDefault = false;
+    if (!qx::docview::MarkupDialogs().AskDrawingScale(&first, &second, &asDefault))
+        return;
+    if (view)
+        view->SetDrawingScale(first, second);
+    if (asDefault) {
+        theSettings.DefaultScaleFirst = first;
+        theSettings.DefaultScaleSecond = second;
+    }
 }
 
 void CMainFrame::CreateMenus()

@@ -4,6 +4,7 @@
 #include "frame/MainFrame.h"
 
 #include "app/Settings.h"
+#include "app/gui/QuorvexApp.h"
 #include "docview/QuorvexView.h"
 #include "docview/ReferenceWindow.h"
 #include "frame/FrameCommands.h"
@@ -427,6 +428,12 @@ void CMainFrame::SetPagesPaneDocument(CQuorvexView* view, CQuorvexDoc* document)
 void CMainFrame::UpdatePageThumbnail(int) {}
 
 void CMainFrame::FillMarkupList(CQuorvexView*, CAnnotate*) {}
+
+void CMainFrame::OpenDocumentFile(const QString& path)
+{
+    if (m_pApp)
+        m_pApp->OpenDocumentFile(path);
+}
 
 BOOL CMainFrame::ShowDetailMagnifier()
 {

@@ -452,6 +452,11 @@ HRESULT CAnnotate::DeleteElement(CAnnotateElement* element)
                           element->GetElementName());
     if (m_pHovered == element)
         m_pHovered = nullptr;
+    // The selection never outlives its element (the list pane deletes by index, selected or not).
+    if (m_pSelection == element) {
+        DropSelection();
+        m_tracker.rect = RECT{};
+    }
     m_elements.erase(m_elements.begin() + index);
     m_bModified = TRUE;
     if (m_pEvents)

@@ -10,6 +10,7 @@
 #include "markup/MarkupTypes.h"
 #include "model/PageMarkup.h"
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <memory>
@@ -44,6 +45,8 @@ public:
     // Binds the window and makes its note bubble.
     void SetView(CAnnotateView* view);
     void SetEvents(CAnnotateEvents* events) { m_pEvents = events; }
+    CAnnotateView* GetView() const { return m_pView; }
+    CAnnotateEvents* GetEvents() const { return m_pEvents; }
     void SetUserName(const char16_t* name);
     HRESULT GetUserName(QString& name) const;
     void SetPageSize(int width, int height);
@@ -149,6 +152,8 @@ public:
     void EmptyUndo() { m_undo.Empty(); }
 
     // ---- clipboard ------------------------------------------------------------------------
+    // The clipboard type that carries CopySelected blocks.
+    static constexpr const char* kClipboardMimeType = "application/x-quorvex-markup";
     // The selected element as a clipboard block (version 2, one record, the window's id). S_OK
     // and the block untouched for a kind without a packed form; E_FAIL without a selection.
     HRESULT CopySelected(std::vector<BYTE>* block) const;
@@ -200,6 +205,57 @@ public:
     // 1 (and no selection) for an index outside the elements.
     int SelectElementByIndex(int index);
     void GetSelectedElement(CAnnotateElement** element) const;
+
+    // ---- the selected element: every call does nothing without one (outputs stay as they
+    // were). The setters but SetSelectedModifiedBy end with OnElementChanged and the modified flag.
+    HRESULT GetSelectedIndex(int* index) const;
+    void RecordUndoSelected();
+    HRESULT GetSelectedType(int* type) const;
+    HRESULT GetSelectedFillable(int* fillable) const;
+    HRESULT GetSelectedHasLineStyle(int* hasLineStyle) const;
+    // Texts, arrowed texts and stamps also give their font; other kinds leave it untouched.
+    void GetSelectedAttributes(int* color, int* fillColor, int* fillStyle, int* lineWidth, int* lineStyle,
+                               int* transparent, int* layer, int* page, LOGFONTW* font) const;
+    void SetSelectedAttributes(int color, int fillColor, int fillStyle, int lineWidth, int lineStyle,
+                               int transparent, int layer, int page, const LOGFONTW* font);
+    // Texts, arrowed texts, dimension lines and areas: their text; notes: the note text.
+    void GetSelectedText(QString& text) const;
+    void SetSelectedText(const QString& text);
+    // 0 none, 1 open with the desktop, 2 open as a document.
+    void GetSelectedLinkType(int* type) const;
+    void SetSelectedLinkType(int type);
+    void GetSelectedHyperlink(QString& link) const;
+    void SetSelectedHyperlink(const QString& link);
+    void GetSelectedDescription(QString& text) const;
+    void SetSelectedDescription(const QString& text);
+    void GetSelectedElementName(QString& name) const;
+    void SetSelectedElementName(const QString& name);
+    void GetSelectedHatchSpacing(double* spacing) const;
+    void SetSelectedHatchSpacing(double spacing);
+    // 1 for a transparent text background (flag 0x10 clear).
+    void GetSelectedTransparentBackground(int* transparent) const;
+    void SetSelectedTransparentBackground(int transparent);
+    // Texts, arrowed texts and stamps, whole degrees; the tracker follows a new rotation.
+    void GetSelectedRotation(int* degrees) const;
+    void SetSelectedRotation(int degrees);
+    // Pictures and symbols; 1 for every other kind.
+    void GetSelectedKeepAspect(int* keep) const;
+    void SetSelectedKeepAspect(int keep);
+    void SetSelectedModifiedBy(const char16_t* user);
+    // The fill and highlight commands on the selection.
+    void SetSelectedFillStyle(int style);
+    void SetSelectedTransparent(BOOL transparent);
+
+    // ---- elements by index (an index outside the elements does nothing) -------------------
+    // Appends a history entry under the markup's user name; the status becomes the state.
+    void SetElementStatus(int index, const char16_t* comment, int status, const SYSTEMTIME* time);
+    HRESULT GetElementBoundary(int index, double* x1, double* y1, double* x2, double* y2) const;
+    HRESULT GetElementPage(int index, int* page) const;
+    // Texts and measures their text, notes their note, other linked elements their description
+    // or else their link.
+    HRESULT GetElementNoteText(int index, QString* text) const;
+    // A sound element's wave data, copied.
+    HRESULT GetSoundData(int index, QByteArray* wave) const;
 
     // ---- drawing and export --------------------------------------------------------------
     // Paints the page's elements over the drawing. Zoom, offsets and clip are device pixels (the
@@ -285,6 +341,8 @@ protected:
     HRESULT ReadXmlMarkupFile(const QString& path, BOOL import);
 
     int IndexOf(const CAnnotateElement* element) const;
+    // The end of every selected-element setter.
+    void SelectedChanged();
     bool LayerIndexValid(int index) const { return index >= 0 && index < m_nLayerCount; }
     void DropSelection();
     void DestroyAll();

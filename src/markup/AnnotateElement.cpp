@@ -272,6 +272,18 @@ void CAnnotateElement::SetElementName(const char16_t* name)
         qx::markup::StoreField(m_szName, name);
 }
 
+void CAnnotateElement::SetHyperlink(const char16_t* link)
+{
+    if (link)
+        qx::markup::StoreField(m_szHyperlink, link);
+}
+
+void CAnnotateElement::SetDescription(const char16_t* text)
+{
+    if (text)
+        qx::markup::StoreField(m_szDescription, text);
+}
+
 // ---- change tracking ---------------------------------------------------------------------
 
 void CAnnotateElement::SetModifiedBy(const char16_t* user)

@@ -174,8 +174,10 @@ public:
     const char16_t* GetDescription() const { return m_szDescription.c_str(); }
     const char16_t* GetTypeName() const { return m_szTypeName.c_str(); }
     const char16_t* GetElementName() const { return m_szName.c_str(); }
-    // A null name changes nothing.
+    // A null name, link or description changes nothing.
     void SetElementName(const char16_t* name);
+    void SetHyperlink(const char16_t* link);
+    void SetDescription(const char16_t* text);
     const char16_t* GetModifier() const { return m_szModifier.c_str(); }
     const SYSTEMTIME* GetModifiedTime() const { return &m_stModified; }
     int GetState() const { return m_nState; }

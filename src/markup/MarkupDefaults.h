@@ -61,6 +61,17 @@ extern MARKUPDEFAULTS theMarkupDefaults;
 
 inline const QString kMarkupSection = QStringLiteral("Markup (Unicode)");
 
+// The standard markup line widths in millimetres, as the menus and galleries offer them.
+inline constexpr double LineWidthTable[] = {0.125, 0.25, 0.3, 0.35, 0.5, 0.6, 0.8, 1.0, 1.2, 1.4, 2.0};
+
+namespace qx::markup {
+// Entry k of the table in plotter units (1/1016 inch), truncated: 0.8 mm is 32, not 31.
+inline int PresetLineWidth(int k)
+{
+    return static_cast<int>(LineWidthTable[k] / 25.4 * 1016);
+}
+} // namespace qx::markup
+
 // Both return 1.
 int LoadMarkupSettings();
 int SaveMarkupSettings();

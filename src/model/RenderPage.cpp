@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <new>
 #include <cmath>
 #include <memory>
 #include <system_error>
@@ -64,6 +67,143 @@ QImage ScaleMono(const QImage& src, int width, int height)
     return out;
 }
 
+// The records of a block as a walk meets them: a block whose fill exceeds its room is passed
+// over, and an unknown record ends its block. f(record, opcode, words) returns false to stop;
+// ForEachRecord returns false after the page-end record or when f stopped.
+template <class F>
+bool ForEachRecord(const RECORDBLOCK* block, F&& f)
+{
+    if (block->used > static_cast<std::uint32_t>(block->capacity))
+        return true;
+    for (std::uint32_t pos = 0; pos < block->used;) {
+        const std::int32_t* r = block->words + pos;
+        const int n = RecordLength(r, block->used - pos);
+        if (n <= 0)
+            break;
+        const int op = RecordOp(r[0]);
+        if (!f(r, op, n) || op == REC_PAGEEND)
+            return false;
+        pos += static_cast<std::uint32_t>(n);
+    }
+    return true;
+}
+
+constexpr int kMaxBands = 4;
+// A band polls for a cancel after about as many records as a block of short lines holds.
+constexpr int kRecordsPerPoll = 2048;
+
+// A run of blocks of a page with, for every band, the records that band must see: those whose
+// pixels may reach its rows, and every record that is not a shape (they change the state later
+// shapes are drawn with). A banded render sorts the page once, each thread a share of the runs,
+// instead of every band looking at every record.
+struct SortedRun {
+    static constexpr int kBlocks = 4;
+    // A record is kept as its block's place in the run and its word offset in that block.
+    static constexpr int kOffsetBits = 29;
+    static constexpr std::uint32_t kOffsetMask = (std::uint32_t{1} << kOffsetBits) - 1;
+    static_assert(kBlocks <= (1 << (32 - kOffsetBits)));
+
+    std::vector<const RECORDBLOCK*> blocks;
+    std::array<std::vector<std::uint32_t>, kMaxBands> records;
+    // The page ends in this run.
+    bool pageEnd = false;
+    // A block too large for the offsets: every band looks at every record of the run.
+    bool whole = false;
+};
+
+long long WidestTablePen(const RENDEROPTIONS& o, int dpi);
+
+// Sorts runs of records into the bands of a banded render. A shape goes to the bands its rows,
+// widened by as far as its pen can reach, touch; the band still checks each shape itself, so a
+// band given too much draws the same, and the reach is never less than that check's.
+class BandSorter {
+public:
+    BandSorter(const RENDEROPTIONS& o, const RenderTransform& xf, long long tableWidest, int top, int bottom,
+               int rows, int bands)
+        : m_o(o), m_xf(xf), m_tableWidest(tableWidest), m_top(top), m_bottom(bottom), m_rows(rows), m_bands(bands)
+    {
+    }
+
+    void Sort(SortedRun& run) const
+    {
+        run.pageEnd = false;
+        run.whole = false;
+        for (const RECORDBLOCK* block : run.blocks)
+            if (static_cast<std::uint32_t>(block->capacity) > SortedRun::kOffsetMask)
+                run.whole = true;
+        try {
+            if (!run.whole)
+                for (std::size_t i = 0; i < run.blocks.size() && !run.pageEnd; ++i)
+                    run.pageEnd = !SortBlock(run, i);
+        } catch (const std::bad_alloc&) {
+            run.whole = true;
+        }
+        if (!run.whole)
+            return;
+        // Without lists every band walks the run; only where the page ends is wanted.
+        for (auto& list : run.records)
+            std::vector<std::uint32_t>().swap(list);
+        run.pageEnd = false;
+        for (std::size_t i = 0; i < run.blocks.size() && !run.pageEnd; ++i)
+            run.pageEnd = !ForEachRecord(run.blocks[i], [](const std::int32_t*, int, int) { return true; });
+    }
+
+private:
+    bool SortBlock(SortedRun& run, std::size_t index) const
+    {
+        const RECORDBLOCK* block = run.blocks[index];
+        const std::uint32_t base = static_cast<std::uint32_t>(index) << SortedRun::kOffsetBits;
+        return ForEachRecord(block, [&](const std::int32_t* r, int op, int) {
+            int first = 0, last = m_bands - 1;
+            if (op < kFirstNonPrimitive)
+                Reach(r, op, first, last);
+            const std::uint32_t at = base | static_cast<std::uint32_t>(r - block->words);
+            for (int b = first; b <= last; ++b)
+                run.records[static_cast<std::size_t>(b)].push_back(at);
+            return true;
+        });
+    }
+
+    // The bands a shape may draw in (none when first > last); shapes of other kinds go to all.
+    void Reach(const std::int32_t* r, int op, int& first, int& last) const
+    {
+        const long long width = m_o.showFills ? RenderTransform::Trunc(AttrWidth(r[1]) * m_o.scale) : 0;
+        long long top = 0, bottom = 0, reach = 0;
+        if (op == REC_LINE) {
+            // As the band's own test before it clips a line.
+            const POINT a = m_xf.MapInt(r[2], r[3]), b = m_xf.MapInt(r[4], r[5]);
+            top = std::min(a.y, b.y);
+            bottom = std::max(a.y, b.y);
+            reach = std::max(width, m_tableWidest) / 2 + 2;
+        } else if ((op == REC_POLYLINE || op == REC_POLYGON) && r[2] > 0) {
+            const RECT box = m_xf.MapBox(r[3], r[4], r[5], r[6]);
+            top = box.top;
+            bottom = box.bottom;
+            // A whole pen width, more than the band's own test allows for.
+            reach = std::max(width, m_tableWidest) + 2;
+        } else {
+            return;
+        }
+        const long long lo = std::max<long long>(top - reach, m_top);
+        const long long hi = std::min<long long>(bottom + reach, m_bottom);
+        if (lo > hi) {
+            first = 1;
+            last = 0;
+            return;
+        }
+        first = static_cast<int>((lo - m_top) / m_rows);
+        last = static_cast<int>((hi - m_top) / m_rows);
+    }
+
+    const RENDEROPTIONS& m_o;
+    const RenderTransform& m_xf;
+    long long m_tableWidest;
+    int m_top;
+    int m_bottom;
+    int m_rows;
+    int m_bands;
+};
+
 class PageRenderer {
 public:
     // With a band, only records that reach its rows are drawn (the device is clipped to them);
@@ -76,15 +216,20 @@ public:
     {
         m_clipper.SetRect(clip);
         if (band)
-            m_tableWidest = WidestTablePen();
+            m_tableWidest = WidestTablePen(options, dc.LogPixelsX());
         const int resolution = options.arcResolution > 0 ? options.arcResolution : 60;
         m_arcStep = 2 * kPi / resolution;
     }
 
     int Walk(COLORREF initialColor);
-    long long WidestTablePen() const;
+    // Draws the records a banded render sorted for this band.
+    int WalkSorted(const std::vector<SortedRun>& runs, int band, COLORREF initialColor);
 
 private:
+    // One record; false ends the walk with result.
+    bool Step(const std::int32_t* r, int op, int words, int& result);
+    // The walk is to end: a band saw the user cancel, or this band polls and sees it now.
+    bool Stopped();
     void Primitive(const std::int32_t* r, int op);
     void Line(const std::int32_t* r);
     void Rectangle(const std::int32_t* r, bool filled);
@@ -146,16 +291,15 @@ private:
     std::vector<int> m_counts;
 };
 
-long long PageRenderer::WidestTablePen() const
+// The widths SelectRenderPen may take from the pen table, whichever scaling it uses.
+long long WidestTablePen(const RENDEROPTIONS& o, int dpi)
 {
-    // The widths SelectRenderPen may take from the table, whichever scaling it uses.
     long long widest = 0;
-    if (m_o.penTable && m_o.showFills)
+    if (o.penTable && o.showFills)
         for (int pen = 0; pen < kPenCount; ++pen) {
-            const double w = m_o.penTable[pen].width;
+            const double w = o.penTable[pen].width;
             if (w > 0)
-                widest = std::max<long long>(widest, std::max(ClampToInt(w * 1016 * m_o.scale),
-                                                               ClampToInt(w * m_dc.LogPixelsX())));
+                widest = std::max<long long>(widest, std::max(ClampToInt(w * 1016 * o.scale), ClampToInt(w * dpi)));
         }
     return widest;
 }
@@ -170,78 +314,129 @@ int PageRenderer::Walk(COLORREF initialColor)
         progress.ClearCancel();
     RecordWalker walker = m_model.WalkPage(m_o.page);
     bool first = true;
+    int result = 1;
     while (walker.Next()) {
-        if (walker.EnteredBlock() && !first) {
-            if (m_stop && m_stop->load(std::memory_order_relaxed))
-                break;
-            if (m_poll && progress.SetProgress(-1) == FALSE) {
-                if (m_stop)
-                    m_stop->store(true, std::memory_order_relaxed);
-                break;
-            }
-        }
+        if (walker.EnteredBlock() && !first && Stopped())
+            break;
         first = false;
-        const std::int32_t* r = walker.Record();
-        const int op = walker.Opcode();
-        m_words = walker.Size();
-        if (op < kFirstNonPrimitive) {
-            Primitive(r, op);
-            continue;
-        }
-        m_visible = true;
-        switch (op) {
-        case REC_BITMAP:
-        case REC_COMPRESSEDBITMAP: {
-            const BitmapDrawContext context{m_model, m_dc, m_o, m_xf, m_clip, m_color};
-            const int result = DrawBitmapRecord(context, r);
-            if (result != 1)
-                return result;
-            break;
-        }
-        case REC_FILLTYPE:
-            FillType(r);
-            break;
-        case REC_ROP2:
-            if (!m_o.singleColour && !m_model.GetMergeMode())
-                m_dc.SetROP2(r[1]);
-            break;
-        case REC_TEXTBEGIN:
-            m_inText = true;
-            break;
-        case REC_TEXTEND:
-            m_inText = false;
-            break;
-        case REC_FILLPATTERN:
-            FillPattern(r, m_words);
-            break;
-        case REC_LINEATTRIBUTES:
-            if (theSettings.UseLA) {
-                m_st.lineCap = r[1];
-                m_st.lineJoin = r[2];
-                m_st.curLineType = -1;
-            }
-            break;
-        case REC_USERLINETYPESRESET:
-            m_model.ResetUserLineTypes();
-            m_st.curLineType = -1;
-            break;
-        case REC_USERLINETYPE:
-            if (theSettings.UseUL)
-                m_model.DefineUserLineTypeEntry(r[1], r[2], r + 3);
-            break;
-        case REC_LINETYPE:
-            if (r[1] >= 0 && r[1] <= 8)
-                m_st.lineTypes[r[1]].patternLength = r[2];
-            m_st.curLineType = -1;
-            break;
-        case REC_FILLMODE:
-            m_dc.SetPolyFillMode(r[1]);
-            break;
-        default:
-            break;
-        }
+        if (!Step(walker.Record(), walker.Opcode(), walker.Size(), result))
+            return result;
     }
     return 1;
+}
+
+bool PageRenderer::Stopped()
+{
+    if (m_stop && m_stop->load(std::memory_order_relaxed))
+        return true;
+    if (m_poll && Progress().SetProgress(-1) == FALSE) {
+        if (m_stop)
+            m_stop->store(true, std::memory_order_relaxed);
+        return true;
+    }
+    return false;
+}
+
+int PageRenderer::WalkSorted(const std::vector<SortedRun>& runs, int band, COLORREF initialColor)
+{
+    m_color = initialColor;
+    int result = 1;
+    int sincePoll = 0;
+    for (const SortedRun& run : runs) {
+        if (&run != &runs.front() && Stopped())
+            return 1;
+        if (run.whole) {
+            // A run the index could not describe: every record of it is looked at.
+            for (const RECORDBLOCK* block : run.blocks) {
+                if (Stopped())
+                    return 1;
+                bool going = true;
+                ForEachRecord(block, [&](const std::int32_t* r, int op, int words) {
+                    going = Step(r, op, words, result);
+                    return going;
+                });
+                if (!going)
+                    return result;
+            }
+        } else {
+            for (const std::uint32_t at : run.records[static_cast<std::size_t>(band)]) {
+                // As often as a walk polls per block of short records.
+                if (++sincePoll == kRecordsPerPoll) {
+                    sincePoll = 0;
+                    if (Stopped())
+                        return 1;
+                }
+                const std::int32_t* r = run.blocks[at >> SortedRun::kOffsetBits]->words + (at & SortedRun::kOffsetMask);
+                if (!Step(r, RecordOp(r[0]), RecordLength(r, UINT32_MAX), result))
+                    return result;
+            }
+        }
+        if (run.pageEnd)
+            break;
+    }
+    return 1;
+}
+
+bool PageRenderer::Step(const std::int32_t* r, int op, int words, int& result)
+{
+    m_words = words;
+    if (op < kFirstNonPrimitive) {
+        Primitive(r, op);
+        return true;
+    }
+    m_visible = true;
+    switch (op) {
+    case REC_BITMAP:
+    case REC_COMPRESSEDBITMAP: {
+        const BitmapDrawContext context{m_model, m_dc, m_o, m_xf, m_clip, m_color};
+        result = DrawBitmapRecord(context, r);
+        if (result != 1)
+            return false;
+        break;
+    }
+    case REC_FILLTYPE:
+        FillType(r);
+        break;
+    case REC_ROP2:
+        if (!m_o.singleColour && !m_model.GetMergeMode())
+            m_dc.SetROP2(r[1]);
+        break;
+    case REC_TEXTBEGIN:
+        m_inText = true;
+        break;
+    case REC_TEXTEND:
+        m_inText = false;
+        break;
+    case REC_FILLPATTERN:
+        FillPattern(r, m_words);
+        break;
+    case REC_LINEATTRIBUTES:
+        if (theSettings.UseLA) {
+            m_st.lineCap = r[1];
+            m_st.lineJoin = r[2];
+            m_st.curLineType = -1;
+        }
+        break;
+    case REC_USERLINETYPESRESET:
+        m_model.ResetUserLineTypes();
+        m_st.curLineType = -1;
+        break;
+    case REC_USERLINETYPE:
+        if (theSettings.UseUL)
+            m_model.DefineUserLineTypeEntry(r[1], r[2], r + 3);
+        break;
+    case REC_LINETYPE:
+        if (r[1] >= 0 && r[1] <= 8)
+            m_st.lineTypes[r[1]].patternLength = r[2];
+        m_st.curLineType = -1;
+        break;
+    case REC_FILLMODE:
+        m_dc.SetPolyFillMode(r[1]);
+        break;
+    default:
+        break;
+    }
+    return true;
 }
 
 void PageRenderer::Primitive(const std::int32_t* r, int op)
@@ -535,7 +730,6 @@ namespace {
 // many pixels per band are worth drawing on several threads.
 constexpr int kMinBlocksForBands = 32;
 constexpr long long kMinBandPixels = 1LL << 18;
-constexpr int kMaxBands = 4;
 
 } // namespace
 
@@ -552,10 +746,11 @@ int RenderBandCount(const CZuvezed& model, const CDeviceContext& dc, const RECT&
 
 namespace {
 
-// One pass over the page into dc, set up and handed back as the caller gave it.
+// One pass over the page into dc, set up and handed back as the caller gave it; with runs, over
+// the records sorted for the band.
 int DrawWith(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options, const RECT& clip,
              const RenderTransform& transform, COLORREF initial, const RECT* band, std::atomic<bool>* stop,
-             bool poll)
+             bool poll, const std::vector<SortedRun>* runs = nullptr, int bandIndex = 0)
 {
     const DcBrush oldBrush = dc.SelectBrush(DcBrush::Solid(initial));
     const DcPen oldPen = dc.SelectPen(DcPen::Create(PS_SOLID, 0, initial));
@@ -571,7 +766,7 @@ int DrawWith(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options, 
     dc.SetPolyFillMode(ALTERNATE);
 
     PageRenderer renderer(model, dc, options, clip, transform, band, stop, poll);
-    const int result = renderer.Walk(initial);
+    const int result = runs ? renderer.WalkSorted(*runs, bandIndex, initial) : renderer.Walk(initial);
 
     // Every way out hands the device back as it came: raster operation, pen, brush, background.
     if (!options.singleColour)
@@ -644,7 +839,55 @@ int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options
     std::vector<RECT> bandRects;
     for (int b = 0; b < bands; ++b)
         bandRects.push_back({clip.left, top + b * rows, clip.right, std::min(bottom, top + (b + 1) * rows - 1)});
+    // The page's blocks in runs, sorted into the bands first, each thread taking the next run, so
+    // that a band then looks only at its own records.
+    std::vector<SortedRun> runs;
+    try {
+        std::vector<const RECORDBLOCK*> chain;
+        for (const RECORDBLOCK* b = page.firstBlock; b; b = b->next)
+            chain.push_back(b);
+        runs.resize((chain.size() + SortedRun::kBlocks - 1) / SortedRun::kBlocks);
+        for (std::size_t i = 0; i < chain.size(); ++i)
+            runs[i / SortedRun::kBlocks].blocks.push_back(chain[i]);
+    } catch (const std::bad_alloc&) {
+        return DrawWith(model, dc, options, clip, transform, initial, nullptr, nullptr, true);
+    }
+    const BandSorter sorter(options, transform, WidestTablePen(options, dc.LogPixelsX()), top, bottom, rows, bands);
     std::atomic<bool> stop{false};
+    std::atomic<std::size_t> nextRun{0};
+    // Runs from here on lie beyond the page's end.
+    std::atomic<std::size_t> endRun{runs.size()};
+    // A cancel raised before this render belongs to an earlier operation.
+    Progress().ClearCancel();
+    const auto sortRuns = [&](bool poll) {
+        for (bool first = true;; first = false) {
+            const std::size_t i = nextRun.fetch_add(1);
+            if (i >= endRun.load() || stop.load(std::memory_order_relaxed))
+                return;
+            if (poll && !first && Progress().SetProgress(-1) == FALSE) {
+                stop.store(true);
+                return;
+            }
+            sorter.Sort(runs[i]);
+            if (runs[i].pageEnd) {
+                std::size_t end = endRun.load();
+                while (i + 1 < end && !endRun.compare_exchange_weak(end, i + 1)) {
+                }
+            }
+        }
+    };
+    // Drawing starts once every run up to the page's end is sorted.
+    std::mutex sortLock;
+    std::condition_variable sortDone;
+    int sorting = bands;
+    const auto sortShare = [&](bool poll) {
+        sortRuns(poll);
+        std::unique_lock<std::mutex> hold(sortLock);
+        if (--sorting == 0)
+            sortDone.notify_all();
+        sortDone.wait(hold, [&] { return sorting == 0; });
+    };
+
     std::vector<ZUVEZEDRENDERSTATE> states(static_cast<std::size_t>(bands), st);
     std::vector<int> results(static_cast<std::size_t>(bands), 1);
     QImage* image = dc.Image();
@@ -655,6 +898,8 @@ int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options
         return RECT{0, r.top, image->width(), r.bottom + 1};
     };
     const auto drawBand = [&](int b) {
+        if (stop.load())
+            return;
         // A picture object of its own over the same pixels: no Qt image data is shared.
         QImage view(pixels, image->width(), image->height(), image->bytesPerLine(), image->format());
         CDeviceContext bandDc(view);
@@ -662,23 +907,31 @@ int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options
         bandDc.SetClipRect(&clipRows);
         ZUVEZEDRENDERSTATE* const previous = CZuvezed::t_bandState;
         CZuvezed::t_bandState = &states[static_cast<std::size_t>(b)];
-        results[static_cast<std::size_t>(b)] =
-            DrawWith(model, bandDc, options, clip, transform, initial, &bandRects[static_cast<std::size_t>(b)], &stop, false);
+        results[static_cast<std::size_t>(b)] = DrawWith(model, bandDc, options, clip, transform, initial,
+                                                        &bandRects[static_cast<std::size_t>(b)], &stop, false, &runs, b);
         CZuvezed::t_bandState = previous;
     };
     std::vector<std::thread> threads;
     std::vector<int> unstarted;
     for (int b = 1; b < bands; ++b) {
         try {
-            threads.emplace_back(drawBand, b);
+            threads.emplace_back([&, b] {
+                sortShare(false);
+                drawBand(b);
+            });
         } catch (const std::system_error&) {
             unstarted.push_back(b);
         }
     }
     {
+        std::lock_guard<std::mutex> hold(sortLock);
+        sorting -= static_cast<int>(unstarted.size());
+    }
+    sortShare(true);
+    if (!stop.load()) {
         const RECT clipRows = deviceClip(0);
         dc.SetClipRect(&clipRows);
-        results[0] = DrawWith(model, dc, options, clip, transform, initial, &bandRects[0], &stop, true);
+        results[0] = DrawWith(model, dc, options, clip, transform, initial, &bandRects[0], &stop, true, &runs, 0);
         dc.SetClipRect(nullptr);
     }
     // Bands that found no thread are drawn here after the first.

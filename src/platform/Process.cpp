@@ -43,6 +43,8 @@ ProcessResult RunProgram(const QString& program, const QStringList& arguments, c
         return result;
     }
     result.started = true;
+    if (options.started)
+        options.started();
     const qint64 pid = process.processId();
     if (!options.standardInput.isEmpty())
         process.write(options.standardInput);

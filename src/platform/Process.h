@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace qx {
 
 struct ProcessResult {
@@ -30,6 +32,8 @@ struct ProcessOptions {
     // address space it may take. A program passing them is stopped by the system (it "crashed").
     qint64 fileSizeLimit = 0;
     qint64 memoryLimit = 0;
+    // Called (on the caller's thread) once the program has started, before the wait for its end.
+    std::function<void()> started;
 };
 
 // Runs program with arguments and waits for it. At the time limit the program and the programs it

@@ -2,10 +2,14 @@
 // commands and cursors, pan, zoom window and realtime zoom, snapping, the measuring polyline, the
 // context menus, the markup hand-over, full screen and the info bubble.
 #include "docview/PaintedView.h"
+#include "markup/Annotate.h"
+#include "markup/elements/AnnotateElementRectangle.h"
+#include "markup/elements/AnnotateElementStamp.h"
 
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -13,48 +17,11 @@ namespace {
 
 using qx::test::DiagonalPlot;
 
-// The markup container's event side as the view sees it: records what it is handed and answers
-// from fields.
-class FakeMarkup : public CMarkupInput {
-public:
-    void OnMouseMove(unsigned, POINT, POINT drawing) override { moves.push_back(drawing); }
-    void OnLButtonDown(unsigned, POINT, POINT drawing) override { presses.push_back(drawing); }
-    void OnLButtonUp(unsigned, POINT, POINT drawing) override { releases.push_back(drawing); }
-    void OnRButtonDown(unsigned, POINT, POINT) override { mode = modeAfterRightClick; }
-    void OnLButtonDblClk(unsigned, POINT) override {}
-    void OnKeyDown(unsigned key, unsigned, unsigned) override
-    {
-        if (key == 27)
-            mode = 0;
-    }
-    BOOL OnSetCursor() override { return FALSE; }
-    int GetMode() const override { return mode; }
-    void SetMode(int m) override
-    {
-        mode = m;
-        modesSet.push_back(m);
-    }
-    int GetTool() const override { return tool; }
-    BOOL HasSelection() const override { return selectedType >= 0; }
-    BOOL GetSelectedFillable() const override { return fillable; }
-    int GetSelectedType() const override { return selectedType; }
-
-    int mode = 0;
-    int modeAfterRightClick = 0;
-    int tool = 0;
-    int selectedType = -1;
-    bool fillable = false;
-    std::vector<int> modesSet;
-    std::vector<POINT> moves, presses, releases;
-};
-
 class ToolView : public qx::test::PaintedView {
 public:
-    CMarkupInput* MarkupInput() override { return markup; }
     void ReportMeasurement(QPoint) override { ++reports; }
     // Tools whose commands belong to other parts of the view (markup, crop) are set directly.
     void SetTool(int tool) { m_nToolMode = tool; }
-    FakeMarkup* markup = nullptr;
     int reports = 0;
 };
 
@@ -67,9 +34,11 @@ public:
         theSettings.SnapBoxSize = box;
         theSettings.FilledZoomWindow = filled;
         theSettings.SnapMarkup = markup;
+        theSettings.EditAfterCreate = editAfterCreate;
     }
     int snap = theSettings.SnapEnabled, modes = theSettings.SnapModes, box = theSettings.SnapBoxSize;
     int filled = theSettings.FilledZoomWindow, markup = theSettings.SnapMarkup;
+    int editAfterCreate = theSettings.EditAfterCreate;
 };
 
 class MouseToolTest : public ::testing::Test {
@@ -81,7 +50,6 @@ protected:
     qx::test::RecordingFrame frame;
     CQuorvexDoc doc;
     ToolView view;
-    FakeMarkup markup;
 
     void SetUp() override
     {
@@ -109,6 +77,21 @@ protected:
     }
 
     QWidget* port() { return view.viewport(); }
+    CAnnotate& Markup() { return *doc.GetAnnotate(); }
+    int MarkupMode()
+    {
+        int mode = -1;
+        Markup().GetMode(&mode);
+        return mode;
+    }
+    // A markup rectangle whose corners lie on the two client points.
+    void AddRectangle(QPoint a, QPoint b)
+    {
+        int x1 = a.x(), y1 = a.y(), x2 = b.x(), y2 = b.y();
+        view.ClientToDrawing(x1, y1, FALSE);
+        view.ClientToDrawing(x2, y2, FALSE);
+        ASSERT_TRUE(SUCCEEDED(Markup().AddElement(std::make_unique<CAnnotateElementRectangle>(x1, y1, x2, y2), TRUE, FALSE)));
+    }
     void Press(QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mousePress(port(), b, {}, p); }
     void Release(QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mouseRelease(port(), b, {}, p); }
     void Move(QPoint p, Qt::MouseButtons held = Qt::NoButton)
@@ -146,8 +129,7 @@ QStringList Texts(const QMenu* menu)
 TEST_F(MouseToolTest, ToolCommandsToggleWithTheirCursorsAndEndTheMarkupMode)
 {
     Show(DiagonalPlot(4000, 4000), 0.2);
-    view.markup = &markup;
-    markup.mode = 2;
+    Markup().SetTool(2);
     view.OnCommand(ID_QUERY);
     EXPECT_EQ(view.GetToolMode(), TOOLMODE_QUERY);
     EXPECT_EQ(view.GetToolCursorResource(), IDC_QUERY);
@@ -155,13 +137,13 @@ TEST_F(MouseToolTest, ToolCommandsToggleWithTheirCursorsAndEndTheMarkupMode)
     EXPECT_EQ(view.GetToolCursor()->hotSpot(), QPoint(7, 1));
     EXPECT_EQ(view.GetToolCursor()->bitmap().size(), QSize(32, 32));
     EXPECT_EQ(port()->cursor().hotSpot(), QPoint(7, 1));
-    EXPECT_EQ(markup.mode, 0);
-    markup.mode = 2;
+    EXPECT_EQ(MarkupMode(), 0);
+    Markup().SetTool(2);
     view.OnCommand(ID_QUERY);
     EXPECT_EQ(view.GetToolMode(), TOOLMODE_NONE);
     EXPECT_FALSE(view.GetToolCursor());
     EXPECT_EQ(port()->cursor().shape(), Qt::ArrowCursor);
-    EXPECT_EQ(markup.mode, 0);
+    EXPECT_EQ(MarkupMode(), 0);
 
     // Pan: the open hand, the closed hand while dragging, the open hand again.
     view.OnCommand(ID_PAN);
@@ -363,10 +345,10 @@ TEST_F(MouseToolTest, AnotherToolErasesAnUnfinishedMeasuringFigure)
 TEST_F(MouseToolTest, ContextMenusFollowTheRightButton)
 {
     Show(DiagonalPlot(4000, 4000), 0.1);
-    view.markup = &markup;
     view.OnCommand(ID_QUERY);
     QMenu* menu = RightClick({60, 60});
     EXPECT_EQ(view.GetToolMode(), TOOLMODE_NONE);
+    EXPECT_EQ(MarkupMode(), 0);
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->objectName(), "182");
     EXPECT_EQ(Texts(menu).join('|'),
@@ -377,8 +359,8 @@ TEST_F(MouseToolTest, ContextMenusFollowTheRightButton)
     EXPECT_EQ(frame.With("OnOptions").size(), 1);
 
     // A selected rectangle gets the fill items, a stamp does not.
-    markup.selectedType = 3;
-    markup.fillable = true;
+    AddRectangle({40, 40}, {80, 80});
+    Markup().SelectElementByIndex(0);
     menu = RightClick({60, 60});
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->objectName(), "238");
@@ -386,49 +368,79 @@ TEST_F(MouseToolTest, ContextMenusFollowTheRightButton)
               "&Properties...|Change Layer...|Bring to Front|Send to Back|Highlight Mode|-|&Outlined|"
               "&Solid|&Horizontal Hatch|&Vertical Hatch|&Cross Hatch|Diagonal Hatch|Diagonal Cross Hatch|-|"
               "&Delete|&Copy");
-    markup.selectedType = 12;
+    const LOGFONTW font{};
+    ASSERT_TRUE(SUCCEEDED(Markup().AddElement(
+        std::make_unique<CAnnotateElementStamp>(0.0, 0.0, 0.0, 400.0, 200.0, 255, 0xFFFFFF, &font, u"OK"), TRUE, FALSE)));
+    Markup().SelectElementByIndex(1);
     menu = RightClick({60, 60});
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->objectName(), "237");
     EXPECT_EQ(Texts(menu).size(), 8);
+    Markup().SelectElementByIndex(-1);
+}
 
-    // A polygon ended by the right button while its tool keeps drawing shows no menu; once the
-    // tool ends the next right click does.
-    markup.selectedType = -1;
-    view.SetTool(TOOLMODE_MARKUPDRAW);
-    markup.mode = 2;
-    markup.modeAfterRightClick = 2;
+TEST_F(MouseToolTest, APolygonEndedByTheRightButtonShowsNoMenu)
+{
+    // Without the return to the select tool the polygon tool keeps drawing after the polygon.
+    theSettings.EditAfterCreate = 0;
+    theSettings.SnapEnabled = 0;
+    Show(DiagonalPlot(4000, 4000), 0.1);
+    view.OnCommand(32904);
+    ASSERT_EQ(view.GetToolMode(), TOOLMODE_MARKUPDRAW);
+    Click({40, 40});
+    Click({90, 40});
+    Click({90, 90});
     EXPECT_EQ(RightClick({60, 60}), nullptr);
+    int count = 0;
+    Markup().GetElementCount(&count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(MarkupMode(), 2);
+    EXPECT_EQ(view.GetToolMode(), TOOLMODE_MARKUPDRAW);
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_EQ(view.GetToolMode(), TOOLMODE_NONE);
-    menu = RightClick({60, 60});
+    QMenu* menu = RightClick({60, 60});
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->objectName(), "182");
 }
 
-TEST_F(MouseToolTest, MarkupDragIsHandedOverInDrawingUnitsOnATurnedView)
+TEST_F(MouseToolTest, MarkupDragMovesTheRectangleByTheDrawingDistanceOnATurnedView)
 {
     theSettings.SnapEnabled = 0;
     Show(DiagonalPlot(4000, 2000), 0.1, 300, 300);
     view.OnCommand(ID_ROTATE_LEFT);
-    view.horizontalScrollBar()->setValue(20);
+    // 200 x 400 pixels in a 300 x 300 window: centred across, scrolled down.
+    view.verticalScrollBar()->setValue(20);
     QApplication::processEvents();
-    view.markup = &markup;
-    view.SetTool(TOOLMODE_MARKUPSELECT);
-    markup.mode = 1;
-    const QPoint start(100, 120), end(130, 120);
+    ASSERT_EQ(ScrollY(), 20);
+    AddRectangle({80, 100}, {120, 140});
+    double l0 = 0, b0 = 0, r0 = 0, t0 = 0;
+    Markup().GetElementBoundary(0, &l0, &b0, &r0, &t0);
+    view.OnCommand(32884);
+    ASSERT_EQ(view.GetToolMode(), TOOLMODE_MARKUPSELECT);
+    ASSERT_EQ(MarkupMode(), 1);
+
+    // The press starts the selection tracker's loop: the drag arrives while it runs.
+    const QPoint start(80, 110), end(110, 110);
+    QTimer::singleShot(0, [&] {
+        Move({95, 110}, Qt::LeftButton);
+        Move(end, Qt::LeftButton);
+        Release(end);
+    });
     Press(start);
-    Move(end, Qt::LeftButton);
-    Release(end);
     int sx = start.x(), sy = start.y(), ex = end.x(), ey = end.y();
     view.ClientToDrawing(sx, sy, FALSE);
     view.ClientToDrawing(ex, ey, FALSE);
-    ASSERT_EQ(markup.presses.size(), 1u);
-    ASSERT_EQ(markup.releases.size(), 1u);
-    EXPECT_EQ(markup.releases[0].x - markup.presses[0].x, ex - sx);
-    EXPECT_EQ(markup.releases[0].y - markup.presses[0].y, ey - sy);
+    double l = 0, b = 0, r = 0, t = 0;
+    Markup().GetElementBoundary(0, &l, &b, &r, &t);
+    EXPECT_NEAR(l - l0, ex - sx, 1e-9);
+    EXPECT_NEAR(r - r0, ex - sx, 1e-9);
+    EXPECT_NEAR(b - b0, ey - sy, 1e-9);
+    EXPECT_NEAR(t - t0, ey - sy, 1e-9);
     EXPECT_NE(ey - sy, 0) << "a quarter turn moves a horizontal drag vertically on the page";
     EXPECT_EQ(view.GetToolMode(), TOOLMODE_MARKUPSELECT);
+    int selected = 0;
+    Markup().HasSelection(&selected);
+    EXPECT_EQ(selected, 1);
 }
 
 TEST_F(MouseToolTest, EscapeLeavesFullScreenOnly)

@@ -3,6 +3,10 @@
 #pragma once
 
 #include "docview/FrameServices.h"
+#include "markup/Annotate.h"
+
+#include <QFile>
+#include <vector>
 
 #include <QString>
 #include <QRegularExpression>
@@ -44,7 +48,29 @@ public:
         calls << QStringLiteral("UpdateScaleCombo %1 %2").arg(first).arg(second);
     }
     void SetZoomText(const QString& text) override { calls << "SetZoomText " + text; }
-    void FillMarkupList(CQuorvexView*, CAnnotate*) override { calls << QStringLiteral("FillMarkupList"); }
+    void FillMarkupList(CQuorvexView*, CAnnotate* markup) override
+    {
+        calls << QStringLiteral("FillMarkupList");
+        listed.clear();
+        int count = 0;
+        if (markup && SUCCEEDED(markup->GetElementCount(&count)))
+            for (int i = 0; i < count; ++i) {
+                CAnnotateElement* e = nullptr;
+                markup->GetElementAt(i, &e);
+                listed.push_back(e->GetId());
+            }
+    }
+    BOOL GetSelectedMarkupElement(int* index) override
+    {
+        if (selectedRow < 0)
+            return FALSE;
+        *index = selectedRow;
+        return TRUE;
+    }
+    void ExportMarkupList(QFile& file) override { file.write("id,type\n"); }
+    int GetColorButtonColor(unsigned) const override { return buttonColor; }
+    void OpenDocumentFile(const QString& path) override { calls << "OpenDocumentFile " + path; }
+    void UpdateColorButtons() override { calls << QStringLiteral("UpdateColorButtons"); }
     bool IsUnattended() const override { return unattended; }
     CReferenceWindow* GetReferenceWindow() override { return reference; }
     void OnOptions() override { calls << QStringLiteral("OnOptions"); }
@@ -63,6 +89,10 @@ public:
     QStringList With(const QString& prefix) const { return calls.filter(QRegularExpression("^" + QRegularExpression::escape(prefix))); }
 
     QStringList calls;
+    // The element ids of the last markup list fill.
+    std::vector<int> listed;
+    int selectedRow = -1;
+    int buttonColor = -1;
     CQuorvexDoc* pagesDocument = nullptr;
     bool unattended = false;
     bool fullScreen = false;

@@ -423,6 +423,19 @@ TEST(MainFrameStatus, PageBoxZoomBoxAndPostedCommandsReachTheView)
     ASSERT_TRUE(qx::test::WaitFor([&] { return theSettings.SnapEnabled != snap; }));
     frame->PostCommand(1277);
     ASSERT_TRUE(qx::test::WaitFor([&] { return theSettings.SnapEnabled == snap; }));
+
+    // The markup tools and the orthogonal mode of the Markup bar reach the view and the defaults.
+    EXPECT_TRUE(frame->RunCommand(32886));
+    EXPECT_EQ(view->GetToolMode(), TOOLMODE_MARKUPDRAW);
+    EXPECT_TRUE(frame->RunCommand(32884));
+    EXPECT_EQ(view->GetToolMode(), TOOLMODE_MARKUPSELECT);
+    const int ortho = theMarkupDefaults.Ortho;
+    EXPECT_TRUE(frame->RunCommand(1247));
+    frame->UpdateCommandUI();
+    EXPECT_EQ(frame->Commands().Action(1247)->isChecked(), ortho == 0);
+    EXPECT_TRUE(frame->RunCommand(33059));
+    EXPECT_EQ(theMarkupDefaults.Ortho, ortho);
+    EXPECT_FALSE(frame->RunCommand(57643)) << "nothing to undo";
 }
 
 // ---- document windows -----------------------------------------------------------------------------------
@@ -559,4 +572,26 @@ TEST(MainFrameCommands, ResetAsksForARestartAndARecentFileThatFailsLeavesTheList
     EXPECT_TRUE(world.WindowTitles().isEmpty());
     EXPECT_TRUE(frame->RunCommand(ids::kRecentFirst));
     EXPECT_EQ(world.WindowTitles(), QStringList({"good.plt"}));
+}
+
+TEST(MainFrameMarkup, ADocumentLinkOpensAPlotAndNeverRunsAScript)
+{
+    AppWorld world;
+    const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
+    const QString next = world.dir.Write(QStringLiteral("next.plt"), qx::test::PlotBytes(2000));
+    const QString marker = world.dir.File(QStringLiteral("ran"));
+    const QString script =
+        world.dir.Write(QStringLiteral("run.sh"), ("#!/bin/sh\ntouch '" + marker + "'\n").toUtf8());
+    QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
+    StartFrame(world, 0, {plan});
+    CMainFrame* frame = world.Frame();
+    ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetActiveView() != nullptr; }));
+    qx::test::RecordingPrompt prompt;
+    CQuorvexView* view = frame->GetActiveView();
+    view->OnOpenLink(reinterpret_cast<const char16_t*>(next.utf16()));
+    EXPECT_EQ(world.WindowTitles(), QStringList({"plan.plt", "next.plt"}));
+    view->OnOpenLink(reinterpret_cast<const char16_t*>(script.utf16()));
+    QApplication::processEvents();
+    EXPECT_EQ(frame->GetDocumentWindows().size(), 2u);
+    EXPECT_FALSE(QFile::exists(marker));
 }

@@ -67,6 +67,30 @@ TEST(AfterStartSwitches, FileListOpensEveryReadableLine)
     EXPECT_EQ(world.WindowTitles(), (QStringList{"a.plt", "b.bmp"}));
 }
 
+TEST(AfterStartSwitches, MagnifierAndReferenceWindowShowWhenAsked)
+{
+    AppWorld world;
+    const QString plan = world.dir.Write(QStringLiteral("a.plt"), qx::test::PlotBytes());
+    struct Case {
+        QStringList arguments;
+        BOOL magnifier;
+        BOOL reference;
+    };
+    const Case cases[] = {
+        {{plan}, FALSE, FALSE},
+        {{"-dw", plan}, TRUE, FALSE},
+        {{"-rw", plan}, FALSE, TRUE},
+        {{"-dw", "-rw", plan}, TRUE, TRUE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        ASSERT_TRUE(world.Start(c.arguments));
+        EXPECT_EQ(world.Frame()->IsMagnifierVisible(), c.magnifier);
+        EXPECT_EQ(world.Frame()->IsReferenceVisible(), c.reference);
+        world.Stop();
+    }
+}
+
 TEST(AfterStartSwitches, RotationAndMarkupRestrictions)
 {
     AppWorld world;

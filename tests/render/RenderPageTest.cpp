@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 using namespace qx;
@@ -59,6 +60,21 @@ QImage Render(CZuvezed& model, const RENDEROPTIONS& o, int width, int height, in
     const int r = RenderPage(model, dc, o);
     if (result)
         *result = r;
+    return image;
+}
+
+// The page drawn in bands on several threads, or in one pass (a context clipped to the whole
+// picture draws in one pass).
+QImage RenderInBands(CZuvezed& model, const RENDEROPTIONS& o, QSize size, bool bands)
+{
+    QImage image = WhiteImage(size.width(), size.height());
+    CDeviceContext dc(image);
+    const RECT whole{0, 0, size.width(), size.height()};
+    if (!bands)
+        dc.SetClipRect(&whole);
+    const int count = RenderBandCount(model, dc, RECT{0, 0, size.width() - 1, size.height() - 1});
+    EXPECT_EQ(count > 1, bands);
+    EXPECT_EQ(RenderPage(model, dc, o), 1);
     return image;
 }
 
@@ -404,7 +420,6 @@ TEST(RenderPage, BandsOnSeveralThreadsDrawWhatOnePassDraws)
     ASSERT_EQ(LoadDrawingFile(path, 0, &model, 0), S_OK);
     const QSize size(1600, 1400);
     const double fit = std::min(1600.0 / model.GetPage(0).maxX, 1400.0 / model.GetPage(0).maxY);
-    const RECT whole{0, 0, size.width(), size.height()};
     // A pen table that widens every pen: bands must reach as far as the widest pen.
     std::vector<PENTABLEENTRY> wide(kPenCount);
     for (PENTABLEENTRY& e : wide)
@@ -413,19 +428,8 @@ TEST(RenderPage, BandsOnSeveralThreadsDrawWhatOnePassDraws)
         RENDEROPTIONS o = Options(std::fabs(scale));
         if (scale < 0)
             o.penTable = wide.data();
-        QImage banded = WhiteImage(size.width(), size.height());
-        {
-            CDeviceContext dc(banded);
-            ASSERT_GT(RenderBandCount(model, dc, RECT{0, 0, size.width() - 1, size.height() - 1}), 1);
-            EXPECT_EQ(RenderPage(model, dc, o), 1);
-        }
-        QImage single = WhiteImage(size.width(), size.height());
-        {
-            CDeviceContext dc(single);
-            dc.SetClipRect(&whole);
-            ASSERT_EQ(RenderBandCount(model, dc, RECT{0, 0, size.width() - 1, size.height() - 1}), 1);
-            EXPECT_EQ(RenderPage(model, dc, o), 1);
-        }
+        const QImage banded = RenderInBands(model, o, size, true);
+        const QImage single = RenderInBands(model, o, size, false);
         EXPECT_GT(InkCount(banded), 10000) << scale;
         EXPECT_TRUE(banded == single) << scale;
 
@@ -440,6 +444,58 @@ TEST(RenderPage, BandsOnSeveralThreadsDrawWhatOnePassDraws)
         // The calling thread's band stops at its second block; how far the other bands got before
         // they saw the stop depends on the scheduler, so only "less than the whole" is certain.
         EXPECT_LT(InkCount(cut), InkCount(banded)) << scale;
+    }
+}
+
+// Each band draws only the records sorted to it by their rows: lines and polylines crossing the
+// band edges with pens up to far wider than a band's margin, zoomed, turned and under a pen table,
+// and a second page whose records must stay out of the first.
+TEST(RenderPage, BandsSortedByRowsDrawWhatOnePassDraws)
+{
+    CZuvezed model;
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> at(0, 20000), step(-3000, 3000), width(0, 400);
+    model.Line(0, 0, 0, 0);
+    model.Line(20000, 20000, 20000, 20000);
+    for (int i = 0; i < 100000; ++i) {
+        if (i % 700 == 0) {
+            model.SelectPen(1 + i / 700 % 8);
+            model.SetPenWidth(width(rng));
+        }
+        const int x = at(rng), y = at(rng);
+        if (i % 3 != 0) {
+            model.Line(x, y, x + step(rng), y + step(rng));
+        } else {
+            POINT p[4] = {{x, y}, {x + step(rng), y + step(rng)}, {x + step(rng), y}, {x, y + step(rng)}};
+            model.Polyline(4, p);
+        }
+    }
+    model.NewPage();
+    model.FilledRectangle(0, 0, 20000, 20000);
+    model.EndDocument();
+
+    const QSize size(1200, 1000);
+    const double fit = 1000.0 / 20000;
+    std::vector<PENTABLEENTRY> wide(kPenCount);
+    for (PENTABLEENTRY& e : wide)
+        e.width = 0.5;
+    struct Case {
+        double scale;
+        double rotation;
+        bool penTable;
+    } cases[] = {{fit, 0, false}, {3 * fit, 0, false}, {fit, 45, false}, {fit, 90, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scale << " " << c.rotation << " " << c.penTable);
+        RENDEROPTIONS o = Options(c.scale);
+        o.rotation = c.rotation;
+        o.offsetX = c.rotation == 45 ? 500 : 0;
+        if (c.penTable)
+            o.penTable = wide.data();
+        const QImage banded = RenderInBands(model, o, size, true);
+        const QImage single = RenderInBands(model, o, size, false);
+        EXPECT_GT(InkCount(banded), 100000);
+        EXPECT_LT(InkCount(banded), size.width() * size.height() - 1000);
+        EXPECT_TRUE(banded == single);
     }
 }
 

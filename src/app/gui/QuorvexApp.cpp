@@ -13,6 +13,7 @@
 #include "frame/ChildFrame.h"
 #include "frame/InternetOpen.h"
 #include "frame/MainFrame.h"
+#include "hotfolder/HotFolders.h"
 #include "markup/Annotate.h"
 #include "platform/PluginLibrary.h"
 #include "platform/ProfileStore.h"
@@ -165,6 +166,7 @@ CQuorvexApp::CQuorvexApp()
 CQuorvexApp::~CQuorvexApp()
 {
     m_pMainFrame.reset();
+    m_pHotFolders.reset();
     if (g_app == this)
         g_app = nullptr;
 }
@@ -343,6 +345,9 @@ int CQuorvexApp::ExitInstance()
 {
     // Closing the frame closes the documents and stores the settings.
     m_pMainFrame.reset();
+    // Hot-folder files still waiting for their print start now: none is lost.
+    if (m_pHotFolders)
+        m_pHotFolders->Shutdown();
     qx::app::CInstanceChecker::ForgetFirstInstance();
     // An unattended run keeps the user's printer and recent files as they were.
     if (!m_bUnattended) {

@@ -21,6 +21,9 @@ class QWidget;
 namespace qx::app {
 class CInstanceChecker;
 }
+namespace qx::hotfolder {
+class CHotFolders;
+}
 
 class CQuorvexApp : public QObject {
     Q_OBJECT
@@ -66,6 +69,15 @@ public:
     void ReportOpenFailure();
     // A DDE execute string; TRUE when a command was recognised.
     BOOL OnDDECommand(const QString& command);
+
+    // ---- hot folders -------------------------------------------------------------------
+    // Starting sets the active flag whatever the watch answered; both stops clear it.
+    void StartHotFolder(const QString& folder);
+    void StopHotFolder(const QString& folder);
+    void StopAllHotFolders();
+    // Prints a file added to the hot folder by a run of the program itself.
+    void HotFolderPrint(const QString& path);
+    qx::hotfolder::CHotFolders& GetHotFolders();
 
     // ---- accessors ---------------------------------------------------------------------
     CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
@@ -129,6 +141,7 @@ private:
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
     std::unique_ptr<qx::app::CInstanceChecker> m_pInstanceChecker;
     std::unique_ptr<CMainFrame> m_pMainFrame;
+    std::unique_ptr<qx::hotfolder::CHotFolders> m_pHotFolders;
     CQXCommandLineInfo m_cmdInfo;
     bool m_bHiddenRun = false;
     int m_nExitCode = 0;

@@ -453,6 +453,10 @@ void ApplyAfterStartSwitches(CQuorvexApp& app, CQXCommandLineInfo& cmd)
             }
         }
     }
+    if (cmd.m_bShowMagnifier)
+        frame->ShowDetailMagnifier();
+    if (cmd.m_bShowReference)
+        frame->ShowReferenceWindow();
     if (cmd.m_nRotation != 0) {
         if (CQuorvexView* view = frame->GetActiveView()) {
             view->SetRotation(cmd.m_nRotation);

@@ -19,6 +19,11 @@ class CAnnotateElementArrow : public CAnnotateElementPoints
     void SetPoints(int count, const DPOINT* points, int headStyle, double headSize);
     int GetHeadStyle() const { return m_nArrowStyle; }
     double GetHeadSize() const { return m_dArrowSize; }
+    // The head as the property pages name it: terminator style and size (plotter units).
+    int GetTerminatorType() const { return m_nArrowStyle; }
+    void SetTerminatorType(int type) { m_nArrowStyle = type; }
+    double GetTerminatorSize() const { return m_dArrowSize; }
+    void SetTerminatorSize(double size) { m_dArrowSize = size; }
 
     int Draw(MARKUPDRAWCONTEXT* context) override;
     int Export(CExport* exporter, double scale, double xOffset, double yOffset, double rotation,

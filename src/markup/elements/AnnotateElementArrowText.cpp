@@ -117,6 +117,14 @@ HRESULT CAnnotateElementArrowText::SetFont(const LOGFONTW* font)
     return S_OK;
 }
 
+HRESULT CAnnotateElementArrowText::SetText(const QString& text)
+{
+    const HRESULT hr = CAnnotateElementText::SetText(text);
+    if (m_dRotation == 0.0 && m_points.size() == 3)
+        m_points[2].x = m_dMeasuredWidth;
+    return hr;
+}
+
 void CAnnotateElementArrowText::UpdateBoundary()
 {
     double w = m_dMeasuredWidth;

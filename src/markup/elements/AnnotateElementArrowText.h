@@ -33,6 +33,13 @@ class CAnnotateElementArrowText : public CAnnotateElementText
     std::span<const DPOINT> GetLeaderPoints() const { return m_points; }
     int GetHeadStyle() const { return m_nArrowStyle; }
     double GetHeadLength() const { return m_dArrowSize; }
+    // The leader's terminator: its style and its size in plotter units.
+    int GetTerminatorType() const { return m_nArrowStyle; }
+    void SetTerminatorType(int type) { m_nArrowStyle = type; }
+    double GetTerminatorSize() const { return m_dArrowSize; }
+    void SetTerminatorSize(double size) { m_dArrowSize = size; }
+    // As the text's; an unturned label on a three-point leader also moves the leader's end.
+    HRESULT SetText(const QString& text) override;
 
     void SetBoundary(double x1, double y1, double x2, double y2) override;
     int RotateStep() override;

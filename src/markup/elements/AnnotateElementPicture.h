@@ -31,6 +31,7 @@ class CAnnotateElementPicture : public CAnnotateElement
                     std::size_t dibSize);
     const qx::PackedDib& GetPicture() const { return m_dib; }
     BOOL GetKeepAspect() const { return m_bKeepAspect; }
+    void SetKeepAspect(BOOL keep) { m_bKeepAspect = keep; }
     void GetCorners(double* x1, double* y1, double* x2, double* y2) const;
     int GetPictureWidth() const { return m_nPicWidth; }
     int GetPictureHeight() const { return m_nPicHeight; }

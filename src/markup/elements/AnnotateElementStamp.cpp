@@ -109,6 +109,20 @@ void CAnnotateElementStamp::GetCorners(double* x1, double* y1, double* x2, doubl
         *y2 = m_dY2;
 }
 
+HRESULT CAnnotateElementStamp::SetFont(const LOGFONTW* font)
+{
+    if (!font)
+        return E_POINTER;
+    m_lf = *font;
+    return S_OK;
+}
+
+void CAnnotateElementStamp::SetRotation(double degrees)
+{
+    m_dRotation = degrees >= 360.0 ? 0.0 : degrees;
+    UpdateBoundary();
+}
+
 void CAnnotateElementStamp::UpdateBoundary()
 {
     double w = std::fabs(m_dX2 - m_dX1);

@@ -33,6 +33,16 @@ class CAnnotateElementStamp : public CAnnotateElement, public CTrueTypeVectorize
     double GetRotation() const { return m_dRotation; }
     COLORREF GetTextColor() const { return m_crTextColor; }
     COLORREF GetBackColor() const { return m_crBackColor; }
+    void SetText(const char16_t* text) { m_text = text ? text : u""; }
+    void SetColors(COLORREF text, COLORREF fill)
+    {
+        m_crTextColor = text;
+        m_crBackColor = fill;
+    }
+    // The boundary is not fitted to a new font here.
+    HRESULT SetFont(const LOGFONTW* font);
+    // 360 degrees and more are 0; the boundary follows.
+    void SetRotation(double degrees);
     void UpdateBoundary();
 
     // The closed outline of the frame, clockwise from the top edge with y up: 81 points.

@@ -125,6 +125,23 @@ int CAnnotateElementText::RotateStep()
     return SetRotation(m_dRotation + 45.0);
 }
 
+HRESULT CAnnotateElementText::SetText(const QString& text)
+{
+    m_text.assign(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+    Measure();
+    UpdateBoundary();
+    return S_OK;
+}
+
+HRESULT CAnnotateElementText::GetFont(LOGFONTW* font)
+{
+    if (!font)
+        return E_POINTER;
+    m_lf.lfHeight = static_cast<LONG>(m_dTextHeight);
+    *font = m_lf;
+    return S_OK;
+}
+
 int CAnnotateElementText::GetText(QString* text) const
 {
     if (text)

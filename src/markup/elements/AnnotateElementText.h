@@ -30,6 +30,10 @@ class CAnnotateElementText : public CAnnotateElement, public CTrueTypeVectorize
     virtual HRESULT SetFont(const LOGFONTW* font);
     int SetRotation(double angle);
     int GetText(QString* text) const;
+    // Replaces the text, measures it at the text height and fits the boundary.
+    virtual HRESULT SetText(const QString& text);
+    // The font record with its height set to the text height (truncated). E_POINTER for null.
+    HRESULT GetFont(LOGFONTW* font);
     const std::u16string& Text() const { return m_text; }
     const LOGFONTW& GetFont() const { return m_lf; }
     double GetTextHeight() const { return m_dTextHeight; }

@@ -1,0 +1,740 @@
+// The view's markup commands: the drawing tools, the defaults of new elements, the edits of the
+// selected element, paste and undo, the markup list's commands and the element property sheet,
+// and the view's answers to what the markup reports.
+#include "docview/QuorvexView.h"
+
+#include "app/Settings.h"
+#include "docview/FrameServices.h"
+#include "docview/MarkupDialogs.h"
+#include "docview/QuorvexDoc.h"
+#include "markup/Annotate.h"
+#include "markup/MarkupDefaults.h"
+#include "markup/elements/AnnotateElementArrow.h"
+#include "markup/elements/AnnotateElementArrowText.h"
+#include "markup/elements/AnnotateElementStamp.h"
+#include "util/PathHelpers.h"
+#include "util/SystemHelpers.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <cstdlib>
+#include <vector>
+
+using qx::docview::ElementPage;
+using qx::docview::Frame;
+using qx::docview::MarkupDialogs;
+
+namespace {
+
+enum : unsigned {
+    ID_MARKUP_SELECT = 32884,
+    ID_LINEWIDTH_FIRST = 33006,
+    ID_LINEWIDTH_LAST = 33016,
+    ID_LINEWIDTH_CUSTOM_FIRST = 33017,
+    ID_LINEWIDTH_CUSTOM_LAST = 33020,
+    ID_LINEWIDTH_CUSTOM = 33100,
+    ID_LINESTYLE_FIRST = 32945,
+    ID_LINESTYLE_LAST = 32949,
+    ID_FILL_FIRST = 32910,
+    ID_FILL_LAST = 32916,
+    ID_FILL_STYLE = 32908,
+    ID_COLOR = 32905,
+    ID_HIGHLIGHT = 32909,
+    ID_DELETE = 32975,
+    ID_SEND_TO_BACK = 32955,
+    ID_BRING_TO_FRONT = 32954,
+    ID_LAYERS = 32907,
+    ID_SHOW_MARKUPS = 32900,
+    ID_HIGHLIGHT_PATH = 33074,
+    ID_INSERT_PICTURE = 32919,
+    ID_PICTURE_CLIPBOARD = 32920,
+    ID_PICTURE_FILE = 32921,
+    ID_INSERT_SYMBOL = 33108,
+    ID_STATUS_FIRST = 32984,
+    ID_STATUS_LAST = 32987,
+    ID_LIST_OPTIONS = 32993,
+    ID_LIST_PROPERTIES = 32992,
+    ID_LIST_DELETE = 33066,
+    ID_LIST_EXPORT = 33067,
+    ID_CHANGE_LAYER = 33057,
+    ID_LIST_CHANGE_LAYER = 33058,
+    ID_ORTHOGONAL = 33059,
+};
+
+// Cursor resources of the markup tools.
+enum : int {
+    IDC_MARKUP_PEN = 236,
+    IDC_HIGHLIGHT_PATH = 236,
+    IDC_NOTE = 247,
+    IDC_FREEHAND = 252,
+    IDC_SOUND = 254,
+    IDC_STAMP = 255,
+    IDC_ERASER = 268,
+    IDC_ERASE_AREA = 270,
+    IDC_MEASURE_TOOL = 201,
+};
+
+// The drawing tool commands: each toggles the tool of one element type.
+struct MarkupTool {
+    unsigned command;
+    int type;
+    int cursor;
+};
+constexpr MarkupTool kMarkupTools[] = {
+    {32888, qx::markup::kLine, IDC_MARKUP_PEN},
+    {32903, qx::markup::kFreeHand, IDC_FREEHAND},
+    {32886, qx::markup::kRectangle, IDC_MARKUP_PEN},
+    {32885, qx::markup::kEllipse, IDC_MARKUP_PEN},
+    {32904, qx::markup::kPolygon, IDC_MARKUP_PEN},
+    {32902, qx::markup::kArrow, IDC_MARKUP_PEN},
+    {32887, qx::markup::kText, IDC_IBEAM},
+    {32953, qx::markup::kArrowText, IDC_MARKUP_PEN},
+    {32974, qx::markup::kRevisionCloud, IDC_MARKUP_PEN},
+    {32989, qx::markup::kNote, IDC_NOTE},
+    {33095, qx::markup::kSound, IDC_SOUND},
+    {33088, qx::markup::kEraser, IDC_ERASER},
+    {33089, qx::markup::kRectangleEraser, IDC_ERASE_AREA},
+    {33090, qx::markup::kPolygonEraser, IDC_ERASE_AREA},
+    {33092, qx::markup::kDimensionLine, IDC_MEASURE_TOOL},
+    {33093, qx::markup::kArea, IDC_MEASURE_TOOL},
+    {33087, qx::markup::kPolyline, IDC_MARKUP_PEN},
+};
+
+// A stamp text keeps what the container's pending stamp text holds.
+constexpr qsizetype kStampTextLength = CAnnotate::kStampTextSize - 1;
+
+int RawTool(const CAnnotate& markup)
+{
+    int tool = -1;
+    markup.GetTool(&tool);
+    return tool;
+}
+
+bool HasSelection(const CAnnotate& markup)
+{
+    int selected = 0;
+    markup.HasSelection(&selected);
+    return selected != 0;
+}
+
+const char16_t* Utf16(const QString& text)
+{
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
+
+QString OrDefault(const QString& name, const char* fallback)
+{
+    return name.isEmpty() ? QString::fromUtf8(fallback) : name;
+}
+
+bool ClipboardHasMarkup()
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    return data && data->hasFormat(QString::fromLatin1(CAnnotate::kClipboardMimeType));
+}
+
+// The pages of the property sheet for an element type.
+std::vector<ElementPage> PagesFor(int type)
+{
+    std::vector<ElementPage> pages;
+    switch (type) {
+    case qx::markup::kText: pages.push_back(ElementPage::Text); break;
+    case qx::markup::kArrowText: pages.push_back(ElementPage::ArrowText); break;
+    case qx::markup::kArrow: pages.push_back(ElementPage::ArrowElement); break;
+    case qx::markup::kNote: pages.push_back(ElementPage::Note); break;
+    case qx::markup::kStamp: pages.push_back(ElementPage::Stamp); break;
+    case qx::markup::kDimensionLine: pages.push_back(ElementPage::DimensionLine); break;
+    case qx::markup::kArea: pages.push_back(ElementPage::Area); break;
+    case qx::markup::kEraser:
+    case qx::markup::kRectangleEraser:
+    case qx::markup::kPolygonEraser: break;
+    default: pages.push_back(ElementPage::Properties); break;
+    }
+    pages.insert(pages.end(), {ElementPage::Hyperlink, ElementPage::State, ElementPage::Xml});
+    return pages;
+}
+
+} // namespace
+
+// ---- commands ----------------------------------------------------------------------------------
+
+BOOL CQuorvexView::OnMarkupCommand(unsigned id)
+{
+    for (const MarkupTool& tool : kMarkupTools) {
+        if (tool.command == id) {
+            ToggleMarkupTool(tool.type, tool.cursor);
+            return TRUE;
+        }
+    }
+    CAnnotate* markup = GetMarkup();
+    MARKUPDEFAULTS& defaults = theMarkupDefaults;
+    if (id >= ID_LINEWIDTH_FIRST && id <= ID_LINEWIDTH_LAST) {
+        defaults.LineWidth = qx::markup::PresetLineWidth(static_cast<int>(id - ID_LINEWIDTH_FIRST));
+        return TRUE;
+    }
+    if ((id >= ID_LINEWIDTH_CUSTOM_FIRST && id <= ID_LINEWIDTH_CUSTOM_LAST) || id == ID_LINEWIDTH_CUSTOM) {
+        int width = defaults.LineWidth;
+        if (MarkupDialogs().AskLineWidth(&width))
+            defaults.LineWidth = width;
+        return TRUE;
+    }
+    if (id >= ID_LINESTYLE_FIRST && id <= ID_LINESTYLE_LAST) {
+        defaults.LineStyle = static_cast<int>(id - ID_LINESTYLE_FIRST);
+        return TRUE;
+    }
+    if (id >= ID_FILL_FIRST && id <= ID_FILL_LAST) {
+        defaults.FillType = static_cast<int>(id - ID_FILL_FIRST);
+        int fillable = 0;
+        if (markup && markup->CanEdit() && HasSelection(*markup) &&
+            SUCCEEDED(markup->GetSelectedFillable(&fillable)) && fillable) {
+            markup->SetSelectedFillStyle(defaults.FillType);
+            viewport()->update();
+        }
+        return TRUE;
+    }
+    if (id >= ID_STATUS_FIRST && id <= ID_STATUS_LAST) {
+        OnSetElementStatus(static_cast<int>(id - ID_STATUS_FIRST));
+        return TRUE;
+    }
+    switch (id) {
+    case ID_FILL_STYLE: return TRUE;
+    case ID_COLOR:
+        // -1: the colour button has no choice yet, and the colours stay.
+        if (auto* frame = Frame()) {
+            const int color = frame->GetColorButtonColor(ID_COLOR);
+            if (color != -1) {
+                defaults.Color = static_cast<COLORREF>(color);
+                defaults.FillColor = static_cast<COLORREF>(color);
+            }
+        }
+        return TRUE;
+    case ID_HIGHLIGHT:
+        defaults.Transp = defaults.Transp ? 0 : 1;
+        if (markup && markup->CanEdit() && HasSelection(*markup)) {
+            markup->SetSelectedTransparent(defaults.Transp);
+            viewport()->update();
+        }
+        return TRUE;
+    case ID_MARKUP_SELECT: {
+        const int mode = m_nToolMode == TOOLMODE_MARKUPSELECT ? TOOLMODE_NONE : TOOLMODE_MARKUPSELECT;
+        EndMarkupMode();
+        m_nToolMode = mode;
+        if (mode == TOOLMODE_MARKUPSELECT)
+            SetToolCursorResource(0);
+        if (markup)
+            markup->SetMode(mode == TOOLMODE_MARKUPSELECT ? 1 : 0);
+        return TRUE;
+    }
+    case ID_DELETE:
+        if (markup && markup->CanEdit()) {
+            markup->DeleteSelected();
+            viewport()->update();
+        }
+        return TRUE;
+    case ID_SEND_TO_BACK:
+    case ID_BRING_TO_FRONT:
+        if (markup && markup->CanEdit()) {
+            const HRESULT hr = id == ID_SEND_TO_BACK ? markup->SendSelectedToBack() : markup->BringSelectedToFront();
+            if (SUCCEEDED(hr)) {
+                RefillMarkupList();
+                viewport()->update();
+            }
+        }
+        return TRUE;
+    case ID_LAYERS:
+        // The layer table is markup as well: without the right to edit it is not offered.
+        if (markup && markup->CanEdit() && MarkupDialogs().EditLayers(markup))
+            viewport()->update();
+        return TRUE;
+    case ID_SHOW_MARKUPS:
+        m_bShowMarkup = !m_bShowMarkup;
+        viewport()->update();
+        return TRUE;
+    case ID_HIGHLIGHT_PATH:
+        if (m_nToolMode == TOOLMODE_HIGHLIGHTPATH) {
+            m_nToolMode = TOOLMODE_NONE;
+            SetToolCursorResource(0);
+        } else {
+            m_nToolMode = TOOLMODE_HIGHLIGHTPATH;
+            SetToolCursorResource(IDC_HIGHLIGHT_PATH);
+        }
+        EndMarkupMode();
+        return TRUE;
+    case ID_INSERT_PICTURE: {
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+        EnterPictureTool(data && data->hasImage());
+        return TRUE;
+    }
+    case ID_PICTURE_CLIPBOARD: EnterPictureTool(true); return TRUE;
+    case ID_PICTURE_FILE: EnterPictureTool(false); return TRUE;
+    case ID_INSERT_SYMBOL: MarkupDialogs().InsertSymbol(this); return TRUE;
+    case ID_PASTE_MARKUP: PasteMarkup(); return TRUE;
+    case ID_UNDO_MARKUP: UndoMarkup(); return TRUE;
+    case ID_LIST_OPTIONS: {
+        int columns = theSettings.MarkupListColumns;
+        int hide = theSettings.MarkupListExclude;
+        if (MarkupDialogs().EditListOptions(&columns, &hide) &&
+            (columns != theSettings.MarkupListColumns || hide != theSettings.MarkupListExclude)) {
+            theSettings.MarkupListColumns = columns;
+            theSettings.MarkupListExclude = hide;
+            RefillMarkupList();
+        }
+        return TRUE;
+    }
+    case ID_LIST_PROPERTIES: OnMarkupListProperties(); return TRUE;
+    case ID_LIST_DELETE: OnMarkupListDelete(); return TRUE;
+    case ID_LIST_EXPORT: OnMarkupListExport(); return TRUE;
+    case ID_CHANGE_LAYER: OnChangeElementLayer(); return TRUE;
+    case ID_LIST_CHANGE_LAYER: OnMarkupListChangeLayer(); return TRUE;
+    case ID_ORTHOGONAL: OnOrthogonalMode(); return TRUE;
+    default: return FALSE;
+    }
+}
+
+BOOL CQuorvexView::IsMarkupCommandEnabled(unsigned id) const
+{
+    const CAnnotate* markup = GetMarkup();
+    switch (id) {
+    case ID_PASTE_MARKUP: return markup && ClipboardHasMarkup();
+    case ID_UNDO_MARKUP: return markup && (markup->CanUndo() || (m_pDocument && m_pDocument->IsPageCropped()));
+    default: return markup != nullptr;
+    }
+}
+
+void CQuorvexView::ReleaseMarkupToolButton()
+{
+    const CAnnotate* markup = GetMarkup();
+    const int tool = markup ? RawTool(*markup) : 0;
+    if (tool != 0)
+        if (auto* frame = Frame())
+            frame->ReleaseToolboxButton(tool);
+}
+
+void CQuorvexView::ToggleMarkupTool(int type, int cursor)
+{
+    CAnnotate* markup = GetMarkup();
+    if (!markup)
+        return;
+    const int current = RawTool(*markup);
+    ReleaseMarkupToolButton();
+    if (m_nToolMode == TOOLMODE_MARKUPDRAW && current == type) {
+        EndMarkupMode();
+        return;
+    }
+    markup->SetTool(type);
+    if (type == qx::markup::kDimensionLine || type == qx::markup::kArea) {
+        const bool metric = theSettings.Metric != 0;
+        const QString unit = type == qx::markup::kDimensionLine
+                                 ? (metric ? OrDefault(theSettings.UnitNameMm, "mm")
+                                           : OrDefault(theSettings.UnitNameInch, "in"))
+                                 : (metric ? OrDefault(theSettings.AreaUnitNameMm, "mm\u00b2")
+                                           : OrDefault(theSettings.AreaUnitNameInch, "sq.in"));
+        markup->SetDrawingScale(theSettings.Metric, Utf16(unit), GetDrawingScaleFactor());
+    }
+    m_nToolMode = TOOLMODE_MARKUPDRAW;
+    SetToolCursorResource(cursor);
+}
+
+void CQuorvexView::StartStampTool(const QString& text, COLORREF color, COLORREF fillColor)
+{
+    CAnnotate* markup = GetMarkup();
+    if (!markup)
+        return;
+    const int current = RawTool(*markup);
+    ReleaseMarkupToolButton();
+    if (m_nToolMode == TOOLMODE_MARKUPDRAW && current == qx::markup::kStamp) {
+        EndMarkupMode();
+        return;
+    }
+    markup->SetTool(qx::markup::kStamp);
+    markup->SetStampText(Utf16(text.left(kStampTextLength)));
+    markup->SetStampColors(color, fillColor);
+    m_nToolMode = TOOLMODE_MARKUPDRAW;
+    SetToolCursorResource(IDC_STAMP);
+}
+
+void CQuorvexView::EnterPictureTool(bool fromClipboard)
+{
+    CAnnotate* markup = GetMarkup();
+    if (!markup)
+        return;
+    markup->SetTool(qx::markup::kPicture);
+    markup->SetPictureFromClipboard(fromClipboard ? TRUE : FALSE);
+    m_nToolMode = TOOLMODE_MARKUPDRAW;
+    SetToolCursorResource(IDC_MARKUP_PEN);
+}
+
+void CQuorvexView::PasteMarkup()
+{
+    CAnnotate* markup = GetMarkup();
+    if (!markup || !markup->CanEdit() || !ClipboardHasMarkup())
+        return;
+    const QByteArray bytes =
+        QGuiApplication::clipboard()->mimeData()->data(QString::fromLatin1(CAnnotate::kClipboardMimeType));
+    // Paste rewrites the records' page and layer in place: it gets a copy of its own.
+    std::vector<BYTE> block(bytes.begin(), bytes.end());
+    if (!block.empty() && SUCCEEDED(markup->Paste(block)))
+        RedrawDrawing();
+}
+
+void CQuorvexView::UndoMarkup()
+{
+    CAnnotate* markup = GetMarkup();
+    if (!markup)
+        return;
+    if (markup->CanUndo()) {
+        if (markup->CanEdit() && markup->Undo())
+            viewport()->update();
+    } else if (m_pDocument && m_pDocument->IsPageCropped()) {
+        m_pDocument->UncropPage();
+        UpdateLayout(TRUE);
+        RedrawDrawing();
+    }
+}
+
+CAnnotate* CQuorvexView::ListRowToEdit(int* row) const
+{
+    CAnnotate* markup = GetMarkup();
+    auto* frame = Frame();
+    if (!markup || !markup->CanEdit() || !frame || !frame->GetSelectedMarkupElement(row))
+        return nullptr;
+    return markup;
+}
+
+void CQuorvexView::OnSetElementStatus(int status)
+{
+    int row = -1;
+    CAnnotate* markup = ListRowToEdit(&row);
+    if (!markup)
+        return;
+    const SYSTEMTIME now = qx::markup::UtcTimeNow();
+    markup->SetElementStatus(row, u"", status, &now);
+}
+
+void CQuorvexView::OnOrthogonalMode()
+{
+    theMarkupDefaults.Ortho = theMarkupDefaults.Ortho ? 0 : 1;
+}
+
+BOOL CQuorvexView::IsOrthogonalMode() const
+{
+    return theMarkupDefaults.Ortho != 0;
+}
+
+// ---- the markup list's commands ----------------------------------------------------------------
+
+void CQuorvexView::OnMarkupListProperties()
+{
+    CAnnotate* markup = GetMarkup();
+    auto* frame = Frame();
+    int row = -1;
+    if (!markup || !frame || !frame->GetSelectedMarkupElement(&row))
+        return;
+    int before = -1;
+    const bool hadSelection = SUCCEEDED(markup->GetSelectedIndex(&before));
+    markup->SelectElementByIndex(row);
+    OnElementProperties();
+    if (hadSelection)
+        markup->SelectElementByIndex(before);
+}
+
+void CQuorvexView::OnMarkupListDelete()
+{
+    int row = -1;
+    CAnnotate* markup = ListRowToEdit(&row);
+    CAnnotateElement* element = nullptr;
+    if (!markup || FAILED(markup->GetElementAt(row, &element)))
+        return;
+    markup->DeleteElement(element);
+    viewport()->update();
+}
+
+void CQuorvexView::OnMarkupListExport()
+{
+    CAnnotate* markup = GetMarkup();
+    auto* frame = Frame();
+    if (!markup || !frame || !m_pDocument || !markup->CanSave())
+        return;
+    QString name = qx::util::FindFileName(m_pDocument->GetPathName());
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    name = (dot >= 0 ? name.left(dot) : name) + QStringLiteral(".csv");
+    const QString proposed = qx::util::JoinPath(theSettings.LastExportPath, name);
+    QString path;
+    if (!MarkupDialogs().AskSaveFile(theSettings.GetUIText(18), proposed, QStringLiteral("csv"), &path))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
+        return;
+    frame->ExportMarkupList(file);
+}
+
+void CQuorvexView::OnChangeElementLayer()
+{
+    CAnnotate* markup = GetMarkup();
+    if (!markup || !markup->CanEdit())
+        return;
+    CAnnotateElement* element = nullptr;
+    markup->GetSelectedElement(&element);
+    if (MarkupDialogs().ChangeElementLayer(markup, element))
+        viewport()->update();
+}
+
+void CQuorvexView::OnMarkupListChangeLayer()
+{
+    int row = -1;
+    CAnnotate* markup = ListRowToEdit(&row);
+    if (!markup)
+        return;
+    CAnnotateElement* element = nullptr;
+    if (FAILED(markup->GetElementAt(row, &element)))
+        element = nullptr;
+    if (MarkupDialogs().ChangeElementLayer(markup, element))
+        viewport()->update();
+}
+
+// ---- element properties ------------------------------------------------------------------------
+
+void CQuorvexView::OnElementProperties()
+{
+    CAnnotate* markup = GetMarkup();
+    if (!markup || !markup->CanEdit() || !HasSelection(*markup))
+        return;
+    RunElementSheet();
+}
+
+void CQuorvexView::RunElementSheet()
+{
+    CAnnotate* markup = GetMarkup();
+    qx::docview::ELEMENTSHEET s;
+    s.markup = markup;
+    markup->GetUserName(s.userName);
+    int color = 0, fillColor = 0, transparent = 0, layer = 0, page = 0, fillable = 0, lines = 0;
+    markup->GetSelectedAttributes(&color, &fillColor, &s.fillStyle, &s.lineWidth, &s.lineStyle, &transparent, &layer,
+                                  &page, &s.font);
+    markup->GetSelectedType(&s.type);
+    markup->GetSelectedFillable(&fillable);
+    markup->GetSelectedHasLineStyle(&lines);
+    markup->GetSelectedLinkType(&s.linkMode);
+    if (s.linkMode == 1 || s.linkMode == 2)
+        markup->GetSelectedHyperlink(s.hyperlink);
+    // The description goes to the page whether or not a link is set: it is written back for every
+    // element, and an element described without a link keeps its description so.
+    markup->GetSelectedDescription(s.description);
+    markup->GetSelectedElementName(s.name);
+    markup->GetSelectedElement(&s.element);
+    CAnnotateElement* element = s.element;
+    s.color = static_cast<COLORREF>(color);
+    s.fillColor = static_cast<COLORREF>(fillColor);
+    s.highlight = transparent;
+    s.fillable = fillable;
+    s.hasLineStyle = lines;
+    s.pages = PagesFor(s.type);
+    s.textHeight = std::abs(static_cast<int>(s.font.lfHeight));
+    s.drawingScale = GetDrawingScaleFactor();
+    switch (s.type) {
+    case qx::markup::kText: {
+        markup->GetSelectedText(s.text);
+        int transparentBack = 1;
+        markup->GetSelectedTransparentBackground(&transparentBack);
+        s.background = transparentBack ? 0 : 1;
+        markup->GetSelectedRotation(&s.rotation);
+        break;
+    }
+    case qx::markup::kArrowText: {
+        markup->GetSelectedText(s.text);
+        const auto* arrowText = static_cast<const CAnnotateElementArrowText*>(element);
+        s.terminatorType = arrowText->GetTerminatorType();
+        s.terminatorSize = arrowText->GetTerminatorSize();
+        break;
+    }
+    case qx::markup::kArrow: {
+        const auto* arrow = static_cast<const CAnnotateElementArrow*>(element);
+        s.terminatorType = arrow->GetTerminatorType();
+        s.terminatorSize = arrow->GetTerminatorSize();
+        break;
+    }
+    case qx::markup::kNote: markup->GetSelectedText(s.text); break;
+    case qx::markup::kStamp: {
+        const auto* stamp = static_cast<const CAnnotateElementStamp*>(element);
+        stamp->GetText(&s.text);
+        s.color = stamp->GetTextColor();
+        s.fillColor = stamp->GetBackColor();
+        markup->GetSelectedRotation(&s.rotation);
+        break;
+    }
+    default:
+        markup->GetSelectedKeepAspect(&s.keepAspect);
+        markup->GetSelectedHatchSpacing(&s.hatchSpacing);
+        break;
+    }
+
+    if (!MarkupDialogs().RunElementSheet(s))
+        return;
+
+    // One undo copy, taken before anything of the element changes.
+    markup->RecordUndoSelected();
+    const char16_t* user = Utf16(theSettings.UserName);
+    LOGFONTW font = s.font;
+    font.lfHeight = -s.textHeight;
+    const auto linkSteps = [&] {
+        markup->SetSelectedLinkType(s.linkMode);
+        if (s.linkMode != 0)
+            markup->SetSelectedHyperlink(s.hyperlink);
+        markup->SetSelectedDescription(s.description);
+        markup->SetSelectedElementName(s.name);
+    };
+    const int c = static_cast<int>(s.color);
+    switch (s.type) {
+    case qx::markup::kText:
+        markup->SetSelectedAttributes(c, c, s.fillStyle, s.lineWidth, s.lineStyle, s.highlight, layer, page, &font);
+        markup->SetSelectedText(s.text);
+        markup->SetSelectedTransparentBackground(s.background == 0 ? 1 : 0);
+        markup->SetSelectedRotation(s.rotation);
+        markup->SetSelectedModifiedBy(user);
+        linkSteps();
+        break;
+    case qx::markup::kArrowText: {
+        auto* arrowText = static_cast<CAnnotateElementArrowText*>(element);
+        arrowText->SetTerminatorSize(s.terminatorSize);
+        arrowText->SetTerminatorType(s.terminatorType);
+        markup->SetSelectedAttributes(c, c, s.fillStyle, s.lineWidth, s.lineStyle, s.highlight, layer, page, &font);
+        markup->SetSelectedText(s.text);
+        markup->SetSelectedModifiedBy(user);
+        linkSteps();
+        break;
+    }
+    case qx::markup::kArrow: {
+        auto* arrow = static_cast<CAnnotateElementArrow*>(element);
+        arrow->SetTerminatorSize(s.terminatorSize);
+        arrow->SetTerminatorType(s.terminatorType);
+        markup->SetSelectedAttributes(c, c, s.fillStyle, s.lineWidth, s.lineStyle, s.highlight, layer, page, nullptr);
+        markup->SetSelectedModifiedBy(user);
+        linkSteps();
+        break;
+    }
+    case qx::markup::kNote:
+        markup->SetSelectedText(s.text);
+        linkSteps();
+        // A note draws as its icon alone: nothing to repaint.
+        return;
+    case qx::markup::kStamp: {
+        auto* stamp = static_cast<CAnnotateElementStamp*>(element);
+        stamp->SetColors(s.color, s.fillColor);
+        stamp->SetText(Utf16(s.text));
+        markup->SetSelectedRotation(s.rotation);
+        // The attributes keep the element's own line colour; the page's colours went to the stamp.
+        markup->SetSelectedAttributes(color, static_cast<int>(s.fillColor), s.fillStyle, s.lineWidth, s.lineStyle,
+                                      s.highlight, layer, page, &s.font);
+        linkSteps();
+        break;
+    }
+    case qx::markup::kDimensionLine:
+    case qx::markup::kArea:
+    case qx::markup::kEraser:
+    case qx::markup::kRectangleEraser:
+    case qx::markup::kPolygonEraser: linkSteps(); break;
+    default:
+        markup->SetSelectedAttributes(c, static_cast<int>(s.fillColor), s.fillStyle, s.lineWidth, s.lineStyle,
+                                      s.highlight, layer, page, nullptr);
+        linkSteps();
+        markup->SetSelectedHatchSpacing(s.hatchSpacing);
+        markup->SetSelectedKeepAspect(s.keepAspect);
+        markup->SetSelectedModifiedBy(user);
+        break;
+    }
+    viewport()->update();
+}
+
+// ---- what the markup reports -------------------------------------------------------------------
+
+void CQuorvexView::RefillMarkupList()
+{
+    if (m_bListRefillPending)
+        return;
+    m_bListRefillPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bListRefillPending = false;
+            if (auto* frame = Frame())
+                frame->FillMarkupList(this, GetMarkup());
+        },
+        Qt::QueuedConnection);
+}
+
+void CQuorvexView::OnElementAdded(int)
+{
+    RefillMarkupList();
+    if (theSettings.EditAfterCreate) {
+        EraseSnapMark();
+        // After the mouse message that made the element: Select then ends the drawing tool.
+        QMetaObject::invokeMethod(this, [this] { OnMarkupCommand(ID_MARKUP_SELECT); }, Qt::QueuedConnection);
+    }
+}
+
+void CQuorvexView::OnElementDeleted(int)
+{
+    RefillMarkupList();
+}
+
+void CQuorvexView::OnElementChanged(int)
+{
+    RefillMarkupList();
+}
+
+void CQuorvexView::OnMarkupLoaded()
+{
+    RefillMarkupList();
+}
+
+void CQuorvexView::OnShowNote(int id)
+{
+    const CAnnotate* markup = GetMarkup();
+    int index = -1;
+    if (!markup || FAILED(markup->FindElementIndex(id, &index)))
+        return;
+    QString text;
+    markup->GetElementNoteText(index, &text);
+    MarkupDialogs().AskNote(&text, true);
+}
+
+void CQuorvexView::OnOpenLink(const char16_t* target)
+{
+    if (!target)
+        return;
+    if (auto* frame = Frame())
+        frame->OpenDocumentFile(QString::fromUtf16(target));
+}
+
+void CQuorvexView::OnStatusText(const char16_t* text)
+{
+    if (auto* frame = Frame())
+        frame->SetStatusMessage(text ? QString::fromUtf16(text) : QString());
+}
+
+void CQuorvexView::OnPlaySound(int id)
+{
+    const CAnnotate* markup = GetMarkup();
+    int index = -1;
+    QByteArray wave;
+    if (!markup || FAILED(markup->FindElementIndex(id, &index)) || FAILED(markup->GetSoundData(index, &wave)))
+        return;
+    PlayWave(wave);
+}
+
+void CQuorvexView::PlayWave(const QByteArray& wave)
+{
+    // The player keeps its own copy: deleting the element while it plays is harmless.
+    qx::util::PlaySoundFromMemory(wave, qx::util::SND_ASYNC);
+}
+
+void CQuorvexView::OnColorsChanged(int)
+{
+    if (auto* frame = Frame())
+        frame->UpdateColorButtons();
+}

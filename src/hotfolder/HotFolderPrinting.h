@@ -1,0 +1,54 @@
+// "Hot Folder Printing": the folder watched for files to print, the plot configuration file for
+// those prints, starting and stopping the watch at once, and whether the watch starts by itself at
+// the next start of the program.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <QDialog>
+#include <QString>
+
+class CQuorvexApp;
+class QCheckBox;
+class QPushButton;
+namespace qx::batch {
+class FolderEdit;
+}
+
+class CHotFolderPrinting : public QDialog {
+    Q_OBJECT
+public:
+    CHotFolderPrinting(CQuorvexApp& app, QWidget* parent = nullptr);
+
+    // Set before the dialog runs, read back after "Close" or "Close and Minimize to Tray".
+    QString m_strFolder;
+    QString m_strConfiguration;
+    BOOL m_bStartAutomatically = FALSE;
+    // "Close and Minimize to Tray" was chosen.
+    BOOL m_bCloseToTray = FALSE;
+
+    // Shows the members; exec() calls it, tests that drive the dialog without a modal loop too.
+    void InitDialog();
+
+    void OnStartMonitoring();
+    void OnStopMonitoring();
+    void accept() override;
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void UpdateControls();
+    void TakeEdits();
+
+    CQuorvexApp& m_app;
+    BOOL m_bMonitoringAtOpening = FALSE;
+    bool m_bInitialised = false;
+    qx::batch::FolderEdit* m_pFolder = nullptr;
+    qx::batch::FolderEdit* m_pConfiguration = nullptr;
+    QCheckBox* m_pAutomatic = nullptr;
+    QPushButton* m_pStart = nullptr;
+    QPushButton* m_pStop = nullptr;
+    QPushButton* m_pCloseToTray = nullptr;
+};

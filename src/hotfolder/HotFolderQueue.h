@@ -1,0 +1,62 @@
+// The print runs of a hot folder. Each added file becomes one run of the program itself with an
+// argument list; the runs wait in a queue and at most a few run at once, so that a folder filled
+// with hundreds of plots does not start hundreds of programs together. Every run has a time limit:
+// a run that hangs is ended there and the queue goes on.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace qx::hotfolder {
+
+struct HotFolderJob {
+    QString file;           // the added file, as the watch reported it
+    QStringList arguments;  // the program's arguments for its print
+};
+
+class CHotFolderQueue {
+public:
+    CHotFolderQueue();
+    // Shuts the queue down (see Shutdown).
+    ~CHotFolderQueue();
+    CHotFolderQueue(const CHotFolderQueue&) = delete;
+    CHotFolderQueue& operator=(const CHotFolderQueue&) = delete;
+
+    // The program each run starts (the program itself unless a test swaps it).
+    void SetProgram(const QString& program) { m_strProgram = program; }
+    const QString& GetProgram() const { return m_strProgram; }
+    void SetMaxRuns(int runs);
+    int GetMaxRuns() const;
+    void SetTimeLimitMs(int ms) { m_nTimeLimitMs = ms; }
+    int GetTimeLimitMs() const { return m_nTimeLimitMs; }
+
+    // Called on a queue thread when a job's program has started.
+    std::function<void(const HotFolderJob&)> m_onStarted;
+
+    void Add(HotFolderJob job);
+    int GetWaiting() const;
+    // Waits until every queued job has run (tests and the benchmark).
+    void WaitForDone();
+    // At exit: every job that has not started yet starts now, detached, so that none is lost;
+    // the runs under way end as they would. Later jobs start detached at once.
+    void Shutdown();
+
+private:
+    void RunNext();
+    // A run nobody waits for: it goes on after the program has ended.
+    void StartDetached(const HotFolderJob& job) const;
+
+    mutable std::mutex m_lock;
+    std::deque<HotFolderJob> m_jobs;
+    bool m_bShutDown = false;
+    QThreadPool m_pool;
+    QString m_strProgram;
+    int m_nTimeLimitMs;
+};
+
+} // namespace qx::hotfolder
