@@ -22,12 +22,15 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
+
 namespace qx::print {
 
 namespace {
 
 constexpr qint64 kBlock = 4096;
 constexpr qint64 kBusyWaitMs = 60000;
+constexpr unsigned long kBusyPauseMs = 200;
 
 class CupsRawSink : public CRawJobSink {
 public:
@@ -46,14 +49,18 @@ public:
         const QByteArray name = title.toUtf8();
         int job = 0;
         // A printer reached directly takes one job at a time: it answers busy until the last
-        // copy is done. Ask again for a while, not for ever.
+        // copy is done. Ask again for a while, not for ever; soon at first, since a small job
+        // is done in a few milliseconds, then every 200 ms.
         QElapsedTimer waited;
         waited.start();
         ipp_status_t status = IPP_STATUS_OK;
+        unsigned long pause = 5;
         while ((status = cupsCreateDestJob(m_http, m_dest, m_info, &job, name.constData(), 0, nullptr)) ==
                    IPP_STATUS_ERROR_BUSY &&
-               waited.elapsed() < kBusyWaitMs)
-            QThread::msleep(200);
+               waited.elapsed() < kBusyWaitMs) {
+            QThread::msleep(pause);
+            pause = std::min(pause * 2, kBusyPauseMs);
+        }
         if (status != IPP_STATUS_OK)
             return false;
         m_job = job;
