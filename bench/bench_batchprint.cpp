@@ -3,6 +3,7 @@
 // with one job each. Throughput is files per second; the ratios (ours / peer time) print at the
 // end, below 1 is faster. The IPP pair needs ippeveprinter, ipptool, a D-Bus system bus and avahi;
 // the peer runs first, on a printer that has seen no job yet.
+#include "PrivateProfile.h"
 #include "app/Settings.h"
 #include "app/gui/QuorvexApp.h"
 #include "batch/BatchPrint.h"
@@ -145,10 +146,7 @@ int main(int argc, char** argv)
 {
     QTemporaryDir home;
     g_home = &home;
-    qputenv("QUORVEX_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qx::bench::UsePrivateProfile(home);
     QApplication qt(argc, argv);
     theSettings.SingleInstance = 0;
     for (int i = 0; i < kFiles; ++i) {

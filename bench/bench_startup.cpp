@@ -1,5 +1,6 @@
 // Start-up to the first painted document window, and a second start handing its file to the
 // running instance.
+#include "PrivateProfile.h"
 #include "app/Settings.h"
 #include "app/gui/InstanceChecker.h"
 #include "app/gui/QuorvexApp.h"
@@ -67,10 +68,7 @@ int main(int argc, char** argv)
 {
     QTemporaryDir home;
     g_home = &home;
-    qputenv("QUORVEX_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qx::bench::UsePrivateProfile(home);
     QApplication qt(argc, argv);
     g_plot = home.path() + QStringLiteral("/plan.plt");
     QFile plot(g_plot);
