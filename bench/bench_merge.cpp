@@ -2,9 +2,8 @@
 // with every page of each input ("csmap" 1, each input loaded twice: once to count its pages)
 // against the first page of each ("csmap" 0, loaded once). 200 one-page Group 4 TIFFs into one
 // TIFF against tiffcp doing the same in the same run. Reported as files per second.
+#include "Group4Tiff.h"
 #include "RatioReporter.h"
-
-#include <tiffio.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -97,23 +96,7 @@ BENCHMARK(MergeTiffTiffcp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRea
 bool WriteTiff(const QString& path, int seed)
 {
     constexpr std::uint32_t kWidth = 3308, kHeight = 2339;
-    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (!tiff)
-        return false;
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kHeight);
-    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 200.0);
-    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 200.0);
-    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    std::vector<unsigned char> row((kWidth + 7) / 8);
-    bool ok = true;
-    for (std::uint32_t y = 0; y < kHeight && ok; ++y) {
-        std::fill(row.begin(), row.end(), 0);
+    return qx::bench::WriteGroup4Tiff(path, kWidth, kHeight, 200.0, [seed](std::uint32_t y, unsigned char* row) {
         const bool edge = y < 8 || y >= kHeight - 8;
         for (std::uint32_t x = 0; x < kWidth; ++x) {
             const bool ink = edge || x < 8 || x >= kWidth - 8 || (x + y + static_cast<std::uint32_t>(seed)) % 97 == 0 ||
@@ -121,10 +104,7 @@ bool WriteTiff(const QString& path, int seed)
             if (ink)
                 row[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
         }
-        ok = TIFFWriteScanline(tiff, row.data(), y, 0) == 1;
-    }
-    TIFFClose(tiff);
-    return ok;
+    });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // 300 dpi as LZW TIFF (against `tiffcp -c none`), and a 20-page drawing PDF at 300 dpi (against
 // `pdftoppm -r 300 -png`). The time ratios ours / theirs are printed at the end (below 1: ours is
 // faster).
+#include "Group4Tiff.h"
 #include "model/FileLoad.h"
 #include "model/Zuvezed.h"
 #include "platform/Process.h"
@@ -40,38 +41,23 @@ QString A0G4Tiff()
 {
     static const QString path = [] {
         constexpr int w = 19866, h = 28087;
-        const std::size_t stride = (w + 7) / 8;
-        std::vector<BYTE> row(stride);
         const QString p = Folder() + QStringLiteral("/a0-g4.tif");
-        TIFF* t = TIFFOpen(QFile::encodeName(p).constData(), "w");
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
-        TIFFSetField(t, TIFFTAG_XRESOLUTION, 600.0);
-        TIFFSetField(t, TIFFTAG_YRESOLUTION, 600.0);
-        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        for (int y = 0; y < h; ++y) {
-            std::fill(row.begin(), row.end(), 0);
+        qx::bench::WriteGroup4Tiff(p, w, h, 600.0, [](std::uint32_t row, BYTE* bits) {
+            const int y = static_cast<int>(row);
             const bool frame = y < 312 || y >= h - 312;
             if (frame || y % 700 < 4) {
-                qx::g4::SetBitRun(row.data(), 300, w - 300);
-            } else {
-                qx::g4::SetBitRun(row.data(), 300, 312);
-                qx::g4::SetBitRun(row.data(), w - 312, w - 300);
-                for (int x = 1200; x < w - 1200; x += 650)
-                    qx::g4::SetBitRun(row.data(), x, x + 4);
-                for (int band = 0; band < 12; ++band) {
-                    const int x = (y / 2 + band * 1700) % (w - 40);
-                    qx::g4::SetBitRun(row.data(), x, x + 6);
-                }
+                qx::g4::SetBitRun(bits, 300, w - 300);
+                return;
             }
-            TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0);
-        }
-        TIFFClose(t);
+            qx::g4::SetBitRun(bits, 300, 312);
+            qx::g4::SetBitRun(bits, w - 312, w - 300);
+            for (int x = 1200; x < w - 1200; x += 650)
+                qx::g4::SetBitRun(bits, x, x + 4);
+            for (int band = 0; band < 12; ++band) {
+                const int x = (y / 2 + band * 1700) % (w - 40);
+                qx::g4::SetBitRun(bits, x, x + 6);
+            }
+        });
         return p;
     }();
     return path;
