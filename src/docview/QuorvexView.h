@@ -414,6 +414,8 @@ public:
     // The print-region tool's rectangle (layout drawing units): a region of at least 6 x 6 units
     // is selected and opens the print dialog with it chosen.
     void SetPrintRegion(const RECT& region);
+    // Keeps the region with its corners in order; TRUE when it is big enough to print.
+    BOOL StorePrintRegion(const RECT& region);
     // Rotating, mirroring or flipping the view forgets the region.
     void ClearPrintRegion();
     BOOL IsPrintRegionSelected() const { return m_bPrintRegionSelected; }

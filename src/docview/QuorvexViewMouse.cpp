@@ -830,14 +830,8 @@ void CQuorvexView::OnLButtonUp(unsigned flags, QPoint point)
     case TOOLMODE_SELECTSAVE: OnSelectAreaDone(tool, RECT{m_ptAnchor.x(), m_ptAnchor.y(), point.x(), point.y()}); break;
     case TOOLMODE_PRINTREGION:
         if (m_dZoom > 0) {
-            RECT& r = m_rcPrintRegion;
             const POINT corner = ClientToLayoutUnits(point);
-            r.right = corner.x;
-            r.bottom = corner.y;
-            r = RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-                     std::max(r.top, r.bottom)};
-            m_bPrintRegionSelected = r.right - r.left > 5 && r.bottom - r.top > 5;
-            if (m_bPrintRegionSelected)
+            if (StorePrintRegion(RECT{m_rcPrintRegion.left, m_rcPrintRegion.top, corner.x, corner.y}))
                 if (auto* frame = Frame())
                     frame->PostCommand(ID_FILE_PRINT);
         }

@@ -62,7 +62,7 @@ void CQuorvexView::CapturePrintClient()
     m_rcPrintClient = RECT{0, 0, viewport()->width(), viewport()->height()};
 }
 
-void CQuorvexView::SetPrintRegion(const RECT& region)
+BOOL CQuorvexView::StorePrintRegion(const RECT& region)
 {
     RECT r{std::min(region.left, region.right), std::min(region.top, region.bottom),
            std::max(region.left, region.right), std::max(region.top, region.bottom)};
@@ -70,7 +70,12 @@ void CQuorvexView::SetPrintRegion(const RECT& region)
     // A slip of the mouse is not a region: both sides need 6 drawing units.
     m_bPrintRegionSelected =
         (static_cast<long long>(r.right) - r.left >= 6 && static_cast<long long>(r.bottom) - r.top >= 6) ? TRUE : FALSE;
-    if (m_bPrintRegionSelected)
+    return m_bPrintRegionSelected;
+}
+
+void CQuorvexView::SetPrintRegion(const RECT& region)
+{
+    if (StorePrintRegion(region))
         QMetaObject::invokeMethod(this, [this] { OnFilePrint(); }, Qt::QueuedConnection);
 }
 
