@@ -1,14 +1,14 @@
 // What the markup repaint benchmarks share: drawing a scene of elements into an image the way the
-// view does (plain device, blue pen and brush selected by the container), and a main that makes
+// view does (plain device, blue pen and brush selected by the container), and the main that makes
 // the application object the painter's fonts need.
 #pragma once
 
+#include "BenchMain.h"
 #include "markup/AnnotateElement.h"
 #include "platform/DeviceContext.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <memory>
 #include <vector>
@@ -29,13 +29,3 @@ inline void DrawElements(QImage& image, const std::vector<std::unique_ptr<CAnnot
         e->Draw(&c);
     benchmark::DoNotOptimize(image.constBits());
 }
-
-#define QX_GUI_BENCHMARK_MAIN()                                                                              \
-    int main(int argc, char** argv)                                                                          \
-    {                                                                                                        \
-        QGuiApplication app(argc, argv);                                                                     \
-        benchmark::Initialize(&argc, argv);                                                                  \
-        benchmark::RunSpecifiedBenchmarks();                                                                 \
-        benchmark::Shutdown();                                                                               \
-        return 0;                                                                                            \
-    }

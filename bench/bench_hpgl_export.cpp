@@ -2,6 +2,7 @@
 // files read back by our reader, and, in the same run, pstoedit's HP-GL/2 driver converting our
 // PDF of the same page (the peer a user would otherwise reach for). Bytes written are reported
 // next to the times.
+#include "BenchMain.h"
 #include "app/Settings.h"
 #include "export/ExporterFactory.h"
 #include "export/hpgl/HPGLExport.h"
@@ -95,11 +96,4 @@ BENCHMARK(BM_PeerPstoedit)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QX_GUI_BENCHMARK_MAIN()

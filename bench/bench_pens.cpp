@@ -1,6 +1,7 @@
 // Drawing a busy page through a pen table: a million short lines spread over all 256 pens, drawn
 // plain, with every pen overridden, and with half the pens hidden. Overriding should cost nothing
 // measurable; hiding half the pens should make the page faster.
+#include "BenchMain.h"
 #include "model/RenderPage.h"
 #include "model/Zuvezed.h"
 #include "platform/DeviceContext.h"
@@ -97,12 +98,4 @@ BENCHMARK(BM_HalfThePensHidden)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QX_GUI_BENCHMARK_MAIN()

@@ -7,6 +7,7 @@
 //
 // Each conversion runs in a child process of its own, so its peak resident size ("peak_MB", the
 // child's high-water mark less what it inherited) is its own and not the run's.
+#include "BenchMain.h"
 #include "app/Settings.h"
 #include "export/ExporterFactory.h"
 #include "model/ExportReplay.h"
@@ -226,12 +227,4 @@ BENCHMARK(BM_GhostscriptPdfImage24)->UseManualTime()->Unit(benchmark::kMilliseco
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QX_GUI_BENCHMARK_MAIN()

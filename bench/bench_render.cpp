@@ -1,6 +1,7 @@
 // Page rendering speed: a page of a million vectors and a large 1-bit scan, drawn to fit a
 // 1920 x 1080 window and at one scan pixel per screen pixel. The goal for the vector page is a
 // fit-to-window repaint under 100 ms on one core.
+#include "BenchMain.h"
 #include "model/RenderPage.h"
 #include "model/Zuvezed.h"
 #include "RandomLinePage.h"
@@ -115,12 +116,4 @@ BENCHMARK(BM_CompressedScanFit)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QX_GUI_BENCHMARK_MAIN()

@@ -9,7 +9,7 @@
 
 #include "MillionVectorPlot.h"
 
-#include "WidgetBenchMain.h"
+#include "BenchMain.h"
 
 #include <QApplication>
 #include <QScrollBar>

@@ -14,7 +14,7 @@
 #include "markup/elements/AnnotateElementText.h"
 #include "platform/DeviceContext.h"
 
-#include "WidgetBenchMain.h"
+#include "BenchMain.h"
 
 #include <QApplication>
 #include <QFile>

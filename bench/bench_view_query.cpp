@@ -1,6 +1,7 @@
 // The identify and snap queries on the renderer benchmark's page of a million vectors, at a busy
 // spot and where nothing is drawn, next to one fit-to-window render of the same page: each query
 // should take less time than that render, since the view asks them on every mouse move.
+#include "BenchMain.h"
 #include "model/RenderPage.h"
 #include "model/Zuvezed.h"
 #include "RandomLinePage.h"
@@ -82,12 +83,4 @@ BENCHMARK_CAPTURE(BM_Snap, empty, false)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QX_GUI_BENCHMARK_MAIN()
