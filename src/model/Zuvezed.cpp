@@ -92,24 +92,6 @@ void CZuvezed::ResetExtents()
     m_extMinX = m_extMinY = INT_MAX;
 }
 
-void CZuvezed::CountPen()
-{
-    if (m_attrPen >= 0 && m_attrPen < kPenCount) {
-        ++m_pens[m_attrPen].useCount;
-        StorePenAttributes();
-    }
-}
-
-void CZuvezed::StorePenAttributes()
-{
-    if (m_attrPen < 0 || m_attrPen >= kPenCount)
-        return;
-    PENINFO& p = m_pens[m_attrPen];
-    p.lineType = m_attrLineType;
-    p.color = m_attrColor;
-    p.width = m_attrWidth;
-}
-
 HRESULT CZuvezed::ResetPageAttributes()
 {
     // A new page starts drawing with pen 1 black and thin; the pen table keeps what the file gave

@@ -318,7 +318,15 @@ public:
 private:
     RECORDBLOCK* NewBlock(int words, bool pageEndOnly = false);
     // The pen being selected or drawn with keeps the attributes it has now.
-    void StorePenAttributes();
+    void StorePenAttributes()
+    {
+        if (m_attrPen < 0 || m_attrPen >= qx::model::kPenCount)
+            return;
+        PENINFO& p = m_pens[m_attrPen];
+        p.lineType = m_attrLineType;
+        p.color = m_attrColor;
+        p.width = m_attrWidth;
+    }
     HRESULT EnsureRoomSlow(int words);
     // Every segment of a load passes through these two: kept inline.
     std::int32_t* Reserve(int words)
@@ -340,8 +348,15 @@ private:
     bool ExtentsEmpty() const { return m_extMaxX == INT_MIN; }
     // Records of a page beyond the page table are not kept.
     bool Discarding() const { return m_discarding != 0; }
-    void CountPen();
-    HRESULT WriteBox(int op, int x1, int y1, int x2, int y2);
+    void CountPen()
+    {
+        if (m_attrPen >= 0 && m_attrPen < qx::model::kPenCount) {
+            ++m_pens[m_attrPen].useCount;
+            StorePenAttributes();
+        }
+    }
+    // Inlined into each of its three callers: every line of a plot comes this way.
+    [[gnu::always_inline]] HRESULT WriteBox(int op, int x1, int y1, int x2, int y2);
     HRESULT WritePoly(int op, int count, const POINT* points);
     HRESULT WritePattern(int index, int width, int height, int bitsPerPixel, int length,
                          const BYTE* data);

@@ -5,14 +5,139 @@
 #include "app/Settings.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 using namespace qx::model;
 
 namespace {
 
+// Pages of fewer blocks are moved on the calling thread alone.
+constexpr std::size_t kBlocksPerThread = 64;
+constexpr unsigned kMaxFitThreads = 8;
+
 int ShiftCoord(std::int32_t v, std::int32_t by)
 {
     return ClampToInt(static_cast<std::int64_t>(v) - by);
+}
+
+void ShiftRecord(std::int32_t* r, int op, std::int32_t dx, std::int32_t dy)
+{
+    const auto shiftXY = [&](int at) {
+        r[at] = ShiftCoord(r[at], dx);
+        r[at + 1] = ShiftCoord(r[at + 1], dy);
+    };
+    switch (op) {
+    case REC_LINE:
+    case REC_RECTANGLE:
+    case REC_FILLEDRECTANGLE:
+        shiftXY(2);
+        shiftXY(4);
+        break;
+    case REC_CIRCLE:
+    case REC_ARC:
+    case REC_TEXTBEGIN:
+        shiftXY(2);
+        break;
+    case REC_POLYLINE:
+    case REC_POLYGON:
+        shiftXY(3);
+        shiftXY(5);
+        for (int i = 0; i < r[2]; ++i)
+            shiftXY(7 + 2 * i);
+        break;
+    case REC_POLYPOLYGON: {
+        shiftXY(4);
+        shiftXY(6);
+        const int first = 8 + r[2];
+        for (int i = 0; i < r[3]; ++i)
+            shiftXY(first + 2 * i);
+        break;
+    }
+    case REC_BITMAP:
+    case REC_COMPRESSEDBITMAP:
+        shiftXY(3);
+        shiftXY(5);
+        break;
+    case REC_ANCHOR:
+        shiftXY(1);
+        break;
+    default:
+        break;
+    }
+}
+
+// Moves the records of one block, walked as the page walk walks them (an unknown opcode ends
+// the block), up to a page-end record; true when one was met.
+bool ShiftBlock(RECORDBLOCK* block, std::int32_t dx, std::int32_t dy)
+{
+    const std::uint32_t used = block->used;
+    if (used > static_cast<std::uint32_t>(block->capacity))
+        return false;
+    std::int32_t* const words = block->words;
+    std::uint32_t pos = 0;
+    while (pos < used) {
+        std::int32_t* r = words + pos;
+        const int op = RecordOp(r[0]);
+        // Most of a plot is lines: moved here without the general dispatch.
+        if (op == REC_LINE && used - pos >= 6) {
+            r[2] = ShiftCoord(r[2], dx);
+            r[3] = ShiftCoord(r[3], dy);
+            r[4] = ShiftCoord(r[4], dx);
+            r[5] = ShiftCoord(r[5], dy);
+            pos += 6;
+            continue;
+        }
+        const int n = RecordLength(r, used - pos);
+        if (n <= 0)
+            return false;
+        if (op == REC_PAGEEND)
+            return true;
+        ShiftRecord(r, op, dx, dy);
+        pos += static_cast<std::uint32_t>(n);
+    }
+    return false;
+}
+
+// Moves every record of the page that starts at `first`. Only the block a page was closed in
+// holds a page-end record, so the blocks up to it are the page's and each is moved on its own,
+// large pages on several threads.
+void ShiftPageRecords(RECORDBLOCK* first, std::int32_t dx, std::int32_t dy)
+{
+    std::vector<RECORDBLOCK*> blocks;
+    for (RECORDBLOCK* b = first; b; b = b->next) {
+        blocks.push_back(b);
+        if (b->holdsPageEnd)
+            break;
+    }
+    if (blocks.empty())
+        return;
+    const auto shiftRange = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            ShiftBlock(blocks[i], dx, dy);
+    };
+    const std::size_t last = blocks.size() - 1;
+    const std::size_t threads =
+        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), kMaxFitThreads,
+                               std::max<std::size_t>(1, last / kBlocksPerThread)});
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        const std::size_t from = last * t / threads, to = last * (t + 1) / threads;
+        try {
+            helpers.emplace_back(shiftRange, from, to);
+        } catch (const std::system_error&) {
+            shiftRange(from, to);
+        }
+    }
+    shiftRange(0, last / threads);
+    for (std::thread& t : helpers)
+        t.join();
+    // The last block ends the page at its page-end record; where the walk cannot reach that
+    // record the page runs on through the chain until one is met.
+    bool ended = ShiftBlock(blocks[last], dx, dy);
+    for (RECORDBLOCK* b = blocks[last]->next; b && !ended; b = b->next)
+        ended = ShiftBlock(b, dx, dy);
 }
 
 } // namespace
@@ -71,54 +196,8 @@ void CZuvezed::FitPages()
         PAGEINFO& page = m_pages[p];
         const std::int32_t dx = page.minX;
         const std::int32_t dy = page.minY;
-        if (dx != 0 || dy != 0) {
-            MutableRecordWalker walk(page.firstBlock);
-            while (walk.Next()) {
-                std::int32_t* r = walk.Record();
-                auto shiftXY = [&](int at) {
-                    r[at] = ShiftCoord(r[at], dx);
-                    r[at + 1] = ShiftCoord(r[at + 1], dy);
-                };
-                switch (walk.Opcode()) {
-                case REC_LINE:
-                case REC_RECTANGLE:
-                case REC_FILLEDRECTANGLE:
-                    shiftXY(2);
-                    shiftXY(4);
-                    break;
-                case REC_CIRCLE:
-                case REC_ARC:
-                case REC_TEXTBEGIN:
-                    shiftXY(2);
-                    break;
-                case REC_POLYLINE:
-                case REC_POLYGON:
-                    shiftXY(3);
-                    shiftXY(5);
-                    for (int i = 0; i < r[2]; ++i)
-                        shiftXY(7 + 2 * i);
-                    break;
-                case REC_POLYPOLYGON: {
-                    shiftXY(4);
-                    shiftXY(6);
-                    const int first = 8 + r[2];
-                    for (int i = 0; i < r[3]; ++i)
-                        shiftXY(first + 2 * i);
-                    break;
-                }
-                case REC_BITMAP:
-                case REC_COMPRESSEDBITMAP:
-                    shiftXY(3);
-                    shiftXY(5);
-                    break;
-                case REC_ANCHOR:
-                    shiftXY(1);
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
+        if (dx != 0 || dy != 0)
+            ShiftPageRecords(page.firstBlock, dx, dy);
         // The minima stay: they tell the shift applied, from which the replay restores the
         // file's own placement. Page 0 in paper mode already holds its size.
         if (!(paperMode && p == 0)) {

@@ -40,7 +40,7 @@ void CopyBytes(std::int32_t* dst, std::int64_t words, const void* src, int lengt
 
 // ---- primitives ------------------------------------------------------------------------------
 
-HRESULT CZuvezed::WriteBox(int op, int x1, int y1, int x2, int y2)
+inline HRESULT CZuvezed::WriteBox(int op, int x1, int y1, int x2, int y2)
 {
     if (Discarding())
         return S_OK;
@@ -128,15 +128,18 @@ HRESULT CZuvezed::Arc(int cx, int cy, int radius, double start, double sweep)
     return S_OK;
 }
 
-// Bounding box of the points into box[0..3].
-static void WriteBoxAndPoints(std::int32_t* box, const POINT* points, int count)
+// Copies the points as x y pairs to pairs[] and their bounding box to box[0..3].
+static void WriteBoxAndPoints(std::int32_t* box, std::int32_t* pairs, const POINT* points, int count)
 {
     int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
     for (int i = 0; i < count; ++i) {
-        minX = std::min(minX, points[i].x);
-        minY = std::min(minY, points[i].y);
-        maxX = std::max(maxX, points[i].x);
-        maxY = std::max(maxY, points[i].y);
+        const int x = points[i].x, y = points[i].y;
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+        pairs[2 * i] = x;
+        pairs[2 * i + 1] = y;
     }
     box[0] = minX;
     box[1] = minY;
@@ -161,11 +164,7 @@ HRESULT CZuvezed::WritePoly(int op, int count, const POINT* points)
     r[0] = OpWord(op, m_attrColor);
     r[1] = MakeAttr(m_attrWidth, m_attrLineType, m_attrPen);
     r[2] = count;
-    WriteBoxAndPoints(r + 3, points, count);
-    for (int i = 0; i < count; ++i) {
-        r[7 + 2 * i] = points[i].x;
-        r[8 + 2 * i] = points[i].y;
-    }
+    WriteBoxAndPoints(r + 3, r + 7, points, count);
     Extend(r[3], r[4]);
     Extend(r[5], r[6]);
     CountPen();
@@ -201,13 +200,8 @@ HRESULT CZuvezed::PolyPolygon(const POINT* points, const int* counts, int polygo
     r[1] = MakeAttr(m_attrWidth, m_attrLineType, m_attrPen);
     r[2] = polygonCount;
     r[3] = n;
-    WriteBoxAndPoints(r + 4, points, n);
     std::copy_n(counts, polygonCount, r + 8);
-    std::int32_t* p = r + 8 + polygonCount;
-    for (int i = 0; i < n; ++i) {
-        p[2 * i] = points[i].x;
-        p[2 * i + 1] = points[i].y;
-    }
+    WriteBoxAndPoints(r + 4, r + 8 + polygonCount, points, n);
     Extend(r[4], r[5]);
     Extend(r[6], r[7]);
     CountPen();
@@ -561,6 +555,7 @@ HRESULT CZuvezed::ClosePage(int page)
     if (!r)
         return E_OUTOFMEMORY;
     r[0] = OpWord(REC_PAGEEND);
+    m_currentBlock->holdsPageEnd = true;
     PAGEINFO& p = m_pages[page];
     p.minX = m_extMinX;
     p.minY = m_extMinY;

@@ -328,6 +328,60 @@ TEST(ZuvezedFit, AppendedPagesAreFittedWithoutShiftingEarlierPages)
     EXPECT_EQ(DumpPage(m, 1)[0], "line 0x000000 p1 t9 w0 0 0 100 10");
 }
 
+TEST(ZuvezedFit, LargePagesAreMovedWholeAndEachByItsOwnShift)
+{
+    // Two pages of some 400 blocks each: the fit moves them a block range at a time, and must
+    // neither miss a record nor carry one page's shift into the next page's blocks.
+    SettingGuard paper(theSettings.ShowFilePaperSize, 0);
+    CZuvezed m;
+    constexpr int kLines = 1'000'000;
+    const auto line = [](int page, int i, int& x1, int& y1, int& x2, int& y2) {
+        const int base = page == 0 ? 1000 : -3000;
+        x1 = base + i % 5000;
+        y1 = base + i / 5000 * 3;
+        x2 = x1 + 7 * page + 1;
+        y2 = y1 + 2;
+    };
+    for (int page = 0; page < 2; ++page) {
+        if (page == 1)
+            m.NewPage();
+        for (int i = 0; i < kLines; ++i) {
+            int x1, y1, x2, y2;
+            line(page, i, x1, y1, x2, y2);
+            m.Line(x1, y1, x2, y2);
+            if (i == kLines / 2)
+                m.Circle(x1 + 100, y1 + 100, 3);
+        }
+    }
+    m.EndDocument();
+    ASSERT_GT(Blocks(m), 2 * 256);
+    for (int page = 0; page < 2; ++page) {
+        const int shift = page == 0 ? 1000 : -3000;
+        int i = 0, wrong = 0, circles = 0;
+        bool ended = false;
+        RecordWalker walk(m.GetPage(page).firstBlock);
+        while (walk.Next()) {
+            const std::int32_t* r = walk.Record();
+            if (walk.Opcode() == REC_LINE) {
+                int x1, y1, x2, y2;
+                line(page, i++, x1, y1, x2, y2);
+                wrong += r[2] != x1 - shift || r[3] != y1 - shift || r[4] != x2 - shift || r[5] != y2 - shift;
+            } else if (walk.Opcode() == REC_CIRCLE) {
+                ++circles;
+                int x1, y1, x2, y2;
+                line(page, kLines / 2, x1, y1, x2, y2);
+                wrong += r[2] != x1 + 100 - shift || r[3] != y1 + 100 - shift || r[4] != 3;
+            } else {
+                ended = walk.Opcode() == REC_PAGEEND;
+            }
+        }
+        EXPECT_EQ(i, kLines) << "page " << page;
+        EXPECT_EQ(circles, 1) << "page " << page;
+        EXPECT_EQ(wrong, 0) << "page " << page;
+        EXPECT_TRUE(ended) << "page " << page;
+    }
+}
+
 TEST(ZuvezedFit, PaperModeTurnsThePaperLikePageZeroAndSpansIt)
 {
     SettingGuard paper(theSettings.ShowFilePaperSize, 1);

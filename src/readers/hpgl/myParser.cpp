@@ -6,18 +6,12 @@
 
 #include <new>
 
-using hpgl::AddCoord;
 
 namespace {
 
 constexpr std::size_t kCompressFromBytes = std::size_t{1} << 20;
 
 } // namespace
-
-int myParser::Y(int y) const
-{
-    return AddCoord(y, m_nYOffset);
-}
 
 const POINT* myParser::Shifted(const POINT* points, int n)
 {

@@ -5,6 +5,7 @@
 
 #include "model/ReaderEntryPoints.h"
 #include "readers/hpgl/HPGLRead.h"
+#include "readers/hpgl/HpglHelpers.h"
 
 class CParserInterface;
 
@@ -57,7 +58,7 @@ class myParser : public HPGLRead, public qx::model::CReaderContext
     // A record the display list could not take: it is out of memory, and the rest of the file
     // is lost with it.
     void Recorded(HRESULT hr);
-    int Y(int y) const;
+    int Y(int y) const { return m_nYOffset ? hpgl::AddCoord(y, m_nYOffset) : y; }
     // The points with the frame offset added, or the caller's array when there is none.
     const POINT* Shifted(const POINT* points, int n);
 
