@@ -15,8 +15,13 @@ stop_daemons() {
   for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
 }
 trap stop_daemons EXIT
-if [ "$(id -u)" = 0 ] && command -v dbus-daemon >/dev/null && [ ! -S /run/dbus/system_bus_socket ]; then
+bus_running() {
+  [ -S /run/dbus/system_bus_socket ] && [ -f /run/dbus/pid ] && kill -0 "$(cat /run/dbus/pid)" 2>/dev/null
+}
+if [ "$(id -u)" = 0 ] && command -v dbus-daemon >/dev/null && ! bus_running; then
   mkdir -p /run/dbus
+  # A bus stopped without cleaning up leaves its pid file and socket, and a new one refuses to start.
+  rm -f /run/dbus/pid /run/dbus/system_bus_socket
   # A bus that cannot start only means the raw print test skips itself.
   if pid=$(dbus-daemon --system --fork --print-pid 2>/dev/null); then started+=("$pid"); fi
 fi
