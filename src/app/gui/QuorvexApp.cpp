@@ -1,4 +1,5 @@
 #include "app/gui/QuorvexApp.h"
+#include "markup/ui/WindowMarkupDialogs.h"
 
 #include "app/DesktopAssociation.h"
 #include "app/PrivateFolder.h"
@@ -183,8 +184,10 @@ BOOL CQuorvexApp::InitInstance(const QStringList& arguments)
     // 9. The command line.
     ParseCommandLine(m_cmdInfo, arguments);
     // Message boxes need a person; runs without one answer on stderr.
-    if (!m_cmdInfo.IsUnattended())
+    if (!m_cmdInfo.IsUnattended()) {
         qx::SetPrompt(&g_windowPrompt);
+        qx::docview::SetMarkupDialogs(&qx::markupui::WindowMarkupDialogs());
+    }
 
     // 10. -associate registers an extension and ends the run.
     if (m_cmdInfo.m_bAssociate) {
@@ -345,6 +348,7 @@ int CQuorvexApp::ExitInstance()
 {
     // Closing the frame closes the documents and stores the settings.
     m_pMainFrame.reset();
+    qx::docview::SetMarkupDialogs(nullptr);
     // Hot-folder files still waiting for their print start now: none is lost.
     if (m_pHotFolders)
         m_pHotFolders->Shutdown();

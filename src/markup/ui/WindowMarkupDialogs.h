@@ -1,0 +1,17 @@
+// The markup dialogs of the window program: what the view's markup commands open when a person is
+// there to answer them. Each dialog lives in a file of its own beside this one; the class only
+// routes the view's requests to them. Unattended runs never install it, so they never wait.
+#pragma once
+
+#include "docview/MarkupDialogs.h"
+
+namespace qx::markupui {
+
+class CWindowMarkupDialogs final : public qx::docview::CMarkupDialogs {
+public:
+};
+
+// The one instance the program installs at start-up.
+CWindowMarkupDialogs& WindowMarkupDialogs();
+
+} // namespace qx::markupui
