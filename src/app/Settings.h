@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/SettingsTypes.h"
+#include "markup/SymbolLibraries.h"
 #include "platform/Types.h"
 
 #include <QString>
@@ -138,6 +139,8 @@ public:
     int VersionMinor = 0;
     char VersionLetter = 0;
     QString SymbolFolder;
+    // The symbol libraries of SymbolFolder, scanned when first needed.
+    qx::markup::CSymbolLibraries SymbolLibraries;
     QString PdfEncrypterPath;
     QString PdfSignPath;
     QString PageWord;

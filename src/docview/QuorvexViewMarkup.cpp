@@ -272,7 +272,11 @@ BOOL CQuorvexView::OnMarkupCommand(unsigned id)
     }
     case ID_PICTURE_CLIPBOARD: EnterPictureTool(true); return TRUE;
     case ID_PICTURE_FILE: EnterPictureTool(false); return TRUE;
-    case ID_INSERT_SYMBOL: MarkupDialogs().InsertSymbol(this); return TRUE;
+    case ID_INSERT_SYMBOL:
+        if (theSettings.SymbolLibraries.GetSymbolLibraryCount() == 0)
+            theSettings.SymbolLibraries.ScanFolder(theSettings.SymbolFolder);
+        MarkupDialogs().InsertSymbol(this);
+        return TRUE;
     case ID_PASTE_MARKUP: PasteMarkup(); return TRUE;
     case ID_UNDO_MARKUP: UndoMarkup(); return TRUE;
     case ID_LIST_OPTIONS: {

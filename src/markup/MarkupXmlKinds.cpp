@@ -10,6 +10,7 @@
 #include "markup/elements/AnnotateElementStamp.h"
 #include "markup/elements/AnnotateElementText.h"
 #include "model/FileLoad.h"
+#include "app/Settings.h"
 #include "markup/elements/AnnotateElementEllipse.h"
 #include "markup/elements/AnnotateElementEraser.h"
 #include "markup/elements/AnnotateElementFreeHand.h"
@@ -344,12 +345,40 @@ std::unique_ptr<CAnnotateElement> ReadPicture(const XmlElementEntry& e)
     return PictureOf<CAnnotateElementPicture>(e);
 }
 
+// A symbol whose file carries no image: found by library and symbol name in the symbol
+// libraries of the settings.
+std::unique_ptr<CAnnotateElement> SymbolFromCatalogue(const XmlElementEntry& e)
+{
+    auto& catalogue = theSettings.SymbolLibraries;
+    if (catalogue.GetSymbolLibraryCount() == 0)
+        catalogue.ScanFolder(theSettings.SymbolFolder);
+    const QString* library = e.Child("symbollibrary");
+    const QString* name = e.Child("symbolname");
+    const int lib = catalogue.FindLibrary(library ? *library : QString());
+    if (lib < 0 || !catalogue.LoadSymbols(lib, FALSE))
+        return nullptr;
+    const int symbol = catalogue.FindSymbol(lib, name ? *name : QString());
+    if (symbol < 0)
+        return nullptr;
+    QByteArray dib;
+    DWORD size = 0;
+    std::uint16_t dpi = 96;
+    if (catalogue.GetSymbolData(lib, symbol, dib, size, dpi) != S_OK || size == 0)
+        return nullptr;
+    auto s = std::make_unique<CAnnotateElementSymbol>(e.x1, e.y2, e.x2, e.y1, TRUE,
+                                                      reinterpret_cast<const BYTE*>(dib.constData()),
+                                                      std::size_t(dib.size()));
+    if (!s->GetPicture())
+        return nullptr;
+    const std::u16string l = Utf16(library ? *library : QString()), n = Utf16(name ? *name : QString());
+    s->SetSource(l.c_str(), n.c_str(), dpi);
+    return s;
+}
+
 std::unique_ptr<CAnnotateElement> ReadSymbol(const XmlElementEntry& e)
 {
-    // Without the image in the file a symbol comes from the symbol libraries, which this
-    // reader does not search.
     if (!e.producer)
-        return nullptr;
+        return SymbolFromCatalogue(e);
     auto s = PictureOf<CAnnotateElementSymbol>(e);
     if (!s)
         return nullptr;

@@ -19,6 +19,9 @@
 #include "markup/elements/AnnotateElementRevisionCloud.h"
 
 #include "markup/MarkupXml.h"
+#include "app/Settings.h"
+#include "markup/SymbolLibraries.h"
+#include "platform/PackedDib.h"
 #include "support/OutsideTools.h"
 #include "support/RecordingPrompt.h"
 #include "support/TempFolder.h"
@@ -692,6 +695,39 @@ TEST(MarkupXmlReader, DimensionLinesMeasureBetweenTwoPoints)
     EXPECT_EQ(static_cast<CAnnotateElementDimensionLine*>(m->At(0))->GetFont().lfHeight, -400);
     EXPECT_EQ(static_cast<CAnnotateElementArea*>(m->At(1))->GetPoints().size(), 3u);
     EXPECT_EQ(static_cast<CAnnotateElementArea*>(m->At(1))->GetTextHeight(), 200.0);
+}
+
+TEST(MarkupXmlReader, SymbolsWithoutImageComeFromTheLibraries)
+{
+    qx::test::TempFolder dir;
+    const QString library = dir.File(u"lib.ols"_qs);
+    qx::markup::CSymbolLibraries::CreateLibrary(library, u"Valves"_qs, QString(), QString());
+    QImage image(6, 3, QImage::Format_RGB888);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(dir.File(u"Gate.png"_qs)));
+    const std::vector<std::uint8_t> dib = qx::PackedDib::FromQImage(image).Release();
+    auto& catalogue = theSettings.SymbolLibraries;
+    ASSERT_TRUE(catalogue.ScanFolder(dir.Path()));
+    ASSERT_EQ(catalogue.AddSymbol(0, dir.File(u"Gate.png"_qs), dib, 150), 1);
+    // The reader scans the symbol folder itself when the catalogue is empty.
+    catalogue.ScanFolder(dir.File(u"nothing"_qs));
+    const QString saved = theSettings.SymbolFolder;
+    theSettings.SymbolFolder = dir.Path();
+    const auto entry = [](const char16_t* lib, const char16_t* name) {
+        return u"<Element><type>Symbol</type><boundary x1='0' y1='0' x2='600' y2='300'/><symbollibrary>"_qs +
+               QString::fromUtf16(lib) + u"</symbollibrary><symbolname>"_qs + QString::fromUtf16(name) +
+               u"</symbolname></Element>"_qs;
+    };
+    const auto m = Loaded(Wrap(QString(), entry(u"VALVES", u"gate") + entry(u"Pumps", u"Gate") +
+                                              entry(u"Valves", u"Globe")));
+    theSettings.SymbolFolder = saved;
+    catalogue.ScanFolder(dir.File(u"nothing"_qs));
+    ASSERT_EQ(m->Count(), 1);
+    const auto* symbol = static_cast<const CAnnotateElementSymbol*>(m->At(0));
+    EXPECT_EQ(symbol->GetPictureWidth(), 6);
+    EXPECT_EQ(symbol->GetLibrary(), u"VALVES"_qs);
+    EXPECT_EQ(symbol->GetSymbolName(), u"gate"_qs);
+    EXPECT_EQ(symbol->GetResolution(), 150);
 }
 
 TEST(MarkupXmlReader, PicturesNamedByOtherProducers)
