@@ -133,14 +133,7 @@ BOOL COleFileManager::DeleteStorage(const QString& name)
     if (!StorageExists(name))
         return FALSE;
     ReleaseCurrent();
-    if (!m_pRoot->Root().Destroy(name))
-        return FALSE;
-    Commit();
-    if (!Defragment()) {
-        Message(QStringLiteral("Unable to defragment file"));
-        return FALSE;
-    }
-    return TRUE;
+    return DestroyAndCommit(GetRoot(), name) && Compact();
 }
 
 BOOL COleFileManager::WriteStream(CompoundElement* storage, const QString& name, const void* bytes, qint64 length)
@@ -196,30 +189,28 @@ BOOL COleFileManager::ReplaceStreamFromFile(CompoundElement* storage, const QStr
 {
     if (!storage)
         storage = GetRoot();
-    if (!storage || !storage->Destroy(streamName))
-        return FALSE;
-    Commit();
-    if (!ImportFile(storage, streamName, filePath))
-        return FALSE;
-    if (!Defragment()) {
-        Message(QStringLiteral("Unable to defragment file"));
-        return FALSE;
-    }
-    return TRUE;
+    return DestroyAndCommit(storage, streamName) && ImportFile(storage, streamName, filePath) && Compact();
 }
 
 BOOL COleFileManager::DeleteElement(CompoundElement* storage, const QString& name)
 {
-    if (!storage)
-        storage = GetRoot();
+    return DestroyAndCommit(storage ? storage : GetRoot(), name) && Compact();
+}
+
+BOOL COleFileManager::DestroyAndCommit(CompoundElement* storage, const QString& name)
+{
     if (!storage || !storage->Destroy(name))
         return FALSE;
     Commit();
-    if (!Defragment()) {
-        Message(QStringLiteral("Unable to defragment file"));
-        return FALSE;
-    }
     return TRUE;
+}
+
+BOOL COleFileManager::Compact()
+{
+    if (Defragment())
+        return TRUE;
+    Message(QStringLiteral("Unable to defragment file"));
+    return FALSE;
 }
 
 COleStreamFile* COleFileManager::OpenFirstStream(CompoundElement* storage)

@@ -75,6 +75,9 @@ public:
 private:
     BOOL Commit();
     void ReleaseCurrent();
+    BOOL DestroyAndCommit(CompoundElement* storage, const QString& name);
+    // Defragment, reporting a failure.
+    BOOL Compact();
 
     QString m_strPath;
     std::unique_ptr<CompoundFile> m_pRoot;

@@ -256,14 +256,10 @@ BOOL CSymbolLibraries::LoadSymbols(int library, BOOL reload)
     lib.symbols.clear();
     lib.loaded = false;
 
-    QString copy;
-    if (CopyToTempFile(library, copy) != S_OK)
-        return FALSE;
     CompoundFile f;
-    const bool read = f.Read(copy);
-    QFile::remove(copy);
-    if (!read)
-        return TRUE;
+    const HRESULT read = ReadLibraryCopy(library, f);
+    if (read != S_OK)
+        return read == S_FALSE;
     const auto storage = f.Root().Find(QStringLiteral("Library"));
     if (!storage || !storage->IsStorage())
         return TRUE;
@@ -377,13 +373,8 @@ HRESULT CSymbolLibraries::GetSymbolData(int library, int symbol, QByteArray& blo
     const std::uint32_t storedSize = Get32(s.header.data() + kStoredData);
     const std::uint32_t dataSize = Get32(s.header.data() + kDataSize);
     if (!s.data) {
-        QString copy;
-        if (CopyToTempFile(library, copy) != S_OK)
-            return E_FAIL;
         CompoundFile f;
-        const bool read = f.Read(copy);
-        QFile::remove(copy);
-        const auto data = read ? f.Root().Find(QStringLiteral("Data")) : nullptr;
+        const auto data = ReadLibraryCopy(library, f) == S_OK ? f.Root().Find(QStringLiteral("Data")) : nullptr;
         const auto stream = data && data->IsStorage() ? data->Find(s.streamName) : nullptr;
         if (!stream || !stream->IsStream())
             return E_FAIL;
@@ -575,6 +566,16 @@ void CSymbolLibraries::CreateLibrary(const QString& path, const QString& name, c
     file.CreateStorage(QStringLiteral("Library"));
     file.CreateStorage(QStringLiteral("Data"));
     file.WriteStream(nullptr, QStringLiteral("Header"), header.constData(), header.size());
+}
+
+HRESULT CSymbolLibraries::ReadLibraryCopy(int library, qx::util::CompoundFile& file) const
+{
+    QString copy;
+    if (CopyToTempFile(library, copy) != S_OK)
+        return E_FAIL;
+    const bool read = file.Read(copy);
+    QFile::remove(copy);
+    return read ? S_OK : S_FALSE;
 }
 
 HRESULT CSymbolLibraries::CopyToTempFile(int library, QString& path) const

@@ -26,6 +26,10 @@
 #include <span>
 #include <vector>
 
+namespace qx::util {
+class CompoundFile;
+}
+
 namespace qx::markup {
 
 constexpr int kMaxSymbolLibraries = 50;
@@ -112,6 +116,9 @@ public:
 private:
     const SYMBOLINFO& Symbol(int library, int symbol) const { return m_libraries[library].symbols[symbol]; }
     SYMBOLINFO& Symbol(int library, int symbol) { return m_libraries[library].symbols[symbol]; }
+    // Reads the library through a temporary copy, so the file itself stays closed between
+    // operations. E_FAIL when no copy could be made, S_FALSE when the copy is no compound file.
+    HRESULT ReadLibraryCopy(int library, qx::util::CompoundFile& file) const;
     void SetSymbolText(int library, int symbol, QString SYMBOLINFO::*field, int flag, int limit, const QString& text);
 
     std::array<SYMBOLLIBRARY, kMaxSymbolLibraries> m_libraries{};

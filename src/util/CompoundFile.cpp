@@ -90,43 +90,42 @@ struct Reader {
         return true;
     }
 
-    bool ReadChain(std::uint32_t start, std::uint64_t length, QByteArray& out) const
+    // A stream of `length` bytes from a chain of units (sectors of the file or of the mini
+    // stream); `unit(id)` is the unit's first byte, null when the file does not hold it.
+    template <typename UnitAt>
+    static bool ReadUnits(const std::vector<std::uint32_t>& table, std::uint32_t limit, std::uint32_t unitSize,
+                          UnitAt unit, std::uint32_t start, std::uint64_t length, QByteArray& out)
     {
         std::vector<std::uint32_t> chain;
-        if (!Chain(fat, start, sectorCount, chain) || std::uint64_t(chain.size()) * sectorSize < length)
+        if (!Chain(table, start, limit, chain) || std::uint64_t(chain.size()) * unitSize < length)
             return false;
         out.resize(qsizetype(length));
         std::uint64_t done = 0;
         for (std::uint32_t id : chain) {
             if (done >= length)
                 break;
-            const std::uint8_t* s = Sector(id);
+            const std::uint8_t* s = unit(id);
             if (!s)
                 return false;
-            const std::uint64_t n = std::min<std::uint64_t>(sectorSize, length - done);
+            const std::uint64_t n = std::min<std::uint64_t>(unitSize, length - done);
             std::memcpy(out.data() + done, s, n);
             done += n;
         }
         return true;
     }
 
+    bool ReadChain(std::uint32_t start, std::uint64_t length, QByteArray& out) const
+    {
+        return ReadUnits(fat, sectorCount, sectorSize, [this](std::uint32_t id) { return Sector(id); }, start,
+                         length, out);
+    }
+
     bool ReadMiniChain(std::uint32_t start, std::uint64_t length, QByteArray& out) const
     {
-        std::vector<std::uint32_t> chain;
-        const auto miniCount = std::uint32_t(miniStream.size() / kMiniSectorSize);
-        if (!Chain(miniFat, start, miniCount, chain) ||
-            std::uint64_t(chain.size()) * kMiniSectorSize < length)
-            return false;
-        out.resize(qsizetype(length));
-        std::uint64_t done = 0;
-        for (std::uint32_t id : chain) {
-            if (done >= length)
-                break;
-            const std::uint64_t n = std::min<std::uint64_t>(kMiniSectorSize, length - done);
-            std::memcpy(out.data() + done, miniStream.constData() + std::size_t(id) * kMiniSectorSize, n);
-            done += n;
-        }
-        return true;
+        const auto* base = reinterpret_cast<const std::uint8_t*>(miniStream.constData());
+        return ReadUnits(miniFat, std::uint32_t(miniStream.size() / kMiniSectorSize), kMiniSectorSize,
+                         [base](std::uint32_t id) { return base + std::size_t(id) * kMiniSectorSize; }, start,
+                         length, out);
     }
 };
 
