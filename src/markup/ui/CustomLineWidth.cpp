@@ -1,10 +1,9 @@
 #include "markup/ui/CustomLineWidth.h"
 
-#include "markup/ui/MarkupLengths.h"
+#include "markup/ui/MarkupDialogSupport.h"
 #include "markup/ui/UpDownButtons.h"
 #include "platform/Format.h"
 
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,17 +41,10 @@ CCustomLineWidth::CCustomLineWidth(QWidget* parent)
     row->addWidget(m_pSpin);
     row->addWidget(m_pUnit);
     row->addStretch();
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CCustomLineWidth::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_pSpin, &CUpDownButtons::Stepped, this, &CCustomLineWidth::OnStep);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addWidget(buttons);
+    AddOkCancel(this, layout, QStringLiteral("OK"), QStringLiteral("Cancel"));
 }
 
 void CCustomLineWidth::showEvent(QShowEvent* event)

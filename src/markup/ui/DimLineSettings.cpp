@@ -1,10 +1,9 @@
 #include "markup/ui/DimLineSettings.h"
 
-#include "markup/ui/MarkupLengths.h"
+#include "markup/ui/MarkupDialogSupport.h"
 #include "platform/Format.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -69,18 +68,11 @@ CDimLineSettings::CDimLineSettings(QWidget* parent)
     row(terminatorGrid, 0, "Terminator Type:", m_pTerminator, 0);
     row(terminatorGrid, 1, "Terminator Size:", m_pTerminatorSize, 1327);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CDimLineSettings::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(extensionBox);
     layout->addWidget(textBox);
     layout->addWidget(terminatorBox);
-    layout->addWidget(buttons);
+    AddOkCancel(this, layout, QStringLiteral("OK"), QStringLiteral("Cancel"));
     BindHelpKey(this, QStringLiteral("dimlinesettings.htm"));
 }
 

@@ -1,13 +1,12 @@
 #include "markup/ui/MarkupText.h"
 
-#include "markup/ui/MarkupLengths.h"
+#include "markup/ui/MarkupDialogSupport.h"
 #include "markup/ui/SelectFont.h"
 #include "markup/ui/UpDownButtons.h"
 #include "platform/Format.h"
 #include "platform/Prompt.h"
 
 #include <QButtonGroup>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -99,13 +98,6 @@ CMarkupText::CMarkupText(QWidget* parent)
     fontLayout->addWidget(m_pRotationSpin, 2, 2);
     fontLayout->setColumnStretch(4, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("&Ok"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CMarkupText::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* lower = new QHBoxLayout;
     lower->addWidget(fontGroup, 1);
@@ -113,7 +105,7 @@ CMarkupText::CMarkupText(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(textGroup, 1);
     layout->addLayout(lower);
-    layout->addWidget(buttons);
+    AddOkCancel(this, layout, QStringLiteral("&Ok"), QStringLiteral("&Cancel"));
 
     connect(selectFont, &QPushButton::clicked, this, &CMarkupText::OnSelectFont);
     connect(m_pHeightSpin, &CUpDownButtons::Stepped, this, &CMarkupText::OnHeightStep);

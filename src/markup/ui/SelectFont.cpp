@@ -1,7 +1,8 @@
 #include "markup/ui/SelectFont.h"
 
+#include "markup/ui/MarkupDialogSupport.h"
+
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFontComboBox>
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -88,14 +89,9 @@ CSelectFont::CSelectFont(const LOGFONTW& font, QWidget* parent)
     form->addRow(QStringLiteral("&Font:"), m_pFace);
     form->addRow(QStringLiteral("Font st&yle:"), m_pStyle);
     form->addRow(QStringLiteral("Sc&ript:"), m_pScript);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(buttons);
+    AddOkCancel(this, layout, QStringLiteral("OK"), QStringLiteral("Cancel"));
 }
 
 void CSelectFont::FillStyles(int weight, bool italic)

@@ -1,6 +1,7 @@
 #include "markup/ui/TextNote.h"
 
-#include <QDialogButtonBox>
+#include "markup/ui/MarkupDialogSupport.h"
+
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,16 +18,9 @@ CTextNote::CTextNote(QWidget* parent) : QDialog(parent), m_pEdit(new QPlainTextE
     m_pEdit->setMinimumSize(300, 120);
     auto* group = new QGroupBox(QStringLiteral("Note Text"), this);
     (new QVBoxLayout(group))->addWidget(m_pEdit);
-    auto* buttons = new QDialogButtonBox(this);
-    m_pOk = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    m_pOk->setObjectName(QStringLiteral("1"));
-    m_pOk->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CTextNote::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group, 1);
-    layout->addWidget(buttons);
+    m_pOk = AddOkCancel(this, layout, QStringLiteral("OK"), QStringLiteral("Cancel"));
 }
 
 void CTextNote::showEvent(QShowEvent* event)

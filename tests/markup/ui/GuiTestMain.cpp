@@ -1,4 +1,4 @@
-// Entry point of the markup window tests: the dialogs are widgets, so they need a QApplication.
+// Entry point of the markup dialog tests: the dialogs are widgets, so they need a QApplication.
 #include "support/TestEnvironment.h"
 
 #include <QApplication>

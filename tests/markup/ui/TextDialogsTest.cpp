@@ -10,6 +10,7 @@
 #include "markup/ui/TextNote.h"
 #include "markup/ui/UpDownButtons.h"
 #include "markup/ui/WindowMarkupDialogs.h"
+#include "support/ModalDialog.h"
 #include "support/RecordingPrompt.h"
 
 #include <QApplication>
@@ -20,12 +21,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace {
 
@@ -35,6 +33,7 @@ using qx::markupui::CMarkupText;
 using qx::markupui::CTextNote;
 using qx::markupui::CUpDownButtons;
 using qx::markupui::WindowMarkupDialogs;
+using qx::test::WhenShown;
 
 // The "Metric" setting for the life of the object.
 class MetricSetting {
@@ -47,22 +46,6 @@ public:
 private:
     int m_old;
 };
-
-// Runs `act` on the dialog of type D once it is shown modally; `act` must end it.
-template <class D>
-void WhenShown(std::function<void(D&)> act)
-{
-    QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            ADD_FAILURE() << "no dialog shown";
-            if (QWidget* other = QApplication::activeModalWidget())
-                other->close();
-            return;
-        }
-        act(*dialog);
-    });
-}
 
 template <class W>
 W* Control(QWidget& dialog, int id)
@@ -94,6 +77,15 @@ void Type(QWidget& dialog, int id, const QString& text)
 {
     if (auto* edit = Control<QLineEdit>(dialog, id))
         edit->setText(text);
+}
+
+// Types the start into the edit of a shown dialog, presses one arrow and gives the edit's text.
+QString AfterArrow(QWidget& dialog, int editId, int arrowsId, const char* start, int direction)
+{
+    dialog.show();
+    Type(dialog, editId, QString::fromLatin1(start));
+    Arrow(dialog, arrowsId, direction);
+    return Text(dialog, editId);
 }
 
 LOGFONTW Font(const char* face, int height)
@@ -209,10 +201,7 @@ TEST(MarkupTextDialog, HeightArrowsStepAndClamp)
         SCOPED_TRACE(c.start);
         MetricSetting metric(c.metric);
         CMarkupText dialog;
-        dialog.show();
-        Type(dialog, 1291, QString::fromLatin1(c.start));
-        Arrow(dialog, 1293, c.direction);
-        EXPECT_EQ(Text(dialog, 1291), QString::fromLatin1(c.after));
+        EXPECT_EQ(AfterArrow(dialog, 1291, 1293, c.start, c.direction), QString::fromLatin1(c.after));
     }
 }
 
@@ -360,10 +349,7 @@ TEST(CustomLineWidthDialog, ArrowsStepAQuarterMillimetreWithinBounds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         CCustomLineWidth dialog;
-        dialog.show();
-        Type(dialog, 1151, QString::fromLatin1(c.start));
-        Arrow(dialog, 1365, c.direction);
-        EXPECT_EQ(Text(dialog, 1151), QString::fromLatin1(c.after));
+        EXPECT_EQ(AfterArrow(dialog, 1151, 1365, c.start, c.direction), QString::fromLatin1(c.after));
     }
 }
 

@@ -1,10 +1,13 @@
-// Lengths in the markup dialogs: the caller holds plotter units (1016 per inch); the user reads
+// What the markup text and length dialogs share. Lengths: the caller holds plotter units (1016 per inch); the user reads
 // and types millimetres or inches by the "Metric" setting. Typed numbers are read the way the
 // C library reads them: the number at the start of the text, 0 when there is none.
 #pragma once
 
 #include <QString>
 
+class QBoxLayout;
+class QDialog;
+class QPushButton;
 class QWidget;
 
 namespace qx::markupui {
@@ -27,5 +30,9 @@ int TruncateToInt(double value);
 void ShowHelp(QWidget* parent, const QString& topic);
 // Binds F1 of the dialog to its help topic.
 void BindHelpKey(QWidget* dialog, const QString& topic);
+
+// Appends the dialog's OK (control 1, the default button) and Cancel (control 2) buttons to the
+// layout; they end the dialog through its own accept and reject. Gives the OK button.
+QPushButton* AddOkCancel(QDialog* dialog, QBoxLayout* layout, const QString& ok, const QString& cancel);
 
 } // namespace qx::markupui

@@ -1,10 +1,14 @@
-#include "markup/ui/MarkupLengths.h"
+#include "markup/ui/MarkupDialogSupport.h"
 
 #include "app/Settings.h"
 #include "app/gui/QuorvexApp.h"
 #include "platform/Format.h"
 
+#include <QBoxLayout>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QKeySequence>
+#include <QPushButton>
 #include <QShortcut>
 #include <QWidget>
 #include <climits>
@@ -47,6 +51,19 @@ void BindHelpKey(QWidget* dialog, const QString& topic)
 {
     auto* help = new QShortcut(QKeySequence::HelpContents, dialog);
     QObject::connect(help, &QShortcut::activated, dialog, [dialog, topic] { ShowHelp(dialog, topic); });
+}
+
+QPushButton* AddOkCancel(QDialog* dialog, QBoxLayout* layout, const QString& ok, const QString& cancel)
+{
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* okButton = buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    okButton->setObjectName(QStringLiteral("1"));
+    okButton->setDefault(true);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("2"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    return okButton;
 }
 
 } // namespace qx::markupui
