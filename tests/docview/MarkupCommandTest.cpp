@@ -5,7 +5,9 @@
 #include "docview/MarkupDialogs.h"
 #include "docview/PaintedView.h"
 #include "markup/MarkupDefaults.h"
+#include "markup/SymbolLibraries.h"
 #include "support/MarkupSaveAnswer.h"
+#include "support/TempFolder.h"
 #include "markup/elements/AnnotateElementArrowText.h"
 #include "markup/elements/AnnotateElementLine.h"
 #include "markup/elements/AnnotateElementNote.h"
@@ -82,6 +84,10 @@ public:
         *width = customWidth;
         return true;
     }
+    void InsertSymbol(CQuorvexView*) override
+    {
+        librariesAtInsert.push_back(theSettings.SymbolLibraries.GetSymbolLibraryCount());
+    }
     bool ChangeElementLayer(CAnnotate*, CAnnotateElement* element) override
     {
         layerChanges.push_back(element);
@@ -99,6 +105,7 @@ public:
     std::vector<ELEMENTSHEET> sheets;
     std::vector<CAnnotateElement*> layerChanges;
     std::vector<int> widthsShown;
+    std::vector<int> librariesAtInsert;
     int customWidth = -1;
 };
 
@@ -234,6 +241,24 @@ protected:
         return records;
     }
 };
+
+TEST_F(MarkupCommandTest, InsertSymbolScansTheSymbolFolderWhenTheCatalogueIsEmpty)
+{
+    constexpr unsigned kInsertSymbol = 33108;
+    qx::test::TempFolder dir;
+    qx::markup::CSymbolLibraries::CreateLibrary(dir.File(QStringLiteral("a.ols")), QStringLiteral("A"), QString(), QString());
+    auto& catalogue = theSettings.SymbolLibraries;
+    catalogue.ScanFolder(dir.File(QStringLiteral("nothing")));
+    const QString saved = theSettings.SymbolFolder;
+    theSettings.SymbolFolder = dir.Path();
+    view.OnCommand(kInsertSymbol);
+    // A catalogue that lists libraries is not scanned again.
+    qx::markup::CSymbolLibraries::CreateLibrary(dir.File(QStringLiteral("b.ols")), QStringLiteral("B"), QString(), QString());
+    view.OnCommand(kInsertSymbol);
+    theSettings.SymbolFolder = saved;
+    catalogue.ScanFolder(dir.File(QStringLiteral("nothing")));
+    EXPECT_EQ(dialogs.librariesAtInsert, (std::vector<int>{1, 1}));
+}
 
 TEST_F(MarkupCommandTest, ToolCommandsToggleSwitchAndSelect)
 {
