@@ -9,6 +9,9 @@ namespace qx::markupui {
 
 class CWindowMarkupDialogs final : public qx::docview::CMarkupDialogs {
 public:
+    // Layers: "Markup Layers" and "Change Element Layer".
+    bool EditLayers(CAnnotate* markup) override;
+    bool ChangeElementLayer(CAnnotate* markup, CAnnotateElement* element) override;
 };
 
 // The one instance the program installs at start-up.
