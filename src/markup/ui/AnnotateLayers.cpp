@@ -5,6 +5,7 @@
 #include "markup/Annotate.h"
 #include "markup/ui/EnableMarkupLayer.h"
 #include "markup/ui/LayerDialogSupport.h"
+#include "markup/ui/MarkupDialogSupport.h"
 #include "markup/ui/NewMarkupLayer.h"
 #include "markup/ui/WindowMarkupDialogs.h"
 
@@ -116,7 +117,7 @@ CAnnotateLayers::CAnnotateLayers(CAnnotate* markup, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(m_pList, 1);
     layout->addLayout(side);
-    qx::markupui::ConnectHelp(this, [] { return QStringLiteral("markuplayers.htm"); });
+    qx::markupui::BindHelpKey(this, QStringLiteral("markuplayers.htm"));
 }
 
 void CAnnotateLayers::showEvent(QShowEvent* event)

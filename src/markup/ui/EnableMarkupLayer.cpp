@@ -1,9 +1,9 @@
 #include "markup/ui/EnableMarkupLayer.h"
 
 #include "markup/ui/LayerDialogSupport.h"
+#include "markup/ui/MarkupDialogSupport.h"
 #include "markup/ui/NewMarkupLayer.h"
 
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,8 +28,8 @@ CEnableMarkupLayer::CEnableMarkupLayer(QWidget* parent)
     grid->setColumnStretch(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addWidget(qx::markupui::MakeOkCancel(this));
-    qx::markupui::ConnectHelp(this, [] { return QStringLiteral("markupenablelayer.htm"); });
+    qx::markupui::AddOkCancel(this, layout, QStringLiteral("OK"), QStringLiteral("Cancel"));
+    qx::markupui::BindHelpKey(this, QStringLiteral("markupenablelayer.htm"));
 }
 
 void CEnableMarkupLayer::showEvent(QShowEvent* event)

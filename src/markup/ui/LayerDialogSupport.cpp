@@ -1,16 +1,11 @@
 #include "markup/ui/LayerDialogSupport.h"
 
 #include "app/gui/QuorvexApp.h"
-#include "docview/PdfPublisherSupport.h"
 #include "platform/Prompt.h"
 
 #include <QCoreApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QShortcut>
 #include <QStyle>
 
 namespace qx::markupui {
@@ -33,24 +28,6 @@ QLineEdit* MakePasswordEdit(QWidget* parent, int id, int maxLength)
     edit->setEchoMode(QLineEdit::Password);
     edit->setMinimumWidth(220);
     return edit;
-}
-
-QDialogButtonBox* MakeOkCancel(QDialog* dialog)
-{
-    auto* buttons = new QDialogButtonBox(dialog);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("2"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
-
-void ConnectHelp(QDialog* dialog, std::function<QString()> topic)
-{
-    QObject::connect(new QShortcut(QKeySequence::HelpContents, dialog), &QShortcut::activated, dialog,
-                     [dialog, topic = std::move(topic)] { qx::docview::ShowDialogHelp(dialog, topic()); });
 }
 
 void ShowLayerError(const QString& text)

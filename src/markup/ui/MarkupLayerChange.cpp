@@ -2,11 +2,11 @@
 
 #include "markup/Annotate.h"
 #include "markup/ui/LayerDialogSupport.h"
+#include "markup/ui/MarkupDialogSupport.h"
 #include "markup/ui/WindowMarkupDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -31,7 +31,7 @@ CMarkupLayerChange::CMarkupLayerChange(QWidget* parent)
     grid->addWidget(m_pLayers, 3, 0);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addWidget(qx::markupui::MakeOkCancel(this));
+    qx::markupui::AddOkCancel(this, layout, QStringLiteral("OK"), QStringLiteral("Cancel"));
 }
 
 void CMarkupLayerChange::showEvent(QShowEvent* event)

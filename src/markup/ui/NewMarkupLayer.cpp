@@ -1,17 +1,18 @@
 #include "markup/ui/NewMarkupLayer.h"
 
 #include "markup/ui/LayerDialogSupport.h"
+#include "markup/ui/MarkupDialogSupport.h"
 
 #include "docview/print/StandardColors.h"
 #include "util/controls/ColorButton.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -60,10 +61,11 @@ CNewMarkupLayer::CNewMarkupLayer(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(layerGroup);
     layout->addWidget(securityGroup);
-    layout->addWidget(qx::markupui::MakeOkCancel(this));
+    qx::markupui::AddOkCancel(this, layout, QStringLiteral("OK"), QStringLiteral("Cancel"));
 
-    qx::markupui::ConnectHelp(this, [this] {
-        return m_bAddMode ? QStringLiteral("markupaddlayer.htm") : QStringLiteral("markupeditlayer.htm");
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, [this] {
+        qx::markupui::ShowHelp(this, m_bAddMode ? QStringLiteral("markupaddlayer.htm")
+                                                : QStringLiteral("markupeditlayer.htm"));
     });
 }
 

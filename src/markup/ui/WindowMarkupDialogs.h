@@ -9,6 +9,10 @@ namespace qx::markupui {
 
 class CWindowMarkupDialogs final : public qx::docview::CMarkupDialogs {
 public:
+    // Text, note and custom line width dialogs (WindowMarkupDialogsText.cpp).
+    bool AskText(MARKUPTEXTINPUT& input) override;
+    bool AskNote(QString* text, bool readOnly) override;
+    bool AskLineWidth(int* width) override;
     // Layers: "Markup Layers" and "Change Element Layer".
     bool EditLayers(CAnnotate* markup) override;
     bool ChangeElementLayer(CAnnotate* markup, CAnnotateElement* element) override;
