@@ -513,8 +513,6 @@ void CMainFrame::FollowFloatingWindows(bool inUse)
     const bool shown = inUse && !isMinimized();
     if (m_pReference && m_bReferenceVisible)
         shown ? m_pReference->Show() : m_pReference->Hide();
-    else if (m_pReference && !inUse)
-        m_pReference->Hide();
     if (m_pMagnifier && m_bMagnifierVisible)
         shown ? m_pMagnifier->Show() : m_pMagnifier->Hide();
 }
