@@ -9,6 +9,9 @@ namespace qx::markupui {
 
 class CWindowMarkupDialogs final : public qx::docview::CMarkupDialogs {
 public:
+    // Drawing scales and text extraction dialogs (WindowMarkupDialogsScales.cpp).
+    bool AskDrawingScale(int* first, int* second, bool* asDefault) override;
+    void ExtractText(CQuorvexDoc* document) override;
 };
 
 // The one instance the program installs at start-up.
