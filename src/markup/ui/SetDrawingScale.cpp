@@ -2,18 +2,16 @@
 
 #include "app/Settings.h"
 #include "app/gui/QuorvexApp.h"
-#include "docview/PdfPublisherSupport.h"
+#include "markup/ui/MarkupDialogSupport.h"
 #include "platform/Prompt.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -73,22 +71,13 @@ CSetDrawingScale::CSetDrawingScale(QWidget* parent) : QDialog(parent)
     m_pUseAsDefault->setObjectName(QStringLiteral("1441"));
     grid->addWidget(m_pUseAsDefault, 6, 0, 1, 2);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::AcceptRole);
-    close->setObjectName(QStringLiteral("1"));
-    close->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CSetDrawingScale::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(add, &QPushButton::clicked, this, &CSetDrawingScale::OnAdd);
     connect(remove, &QPushButton::clicked, this, &CSetDrawingScale::OnRemove);
-    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
-            [this] { qx::docview::ShowDialogHelp(this, QStringLiteral("drawscale.htm")); });
+    BindHelpKey(this, QStringLiteral("drawscale.htm"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addWidget(buttons);
+    AddOkCancel(this, layout, QStringLiteral("Close"), QStringLiteral("Cancel"));
 }
 
 void CSetDrawingScale::showEvent(QShowEvent* event)

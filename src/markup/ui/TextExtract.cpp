@@ -1,16 +1,15 @@
 #include "markup/ui/TextExtract.h"
 
 #include "app/ReplaceFile.h"
-#include "docview/PdfPublisherSupport.h"
 #include "docview/QXCFileDialog.h"
 #include "docview/QuorvexDoc.h"
+#include "markup/ui/MarkupDialogSupport.h"
 #include "util/SystemHelpers.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace qx::markupui {
@@ -35,26 +34,19 @@ CTextExtract::CTextExtract(QWidget* parent) : QDialog(parent)
     m_pText->setMinimumSize(420, 260);
     layout->addWidget(m_pText, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    cancel->setObjectName(QStringLiteral("2"));
+    QPushButton* ok = AddOkCancel(this, layout, QStringLiteral("OK"), QStringLiteral("Cancel"));
+    auto* buttons = qobject_cast<QDialogButtonBox*>(ok->parentWidget());
+    Q_ASSERT(buttons);
     QPushButton* copy = buttons->addButton(QStringLiteral("Copy"), QDialogButtonBox::ActionRole);
     copy->setObjectName(QStringLiteral("1301"));
     copy->setAutoDefault(false);
     QPushButton* save = buttons->addButton(QStringLiteral("Save...."), QDialogButtonBox::ActionRole);
     save->setObjectName(QStringLiteral("4"));
     save->setAutoDefault(false);
-    layout->addWidget(buttons);
 
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(copy, &QPushButton::clicked, this, &CTextExtract::OnCopy);
     connect(save, &QPushButton::clicked, this, &CTextExtract::OnSave);
-    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
-            [this] { qx::docview::ShowDialogHelp(this, QStringLiteral("textextract.htm")); });
+    BindHelpKey(this, QStringLiteral("textextract.htm"));
 }
 
 void CTextExtract::showEvent(QShowEvent* event)

@@ -9,6 +9,10 @@ namespace qx::markupui {
 
 class CWindowMarkupDialogs final : public qx::docview::CMarkupDialogs {
 public:
+    // Text, note and custom line width dialogs (WindowMarkupDialogsText.cpp).
+    bool AskText(MARKUPTEXTINPUT& input) override;
+    bool AskNote(QString* text, bool readOnly) override;
+    bool AskLineWidth(int* width) override;
     // Drawing scales and text extraction dialogs (WindowMarkupDialogsScales.cpp).
     bool AskDrawingScale(int* first, int* second, bool* asDefault) override;
     void ExtractText(CQuorvexDoc* document) override;

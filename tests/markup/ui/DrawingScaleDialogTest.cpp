@@ -6,6 +6,7 @@
 
 #include "app/Settings.h"
 #include "docview/PdfPublisherSupport.h"
+#include "support/ModalDialog.h"
 #include "support/RecordingPrompt.h"
 #include "support/TempFolder.h"
 
@@ -16,7 +17,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -199,15 +199,10 @@ TEST_F(DrawingScaleDialog, WindowDialogsHandTheChosenScaleBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
-        QTimer::singleShot(0, [&c] {
-            auto* dialog = qobject_cast<CSetDrawingScale*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                ADD_FAILURE() << "no dialog shown";
-                return;
-            }
-            dialog->findChild<QListWidget*>(QStringLiteral("1355"))->setCurrentRow(2);
-            dialog->findChild<QCheckBox*>(QStringLiteral("1441"))->setChecked(c.tickDefault);
-            Press(*dialog, c.button);
+        qx::test::WhenShown<CSetDrawingScale>([&c](CSetDrawingScale& dialog) {
+            dialog.findChild<QListWidget*>(QStringLiteral("1355"))->setCurrentRow(2);
+            dialog.findChild<QCheckBox*>(QStringLiteral("1441"))->setChecked(c.tickDefault);
+            Press(dialog, c.button);
         });
         int first = 1, second = 50;
         bool asDefault = false;

@@ -5,6 +5,7 @@
 
 #include "docview/QXCFileDialog.h"
 #include "docview/QuorvexDoc.h"
+#include "support/ModalDialog.h"
 #include "support/TempFolder.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,14 +98,9 @@ TEST(TextExtractDialog, SaveWritesTheEditedTextUnlessTheFileDialogIsCancelled)
 
 TEST(TextExtractDialog, WindowDialogsShowItModallyOverTheDocument)
 {
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<CTextExtract*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            ADD_FAILURE() << "no dialog shown";
-            return;
-        }
-        EXPECT_EQ(dialog->windowTitle(), "Extract Text From File");
-        Press(*dialog, "1");
+    qx::test::WhenShown<CTextExtract>([](CTextExtract& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Extract Text From File");
+        Press(dialog, "1");
     });
     qx::markupui::WindowMarkupDialogs().ExtractText(nullptr);
 }
