@@ -43,7 +43,6 @@ int TruncateToInt(double value)
 
 void ShowHelp(QWidget* parent, const QString& topic)
 {
-    // Through the dialogs' shared help entry, which tests can watch.
     qx::docview::ShowDialogHelp(parent, topic);
 }
 

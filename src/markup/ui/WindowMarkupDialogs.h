@@ -13,6 +13,9 @@ public:
     bool AskText(MARKUPTEXTINPUT& input) override;
     bool AskNote(QString* text, bool readOnly) override;
     bool AskLineWidth(int* width) override;
+    // Layers: "Markup Layers" and "Change Element Layer".
+    bool EditLayers(CAnnotate* markup) override;
+    bool ChangeElementLayer(CAnnotate* markup, CAnnotateElement* element) override;
     // Drawing scales and text extraction dialogs (WindowMarkupDialogsScales.cpp).
     bool AskDrawingScale(int* first, int* second, bool* asDefault) override;
     void ExtractText(CQuorvexDoc* document) override;
