@@ -10,6 +10,7 @@
 #include "frame/ChildFrame.h"
 #include "frame/FrameCommands.h"
 #include "markup/MarkupDefaults.h"
+#include "markup/ui/MarkupListBar.h"
 #include "model/ThumbnailSettings.h"
 #include "platform/ProfileStore.h"
 
@@ -297,10 +298,8 @@ void CMainFrame::CreateToolBars()
 
 void CMainFrame::CreatePanes()
 {
-    m_pMarkupList = new QDockWidget(QStringLiteral("Markup Elements"), this);
-    m_pMarkupList->setObjectName(Id(ids::kMarkupList));
+    m_pMarkupList = new CMarkupListBar(this);
     m_pMarkupList->setAllowedAreas(Qt::BottomDockWidgetArea);
-    m_pMarkupList->setWidget(Placeholder(QString(), m_pMarkupList));
     m_pMarkupList->resize(800, 100);
     addDockWidget(Qt::BottomDockWidgetArea, m_pMarkupList);
 

@@ -9,6 +9,8 @@ namespace qx::markupui {
 
 class CWindowMarkupDialogs final : public qx::docview::CMarkupDialogs {
 public:
+    // Markup element list: column and filter choice.
+    bool EditListOptions(int* columns, int* hide) override;
 };
 
 // The one instance the program installs at start-up.
