@@ -6,6 +6,7 @@
 #include "markup/ui/WindowMarkupDialogs.h"
 
 #include "docview/PaintedView.h"
+#include "frame/MainFrame.h"
 #include "markup/TestElement.h"
 #include "markup/elements/AnnotateElementNote.h"
 #include "markup/elements/AnnotateElementPicture.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -416,6 +418,28 @@ TEST_F(MarkupListBarTest, OptionsDialogHandsBackTheTickedBoxes)
     qx::docview::SetMarkupDialogs(nullptr);
     EXPECT_EQ(theSettings.MarkupListColumns, 0xFD);
     EXPECT_EQ(Headers(), (QStringList{"Type", "Modified", "Layer", "Text", "Status", "Page", "Element Name"}));
+}
+
+TEST(MarkupListPaneOfTheFrame, DocksAtTheBottomAndOffersTheRowCommands)
+{
+    qx::test::TempProfile profile;
+    auto frame = std::make_unique<CMainFrame>(nullptr);
+    CMarkupListBar* bar = frame->GetMarkupListBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(frame->dockWidgetArea(bar), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(bar->windowTitle(), "Markup Elements");
+
+    std::unique_ptr<QMenu> menu(bar->CreateContextMenu(nullptr));
+    QStringList entries, status;
+    for (const QAction* action : menu->actions())
+        entries << action->text();
+    ASSERT_EQ(entries.size(), 9);
+    for (const QAction* action : menu->actions()[3]->menu()->actions())
+        status << action->text();
+    EXPECT_EQ(entries, (QStringList{"&Goto Element", "Properties...", "Change Layer...", "Set Status", "", "&Delete",
+                                    "&Export...", "", "&Options..."}));
+    // Question is shown in the list but cannot be set from it.
+    EXPECT_EQ(status, (QStringList{"&None", "&Accepted", "&Completed", "&Rejected"}));
 }
 
 } // namespace
