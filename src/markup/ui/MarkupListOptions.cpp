@@ -1,12 +1,11 @@
 #include "markup/ui/MarkupListOptions.h"
 
+#include "markup/ui/MarkupDialogSupport.h"
 #include "markup/ui/MarkupListBar.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,12 +50,7 @@ CMarkupListOptions::CMarkupListOptions(QWidget* parent) : QDialog(parent)
     }
     layout->addWidget(columns);
     layout->addWidget(filters);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CMarkupListOptions::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CMarkupListOptions::reject);
-    layout->addWidget(buttons);
+    qx::markupui::AddOkCancel(this, layout, QStringLiteral("OK"), QStringLiteral("Cancel"));
 }
 
 BOOL CMarkupListOptions::OnInitDialog()

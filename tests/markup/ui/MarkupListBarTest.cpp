@@ -12,6 +12,7 @@
 #include "markup/elements/AnnotateElementPicture.h"
 #include "markup/elements/AnnotateElementText.h"
 #include "platform/PackedDib.h"
+#include "support/ModalDialog.h"
 #include "util/SystemHelpers.h"
 
 #include <QBuffer>
@@ -87,18 +88,6 @@ std::unique_ptr<TestElement> Element(int type, double x1 = 1000, double y1 = 100
     auto e = std::make_unique<TestElement>(type, x1, y1, x2, y2);
     e->SetTypeName(type == qx::markup::kLine ? u"Line" : u"Other");
     return e;
-}
-
-// A dialog shown modally: `drive` runs once it is up.
-void WhenShown(std::function<void(QWidget*)> drive)
-{
-    QTimer::singleShot(0, [drive] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->objectName() == QStringLiteral("244")) {
-                drive(w);
-                return;
-            }
-    });
 }
 
 class MarkupListBarTest : public ::testing::Test {
@@ -392,7 +381,8 @@ TEST_F(MarkupListBarTest, OptionsDialogHandsBackTheTickedBoxes)
     for (const Case& c : cases) {
         int columns = c.columns, hide = c.hide;
         std::vector<bool> shown;
-        WhenShown([&](QWidget* dialog) {
+        qx::test::WhenShown<CMarkupListOptions>([&](CMarkupListOptions& d) {
+            QWidget* dialog = &d;
             for (int id : {1337, 1143, 1150, 1340, 1341, 1342, 1344})
                 shown.push_back(dialog->findChild<QCheckBox*>(QString::number(id))->isChecked());
             for (int id : c.clicks)
@@ -410,7 +400,8 @@ TEST_F(MarkupListBarTest, OptionsDialogHandsBackTheTickedBoxes)
 
     // Through the view: a changed choice is stored and rebuilds the list's columns.
     qx::docview::SetMarkupDialogs(&qx::markupui::WindowMarkupDialogs());
-    WhenShown([](QWidget* dialog) {
+    qx::test::WhenShown<CMarkupListOptions>([](CMarkupListOptions& d) {
+        QWidget* dialog = &d;
         dialog->findChild<QCheckBox*>("1337")->click();
         QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
     });
