@@ -18,7 +18,8 @@
 
 namespace {
 
-struct COLUMNINFO {
+struct COLUMNINFO
+{
     int bit;
     const char* title;
     int width;
@@ -153,8 +154,8 @@ int CMarkupListBar::FillList(CQuorvexView* view, CAnnotate* markup)
         QString author;
         QString modifier;
         QString text;
-        markup->GetElementListInfo(index, nullptr, &type, &created, &author, &modified, &modifier, &layer, &page,
-                                   &text);
+        markup->GetElementListInfo(index, nullptr, &type, &created, &author, &modified, &modifier, &layer,
+                                   &page, &text);
         if ((hide & kHideErasers) && (type == kEraser || type == kRectangleEraser || type == kPolygonEraser))
             continue;
         if ((hide & kHideFreehand) && type == kFreeHand)

@@ -19,9 +19,10 @@ class QIODevice;
 class QMenu;
 class QTableWidget;
 
-class CMarkupListBar : public QDockWidget {
+class CMarkupListBar : public QDockWidget
+{
     Q_OBJECT
-public:
+  public:
     // Column bits of "mlistcols", in the order the columns are inserted.
     enum Column : int {
         kColType = 0x01,
@@ -69,10 +70,10 @@ public:
     // The row menu as a right click shows it; its commands run through the main frame.
     QMenu* CreateContextMenu(QWidget* parent) const;
 
-protected:
+  protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
-private:
+  private:
     void OnDoubleClick();
 
     QTableWidget* m_wndList = nullptr;

@@ -10,7 +10,8 @@
 
 namespace {
 
-struct OPTIONBOX {
+struct OPTIONBOX
+{
     int id;
     const char* label;
     int bit;
@@ -36,11 +37,13 @@ CMarkupListOptions::CMarkupListOptions(QWidget* parent) : QDialog(parent)
     setObjectName(QString::number(kDialogId));
     setWindowTitle(QStringLiteral("Markup List Options"));
     auto* layout = new QVBoxLayout(this);
-    auto* columns = new QGroupBox(QStringLiteral("Select columns to be included in  Markup Element List "), this);
+    auto* columns =
+        new QGroupBox(QStringLiteral("Select columns to be included in  Markup Element List "), this);
     auto* columnLayout = new QVBoxLayout(columns);
     auto* filters = new QGroupBox(QStringLiteral("Element Filter"), this);
     auto* filterLayout = new QVBoxLayout(filters);
-    filterLayout->addWidget(new QLabel(QStringLiteral("Exclude the following Elements from the list:"), filters));
+    filterLayout->addWidget(
+        new QLabel(QStringLiteral("Exclude the following Elements from the list:"), filters));
     for (std::size_t i = 0; i < kBoxes.size(); ++i) {
         QGroupBox* group = kBoxes[i].filter ? filters : columns;
         auto* box = new QCheckBox(QString::fromLatin1(kBoxes[i].label), group);

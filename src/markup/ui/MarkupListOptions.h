@@ -11,9 +11,10 @@
 
 class QCheckBox;
 
-class CMarkupListOptions : public QDialog {
+class CMarkupListOptions : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     static constexpr int kDialogId = 244;
 
     explicit CMarkupListOptions(QWidget* parent = nullptr);
@@ -31,6 +32,6 @@ public:
     // The check values, in the order of the boxes: seven columns, then the two filters.
     std::array<BOOL, 9> m_bCheck{};
 
-private:
+  private:
     std::array<QCheckBox*, 9> m_boxes{};
 };

@@ -45,8 +45,9 @@ enum : unsigned {
 };
 
 // A frame whose markup list is the real pane.
-class ListFrame : public qx::test::RecordingFrame {
-public:
+class ListFrame : public qx::test::RecordingFrame
+{
+  public:
     void FillMarkupList(CQuorvexView* view, CAnnotate* markup) override
     {
         RecordingFrame::FillMarkupList(view, markup);
@@ -60,8 +61,9 @@ public:
     CMarkupListBar bar;
 };
 
-class ListSettingsBackup {
-public:
+class ListSettingsBackup
+{
+  public:
     ~ListSettingsBackup()
     {
         theSettings.MarkupListColumns = columns;
@@ -74,24 +76,17 @@ public:
     QString exportPath = theSettings.LastExportPath;
 };
 
-LOGFONTW Font()
-{
-    LOGFONTW f;
-    f.lfHeight = -400;
-    f.lfWeight = 400;
-    f.SetFaceName(QStringLiteral("Arial"));
-    return f;
-}
-
-std::unique_ptr<TestElement> Element(int type, double x1 = 1000, double y1 = 1000, double x2 = 3000, double y2 = 2000)
+std::unique_ptr<TestElement> Element(int type, double x1 = 1000, double y1 = 1000, double x2 = 3000,
+                                     double y2 = 2000)
 {
     auto e = std::make_unique<TestElement>(type, x1, y1, x2, y2);
     e->SetTypeName(type == qx::markup::kLine ? u"Line" : u"Other");
     return e;
 }
 
-class MarkupListBarTest : public ::testing::Test {
-protected:
+class MarkupListBarTest : public ::testing::Test
+{
+  protected:
     qx::test::TempProfile profile;
     qx::test::TempFolder dir;
     qx::test::ViewSettingsGuard guard;
@@ -106,8 +101,8 @@ protected:
         theSettings.MarkupListExclude = 1;
         theSettings.EditAfterCreate = 0;
         frame.bar.RebuildList(nullptr, nullptr);
-        ASSERT_TRUE(doc.OnOpenDocument(dir.Write(QStringLiteral("plan.plt"),
-                                                 DiagonalPlot(8000, 6000) + "PG;" + DiagonalPlot(8000, 6000))));
+        ASSERT_TRUE(doc.OnOpenDocument(dir.Write(
+            QStringLiteral("plan.plt"), DiagonalPlot(8000, 6000) + "PG;" + DiagonalPlot(8000, 6000))));
         view.SetDocument(&doc);
         view.setFrameStyle(QFrame::NoFrame);
         view.resize(400, 300);
@@ -164,8 +159,8 @@ protected:
     {
         SYSTEMTIME created{}, changed{};
         QString author, modifier;
-        Markup().GetElementListInfo(index, nullptr, nullptr, &created, &author, &changed, &modifier, nullptr, nullptr,
-                                    nullptr);
+        Markup().GetElementListInfo(index, nullptr, nullptr, &created, &author, &changed, &modifier, nullptr,
+                                    nullptr, nullptr);
         const SYSTEMTIME& t = modified ? changed : created;
         return qx::util::LocaleDateText(t) + " - " + qx::util::LocaleTimeText(t) + " by " +
                (modified ? modifier : author);
@@ -182,11 +177,13 @@ TEST_F(MarkupListBarTest, EveryColumnShowsItsElementsValue)
     line->SetModifier(u"bob");
     line->SetModified(SYSTEMTIME{2024, 3, 0, 5, 14, 7, 9, 0});
     Add(Element(qx::markup::kEraser));
-    const LOGFONTW font = Font();
+    const LOGFONTW font{};
     Add(std::make_unique<CAnnotateElementText>(1000, 1000, -400, 0, &font, u"Door 12"));
     const QString long41 = QStringLiteral("12345678901234567890123456789012345678901");
-    Add(std::make_unique<CAnnotateElementNote>(100, 100, 200, 200, reinterpret_cast<const char16_t*>(long41.utf16())));
-    Add(std::make_unique<CAnnotateElementNote>(100, 100, 200, 200, reinterpret_cast<const char16_t*>(long41.left(40).utf16())));
+    Add(std::make_unique<CAnnotateElementNote>(100, 100, 200, 200,
+                                               reinterpret_cast<const char16_t*>(long41.utf16())));
+    Add(std::make_unique<CAnnotateElementNote>(100, 100, 200, 200,
+                                               reinterpret_cast<const char16_t*>(long41.left(40).utf16())));
     const qx::PackedDib dib = qx::PackedDib::Create(2, 2, 24);
     auto* symbol =
         Add(std::make_unique<CAnnotateElementSymbol>(0, 0, 500, 500, FALSE, dib.data(), dib.size()));
@@ -199,7 +196,8 @@ TEST_F(MarkupListBarTest, EveryColumnShowsItsElementsValue)
     EXPECT_EQ(Listed(), (std::vector<int>{0, 2, 3, 4, 5}));
     QString layer;
     Markup().GetLayerName(0, &layer);
-    EXPECT_EQ(Row(0), (QStringList{"Line", Stamp(0, false), Stamp(0, true), layer, "", "Question", "2", "pump"}));
+    EXPECT_EQ(Row(0),
+              (QStringList{"Line", Stamp(0, false), Stamp(0, true), layer, "", "Question", "2", "pump"}));
     EXPECT_TRUE(Row(0)[2].endsWith(" by bob")) << Row(0)[2].toStdString();
     const QStringList text = Row(1);
     EXPECT_EQ(text[1], Stamp(2, false));
@@ -224,7 +222,8 @@ TEST_F(MarkupListBarTest, ColumnsAndFiltersFollowTheSettings)
     using namespace qx::markup;
     for (int type : {kLine, kFreeHand, kEraser, kRectangleEraser, kPolygonEraser, kLine})
         Add(Element(type));
-    struct Case {
+    struct Case
+    {
         int columns, hide;
         QStringList headers;
         std::vector<int> listed;
@@ -252,15 +251,15 @@ TEST_F(MarkupListBarTest, ExportWritesQuotedCellsAsTheyStand)
     // The header line comes even without rows.
     EXPECT_EQ(Export(), QByteArray("\"Type\";\"Text\";\r\n"));
 
-    const LOGFONTW font = Font();
+    const LOGFONTW font{};
     Add(std::make_unique<CAnnotateElementText>(1000, 1000, -400, 0, &font, u"a\"b;c \u00dc\u2192!"));
     Add(Element(qx::markup::kLine));
     Fill();
     QString type;
     Markup().GetElementTypeName(0, &type);
     // Quotes and semicolons stay; the list is 8-bit text where a character without a code goes.
-    const QByteArray expected = "\"Type\";\"Text\";\r\n\"" + type.toLatin1() +
-                                "\";\"a\"b;c \xDC!\";\r\n\"Line\";\"\";\r\n";
+    const QByteArray expected =
+        "\"Type\";\"Text\";\r\n\"" + type.toLatin1() + "\";\"a\"b;c \xDC!\";\r\n\"Line\";\"\";\r\n";
     EXPECT_EQ(Export(), expected);
     // A header dragged elsewhere keeps its place in the file.
     List().horizontalHeader()->moveSection(1, 0);
@@ -271,7 +270,8 @@ TEST_F(MarkupListBarTest, ExportWritesQuotedCellsAsTheyStand)
     EXPECT_EQ(Export(), "\"Type\";\r\n\"" + type.toLatin1() + "\";\r\n\"Line\";\r\n");
 
     // The view's Export command writes the same bytes into the file chosen.
-    struct SaveTo : qx::docview::CMarkupDialogs {
+    struct SaveTo : qx::docview::CMarkupDialogs
+    {
         QString path;
         bool AskSaveFile(const QString&, const QString&, const QString&, QString* out) override
         {
@@ -365,7 +365,8 @@ TEST_F(MarkupListBarTest, MarkupChangesRefillTheListAndDeleteWorksFromIt)
 
 TEST_F(MarkupListBarTest, OptionsDialogHandsBackTheTickedBoxes)
 {
-    struct Case {
+    struct Case
+    {
         int columns, hide;
         std::vector<int> clicks;
         bool ok;
@@ -408,7 +409,8 @@ TEST_F(MarkupListBarTest, OptionsDialogHandsBackTheTickedBoxes)
     view.OnCommand(kListOptions);
     qx::docview::SetMarkupDialogs(nullptr);
     EXPECT_EQ(theSettings.MarkupListColumns, 0xFD);
-    EXPECT_EQ(Headers(), (QStringList{"Type", "Modified", "Layer", "Text", "Status", "Page", "Element Name"}));
+    EXPECT_EQ(Headers(),
+              (QStringList{"Type", "Modified", "Layer", "Text", "Status", "Page", "Element Name"}));
 }
 
 TEST(MarkupListPaneOfTheFrame, DocksAtTheBottomAndOffersTheRowCommands)
@@ -427,8 +429,8 @@ TEST(MarkupListPaneOfTheFrame, DocksAtTheBottomAndOffersTheRowCommands)
     ASSERT_EQ(entries.size(), 9);
     for (const QAction* action : menu->actions()[3]->menu()->actions())
         status << action->text();
-    EXPECT_EQ(entries, (QStringList{"&Goto Element", "Properties...", "Change Layer...", "Set Status", "", "&Delete",
-                                    "&Export...", "", "&Options..."}));
+    EXPECT_EQ(entries, (QStringList{"&Goto Element", "Properties...", "Change Layer...", "Set Status", "",
+                                    "&Delete", "&Export...", "", "&Options..."}));
     // Question is shown in the list but cannot be set from it.
     EXPECT_EQ(status, (QStringList{"&None", "&Accepted", "&Completed", "&Rejected"}));
 }
