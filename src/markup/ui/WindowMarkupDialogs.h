@@ -15,6 +15,9 @@ public:
     bool AskLineWidth(int* width) override;
     // Markup element list: column and filter choice.
     bool EditListOptions(int* columns, int* hide) override;
+    // Layers: "Markup Layers" and "Change Element Layer".
+    bool EditLayers(CAnnotate* markup) override;
+    bool ChangeElementLayer(CAnnotate* markup, CAnnotateElement* element) override;
 };
 
 // The one instance the program installs at start-up.
