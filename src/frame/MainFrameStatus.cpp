@@ -419,16 +419,6 @@ void CMainFrame::ReleaseToolboxButton(int type)
 
 // ---- panes the documents fill -------------------------------------------------------------------
 
-void CMainFrame::SetPagesPaneDocument(CQuorvexView* view, CQuorvexDoc* document)
-{
-    m_pPagesView = view;
-    m_pPagesDocument = document;
-}
-
-// The "Pages" thumbnails are drawn by that pane's own code; the frame keeps only which document
-// it follows.
-void CMainFrame::UpdatePageThumbnail(int) {}
-
 void CMainFrame::FillMarkupList(CQuorvexView* view, CAnnotate* markup)
 {
     if (m_pMarkupList)
@@ -462,17 +452,6 @@ void CMainFrame::OpenDocumentFile(const QString& path)
 {
     if (m_pApp)
         m_pApp->OpenDocumentFile(path);
-}
-
-BOOL CMainFrame::ShowDetailMagnifier()
-{
-    m_bMagnifierVisible = true;
-    return TRUE;
-}
-
-void CMainFrame::HideDetailMagnifier()
-{
-    m_bMagnifierVisible = false;
 }
 
 BOOL CMainFrame::ShowReferenceWindow()
