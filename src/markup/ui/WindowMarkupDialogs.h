@@ -9,6 +9,8 @@ namespace qx::markupui {
 
 class CWindowMarkupDialogs final : public qx::docview::CMarkupDialogs {
 public:
+    // The element property sheet (ElementSheet.cpp).
+    bool RunElementSheet(qx::docview::ELEMENTSHEET& sheet) override;
 };
 
 // The one instance the program installs at start-up.

@@ -1,0 +1,112 @@
+// What every page of the element property sheet shares: the page frame (created on first show,
+// range checks on leaving, values written back only after OK), length edits in millimetres or
+// inches, the colour buttons and the font chooser.
+#pragma once
+
+#include "docview/MarkupDialogs.h"
+#include "platform/Types.h"
+
+#include <QLineEdit>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QToolButton;
+
+namespace qx::util {
+class CColorButton;
+}
+
+namespace qx::markupui {
+
+// Numbers typed into the pages: a decimal number from the start of the text; text that does not
+// begin with one reads as 0.
+double ReadNumber(const QString& text);
+
+// "mm" or "inch" by the Metric setting.
+QString LengthUnitLabel(bool metric);
+
+class CElementPage : public QWidget {
+    Q_OBJECT
+public:
+    CElementPage(const char* resource, const QString& title, const QString& helpTopic, QWidget* parent = nullptr);
+
+    const QString& Title() const { return m_szTitle; }
+    const QString& HelpTopic() const { return m_szHelpTopic; }
+    bool IsCreated() const { return m_bCreated; }
+    // Fills the controls from the values handed in; once, before the page is first shown.
+    void Create();
+    // Range checks of the shown values; false (after telling the user) keeps the page open.
+    virtual bool OnKillActive() { return true; }
+    // Reads the controls and writes the page's own part of the sheet's values.
+    virtual void OnOK(qx::docview::ELEMENTSHEET& sheet) = 0;
+
+protected:
+    virtual void OnInitDialog() {}
+
+private:
+    QString m_szTitle;
+    QString m_szHelpTopic;
+    bool m_bCreated = false;
+};
+
+// An edit that shows a length of plotter units in millimetres or inches. Text left as it was
+// shown reads back as the value handed in, so OK on an untouched page never moves a length by the
+// rounding of the display.
+class CLengthEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    // decimals < 0 shows the shortest plain number ("%g").
+    CLengthEdit(const char* resource, int decimals, bool metric, QWidget* parent);
+
+    void SetUnits(double units);
+    // The shown text as plotter units (not truncated).
+    double Units() const;
+    // The shown text as a number in the display unit.
+    double Shown() const { return ReadNumber(text()); }
+    void SetShown(double shown);
+    bool IsMetric() const { return m_bMetric; }
+
+private:
+    int m_nDecimals;
+    bool m_bMetric;
+    double m_dUnits = 0.0;
+    QString m_szShown;
+};
+
+// Two arrow buttons beside an edit: the up arrow raises, the down arrow lowers.
+class CSpinButtons : public QWidget {
+    Q_OBJECT
+public:
+    CSpinButtons(const char* resource, QWidget* parent);
+    QToolButton* UpButton() const { return m_pUp; }
+    QToolButton* DownButton() const { return m_pDown; }
+
+Q_SIGNALS:
+    void Stepped(int direction);
+
+private:
+    QToolButton* m_pUp;
+    QToolButton* m_pDown;
+};
+
+// Keeps an integer edit between `low` and `high`; false after telling the user when it is not.
+bool CheckIntegerRange(QLineEdit* edit, int low, int high);
+// The same for a number.
+bool CheckNumberRange(QLineEdit* edit, double low, double high);
+
+// The terminator kinds of arrows, with `type` selected.
+void FillTerminatorTypes(QComboBox* combo, int type);
+
+// A colour button offering the 40 standard colours, 8 to a row, and "More Colors...".
+qx::util::CColorButton* NewColorButton(const char* resource, COLORREF color, QWidget* parent);
+
+// The centred "Sample Text" in the face of `font` at 18 pixels.
+QLabel* NewFontSample(QWidget* parent);
+void ShowFontSample(QLabel* sample, const LOGFONTW& font);
+
+// "Select Font": face, style and script of TrueType faces. On OK the record takes the choice with
+// lfHeight -18 and true is returned; on Cancel the record stays as it was.
+bool SelectFont(LOGFONTW& font, QWidget* parent);
+
+} // namespace qx::markupui

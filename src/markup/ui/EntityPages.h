@@ -1,0 +1,147 @@
+// The main pages of the element property sheet, one per element kind: the general page of the
+// drawn shapes, the arrow page, and the pages of the elements that carry text (text, arrowed
+// text, rubber stamp, note). Each takes the sheet's values when it is built and, after OK, writes
+// back only its own part.
+#pragma once
+
+#include "markup/ui/ElementPage.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace qx::markupui {
+
+class CLineWidthBox;
+
+// Lines, shapes, polygons, pictures, symbols and the rest without a page of their own.
+class CEntityPageProperties : public CElementPage {
+public:
+    CEntityPageProperties(const qx::docview::ELEMENTSHEET& sheet, bool metric, QWidget* parent = nullptr);
+    void OnOK(qx::docview::ELEMENTSHEET& sheet) override;
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    bool KeepsAspect() const;
+
+    qx::docview::ELEMENTSHEET m_values;
+    qx::util::CColorButton* m_pLineColor;
+    CLineWidthBox* m_pWidth;
+    CLengthEdit* m_pCustomWidth;
+    QComboBox* m_pLineStyle;
+    qx::util::CColorButton* m_pFillColor;
+    QComboBox* m_pFillStyle;
+    CLengthEdit* m_pSpacing;
+    QCheckBox* m_pHighlight;
+    QCheckBox* m_pKeepAspect;
+};
+
+// The arrow: line colour and width and the terminator.
+class CEntityPageArrowElement : public CElementPage {
+public:
+    CEntityPageArrowElement(const qx::docview::ELEMENTSHEET& sheet, bool metric, QWidget* parent = nullptr);
+    bool OnKillActive() override;
+    void OnOK(qx::docview::ELEMENTSHEET& sheet) override;
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    qx::docview::ELEMENTSHEET m_values;
+    qx::util::CColorButton* m_pLineColor;
+    CLineWidthBox* m_pWidth;
+    CLengthEdit* m_pCustomWidth;
+    QComboBox* m_pLineStyle;
+    QComboBox* m_pTerminator;
+    CLengthEdit* m_pTerminatorSize;
+    QCheckBox* m_pHighlight;
+};
+
+class CEntityPageText : public CElementPage {
+public:
+    CEntityPageText(const qx::docview::ELEMENTSHEET& sheet, bool metric, QWidget* parent = nullptr);
+    bool OnKillActive() override;
+    void OnOK(qx::docview::ELEMENTSHEET& sheet) override;
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    qx::docview::ELEMENTSHEET m_values;
+    QPlainTextEdit* m_pText;
+    QPushButton* m_pSelectFont;
+    QLabel* m_pSample;
+    CLengthEdit* m_pHeight;
+    QLineEdit* m_pRotation;
+    qx::util::CColorButton* m_pTextColor;
+    QCheckBox* m_pHighlight;
+    QRadioButton* m_pTransparent;
+    QRadioButton* m_pOpaque;
+};
+
+class CEntityPageArrowText : public CElementPage {
+public:
+    CEntityPageArrowText(const qx::docview::ELEMENTSHEET& sheet, bool metric, QWidget* parent = nullptr);
+    bool OnKillActive() override;
+    void OnOK(qx::docview::ELEMENTSHEET& sheet) override;
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    qx::docview::ELEMENTSHEET m_values;
+    qx::util::CColorButton* m_pLineColor;
+    CLineWidthBox* m_pWidth;
+    CLengthEdit* m_pCustomWidth;
+    QPushButton* m_pSelectFont;
+    QLabel* m_pSample;
+    CLengthEdit* m_pHeight;
+    QLineEdit* m_pText;
+    QComboBox* m_pTerminator;
+    CLengthEdit* m_pTerminatorSize;
+    QCheckBox* m_pHighlight;
+};
+
+class EntityPageStamp : public CElementPage {
+public:
+    EntityPageStamp(const qx::docview::ELEMENTSHEET& sheet, QWidget* parent = nullptr);
+    bool OnKillActive() override;
+    void OnOK(qx::docview::ELEMENTSHEET& sheet) override;
+
+    void SetFont(const LOGFONTW& font) { m_values.font = font; }
+    LOGFONTW GetFont() const { return m_values.font; }
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    qx::docview::ELEMENTSHEET m_values;
+    qx::util::CColorButton* m_pTextColor;
+    qx::util::CColorButton* m_pFillColor;
+    QCheckBox* m_pHighlight;
+    QLineEdit* m_pText;
+    QLabel* m_pSample;
+    QLineEdit* m_pRotation;
+};
+
+class CEntityPageNote : public CElementPage {
+public:
+    CEntityPageNote(const qx::docview::ELEMENTSHEET& sheet, QWidget* parent = nullptr);
+    void OnOK(qx::docview::ELEMENTSHEET& sheet) override;
+
+private:
+    QPlainTextEdit* m_pText;
+    bool m_bCarriageReturns;
+};
+
+// Shared by the text pages: the height edit's spin step and its bounds by the unit.
+void StepTextHeight(CLengthEdit* height, int direction);
+// The rotation spin: a quarter of a right angle per step, wrapping round the circle.
+void StepRotation(QLineEdit* rotation, int direction);
+
+} // namespace qx::markupui

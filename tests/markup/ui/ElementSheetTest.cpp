@@ -1,0 +1,616 @@
+// The element property sheet run the way the view runs it: values handed in, the pages driven
+// offscreen, OK or Cancel, and what comes back.
+#include "app/Settings.h"
+#include "markup/AnnotateElement.h"
+#include "markup/ui/ElementSheet.h"
+#include "markup/ui/EntityPages.h"
+#include "markup/ui/LineWidthBox.h"
+#include "markup/ui/WindowMarkupDialogs.h"
+#include "support/RecordingPrompt.h"
+#include "util/controls/ColorButton.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionViewItem>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using qx::docview::ELEMENTSHEET;
+using qx::docview::ElementPage;
+using qx::markupui::CElementPage;
+using qx::markupui::CElementSheet;
+using qx::markupui::CLineWidthBox;
+using qx::markupui::CSpinButtons;
+
+constexpr ElementPage kCommonPages[] = {ElementPage::Hyperlink, ElementPage::State, ElementPage::Xml};
+
+ELEMENTSHEET SheetFor(int type, ElementPage main)
+{
+    ELEMENTSHEET s;
+    s.type = type;
+    s.pages = {main};
+    s.pages.insert(s.pages.end(), std::begin(kCommonPages), std::end(kCommonPages));
+    s.color = 0x0000FF;
+    s.fillColor = 0x00FF00;
+    s.fillStyle = 1;
+    s.lineWidth = 14;
+    s.lineStyle = 2;
+    s.fillable = TRUE;
+    s.hasLineStyle = TRUE;
+    s.font.SetFaceName(QStringLiteral("DejaVu Sans"));
+    s.font.lfHeight = -254;
+    s.font.lfWeight = 400;
+    s.textHeight = 254;
+    s.text = QStringLiteral("Hello");
+    s.terminatorType = 1;
+    s.terminatorSize = 127.0;
+    s.hyperlink = QStringLiteral("http://example.invalid/");
+    s.name = QStringLiteral("kept");
+    return s;
+}
+
+// Every value a page could write, so a test sees what changed and what did not.
+void ExpectSame(const ELEMENTSHEET& a, const ELEMENTSHEET& b)
+{
+    EXPECT_EQ(a.color, b.color);
+    EXPECT_EQ(a.fillColor, b.fillColor);
+    EXPECT_EQ(a.fillStyle, b.fillStyle);
+    EXPECT_EQ(a.lineWidth, b.lineWidth);
+    EXPECT_EQ(a.lineStyle, b.lineStyle);
+    EXPECT_EQ(a.highlight, b.highlight);
+    EXPECT_EQ(a.keepAspect, b.keepAspect);
+    EXPECT_EQ(a.hatchSpacing, b.hatchSpacing);
+    EXPECT_EQ(a.text, b.text);
+    EXPECT_EQ(a.background, b.background);
+    EXPECT_EQ(a.rotation, b.rotation);
+    EXPECT_TRUE(a.font == b.font);
+    EXPECT_EQ(a.textHeight, b.textHeight);
+    EXPECT_EQ(a.terminatorType, b.terminatorType);
+    EXPECT_EQ(a.terminatorSize, b.terminatorSize);
+    EXPECT_EQ(a.hyperlink, b.hyperlink);
+    EXPECT_EQ(a.name, b.name);
+}
+
+class ElementSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_nMetric = theSettings.Metric; }
+    void TearDown() override { theSettings.Metric = m_nMetric; }
+
+    // Runs the sheet through the window program's dialogs; `act` drives the shown sheet, then OK
+    // (or Cancel) is pressed. Returns what the dialogs answered.
+    bool Run(ELEMENTSHEET& s, const std::function<void(CElementSheet&)>& act, bool ok = true)
+    {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* sheet = qobject_cast<CElementSheet*>(QApplication::activeModalWidget());
+            if (!sheet)
+                return;
+            shown = true;
+            act(*sheet);
+            if (ok)
+                sheet->accept();
+            if (sheet->isVisible())
+                sheet->reject();
+        });
+        const bool answer = qx::markupui::WindowMarkupDialogs().RunElementSheet(s);
+        EXPECT_TRUE(shown);
+        return answer;
+    }
+
+    template <class T>
+    static T* Find(CElementSheet& sheet, const char* resource)
+    {
+        T* found = sheet.GetActivePage()->findChild<T*>(QString::fromLatin1(resource));
+        EXPECT_NE(found, nullptr) << resource;
+        return found;
+    }
+
+    static void Spin(CElementSheet& sheet, const char* resource, int direction)
+    {
+        auto* spin = Find<CSpinButtons>(sheet, resource);
+        (direction > 0 ? spin->UpButton() : spin->DownButton())->click();
+    }
+
+    int m_nMetric = 1;
+};
+
+TEST_F(ElementSheetTest, BuildsTheMainPageOfTheKindFirstAndSkipsWhatItCannotShow)
+{
+    const struct {
+        ElementPage main;
+        const char* resource;
+    } cases[] = {
+        {ElementPage::Properties, "240"}, {ElementPage::ArrowElement, "285"}, {ElementPage::Text, "278"},
+        {ElementPage::ArrowText, "269"},  {ElementPage::Stamp, "268"},        {ElementPage::Note, "277"},
+    };
+    for (const auto& c : cases) {
+        CElementSheet sheet(SheetFor(qx::markup::kLine, c.main));
+        ASSERT_GE(sheet.GetPageCount(), 1);
+        EXPECT_EQ(sheet.GetPage(0)->objectName(), QLatin1String(c.resource));
+        EXPECT_EQ(sheet.GetActivePage(), sheet.GetPage(0));
+        EXPECT_TRUE(sheet.GetPage(0)->IsCreated());
+    }
+    ELEMENTSHEET two = SheetFor(qx::markup::kNote, ElementPage::Note);
+    two.pages.insert(two.pages.begin() + 1, ElementPage::Text);
+    CElementSheet sheet(two);
+    ASSERT_GE(sheet.GetPageCount(), 2);
+    EXPECT_EQ(sheet.GetPage(0)->objectName(), QLatin1String("277"));
+    EXPECT_EQ(sheet.GetPage(1)->objectName(), QLatin1String("278"));
+    EXPECT_FALSE(sheet.GetPage(1)->IsCreated());
+    EXPECT_EQ(sheet.windowTitle(), theSettings.GetUIText(21));
+}
+
+TEST_F(ElementSheetTest, LineWidthListSelectsTheStandardWidthOrTheCustomEntry)
+{
+    const struct {
+        int width;
+        int selected;
+        bool customEnabled;
+        const char* customText;
+    } cases[] = {{14, 3, false, ""}, {13, 11, true, "0.325"}, {5, 0, false, ""}, {80, 10, false, ""}, {0, 11, true, "0.000"}};
+    for (const auto& c : cases) {
+        ELEMENTSHEET s = SheetFor(qx::markup::kRectangle, ElementPage::Properties);
+        s.lineWidth = c.width;
+        CElementSheet sheet(s);
+        auto* box = Find<CLineWidthBox>(sheet, "1242");
+        auto* custom = Find<QLineEdit>(sheet, "1151");
+        EXPECT_EQ(box->count(), 12);
+        EXPECT_EQ(box->currentIndex(), c.selected) << c.width;
+        EXPECT_EQ(custom->isEnabled(), c.customEnabled) << c.width;
+        EXPECT_EQ(custom->text(), QLatin1String(c.customText)) << c.width;
+        box->setCurrentIndex(11);
+        EXPECT_TRUE(custom->isEnabled());
+        box->setCurrentIndex(2);
+        EXPECT_FALSE(custom->isEnabled());
+    }
+}
+
+TEST_F(ElementSheetTest, GeneralPageWritesLineWidthSpacingAndColours)
+{
+    const struct {
+        int metric;
+        int width;
+        int item;
+        const char* custom; // typed into the custom width when not null
+        const char* spacing; // typed into the spacing when not null
+        int wantWidth;
+        double wantSpacing;
+    } cases[] = {
+        {1, 14, 11, "0.7", nullptr, 28, 100.0},
+        {1, 14, 11, "0.71", nullptr, 28, 100.0},
+        {1, 14, 11, "abc", nullptr, 0, 100.0},
+        {1, 14, 7, nullptr, "2.50", 40, 100.0},
+        {0, 14, 3, nullptr, "0.5", 14, 508.0},
+        {0, 14, 3, nullptr, "x", 14, 0.0},
+        // Untouched fields give back what they were handed, not their rounded display.
+        {0, 13, 11, nullptr, nullptr, 13, 100.0},
+        {1, 17, 11, nullptr, nullptr, 17, 100.0},
+    };
+    for (const auto& c : cases) {
+        theSettings.Metric = c.metric;
+        ELEMENTSHEET s = SheetFor(qx::markup::kRectangle, ElementPage::Properties);
+        s.fillStyle = 3;
+        s.lineWidth = c.width;
+        const ELEMENTSHEET before = s;
+        ASSERT_TRUE(Run(s, [&](CElementSheet& sheet) {
+            Find<CLineWidthBox>(sheet, "1242")->setCurrentIndex(c.item);
+            if (c.custom)
+                Find<QLineEdit>(sheet, "1151")->setText(QLatin1String(c.custom));
+            auto* spacing = Find<QLineEdit>(sheet, "1150");
+            EXPECT_TRUE(spacing->isEnabled());
+            EXPECT_EQ(spacing->text(), QLatin1String(c.metric ? "2.50" : "0.10"));
+            EXPECT_EQ(Find<QLabel>(sheet, "1186")->text(), QLatin1String(c.metric ? "mm" : "inch"));
+            if (c.spacing)
+                spacing->setText(QLatin1String(c.spacing));
+            Find<qx::util::CColorButton>(sheet, "1244")->SetColor(0x123456);
+            Find<qx::util::CColorButton>(sheet, "1241")->SetColor(0x654321);
+            Find<QComboBox>(sheet, "1243")->setCurrentIndex(4);
+            Find<QComboBox>(sheet, "1149")->setCurrentIndex(6);
+            Find<QCheckBox>(sheet, "1227")->setChecked(true);
+        }));
+        EXPECT_EQ(s.lineWidth, c.wantWidth) << c.custom;
+        EXPECT_EQ(s.hatchSpacing, c.wantSpacing) << c.spacing;
+        EXPECT_EQ(s.color, 0x123456u);
+        EXPECT_EQ(s.fillColor, 0x654321u);
+        EXPECT_EQ(s.lineStyle, 4);
+        EXPECT_EQ(s.fillStyle, 6);
+        EXPECT_TRUE(s.highlight);
+        // Nothing of the other pages moved.
+        EXPECT_EQ(s.text, before.text);
+        EXPECT_TRUE(s.font == before.font);
+        EXPECT_EQ(s.terminatorSize, before.terminatorSize);
+        EXPECT_EQ(s.keepAspect, before.keepAspect);
+    }
+}
+
+TEST_F(ElementSheetTest, GeneralPageEnablesWhatTheKindUses)
+{
+    const struct {
+        int type;
+        BOOL fillable;
+        BOOL hasLineStyle;
+        int fillStyle;
+        bool keepAspect, colors, fillList, spacing, lineStyle;
+    } cases[] = {
+        {qx::markup::kPicture, TRUE, FALSE, 0, true, false, false, false, false},
+        {qx::markup::kSymbol, TRUE, TRUE, 3, true, false, false, false, true},
+        {qx::markup::kSound, FALSE, FALSE, 0, false, true, false, false, false},
+        {qx::markup::kEllipse, TRUE, TRUE, 0, false, true, true, false, true},
+        {qx::markup::kPolygon, TRUE, TRUE, 2, false, true, true, true, true},
+    };
+    for (const auto& c : cases) {
+        ELEMENTSHEET s = SheetFor(c.type, ElementPage::Properties);
+        s.fillable = c.fillable;
+        s.hasLineStyle = c.hasLineStyle;
+        s.fillStyle = c.fillStyle;
+        s.keepAspect = TRUE;
+        ASSERT_TRUE(Run(s, [&](CElementSheet& sheet) {
+            auto* keep = Find<QCheckBox>(sheet, "1303");
+            EXPECT_EQ(keep->isEnabled(), c.keepAspect) << c.type;
+            EXPECT_TRUE(Find<QCheckBox>(sheet, "1227")->isEnabled());
+            EXPECT_EQ(Find<QWidget>(sheet, "1244")->isEnabled(), c.colors) << c.type;
+            EXPECT_EQ(Find<QWidget>(sheet, "1242")->isEnabled(), c.colors) << c.type;
+            EXPECT_EQ(Find<QWidget>(sheet, "1241")->isEnabled(), c.colors && c.fillable) << c.type;
+            auto* fill = Find<QComboBox>(sheet, "1149");
+            EXPECT_EQ(fill->isEnabled(), c.fillList) << c.type;
+            EXPECT_EQ(fill->count(), c.fillable ? 7 : 0) << c.type;
+            EXPECT_EQ(Find<QWidget>(sheet, "1150")->isEnabled(), c.spacing) << c.type;
+            EXPECT_EQ(Find<QWidget>(sheet, "1243")->isEnabled(), c.lineStyle) << c.type;
+            keep->setChecked(false);
+            if (c.fillList) {
+                // A hatch wants a spacing, outline and solid do not.
+                fill->setCurrentIndex(5);
+                EXPECT_TRUE(Find<QWidget>(sheet, "1150")->isEnabled());
+                fill->setCurrentIndex(1);
+                EXPECT_FALSE(Find<QWidget>(sheet, "1150")->isEnabled());
+                fill->setCurrentIndex(c.fillStyle);
+            }
+        }));
+        // Only pictures and symbols keep an aspect ratio to write back.
+        EXPECT_EQ(s.keepAspect, c.keepAspect ? FALSE : TRUE) << c.type;
+        EXPECT_EQ(s.fillStyle, c.fillStyle) << c.type;
+    }
+}
+
+TEST_F(ElementSheetTest, CancelHandsBackNothing)
+{
+    const struct {
+        ElementPage page;
+        const char* edit;
+    } cases[] = {{ElementPage::Properties, "1150"}, {ElementPage::ArrowElement, "1153"}, {ElementPage::Text, "1294"},
+                 {ElementPage::ArrowText, "1150"},  {ElementPage::Stamp, "1150"},        {ElementPage::Note, nullptr}};
+    for (const auto& c : cases) {
+        ELEMENTSHEET s = SheetFor(qx::markup::kLine, c.page);
+        const ELEMENTSHEET before = s;
+        EXPECT_FALSE(Run(
+            s,
+            [&](CElementSheet& sheet) {
+                if (c.edit)
+                    Find<QLineEdit>(sheet, c.edit)->setText(QStringLiteral("7"));
+                else
+                    Find<QPlainTextEdit>(sheet, "1150")->setPlainText(QStringLiteral("changed"));
+                if (auto* highlight = sheet.GetActivePage()->findChild<QCheckBox*>(QStringLiteral("1227")))
+                    highlight->setChecked(true);
+            },
+            false));
+        ExpectSame(s, before);
+    }
+}
+
+TEST_F(ElementSheetTest, OkOnUntouchedPagesHandsBackWhatCameIn)
+{
+    for (int metric : {0, 1}) {
+        theSettings.Metric = metric;
+        for (ElementPage page : {ElementPage::Properties, ElementPage::ArrowElement, ElementPage::Text,
+                                 ElementPage::ArrowText, ElementPage::Stamp, ElementPage::Note}) {
+            ELEMENTSHEET s = SheetFor(qx::markup::kLine, page);
+            s.lineWidth = 13;
+            s.textHeight = 200;
+            s.terminatorSize = 101.0;
+            s.hatchSpacing = 100.0;
+            s.text = QStringLiteral("two\r\nlines");
+            const ELEMENTSHEET before = s;
+            ASSERT_TRUE(Run(s, [](CElementSheet&) {}));
+            ExpectSame(s, before);
+        }
+    }
+}
+
+TEST_F(ElementSheetTest, TextPageHeightSpinAndOk)
+{
+    const struct {
+        int metric;
+        int height;
+        const char* shown;
+        int direction;
+        const char* stepped;
+        int want;
+    } cases[] = {
+        {1, 254, "6.35", 1, "6.45", 258},
+        {1, 254, "6.35", -1, "6.25", 250},
+        {0, 10, "0.01", -1, "0.01", 10},
+        {1, 40000, "1000.00", 1, "1000.00", 40000},
+        {0, 101600, "100.00", 1, "100.00", 101600},
+    };
+    for (const auto& c : cases) {
+        theSettings.Metric = c.metric;
+        ELEMENTSHEET s = SheetFor(qx::markup::kText, ElementPage::Text);
+        s.textHeight = c.height;
+        ASSERT_TRUE(Run(s, [&](CElementSheet& sheet) {
+            auto* height = Find<QLineEdit>(sheet, "1291");
+            EXPECT_EQ(height->text(), QLatin1String(c.shown));
+            EXPECT_EQ(Find<QLabel>(sheet, "1186")->text(), QLatin1String(c.metric ? "mm" : "inch"));
+            Spin(sheet, "1293", c.direction);
+            EXPECT_EQ(height->text(), QLatin1String(c.stepped));
+        }));
+        EXPECT_EQ(s.textHeight, c.want) << c.shown;
+    }
+}
+
+TEST_F(ElementSheetTest, RotationSpinWrapsAndAFullTurnIsStoredAsNone)
+{
+    const struct {
+        ElementPage page;
+        int rotation;
+        int direction;
+        const char* typed;
+        int want;
+    } cases[] = {
+        {ElementPage::Text, 315, 1, nullptr, 0},   {ElementPage::Text, 0, -1, nullptr, 315},
+        {ElementPage::Text, 90, 1, nullptr, 135},  {ElementPage::Text, 10, 0, "360", 0},
+        {ElementPage::Stamp, 315, 1, nullptr, 0},  {ElementPage::Stamp, 0, -1, nullptr, 315},
+        {ElementPage::Stamp, 10, 0, "180", 180},
+    };
+    for (const auto& c : cases) {
+        ELEMENTSHEET s = SheetFor(qx::markup::kText, c.page);
+        s.rotation = c.rotation;
+        ASSERT_TRUE(Run(s, [&](CElementSheet& sheet) {
+            EXPECT_EQ(Find<QLineEdit>(sheet, "1294")->text(), QString::number(c.rotation));
+            if (c.direction)
+                Spin(sheet, "1295", c.direction);
+            if (c.typed)
+                Find<QLineEdit>(sheet, "1294")->setText(QLatin1String(c.typed));
+        }));
+        EXPECT_EQ(s.rotation, c.want) << c.rotation << " " << c.direction;
+    }
+}
+
+TEST_F(ElementSheetTest, OutOfRangeValuesKeepTheSheetOpen)
+{
+    const struct {
+        ElementPage page;
+        const char* edit;
+        const char* bad;
+        const char* message;
+        const char* good;
+    } cases[] = {
+        {ElementPage::Text, "1294", "400", "Enter an integer between 0 and 360.", "45"},
+        {ElementPage::Stamp, "1294", "ten", "Enter an integer.", "45"},
+        {ElementPage::ArrowElement, "1153", "100.5", "Enter a number between 0 and 100.", "2"},
+        {ElementPage::ArrowText, "1153", "", "Enter a number.", "2"},
+    };
+    for (const auto& c : cases) {
+        qx::test::RecordingPrompt prompt;
+        ELEMENTSHEET s = SheetFor(qx::markup::kText, c.page);
+        ASSERT_TRUE(Run(s, [&](CElementSheet& sheet) {
+            auto* edit = Find<QLineEdit>(sheet, c.edit);
+            edit->setText(QLatin1String(c.bad));
+            sheet.accept();
+            EXPECT_TRUE(sheet.isVisible()) << c.bad;
+            edit->setText(QLatin1String(c.good));
+        }));
+        EXPECT_EQ(prompt.texts, QStringList{QLatin1String(c.message)});
+    }
+}
+
+TEST_F(ElementSheetTest, TextPageWritesTextColourBackgroundAndFont)
+{
+    ELEMENTSHEET s = SheetFor(qx::markup::kText, ElementPage::Text);
+    s.background = 1;
+    s.text = QStringLiteral("first\r\nsecond");
+    const ELEMENTSHEET before = s;
+    ASSERT_TRUE(Run(s, [&](CElementSheet& sheet) {
+        auto* text = Find<QPlainTextEdit>(sheet, "1150");
+        EXPECT_EQ(text->toPlainText(), QStringLiteral("first\nsecond"));
+        EXPECT_TRUE(Find<QRadioButton>(sheet, "1300")->isChecked());
+        EXPECT_TRUE(Find<QPushButton>(sheet, "1045")->isEnabled());
+        text->setPlainText(QStringLiteral("one\ntwo\nthree"));
+        Find<QRadioButton>(sheet, "1299")->setChecked(true);
+        Find<qx::util::CColorButton>(sheet, "1241")->SetColor(0xABCDEF);
+        Find<QCheckBox>(sheet, "1227")->setChecked(true);
+    }));
+    EXPECT_EQ(s.text, QStringLiteral("one\r\ntwo\r\nthree"));
+    EXPECT_EQ(s.background, 0);
+    EXPECT_EQ(s.color, 0xABCDEFu);
+    EXPECT_TRUE(s.highlight);
+    EXPECT_EQ(s.textHeight, 254);
+    EXPECT_EQ(s.fillColor, before.fillColor);
+    EXPECT_EQ(s.lineWidth, before.lineWidth);
+    EXPECT_EQ(s.terminatorSize, before.terminatorSize);
+
+    // Without a font record there is nothing to choose from.
+    ELEMENTSHEET bare = SheetFor(qx::markup::kText, ElementPage::Text);
+    bare.font = LOGFONTW{};
+    CElementSheet sheet(bare);
+    EXPECT_FALSE(Find<QPushButton>(sheet, "1045")->isEnabled());
+}
+
+TEST_F(ElementSheetTest, ChoosingAFontKeepsTheHeightAndCancelKeepsTheSample)
+{
+    for (bool choose : {true, false}) {
+        ELEMENTSHEET s = SheetFor(qx::markup::kText, ElementPage::Text);
+        QString chosen;
+        ASSERT_TRUE(Run(s, [&](CElementSheet& sheet) {
+            auto* sample = Find<QLabel>(sheet, "1117");
+            EXPECT_EQ(sample->text(), QStringLiteral("Sample Text"));
+            EXPECT_EQ(sample->font().pixelSize(), 18);
+            const QString face = sample->font().family();
+            QTimer::singleShot(0, [&] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                ASSERT_NE(dialog, nullptr);
+                EXPECT_EQ(dialog->objectName(), QStringLiteral("227"));
+                auto* faces = dialog->findChild<QListWidget*>(QStringLiteral("1136"));
+                ASSERT_NE(faces, nullptr);
+                ASSERT_GT(faces->count(), 1);
+                for (const char* list : {"1137", "1140"})
+                    EXPECT_NE(dialog->findChild<QListWidget*>(QLatin1String(list)), nullptr);
+                // Another face than the current one.
+                faces->setCurrentRow(faces->currentRow() == 0 ? 1 : 0);
+                chosen = faces->currentItem()->text();
+                QMetaObject::invokeMethod(dialog, choose ? "accept" : "reject");
+            });
+            Find<QPushButton>(sheet, "1045")->click();
+            EXPECT_EQ(sample->font().family() == face, !choose);
+            EXPECT_EQ(Find<QLineEdit>(sheet, "1291")->text(), QStringLiteral("6.35"));
+        }));
+        EXPECT_EQ(s.font.FaceName() == chosen, choose);
+        EXPECT_EQ(s.textHeight, 254);
+    }
+}
+
+TEST_F(ElementSheetTest, ArrowedTextPageShowsLengthsInTheUnitAndWritesItsValues)
+{
+    for (int metric : {0, 1}) {
+        theSettings.Metric = metric;
+        ELEMENTSHEET s = SheetFor(qx::markup::kArrowText, ElementPage::ArrowText);
+        s.lineWidth = 13;
+        s.terminatorSize = 508.0;
+        ASSERT_TRUE(Run(s, [&](CElementSheet& sheet) {
+            EXPECT_EQ(Find<QLineEdit>(sheet, "1291")->text(), QLatin1String(metric ? "6.35" : "0.25"));
+            EXPECT_EQ(Find<QLineEdit>(sheet, "1153")->text(), QLatin1String(metric ? "12.7" : "0.5"));
+            EXPECT_EQ(Find<QLineEdit>(sheet, "1151")->text(), QStringLiteral("0.325"));
+            EXPECT_EQ(Find<QLabel>(sheet, "1321")->text(), QLatin1String(metric ? "mm" : "inch"));
+            EXPECT_EQ(Find<QLabel>(sheet, "1325")->text(), QLatin1String(metric ? "mm" : "inch"));
+            EXPECT_EQ(Find<QLabel>(sheet, "1324")->text(), QStringLiteral("mm"));
+            auto* type = Find<QComboBox>(sheet, "1149");
+            EXPECT_EQ(type->count(), 3);
+            EXPECT_EQ(type->currentIndex(), 1);
+            type->setCurrentIndex(2);
+            Find<QLineEdit>(sheet, "1153")->setText(QStringLiteral("1"));
+            Find<QLineEdit>(sheet, "1291")->setText(QStringLiteral("2"));
+            Find<QLineEdit>(sheet, "1150")->setText(QStringLiteral("arrowed"));
+            Find<qx::util::CColorButton>(sheet, "1244")->SetColor(0x010203);
+            Find<CLineWidthBox>(sheet, "1242")->setCurrentIndex(10);
+        }));
+        EXPECT_EQ(s.terminatorType, 2);
+        EXPECT_DOUBLE_EQ(s.terminatorSize, metric ? 40.0 : 1016.0);
+        EXPECT_EQ(s.textHeight, metric ? 80 : 2032);
+        EXPECT_EQ(s.text, QStringLiteral("arrowed"));
+        EXPECT_EQ(s.color, 0x010203u);
+        EXPECT_EQ(s.lineWidth, 80);
+        EXPECT_EQ(s.fillColor, 0x00FF00u);
+    }
+}
+
+TEST_F(ElementSheetTest, ArrowPageWritesTerminatorWidthAndColour)
+{
+    theSettings.Metric = 1;
+    ELEMENTSHEET s = SheetFor(qx::markup::kArrow, ElementPage::ArrowElement);
+    const ELEMENTSHEET before = s;
+    ASSERT_TRUE(Run(s, [&](CElementSheet& sheet) {
+        auto* style = Find<QComboBox>(sheet, "1243");
+        EXPECT_FALSE(style->isEnabled());
+        EXPECT_EQ(style->count(), 0);
+        EXPECT_EQ(Find<QLineEdit>(sheet, "1153")->text(), QStringLiteral("3.175"));
+        Find<QLineEdit>(sheet, "1153")->setText(QStringLiteral("2.5"));
+        Find<QComboBox>(sheet, "1149")->setCurrentIndex(0);
+        Find<CLineWidthBox>(sheet, "1242")->setCurrentIndex(11);
+        Find<QLineEdit>(sheet, "1151")->setText(QStringLiteral("0.7"));
+        Find<qx::util::CColorButton>(sheet, "1244")->SetColor(0x0A0B0C);
+    }));
+    EXPECT_DOUBLE_EQ(s.terminatorSize, 100.0);
+    EXPECT_EQ(s.terminatorType, 0);
+    EXPECT_EQ(s.lineWidth, 28);
+    EXPECT_EQ(s.color, 0x0A0B0Cu);
+    EXPECT_EQ(s.fillColor, before.fillColor);
+    EXPECT_EQ(s.lineStyle, before.lineStyle);
+}
+
+TEST_F(ElementSheetTest, StampAndNotePagesWriteTheirOwnValues)
+{
+    ELEMENTSHEET stamp = SheetFor(qx::markup::kStamp, ElementPage::Stamp);
+    const ELEMENTSHEET before = stamp;
+    ASSERT_TRUE(Run(stamp, [&](CElementSheet& sheet) {
+        EXPECT_EQ(Find<QLineEdit>(sheet, "1150")->text(), QStringLiteral("Hello"));
+        Find<QLineEdit>(sheet, "1150")->setText(QStringLiteral("APPROVED"));
+        Find<qx::util::CColorButton>(sheet, "1371")->SetColor(0x111111);
+        Find<qx::util::CColorButton>(sheet, "1245")->SetColor(0x222222);
+        Find<QCheckBox>(sheet, "1227")->setChecked(true);
+    }));
+    EXPECT_EQ(stamp.text, QStringLiteral("APPROVED"));
+    EXPECT_EQ(stamp.color, 0x111111u);
+    EXPECT_EQ(stamp.fillColor, 0x222222u);
+    EXPECT_TRUE(stamp.highlight);
+    EXPECT_TRUE(stamp.font == before.font);
+    EXPECT_EQ(stamp.lineWidth, before.lineWidth);
+
+    ELEMENTSHEET note = SheetFor(qx::markup::kNote, ElementPage::Note);
+    note.text = QStringLiteral("a\nb");
+    const ELEMENTSHEET noteBefore = note;
+    ASSERT_TRUE(Run(note, [&](CElementSheet& sheet) {
+        auto* text = Find<QPlainTextEdit>(sheet, "1150");
+        EXPECT_EQ(text->toPlainText(), QStringLiteral("a\nb"));
+        text->setPlainText(QStringLiteral("a\nb\nc"));
+    }));
+    EXPECT_EQ(note.text, QStringLiteral("a\nb\nc"));
+    EXPECT_EQ(note.color, noteBefore.color);
+    EXPECT_EQ(note.highlight, noteBefore.highlight);
+}
+
+TEST_F(ElementSheetTest, SheetWithoutAnyPageIsNotShown)
+{
+    // An eraser has only the common pages.
+    ELEMENTSHEET s;
+    s.type = qx::markup::kEraser;
+    s.pages.assign(std::begin(kCommonPages), std::end(kCommonPages));
+    EXPECT_FALSE(qx::markupui::WindowMarkupDialogs().RunElementSheet(s));
+}
+
+TEST_F(ElementSheetTest, LineWidthItemsDrawTheirBarAndMillimetres)
+{
+    const struct {
+        int item;
+        int bar;
+        const char* label;
+    } cases[] = {{0, 1, "0.125 mm"}, {3, 2, "0.350 mm"}, {10, 9, "2.000 mm"}};
+    CLineWidthBox box;
+    box.addItem(QStringLiteral("0"));
+    for (int i = 1; i <= 10; ++i)
+        box.addItem(QString::number(i));
+    for (const auto& c : cases) {
+        EXPECT_EQ(CLineWidthBox::BarPixels(c.item), c.bar);
+        EXPECT_EQ(CLineWidthBox::ItemLabel(c.item), QLatin1String(c.label));
+        QImage image(140, 24, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(&box);
+        option.rect = QRect(0, 0, 140, 24);
+        option.palette.setColor(QPalette::Base, Qt::white);
+        option.palette.setColor(QPalette::Text, Qt::black);
+        option.state = QStyle::State_Enabled;
+        box.itemDelegate()->paint(&painter, option, box.model()->index(c.item, 0));
+        painter.end();
+        // The bar spans x 4 to 54; count its dark rows in the middle of it.
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            dark += qGray(image.pixel(30, y)) < 128;
+        EXPECT_EQ(dark, c.bar) << c.item;
+        EXPECT_EQ(qGray(image.pixel(2, 12)), 255);
+    }
+}
+
+} // namespace
