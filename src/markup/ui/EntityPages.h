@@ -12,6 +12,8 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QTreeWidget;
+class CBCGPMyEdit;
 
 namespace qx::markupui {
 
@@ -137,6 +139,65 @@ public:
 private:
     QPlainTextEdit* m_pText;
     bool m_bCarriageReturns;
+};
+
+// "Metadata": the hyperlink, its tooltip description and the element's unique name.
+class CEntityPageHyperlink : public CElementPage {
+public:
+    CEntityPageHyperlink(const qx::docview::ELEMENTSHEET& sheet, QWidget* parent = nullptr);
+    void OnOK(qx::docview::ELEMENTSHEET& sheet) override;
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    void OnDestinationChanged(const QString& destination);
+
+    qx::docview::ELEMENTSHEET m_values;
+    QLineEdit* m_pDescription;
+    QRadioButton* m_pLinkTypes[3];
+    CBCGPMyEdit* m_pDestination;
+    QLineEdit* m_pName;
+};
+
+// "State": the element's review history; Add appends an entry to the element at once.
+class CEntityPageState : public CElementPage {
+public:
+    CEntityPageState(const qx::docview::ELEMENTSHEET& sheet, QWidget* parent = nullptr);
+    void OnOK(qx::docview::ELEMENTSHEET&) override {}
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    void FillList();
+    void OnAdd();
+
+    QTreeWidget* m_pHistory;
+    QComboBox* m_pState;
+    QLineEdit* m_pComment;
+    CAnnotateElement* m_pElement;
+    QString m_szUserName;
+};
+
+// "XML Definition": the element as markup XML in a chosen unit, to copy or save.
+class CEntityPageXML : public CElementPage {
+public:
+    CEntityPageXML(const qx::docview::ELEMENTSHEET& sheet, QWidget* parent = nullptr);
+    void OnOK(qx::docview::ELEMENTSHEET&) override {}
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    void ShowXml();
+    void OnSave();
+
+    QPlainTextEdit* m_pXml;
+    QString m_szXml;
+    QComboBox* m_pUnits;
+    CAnnotate* m_pMarkup;
+    CAnnotateElement* m_pElement;
 };
 
 // Shared by the text pages: the height edit's spin step and its bounds by the unit.

@@ -1,17 +1,25 @@
 // The element property sheet run the way the view runs it: values handed in, the pages driven
 // offscreen, OK or Cancel, and what comes back.
 #include "app/Settings.h"
+#include "docview/QXCFileDialog.h"
+#include "markup/Annotate.h"
+#include "markup/elements/AnnotateElementRectangle.h"
 #include "markup/AnnotateElement.h"
 #include "markup/ui/ElementSheet.h"
 #include "markup/ui/EntityPages.h"
 #include "markup/ui/LineWidthBox.h"
 #include "markup/ui/WindowMarkupDialogs.h"
 #include "support/RecordingPrompt.h"
+#include "support/TempFolder.h"
 #include "util/controls/ColorButton.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
+#include <QFile>
+#include <QLocale>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -570,13 +578,174 @@ TEST_F(ElementSheetTest, StampAndNotePagesWriteTheirOwnValues)
     EXPECT_EQ(note.highlight, noteBefore.highlight);
 }
 
-TEST_F(ElementSheetTest, SheetWithoutAnyPageIsNotShown)
+TEST_F(ElementSheetTest, CommonPagesFollowTheMainPageAndAnEraserOpensOnMetadata)
 {
-    // An eraser has only the common pages.
-    ELEMENTSHEET s;
-    s.type = qx::markup::kEraser;
-    s.pages.assign(std::begin(kCommonPages), std::end(kCommonPages));
-    EXPECT_FALSE(qx::markupui::WindowMarkupDialogs().RunElementSheet(s));
+    const char* const titles[] = {"Properties", "Metadata", "State", "XML Definition"};
+    const char* const resources[] = {"240", "241", "250", "314"};
+    CElementSheet sheet(SheetFor(qx::markup::kLine, ElementPage::Properties));
+    ASSERT_EQ(sheet.GetPageCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(sheet.GetPage(i)->Title(), QLatin1String(titles[i]));
+        EXPECT_EQ(sheet.GetPage(i)->objectName(), QLatin1String(resources[i]));
+        EXPECT_EQ(sheet.GetPage(i)->IsCreated(), i == 0);
+    }
+
+    ELEMENTSHEET eraser;
+    eraser.type = qx::markup::kEraser;
+    eraser.pages.assign(std::begin(kCommonPages), std::end(kCommonPages));
+    CElementSheet erasing(eraser);
+    ASSERT_EQ(erasing.GetPageCount(), 3);
+    EXPECT_EQ(erasing.GetActivePage()->Title(), QStringLiteral("Metadata"));
+
+    // Nothing to show: nothing is shown.
+    ELEMENTSHEET none;
+    EXPECT_FALSE(qx::markupui::WindowMarkupDialogs().RunElementSheet(none));
+}
+
+TEST_F(ElementSheetTest, MetadataPageShowsAndWritesTheLink)
+{
+    const struct {
+        int linkMode;
+        const char* description;
+        const char* typed; // into the destination, when not null
+        const char* checked; // the radio button set on opening, or null
+        int wantMode;
+        const char* wantDescription;
+    } cases[] = {
+        {1, "", nullptr, "1285", 1, ""},
+        {0, "tip", nullptr, "1284", 0, "tip"},
+        {3, "", nullptr, nullptr, -1, ""},
+        {0, "", "C:\\plans\\site.plt", "1284", 2, "site.plt"},
+        {1, "mine", "/plans/site.plt", "1285", 2, "mine"},
+    };
+    for (const auto& c : cases) {
+        ELEMENTSHEET s = SheetFor(qx::markup::kEraser, ElementPage::Hyperlink);
+        s.pages = {ElementPage::Hyperlink};
+        s.linkMode = c.linkMode;
+        s.description = QLatin1String(c.description);
+        const ELEMENTSHEET before = s;
+        ASSERT_TRUE(Run(s, [&](CElementSheet& sheet) {
+            for (const char* radio : {"1284", "1285", "1286"})
+                EXPECT_EQ(Find<QRadioButton>(sheet, radio)->isChecked(), c.checked && !qstrcmp(radio, c.checked))
+                    << radio << " " << c.linkMode;
+            auto* destination = Find<QLineEdit>(sheet, "1116");
+            EXPECT_EQ(destination->text(), before.hyperlink);
+            if (c.typed) {
+                destination->clear();
+                destination->setText(QLatin1String(c.typed));
+            }
+        }));
+        EXPECT_EQ(s.linkMode, c.wantMode) << c.linkMode;
+        EXPECT_EQ(s.description, QLatin1String(c.wantDescription));
+        EXPECT_EQ(s.hyperlink, c.typed ? QLatin1String(c.typed) : before.hyperlink);
+        EXPECT_EQ(s.name, before.name);
+        EXPECT_EQ(s.color, before.color);
+    }
+
+    ELEMENTSHEET cleared = SheetFor(qx::markup::kLine, ElementPage::Hyperlink);
+    cleared.pages = {ElementPage::Hyperlink};
+    cleared.description = QStringLiteral("tip");
+    ASSERT_TRUE(Run(cleared, [&](CElementSheet& sheet) {
+        EXPECT_EQ(Find<QLineEdit>(sheet, "1117")->text(), QStringLiteral("tip"));
+        EXPECT_EQ(Find<QLineEdit>(sheet, "1118")->text(), QStringLiteral("kept"));
+        Find<QLineEdit>(sheet, "1117")->clear();
+        Find<QLineEdit>(sheet, "1118")->clear();
+    }));
+    EXPECT_TRUE(cleared.description.isEmpty());
+    EXPECT_TRUE(cleared.name.isEmpty());
+}
+
+TEST_F(ElementSheetTest, StatePageAddsHistoryAtOnceEvenWhenCancelled)
+{
+    CAnnotate markup;
+    auto owned = std::make_unique<CAnnotateElementRectangle>(0.0, 0.0, 1016.0, 1016.0);
+    CAnnotateElement* element = owned.get();
+    ASSERT_EQ(markup.AddElement(std::move(owned), FALSE, FALSE), S_OK);
+    ELEMENTSHEET s = SheetFor(qx::markup::kRectangle, ElementPage::State);
+    s.pages = {ElementPage::State};
+    s.markup = &markup;
+    s.element = element;
+    s.userName = QStringLiteral("reviewer");
+    EXPECT_FALSE(Run(
+        s,
+        [&](CElementSheet& sheet) {
+            auto* list = Find<QTreeWidget>(sheet, "1363");
+            auto* state = Find<QComboBox>(sheet, "1336");
+            EXPECT_EQ(list->topLevelItemCount(), 0);
+            EXPECT_EQ(state->count(), 5);
+            EXPECT_EQ(state->currentText(), QStringLiteral("None"));
+            state->setCurrentIndex(3);
+            Find<QLineEdit>(sheet, "1150")->setText(QStringLiteral("too thin"));
+            Find<QPushButton>(sheet, "1353")->click();
+            state->setCurrentIndex(1);
+            Find<QPushButton>(sheet, "1353")->click();
+            ASSERT_EQ(list->topLevelItemCount(), 2);
+            const QStringList first = {list->topLevelItem(0)->text(0), list->topLevelItem(0)->text(1),
+                                       list->topLevelItem(0)->text(2)};
+            EXPECT_EQ(first, (QStringList{"reviewer", "Rejected", "too thin"}));
+            EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("Accepted"));
+            // The time is the recorded UTC time as it is stored, not turned into local time.
+            QString user, comment;
+            int code = 0;
+            SYSTEMTIME at;
+            element->GetHistoryEntry(element->GetFirstHistoryPosition(), &user, &comment, &code, &at);
+            const QLocale locale = QLocale::system();
+            EXPECT_EQ(list->topLevelItem(0)->text(3),
+                      locale.toString(QDate(at.wYear, at.wMonth, at.wDay), QLocale::ShortFormat) + QStringLiteral(" - ") +
+                          locale.toString(QTime(at.wHour, at.wMinute, at.wSecond), QLocale::LongFormat));
+        },
+        false));
+    EXPECT_EQ(element->GetHistoryCount(), 2);
+    EXPECT_EQ(element->GetState(), 1);
+
+    // Without an element Add does nothing.
+    ELEMENTSHEET bare = SheetFor(qx::markup::kRectangle, ElementPage::State);
+    bare.pages = {ElementPage::State};
+    ASSERT_TRUE(Run(bare, [&](CElementSheet& sheet) {
+        Find<QPushButton>(sheet, "1353")->click();
+        EXPECT_EQ(Find<QTreeWidget>(sheet, "1363")->topLevelItemCount(), 0);
+    }));
+}
+
+TEST_F(ElementSheetTest, XmlPageShowsTheElementInTheChosenUnitAndSavesIt)
+{
+    qx::test::TempFolder dir;
+    CAnnotate markup;
+    auto owned = std::make_unique<CAnnotateElementRectangle>(0.0, 0.0, 2032.0, 1016.0);
+    CAnnotateElement* element = owned.get();
+    ASSERT_EQ(markup.AddElement(std::move(owned), FALSE, FALSE), S_OK);
+    ELEMENTSHEET s = SheetFor(qx::markup::kRectangle, ElementPage::Xml);
+    s.pages = {ElementPage::Xml};
+    s.markup = &markup;
+    s.element = element;
+    const QString path = dir.Path() + QStringLiteral("/saved.xml");
+    QString proposed;
+    QXCFileDialog::SetModalRunner([&](QXCFileDialog& dialog) {
+        proposed = dialog.selectedFiles().value(0);
+        dialog.selectFile(path);
+        return static_cast<int>(QDialog::Accepted);
+    });
+    ASSERT_TRUE(Run(s, [&](CElementSheet& sheet) {
+        auto* xml = Find<QPlainTextEdit>(sheet, "1150");
+        EXPECT_TRUE(xml->isReadOnly());
+        QString native;
+        markup.GetElementXml(element, &native, 1.0);
+        EXPECT_EQ(xml->toPlainText(), QString(native).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        EXPECT_TRUE(native.contains(QStringLiteral("2032")));
+        auto* units = Find<QComboBox>(sheet, "1149");
+        EXPECT_EQ(units->count(), 3);
+        units->setCurrentIndex(2);
+        QString inches;
+        markup.GetElementXml(element, &inches, 1016.0);
+        EXPECT_NE(inches, native);
+        EXPECT_EQ(xml->toPlainText(), inches.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        Find<QPushButton>(sheet, "4")->click();
+    }));
+    QXCFileDialog::SetModalRunner(nullptr);
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("entity.xml"))) << proposed.toStdString();
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("inch"));
 }
 
 TEST_F(ElementSheetTest, LineWidthItemsDrawTheirBarAndMillimetres)
