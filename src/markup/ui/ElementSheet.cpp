@@ -29,6 +29,8 @@ std::unique_ptr<CElementPage> NewElementPage(ElementPage page, const ELEMENTSHEE
     case ElementPage::ArrowText: return std::make_unique<CEntityPageArrowText>(sheet, metric);
     case ElementPage::Stamp: return std::make_unique<EntityPageStamp>(sheet);
     case ElementPage::Note: return std::make_unique<CEntityPageNote>(sheet);
+    case ElementPage::DimensionLine: return std::make_unique<CEntityPageDimensionLine>(sheet, metric);
+    case ElementPage::Area: return std::make_unique<CEntityPageArea>(sheet, metric);
     case ElementPage::Hyperlink: return std::make_unique<CEntityPageHyperlink>(sheet);
     case ElementPage::State: return std::make_unique<CEntityPageState>(sheet);
     case ElementPage::Xml: return std::make_unique<CEntityPageXML>(sheet);

@@ -160,7 +160,7 @@ CEntityPageState::CEntityPageState(const qx::docview::ELEMENTSHEET& sheet, QWidg
     auto* history = new QGroupBox(QStringLiteral("History"), this);
     m_pHistory = Named(new QTreeWidget(history), "1363");
     m_pHistory->setRootIsDecorated(false);
-    m_pHistory->setMinimumWidth(340);
+    m_pHistory->setMinimumWidth(440);
     (new QVBoxLayout(history))->addWidget(m_pHistory);
     column->addWidget(history, 1);
     connect(add, &QPushButton::clicked, this, &CEntityPageState::OnAdd);
@@ -221,7 +221,9 @@ CEntityPageXML::CEntityPageXML(const qx::docview::ELEMENTSHEET& sheet, QWidget* 
     m_pXml = Named(new QPlainTextEdit(group), "1150");
     m_pXml->setReadOnly(true);
     m_pXml->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_pXml->setMinimumSize(380, 260);
     m_pUnits = Named(new QComboBox(group), "1149");
+    m_pUnits->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* copy = Named(new QPushButton(QStringLiteral("&Copy"), group), "1301");
     auto* save = Named(new QPushButton(QStringLiteral("Save..."), group), "4");
     grid->addWidget(m_pXml, 0, 0, 1, 4);

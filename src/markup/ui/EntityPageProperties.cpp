@@ -22,8 +22,6 @@ constexpr const char* kLineStyles[] = {"Solid", "Dashed", "Dotted", "Dash-Dot", 
 
 // Fill styles from this one on are hatches, drawn at the element's hatch spacing.
 constexpr int kFirstHatch = 2;
-// A hatch spacing other than this one is stored with the element.
-constexpr double kDefaultSpacing = 100.0;
 
 QComboBox* NewList(const char* resource, QWidget* parent)
 {
@@ -73,6 +71,13 @@ private:
 
 } // namespace
 
+void FillFillStyles(QComboBox* combo, int style)
+{
+    for (const char* text : kFillStyles)
+        combo->addItem(QString::fromUtf8(text));
+    combo->setCurrentIndex(style >= 0 && style < combo->count() ? style : -1);
+}
+
 // ---- general page --------------------------------------------------------------------------------
 
 CEntityPageProperties::CEntityPageProperties(const qx::docview::ELEMENTSHEET& sheet, bool metric, QWidget* parent)
@@ -114,11 +119,7 @@ bool CEntityPageProperties::KeepsAspect() const
 void CEntityPageProperties::OnInitDialog()
 {
     if (m_values.fillable) {
-        for (const char* style : kFillStyles)
-            m_pFillStyle->addItem(QString::fromUtf8(style));
-        m_pFillStyle->setCurrentIndex(m_values.fillStyle >= 0 && m_values.fillStyle < m_pFillStyle->count()
-                                          ? m_values.fillStyle
-                                          : -1);
+        FillFillStyles(m_pFillStyle, m_values.fillStyle);
     } else {
         m_pFillStyle->setEnabled(false);
         m_pFillColor->setEnabled(false);

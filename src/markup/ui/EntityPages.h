@@ -14,6 +14,8 @@ class QPushButton;
 class QRadioButton;
 class QTreeWidget;
 class CBCGPMyEdit;
+class CAnnotateElementArea;
+class CAnnotateElementDimensionLine;
 
 namespace qx::markupui {
 
@@ -141,6 +143,65 @@ private:
     bool m_bCarriageReturns;
 };
 
+// The dimension line: works on the element itself, which it changes only on OK.
+class CEntityPageDimensionLine : public CElementPage {
+public:
+    CEntityPageDimensionLine(const qx::docview::ELEMENTSHEET& sheet, bool metric, QWidget* parent = nullptr);
+    void OnOK(qx::docview::ELEMENTSHEET& sheet) override;
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    void OnDimensionSettings();
+    void EnableUnitOrText();
+
+    CAnnotateElementDimensionLine* m_pElement;
+    double m_dDrawingScale;
+    LOGFONTW m_font{};
+    // Extension and origin offset of the extension lines, text offset, terminator type and size.
+    double m_dExtension = 0.0;
+    double m_dOriginOffset = 0.0;
+    double m_dTextOffset = 0.0;
+    int m_nTerminatorType = 0;
+    double m_dTerminatorSize = 0.0;
+    qx::util::CColorButton* m_pLineColor;
+    CLineWidthBox* m_pWidth;
+    CLengthEdit* m_pCustomWidth;
+    QCheckBox* m_pHighlight;
+    QLabel* m_pSample;
+    CLengthEdit* m_pHeight;
+    QComboBox* m_pUnit;
+    QCheckBox* m_pUseCustomText;
+    QLineEdit* m_pCustomText;
+};
+
+// The area measurement: works on the element itself, which it changes only on OK.
+class CEntityPageArea : public CElementPage {
+public:
+    CEntityPageArea(const qx::docview::ELEMENTSHEET& sheet, bool metric, QWidget* parent = nullptr);
+    void OnOK(qx::docview::ELEMENTSHEET& sheet) override;
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    CAnnotateElementArea* m_pElement;
+    double m_dDrawingScale;
+    LOGFONTW m_font{};
+    qx::util::CColorButton* m_pLineColor;
+    CLineWidthBox* m_pWidth;
+    CLengthEdit* m_pCustomWidth;
+    qx::util::CColorButton* m_pFillColor;
+    QComboBox* m_pFillStyle;
+    CLengthEdit* m_pSpacing;
+    QLabel* m_pSample;
+    CLengthEdit* m_pHeight;
+    QComboBox* m_pUnit;
+    QCheckBox* m_pPerimeter;
+    QCheckBox* m_pHighlight;
+};
+
 // "Metadata": the hyperlink, its tooltip description and the element's unique name.
 class CEntityPageHyperlink : public CElementPage {
 public:
@@ -199,6 +260,9 @@ private:
     CAnnotate* m_pMarkup;
     CAnnotateElement* m_pElement;
 };
+
+// The seven fill styles, code order.
+void FillFillStyles(QComboBox* combo, int style);
 
 // Shared by the text pages: the height edit's spin step and its bounds by the unit.
 void StepTextHeight(CLengthEdit* height, int direction);

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "docview/QXCFileDialog.h"
 #include "markup/Annotate.h"
+#include "markup/elements/AnnotateElementMeasure.h"
 #include "markup/elements/AnnotateElementRectangle.h"
 #include "markup/AnnotateElement.h"
 #include "markup/ui/ElementSheet.h"
@@ -746,6 +747,153 @@ TEST_F(ElementSheetTest, XmlPageShowsTheElementInTheChosenUnitAndSavesIt)
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains("inch"));
+}
+
+struct Attributes {
+    COLORREF color = 0, fill = 0;
+    int fillStyle = 0, width = 0, lineStyle = 0, layer = 0, page = 0;
+    BOOL highlight = FALSE;
+};
+
+Attributes AttributesOf(const CAnnotateElement& e)
+{
+    Attributes a;
+    e.GetAttributes(&a.color, &a.fill, &a.fillStyle, &a.width, &a.lineStyle, &a.highlight, &a.layer, &a.page);
+    return a;
+}
+
+LOGFONTW MeasureFont()
+{
+    LOGFONTW f;
+    f.lfHeight = -200;
+    f.SetFaceName(QStringLiteral("Arial"));
+    return f;
+}
+
+TEST_F(ElementSheetTest, DimensionLinePageWritesTheElementOnlyOnOk)
+{
+    theSettings.Metric = 1;
+    const LOGFONTW font = MeasureFont();
+    const DPOINT a{0, 0}, b{1016, 0};
+    const struct {
+        bool customText;
+        bool clearCustom;
+        int unit;
+        const char* want;
+    } cases[] = {{false, false, 0, "1270.00 mm"}, {false, false, 3, "1.27 m"}, {true, false, 3, "typed"},
+                 {true, true, 3, "1.27 m"}};
+    for (const auto& c : cases) {
+        CAnnotateElementDimensionLine line(-200, &font, &a, &b, 3, 100, 50.0, 2, 0);
+        line.SetAttributes(0x0000FF, 0x00FF00, 0, 14, 0, FALSE, 0, 0);
+        if (c.customText) {
+            line.SetCustomText(TRUE);
+            line.SetText(u"typed");
+        }
+        ELEMENTSHEET s = SheetFor(qx::markup::kDimensionLine, ElementPage::DimensionLine);
+        s.element = &line;
+        s.drawingScale = 50.0;
+        // Cancel first: nothing of the element moves.
+        QString before;
+        line.GetText(&before);
+        EXPECT_FALSE(Run(
+            s,
+            [&](CElementSheet& sheet) {
+                Find<QComboBox>(sheet, "1388")->setCurrentIndex(c.unit);
+                Find<qx::util::CColorButton>(sheet, "1244")->SetColor(0x123456);
+            },
+            false));
+        QString after;
+        line.GetText(&after);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(AttributesOf(line).color, 0x0000FFu);
+
+        ASSERT_TRUE(Run(s, [&](CElementSheet& sheet) {
+            auto* unit = Find<QComboBox>(sheet, "1388");
+            auto* custom = Find<QCheckBox>(sheet, "1385");
+            EXPECT_EQ(unit->count(), 9);
+            EXPECT_EQ(custom->isChecked(), c.customText);
+            EXPECT_EQ(unit->isEnabled(), !c.customText);
+            EXPECT_EQ(Find<QLineEdit>(sheet, "1387")->isEnabled(), c.customText);
+            EXPECT_EQ(Find<QLineEdit>(sheet, "1387")->text(), QLatin1String(c.customText ? "typed" : ""));
+            EXPECT_EQ(Find<CLineWidthBox>(sheet, "1242")->currentIndex(), 3);
+            EXPECT_EQ(Find<QLineEdit>(sheet, "1291")->text(), QStringLiteral("5.00"));
+            if (c.clearCustom) {
+                custom->setChecked(false);
+                EXPECT_TRUE(unit->isEnabled());
+            }
+            unit->setCurrentIndex(c.unit);
+            Find<qx::util::CColorButton>(sheet, "1244")->SetColor(0x123456);
+        }));
+        line.GetText(&after);
+        EXPECT_EQ(after, QLatin1String(c.want));
+        EXPECT_EQ(AttributesOf(line).color, 0x123456u);
+        EXPECT_EQ(AttributesOf(line).fill, 0x123456u);
+        EXPECT_EQ(line.GetMeasureUnit(), c.customText && !c.clearCustom ? 0 : c.unit);
+        EXPECT_EQ(line.GetFont().lfHeight, -200);
+    }
+}
+
+TEST_F(ElementSheetTest, MeasurePagesLabelTheHeightInTheirUnitNames)
+{
+    theSettings.Metric = 0;
+    const LOGFONTW font = MeasureFont();
+    const DPOINT a{0, 0}, b{1016, 0};
+    CAnnotateElementDimensionLine line(-200, &font, &a, &b, 3, 100, 1.0, 2, 0);
+    ELEMENTSHEET dimension = SheetFor(qx::markup::kDimensionLine, ElementPage::DimensionLine);
+    dimension.element = &line;
+    CElementSheet dimensionSheet(dimension);
+    EXPECT_EQ(Find<QLabel>(dimensionSheet, "1321")->text(), theSettings.UnitNameInch);
+    EXPECT_EQ(Find<CLineWidthBox>(dimensionSheet, "1242")->itemText(11), theSettings.GetUIText(17));
+
+    const DPOINT square[] = {{0, 0}, {1016, 0}, {1016, 1016}, {0, 1016}, {0, 0}};
+    CAnnotateElementArea area(-200, &font, 5, square, 0, 1.0, 2);
+    ELEMENTSHEET measured = SheetFor(qx::markup::kArea, ElementPage::Area);
+    measured.element = &area;
+    CElementSheet areaSheet(measured);
+    EXPECT_EQ(Find<QLabel>(areaSheet, "1321")->text(), QStringLiteral("inch"));
+    EXPECT_EQ(Find<QLabel>(areaSheet, "1324")->text(), QStringLiteral("inch"));
+}
+
+TEST_F(ElementSheetTest, AreaPageWritesFillSpacingAndUnit)
+{
+    theSettings.Metric = 1;
+    const LOGFONTW font = MeasureFont();
+    const DPOINT square[] = {{0, 0}, {1016, 0}, {1016, 1016}, {0, 1016}, {0, 0}};
+    const struct {
+        const char* spacing;
+        double want;
+        bool flag;
+    } cases[] = {{"5", 200.0, true}, {"2.5", 100.0, false}, {nullptr, 100.0, false}};
+    for (const auto& c : cases) {
+        CAnnotateElementArea area(-200, &font, 5, square, 0, 1.0, 2);
+        area.SetAttributes(0x0000FF, 0x00FF00, 1, 14, 0, FALSE, 0, 0);
+        ELEMENTSHEET s = SheetFor(qx::markup::kArea, ElementPage::Area);
+        s.element = &area;
+        ASSERT_TRUE(Run(s, [&](CElementSheet& sheet) {
+            auto* spacing = Find<QLineEdit>(sheet, "1150");
+            auto* fill = Find<QComboBox>(sheet, "1149");
+            EXPECT_EQ(fill->currentIndex(), 1);
+            EXPECT_FALSE(spacing->isEnabled());
+            fill->setCurrentIndex(4);
+            EXPECT_TRUE(spacing->isEnabled());
+            EXPECT_EQ(spacing->text(), QStringLiteral("2.50"));
+            if (c.spacing)
+                spacing->setText(QLatin1String(c.spacing));
+            Find<QCheckBox>(sheet, "1350")->setChecked(true);
+            Find<QComboBox>(sheet, "1388")->setCurrentIndex(1);
+            Find<qx::util::CColorButton>(sheet, "1241")->SetColor(0x333333);
+        }));
+        EXPECT_EQ(area.GetHatchSpacing(), c.want);
+        EXPECT_EQ((area.GetFlags() & qx::markup::kFlagHatchSpacing) != 0, c.flag);
+        EXPECT_EQ(AttributesOf(area).fillStyle, 4);
+        EXPECT_EQ(AttributesOf(area).fill, 0x333333u);
+        EXPECT_EQ(AttributesOf(area).color, 0x0000FFu);
+        EXPECT_TRUE(area.GetIncludePerimeter());
+        EXPECT_EQ(area.GetMeasureUnit(), 1);
+        QString text;
+        area.GetText(&text);
+        EXPECT_TRUE(text.contains(QStringLiteral("cm"))) << text.toStdString();
+    }
 }
 
 TEST_F(ElementSheetTest, LineWidthItemsDrawTheirBarAndMillimetres)
