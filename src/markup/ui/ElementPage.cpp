@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "docview/print/StandardColors.h"
+#include "markup/ui/LineWidthBox.h"
 #include "platform/Format.h"
 #include "platform/Prompt.h"
 #include "util/controls/ColorButton.h"
@@ -11,6 +12,8 @@
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QLabel>
 #include <QListWidget>
 #include <QToolButton>
@@ -170,6 +173,76 @@ void ShowFontSample(QLabel* sample, const LOGFONTW& record)
     font.setItalic(record.lfItalic != 0);
     sample->setFont(font);
     sample->update();
+}
+
+QLabel* NewLabel(const QString& text, QWidget* parent, const char* resource)
+{
+    auto* label = new QLabel(text, parent);
+    if (resource)
+        label->setObjectName(QString::fromLatin1(resource));
+    return label;
+}
+
+QWidget* WithSpin(QLineEdit* edit, CSpinButtons* spin, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    row->addWidget(edit);
+    row->addWidget(spin);
+    return box;
+}
+
+FONTCHOOSER NewFontChooser(QWidget* group, LOGFONTW* font, QWidget* page)
+{
+    auto* select = Named(new QPushButton(QStringLiteral("&Select Font..."), group), "1045");
+    QLabel* sample = NewFontSample(group);
+    QObject::connect(select, &QPushButton::clicked, page, [font, sample, page] {
+        if (SelectFont(*font, page))
+            ShowFontSample(sample, *font);
+    });
+    return {select, sample};
+}
+
+void StepTextHeight(CLengthEdit* height, int direction)
+{
+    // The bounds keep the text legible and inside what a drawing can hold.
+    const bool metric = height->IsMetric();
+    const double step = metric ? 0.1 : 0.01;
+    const double low = metric ? 1.0 : 0.01;
+    const double high = metric ? 1000.0 : 100.0;
+    height->SetShown(std::clamp(height->Shown() + direction * step, low, high));
+}
+
+FONTROWS AddFontRows(QGridLayout* grid, int row, QWidget* group, const char* heightLabel, const QString& unit,
+                     const char* unitResource, bool metric, LOGFONTW* font, QWidget* page)
+{
+    const FONTCHOOSER chooser = NewFontChooser(group, font, page);
+    auto* height = new CLengthEdit("1291", 2, metric, group);
+    auto* spin = new CSpinButtons("1293", group);
+    grid->addWidget(chooser.select, row, 0);
+    grid->addWidget(chooser.sample, row, 1, 1, 3);
+    grid->addWidget(NewLabel(QString::fromUtf8(heightLabel), group), row + 1, 0);
+    grid->addWidget(WithSpin(height, spin, group), row + 1, 1);
+    grid->addWidget(NewLabel(unit, group, unitResource), row + 1, 2);
+    QObject::connect(spin, &CSpinButtons::Stepped, page, [height](int direction) { StepTextHeight(height, direction); });
+    return {chooser.select, chooser.sample, height};
+}
+
+LINEROWS AddLineRows(QGridLayout* grid, int row, QWidget* group, COLORREF color, const char* unitResource)
+{
+    LINEROWS rows{NewColorButton("1244", color, group), new CLineWidthBox(group),
+                  new CLengthEdit("1151", 3, true, group)};
+    grid->addWidget(NewLabel(QStringLiteral("Color"), group), row, 0);
+    grid->addWidget(rows.color, row, 1);
+    grid->addWidget(NewLabel(QStringLiteral("Line Width"), group), row + 1, 0);
+    grid->addWidget(rows.width, row + 1, 1);
+    grid->addWidget(NewLabel(QStringLiteral("Custom Width:"), group), row + 2, 0);
+    grid->addWidget(rows.custom, row + 2, 1);
+    // Line widths are always typed in millimetres.
+    grid->addWidget(NewLabel(QStringLiteral("mm"), group, unitResource), row + 2, 2);
+    return rows;
 }
 
 namespace {

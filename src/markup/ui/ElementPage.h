@@ -10,7 +10,9 @@
 #include <QWidget>
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
+class QPushButton;
 class QToolButton;
 
 namespace qx::util {
@@ -18,6 +20,8 @@ class CColorButton;
 }
 
 namespace qx::markupui {
+
+class CLineWidthBox;
 
 // Numbers typed into the pages: a decimal number from the start of the text; text that does not
 // begin with one reads as 0.
@@ -104,6 +108,44 @@ qx::util::CColorButton* NewColorButton(const char* resource, COLORREF color, QWi
 // The centred "Sample Text" in the face of `font` at 18 pixels.
 QLabel* NewFontSample(QWidget* parent);
 void ShowFontSample(QLabel* sample, const LOGFONTW& font);
+
+// Controls are named by their resource numbers, by which the sheet's tests find them.
+template <class T>
+T* Named(T* widget, const char* resource)
+{
+    widget->setObjectName(QString::fromLatin1(resource));
+    return widget;
+}
+QLabel* NewLabel(const QString& text, QWidget* parent, const char* resource = nullptr);
+// An edit with its spin buttons beside it, as one widget.
+QWidget* WithSpin(QLineEdit* edit, CSpinButtons* spin, QWidget* parent);
+
+// "&Select Font..." and the sample beside it; a chosen font goes into `font` and the sample.
+struct FONTCHOOSER {
+    QPushButton* select;
+    QLabel* sample;
+};
+FONTCHOOSER NewFontChooser(QWidget* group, LOGFONTW* font, QWidget* page);
+
+// From `row` on: the font chooser, then "Height" with spin buttons and the unit label.
+struct FONTROWS {
+    QPushButton* select;
+    QLabel* sample;
+    CLengthEdit* height;
+};
+FONTROWS AddFontRows(QGridLayout* grid, int row, QWidget* group, const char* heightLabel, const QString& unit,
+                     const char* unitResource, bool metric, LOGFONTW* font, QWidget* page);
+
+// From `row` on: "Color", "Line Width" and "Custom Width:" with its "mm" label.
+struct LINEROWS {
+    qx::util::CColorButton* color;
+    CLineWidthBox* width;
+    CLengthEdit* custom;
+};
+LINEROWS AddLineRows(QGridLayout* grid, int row, QWidget* group, COLORREF color, const char* unitResource);
+
+// The text height spin: a tenth of a millimetre or a hundredth of an inch per step.
+void StepTextHeight(CLengthEdit* height, int direction);
 
 // "Select Font": face, style and script of TrueType faces. On OK the record takes the choice with
 // lfHeight -18 and true is returned; on Cancel the record stays as it was.

@@ -25,13 +25,6 @@ namespace qx::markupui {
 
 namespace {
 
-template <class T>
-T* Named(T* widget, const char* resource)
-{
-    widget->setObjectName(QString::fromLatin1(resource));
-    return widget;
-}
-
 // The name part of a destination typed as a Windows path, a Unix path or an address.
 QString DestinationName(const QString& destination)
 {

@@ -29,58 +29,11 @@ namespace {
 constexpr const char* kMeasureUnits[] = {"Millimeter", "Centimeter", "Decimeter", "Meter", "Kilometer",
                                          "Inch",       "Feet",       "Yard",      "Mile"};
 
-template <class T>
-T* Named(T* widget, const char* resource)
-{
-    widget->setObjectName(QString::fromLatin1(resource));
-    return widget;
-}
-
-QLabel* NewLabel(const QString& text, QWidget* parent, const char* resource = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    if (resource)
-        label->setObjectName(QString::fromLatin1(resource));
-    return label;
-}
-
 void FillUnits(QComboBox* combo, int unit)
 {
     for (const char* name : kMeasureUnits)
         combo->addItem(QString::fromLatin1(name));
     combo->setCurrentIndex(unit >= 0 && unit < combo->count() ? unit : -1);
-}
-
-// The font row of both pages: chooser, sample and the text height with its spin buttons.
-struct FontRow {
-    QLabel* sample;
-    CLengthEdit* height;
-};
-
-FontRow AddFontRow(QGridLayout* grid, int row, QWidget* group, const QString& unit, bool metric, LOGFONTW* font,
-                   QWidget* page)
-{
-    auto* select = Named(new QPushButton(QStringLiteral("&Select Font..."), group), "1045");
-    QLabel* sample = NewFontSample(group);
-    auto* height = new CLengthEdit("1291", 2, metric, group);
-    auto* spin = new CSpinButtons("1293", group);
-    auto* box = new QWidget(group);
-    auto* line = new QHBoxLayout(box);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(1);
-    line->addWidget(height);
-    line->addWidget(spin);
-    grid->addWidget(select, row, 0);
-    grid->addWidget(sample, row, 1, 1, 3);
-    grid->addWidget(NewLabel(QStringLiteral("Height:"), group), row + 1, 0);
-    grid->addWidget(box, row + 1, 1);
-    grid->addWidget(NewLabel(unit, group, "1321"), row + 1, 2);
-    QObject::connect(spin, &CSpinButtons::Stepped, page, [height](int direction) { StepTextHeight(height, direction); });
-    QObject::connect(select, &QPushButton::clicked, page, [font, sample, page] {
-        if (SelectFont(*font, page))
-            ShowFontSample(sample, *font);
-    });
-    return {sample, height};
 }
 
 // The element's font with the page's height, as the element takes it.
@@ -101,18 +54,12 @@ CEntityPageDimensionLine::CEntityPageDimensionLine(const qx::docview::ELEMENTSHE
     auto* column = new QVBoxLayout(this);
     auto* lineGroup = new QGroupBox(QStringLiteral("Dimension Line"), this);
     auto* lineGrid = new QGridLayout(lineGroup);
-    m_pLineColor = NewColorButton("1244", 0, lineGroup);
-    m_pWidth = new CLineWidthBox(lineGroup);
-    m_pCustomWidth = new CLengthEdit("1151", 3, true, lineGroup);
+    const LINEROWS lineRows = AddLineRows(lineGrid, 0, lineGroup, 0, "1324");
+    m_pLineColor = lineRows.color;
+    m_pWidth = lineRows.width;
+    m_pCustomWidth = lineRows.custom;
     m_pHighlight = Named(new QCheckBox(QStringLiteral("&Highlight Mode"), lineGroup), "1227");
     auto* settings = Named(new QPushButton(QStringLiteral("&Dimension Line Settings...."), lineGroup), "1386");
-    lineGrid->addWidget(NewLabel(QStringLiteral("Color"), lineGroup), 0, 0);
-    lineGrid->addWidget(m_pLineColor, 0, 1);
-    lineGrid->addWidget(NewLabel(QStringLiteral("Line Width"), lineGroup), 1, 0);
-    lineGrid->addWidget(m_pWidth, 1, 1);
-    lineGrid->addWidget(NewLabel(QStringLiteral("Custom Width:"), lineGroup), 2, 0);
-    lineGrid->addWidget(m_pCustomWidth, 2, 1);
-    lineGrid->addWidget(NewLabel(QStringLiteral("mm"), lineGroup, "1324"), 2, 2);
     lineGrid->addWidget(m_pHighlight, 3, 0, 1, 2);
     lineGrid->addWidget(settings, 4, 0, 1, 2);
     lineGrid->setColumnStretch(3, 1);
@@ -120,8 +67,9 @@ CEntityPageDimensionLine::CEntityPageDimensionLine(const qx::docview::ELEMENTSHE
 
     auto* textGroup = new QGroupBox(QStringLiteral("Text"), this);
     auto* textGrid = new QGridLayout(textGroup);
-    const FontRow font = AddFontRow(textGrid, 0, textGroup, metric ? theSettings.UnitNameMm : theSettings.UnitNameInch,
-                                    metric, &m_font, this);
+    const FONTROWS font = AddFontRows(textGrid, 0, textGroup, "Height:",
+                                      metric ? theSettings.UnitNameMm : theSettings.UnitNameInch, "1321", metric,
+                                      &m_font, this);
     m_pSample = font.sample;
     m_pHeight = font.height;
     m_pUnit = Named(new QComboBox(textGroup), "1388");
@@ -227,16 +175,10 @@ CEntityPageArea::CEntityPageArea(const qx::docview::ELEMENTSHEET& sheet, bool me
     auto* column = new QVBoxLayout(this);
     auto* outline = new QGroupBox(QStringLiteral("Outline"), this);
     auto* outlineGrid = new QGridLayout(outline);
-    m_pLineColor = NewColorButton("1244", 0, outline);
-    m_pWidth = new CLineWidthBox(outline);
-    m_pCustomWidth = new CLengthEdit("1151", 3, true, outline);
-    outlineGrid->addWidget(NewLabel(QStringLiteral("Color"), outline), 0, 0);
-    outlineGrid->addWidget(m_pLineColor, 0, 1);
-    outlineGrid->addWidget(NewLabel(QStringLiteral("Line Width"), outline), 1, 0);
-    outlineGrid->addWidget(m_pWidth, 1, 1);
-    outlineGrid->addWidget(NewLabel(QStringLiteral("Custom Width:"), outline), 2, 0);
-    outlineGrid->addWidget(m_pCustomWidth, 2, 1);
-    outlineGrid->addWidget(NewLabel(QStringLiteral("mm"), outline, "1187"), 2, 2);
+    const LINEROWS lineRows = AddLineRows(outlineGrid, 0, outline, 0, "1187");
+    m_pLineColor = lineRows.color;
+    m_pWidth = lineRows.width;
+    m_pCustomWidth = lineRows.custom;
     outlineGrid->setColumnStretch(3, 1);
     column->addWidget(outline);
 
@@ -257,7 +199,8 @@ CEntityPageArea::CEntityPageArea(const qx::docview::ELEMENTSHEET& sheet, bool me
 
     auto* text = new QGroupBox(QStringLiteral("Area Text"), this);
     auto* textGrid = new QGridLayout(text);
-    const FontRow font = AddFontRow(textGrid, 0, text, LengthUnitLabel(metric), metric, &m_font, this);
+    const FONTROWS font =
+        AddFontRows(textGrid, 0, text, "Height:", LengthUnitLabel(metric), "1321", metric, &m_font, this);
     m_pSample = font.sample;
     m_pHeight = font.height;
     m_pUnit = Named(new QComboBox(text), "1388");

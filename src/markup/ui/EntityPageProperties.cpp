@@ -48,6 +48,7 @@ public:
         m_pGrid->setColumnStretch(1, 1);
     }
     QWidget* Group() const { return m_pGroup; }
+    QGridLayout* Grid() const { return m_pGrid; }
     void Add(const char* label, QWidget* control, QWidget* unit = nullptr)
     {
         const int row = m_pGrid->rowCount();
@@ -86,13 +87,11 @@ CEntityPageProperties::CEntityPageProperties(const qx::docview::ELEMENTSHEET& sh
 {
     auto* column = new QVBoxLayout(this);
     CRows line("Line", this, column);
-    m_pLineColor = NewColorButton("1244", sheet.color, line.Group());
-    m_pWidth = new CLineWidthBox(line.Group());
-    m_pCustomWidth = new CLengthEdit("1151", 3, true, line.Group());
+    const LINEROWS lineRows = AddLineRows(line.Grid(), 0, line.Group(), sheet.color, "1187");
+    m_pLineColor = lineRows.color;
+    m_pWidth = lineRows.width;
+    m_pCustomWidth = lineRows.custom;
     m_pLineStyle = NewList("1243", line.Group());
-    line.Add("Color", m_pLineColor);
-    line.Add("Line Width", m_pWidth);
-    line.Add("Custom Width:", m_pCustomWidth, line.Unit("1187", QStringLiteral("mm")));
     line.Add("Line Style", m_pLineStyle);
 
     CRows fill("Fill", this, column);
@@ -171,13 +170,11 @@ CEntityPageArrowElement::CEntityPageArrowElement(const qx::docview::ELEMENTSHEET
 {
     auto* column = new QVBoxLayout(this);
     CRows line("Line", this, column);
-    m_pLineColor = NewColorButton("1244", sheet.color, line.Group());
-    m_pWidth = new CLineWidthBox(line.Group());
-    m_pCustomWidth = new CLengthEdit("1151", 3, true, line.Group());
+    const LINEROWS lineRows = AddLineRows(line.Grid(), 0, line.Group(), sheet.color, "1321");
+    m_pLineColor = lineRows.color;
+    m_pWidth = lineRows.width;
+    m_pCustomWidth = lineRows.custom;
     m_pLineStyle = NewList("1243", line.Group());
-    line.Add("Color", m_pLineColor);
-    line.Add("Line Width", m_pWidth);
-    line.Add("Custom Width:", m_pCustomWidth, line.Unit("1321", QStringLiteral("mm")));
     line.Add("Line Style", m_pLineStyle);
 
     CRows terminator("Terminator", this, column);

@@ -29,32 +29,8 @@ QGroupBox* NewGroup(const char* title, QWidget* page, QVBoxLayout* column)
     return group;
 }
 
-QLabel* NewLabel(const char* text, QWidget* parent, const char* resource = nullptr)
-{
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    if (resource)
-        label->setObjectName(QString::fromLatin1(resource));
-    return label;
-}
 
-template <class T>
-T* Named(T* widget, const char* resource)
-{
-    widget->setObjectName(QString::fromLatin1(resource));
-    return widget;
-}
 
-// An edit with its spin buttons beside it.
-QWidget* WithSpin(QLineEdit* edit, CSpinButtons* spin, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(1);
-    row->addWidget(edit);
-    row->addWidget(spin);
-    return box;
-}
 
 // Multi-line text as the element keeps it: the edit works with bare line feeds, an element
 // written with carriage returns gets them back.
@@ -90,16 +66,6 @@ int ShownRotation(const QLineEdit* edit)
 
 } // namespace
 
-void StepTextHeight(CLengthEdit* height, int direction)
-{
-    // Ten steps to the millimetre, or a hundredth of an inch; the bounds keep the text legible
-    // and inside what a drawing can hold.
-    const bool metric = height->IsMetric();
-    const double step = metric ? 0.1 : 0.01;
-    const double low = metric ? 1.0 : 0.01;
-    const double high = metric ? 1000.0 : 100.0;
-    height->SetShown(std::clamp(height->Shown() + direction * step, low, high));
-}
 
 void StepRotation(QLineEdit* rotation, int direction)
 {
@@ -123,17 +89,12 @@ CEntityPageText::CEntityPageText(const qx::docview::ELEMENTSHEET& sheet, bool me
 
     auto* fontGroup = NewGroup("Font Settings", this, column);
     auto* fontGrid = new QGridLayout(fontGroup);
-    m_pSelectFont = Named(new QPushButton(QStringLiteral("&Select Font..."), fontGroup), "1045");
-    m_pSample = NewFontSample(fontGroup);
-    m_pHeight = new CLengthEdit("1291", 2, metric, fontGroup);
-    auto* heightSpin = new CSpinButtons("1293", fontGroup);
-    fontGrid->addWidget(m_pSelectFont, 0, 0);
-    fontGrid->addWidget(m_pSample, 0, 1, 1, 3);
-    fontGrid->addWidget(NewLabel("Height:", fontGroup), 1, 0);
-    fontGrid->addWidget(WithSpin(m_pHeight, heightSpin, fontGroup), 1, 1);
-    fontGrid->addWidget(NewLabel("", fontGroup, "1186"), 1, 2);
+    const FONTROWS fontRows =
+        AddFontRows(fontGrid, 0, fontGroup, "Height:", LengthUnitLabel(metric), "1186", metric, &m_values.font, this);
+    m_pSelectFont = fontRows.select;
+    m_pSample = fontRows.sample;
+    m_pHeight = fontRows.height;
     fontGrid->setColumnStretch(3, 1);
-    fontGroup->findChild<QLabel*>(QStringLiteral("1186"))->setText(LengthUnitLabel(metric));
 
     auto* propertyGroup = NewGroup("Element Properties", this, column);
     auto* propertyGrid = new QGridLayout(propertyGroup);
@@ -143,23 +104,18 @@ CEntityPageText::CEntityPageText(const qx::docview::ELEMENTSHEET& sheet, bool me
     m_pHighlight = Named(new QCheckBox(QStringLiteral("&Highlight Mode"), propertyGroup), "1227");
     m_pTransparent = Named(new QRadioButton(QStringLiteral("&Transparent"), propertyGroup), "1299");
     m_pOpaque = Named(new QRadioButton(QStringLiteral("&Opaque"), propertyGroup), "1300");
-    propertyGrid->addWidget(NewLabel("Rotation:", propertyGroup), 0, 0);
+    propertyGrid->addWidget(NewLabel(QStringLiteral("Rotation:"), propertyGroup), 0, 0);
     propertyGrid->addWidget(WithSpin(m_pRotation, rotationSpin, propertyGroup), 0, 1);
-    propertyGrid->addWidget(NewLabel("Text Color:", propertyGroup), 1, 0);
+    propertyGrid->addWidget(NewLabel(QStringLiteral("Text Color:"), propertyGroup), 1, 0);
     propertyGrid->addWidget(m_pTextColor, 1, 1);
     propertyGrid->addWidget(m_pHighlight, 2, 0, 1, 2);
-    propertyGrid->addWidget(NewLabel("Background:", propertyGroup), 0, 2);
+    propertyGrid->addWidget(NewLabel(QStringLiteral("Background:"), propertyGroup), 0, 2);
     propertyGrid->addWidget(m_pTransparent, 1, 2);
     propertyGrid->addWidget(m_pOpaque, 2, 2);
     propertyGrid->setColumnStretch(3, 1);
 
-    connect(heightSpin, &CSpinButtons::Stepped, this, [this](int direction) { StepTextHeight(m_pHeight, direction); });
     connect(rotationSpin, &CSpinButtons::Stepped, this,
             [this](int direction) { StepRotation(m_pRotation, direction); });
-    connect(m_pSelectFont, &QPushButton::clicked, this, [this] {
-        if (SelectFont(m_values.font, this))
-            ShowFontSample(m_pSample, m_values.font);
-    });
 }
 
 void CEntityPageText::OnInitDialog()
@@ -202,33 +158,21 @@ CEntityPageArrowText::CEntityPageArrowText(const qx::docview::ELEMENTSHEET& shee
     auto* column = new QVBoxLayout(this);
     auto* lineGroup = NewGroup("Line", this, column);
     auto* lineGrid = new QGridLayout(lineGroup);
-    m_pLineColor = NewColorButton("1244", sheet.color, lineGroup);
-    m_pWidth = new CLineWidthBox(lineGroup);
-    m_pCustomWidth = new CLengthEdit("1151", 3, true, lineGroup);
-    lineGrid->addWidget(NewLabel("Color", lineGroup), 0, 0);
-    lineGrid->addWidget(m_pLineColor, 0, 1);
-    lineGrid->addWidget(NewLabel("Line Width", lineGroup), 1, 0);
-    lineGrid->addWidget(m_pWidth, 1, 1);
-    lineGrid->addWidget(NewLabel("Custom Width:", lineGroup), 2, 0);
-    lineGrid->addWidget(m_pCustomWidth, 2, 1);
-    lineGrid->addWidget(NewLabel("mm", lineGroup, "1324"), 2, 2);
+    const LINEROWS lineRows = AddLineRows(lineGrid, 0, lineGroup, sheet.color, "1324");
+    m_pLineColor = lineRows.color;
+    m_pWidth = lineRows.width;
+    m_pCustomWidth = lineRows.custom;
     lineGrid->setColumnStretch(3, 1);
 
     auto* textGroup = NewGroup("Text", this, column);
     auto* textGrid = new QGridLayout(textGroup);
-    m_pSelectFont = Named(new QPushButton(QStringLiteral("&Select Font..."), textGroup), "1045");
-    m_pSample = NewFontSample(textGroup);
-    m_pHeight = new CLengthEdit("1291", 2, metric, textGroup);
-    auto* heightSpin = new CSpinButtons("1293", textGroup);
+    const FONTROWS fontRows =
+        AddFontRows(textGrid, 0, textGroup, "Height", LengthUnitLabel(metric), "1321", metric, &m_values.font, this);
+    m_pSelectFont = fontRows.select;
+    m_pSample = fontRows.sample;
+    m_pHeight = fontRows.height;
     m_pText = Named(new QLineEdit(sheet.text, textGroup), "1150");
-    textGrid->addWidget(m_pSelectFont, 0, 0);
-    textGrid->addWidget(m_pSample, 0, 1, 1, 3);
-    textGrid->addWidget(NewLabel("Height", textGroup), 1, 0);
-    textGrid->addWidget(WithSpin(m_pHeight, heightSpin, textGroup), 1, 1);
-    auto* heightUnit = NewLabel("", textGroup, "1321");
-    heightUnit->setText(LengthUnitLabel(metric));
-    textGrid->addWidget(heightUnit, 1, 2);
-    textGrid->addWidget(NewLabel("Text", textGroup), 2, 0);
+    textGrid->addWidget(NewLabel(QStringLiteral("Text"), textGroup), 2, 0);
     textGrid->addWidget(m_pText, 2, 1, 1, 3);
     textGrid->setColumnStretch(3, 1);
 
@@ -236,11 +180,10 @@ CEntityPageArrowText::CEntityPageArrowText(const qx::docview::ELEMENTSHEET& shee
     auto* terminatorGrid = new QGridLayout(terminatorGroup);
     m_pTerminator = Named(new QComboBox(terminatorGroup), "1149");
     m_pTerminatorSize = new CLengthEdit("1153", -1, metric, terminatorGroup);
-    auto* sizeUnit = NewLabel("", terminatorGroup, "1325");
-    sizeUnit->setText(LengthUnitLabel(metric));
-    terminatorGrid->addWidget(NewLabel("Type", terminatorGroup), 0, 0);
+    auto* sizeUnit = NewLabel(LengthUnitLabel(metric), terminatorGroup, "1325");
+    terminatorGrid->addWidget(NewLabel(QStringLiteral("Type"), terminatorGroup), 0, 0);
     terminatorGrid->addWidget(m_pTerminator, 0, 1);
-    terminatorGrid->addWidget(NewLabel("Size", terminatorGroup), 1, 0);
+    terminatorGrid->addWidget(NewLabel(QStringLiteral("Size"), terminatorGroup), 1, 0);
     terminatorGrid->addWidget(m_pTerminatorSize, 1, 1);
     terminatorGrid->addWidget(sizeUnit, 1, 2);
     terminatorGrid->setColumnStretch(3, 1);
@@ -250,11 +193,6 @@ CEntityPageArrowText::CEntityPageArrowText(const qx::docview::ELEMENTSHEET& shee
     (new QVBoxLayout(otherGroup))->addWidget(m_pHighlight);
     column->addStretch(1);
 
-    connect(heightSpin, &CSpinButtons::Stepped, this, [this](int direction) { StepTextHeight(m_pHeight, direction); });
-    connect(m_pSelectFont, &QPushButton::clicked, this, [this] {
-        if (SelectFont(m_values.font, this))
-            ShowFontSample(m_pSample, m_values.font);
-    });
 }
 
 void CEntityPageArrowText::OnInitDialog()
@@ -295,9 +233,9 @@ EntityPageStamp::EntityPageStamp(const qx::docview::ELEMENTSHEET& sheet, QWidget
     m_pTextColor = NewColorButton("1371", sheet.color, colorGroup);
     m_pFillColor = NewColorButton("1245", sheet.fillColor, colorGroup);
     m_pHighlight = Named(new QCheckBox(QStringLiteral("&Highlight Mode"), colorGroup), "1227");
-    colorGrid->addWidget(NewLabel("Text Color", colorGroup), 0, 0);
+    colorGrid->addWidget(NewLabel(QStringLiteral("Text Color"), colorGroup), 0, 0);
     colorGrid->addWidget(m_pTextColor, 0, 1);
-    colorGrid->addWidget(NewLabel("Fill Color", colorGroup), 1, 0);
+    colorGrid->addWidget(NewLabel(QStringLiteral("Fill Color"), colorGroup), 1, 0);
     colorGrid->addWidget(m_pFillColor, 1, 1);
     colorGrid->addWidget(m_pHighlight, 2, 0, 1, 2);
     colorGrid->setColumnStretch(2, 1);
@@ -305,25 +243,21 @@ EntityPageStamp::EntityPageStamp(const qx::docview::ELEMENTSHEET& sheet, QWidget
     auto* textGroup = NewGroup("Text", this, column);
     auto* textGrid = new QGridLayout(textGroup);
     m_pText = Named(new QLineEdit(sheet.text, textGroup), "1150");
-    auto* selectFont = Named(new QPushButton(QStringLiteral("&Select Font..."), textGroup), "1045");
-    m_pSample = NewFontSample(textGroup);
+    const FONTCHOOSER chooser = NewFontChooser(textGroup, &m_values.font, this);
+    m_pSample = chooser.sample;
     m_pRotation = Named(new QLineEdit(textGroup), "1294");
     auto* rotationSpin = new CSpinButtons("1295", textGroup);
-    textGrid->addWidget(NewLabel("Stamp Text:", textGroup), 0, 0);
+    textGrid->addWidget(NewLabel(QStringLiteral("Stamp Text:"), textGroup), 0, 0);
     textGrid->addWidget(m_pText, 0, 1, 1, 2);
-    textGrid->addWidget(selectFont, 1, 0);
+    textGrid->addWidget(chooser.select, 1, 0);
     textGrid->addWidget(m_pSample, 1, 1, 1, 2);
-    textGrid->addWidget(NewLabel("Rotation:", textGroup), 2, 0);
+    textGrid->addWidget(NewLabel(QStringLiteral("Rotation:"), textGroup), 2, 0);
     textGrid->addWidget(WithSpin(m_pRotation, rotationSpin, textGroup), 2, 1);
     textGrid->setColumnStretch(2, 1);
     column->addStretch(1);
 
     connect(rotationSpin, &CSpinButtons::Stepped, this,
             [this](int direction) { StepRotation(m_pRotation, direction); });
-    connect(selectFont, &QPushButton::clicked, this, [this] {
-        if (SelectFont(m_values.font, this))
-            ShowFontSample(m_pSample, m_values.font);
-    });
 }
 
 void EntityPageStamp::OnInitDialog()

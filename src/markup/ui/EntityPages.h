@@ -264,8 +264,6 @@ private:
 // The seven fill styles, code order.
 void FillFillStyles(QComboBox* combo, int style);
 
-// Shared by the text pages: the height edit's spin step and its bounds by the unit.
-void StepTextHeight(CLengthEdit* height, int direction);
 // The rotation spin: a quarter of a right angle per step, wrapping round the circle.
 void StepRotation(QLineEdit* rotation, int direction);
 
