@@ -1,6 +1,7 @@
 // The element property sheet run the way the view runs it: values handed in, the pages driven
 // offscreen, OK or Cancel, and what comes back.
 #include "app/Settings.h"
+#include "docview/PdfPublisherSupport.h"
 #include "docview/QXCFileDialog.h"
 #include "markup/Annotate.h"
 #include "markup/elements/AnnotateElementMeasure.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionViewItem>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -160,6 +162,38 @@ TEST_F(ElementSheetTest, BuildsTheMainPageOfTheKindFirstAndSkipsWhatItCannotShow
     EXPECT_EQ(sheet.GetPage(1)->objectName(), QLatin1String("278"));
     EXPECT_FALSE(sheet.GetPage(1)->IsCreated());
     EXPECT_EQ(sheet.windowTitle(), theSettings.GetUIText(21));
+}
+
+TEST_F(ElementSheetTest, HelpOpensTheActivePagesTopic)
+{
+    const struct {
+        ElementPage page;
+        const char* topic; // null: the page has none
+    } cases[] = {
+        {ElementPage::Properties, "generalentityprop.htm"}, {ElementPage::ArrowElement, "generalentityprop.htm"},
+        {ElementPage::Text, "textprop.htm"},                {ElementPage::ArrowText, "textarrowprop.htm"},
+        {ElementPage::Stamp, "stampprop.htm"},              {ElementPage::Note, nullptr},
+        {ElementPage::DimensionLine, "dimlineprop.htm"},    {ElementPage::Area, "measureareaprop.htm"},
+        {ElementPage::Hyperlink, "generalentityprop.htm#hyperlink"},
+        {ElementPage::State, "generalentityprop.htm#state"}, {ElementPage::Xml, nullptr},
+    };
+    QStringList helps;
+    qx::docview::SetHelpHandler([&helps](QWidget*, const QString& topic) { helps << topic; });
+    for (const auto& c : cases) {
+        helps.clear();
+        ELEMENTSHEET s = SheetFor(qx::markup::kLine, c.page);
+        s.pages = {c.page};
+        EXPECT_FALSE(Run(
+            s,
+            [](CElementSheet& sheet) {
+                sheet.activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&sheet));
+                QTest::keyClick(&sheet, Qt::Key_F1);
+            },
+            false));
+        EXPECT_EQ(helps, c.topic ? QStringList{QLatin1String(c.topic)} : QStringList{}) << static_cast<int>(c.page);
+    }
+    qx::docview::SetHelpHandler(nullptr);
 }
 
 TEST_F(ElementSheetTest, LineWidthListSelectsTheStandardWidthOrTheCustomEntry)
