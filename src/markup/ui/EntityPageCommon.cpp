@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QTime>
 #include <QTreeWidget>
@@ -46,8 +47,11 @@ QString HistoryTime(const SYSTEMTIME& time)
     const QLocale locale = QLocale::system();
     const QDate date(time.wYear, time.wMonth, time.wDay);
     const QTime clock(time.wHour, time.wMinute, time.wSecond);
-    return (locale.toString(date, QLocale::ShortFormat).left(200) + QStringLiteral(" - ") +
-            locale.toString(clock, QLocale::LongFormat).left(200));
+    // The long time format without its zone: the entry's zone is UTC whatever the desk's is.
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
+    return locale.toString(date, QLocale::ShortFormat).left(200) + QStringLiteral(" - ") +
+           locale.toString(clock, format.trimmed()).left(200);
 }
 
 // Plotter units per shown unit of the XML page's unit list.

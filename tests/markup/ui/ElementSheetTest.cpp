@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -701,6 +702,10 @@ TEST_F(ElementSheetTest, StatePageAddsHistoryAtOnceEvenWhenCancelled)
     s.markup = &markup;
     s.element = element;
     s.userName = QStringLiteral("reviewer");
+    // Half an hour off UTC, so a time turned local would show other minutes.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "IST-5:30");
+    tzset();
     EXPECT_FALSE(Run(
         s,
         [&](CElementSheet& sheet) {
@@ -724,12 +729,22 @@ TEST_F(ElementSheetTest, StatePageAddsHistoryAtOnceEvenWhenCancelled)
             int code = 0;
             SYSTEMTIME at;
             element->GetHistoryEntry(element->GetFirstHistoryPosition(), &user, &comment, &code, &at);
-            const QLocale locale = QLocale::system();
+            const QString shown = list->topLevelItem(0)->text(3);
+            EXPECT_TRUE(shown.startsWith(QLocale::system().toString(QDate(at.wYear, at.wMonth, at.wDay),
+                                                                    QLocale::ShortFormat) +
+                                         QStringLiteral(" - ")))
+                << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QString::asprintf(":%02d:%02d", at.wMinute, at.wSecond))) << shown.toStdString();
             EXPECT_EQ(list->topLevelItem(0)->text(3),
                       locale.toString(QDate(at.wYear, at.wMonth, at.wDay), QLocale::ShortFormat) + QStringLiteral(" - ") +
                           locale.toString(QTime(at.wHour, at.wMinute, at.wSecond), QLocale::LongFormat));
         },
         false));
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
     EXPECT_EQ(element->GetHistoryCount(), 2);
     EXPECT_EQ(element->GetState(), 1);
 
