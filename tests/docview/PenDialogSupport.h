@@ -3,6 +3,7 @@
 #pragma once
 
 #include "docview/QXCFileDialog.h"
+#include "support/ModalDialog.h"
 #include "support/RecordingPrompt.h"
 
 #include <QApplication>
@@ -23,22 +24,6 @@ inline QByteArray ThreePenPlot()
 {
     return "IN;SP1;PU0,0;PD0,0;PU200,500;PD3800,500;SP2;PU200,1500;PD3800,1500;SP7;PU200,2500;PD3800,2500;"
            "PU3999,2999;PD3999,2999;SP0;";
-}
-
-// Runs `act` on the dialog of type D once it is shown modally; it must end the dialog.
-template <class D>
-void WhenShown(std::function<void(D&)> act)
-{
-    QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            ADD_FAILURE() << "no dialog shown";
-            if (QWidget* other = QApplication::activeModalWidget())
-                other->close();
-            return;
-        }
-        act(*dialog);
-    });
 }
 
 // Every file dialog picks `path` (or is cancelled when it is empty) until the object goes.

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "docview/MarkupDialogs.h"
+#include "markup/ui/MarkupDialogSupport.h"
+#include "markup/ui/UpDownButtons.h"
 #include "platform/Types.h"
 
 #include <QLineEdit>
@@ -22,13 +24,6 @@ class CColorButton;
 namespace qx::markupui {
 
 class CLineWidthBox;
-
-// Numbers typed into the pages: a decimal number from the start of the text; text that does not
-// begin with one reads as 0.
-double ReadNumber(const QString& text);
-
-// "mm" or "inch" by the Metric setting.
-QString LengthUnitLabel(bool metric);
 
 class CElementPage : public QWidget {
     Q_OBJECT
@@ -78,21 +73,8 @@ private:
     QString m_szShown;
 };
 
-// Two arrow buttons beside an edit: the up arrow raises, the down arrow lowers.
-class CSpinButtons : public QWidget {
-    Q_OBJECT
-public:
-    CSpinButtons(const char* resource, QWidget* parent);
-    QToolButton* UpButton() const { return m_pUp; }
-    QToolButton* DownButton() const { return m_pDown; }
-
-Q_SIGNALS:
-    void Stepped(int direction);
-
-private:
-    QToolButton* m_pUp;
-    QToolButton* m_pDown;
-};
+// The arrow buttons beside a number edit, named by their resource number.
+CUpDownButtons* NewSpinButtons(const char* resource, QWidget* parent);
 
 // Keeps an integer edit between `low` and `high`; false after telling the user when it is not.
 bool CheckIntegerRange(QLineEdit* edit, int low, int high);
@@ -118,7 +100,7 @@ T* Named(T* widget, const char* resource)
 }
 QLabel* NewLabel(const QString& text, QWidget* parent, const char* resource = nullptr);
 // An edit with its spin buttons beside it, as one widget.
-QWidget* WithSpin(QLineEdit* edit, CSpinButtons* spin, QWidget* parent);
+QWidget* WithSpin(QLineEdit* edit, CUpDownButtons* spin, QWidget* parent);
 
 // "&Select Font..." and the sample beside it; a chosen font goes into `font` and the sample.
 struct FONTCHOOSER {
@@ -146,9 +128,5 @@ LINEROWS AddLineRows(QGridLayout* grid, int row, QWidget* group, COLORREF color,
 
 // The text height spin: a tenth of a millimetre or a hundredth of an inch per step.
 void StepTextHeight(CLengthEdit* height, int direction);
-
-// "Select Font": face, style and script of TrueType faces. On OK the record takes the choice with
-// lfHeight -18 and true is returned; on Cancel the record stays as it was.
-bool SelectFont(LOGFONTW& font, QWidget* parent);
 
 } // namespace qx::markupui

@@ -4,10 +4,7 @@
 #include "app/Settings.h"
 #include "markup/MarkupDefaults.h"
 #include "markup/elements/AnnotateElementMeasure.h"
-#if __has_include("markup/ui/DimLineSettings.h")
 #include "markup/ui/DimLineSettings.h"
-#define QX_DIMLINE_SETTINGS 1
-#endif
 #include "util/Geometry.h"
 #include "util/controls/ColorButton.h"
 
@@ -126,7 +123,6 @@ void CEntityPageDimensionLine::EnableUnitOrText()
 
 void CEntityPageDimensionLine::OnDimensionSettings()
 {
-#ifdef QX_DIMLINE_SETTINGS
     // The element changes only when the sheet is confirmed; until then the values live here.
     CDimLineSettings dialog(this);
     dialog.m_dExtension = m_dExtension;
@@ -141,7 +137,6 @@ void CEntityPageDimensionLine::OnDimensionSettings()
     m_dTextOffset = dialog.m_dTextOffset;
     m_nTerminatorType = dialog.m_nTerminatorType;
     m_dTerminatorSize = dialog.m_dTerminatorSize;
-#endif
 }
 
 void CEntityPageDimensionLine::OnOK(qx::docview::ELEMENTSHEET&)
@@ -193,14 +188,14 @@ CEntityPageArea::CEntityPageArea(const qx::docview::ELEMENTSHEET& sheet, bool me
     fillGrid->addWidget(m_pFillStyle, 1, 1);
     fillGrid->addWidget(NewLabel(QStringLiteral("Spacing:"), fill), 2, 0);
     fillGrid->addWidget(m_pSpacing, 2, 1);
-    fillGrid->addWidget(NewLabel(LengthUnitLabel(metric), fill, "1324"), 2, 2);
+    fillGrid->addWidget(NewLabel(LengthUnitLabel(), fill, "1324"), 2, 2);
     fillGrid->setColumnStretch(3, 1);
     column->addWidget(fill);
 
     auto* text = new QGroupBox(QStringLiteral("Area Text"), this);
     auto* textGrid = new QGridLayout(text);
     const FONTROWS font =
-        AddFontRows(textGrid, 0, text, "Height:", LengthUnitLabel(metric), "1321", metric, &m_font, this);
+        AddFontRows(textGrid, 0, text, "Height:", LengthUnitLabel(), "1321", metric, &m_font, this);
     m_pSample = font.sample;
     m_pHeight = font.height;
     m_pUnit = Named(new QComboBox(text), "1388");

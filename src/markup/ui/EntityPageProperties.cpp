@@ -100,7 +100,7 @@ CEntityPageProperties::CEntityPageProperties(const qx::docview::ELEMENTSHEET& sh
     m_pSpacing = new CLengthEdit("1150", 2, metric, fill.Group());
     fill.Add("Color", m_pFillColor);
     fill.Add("Fill Style", m_pFillStyle);
-    fill.Add("Spacing:", m_pSpacing, fill.Unit("1186", LengthUnitLabel(metric)));
+    fill.Add("Spacing:", m_pSpacing, fill.Unit("1186", LengthUnitLabel()));
 
     CRows other("Other", this, column);
     m_pHighlight = NewCheck("1227", "&Highlight Mode", sheet.highlight, other.Group());
@@ -181,7 +181,7 @@ CEntityPageArrowElement::CEntityPageArrowElement(const qx::docview::ELEMENTSHEET
     m_pTerminator = NewList("1149", terminator.Group());
     m_pTerminatorSize = new CLengthEdit("1153", -1, metric, terminator.Group());
     terminator.Add("Type", m_pTerminator);
-    terminator.Add("Size", m_pTerminatorSize, terminator.Unit("1324", LengthUnitLabel(metric)));
+    terminator.Add("Size", m_pTerminatorSize, terminator.Unit("1324", LengthUnitLabel()));
 
     CRows other("Other", this, column);
     m_pHighlight = NewCheck("1227", "&Highlight Mode", sheet.highlight, other.Group());

@@ -90,7 +90,7 @@ CEntityPageText::CEntityPageText(const qx::docview::ELEMENTSHEET& sheet, bool me
     auto* fontGroup = NewGroup("Font Settings", this, column);
     auto* fontGrid = new QGridLayout(fontGroup);
     const FONTROWS fontRows =
-        AddFontRows(fontGrid, 0, fontGroup, "Height:", LengthUnitLabel(metric), "1186", metric, &m_values.font, this);
+        AddFontRows(fontGrid, 0, fontGroup, "Height:", LengthUnitLabel(), "1186", metric, &m_values.font, this);
     m_pSelectFont = fontRows.select;
     m_pSample = fontRows.sample;
     m_pHeight = fontRows.height;
@@ -99,7 +99,7 @@ CEntityPageText::CEntityPageText(const qx::docview::ELEMENTSHEET& sheet, bool me
     auto* propertyGroup = NewGroup("Element Properties", this, column);
     auto* propertyGrid = new QGridLayout(propertyGroup);
     m_pRotation = Named(new QLineEdit(propertyGroup), "1294");
-    auto* rotationSpin = new CSpinButtons("1295", propertyGroup);
+    auto* rotationSpin = NewSpinButtons("1295", propertyGroup);
     m_pTextColor = NewColorButton("1241", sheet.color, propertyGroup);
     m_pHighlight = Named(new QCheckBox(QStringLiteral("&Highlight Mode"), propertyGroup), "1227");
     m_pTransparent = Named(new QRadioButton(QStringLiteral("&Transparent"), propertyGroup), "1299");
@@ -114,7 +114,7 @@ CEntityPageText::CEntityPageText(const qx::docview::ELEMENTSHEET& sheet, bool me
     propertyGrid->addWidget(m_pOpaque, 2, 2);
     propertyGrid->setColumnStretch(3, 1);
 
-    connect(rotationSpin, &CSpinButtons::Stepped, this,
+    connect(rotationSpin, &CUpDownButtons::Stepped, this,
             [this](int direction) { StepRotation(m_pRotation, direction); });
 }
 
@@ -167,7 +167,7 @@ CEntityPageArrowText::CEntityPageArrowText(const qx::docview::ELEMENTSHEET& shee
     auto* textGroup = NewGroup("Text", this, column);
     auto* textGrid = new QGridLayout(textGroup);
     const FONTROWS fontRows =
-        AddFontRows(textGrid, 0, textGroup, "Height", LengthUnitLabel(metric), "1321", metric, &m_values.font, this);
+        AddFontRows(textGrid, 0, textGroup, "Height", LengthUnitLabel(), "1321", metric, &m_values.font, this);
     m_pSelectFont = fontRows.select;
     m_pSample = fontRows.sample;
     m_pHeight = fontRows.height;
@@ -180,7 +180,7 @@ CEntityPageArrowText::CEntityPageArrowText(const qx::docview::ELEMENTSHEET& shee
     auto* terminatorGrid = new QGridLayout(terminatorGroup);
     m_pTerminator = Named(new QComboBox(terminatorGroup), "1149");
     m_pTerminatorSize = new CLengthEdit("1153", -1, metric, terminatorGroup);
-    auto* sizeUnit = NewLabel(LengthUnitLabel(metric), terminatorGroup, "1325");
+    auto* sizeUnit = NewLabel(LengthUnitLabel(), terminatorGroup, "1325");
     terminatorGrid->addWidget(NewLabel(QStringLiteral("Type"), terminatorGroup), 0, 0);
     terminatorGrid->addWidget(m_pTerminator, 0, 1);
     terminatorGrid->addWidget(NewLabel(QStringLiteral("Size"), terminatorGroup), 1, 0);
@@ -246,7 +246,7 @@ EntityPageStamp::EntityPageStamp(const qx::docview::ELEMENTSHEET& sheet, QWidget
     const FONTCHOOSER chooser = NewFontChooser(textGroup, &m_values.font, this);
     m_pSample = chooser.sample;
     m_pRotation = Named(new QLineEdit(textGroup), "1294");
-    auto* rotationSpin = new CSpinButtons("1295", textGroup);
+    auto* rotationSpin = NewSpinButtons("1295", textGroup);
     textGrid->addWidget(NewLabel(QStringLiteral("Stamp Text:"), textGroup), 0, 0);
     textGrid->addWidget(m_pText, 0, 1, 1, 2);
     textGrid->addWidget(chooser.select, 1, 0);
@@ -256,7 +256,7 @@ EntityPageStamp::EntityPageStamp(const qx::docview::ELEMENTSHEET& sheet, QWidget
     textGrid->setColumnStretch(2, 1);
     column->addStretch(1);
 
-    connect(rotationSpin, &CSpinButtons::Stepped, this,
+    connect(rotationSpin, &CUpDownButtons::Stepped, this,
             [this](int direction) { StepRotation(m_pRotation, direction); });
 }
 

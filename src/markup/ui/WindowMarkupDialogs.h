@@ -9,6 +9,10 @@ namespace qx::markupui {
 
 class CWindowMarkupDialogs final : public qx::docview::CMarkupDialogs {
 public:
+    // Text, note and custom line width dialogs (WindowMarkupDialogsText.cpp).
+    bool AskText(MARKUPTEXTINPUT& input) override;
+    bool AskNote(QString* text, bool readOnly) override;
+    bool AskLineWidth(int* width) override;
     // The element property sheet (ElementSheet.cpp).
     bool RunElementSheet(qx::docview::ELEMENTSHEET& sheet) override;
 };

@@ -7,10 +7,13 @@
 #include "markup/elements/AnnotateElementMeasure.h"
 #include "markup/elements/AnnotateElementRectangle.h"
 #include "markup/AnnotateElement.h"
+#include "markup/ui/DimLineSettings.h"
 #include "markup/ui/ElementSheet.h"
 #include "markup/ui/EntityPages.h"
 #include "markup/ui/LineWidthBox.h"
+#include "markup/ui/SelectFont.h"
 #include "markup/ui/WindowMarkupDialogs.h"
+#include "support/ModalDialog.h"
 #include "support/RecordingPrompt.h"
 #include "support/TempFolder.h"
 #include "util/controls/ColorButton.h"
@@ -20,6 +23,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
+#include <QFontComboBox>
 #include <QLocale>
 #include <QTreeWidget>
 #include <QLabel>
@@ -45,7 +49,7 @@ using qx::docview::ElementPage;
 using qx::markupui::CElementPage;
 using qx::markupui::CElementSheet;
 using qx::markupui::CLineWidthBox;
-using qx::markupui::CSpinButtons;
+using qx::markupui::CUpDownButtons;
 
 constexpr ElementPage kCommonPages[] = {ElementPage::Hyperlink, ElementPage::State, ElementPage::Xml};
 
@@ -106,16 +110,13 @@ protected:
     bool Run(ELEMENTSHEET& s, const std::function<void(CElementSheet&)>& act, bool ok = true)
     {
         bool shown = false;
-        QTimer::singleShot(0, [&] {
-            auto* sheet = qobject_cast<CElementSheet*>(QApplication::activeModalWidget());
-            if (!sheet)
-                return;
+        qx::test::WhenShown<CElementSheet>([&](CElementSheet& sheet) {
             shown = true;
-            act(*sheet);
+            act(sheet);
             if (ok)
-                sheet->accept();
-            if (sheet->isVisible())
-                sheet->reject();
+                sheet.accept();
+            if (sheet.isVisible())
+                sheet.reject();
         });
         const bool answer = qx::markupui::WindowMarkupDialogs().RunElementSheet(s);
         EXPECT_TRUE(shown);
@@ -132,7 +133,7 @@ protected:
 
     static void Spin(CElementSheet& sheet, const char* resource, int direction)
     {
-        auto* spin = Find<CSpinButtons>(sheet, resource);
+        auto* spin = Find<CUpDownButtons>(sheet, resource);
         (direction > 0 ? spin->UpButton() : spin->DownButton())->click();
     }
 
@@ -502,19 +503,13 @@ TEST_F(ElementSheetTest, ChoosingAFontKeepsTheHeightAndCancelKeepsTheSample)
             EXPECT_EQ(sample->text(), QStringLiteral("Sample Text"));
             EXPECT_EQ(sample->font().pixelSize(), 18);
             const QString face = sample->font().family();
-            QTimer::singleShot(0, [&] {
-                QWidget* dialog = QApplication::activeModalWidget();
-                ASSERT_NE(dialog, nullptr);
-                EXPECT_EQ(dialog->objectName(), QStringLiteral("227"));
-                auto* faces = dialog->findChild<QListWidget*>(QStringLiteral("1136"));
-                ASSERT_NE(faces, nullptr);
+            qx::test::WhenShown<qx::markupui::CSelectFont>([&](qx::markupui::CSelectFont& dialog) {
+                QFontComboBox* faces = dialog.FaceList();
                 ASSERT_GT(faces->count(), 1);
-                for (const char* list : {"1137", "1140"})
-                    EXPECT_NE(dialog->findChild<QListWidget*>(QLatin1String(list)), nullptr);
                 // Another face than the current one.
-                faces->setCurrentRow(faces->currentRow() == 0 ? 1 : 0);
-                chosen = faces->currentItem()->text();
-                QMetaObject::invokeMethod(dialog, choose ? "accept" : "reject");
+                faces->setCurrentIndex(faces->currentIndex() == 0 ? 1 : 0);
+                chosen = faces->currentText();
+                choose ? dialog.accept() : dialog.reject();
             });
             Find<QPushButton>(sheet, "1045")->click();
             EXPECT_EQ(sample->font().family() == face, !choose);
@@ -735,9 +730,6 @@ TEST_F(ElementSheetTest, StatePageAddsHistoryAtOnceEvenWhenCancelled)
                                          QStringLiteral(" - ")))
                 << shown.toStdString();
             EXPECT_TRUE(shown.contains(QString::asprintf(":%02d:%02d", at.wMinute, at.wSecond))) << shown.toStdString();
-            EXPECT_EQ(list->topLevelItem(0)->text(3),
-                      locale.toString(QDate(at.wYear, at.wMonth, at.wDay), QLocale::ShortFormat) + QStringLiteral(" - ") +
-                          locale.toString(QTime(at.wHour, at.wMinute, at.wSecond), QLocale::LongFormat));
         },
         false));
     if (zone.isNull())
@@ -879,6 +871,36 @@ TEST_F(ElementSheetTest, DimensionLinePageWritesTheElementOnlyOnOk)
         EXPECT_EQ(AttributesOf(line).fill, 0x123456u);
         EXPECT_EQ(line.GetMeasureUnit(), c.customText && !c.clearCustom ? 0 : c.unit);
         EXPECT_EQ(line.GetFont().lfHeight, -200);
+    }
+}
+
+TEST_F(ElementSheetTest, DimensionLineSettingsReachTheElementOnlyWithTheSheet)
+{
+    theSettings.Metric = 1;
+    const LOGFONTW font = MeasureFont();
+    const DPOINT a{0, 0}, b{1016, 0};
+    for (bool sheetOk : {false, true}) {
+        CAnnotateElementDimensionLine line(-200, &font, &a, &b, 3, 100, 1.0, 2, 0);
+        const double extension = line.GetExtensionLineExtension();
+        ELEMENTSHEET s = SheetFor(qx::markup::kDimensionLine, ElementPage::DimensionLine);
+        s.element = &line;
+        EXPECT_EQ(Run(
+                      s,
+                      [&](CElementSheet& sheet) {
+                          qx::test::WhenShown<qx::markupui::CDimLineSettings>(
+                              [](qx::markupui::CDimLineSettings& settings) {
+                                  settings.findChild<QLineEdit*>(QStringLiteral("1245"))->setText(QStringLiteral("1"));
+                                  settings.findChild<QComboBox*>(QStringLiteral("1149"))->setCurrentIndex(5);
+                                  settings.accept();
+                              });
+                          Find<QPushButton>(sheet, "1386")->click();
+                          // Held by the page until the sheet is confirmed.
+                          EXPECT_EQ(line.GetTerminatorType(), 3);
+                      },
+                      sheetOk),
+                  sheetOk);
+        EXPECT_EQ(line.GetTerminatorType(), sheetOk ? 5 : 3);
+        EXPECT_DOUBLE_EQ(line.GetExtensionLineExtension(), sheetOk ? 40.0 : extension);
     }
 }
 

@@ -1,5 +1,4 @@
-// Entry point of the markup window tests: the dialogs and panes are widgets, so they need a
-// QApplication.
+// Entry point of the markup dialog tests: the dialogs are widgets, so they need a QApplication.
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
