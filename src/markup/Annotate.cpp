@@ -319,6 +319,21 @@ HRESULT CAnnotate::GetCurrentLayer(int* index) const
     return S_OK;
 }
 
+HRESULT CAnnotate::SetElementLayer(int id, int layer)
+{
+    int index = -1;
+    if (FAILED(FindElementIndex(id, &index)))
+        return E_FAIL;
+    // Drawing and the layer list index the layer table by this number.
+    if (!LayerIndexValid(layer))
+        return E_INVALIDARG;
+    m_elements[static_cast<std::size_t>(index)]->SetLayer(layer);
+    if (m_pEvents)
+        m_pEvents->OnElementChanged(id);
+    m_bModified = TRUE;
+    return S_OK;
+}
+
 // ---- saved views --------------------------------------------------------------------------
 
 HRESULT CAnnotate::GetNumberOfViews(int* count) const

@@ -96,6 +96,10 @@ public:
     HRESULT DeleteLayer(const char16_t* name);
     HRESULT SetCurrentLayer(int index);
     HRESULT GetCurrentLayer(int* index) const;
+    // Moves one element to another layer: marks the markup modified and tells the events
+    // receiver, records no undo step and looks at no lock. E_FAIL for an unknown id,
+    // E_INVALIDARG for a layer outside the table.
+    HRESULT SetElementLayer(int id, int layer);
 
     // ---- saved views ----------------------------------------------------------------------
     HRESULT GetNumberOfViews(int* count) const;

@@ -145,6 +145,7 @@ public:
     int GetId() const { return m_nId; }
     void SetId(int id) { m_nId = id; }
     int GetLayer() const { return m_nLayer; }
+    void SetLayer(int layer) { m_nLayer = layer; }
     int GetPage() const { return m_nPage; }
     std::uint32_t GetFlags() const { return m_dwFlags; }
     void SetFlags(std::uint32_t flags) { m_dwFlags = flags; }

@@ -202,6 +202,28 @@ TEST(Annotate, OnlyAnUnlockedEmptyLastLayerIsDeleted)
     EXPECT_EQ(current, 1);
 }
 
+TEST(Annotate, MovingAnElementToAnotherLayerTellsTheView)
+{
+    CAnnotate markup;
+    markup.AddLayer(u"second", nullptr, u"locked");
+    markup.SetLayerEx(1, u"second", 0, 0, 0, nullptr, u"locked");
+    CAnnotateElement* e = Add(markup, 0);
+    RecordingEvents events;
+    markup.SetEvents(&events);
+
+    // Unknown ids and layers outside the table change nothing.
+    EXPECT_EQ(markup.SetElementLayer(e->GetId() + 1, 1), E_FAIL);
+    EXPECT_EQ(markup.SetElementLayer(e->GetId(), 2), E_INVALIDARG);
+    EXPECT_EQ(markup.SetElementLayer(e->GetId(), -1), E_INVALIDARG);
+    EXPECT_TRUE(events.calls.empty());
+    EXPECT_EQ(e->GetLayer(), 0);
+
+    // A locked layer takes the element all the same.
+    EXPECT_EQ(markup.SetElementLayer(e->GetId(), 1), S_OK);
+    EXPECT_EQ(e->GetLayer(), 1);
+    EXPECT_EQ(events.calls, std::vector<std::string>{"changed " + std::to_string(e->GetId())});
+}
+
 TEST(Annotate, CurrentLayerTakesTheMarkupColours)
 {
     const MARKUPDEFAULTS saved = theMarkupDefaults;

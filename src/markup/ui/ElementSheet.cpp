@@ -1,11 +1,10 @@
 #include "markup/ui/ElementSheet.h"
 
 #include "app/Settings.h"
-#include "docview/PdfPublisherSupport.h"
 #include "markup/ui/EntityPages.h"
+#include "markup/ui/MarkupDialogSupport.h"
 #include "markup/ui/WindowMarkupDialogs.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QShortcut>
@@ -51,10 +50,7 @@ CElementSheet::CElementSheet(const ELEMENTSHEET& sheet, QWidget* parent) : QDial
     m_pStack = new QStackedWidget(this);
     row->addWidget(m_pTree);
     row->addWidget(m_pStack, 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    column->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CElementSheet::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    AddOkCancel(this, column, QStringLiteral("OK"), QStringLiteral("Cancel"));
 
     auto* category = new QTreeWidgetItem(m_pTree, {theSettings.GetUIText(22)});
     category->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon));
@@ -142,7 +138,7 @@ void CElementSheet::Store(ELEMENTSHEET& sheet) const
 void CElementSheet::ShowHelp()
 {
     if (CElementPage* page = GetActivePage(); page && !page->HelpTopic().isEmpty())
-        qx::docview::ShowDialogHelp(page, page->HelpTopic());
+        qx::markupui::ShowHelp(page, page->HelpTopic());
 }
 
 bool RunElementSheetDialog(ELEMENTSHEET& sheet)

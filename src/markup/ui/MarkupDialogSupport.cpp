@@ -1,7 +1,7 @@
 #include "markup/ui/MarkupDialogSupport.h"
 
 #include "app/Settings.h"
-#include "app/gui/QuorvexApp.h"
+#include "docview/PdfPublisherSupport.h"
 #include "platform/Format.h"
 
 #include <QBoxLayout>
@@ -43,8 +43,7 @@ int TruncateToInt(double value)
 
 void ShowHelp(QWidget* parent, const QString& topic)
 {
-    if (CQuorvexApp* app = TheApp())
-        app->ShowHelpTopic(parent, topic);
+    qx::docview::ShowDialogHelp(parent, topic);
 }
 
 void BindHelpKey(QWidget* dialog, const QString& topic)

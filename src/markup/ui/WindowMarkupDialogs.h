@@ -13,6 +13,9 @@ public:
     bool AskText(MARKUPTEXTINPUT& input) override;
     bool AskNote(QString* text, bool readOnly) override;
     bool AskLineWidth(int* width) override;
+    // Layers: "Markup Layers" and "Change Element Layer".
+    bool EditLayers(CAnnotate* markup) override;
+    bool ChangeElementLayer(CAnnotate* markup, CAnnotateElement* element) override;
     // The element property sheet (ElementSheet.cpp).
     bool RunElementSheet(qx::docview::ELEMENTSHEET& sheet) override;
 };
