@@ -263,6 +263,8 @@ public:
     // ---- zoom, rotation and view modes --------------------------------------------------------
     // Runs one of the view's commands; FALSE for an id the view does not handle.
     BOOL OnCommand(unsigned id);
+    // Zoom In, Zoom Out and Default of the detail magnifier (its menu and the view's commands).
+    static void OnMagnifierScale(unsigned id);
     // Zoom by 1.5 keeping the client point (or the window centre) in place.
     void ZoomIn(const QPoint* point = nullptr);
     void ZoomOut();

@@ -71,13 +71,9 @@ BOOL CQuorvexView::OnCommand(unsigned id)
             theSettings.BackColorIndex >= 0 && theSettings.BackColorIndex < 2 ? theSettings.BackColorIndex + 1 : 0;
         RedrawDrawing();
         break;
-    // The magnifier's scale stays within what a magnifier can show: above 0, at most 10.
-    case ID_MAGNIFIER_ZOOM_IN: theSettings.MagnifierScale = std::min(theSettings.MagnifierScale * 1.5, 10.0); break;
+    case ID_MAGNIFIER_ZOOM_IN:
     case ID_MAGNIFIER_ZOOM_OUT:
-        if (theSettings.MagnifierScale / 1.5 > 0)
-            theSettings.MagnifierScale /= 1.5;
-        break;
-    case ID_MAGNIFIER_DEFAULT: theSettings.MagnifierScale = 2.0; break;
+    case ID_MAGNIFIER_DEFAULT: OnMagnifierScale(id); break;
     case ID_MAGNIFIER_HIDE:
         if (auto* frame = Frame())
             frame->HideDetailMagnifier();
@@ -430,4 +426,18 @@ void CQuorvexView::OnScrollDown()
 {
     if (HasVerticalScrollBar())
         ScrollByStep(0, 1);
+}
+
+void CQuorvexView::OnMagnifierScale(unsigned id)
+{
+    // The magnifier's scale stays within what a magnifier can show: above 0, at most 10.
+    switch (id) {
+    case ID_MAGNIFIER_ZOOM_IN: theSettings.MagnifierScale = std::min(theSettings.MagnifierScale * 1.5, 10.0); break;
+    case ID_MAGNIFIER_ZOOM_OUT:
+        if (theSettings.MagnifierScale / 1.5 > 0)
+            theSettings.MagnifierScale /= 1.5;
+        break;
+    case ID_MAGNIFIER_DEFAULT: theSettings.MagnifierScale = 2.0; break;
+    default: break;
+    }
 }

@@ -5,16 +5,14 @@
 #include "docview/FrameServices.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
+#include "docview/ToolWindowPlacement.h"
 #include "platform/DeviceContext.h"
-#include "platform/ProfileStore.h"
 #include "util/Geometry.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +20,6 @@
 namespace {
 
 const QString kSection = QStringLiteral("Reference");
-// A window dragged almost off the screen keeps at least an icon's size in view.
-constexpr int kIconSize = 32;
 
 // Coordinates far outside the page (a huge zoom) must not overflow an int.
 constexpr auto Trunc = &qx::model::RenderTransform::Trunc;
@@ -42,40 +38,15 @@ CReferenceWindow::CReferenceWindow()
 
 CReferenceWindow::~CReferenceWindow()
 {
-    if (!m_bCreated)
-        return;
-    const QRect r = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-    qx::ProfileStore& profile = qx::Profile();
-    profile.WriteProfileInt(kSection, QStringLiteral("Status"),
-                            isMinimized() ? 2 : (isMaximized() ? 3 : 1));
-    profile.WriteProfileInt(kSection, QStringLiteral("Top"), r.top());
-    profile.WriteProfileInt(kSection, QStringLiteral("Left"), r.left());
-    profile.WriteProfileInt(kSection, QStringLiteral("Bottom"), r.top() + r.height());
-    profile.WriteProfileInt(kSection, QStringLiteral("Right"), r.left() + r.width());
+    if (m_bCreated)
+        qx::docview::SaveToolWindowPlacement(*this, kSection);
 }
 
 BOOL CReferenceWindow::Create(QWidget* mainFrame)
 {
     setParent(mainFrame, windowFlags());
     setWindowTitle(QStringLiteral("Reference Window"));
-    QRect placement(100, 100, 200, 200);
-    const qx::ProfileStore& profile = qx::Profile();
-    const int status = profile.GetProfileInt(kSection, QStringLiteral("Status"), -1);
-    const int top = profile.GetProfileInt(kSection, QStringLiteral("Top"), -1);
-    const int left = profile.GetProfileInt(kSection, QStringLiteral("Left"), -1);
-    const int bottom = profile.GetProfileInt(kSection, QStringLiteral("Bottom"), -1);
-    const int right = profile.GetProfileInt(kSection, QStringLiteral("Right"), -1);
-    if (status != -1 && top != -1 && left != -1 && bottom != -1 && right != -1) {
-        QRect work(0, 0, 0, 0), screenRect(0, 0, 0, 0);
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            work = screen->availableGeometry();
-            screenRect = screen->geometry();
-        }
-        const int x = std::min(left + work.left(), screenRect.width() - kIconSize);
-        const int y = std::min(top + work.top(), screenRect.height() - kIconSize);
-        placement = QRect(x, y, std::max(1, right - left), std::max(1, bottom - top));
-    }
-    setGeometry(placement);
+    setGeometry(qx::docview::LoadToolWindowPlacement(kSection, QRect(100, 100, 200, 200)));
     m_bCreated = TRUE;
     return TRUE;
 }

@@ -8,7 +8,9 @@
 #include "docview/QuorvexView.h"
 #include "docview/ReferenceWindow.h"
 #include "frame/ChildFrame.h"
+#include "frame/DetailMagnifier.h"
 #include "frame/FrameCommands.h"
+#include "frame/PageListControl.h"
 #include "markup/MarkupDefaults.h"
 #include "model/ThumbnailSettings.h"
 #include "platform/ProfileStore.h"
@@ -140,6 +142,9 @@ CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
         m_pReference = std::make_unique<CReferenceWindow>();
         m_pReference->Create(this);
         m_pReference->hide();
+        m_pMagnifier = std::make_unique<CDetailMagnifier>();
+        m_pMagnifier->Create(this);
+        m_pMagnifier->hide();
     }
     ApplyVisualManager(theSettings.GUILook);
     resize(1024, 768);
@@ -181,6 +186,7 @@ void CMainFrame::DestroyWindows()
     m_bMagnifierVisible = false;
     m_bReferenceVisible = false;
     m_pReference.reset();
+    m_pMagnifier.reset();
     if (m_pToolBox) {
         delete m_pToolBox;
         m_pToolBox = nullptr;
@@ -326,14 +332,11 @@ void CMainFrame::CreateOutlookBar()
     else
         theSettings.HideExplorer = 1;
 
-    auto* pageList = new QListWidget(m_pShortcuts);
-    pageList->setObjectName(Id(ids::kPageList));
-    pageList->setViewMode(QListView::IconMode);
-    pageList->setSelectionMode(QAbstractItemView::SingleSelection);
-    pageList->setIconSize(QSize(m_nThumbnailWidth, m_nThumbnailHeight));
-    pageList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    pageList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_pShortcuts->addItem(pageList, QStringLiteral("Pages"));
+    m_pPageList = new CPageListControl(m_pShortcuts);
+    m_pPageList->setObjectName(Id(ids::kPageList));
+    m_pPageList->setIconSize(m_sizeThumbnail);
+    connect(m_pPageList, &QListWidget::itemClicked, this, &CMainFrame::OnPageListClick);
+    m_pShortcuts->addItem(m_pPageList, QStringLiteral("Pages"));
 
     m_pProjectTree = new QTreeWidget(m_pShortcuts);
     m_pProjectTree->setObjectName(Id(ids::kProjectTree));

@@ -20,6 +20,8 @@
 
 class CQuorvexApp;
 class CQuorvexDoc;
+class CDetailMagnifier;
+class CPageListControl;
 class CQuorvexView;
 class CReferenceWindow;
 class QComboBox;
@@ -162,8 +164,13 @@ public:
     BOOL ShowCoordinates(double x, double y) override;
     CQuorvexDoc* GetPagesPaneDocument() const override { return m_pPagesDocument; }
     void SetPagesPaneDocument(CQuorvexView* view, CQuorvexDoc* document) override;
-    void FillPagesPane(CQuorvexView* view, CQuorvexDoc* document) { SetPagesPaneDocument(view, document); }
+    // Rebuilds the "Pages" list and its thumbnails for the document; empties it without one.
+    void FillPagesPane(CQuorvexView* view, CQuorvexDoc* document);
+    // A page's thumbnail at the current thumbnail size: a white black-framed picture, with the
+    // page drawn in it when it is loaded and thumbnails are on; null when no picture can be made.
+    QImage RenderPageThumbnail(CQuorvexDoc* document, int page);
     void UpdatePageThumbnail(int page) override;
+    CPageListControl* GetPageList() const { return m_pPageList; }
     void UpdatePageCombo(int page, int pageCount) override;
     void UpdateScaleCombo(int first, int second) override;
     void SetZoomText(const QString& text) override;
@@ -179,6 +186,10 @@ public:
     void HideReferenceWindow() override;
     BOOL ShowDetailMagnifier();
     void HideDetailMagnifier() override;
+    CDetailMagnifier* GetMagnifierWindow() const { return m_pMagnifier.get(); }
+    QImage* GetDetailMagnifier() override;
+    int GetDetailMagnifierDpi() const override;
+    void DrawMagnifierCrosshair() override;
     BOOL IsMagnifierVisible() const { return m_bMagnifierVisible ? TRUE : FALSE; }
     BOOL IsReferenceVisible() const { return m_bReferenceVisible ? TRUE : FALSE; }
 
@@ -217,6 +228,10 @@ private:
     void OnRecentFile(int index);
     void OnWindows();
     void OnApplicationActive(bool active);
+    // The floating windows shown while the program is in use and its frame is not minimised.
+    void FollowFloatingWindows(bool inUse);
+    // A click on a thumbnail goes to its page in the pane's view.
+    void OnPageListClick();
     // Takes a pending Escape press into the abort flag; pumps the input now and then during a
     // progress display so that the press is seen.
     void PollEscape();
@@ -235,9 +250,12 @@ private:
     QTreeWidgetItem* m_pProjectRoot = nullptr;
     std::vector<QToolBar*> m_toolBars;
     std::unique_ptr<CReferenceWindow> m_pReference;
+    std::unique_ptr<CDetailMagnifier> m_pMagnifier;
+    CPageListControl* m_pPageList = nullptr;
     QSystemTrayIcon* m_pTrayIcon = nullptr;
     CQuorvexDoc* m_pPagesDocument = nullptr;
-    CQuorvexView* m_pPagesView = nullptr;
+    // A second view of the pane's document may close while the document stays.
+    QPointer<CQuorvexView> m_pPagesView;
     QPointer<CChildFrame> m_pClickedChild;
     CProject m_project;
     // Copy of "useribbon" taken at creation: the look stays for the whole run.
@@ -250,8 +268,10 @@ private:
     bool m_bReferenceVisible = false;
     bool m_bSettingsSaved = false;
     QElapsedTimer m_sincePump;
+    // The short and long side of a thumbnail, and the size chosen at the last fill.
     int m_nThumbnailWidth = 90;
     int m_nThumbnailHeight = 120;
+    QSize m_sizeThumbnail{90, 120};
 };
 
 // The one main frame, from its construction to the end of the run.

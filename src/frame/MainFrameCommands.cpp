@@ -12,6 +12,7 @@
 #include "docview/ReferenceWindow.h"
 #include "docview/print/PrintSetup.h"
 #include "frame/ChildFrame.h"
+#include "frame/DetailMagnifier.h"
 #include "frame/FolderFiles.h"
 #include "frame/FrameCommands.h"
 #include "frame/WindowsDialog.h"
@@ -502,21 +503,25 @@ void CMainFrame::OnNextFile(bool next)
 
 void CMainFrame::OnApplicationActive(bool active)
 {
-    // The reference window floats over other programs only while this one is in use; its flag
-    // stays as it is, so it comes back with the program.
-    if (!m_pReference)
-        return;
-    if (active && m_bReferenceVisible && !isMinimized())
-        m_pReference->Show();
-    else if (!active)
-        m_pReference->Hide();
+    FollowFloatingWindows(active);
+}
+
+void CMainFrame::FollowFloatingWindows(bool inUse)
+{
+    // The reference window and the magnifier float over other programs only while this one is
+    // in use and not minimised; their flags stay as they are, so they come back with the program.
+    const bool shown = inUse && !isMinimized();
+    if (m_pReference && m_bReferenceVisible)
+        shown ? m_pReference->Show() : m_pReference->Hide();
+    if (m_pMagnifier && m_bMagnifierVisible)
+        shown ? m_pMagnifier->Show() : m_pMagnifier->Hide();
 }
 
 void CMainFrame::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && m_pReference && m_bReferenceVisible)
-        isMinimized() ? m_pReference->Hide() : m_pReference->Show();
+    if (event->type() == QEvent::WindowStateChange)
+        FollowFloatingWindows(true);
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)

@@ -417,33 +417,13 @@ void CMainFrame::ReleaseToolboxButton(int type)
 
 // ---- panes the documents fill -------------------------------------------------------------------
 
-void CMainFrame::SetPagesPaneDocument(CQuorvexView* view, CQuorvexDoc* document)
-{
-    m_pPagesView = view;
-    m_pPagesDocument = document;
-}
-
-// The "Pages" thumbnails and the "Markup Elements" rows are drawn by those panes' own code; the
-// frame keeps only which document they follow.
-void CMainFrame::UpdatePageThumbnail(int) {}
-
+// The "Markup Elements" rows are drawn by that pane's own code.
 void CMainFrame::FillMarkupList(CQuorvexView*, CAnnotate*) {}
 
 void CMainFrame::OpenDocumentFile(const QString& path)
 {
     if (m_pApp)
         m_pApp->OpenDocumentFile(path);
-}
-
-BOOL CMainFrame::ShowDetailMagnifier()
-{
-    m_bMagnifierVisible = true;
-    return TRUE;
-}
-
-void CMainFrame::HideDetailMagnifier()
-{
-    m_bMagnifierVisible = false;
 }
 
 BOOL CMainFrame::ShowReferenceWindow()

@@ -1,0 +1,63 @@
+#include "docview/ToolWindowPlacement.h"
+
+#include "platform/ProfileStore.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace qx::docview {
+
+namespace {
+
+// A window dragged almost off the screen keeps at least an icon's size in view.
+constexpr int kIconSize = 32;
+// Show states as the profile keeps them.
+constexpr int kShowNormal = 1;
+constexpr int kShowMinimized = 2;
+constexpr int kShowMaximized = 3;
+
+QRect WorkArea()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
+
+QRect LoadToolWindowPlacement(const QString& section, const QRect& fallback)
+{
+    const qx::ProfileStore& profile = qx::Profile();
+    int values[5] = {};
+    const char* const names[] = {"Status", "Top", "Left", "Bottom", "Right"};
+    for (int i = 0; i < 5; ++i) {
+        values[i] = profile.GetProfileInt(section, QString::fromLatin1(names[i]), -1);
+        if (values[i] == -1)
+            return fallback;
+    }
+    const int top = values[1], left = values[2], bottom = values[3], right = values[4];
+    const QRect work = WorkArea();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect screenRect = screen ? screen->geometry() : QRect();
+    const int x = std::min(left + work.left(), screenRect.width() - kIconSize);
+    const int y = std::min(top + work.top(), screenRect.height() - kIconSize);
+    return QRect(x, y, std::max(1, right - left), std::max(1, bottom - top));
+}
+
+void SaveToolWindowPlacement(const QWidget& window, const QString& section)
+{
+    // The normal rectangle, relative to the work area as it is read back.
+    const QRect r = (window.isMaximized() || window.isMinimized() ? window.normalGeometry() : window.geometry())
+                        .translated(-WorkArea().topLeft());
+    const int status = window.isMinimized() ? kShowMinimized : (window.isMaximized() ? kShowMaximized : kShowNormal);
+    qx::ProfileStore& profile = qx::Profile();
+    profile.WriteProfileInt(section, QStringLiteral("Status"), status);
+    profile.WriteProfileInt(section, QStringLiteral("Top"), r.top());
+    profile.WriteProfileInt(section, QStringLiteral("Left"), r.left());
+    profile.WriteProfileInt(section, QStringLiteral("Bottom"), r.top() + r.height());
+    profile.WriteProfileInt(section, QStringLiteral("Right"), r.left() + r.width());
+}
+
+} // namespace qx::docview
