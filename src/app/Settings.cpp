@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include "app/MachineFacts.h"
+#include "app/ReplaceFile.h"
 #include "app/TranslationStrings.h"
 #include "export/ExporterFactory.h"
 #include "model/RenderOptions.h"
@@ -9,13 +10,17 @@
 #include "platform/ProfileStore.h"
 #include "platform/Prompt.h"
 #include "util/SystemHelpers.h"
+#include "util/TextFileLines.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 CSettings theSettings;
 
@@ -28,24 +33,21 @@ constexpr std::array<std::int32_t, CSettings::kDefaultDrawingScaleCount> kDefaul
 // The list file keeps the program's name with its own extension.
 constexpr const char* kScaleListFileName = "Quorvex.oll";
 
-// strtol with base 10, kept inside the 32 bits a drawing scale holds.
-std::int32_t ScaleNumber(const char* text)
+// A decimal number the way atoi reads it (leading white space, a sign, digits up to the first
+// other character, 0 without digits), kept inside the 32 bits a drawing scale holds instead of
+// overflowing.
+std::int32_t ScaleNumber(std::string_view text)
 {
-    const long v = std::strtol(text, nullptr, 10);
-    return static_cast<std::int32_t>(std::clamp<long>(v, INT32_MIN, INT32_MAX));
-}
-
-DRAWINGSCALE ParseScaleLine(const char* line)
-{
-    DRAWINGSCALE s;
-    if (const char* colon = std::strchr(line, ':')) {
-        s.first = ScaleNumber(line);
-        s.second = ScaleNumber(colon + 1);
-    } else {
-        s.first = 1;
-        s.second = ScaleNumber(line);
-    }
-    return s;
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min<std::int64_t>(value * 10 + (text[i] - '0'), std::int64_t{INT32_MAX} + 1);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(negative ? -value : value, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
@@ -111,9 +113,9 @@ BOOL CSettings::LoadDrawingScales()
     // back to ScaleListPath); the copy installed with the program is only the first default.
     ScaleListPath = qx::UserDataFolder() + QLatin1Char('/') + QLatin1String(kScaleListFileName);
     QFile file(ScaleListPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!qx::util::OpenRegularFile(file)) {
         file.setFileName(qx::ProgramFolder() + QLatin1Char('/') + QLatin1String(kScaleListFileName));
-        if (!file.open(QIODevice::ReadOnly))
+        if (!qx::util::OpenRegularFile(file))
             return FALSE;
     }
     DrawingScaleCount = 0;
@@ -125,7 +127,7 @@ BOOL CSettings::LoadDrawingScales()
         // trying again would never finish.
         if (file.readLine(line, sizeof line) <= 0)
             break;
-        DrawingScales[DrawingScaleCount++] = ParseScaleLine(line);
+        DrawingScales[DrawingScaleCount++] = ParseDrawingScale(line);
     }
     return TRUE;
 }
@@ -137,6 +139,50 @@ void CSettings::SortDrawingScales()
               [](const DRAWINGSCALE& a, const DRAWINGSCALE& b) {
                   return a.first != b.first ? a.first < b.first : a.second < b.second;
               });
+}
+
+DRAWINGSCALE CSettings::ParseDrawingScale(std::string_view text)
+{
+    // C text: whatever follows a NUL byte is not part of it.
+    text = text.substr(0, text.find('\0'));
+    if (text.find(':') == std::string_view::npos)
+        return DRAWINGSCALE{1, ScaleNumber(text)};
+    // The first two tokens between colons; runs of colons are one separator and leading ones are
+    // skipped. A token that is not there reads as 0.
+    std::string_view tokens[2];
+    std::size_t at = 0;
+    for (std::string_view& token : tokens) {
+        at = text.find_first_not_of(':', at);
+        if (at == std::string_view::npos)
+            break;
+        const std::size_t end = std::min(text.find(':', at), text.size());
+        token = text.substr(at, end - at);
+        at = end;
+    }
+    return DRAWINGSCALE{ScaleNumber(tokens[0]), ScaleNumber(tokens[1])};
+}
+
+QByteArray CSettings::FormatDrawingScales() const
+{
+    // Windows text: CR LF after every line; a scale of first 1 is kept as its second number alone.
+    QByteArray bytes;
+    const int count = std::clamp(DrawingScaleCount, 0, kMaxDrawingScales);
+    for (int i = 0; i < count; ++i) {
+        const DRAWINGSCALE& s = DrawingScales[static_cast<std::size_t>(i)];
+        if (s.first != 1)
+            bytes += QByteArray::number(s.first) + " : ";
+        bytes += QByteArray::number(s.second) + "\r\n";
+    }
+    return bytes;
+}
+
+BOOL CSettings::SaveDrawingScales() const
+{
+    if (ScaleListPath.isEmpty())
+        return FALSE;
+    // The user's data folder may not exist yet on a first run.
+    QDir().mkpath(QFileInfo(ScaleListPath).absolutePath());
+    return qx::app::ReplaceFileContents(ScaleListPath, FormatDrawingScales()) ? TRUE : FALSE;
 }
 
 void CSettings::ResetSaveSecurity()

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 class CTranslationStrings;
 class CExport;
@@ -41,6 +42,14 @@ public:
     void SortDrawingScales();
     // Back to the 22 built-in scales.
     void SetDefaultDrawingScales();
+    // One line of the list file, or a scale the user types: "first : second", or a bare number
+    // that is the second of 1 : n.
+    static DRAWINGSCALE ParseDrawingScale(std::string_view text);
+    // The list as the list file holds it.
+    QByteArray FormatDrawingScales() const;
+    // Replaces the list file at ScaleListPath by the list; FALSE, with the old file kept, when it
+    // cannot be written.
+    BOOL SaveDrawingScales() const;
 
     // ---- remembered folders and run-time switches -----------------------------------------
     QString& GetLastLoadPath() { return LastLoadPath; }

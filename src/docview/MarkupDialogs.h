@@ -12,6 +12,7 @@
 
 class CAnnotate;
 class CAnnotateElement;
+class CQuorvexDoc;
 class CQuorvexView;
 
 namespace qx::docview {
@@ -102,6 +103,8 @@ public:
     virtual bool RunElementSheet(ELEMENTSHEET&) { return false; }
     // "Drawing Scales": the scale in and, on OK, out, and whether new views start with it.
     virtual bool AskDrawingScale(int* /*first*/, int* /*second*/, bool* /*asDefault*/) { return false; }
+    // "Extract Text From File" over the document's current page; it gives nothing back.
+    virtual void ExtractText(CQuorvexDoc*) {}
 };
 
 // The installed dialogs; never null (the default cancels everything).

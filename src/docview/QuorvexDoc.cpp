@@ -364,6 +364,12 @@ BOOL CQuorvexDoc::HasText() const
     return m_pModel ? m_pModel->HasText() : FALSE;
 }
 
+void CQuorvexDoc::GetPageText(QString& text) const
+{
+    if (m_pModel && m_nCurrentPage >= 0 && m_nCurrentPage < m_nPageCount)
+        m_pModel->GetPageText(m_nCurrentPage, text);
+}
+
 int CQuorvexDoc::GetBitmapCount() const
 {
     return m_pModel ? m_pModel->GetBitmapCount() : 0;

@@ -99,6 +99,8 @@ public:
     QString GetFormatName() const;
     void GetPageDescription(QString& text) const;
     BOOL HasText() const;
+    // Appends the text strings of the current page, each followed by CR LF.
+    void GetPageText(QString& text) const;
     int GetBitmapCount() const;
     const struct BITMAPENTRY* GetBitmapTable() const;
     int GetPagePropertyCount(int page) const;

@@ -63,6 +63,7 @@ enum : unsigned {
     ID_NORMAL = 33033,
     ID_COPY_DRAWING = 33045,
     ID_ZOOM_TO_HEIGHT = 33063,
+    ID_EXTRACT_TEXT = 32959,
     // Mouse tools.
     ID_QUERY = 32809,
     ID_MEASURE_LINE = 32810,
@@ -373,7 +374,7 @@ public:
     void OnNextPage();
     void OnPreviousPage();
     void OnGotoPageDialog();
-    // Whether a page command can run now.
+    // Whether a page command (or Extract Text, which needs text on the drawing) can run now.
     BOOL IsCommandEnabled(unsigned id) const;
     // The zoom box: the text of its edit field after Enter, and a chosen entry of its list.
     void OnZoomBoxCommand(const QString& text);

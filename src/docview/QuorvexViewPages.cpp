@@ -54,6 +54,7 @@ BOOL CQuorvexView::IsCommandEnabled(unsigned id) const
     case ID_PREVIOUS_PAGE: return m_nPage > 0;
     case ID_GOTO_PAGE: return count > 1;
     case ID_SELECT_AREA_SAVE: return m_pDocument != nullptr;
+    case ID_EXTRACT_TEXT: return m_pDocument && m_pDocument->HasText();
     default: return TRUE;
     }
 }

@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "model/RenderTransform.h"
 #include "docview/FrameServices.h"
+#include "docview/MarkupDialogs.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/ReferenceWindow.h"
 #include "markup/Annotate.h"
@@ -103,6 +104,10 @@ BOOL CQuorvexView::OnCommand(unsigned id)
     case ID_GOTO_PAGE:
         if (IsCommandEnabled(id))
             OnGotoPageDialog();
+        break;
+    case ID_EXTRACT_TEXT:
+        if (IsCommandEnabled(id))
+            qx::docview::MarkupDialogs().ExtractText(m_pDocument);
         break;
     default: return OnToolCommand(id);
     }

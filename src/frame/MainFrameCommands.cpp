@@ -132,6 +132,15 @@ void CMainFrame::CreateCommands()
     c.Add(32786, QStringLiteral("Options..."));
     c.Add(33070, QStringLiteral("Hot Folder Printing...."), [this] { OnHotFolderPrinting(); }, always);
     c.Add(33003, QStringLiteral("Edit Drawing Scales"), [this] { OnDrawingScales(); }, always);
+    c.Add(ID_EXTRACT_TEXT, QStringLiteral("E&xtract Text..."),
+          [this] {
+              if (CQuorvexView* view = GetActiveView())
+                  view->OnCommand(ID_EXTRACT_TEXT);
+          },
+          [this] {
+              const CQuorvexView* view = GetActiveView();
+              return CommandState{view && view->IsCommandEnabled(ID_EXTRACT_TEXT)};
+          });
     c.Add(1247, QStringLiteral("Toggle Orthogonal Drawing Mode"),
           [] { theMarkupDefaults.Ortho = theMarkupDefaults.Ortho ? 0 : 1; },
           [] { return CommandState{true, theMarkupDefaults.Ortho ? 1 : 0}; }, QKeySequence(Qt::Key_F8));
@@ -318,14 +327,16 @@ void CMainFrame::OnDrawingScales()
     if (view)
         view->GetDrawingScale(first, second);
     bool asDefault = false;
-    if (!qx::docview::MarkupDialogs().AskDrawingScale(&first, &second, &asDefault))
-        return;
-    if (view)
-        view->SetDrawingScale(first, second);
-    if (asDefault) {
-        theSettings.DefaultScaleFirst = first;
-        theSettings.DefaultScaleSecond = second;
+    if (qx::docview::MarkupDialogs().AskDrawingScale(&first, &second, &asDefault)) {
+        if (view)
+            view->SetDrawingScale(first, second);
+        if (asDefault) {
+            theSettings.DefaultScaleFirst = first;
+            theSettings.DefaultScaleSecond = second;
+        }
     }
+    // The dialog may have changed the list even when it was cancelled.
+    UpdateScaleCombo(first, second);
 }
 
 void CMainFrame::CreateMenus()
@@ -374,7 +385,7 @@ void CMainFrame::CreateMenus()
                   ID_ZOOM_TO_WIDTH, ID_ZOOM_TO_HEIGHT, ID_ZOOM_WINDOW, ID_ZOOM_PREVIOUS, 0, ID_ROTATE_LEFT,
                   ID_ROTATE_RIGHT, ID_MIRROR, ID_FLIP, 0, ID_MONOCHROME, ID_GRAYSCALE, ID_NORMAL, ID_TOGGLE_BACKGROUND, 0, 32806, 32803});
     QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
-    c.Fill(tools, {32786, 33070, 32807});
+    c.Fill(tools, {32786, 33070, 32807, 0, ID_EXTRACT_TEXT});
     QMenu* window = bar->addMenu(QStringLiteral("&Window"));
     c.Fill(window, {57650, 57651, 57652, 0, ids::kNextFile, ids::kPreviousFile, 0, ids::kTabsOnTop,
                     ids::kTabsAtBottom, 0, ids::kWindows});

@@ -5,6 +5,7 @@
 
 #include "ScopedEnv.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -131,6 +132,9 @@ TEST_F(DrawingScaleTest, ListFileLinesGiveScalesInFileOrder)
         {"empty line is 1:0", "1:5\n\n3:4", {{1, 5}, {1, 0}, {3, 4}}},
         {"non-numbers become 0", "x:7\n 12 : 9:5\nabc\n", {{0, 7}, {12, 9}, {1, 0}}},
         {"CR LF line ends", "1:20\r\n1:30\r\n", {{1, 20}, {1, 30}}},
+        {"colon runs and leading colons separate once", "::2:3\n4::5\n", {{2, 3}, {4, 5}}},
+        {"missing tokens read as 0", "7:\n:\n", {{7, 0}, {0, 0}}},
+        {"signs and a third token", "-2 : +3 : 9\n", {{-2, 3}}},
         {"empty file empties the list", "", {}},
     };
     for (const Case& c : cases) {
@@ -170,6 +174,36 @@ TEST_F(DrawingScaleTest, UserListWinsOverTheInstalledOne)
     userDir.Write("Quorvex.oll", "1:8\n");
     ASSERT_TRUE(settings.LoadDrawingScales());
     EXPECT_EQ(Scales(settings), (std::vector<DRAWINGSCALE>{{1, 8}}));
+}
+
+TEST_F(DrawingScaleTest, SavedListReadsBackAsItWasWritten)
+{
+    ASSERT_FALSE(settings.LoadDrawingScales());
+    settings.DrawingScaleCount = 0;
+    for (DRAWINGSCALE s : {DRAWINGSCALE{1, 50}, {2, 3}, {-1, 7}, {1, 0}, {INT32_MIN, INT32_MAX}})
+        settings.DrawingScales[settings.DrawingScaleCount++] = s;
+    // The user's folder is made on a first save.
+    ScopedEnv deeper{"QUORVEX_DATA_HOME", userDir.File("new/folder")};
+    settings.ScaleListPath = userDir.File("new/folder/Quorvex.oll");
+    ASSERT_TRUE(settings.SaveDrawingScales());
+
+    QFile file(settings.ScaleListPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("50\r\n2 : 3\r\n-1 : 7\r\n0\r\n-2147483648 : 2147483647\r\n"));
+
+    CSettings reread;
+    ASSERT_TRUE(reread.LoadDrawingScales());
+    EXPECT_EQ(Scales(reread), Scales(settings));
+}
+
+TEST_F(DrawingScaleTest, UnwritableListKeepsTheOldFile)
+{
+    const QString blocker = userDir.Write("blocker", "not a folder");
+    settings.ScaleListPath = blocker + "/Quorvex.oll";
+    EXPECT_FALSE(settings.SaveDrawingScales());
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "not a folder");
 }
 
 TEST_F(DrawingScaleTest, SortOrdersByFirstThenSecond)

@@ -16,6 +16,9 @@ public:
     // Layers: "Markup Layers" and "Change Element Layer".
     bool EditLayers(CAnnotate* markup) override;
     bool ChangeElementLayer(CAnnotate* markup, CAnnotateElement* element) override;
+    // Drawing scales and text extraction dialogs (WindowMarkupDialogsScales.cpp).
+    bool AskDrawingScale(int* first, int* second, bool* asDefault) override;
+    void ExtractText(CQuorvexDoc* document) override;
     // The element property sheet (ElementSheet.cpp).
     bool RunElementSheet(qx::docview::ELEMENTSHEET& sheet) override;
 };
