@@ -672,7 +672,9 @@ void CQuorvexView::RunElementSheet()
     markup->GetSelectedFillable(&fillable);
     markup->GetSelectedHasLineStyle(&lines);
     markup->GetSelectedLinkType(&s.linkMode);
-    if (s.linkMode == 1 || s.linkMode == 2)
+    // Written back for every link type but 0, so read for them all: flags 0x1 and 0x2 together
+    // would otherwise lose the destination on OK.
+    if (s.linkMode != 0)
         markup->GetSelectedHyperlink(s.hyperlink);
     // The description goes to the page whether or not a link is set: it is written back for every
     // element, and an element described without a link keeps its description so.

@@ -21,6 +21,8 @@ public:
     // Drawing scales and text extraction dialogs (WindowMarkupDialogsScales.cpp).
     bool AskDrawingScale(int* first, int* second, bool* asDefault) override;
     void ExtractText(CQuorvexDoc* document) override;
+    // The element property sheet (ElementSheet.cpp).
+    bool RunElementSheet(qx::docview::ELEMENTSHEET& sheet) override;
 };
 
 // The one instance the program installs at start-up.
