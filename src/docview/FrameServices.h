@@ -68,6 +68,10 @@ public:
     virtual BOOL GetSelectedMarkupElement(int*) { return FALSE; }
     // Writes the list's rows to the open file.
     virtual void ExportMarkupList(QFile&) {}
+    // The list's columns anew from the settings, then its rows.
+    virtual void RebuildMarkupList(CQuorvexView*, CAnnotate*) {}
+    // Selects the list's row of an element (by element index).
+    virtual void SelectMarkupListElement(int) {}
     // The colour last chosen on a colour button command; -1 when none was chosen.
     virtual int GetColorButtonColor(unsigned) const { return -1; }
     // Opens a file as another document window (a markup link).

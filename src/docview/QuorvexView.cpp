@@ -138,7 +138,9 @@ void CQuorvexView::OnActivateView(bool activate)
         frame->SetPagesPaneDocument(this, m_pDocument);
         ShowInReferenceWindow(false);
     } else {
-        frame->FillMarkupList(nullptr, nullptr);
+        // Empties the list only while it shows this view: the view activated next may have
+        // filled it already.
+        frame->FillMarkupList(this, nullptr);
     }
 }
 

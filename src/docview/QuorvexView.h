@@ -339,6 +339,8 @@ public:
     BOOL OnMarkupCommand(unsigned id);
     // Whether a markup command can run now (paste while the clipboard offers markup, undo).
     BOOL IsMarkupCommandEnabled(unsigned id) const;
+    // The check mark of a markup command: orthogonal mode, and the list row's review status.
+    BOOL IsMarkupCommandChecked(unsigned id) const;
     // The stamp tool of the toolbox: its text (63 characters are kept) and colours; a second call
     // while it is active ends it.
     void StartStampTool(const QString& text, COLORREF color, COLORREF fillColor);
@@ -346,7 +348,11 @@ public:
     void ReleaseMarkupToolButton();
     // The element property sheet for the selected element.
     void OnElementProperties();
+    // Shows one element: its page, zoomed to it with a margin, its info in the bubble and its row
+    // selected in the markup list. A point element (no extent) changes nothing.
+    void ZoomToElement(int index);
     // The markup list pane's commands on its selected row.
+    void OnGotoElement();
     void OnMarkupListProperties();
     void OnMarkupListDelete();
     void OnMarkupListExport();

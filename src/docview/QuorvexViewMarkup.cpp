@@ -12,6 +12,7 @@
 #include "markup/elements/AnnotateElementArrow.h"
 #include "markup/elements/AnnotateElementArrowText.h"
 #include "markup/elements/AnnotateElementStamp.h"
+#include "util/Geometry.h"
 #include "util/PathHelpers.h"
 #include "util/SystemHelpers.h"
 
@@ -20,6 +21,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -53,6 +55,7 @@ enum : unsigned {
     ID_PICTURE_CLIPBOARD = 32920,
     ID_PICTURE_FILE = 32921,
     ID_INSERT_SYMBOL = 33108,
+    ID_GOTO_ELEMENT = 32983,
     ID_STATUS_FIRST = 32984,
     ID_STATUS_LAST = 32987,
     ID_LIST_OPTIONS = 32993,
@@ -240,7 +243,9 @@ BOOL CQuorvexView::OnMarkupCommand(unsigned id)
         if (markup && markup->CanEdit()) {
             const HRESULT hr = id == ID_SEND_TO_BACK ? markup->SendSelectedToBack() : markup->BringSelectedToFront();
             if (SUCCEEDED(hr)) {
-                RefillMarkupList();
+                // The order of the rows is the element order: the list is made anew.
+                if (auto* frame = Frame())
+                    frame->RebuildMarkupList(this, markup);
                 viewport()->update();
             }
         }
@@ -286,10 +291,12 @@ BOOL CQuorvexView::OnMarkupCommand(unsigned id)
             (columns != theSettings.MarkupListColumns || hide != theSettings.MarkupListExclude)) {
             theSettings.MarkupListColumns = columns;
             theSettings.MarkupListExclude = hide;
-            RefillMarkupList();
+            if (auto* frame = Frame())
+                frame->RebuildMarkupList(this, GetMarkup());
         }
         return TRUE;
     }
+    case ID_GOTO_ELEMENT: OnGotoElement(); return TRUE;
     case ID_LIST_PROPERTIES: OnMarkupListProperties(); return TRUE;
     case ID_LIST_DELETE: OnMarkupListDelete(); return TRUE;
     case ID_LIST_EXPORT: OnMarkupListExport(); return TRUE;
@@ -306,8 +313,47 @@ BOOL CQuorvexView::IsMarkupCommandEnabled(unsigned id) const
     switch (id) {
     case ID_PASTE_MARKUP: return markup && ClipboardHasMarkup();
     case ID_UNDO_MARKUP: return markup && (markup->CanUndo() || (m_pDocument && m_pDocument->IsPageCropped()));
-    default: return markup != nullptr;
+    case ID_LIST_EXPORT:
+    case ID_LIST_OPTIONS: return TRUE;
+    default: break;
     }
+    if (!markup)
+        return FALSE;
+    // The list's row commands need a selected row; those that change or show the element also
+    // need markup that may be edited and is shown.
+    auto* frame = Frame();
+    int row = -1;
+    const bool hasRow = frame && frame->GetSelectedMarkupElement(&row);
+    const bool editable = markup->CanEdit() && m_bShowMarkup;
+    switch (id) {
+    case ID_LIST_PROPERTIES:
+    case ID_LIST_DELETE: return hasRow;
+    case ID_GOTO_ELEMENT: return hasRow && editable;
+    case ID_LIST_CHANGE_LAYER: {
+        int layers = 0;
+        markup->GetLayerCount(&layers);
+        return hasRow && editable && layers >= 2;
+    }
+    default:
+        if (id >= ID_STATUS_FIRST && id <= ID_STATUS_LAST)
+            return hasRow && editable;
+        return TRUE;
+    }
+}
+
+BOOL CQuorvexView::IsMarkupCommandChecked(unsigned id) const
+{
+    if (id == ID_ORTHOGONAL)
+        return IsOrthogonalMode();
+    if (id < ID_STATUS_FIRST || id > ID_STATUS_LAST)
+        return FALSE;
+    const CAnnotate* markup = GetMarkup();
+    auto* frame = Frame();
+    int row = -1;
+    int status = -1;
+    if (!markup || !frame || !frame->GetSelectedMarkupElement(&row) || FAILED(markup->GetElementStatus(row, &status)))
+        return FALSE;
+    return status == static_cast<int>(id - ID_STATUS_FIRST) ? TRUE : FALSE;
 }
 
 void CQuorvexView::ReleaseMarkupToolButton()
@@ -471,10 +517,116 @@ void CQuorvexView::OnMarkupListExport()
     QString path;
     if (!MarkupDialogs().AskSaveFile(theSettings.GetUIText(18), proposed, QStringLiteral("csv"), &path))
         return;
+    // The list writes its own CR LF line ends: no translation on the way.
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     frame->ExportMarkupList(file);
+}
+
+void CQuorvexView::OnGotoElement()
+{
+    int element = -1;
+    auto* frame = Frame();
+    if (frame && frame->GetSelectedMarkupElement(&element))
+        ZoomToElement(element);
+}
+
+void CQuorvexView::ZoomToElement(int index)
+{
+    CAnnotate* markup = GetMarkup();
+    if (!markup || !m_pDocument)
+        return;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int page = 0;
+    if (FAILED(markup->GetElementBoundary(index, &x1, &y1, &x2, &y2)) || FAILED(markup->GetElementPage(index, &page)))
+        return;
+    const SIZE pageSize = m_pDocument->GetPageSize();
+    const double pw = pageSize.cx;
+    const double ph = pageSize.cy;
+    double w = x2 - x1;
+    double h = y2 - y1;
+    const auto normalise = [&](double ax, double ay, double bx, double by) {
+        x1 = std::min(ax, bx);
+        x2 = std::max(ax, bx);
+        y1 = std::min(ay, by);
+        y2 = std::max(ay, by);
+        w = x2 - x1;
+        h = y2 - y1;
+    };
+    const auto grow = [&](double part) {
+        const double dx = w * part;
+        const double dy = h * part;
+        x1 -= dx;
+        x2 += dx;
+        y1 -= dy;
+        y2 += dy;
+    };
+    // The box in the turned view's coordinates, with a margin round it; the quarter turns get a
+    // wider margin than the upright view.
+    const int rotation = static_cast<int>(std::lround(m_dRotation));
+    if (m_dRotation == rotation && (rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270)) {
+        switch (rotation) {
+        case 0: grow(0.25); break;
+        case 90:
+            normalise(ph - y1, x1, ph - y2, x2);
+            grow(0.30);
+            break;
+        case 180:
+            normalise(pw - x1, ph - y1, pw - x2, ph - y2);
+            grow(0.30);
+            break;
+        default:
+            normalise(y1, pw - x1, y2, pw - x2);
+            grow(0.30);
+            break;
+        }
+    }
+    w = x2 - x1;
+    h = y2 - y1;
+    // A point element has no extent to zoom to.
+    if (w == 0 && h == 0)
+        return;
+    if (w == 0)
+        w = 1;
+    if (h == 0)
+        h = 1;
+
+    PushZoomHistory();
+    if (page != m_nPage) {
+        int loaded = 0;
+        m_nPage = page;
+        m_pDocument->SetPage(page, loaded);
+        if (auto* frame = Frame())
+            frame->UpdatePageCombo(m_nPage, m_pDocument->GetPageCount());
+        m_ZoomHistory.Clear();
+    }
+    const double cw = viewport()->width();
+    const double ch = viewport()->height();
+    m_dZoom = std::min(cw / w, ch / h);
+    double ex = 0, ey = 0;
+    GetRotatedPageSize(ex, ey);
+    const double visible = cw / m_dZoom;
+    const int left = qx::util::TruncToInt(x1 - (visible - w) / 2);
+    LimitZoom();
+    UpdateLayout(TRUE);
+    SetScrollPosition(qx::util::TruncToInt(left * m_dZoom), qx::util::TruncToInt((ey - y2) * m_dZoom));
+    UpdateLayout(FALSE);
+    RedrawDrawing();
+    viewport()->update();
+
+    int layer = 0;
+    SYSTEMTIME created{};
+    QString author, typeName, layerName;
+    markup->GetElementListInfo(index, nullptr, nullptr, &created, &author, nullptr, nullptr, &layer, nullptr, nullptr);
+    markup->GetElementTypeName(index, &typeName);
+    markup->GetLayerName(layer, &layerName);
+    const QString info = QStringLiteral("Type  : ") + typeName + QStringLiteral("\r\nUser  : ") + author +
+                         QStringLiteral("\r\nLayer : ") + layerName + QStringLiteral("\r\nCreated : ") +
+                         qx::util::LocaleDateText(created) + QLatin1Char(' ') + qx::util::LocaleTimeText(created);
+    m_wndInfoBubble.Show(viewport()->mapToGlobal(QPoint(0, 0)), info);
+    if (auto* frame = Frame())
+        frame->SelectMarkupListElement(index);
 }
 
 void CQuorvexView::OnChangeElementLayer()
@@ -524,7 +676,9 @@ void CQuorvexView::RunElementSheet()
     markup->GetSelectedFillable(&fillable);
     markup->GetSelectedHasLineStyle(&lines);
     markup->GetSelectedLinkType(&s.linkMode);
-    if (s.linkMode == 1 || s.linkMode == 2)
+    // Written back for every link type but 0, so read for them all: flags 0x1 and 0x2 together
+    // would otherwise lose the destination on OK.
+    if (s.linkMode != 0)
         markup->GetSelectedHyperlink(s.hyperlink);
     // The description goes to the page whether or not a link is set: it is written back for every
     // element, and an element described without a link keeps its description so.

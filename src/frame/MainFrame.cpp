@@ -12,6 +12,7 @@
 #include "frame/FrameCommands.h"
 #include "frame/PageListControl.h"
 #include "markup/MarkupDefaults.h"
+#include "markup/ui/MarkupListBar.h"
 #include "model/ThumbnailSettings.h"
 #include "platform/ProfileStore.h"
 
@@ -303,10 +304,8 @@ void CMainFrame::CreateToolBars()
 
 void CMainFrame::CreatePanes()
 {
-    m_pMarkupList = new QDockWidget(QStringLiteral("Markup Elements"), this);
-    m_pMarkupList->setObjectName(Id(ids::kMarkupList));
+    m_pMarkupList = new CMarkupListBar(this);
     m_pMarkupList->setAllowedAreas(Qt::BottomDockWidgetArea);
-    m_pMarkupList->setWidget(Placeholder(QString(), m_pMarkupList));
     m_pMarkupList->resize(800, 100);
     addDockWidget(Qt::BottomDockWidgetArea, m_pMarkupList);
 

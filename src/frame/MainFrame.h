@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class CMarkupListBar;
 class CQuorvexApp;
 class CQuorvexDoc;
 class CDetailMagnifier;
@@ -178,6 +179,11 @@ public:
     void UpdateColorButtons() override;
     void ReleaseToolboxButton(int type) override;
     void FillMarkupList(CQuorvexView* view, CAnnotate* markup) override;
+    BOOL GetSelectedMarkupElement(int* element) override;
+    void ExportMarkupList(QFile& file) override;
+    void RebuildMarkupList(CQuorvexView* view, CAnnotate* markup) override;
+    void SelectMarkupListElement(int element) override;
+    CMarkupListBar* GetMarkupListBar() const { return m_pMarkupList; }
     // A markup link to a document opens it as another window.
     void OpenDocumentFile(const QString& path) override;
     bool IsUnattended() const override;
@@ -242,7 +248,7 @@ private:
     CQuorvexApp* m_pApp;
     std::unique_ptr<qx::frame::CFrameCommands> m_pCommands;
     QMdiArea* m_pMdiArea = nullptr;
-    QDockWidget* m_pMarkupList = nullptr;
+    CMarkupListBar* m_pMarkupList = nullptr;
     QDockWidget* m_pToolBox = nullptr;
     QDockWidget* m_pOutlookBar = nullptr;
     QToolBox* m_pShortcuts = nullptr;

@@ -184,7 +184,7 @@ void CMainFrame::CreateCommands()
         {32914, "&Cross Hatch"}, {32915, "Diagonal Hatch"}, {32916, "Diagonal Cross Hatch"},
         {32945, "Solid"}, {32946, "Dashed"}, {32947, "Dotted"}, {32948, "Dash-Dot"}, {32949, "Dash-Dot-Dot"},
         {33017, "More widths..."}, {33100, "Custom Line Width..."}, {32917, "&Properties..."},
-        {32992, "Properties..."}, {33066, "&Delete"}, {33067, "&Export..."}, {33057, "Change Layer..."},
+        {32983, "&Goto Element"}, {32992, "Properties..."}, {33066, "&Delete"}, {33067, "&Export..."}, {33057, "Change Layer..."},
         {33058, "Change Layer..."}, {33059, "&Orthogonal Mode"}, {32984, "&None"}, {32985, "&Accepted"},
         {32986, "&Completed"}, {32987, "&Rejected"}, {32993, "&Options..."},
         {57637, "&Paste Markup Element"}, {57643, "&Undo"},
@@ -199,7 +199,10 @@ void CMainFrame::CreateCommands()
               [this, id] {
                   const CQuorvexView* view = GetActiveView();
                   return CommandState{view && view->IsMarkupCommandEnabled(id),
-                                      id == 33059 && theMarkupDefaults.Ortho ? 1 : 0};
+                                      (id == 33059 && theMarkupDefaults.Ortho) ||
+                                              (view && view->IsMarkupCommandChecked(id))
+                                          ? 1
+                                          : 0};
               });
     }
     for (unsigned id = 33006; id <= 33016; ++id)

@@ -8,12 +8,14 @@
 #include "docview/QuorvexView.h"
 #include "docview/ReferenceWindow.h"
 #include "frame/FrameCommands.h"
+#include "markup/ui/MarkupListBar.h"
 #include "markup/MarkupDefaults.h"
 #include "platform/Format.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QDockWidget>
 #include <QFrame>
@@ -417,8 +419,34 @@ void CMainFrame::ReleaseToolboxButton(int type)
 
 // ---- panes the documents fill -------------------------------------------------------------------
 
-// The "Markup Elements" rows are drawn by that pane's own code.
-void CMainFrame::FillMarkupList(CQuorvexView*, CAnnotate*) {}
+void CMainFrame::FillMarkupList(CQuorvexView* view, CAnnotate* markup)
+{
+    if (m_pMarkupList)
+        m_pMarkupList->FillList(view, markup);
+}
+
+BOOL CMainFrame::GetSelectedMarkupElement(int* element)
+{
+    return m_pMarkupList ? m_pMarkupList->GetSelectedElementIndex(element) : FALSE;
+}
+
+void CMainFrame::ExportMarkupList(QFile& file)
+{
+    if (m_pMarkupList)
+        m_pMarkupList->ExportList(file);
+}
+
+void CMainFrame::RebuildMarkupList(CQuorvexView* view, CAnnotate* markup)
+{
+    if (m_pMarkupList)
+        m_pMarkupList->RebuildList(view, markup);
+}
+
+void CMainFrame::SelectMarkupListElement(int element)
+{
+    if (m_pMarkupList)
+        m_pMarkupList->SelectElement(element);
+}
 
 void CMainFrame::OpenDocumentFile(const QString& path)
 {

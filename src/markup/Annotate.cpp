@@ -1,6 +1,10 @@
 #include "markup/Annotate.h"
 
 #include "markup/MarkupDefaults.h"
+#include "markup/elements/AnnotateElementMeasure.h"
+#include "markup/elements/AnnotateElementNote.h"
+#include "markup/elements/AnnotateElementStamp.h"
+#include "markup/elements/AnnotateElementText.h"
 #include "util/Geometry.h"
 
 #include <algorithm>
@@ -654,13 +658,25 @@ HRESULT CAnnotate::GetElementListInfo(int index, int* id, int* type, SYSTEMTIME*
         return S_OK;
     using namespace qx::markup;
     switch (e->m_nType) {
+    // These show their own text. The type code alone does not prove the class, so a kind is
+    // asked only when the element really is one.
     case kText:
     case kArrowText:
+        if (const auto* t = dynamic_cast<const CAnnotateElementText*>(e))
+            t->GetText(text);
+        break;
     case kDimensionLine:
     case kArea:
+        if (const auto* m = dynamic_cast<const CAnnotateElementMeasure*>(e))
+            m->GetText(text);
+        break;
     case kStamp:
+        if (const auto* s = dynamic_cast<const CAnnotateElementStamp*>(e))
+            s->GetText(text);
+        break;
     case kNote:
-        // These show their own text, which only their kinds know.
+        if (const auto* n = dynamic_cast<const CAnnotateElementNote*>(e))
+            n->GetText(text);
         break;
     default:
         if (e->m_dwFlags & kFlagLinkMask) {

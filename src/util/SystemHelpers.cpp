@@ -1,5 +1,6 @@
 #include "util/SystemHelpers.h"
 
+#include "markup/MarkupTypes.h"
 #include "util/ClassesRoot.h"
 #include "util/PathHelpers.h"
 
@@ -10,12 +11,14 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDate>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMediaDevices>
 #include <QProcess>
+#include <QTime>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -59,6 +62,24 @@ int GetMeasurementSystem()
         return 0;
     }
     return -1;
+}
+
+QString LocaleDateText(const SYSTEMTIME& time)
+{
+    const QDate date(time.wYear, time.wMonth, time.wDay);
+    return date.isValid() ? QLocale::system().toString(date, QLocale::ShortFormat) : QString();
+}
+
+QString LocaleTimeText(const SYSTEMTIME& time)
+{
+    const QTime clock(time.wHour, time.wMinute, time.wSecond);
+    if (!clock.isValid())
+        return QString();
+    const QLocale locale = QLocale::system();
+    // The long format is the one with seconds; its zone name would be a guess here.
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return locale.toString(clock, format.simplified());
 }
 
 HRESULT GetModuleVersion(const QString& modulePath, WORD& major, WORD& minor, WORD& build,

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class QAudioFormat;
+struct SYSTEMTIME;
 class QObject;
 
 namespace qx::util {
@@ -24,6 +25,12 @@ BOOL GetCurrentUserName(QString& out);
 
 // The user locale's measurement system: 0 metric, 1 U.S. units, -1 when it can't be told.
 int GetMeasurementSystem();
+
+// A stored time as the user reads it: the date in the locale's short date format, the time in the
+// locale's own time format with seconds (no time zone: stored times carry none). Empty for a time
+// that is no valid date or clock time.
+QString LocaleDateText(const SYSTEMTIME& time);
+QString LocaleTimeText(const SYSTEMTIME& time);
 
 // The version of a module as four 16-bit numbers. The program itself (an empty path or its own
 // file) carries the application's version ("7.0.0" or "7.0.0.1"); other modules carry no version

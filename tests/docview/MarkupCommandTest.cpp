@@ -610,6 +610,18 @@ TEST_F(MarkupCommandTest, TextPropertiesAreWrittenBackInOrder)
     EXPECT_EQ(text->GetFlags() & (qx::markup::kFlagLinkMask | qx::markup::kFlagDescription | qx::markup::kFlagName),
               std::uint32_t(qx::markup::kFlagLinkDocument | qx::markup::kFlagDescription | qx::markup::kFlagName));
     EXPECT_EQ(QString::fromUtf16(text->GetHyperlink()), "/d/b.plt");
+
+    // Both link flags together name no link type: the sheet gets the destination all the same,
+    // and OK with none chosen clears the flags and keeps it.
+    text->SetFlags(text->GetFlags() | qx::markup::kFlagLinkMask);
+    dialogs.onSheet = [](ELEMENTSHEET& s) {
+        EXPECT_EQ(s.linkMode, 3);
+        EXPECT_EQ(s.hyperlink, "/d/b.plt");
+        s.linkMode = -1;
+    };
+    view.OnCommand(ID_ELEMENT_PROPERTIES);
+    EXPECT_FALSE(text->GetFlags() & qx::markup::kFlagLinkMask);
+    EXPECT_EQ(QString::fromUtf16(text->GetHyperlink()), "/d/b.plt");
 }
 
 TEST_F(MarkupCommandTest, GeneralPropertiesHatchSpacingAndErasers)

@@ -13,12 +13,16 @@ public:
     bool AskText(MARKUPTEXTINPUT& input) override;
     bool AskNote(QString* text, bool readOnly) override;
     bool AskLineWidth(int* width) override;
+    // Markup element list: column and filter choice.
+    bool EditListOptions(int* columns, int* hide) override;
     // Layers: "Markup Layers" and "Change Element Layer".
     bool EditLayers(CAnnotate* markup) override;
     bool ChangeElementLayer(CAnnotate* markup, CAnnotateElement* element) override;
     // Drawing scales and text extraction dialogs (WindowMarkupDialogsScales.cpp).
     bool AskDrawingScale(int* first, int* second, bool* asDefault) override;
     void ExtractText(CQuorvexDoc* document) override;
+    // The element property sheet (ElementSheet.cpp).
+    bool RunElementSheet(qx::docview::ELEMENTSHEET& sheet) override;
 };
 
 // The one instance the program installs at start-up.
