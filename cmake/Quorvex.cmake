@@ -1,8 +1,22 @@
-# qx_folder_library(<name> <folder> [RECURSE] [EXCLUDE <regex>...] LINKS <targets...>)
+# Headers that nearly every file of a library pulls in, compiled once per library. The core has
+# no windows, so its list stops at QtGui; the window libraries and the tests add what their
+# dialogs and test bodies all use.
+set(QX_PCH_CORE
+  <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <memory> <new> <span> <string>
+  <string_view> <vector>
+  <QByteArray> <QFile> <QFileInfo> <QImage> <QPainter> <QString> <QStringList>)
+set(QX_PCH_GUI ${QX_PCH_CORE}
+  <QApplication> <QCheckBox> <QComboBox> <QDialog> <QDialogButtonBox> <QGridLayout> <QGroupBox>
+  <QHBoxLayout> <QLabel> <QLineEdit> <QMenu> <QPushButton> <QVBoxLayout> <QWidget>)
+
+# qx_folder_library(<name> <folder> [RECURSE] [EXCLUDE <regex>...] [LINKS <targets...>]
+#                   [PRIVATE_LINKS <targets...>])
 # A static library of every .cpp file in a source folder. Folders are globbed so that adding a
-# file needs no edit here; CONFIGURE_DEPENDS re-runs the glob on every build.
+# file needs no edit here; CONFIGURE_DEPENDS re-runs the glob on every build. LINKS are the
+# libraries whose headers the library's own headers include; PRIVATE_LINKS those only its
+# sources use.
 function(qx_folder_library name folder)
-  cmake_parse_arguments(ARG "RECURSE" "" "EXCLUDE;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "" "EXCLUDE;LINKS;PRIVATE_LINKS" ${ARGN})
   if(ARG_RECURSE)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c)
   else()
@@ -17,6 +31,14 @@ function(qx_folder_library name folder)
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
-  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  # Every core library compiles with the same flags, so they share the first one's header: one
+  # large precompile instead of one per library.
+  get_property(owner GLOBAL PROPERTY QX_PCH_CORE_OWNER)
+  if(owner)
+    target_precompile_headers(${name} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${name} PRIVATE ${QX_PCH_CORE})
+    set_property(GLOBAL PROPERTY QX_PCH_CORE_OWNER ${name})
+  endif()
 endfunction()
