@@ -5,7 +5,7 @@
 // the peer runs first, on a printer that has seen no job yet.
 #include "PrivateProfile.h"
 #include "app/Settings.h"
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "batch/BatchPrint.h"
 #include "batch/BatchPrintCommand.h"
 #include "docview/print/PrintDirect.h"

@@ -2,9 +2,9 @@
 // (19,866 x 28,087 pixels), coded once by libtiff; then both decoders decode that code and both
 // coders code the page. At the end the time ratios ours / libtiff are printed (below 1: ours is
 // faster).
-#include "readers/g4/CCITTG4Compressor.h"
-#include "readers/g4/CCITTG4Dec.h"
-#include "readers/g4/G4Bits.h"
+#include "codec/CCITTG4Compressor.h"
+#include "codec/CCITTG4Dec.h"
+#include "codec/G4Bits.h"
 #include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>

@@ -6,8 +6,8 @@
 #include "app/Settings.h"
 #include "export/ExporterFactory.h"
 #include "export/hpgl/HPGLExport.h"
-#include "model/ExportReplay.h"
-#include "model/FileLoad.h"
+#include "export/ExportReplay.h"
+#include "readers/FileLoad.h"
 #include "model/Zuvezed.h"
 #include "platform/Process.h"
 

@@ -5,7 +5,7 @@
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/print/PrintInfo.h"
-#include "readers/g4/CCITTG4Compressor.h"
+#include "codec/CCITTG4Compressor.h"
 
 #include "MillionVectorPlot.h"
 

@@ -10,7 +10,7 @@
 #include "BenchMain.h"
 #include "app/Settings.h"
 #include "export/ExporterFactory.h"
-#include "model/ExportReplay.h"
+#include "export/ExportReplay.h"
 #include "model/Zuvezed.h"
 
 #include <QFile>

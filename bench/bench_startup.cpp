@@ -2,8 +2,8 @@
 // running instance.
 #include "PrivateProfile.h"
 #include "app/Settings.h"
-#include "app/gui/InstanceChecker.h"
-#include "app/gui/QuorvexApp.h"
+#include "shell/InstanceChecker.h"
+#include "shell/QuorvexApp.h"
 #include "frame/ChildFrame.h"
 #include "frame/MainFrame.h"
 #include "platform/ProfileStore.h"

@@ -4,11 +4,11 @@
 // `pdftoppm -r 300 -png`). The time ratios ours / theirs are printed at the end (below 1: ours is
 // faster).
 #include "Group4Tiff.h"
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "model/Zuvezed.h"
 #include "platform/Process.h"
 #include "platform/TempFile.h"
-#include "readers/g4/G4Bits.h"
+#include "codec/G4Bits.h"
 #include "RatioReporter.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // Group 4 data of any content decodes inside its rows, and whatever it decodes to codes back to
 // the same rows: decode(encode(rows)) == rows.
-#include "readers/g4/CCITTG4Compressor.h"
-#include "readers/g4/CCITTG4Dec.h"
+#include "codec/CCITTG4Compressor.h"
+#include "codec/CCITTG4Dec.h"
 
 #include <cstddef>
 #include <cstdint>

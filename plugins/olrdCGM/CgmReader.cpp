@@ -2,7 +2,7 @@
 
 #include "export/cgm/CgmElements.h"
 #include "platform/PackedDib.h"
-#include "readers/plugins/PluginInterface.h"
+#include "platform/PluginInterface.h"
 #include "readers/hpgl/font/StickFont.h"
 
 #include <algorithm>

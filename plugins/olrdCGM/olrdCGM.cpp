@@ -2,7 +2,7 @@
 // gives at initialisation.
 #include "CgmReader.h"
 
-#include "readers/plugins/PluginInterface.h"
+#include "platform/PluginInterface.h"
 
 #include <QFile>
 #include <QString>

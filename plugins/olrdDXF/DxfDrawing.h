@@ -8,7 +8,7 @@
 #pragma once
 
 #include "platform/Types.h"
-#include "readers/plugins/PluginInterface.h"
+#include "platform/PluginInterface.h"
 
 #include <cstddef>
 #include <cstdint>

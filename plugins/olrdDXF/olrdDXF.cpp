@@ -1,7 +1,7 @@
 // The DXF reader plug-in: draws the model space of an ASCII DXF into the sink the host gives it.
 #include "DxfDrawing.h"
 
-#include "readers/plugins/PluginInterface.h"
+#include "platform/PluginInterface.h"
 
 #include <QFile>
 #include <QString>

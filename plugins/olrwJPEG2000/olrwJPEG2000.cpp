@@ -2,7 +2,7 @@
 // program's JPEG 2000 reader, and writes the raster writer's page as a codestream.
 #include "Jpeg2000Codec.h"
 
-#include "readers/plugins/PluginInterface.h"
+#include "platform/PluginInterface.h"
 #include "readers/raster/CalsReader.h"
 
 #include <QFile>

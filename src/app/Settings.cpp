@@ -3,8 +3,6 @@
 #include "app/MachineFacts.h"
 #include "app/ReplaceFile.h"
 #include "app/TranslationStrings.h"
-#include "export/ExporterFactory.h"
-#include "model/RenderOptions.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "platform/ProfileStore.h"
@@ -929,15 +927,3 @@ BOOL CSettings::SaveToRegistry()
     return ok && store.Flush() ? TRUE : FALSE;
 }
 
-void CSettings::GetRenderOptions(RENDEROPTIONS& options) const
-{
-    // From this object, so a settings object other than the program's own (a conversion's copy,
-    // a test) hands out its own values.
-    options.arcResolution = ArcResolution;
-    options.textPenTable = TextPenTable;
-}
-
-HRESULT CSettings::CreateExporter(int format, std::unique_ptr<CExport>& device, int& vectorPdf) const
-{
-    return qx::exporter::CreateExporter(format, device, vectorPdf);
-}

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "app/SettingsTypes.h"
-#include "markup/SymbolLibraries.h"
 #include "platform/Types.h"
 
 #include <QString>
@@ -15,8 +14,6 @@
 #include <string_view>
 
 class CTranslationStrings;
-class CExport;
-struct RENDEROPTIONS;
 namespace qx::app {
 struct MachineFacts;
 }
@@ -113,13 +110,8 @@ public:
     // ---- drawing support ------------------------------------------------------------------
     // Background of a file type: vector drawings follow BackColorIndex, everything else is white.
     COLORREF GetBackgroundColor(int fileType) const;
-    // Copies the arc resolution and the text pen-table flag into a renderer's options.
-    void GetRenderOptions(RENDEROPTIONS& options) const;
 
     // ---- export ---------------------------------------------------------------------------
-    // The output device of export format 1-19; E_FAIL for other numbers and for formats this
-    // build has no writer for. vectorPdf becomes 1 for the vector PDF writer.
-    HRESULT CreateExporter(int format, std::unique_ptr<CExport>& device, int& vectorPdf) const;
     // Runs the export option pages on these settings, opened at the given page; TRUE after OK.
     // The window program installs the editor that shows them; without one nothing is shown and
     // the settings stay as they are.
@@ -148,8 +140,6 @@ public:
     int VersionMinor = 0;
     char VersionLetter = 0;
     QString SymbolFolder;
-    // The symbol libraries of SymbolFolder, scanned when first needed.
-    qx::markup::CSymbolLibraries SymbolLibraries;
     QString PdfEncrypterPath;
     QString PdfSignPath;
     QString PageWord;

@@ -1,7 +1,7 @@
 #include "batch/BatchConvertCommand.h"
 
 #include "app/Settings.h"
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "batch/BatchConvert.h"
 #include "batch/BatchRun.h"
 #include "docview/QuorvexDoc.h"

@@ -1,7 +1,7 @@
 #include "batch/BatchFileList.h"
 
 #include "app/Settings.h"
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "batch/BatchList.h"
 #include "batch/FolderEdit.h"
 #include "platform/Prompt.h"

@@ -1,7 +1,7 @@
 #include "batch/BatchRun.h"
 
 #include "app/Settings.h"
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "docview/FrameServices.h"
 #include "docview/PenTableFile.h"
 #include "frame/ChildFrame.h"

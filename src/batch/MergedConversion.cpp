@@ -4,10 +4,12 @@
 #include "docview/DocumentConversion.h"
 #include "docview/FrameServices.h"
 #include "export/Export.h"
+#include "export/ExportReplay.h"
+#include "export/ExporterFactory.h"
 #include "markup/Annotate.h"
 #include "markup/MarkupDefaults.h"
 #include "model/ExportOptions.h"
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "model/Zuvezed.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -206,7 +208,7 @@ bool MergedRun::WritePage(Input& input, int page, double rotation)
     options.grayscale = theSettings.Grayscale;
     options.textPenTable = theSettings.TextPenTable;
     options.markup = input.markup.get();
-    model.ExportPage(m_device.get(), &options);
+    CExportReplay::ExportPage(model, m_device.get(), &options);
     ++m_written;
     return true;
 }
@@ -288,7 +290,7 @@ BOOL RunMergedConversion(const MERGEJOB& job)
         made = job.makeExporter(job.format, device);
     } else {
         int vectorPdf = 0;
-        made = theSettings.CreateExporter(job.format, device, vectorPdf);
+        made = qx::exporter::CreateExporter(job.format, device, vectorPdf);
     }
     if (FAILED(made) || !device) {
         qx::CurrentPrompt().Note(QStringLiteral("no output device for export format %1").arg(job.format));

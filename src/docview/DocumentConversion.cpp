@@ -3,6 +3,8 @@
 #include "app/Settings.h"
 #include "docview/FrameServices.h"
 #include "export/Export.h"
+#include "export/ExportReplay.h"
+#include "export/ExporterFactory.h"
 #include "export/pdf/PdfExport.h"
 #include "model/ConversionLog.h"
 #include "model/ExportOptions.h"
@@ -188,7 +190,7 @@ std::unique_ptr<CExport> Conversion::NewDevice()
 {
     std::unique_ptr<CExport> device;
     int vectorPdf = 0;
-    if (FAILED(theSettings.CreateExporter(m_request.format, device, vectorPdf)) || !device)
+    if (FAILED(qx::exporter::CreateExporter(m_request.format, device, vectorPdf)) || !device)
         return nullptr;
     m_vectorPdf = vectorPdf;
     return device;
@@ -304,7 +306,7 @@ ConversionResult Conversion::OneFilePerPage()
             continue;
         }
         const EXPORTOPTIONS options = ReplayOptions(m_source, m_request, page, scale);
-        m_model.ExportPage(device.get(), &options);
+        CExportReplay::ExportPage(m_model, device.get(), &options);
         if (FAILED(device->End()))
             result = ConversionResult::OutputFailed;
     }
@@ -330,7 +332,7 @@ ConversionResult Conversion::OneFile(std::unique_ptr<CExport> device, double sca
     }
     EXPORTOPTIONS options = ReplayOptions(m_source, m_request, pages > 1 ? -1 : m_source.currentPage, scale);
     options.newPageAtEnd = overlays ? 0 : 1;
-    m_model.ExportPage(device.get(), &options);
+    CExportReplay::ExportPage(m_model, device.get(), &options);
 
     if (overlays) {
         for (const qx::docview::CONVERSIONOVERLAY& overlay : m_source.overlays) {
@@ -342,7 +344,7 @@ ConversionResult Conversion::OneFile(std::unique_ptr<CExport> device, double sca
             o.newPageAtEnd = 0;
             o.keepPageExtent = 1;
             o.markup = nullptr;
-            overlay.model->ExportPage(device.get(), &o);
+            CExportReplay::ExportPage(*overlay.model, device.get(), &o);
         }
         if (device->IsMultiPage())
             device->NewPage();

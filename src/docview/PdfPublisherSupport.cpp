@@ -1,7 +1,7 @@
 #include "docview/PdfPublisherSupport.h"
 
 #include "app/Settings.h"
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "util/PathHelpers.h"
 
 #include <QDesktopServices>

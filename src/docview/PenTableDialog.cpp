@@ -1,7 +1,7 @@
 #include "docview/PenTableDialog.h"
 
 #include "app/Settings.h"
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "docview/PenTableFile.h"
 #include "docview/QXCFileDialog.h"
 #include "docview/print/StandardColors.h"

@@ -1,7 +1,7 @@
 #include "docview/PenVisControl.h"
 
 #include "app/ReplaceFile.h"
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "docview/QXCFileDialog.h"
 #include "platform/Format.h"
 #include "platform/Prompt.h"

@@ -5,7 +5,7 @@
 #include "docview/MarkupSave.h"
 #include "docview/QuorvexView.h"
 #include "markup/MarkupDefaults.h"
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "model/FileTypes.h"
 #include "model/Zuvezed.h"
 #include "platform/Progress.h"

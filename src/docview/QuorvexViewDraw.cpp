@@ -4,6 +4,7 @@
 #include "docview/QuorvexView.h"
 
 #include "app/Settings.h"
+#include "export/ExportReplay.h"
 #include "model/RenderTransform.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/ReferenceWindow.h"
@@ -358,7 +359,7 @@ void CQuorvexView::OnCopyDrawing()
             options.markup = m_bShowMarkup ? m_pDocument->GetAnnotate() : nullptr;
             svg.SetBackgroundColor(white);
             if (SUCCEEDED(svg.Begin(file.Path(), 0, 0, w, h, 1)) &&
-                model->ExportPage(&svg, &options) >= 0 && SUCCEEDED(svg.End())) {
+                CExportReplay::ExportPage(*model, &svg, &options) >= 0 && SUCCEEDED(svg.End())) {
                 QFile written(file.Path());
                 if (written.open(QIODevice::ReadOnly))
                     data->setData(QStringLiteral("image/svg+xml"), written.readAll());

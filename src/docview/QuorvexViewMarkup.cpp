@@ -9,6 +9,7 @@
 #include "docview/QuorvexDoc.h"
 #include "markup/Annotate.h"
 #include "markup/MarkupDefaults.h"
+#include "markup/SymbolLibraries.h"
 #include "markup/elements/AnnotateElementArrow.h"
 #include "markup/elements/AnnotateElementArrowText.h"
 #include "markup/elements/AnnotateElementStamp.h"
@@ -278,8 +279,8 @@ BOOL CQuorvexView::OnMarkupCommand(unsigned id)
     case ID_PICTURE_CLIPBOARD: EnterPictureTool(true); return TRUE;
     case ID_PICTURE_FILE: EnterPictureTool(false); return TRUE;
     case ID_INSERT_SYMBOL:
-        if (theSettings.SymbolLibraries.GetSymbolLibraryCount() == 0)
-            theSettings.SymbolLibraries.ScanFolder(theSettings.SymbolFolder);
+        if (qx::markup::SymbolCatalogue().GetSymbolLibraryCount() == 0)
+            qx::markup::SymbolCatalogue().ScanFolder(theSettings.SymbolFolder);
         MarkupDialogs().InsertSymbol(this);
         return TRUE;
     case ID_PASTE_MARKUP: PasteMarkup(); return TRUE;

@@ -3,7 +3,7 @@
 
 #include "app/RecentFileList.h"
 #include "app/Settings.h"
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/ReferenceWindow.h"

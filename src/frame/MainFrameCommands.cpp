@@ -5,7 +5,7 @@
 
 #include "app/RecentFileList.h"
 #include "app/Settings.h"
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "docview/PenTableDialog.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"

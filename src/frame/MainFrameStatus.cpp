@@ -4,7 +4,7 @@
 #include "frame/MainFrame.h"
 
 #include "app/Settings.h"
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "docview/QuorvexView.h"
 #include "docview/ReferenceWindow.h"
 #include "frame/FrameCommands.h"

@@ -1,7 +1,7 @@
 #include "hotfolder/HotFolderPrinting.h"
 
 #include "app/Settings.h"
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "batch/FolderEdit.h"
 
 #include <QCheckBox>

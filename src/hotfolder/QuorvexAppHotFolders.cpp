@@ -1,6 +1,6 @@
 // The application's hot-folder operations: it owns the one watcher of the run and the queue of
 // print runs.
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "frame/MainFrame.h"
 #include "hotfolder/HotFolders.h"
 

@@ -21,7 +21,7 @@
 #include "markup/elements/AnnotateElementStamp.h"
 #include "markup/elements/AnnotateElementText.h"
 #include "model/DibTransform.h"
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "platform/DeviceContext.h"
 #include "platform/Prompt.h"
 #include "util/Geometry.h"

@@ -3,13 +3,14 @@
 #include "markup/MarkupDefaults.h"
 #include "markup/MarkupXml.h"
 
+#include "markup/SymbolLibraries.h"
 #include "markup/elements/AnnotateElementArrow.h"
 #include "markup/elements/AnnotateElementArrowText.h"
 #include "markup/elements/AnnotateElementNote.h"
 #include "markup/elements/AnnotateElementPicture.h"
 #include "markup/elements/AnnotateElementStamp.h"
 #include "markup/elements/AnnotateElementText.h"
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "app/Settings.h"
 #include "markup/elements/AnnotateElementEllipse.h"
 #include "markup/elements/AnnotateElementEraser.h"
@@ -349,7 +350,7 @@ std::unique_ptr<CAnnotateElement> ReadPicture(const XmlElementEntry& e)
 // libraries of the settings.
 std::unique_ptr<CAnnotateElement> SymbolFromCatalogue(const XmlElementEntry& e)
 {
-    auto& catalogue = theSettings.SymbolLibraries;
+    auto& catalogue = SymbolCatalogue();
     if (catalogue.GetSymbolLibraryCount() == 0)
         catalogue.ScanFolder(theSettings.SymbolFolder);
     const QString* library = e.Child("symbollibrary");

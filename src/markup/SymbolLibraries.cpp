@@ -2,7 +2,7 @@
 
 #include "markup/Dib.h"
 #include "markup/OleFileManager.h"
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "platform/CodePage.h"
 #include "platform/PackedDib.h"
 #include "platform/Prompt.h"
@@ -599,6 +599,12 @@ HRESULT CSymbolLibraries::CopyToTempFile(int library, QString& path) const
         return E_FAIL;
     path = temp.Keep();
     return S_OK;
+}
+
+CSymbolLibraries& SymbolCatalogue()
+{
+    static CSymbolLibraries catalogue;
+    return catalogue;
 }
 
 } // namespace qx::markup

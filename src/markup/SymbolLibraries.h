@@ -125,4 +125,7 @@ private:
     int m_nCount = 0;
 };
 
+// The program's catalogue: the libraries of the symbol folder, scanned when first needed.
+CSymbolLibraries& SymbolCatalogue();
+
 } // namespace qx::markup

@@ -1,6 +1,6 @@
 #include "model/DibTransform.h"
 
-#include "readers/g4/G4Bits.h"
+#include "codec/G4Bits.h"
 
 #include <cmath>
 #include <cstring>

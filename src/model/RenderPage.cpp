@@ -781,7 +781,13 @@ int DrawWith(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options, 
 
 void GetRenderOptions(RENDEROPTIONS& options)
 {
-    theSettings.GetRenderOptions(options);
+    GetRenderOptions(theSettings, options);
+}
+
+void GetRenderOptions(const CSettings& settings, RENDEROPTIONS& options)
+{
+    options.arcResolution = settings.ArcResolution;
+    options.textPenTable = settings.TextPenTable;
 }
 
 int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options)

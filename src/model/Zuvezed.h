@@ -18,12 +18,11 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
-class CExport;
-struct EXPORTOPTIONS;
 
 struct PENINFO {
     std::int32_t useCount = 0;
@@ -243,10 +242,10 @@ public:
     // Readers number pages from their own file's start: while a page of an appended file is
     // read, the page numbers they give are shifted by this base.
     void SetReadPageBase(int base) { m_readPageBase = base; }
-
-    // --- export ---
-    // Replays one page (or all pages) into an output device (model/ExportReplay.h).
-    int ExportPage(CExport* device, const EXPORTOPTIONS* options);
+    // Reads one page of a file whose pages are read on demand. The load that fills the model
+    // installs it: the readers sit above the model, which reaches them only through this.
+    using PageLoader = std::function<HRESULT(const QString& path, int type, CZuvezed* model, int page)>;
+    void SetPageLoader(PageLoader loader) { m_pageLoader = std::move(loader); }
 
     // --- viewing queries (plotter units, 1016 per inch) ---
     // The record under (x, y) on a page, searched from the page's last block back; a stroke of a
@@ -392,6 +391,7 @@ private:
     PENINFO m_pens[qx::model::kPenCount];
     std::int32_t m_pageIndex = 0;
     std::int32_t m_readPageBase = 0;
+    PageLoader m_pageLoader;
     // The page a reader's page number names; -1 past the table.
     int ReadPageSlot(int page) const
     {

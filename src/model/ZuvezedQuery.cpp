@@ -4,7 +4,6 @@
 #include "model/Zuvezed.h"
 
 #include "app/Settings.h"
-#include "model/FileLoad.h"
 #include "model/FileTypes.h"
 
 #include <zlib.h>
@@ -217,14 +216,16 @@ HRESULT CZuvezed::LoadPage(int page, int& loadedNow)
         return cleared;
     HRESULT hr = E_FAIL;
     const std::size_t source = static_cast<std::size_t>(p->sourceFile);
-    if (source == 0) {
-        hr = LoadFilePage(m_filePath, m_fileType, this, page);
+    if (!m_pageLoader) {
+        // No load filled this model, so there is no file to read the page from.
+    } else if (source == 0) {
+        hr = m_pageLoader(m_filePath, m_fileType, this, page);
     } else if (source <= m_appendedFiles.size()) {
         // The appended file's reader numbers its pages from its own start.
         const auto& [path, type] = m_appendedFiles[source - 1];
         const int ownType = m_fileType;
         m_readPageBase = page - p->sourcePage;
-        hr = LoadFilePage(path, type, this, p->sourcePage);
+        hr = m_pageLoader(path, type, this, p->sourcePage);
         m_readPageBase = 0;
         m_fileType = ownType;
     }

@@ -1,6 +1,5 @@
 #include "util/SystemHelpers.h"
 
-#include "markup/MarkupTypes.h"
 #include "util/ClassesRoot.h"
 #include "util/PathHelpers.h"
 

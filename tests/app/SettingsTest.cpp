@@ -403,7 +403,7 @@ TEST(RenderOptionsFromSettings, TakeArcResolutionAndTextPenTableOfThisObject)
     s.ArcResolution = theSettings.ArcResolution + 17;
     s.TextPenTable = theSettings.TextPenTable ? 0 : 1;
     RENDEROPTIONS options;
-    s.GetRenderOptions(options);
+    qx::model::GetRenderOptions(s, options);
     EXPECT_EQ(options.arcResolution, s.ArcResolution);
     EXPECT_EQ(options.textPenTable, s.TextPenTable);
 }

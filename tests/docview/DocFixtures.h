@@ -5,7 +5,7 @@
 #include "markup/Annotate.h"
 #include "markup/elements/AnnotateElementRectangle.h"
 #include "model/BmpFixture.h"
-#include "readers/g4/CCITTG4Compressor.h"
+#include "codec/CCITTG4Compressor.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "docview/PrinterDevice.h"
 #include "docview/QuorvexDoc.h"
 #include "model/Zuvezed.h"
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "platform/DeviceContext.h"
 #include "platform/Prompt.h"
 #include "support/TempFolder.h"

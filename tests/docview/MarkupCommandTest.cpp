@@ -86,7 +86,7 @@ public:
     }
     void InsertSymbol(CQuorvexView*) override
     {
-        librariesAtInsert.push_back(theSettings.SymbolLibraries.GetSymbolLibraryCount());
+        librariesAtInsert.push_back(qx::markup::SymbolCatalogue().GetSymbolLibraryCount());
     }
     bool ChangeElementLayer(CAnnotate*, CAnnotateElement* element) override
     {
@@ -247,7 +247,7 @@ TEST_F(MarkupCommandTest, InsertSymbolScansTheSymbolFolderWhenTheCatalogueIsEmpt
     constexpr unsigned kInsertSymbol = 33108;
     qx::test::TempFolder dir;
     qx::markup::CSymbolLibraries::CreateLibrary(dir.File(QStringLiteral("a.ols")), QStringLiteral("A"), QString(), QString());
-    auto& catalogue = theSettings.SymbolLibraries;
+    auto& catalogue = qx::markup::SymbolCatalogue();
     catalogue.ScanFolder(dir.File(QStringLiteral("nothing")));
     const QString saved = theSettings.SymbolFolder;
     theSettings.SymbolFolder = dir.Path();

@@ -2,7 +2,7 @@
 // watermark, the print dialog and the print region, the page setup sheet, raw jobs and the
 // remembered printer.
 #include "app/Settings.h"
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "docview/DocFixtures.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"

@@ -5,7 +5,7 @@
 #include "export/Export.h"
 #include "export/ExporterFactory.h"
 #include "model/ExportOptions.h"
-#include "model/ExportReplay.h"
+#include "export/ExportReplay.h"
 #include "model/Zuvezed.h"
 
 #include <QFile>

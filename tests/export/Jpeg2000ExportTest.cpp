@@ -7,7 +7,7 @@
 #include "app/Settings.h"
 #include "export/ExporterFactory.h"
 #include "export/raster/JPEG2000Export.h"
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "support/TempFolder.h"
 
 #include <QDir>

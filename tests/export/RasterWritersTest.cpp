@@ -11,7 +11,7 @@
 #include "export/raster/TiffExport.h"
 #include "platform/PackedDib.h"
 #include "platform/Process.h"
-#include "readers/g4/G4Decoder.h"
+#include "codec/G4Decoder.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -2,7 +2,7 @@
 // each drawing call, text measuring through the font layer, and xmllint accepting what is written.
 #include "ExportTestSupport.h"
 #include "export/GerberExport.h"
-#include "export/redline/RMLExport.h"
+#include "markup/RMLExport.h"
 #include "platform/CodePage.h"
 #include "platform/Format.h"
 #include "support/TempFolder.h"

@@ -2,7 +2,7 @@
 // groups and markups, seen through a device that records its calls.
 #include "ExportTestSupport.h"
 #include "app/Settings.h"
-#include "model/ExportReplay.h"
+#include "export/ExportReplay.h"
 #include "model/PageMarkup.h"
 #include "model/Zuvezed.h"
 #include "platform/Format.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/Settings.h"
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "frame/ChildFrame.h"
 #include "frame/MainFrame.h"
 #include "platform/ProfileStore.h"

@@ -1,6 +1,6 @@
 #include "AppFixture.h"
 
-#include "app/gui/InstanceChecker.h"
+#include "shell/InstanceChecker.h"
 #include "docview/DocFixtures.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"

@@ -3,7 +3,7 @@
 // restrictions), Save As from the File menu and the DDE convert command.
 #include "AppFixture.h"
 
-#include "app/gui/UnattendedRuns.h"
+#include "shell/UnattendedRuns.h"
 #include "docview/DocFixtures.h"
 #include "docview/PenTableFile.h"
 #include "docview/QXCFileDialog.h"

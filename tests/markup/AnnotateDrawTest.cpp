@@ -1,6 +1,7 @@
 // Painting a page's markup over the drawing and replaying it into output devices: colours, raster
 // operations, layers, the state changes sent to an exporter, and markup burnt into converted files.
 #include "markup/Annotate.h"
+#include "export/ExportReplay.h"
 #include "markup/MarkupDefaults.h"
 #include "markup/elements/AnnotateElementEraser.h"
 #include "markup/elements/AnnotateElementLine.h"
@@ -333,7 +334,7 @@ TEST(AnnotateBurntIn, ConvertedFilesCarryTheMarkup)
         ASSERT_EQ(device.Begin(path, 0, 0, 4064 * s, 4064 * s, 1), S_OK);
         EXPORTOPTIONS o;
         o.markup = &markup;
-        model.ExportPage(&device, &o);
+        CExportReplay::ExportPage(model, &device, &o);
         ASSERT_EQ(device.End(), S_OK);
     };
 

@@ -1,9 +1,9 @@
 // Detection, the load dispatch, pages on demand and the queries of a loaded model.
 #include "app/Settings.h"
 #include "model/BmpFixture.h"
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "model/FileTypes.h"
-#include "model/ReaderEntryPoints.h"
+#include "readers/ReaderEntryPoints.h"
 #include "model/ThumbnailSettings.h"
 #include "model/Zuvezed.h"
 #include "platform/ProfileStore.h"

@@ -3,9 +3,9 @@
 // before; FIFOs and folders are never opened; the plot-file probe reads a bounded prefix.
 #include "app/Settings.h"
 #include "model/BmpFixture.h"
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "model/FileTypes.h"
-#include "model/ReaderEntryPoints.h"
+#include "readers/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
 #include "support/ReaderFiles.h"
 #include "support/RecordingPrompt.h"

@@ -1,6 +1,6 @@
 // The viewing queries on recorded display lists: hit test and identify, snap, label search, crop.
 #include "model/BmpFixture.h"
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "model/Zuvezed.h"
 #include "platform/Format.h"
 #include "support/DisplayListDump.h"

@@ -1,11 +1,11 @@
 // The DXF reader plug-in, its exports called directly with a recording sink and through the
 // program's load, against what ezdxf reads from the same files.
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "model/FileTypes.h"
 #include "model/Zuvezed.h"
 #include "platform/PluginLibrary.h"
 #include "platform/Process.h"
-#include "readers/plugins/PluginInterface.h"
+#include "platform/PluginInterface.h"
 #include "support/RecordingSink.h"
 #include "support/RenderImage.h"
 #include "support/TempFolder.h"

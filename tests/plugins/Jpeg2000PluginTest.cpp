@@ -2,7 +2,7 @@
 // outside decoder.
 #include "Jpeg2000Fixtures.h"
 
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "model/FileTypes.h"
 #include "model/Zuvezed.h"
 #include "platform/PackedDib.h"

@@ -1,7 +1,7 @@
 // The readers whose work a plug-in does, driven with fake plug-ins that record their calls.
 #include "PluginFolder.h"
 
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "model/FileTypes.h"
 #include "model/Zuvezed.h"
 #include "readers/plugins/PluginReaders.h"

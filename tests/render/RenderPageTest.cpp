@@ -1,6 +1,6 @@
 #include "RenderTestSupport.h"
 #include "app/Settings.h"
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "model/RenderPage.h"
 #include "model/RenderTransform.h"
 #include "model/Zuvezed.h"

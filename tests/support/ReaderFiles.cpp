@@ -1,6 +1,6 @@
 #include "support/ReaderFiles.h"
 
-#include "readers/g4/CCITTG4Compressor.h"
+#include "codec/CCITTG4Compressor.h"
 #include "readers/raster/CalsReader.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // back afterwards.
 #pragma once
 
-#include "model/ReaderEntryPoints.h"
+#include "readers/ReaderEntryPoints.h"
 
 namespace qx::test {
 

@@ -5,8 +5,8 @@
 //
 //   qxdump FILE
 #include "model/ExportOptions.h"
-#include "model/ExportReplay.h"
-#include "model/FileLoad.h"
+#include "export/ExportReplay.h"
+#include "readers/FileLoad.h"
 #include "model/Zuvezed.h"
 #include "support/DisplayListDump.h"
 #include "support/RecordingExport.h"

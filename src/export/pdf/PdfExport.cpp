@@ -9,7 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Prompt.h"
-#include "readers/g4/CCITTG4Compressor.h"
+#include "codec/CCITTG4Compressor.h"
 
 #include <QFile>
 #include <QFileInfo>

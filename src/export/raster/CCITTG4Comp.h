@@ -2,7 +2,7 @@
 // its code into an output file.
 #pragma once
 
-#include "readers/g4/CCITTG4Compressor.h"
+#include "codec/CCITTG4Compressor.h"
 
 #include <cstddef>
 

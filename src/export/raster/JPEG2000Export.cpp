@@ -1,7 +1,7 @@
 #include "export/raster/JPEG2000Export.h"
 
 #include "app/Settings.h"
-#include "readers/plugins/PluginInterface.h"
+#include "platform/PluginInterface.h"
 #include "readers/plugins/PluginReaders.h"
 
 CJPEG2000Export::CJPEG2000Export()

@@ -1,6 +1,6 @@
 #include "markup/ui/LayerDialogSupport.h"
 
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "platform/Prompt.h"
 
 #include <QCoreApplication>

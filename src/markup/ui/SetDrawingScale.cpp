@@ -1,7 +1,7 @@
 #include "markup/ui/SetDrawingScale.h"
 
 #include "app/Settings.h"
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "markup/ui/MarkupDialogSupport.h"
 #include "platform/Prompt.h"
 

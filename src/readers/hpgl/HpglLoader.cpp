@@ -1,6 +1,6 @@
 // The entry points of the plot-file reader (file type 1), as the load dispatch calls them.
 #include "model/ParserInterface.h"
-#include "model/ReaderEntryPoints.h"
+#include "readers/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
 #include "readers/hpgl/myParser.h"
 #include "readers/hpgl/rtl/RtlInterpreter.h"

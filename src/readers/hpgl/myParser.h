@@ -3,7 +3,7 @@
 // images to raster operations. It is also the reader context that the entry points pass around.
 #pragma once
 
-#include "model/ReaderEntryPoints.h"
+#include "readers/ReaderEntryPoints.h"
 #include "readers/hpgl/HPGLRead.h"
 #include "readers/hpgl/HpglHelpers.h"
 

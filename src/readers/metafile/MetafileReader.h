@@ -5,7 +5,7 @@
 // tests and the fuzz targets use directly.
 #pragma once
 
-#include "model/ReaderEntryPoints.h"
+#include "readers/ReaderEntryPoints.h"
 #include "platform/Types.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // PDF files (file type 7): each page rasterised by poppler at the reader's resolution and depth
 // and placed at its physical size; pages after the first are read on demand and kept compressed.
-#include "model/ReaderEntryPoints.h"
+#include "readers/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
 #include "platform/Prompt.h"
 #include "readers/pdfps/PdfRaster.h"

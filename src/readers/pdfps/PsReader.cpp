@@ -1,6 +1,6 @@
 // PostScript files (file type 8): each page rasterised by Ghostscript at the reader's resolution
 // and depth and placed at its physical size; pages after the first are read on demand.
-#include "model/ReaderEntryPoints.h"
+#include "readers/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
 #include "readers/pdfps/PsRaster.h"
 #include "model/FileTypes.h"

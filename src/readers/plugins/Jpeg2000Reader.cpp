@@ -5,7 +5,7 @@
 #include "model/Zuvezed.h"
 #include "platform/PackedDib.h"
 #include "platform/PluginLibrary.h"
-#include "readers/plugins/PluginInterface.h"
+#include "platform/PluginInterface.h"
 #include "readers/plugins/PluginReaders.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 // plugins/ folder makes the probe refuse every file, so detection goes on to the next type.
 #pragma once
 
-#include "model/ReaderEntryPoints.h"
+#include "readers/ReaderEntryPoints.h"
 
 namespace qx::readers {
 

@@ -3,7 +3,7 @@
 // plug-in its handle back on every call.
 #include "model/Zuvezed.h"
 #include "platform/PluginLibrary.h"
-#include "readers/plugins/PluginInterface.h"
+#include "platform/PluginInterface.h"
 #include "readers/plugins/PluginReaders.h"
 
 #include <memory>

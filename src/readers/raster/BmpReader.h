@@ -2,7 +2,7 @@
 // model/ReaderEntryPoints.h; this header adds the decoder itself for tests and the fuzz target.
 #pragma once
 
-#include "model/ReaderEntryPoints.h"
+#include "readers/ReaderEntryPoints.h"
 #include "platform/PackedDib.h"
 
 #include <cstdint>

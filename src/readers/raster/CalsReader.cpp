@@ -3,7 +3,7 @@
 #include "model/ParserInterface.h"
 #include "model/Zuvezed.h"
 #include "platform/PackedDib.h"
-#include "readers/g4/G4Decoder.h"
+#include "codec/G4Decoder.h"
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 // that tests and the fuzz target use directly.
 #pragma once
 
-#include "model/ReaderEntryPoints.h"
+#include "readers/ReaderEntryPoints.h"
 #include "platform/Types.h"
 
 #include <cstddef>

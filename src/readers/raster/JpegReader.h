@@ -5,7 +5,7 @@
 #pragma once
 
 #include "model/ReadFailure.h"
-#include "model/ReaderEntryPoints.h"
+#include "readers/ReaderEntryPoints.h"
 #include "platform/Types.h"
 
 #include <cstdint>

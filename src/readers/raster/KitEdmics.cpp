@@ -9,7 +9,7 @@
 // The tiles follow the index in its order.
 #include "readers/raster/KitBackEnds.h"
 
-#include "readers/g4/CCITTG4Dec.h"
+#include "codec/CCITTG4Dec.h"
 
 #include <algorithm>
 

@@ -11,8 +11,8 @@
 // carry no end-of-line codes.
 #include "readers/raster/KitBackEnds.h"
 
-#include "readers/g4/G4Bits.h"
-#include "readers/g4/G4Codes.h"
+#include "codec/G4Bits.h"
+#include "codec/G4Codes.h"
 
 #include <algorithm>
 #include <array>

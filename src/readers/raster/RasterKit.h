@@ -16,7 +16,7 @@
 
 #include "model/MemoryBudget.h"
 #include "model/ReaderContext.h"
-#include "model/ReaderEntryPoints.h"
+#include "readers/ReaderEntryPoints.h"
 #include "platform/PackedDib.h"
 #include "platform/Types.h"
 

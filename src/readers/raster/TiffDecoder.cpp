@@ -2,7 +2,7 @@
 
 #include "model/MemoryBudget.h"
 #include "platform/CodePage.h"
-#include "readers/g4/G4Decoder.h"
+#include "codec/G4Decoder.h"
 
 #include <QBuffer>
 #include <QByteArray>

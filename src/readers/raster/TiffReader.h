@@ -3,7 +3,7 @@
 // adds the page reading over an open device for tests and the fuzz target.
 #pragma once
 
-#include "model/ReaderEntryPoints.h"
+#include "readers/ReaderEntryPoints.h"
 
 class CParserInterface;
 class QIODevice;

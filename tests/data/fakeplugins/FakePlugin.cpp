@@ -3,7 +3,7 @@
 // exports a build lacks, so that each test program folder can hold the variant it needs.
 #include "model/ParserInterface.h"
 #include "platform/PackedDib.h"
-#include "readers/plugins/PluginInterface.h"
+#include "platform/PluginInterface.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,8 +1,8 @@
 // CALS Type 1 reader: header records, the page handed to the display list, and files that are
 // not CALS, too short or cut off.
 #include "model/Zuvezed.h"
-#include "readers/g4/CCITTG4Compressor.h"
-#include "readers/g4/G4Bits.h"
+#include "codec/CCITTG4Compressor.h"
+#include "codec/G4Bits.h"
 #include "readers/raster/CalsReader.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 // Group 4 coder and decoder: exact code words for small cases, and libtiff as the judge for whole
 // images in both directions.
-#include "readers/g4/CCITTG4Compressor.h"
-#include "readers/g4/CCITTG4Dec.h"
-#include "readers/g4/G4Bits.h"
+#include "codec/CCITTG4Compressor.h"
+#include "codec/CCITTG4Dec.h"
+#include "codec/G4Bits.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "HpglTestUtil.h"
 
 #include "export/SvgExport.h"
-#include "model/ExportReplay.h"
+#include "export/ExportReplay.h"
 #include "model/Zuvezed.h"
 #include "platform/Process.h"
 #include "support/SvgGeometry.h"

@@ -1,7 +1,7 @@
 #include "HpglTestUtil.h"
 
 #include "app/Settings.h"
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "model/Zuvezed.h"
 #include "support/DisplayListDump.h"
 

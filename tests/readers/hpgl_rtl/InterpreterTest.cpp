@@ -2,7 +2,7 @@
 // placement, palettes and the hand-over of merge values to the loader front.
 #include "RtlTestUtil.h"
 
-#include "readers/g4/CCITTG4Compressor.h"
+#include "codec/CCITTG4Compressor.h"
 
 #include <gtest/gtest.h>
 

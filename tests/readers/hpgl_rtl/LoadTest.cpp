@@ -2,7 +2,7 @@
 // seeding of a delta-coded strip from the strip above it.
 #include "RtlTestUtil.h"
 
-#include "model/ReaderEntryPoints.h"
+#include "readers/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
 #include "support/DisplayListDump.h"
 #include "support/ImageCompare.h"

@@ -1,5 +1,5 @@
 // Row decompression, plane merging and the turned DIBs of the raster assembly.
-#include "readers/g4/CCITTG4Compressor.h"
+#include "codec/CCITTG4Compressor.h"
 #include "readers/hpgl/rtl/RTLRaster.h"
 #include "readers/hpgl/rtl/rtlG4Decoder.h"
 

@@ -1,6 +1,6 @@
 // The metafile readers: bitmap size and placement, probes, refusals, hostile records, and the
 // pictures our own metafile writers' files play into.
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "model/FileTypes.h"
 #include "model/MemoryBudget.h"
 #include "model/Zuvezed.h"

@@ -1,7 +1,7 @@
 // The PDF and PostScript readers: pages against pdftoppm's and Ghostscript's own pictures, the
 // probes, how PostScript inside print jobs is found, and the limits: a damaged PDF, a page too
 // large for the budget, a PostScript program that never ends.
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "model/FileTypes.h"
 #include "model/MemoryBudget.h"
 #include "model/Zuvezed.h"

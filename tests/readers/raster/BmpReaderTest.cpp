@@ -1,6 +1,6 @@
 // The BMP reader: placement, header versions, row orders, masks, run-length files and refusals.
 #include "model/BmpFixture.h"
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "model/FileTypes.h"
 #include "platform/Format.h"
 #include "model/Zuvezed.h"

@@ -2,7 +2,7 @@
 // decoder program, CMYK, camera properties against exiftool, and files that must not load.
 #include "app/Settings.h"
 #include "app/TranslationStrings.h"
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "model/FileTypes.h"
 #include "model/MemoryBudget.h"
 #include "model/Zuvezed.h"

@@ -2,9 +2,9 @@
 // decoding, page by page loading, and hostile headers.
 #include "KitFixture.h"
 
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "model/FileTypes.h"
-#include "model/ReaderEntryPoints.h"
+#include "readers/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
 #include "readers/raster/KitBackEnds.h"
 #include "support/DisplayListDump.h"

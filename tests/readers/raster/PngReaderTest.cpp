@@ -2,9 +2,9 @@
 #include "KitFixture.h"
 
 #include "app/Settings.h"
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "model/FileTypes.h"
-#include "model/ReaderEntryPoints.h"
+#include "readers/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
 #include "readers/raster/KitBackEnds.h"
 #include "support/ImageCompare.h"

@@ -3,7 +3,7 @@
 // inside print jobs, and damaged files that must come out as at most an empty page.
 #include "app/Settings.h"
 #include "app/TranslationStrings.h"
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "model/FileTypes.h"
 #include "model/MemoryBudget.h"
 #include "model/Zuvezed.h"

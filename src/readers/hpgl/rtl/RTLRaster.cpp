@@ -1,6 +1,6 @@
 #include "readers/hpgl/rtl/RTLRaster.h"
 
-#include "readers/g4/G4Bits.h"
+#include "codec/G4Bits.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,7 +2,7 @@
 // row after row from row 0, as uncompressed rows with the seed row advancing, at most `height`.
 #pragma once
 
-#include "readers/g4/CCITTG4Dec.h"
+#include "codec/CCITTG4Dec.h"
 
 #include <cstddef>
 #include <span>

@@ -2,7 +2,7 @@
 // row is the top of the picture. Rows past the DIB's height are dropped.
 #pragma once
 
-#include "readers/g4/CCITTG4Dec.h"
+#include "codec/CCITTG4Dec.h"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 // Only the command word is matched without regard to case; paths and markup text keep theirs.
 
 #include "app/Settings.h"
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "frame/ChildFrame.h"

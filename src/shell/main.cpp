@@ -1,7 +1,7 @@
 // The program's entry: decides the window platform, then runs the application object's start-up,
 // its message loop and its exit.
 #include "app/QXCommandLineInfo.h"
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 
 #include <QApplication>
 

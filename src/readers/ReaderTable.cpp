@@ -1,9 +1,9 @@
 // The rows through which the load reaches the built-in readers. A reader joins the program by
 // one row here; a type without a row accepts no file.
 #include "app/Settings.h"
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 #include "model/FileTypes.h"
-#include "model/ReaderEntryPoints.h"
+#include "readers/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
 #include "readers/plugins/PluginReaders.h"
 

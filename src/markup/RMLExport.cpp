@@ -1,4 +1,4 @@
-#include "export/redline/RMLExport.h"
+#include "markup/RMLExport.h"
 
 #include "markup/MarkupXml.h"
 #include "markup/TrueTypeVectorize.h"

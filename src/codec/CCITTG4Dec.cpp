@@ -1,7 +1,7 @@
-#include "readers/g4/CCITTG4Dec.h"
+#include "codec/CCITTG4Dec.h"
 
-#include "readers/g4/G4Bits.h"
-#include "readers/g4/G4Codes.h"
+#include "codec/G4Bits.h"
+#include "codec/G4Codes.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "model/ExportReplay.h"
+#include "export/ExportReplay.h"
 
 #include "app/Settings.h"
 #include "export/Export.h"

@@ -4,10 +4,10 @@
 // window hidden, and says on stderr why an input or output failed; the process exit status is 0
 // when everything was written, 1 when an input, list, configuration or format could not be used,
 // and 2 when an output could not be written.
-#include "app/gui/UnattendedRuns.h"
+#include "shell/UnattendedRuns.h"
 
 #include "app/Settings.h"
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "batch/MergedConversion.h"
 #include "docview/DocumentLogs.h"
 #include "docview/PenTableFile.h"

@@ -1,8 +1,8 @@
-#include "model/FileLoad.h"
+#include "readers/FileLoad.h"
 
 #include "app/Settings.h"
 #include "model/FileTypes.h"
-#include "model/ReaderEntryPoints.h"
+#include "readers/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
 #include "platform/Prompt.h"
 
@@ -95,6 +95,7 @@ HRESULT LoadDrawingFile(const QString& path, int type, CZuvezed* model, int appe
     if (!info)
         return E_INVALIDARG;
     model->BeginLoad();
+    model->SetPageLoader(LoadFilePage);
 
     if (const READERENTRIES* row = FindReader(type)) {
         // An appended file's first page lands after the pages already built, and so do its
@@ -160,6 +161,7 @@ HRESULT LoadFilePage(const QString& path, int type, CZuvezed* model, int page)
         if (!IsRegularFile(path))
             return E_FAIL;
         model->BeginLoad();
+        model->SetPageLoader(LoadFilePage);
         if (const READERENTRIES* row = FindReader(type))
             KeepFailure(*model, path, RunReader(*row, path, *model, page, true, false).failure, true);
     }

@@ -1,4 +1,4 @@
-#include "readers/g4/G4Decoder.h"
+#include "codec/G4Decoder.h"
 
 #include <QIODevice>
 

@@ -1,4 +1,4 @@
-#include "readers/g4/G4Bits.h"
+#include "codec/G4Bits.h"
 
 #include <array>
 #include <bit>

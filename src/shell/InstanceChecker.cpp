@@ -1,4 +1,4 @@
-#include "app/gui/InstanceChecker.h"
+#include "shell/InstanceChecker.h"
 
 #include <QDir>
 #include <QElapsedTimer>

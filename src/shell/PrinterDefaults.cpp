@@ -1,6 +1,6 @@
 // The printer remembered between runs (profile section "Printer Defaults"): our own versioned
 // records of the printer's settings ("DevMode") and its queue ("DevNames").
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 
 #include "docview/print/PrinterRecord.h"
 #include "platform/ProfileStore.h"

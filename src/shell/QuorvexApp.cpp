@@ -1,4 +1,4 @@
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "markup/ui/WindowMarkupDialogs.h"
 
 #include "app/DesktopAssociation.h"
@@ -6,8 +6,8 @@
 #include "app/RecentFileList.h"
 #include "app/Settings.h"
 #include "app/UrlDownload.h"
-#include "app/gui/InstanceChecker.h"
-#include "app/gui/UnattendedRuns.h"
+#include "shell/InstanceChecker.h"
+#include "shell/UnattendedRuns.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/FormatError.h"
