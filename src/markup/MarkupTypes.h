@@ -13,19 +13,6 @@ namespace qx {
 class CDeviceContext;
 }
 
-// A calendar time as the markup records store it: eight little-endian 16-bit fields.
-struct SYSTEMTIME {
-    WORD wYear = 0;
-    WORD wMonth = 0;
-    WORD wDayOfWeek = 0;
-    WORD wDay = 0;
-    WORD wHour = 0;
-    WORD wMinute = 0;
-    WORD wSecond = 0;
-    WORD wMilliseconds = 0;
-    friend bool operator==(const SYSTEMTIME&, const SYSTEMTIME&) = default;
-};
-
 // A list position of the element history; 0 is "no position".
 using POSITION = std::size_t;
 

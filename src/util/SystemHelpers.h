@@ -9,7 +9,6 @@
 #include <QStringList>
 
 class QAudioFormat;
-struct SYSTEMTIME;
 class QObject;
 
 namespace qx::util {

@@ -6,6 +6,7 @@
 #include "model/Zuvezed.h"
 #include "platform/DeviceContext.h"
 #include "platform/PackedDib.h"
+#include "readers/PagePicture.h"
 #include "readers/metafile/MetafilePlayer.h"
 #include "readers/raster/CalsReader.h"
 
@@ -79,15 +80,18 @@ void NotePlayback(PlayResult result, READFAILURE* reason)
         Refuse(reason, S_OK, ReadFailure::Unsupported, "a record that does not hold what it claims");
 }
 
-// Hands the played page to the sink placed as (0, 0, x2, y2) and ends the document.
-HRESULT Deliver(CParserInterface& sink, const QImage& page, double inchesWide, double inchesHigh, int resolution)
+// Hands the played page, w x h metafile units at unitsPerInch, to the sink as the whole page and
+// ends the document. A sink without memory for it leaves an empty page: that is the load's failure.
+HRESULT Deliver(CParserInterface& sink, const QImage& page, std::int64_t w, std::int64_t h, double unitsPerInch,
+                int resolution, READFAILURE* reason)
 {
     qx::PackedDib dib = qx::PackedDib::FromQImage(page.convertToFormat(QImage::Format_BGR888));
     if (dib.isNull())
         return E_OUTOFMEMORY;
-    const int x2 = qx::model::ClampToInt(std::trunc(inchesWide * sink.unitsPerInchX));
-    const int y2 = qx::model::ClampToInt(std::trunc(inchesHigh * sink.unitsPerInchY));
-    sink.Bitmap(0, 0, x2, y2, std::move(dib), static_cast<int>(SRCCOPY), 0);
+    const int x2 = qx::readers::PictureUnits(w, unitsPerInch, sink.unitsPerInchX);
+    const int y2 = qx::readers::PictureUnits(h, unitsPerInch, sink.unitsPerInchY);
+    if (qx::readers::PlacePicture(sink, x2, y2, std::move(dib)) == E_OUTOFMEMORY)
+        Refuse(reason, S_OK, ReadFailure::OutOfMemory, "no memory to record the picture");
     sink.EndDocument();
     sink.resolutionX = resolution;
     sink.resolutionY = resolution;
@@ -187,8 +191,7 @@ HRESULT ReadEmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
         dc.SetStretchBltMode(COLORONCOLOR);
         NotePlayback(PlayEmf(dc, file, QRect(0, 0, page.width(), page.height())), reason);
     }
-    return Deliver(sink, page, static_cast<double>(w) / kEmfPixelsPerInch, static_cast<double>(h) / kEmfPixelsPerInch,
-                   static_cast<int>(kEmfPixelsPerInch));
+    return Deliver(sink, page, w, h, kEmfPixelsPerInch, static_cast<int>(kEmfPixelsPerInch), reason);
 }
 
 HRESULT ReadWmfImage(CParserInterface& sink, std::span<const std::uint8_t> file, qx::model::CMemoryBudget* budget,
@@ -216,8 +219,7 @@ HRESULT ReadWmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
                 QSize(static_cast<int>(w + 1), static_cast<int>(h + 1)), QPoint(0, 0),
                 QSize(page.width(), page.height())), reason);
     }
-    return Deliver(sink, page, static_cast<double>(w) / unitsPerInch, static_cast<double>(h) / unitsPerInch,
-                   unitsPerInch);
+    return Deliver(sink, page, w, h, unitsPerInch, unitsPerInch, reason);
 }
 
 HRESULT OpenEmfReader(ReaderContextPtr& context, CZuvezed* model)

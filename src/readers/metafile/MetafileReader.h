@@ -37,7 +37,7 @@ bool IsPlaceableWmfHeader(std::span<const std::uint8_t> header);
 // type or whose picture has no positive width or height; E_OUTOFMEMORY when the bitmap would pass
 // the page bound or the budget (asked before allocating). Nothing reaches the sink on failure.
 // `reason`, when given, names what failed; a playback that stopped early keeps its page and says
-// why there.
+// why there, and so does a sink that had no memory to keep the picture.
 HRESULT ReadEmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
                      qx::model::CMemoryBudget* budget = nullptr, qx::model::READFAILURE* reason = nullptr);
 HRESULT ReadWmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,

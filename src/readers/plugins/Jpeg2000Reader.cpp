@@ -6,6 +6,7 @@
 #include "platform/PackedDib.h"
 #include "platform/PluginLibrary.h"
 #include "platform/PluginInterface.h"
+#include "readers/PagePicture.h"
 #include "readers/plugins/PluginReaders.h"
 
 #include <cmath>
@@ -27,12 +28,6 @@ struct Jpeg2000ReaderContext : CReaderContext {
     std::int32_t xDpi = kJpeg2000DefaultDpi;
     std::int32_t yDpi = kJpeg2000DefaultDpi;
 };
-
-// Pixels at a resolution into the sink's units.
-int ToUnits(std::int64_t pixels, std::int32_t dpi, std::int32_t unitsPerInch)
-{
-    return qx::model::ClampToInt(std::trunc(static_cast<double>(pixels) / dpi * unitsPerInch));
-}
 
 HRESULT PlacePage(Jpeg2000ReaderContext& c)
 {
@@ -76,9 +71,12 @@ HRESULT PlacePage(Jpeg2000ReaderContext& c)
         c.Fail(ReadFailure::Budget, QStringLiteral("picture over the document's memory budget"));
         return E_OUTOFMEMORY;
     }
-    const int x2 = ToUnits(dib.Width(), c.xDpi, sink.unitsPerInchX);
-    const int y2 = ToUnits(dib.RowCount(), c.yDpi, sink.unitsPerInchY);
-    sink.Bitmap(0, 0, x2, y2, std::move(dib), static_cast<int>(SRCCOPY), 0);
+    const int x2 = qx::readers::PictureUnits(dib.Width(), c.xDpi, sink.unitsPerInchX);
+    const int y2 = qx::readers::PictureUnits(dib.RowCount(), c.yDpi, sink.unitsPerInchY);
+    // The budget allowed the pixels, but recording them can still find no memory: the page the
+    // user would see is empty, so the load says why.
+    if (qx::readers::PlacePicture(sink, x2, y2, std::move(dib)) == E_OUTOFMEMORY)
+        c.Fail(ReadFailure::OutOfMemory, QStringLiteral("no memory to record the picture"));
     sink.EndDocument();
     sink.resolutionX = c.xDpi;
     sink.resolutionY = c.yDpi;

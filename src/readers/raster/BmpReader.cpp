@@ -1,5 +1,6 @@
 #include "readers/raster/BmpReader.h"
 
+#include "readers/PagePicture.h"
 #include "readers/raster/RasterKit.h"
 
 #include "model/Zuvezed.h"
@@ -293,9 +294,9 @@ HRESULT ReadBmpImage(BmpReaderContext& c)
     const int xDpi = BmpDpiFromPelsPerMeter(dib.XPelsPerMeter());
     const int yDpi = BmpDpiFromPelsPerMeter(dib.YPelsPerMeter());
     CZuvezed& model = *c.model;
-    const int x2 = qx::model::ClampToInt(std::trunc(static_cast<double>(dib.Width()) / xDpi * model.unitsPerInchX));
-    const int y2 = qx::model::ClampToInt(std::trunc(static_cast<double>(dib.RowCount()) / yDpi * model.unitsPerInchY));
-    if (model.Bitmap(0, 0, x2, y2, std::move(dib), static_cast<int>(SRCCOPY), 0) == E_OUTOFMEMORY)
+    const int x2 = qx::readers::PictureUnits(dib.Width(), xDpi, model.unitsPerInchX);
+    const int y2 = qx::readers::PictureUnits(dib.RowCount(), yDpi, model.unitsPerInchY);
+    if (qx::readers::PlacePicture(model, x2, y2, std::move(dib)) == E_OUTOFMEMORY)
         c.Fail(qx::model::ReadFailure::OutOfMemory, QStringLiteral("no memory to record the picture"));
     model.EndDocument();
     model.resolutionX = xDpi;

@@ -4,6 +4,7 @@
 #include "model/Zuvezed.h"
 #include "platform/PackedDib.h"
 #include "codec/G4Decoder.h"
+#include "readers/PagePicture.h"
 
 #include <QFile>
 
@@ -142,11 +143,9 @@ HRESULT ReadCalsImage(CParserInterface& sink, QIODevice& file, int& xResolution,
     if (rows < header.height)
         refuse(S_OK, ReadFailure::Truncated, "coded page ends before its last row");
 
-    const int sx = qx::model::ClampToInt(
-        std::trunc(static_cast<double>(header.width) / xResolution * sink.unitsPerInchX));
-    const int sy = qx::model::ClampToInt(
-        std::trunc(static_cast<double>(header.height) / yResolution * sink.unitsPerInchY));
-    if (sink.Bitmap(0, 0, sx, sy, std::move(dib), static_cast<int>(SRCCOPY), 0) == E_OUTOFMEMORY)
+    const int sx = qx::readers::PictureUnits(header.width, xResolution, sink.unitsPerInchX);
+    const int sy = qx::readers::PictureUnits(header.height, yResolution, sink.unitsPerInchY);
+    if (qx::readers::PlacePicture(sink, sx, sy, std::move(dib)) == E_OUTOFMEMORY)
         refuse(S_OK, ReadFailure::OutOfMemory, "no memory to record the page");
     sink.SetPageDescription(0, u"CCITT-G4");
     sink.EndDocument();

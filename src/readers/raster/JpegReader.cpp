@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 #include "platform/PackedDib.h"
 #include "platform/Prompt.h"
+#include "readers/PagePicture.h"
 #include "readers/raster/CalsReader.h"
 #include "readers/raster/ExifReader.h"
 
@@ -325,9 +326,9 @@ HRESULT ReadJpegImage(CParserInterface& sink, std::span<const std::uint8_t> file
         return finish(hr);
     const int width = d.dib.Width();
     const int height = d.dib.RowCount();
-    const int x2 = qx::model::ClampToInt(std::trunc(static_cast<double>(width) / x * sink.unitsPerInchX));
-    const int y2 = qx::model::ClampToInt(std::trunc(static_cast<double>(height) / y * sink.unitsPerInchY));
-    if (sink.Bitmap(0, 0, x2, y2, std::move(d.dib), static_cast<int>(SRCCOPY), 0) == E_OUTOFMEMORY)
+    const int x2 = qx::readers::PictureUnits(width, x, sink.unitsPerInchX);
+    const int y2 = qx::readers::PictureUnits(height, y, sink.unitsPerInchY);
+    if (qx::readers::PlacePicture(sink, x2, y2, std::move(d.dib)) == E_OUTOFMEMORY)
         failure = {ReadFailure::OutOfMemory, QStringLiteral("no memory to record the picture")};
     sink.SetPageDescription(0, u"JPEG");
     sink.EndDocument();

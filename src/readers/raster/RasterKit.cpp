@@ -3,6 +3,7 @@
 #include "model/MemoryBudget.h"
 #include "model/RecordFormat.h"
 #include "model/Zuvezed.h"
+#include "readers/PagePicture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -164,16 +165,10 @@ HRESULT PlaceKitPage(const KitMember& member, CParserInterface& sink, int page, 
     if (failure)
         *failure = loaded.reason;
     KitPlacementDpi(member.resolution, loaded.xDpi, loaded.yDpi, xDpi, yDpi);
-    const int x2 = qx::model::ClampToInt(
-        std::trunc(static_cast<double>(loaded.width) / xDpi * sink.unitsPerInchX));
-    const int y2 = qx::model::ClampToInt(
-        std::trunc(static_cast<double>(loaded.height) / yDpi * sink.unitsPerInchY));
-    qx::PackedDib dib = std::move(loaded.dib);
-    HRESULT placed;
-    if (member.laterPagesCompressed && page > 0)
-        placed = sink.CompressedBitmap(0, 0, x2, y2, std::move(dib), static_cast<int>(SRCCOPY), 0);
-    else
-        placed = sink.Bitmap(0, 0, x2, y2, std::move(dib), static_cast<int>(SRCCOPY), 0);
+    const int x2 = qx::readers::PictureUnits(loaded.width, xDpi, sink.unitsPerInchX);
+    const int y2 = qx::readers::PictureUnits(loaded.height, yDpi, sink.unitsPerInchY);
+    const HRESULT placed = qx::readers::PlacePicture(sink, x2, y2, std::move(loaded.dib),
+                                                     member.laterPagesCompressed && page > 0);
     if (placed == E_OUTOFMEMORY && failure && !failure->Failed())
         *failure = {ReadFailure::OutOfMemory, QStringLiteral("no memory to record the picture")};
     if (member.description && page == 0)

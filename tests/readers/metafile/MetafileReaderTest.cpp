@@ -1106,3 +1106,27 @@ TEST(MetafileRecords, BadRecordsOfTheNewKindsEndThePlayback)
         EXPECT_EQ(At(img, 1020, 508), kWhite) << c.name;
     }
 }
+
+// A sink that cannot keep the picture leaves the page empty: the read must say so rather than
+// pass the empty page off as the drawing.
+TEST(MetafileReader, ASinkWithoutMemoryForThePictureIsReported)
+{
+    struct FullSink : RecordingSink {
+        HRESULT Bitmap(int, int, int, int, qx::PackedDib, int, int) override { return E_OUTOFMEMORY; }
+    };
+    struct Case {
+        const char* name;
+        bool emf;
+        Bytes file;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"EMF", true, Emf({0, 0, 512, 256}, [](auto& r) { BlackBox(r, 0, 0, 10, 10); })},
+             {"WMF", false, Wmf(0, 0, 100, 100, 96, [](auto& r) { BlackBox(r, 0, 0, 10, 10); })},
+         }) {
+        FullSink sink;
+        qx::model::READFAILURE reason;
+        const HRESULT hr = c.emf ? ReadEmfImage(sink, c.file, nullptr, &reason) : ReadWmfImage(sink, c.file, nullptr, &reason);
+        EXPECT_EQ(hr, S_OK) << c.name;
+        EXPECT_EQ(reason.cause, qx::model::ReadFailure::OutOfMemory) << c.name;
+    }
+}

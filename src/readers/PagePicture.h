@@ -1,0 +1,23 @@
+// A picture delivered as the whole page: how every raster reader ends its page.
+#pragma once
+
+#include "platform/PackedDib.h"
+#include "platform/Types.h"
+
+#include <cstdint>
+
+class CParserInterface;
+
+namespace qx::readers {
+
+// The sink units that `pixels` picture elements take at `dpi` dots per inch, truncated and
+// clamped to int.
+int PictureUnits(std::int64_t pixels, double dpi, std::int32_t unitsPerInch);
+
+// Places the picture from (0, 0) to (x2, y2), copied as it is; `compressed` keeps it compressed
+// (the later pages of a multi-page file). S_OK when the sink kept it, E_OUTOFMEMORY when the sink
+// had no memory for it: the reader must then report its page as failed for lack of memory, since
+// the page the user sees is empty. Any other answer of the sink counts as kept.
+[[nodiscard]] HRESULT PlacePicture(CParserInterface& sink, int x2, int y2, qx::PackedDib dib, bool compressed = false);
+
+} // namespace qx::readers
