@@ -128,6 +128,12 @@ QSize CLineStyleMenuItem::GetSize(const QFont& font) const
     return {metrics.horizontalAdvance(QStringLiteral("0.125 mm")) + 90, std::max(metrics.height(), m_nEntry) + 4};
 }
 
+QWidget* CLineStyleMenuItem::GetWidget() const
+{
+    const QList<QWidget*> rows = createdWidgets();
+    return rows.isEmpty() ? nullptr : rows.front();
+}
+
 QWidget* CLineStyleMenuItem::createWidget(QWidget* parent)
 {
     return new CLineStyleRow(this, parent);

@@ -30,6 +30,8 @@ public:
     void Draw(QPainter& painter, const QRect& rect, bool highlighted, const QPalette& palette) const;
     // The entry's size in a font.
     QSize GetSize(const QFont& font) const;
+    // The row that shows the entry in its open menu; null while none does.
+    QWidget* GetWidget() const;
 
 protected:
     QWidget* createWidget(QWidget* parent) override;

@@ -436,7 +436,10 @@ bool CRibbonBar::eventFilter(QObject* watched, QEvent* event)
             ShowKeyTips(false);
             return true;
         }
-        if (!key->text().isEmpty() && PressKeyTip(key->text().front()))
+        const QChar letter = !key->text().isEmpty() ? key->text().front()
+                             : key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z ? QChar(key->key())
+                                                                                   : QChar();
+        if (!letter.isNull() && PressKeyTip(letter))
             return true;
         ShowKeyTips(false);
         return false;

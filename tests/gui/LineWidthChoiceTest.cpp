@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTabBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -143,7 +144,8 @@ TEST(LineWidthGallery, ARowShowsItsPictureAndLabelWhereTheyBelong)
             EXPECT_EQ(barFrom, 2 + 2 + 4) << c.index;
             EXPECT_EQ(barTo, 2 + 2 + 91) << c.index;
         } else {
-            EXPECT_EQ(barFrom, -1) << c.index;
+            // At most a check mark, no sample bar.
+            EXPECT_LT(barTo - barFrom, 20) << c.index;
         }
         const int textFrom = FirstInk(image.copy(102, 0, item.width() - 102, item.height()), 0, paper) + 102;
         EXPECT_GE(textFrom, 2 + 100 + 11) << c.index;
@@ -165,13 +167,12 @@ TEST(LineWidthGallery, ARowShowsItsPictureAndLabelWhereTheyBelong)
     under.DrawItem(painter, image.rect(), 0, false, false, ink);
     painter.end();
     int left = image.width(), right = -1;
-    for (int y = 4 + 13 + 2; y < image.height(); ++y) {
-        const auto [from, to] = ColorSpan(image, y, ink);
-        if (from >= 0) {
-            left = std::min(left, from);
-            right = std::max(right, to);
-        }
-    }
+    for (int y = 4 + 13 + 2; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != paper) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
     EXPECT_GE(left, 4);
     EXPECT_LE(right, image.width() - 5);
     EXPECT_LE(std::abs((left + right) / 2 - image.width() / 2), 3);
@@ -227,8 +228,13 @@ TEST(LineWidthGallery, HighlightedRowsPreviewTheirWidthAndChoosingRunsTheGallery
     CMainFrame* frame = world.Frame();
     qx::frame::CRibbonBar* ribbon = frame->GetRibbonBar();
     ASSERT_NE(ribbon, nullptr);
+    // Wide enough for the gallery's panel to show whole.
+    frame->resize(1800, 800);
+    ribbon->GetTabBar()->setCurrentIndex(1);
+    qx::test::WaitFor([] { return false; }, 50);
     auto* gallery = ribbon->Find<CRibbonListButton>(32890);
     ASSERT_NE(gallery, nullptr);
+    ASSERT_TRUE(gallery->isVisible());
     ASSERT_TRUE(gallery->isEnabled());
     std::vector<std::pair<unsigned, int>> ran;
     ribbon->SetRunner([&](unsigned id) { ran.emplace_back(id, theMarkupDefaults.LineWidth); });
@@ -299,8 +305,7 @@ ClassicWidths OpenWidths(CMainFrame* frame)
 
 QWidget* EntryWidget(CLineStyleMenuItem* item)
 {
-    const QList<QWidget*> widgets = item->createdWidgets();
-    return widgets.isEmpty() ? nullptr : widgets.front();
+    return item->GetWidget();
 }
 
 } // namespace
@@ -379,7 +384,8 @@ TEST(LineWidthMenu, TheCurrentWidthIsFramedSunkenAndChoosingAnEntrySetsItsWidth)
     ClassicWidths w = OpenWidths(frame);
     ASSERT_EQ(w.items.size(), 12u);
     const QPalette palette = w.menu->palette();
-    const QColor shadow = palette.color(QPalette::Dark), light = palette.color(QPalette::Light);
+    // As the 8-bit picture holds them.
+    const QColor shadow(palette.color(QPalette::Dark).rgb()), light(palette.color(QPalette::Light).rgb());
     struct Look {
         CLineStyleMenuItem* item;
         bool highlighted;

@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 
 #include "app/RecentFileList.h"
+#include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "frame/FrameCommands.h"
 #include "frame/IconSet.h"
@@ -372,12 +373,25 @@ TEST(Ribbon, PageListAndZoomFollowTheDocument)
     ASSERT_NE(zoomIn, nullptr);
     EXPECT_FALSE(zoomIn->isEnabled());
 
+    const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
+    ASSERT_NE(world.app->OpenDocumentFile(plan), nullptr);
+    ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetActiveView() != nullptr; }));
+    frame->UpdateCommandUI();
+    ASSERT_TRUE(zoomIn->isEnabled());
+    // A new view shows the page as large as it may be; out first, so that in has room.
+    ASSERT_TRUE(frame->RunCommand(32773));
+    const double before = frame->GetActiveView()->GetZoom();
+    QTest::mouseClick(zoomIn, Qt::LeftButton);
+    EXPECT_GT(frame->GetActiveView()->GetZoom(), before);
+
     QByteArray plot;
     for (int page = 0; page < 5; ++page)
-        plot += "IN;SP1;PA0,0;PD" + QByteArray::number(1000 + 100 * page) + ",0;PU;PG;";
+        plot += (page ? "PG;" : "IN;") + QByteArray("SP1;PA0,0;PD") + QByteArray::number(4000 + 100 * page) + ",4000;PU;";
     const QString five = world.dir.Write(QStringLiteral("five.plt"), plot);
     ASSERT_NE(world.app->OpenDocumentFile(five), nullptr);
-    ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetActiveView() != nullptr; }));
+    ASSERT_TRUE(qx::test::WaitFor([&] {
+        return frame->GetActiveView() && frame->GetActiveView()->GetDocument()->GetPathName() == five;
+    }));
     CQuorvexView* view = frame->GetActiveView();
     ASSERT_TRUE(qx::test::WaitFor([&] { return view->GetDocument() && view->GetDocument()->GetPageCount() == 5; }));
 
@@ -390,13 +404,8 @@ TEST(Ribbon, PageListAndZoomFollowTheDocument)
     EXPECT_EQ(texts, QStringList({"Page 1", "Page 2", "Page 3", "Page 4", "Page 5"}));
     EXPECT_EQ(pages->currentText(), QStringLiteral("Page 3"));
     Q_EMIT pages->activated(1);
-    EXPECT_EQ(view->GetPage(), 1);
+    EXPECT_TRUE(qx::test::WaitFor([&] { return view->GetPage() == 1; }, 5000));
 
-    frame->UpdateCommandUI();
-    ASSERT_TRUE(zoomIn->isEnabled());
-    const double before = view->GetZoom();
-    QTest::mouseClick(zoomIn, Qt::LeftButton);
-    EXPECT_GT(view->GetZoom(), before);
 }
 
 TEST(Ribbon, NarrowFrameKeepsEveryElementReachableAndImagesInTheirStrips)
@@ -480,7 +489,7 @@ TEST(Ribbon, RecentFilesAreTheFileMenusInBothLooks)
             qx::frame::CRibbonApplicationMenu* menu = frame->GetRibbonBar()->GetApplicationMenu();
             menu->Popup(QPoint(0, 0));
             for (QToolButton* entry : menu->GetRecentFiles()->findChildren<QToolButton*>())
-                shown << entry->text();
+                shown << entry->defaultAction()->text();
             SaveShot(menu, "ribbon-recent.png");
             menu->close();
         } else {
