@@ -14,6 +14,7 @@
 #include "util/controls/ColorButton.h"
 
 #include <QAction>
+#include <cstdlib>
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
@@ -36,7 +37,21 @@ constexpr int kApplicationImageSize = 26;
 constexpr int kPageComboWidth = 54;
 constexpr int kColorColumns = 10;
 constexpr COLORREF kFirstColor = RGB(255, 0, 0);
-constexpr int kPanelHeight = 92;
+constexpr int kPanelHeight = 100;
+
+// A large button's caption on two lines, broken at the blank nearest its middle.
+QString TwoLines(const QString& label)
+{
+    int best = -1;
+    for (int i = 0; i < label.size(); ++i)
+        if (label[i] == u' ' && (best < 0 || std::abs(i - label.size() / 2) < std::abs(best - label.size() / 2)))
+            best = i;
+    if (best < 0)
+        return label;
+    QString lines = label;
+    lines[best] = u'\n';
+    return lines;
+}
 
 } // namespace
 
@@ -182,11 +197,11 @@ CRibbonButton* CRibbonBar::MakeButton(unsigned id, const QString& label, const r
     auto* button = new CRibbonButton(id, label, this);
     button->SetImages(small, large);
     if (largeShown) {
+        button->setText(TwoLines(label));
         button->setIcon(StripIcon(images.largeStrip, large));
         button->setIconSize(QSize(32, 32));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setMinimumWidth(40);
-        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     } else {
         button->setIcon(StripIcon(images.smallStrip, small));
         button->setIconSize(QSize(16, 16));

@@ -23,6 +23,8 @@ constexpr int kSmallRows = 3;
 CRibbonPanel::CRibbonPanel(const QString& title, const QIcon& icon, QWidget* parent)
     : QWidget(parent), m_szTitle(title)
 {
+    // A panel is as wide as its elements; the category collapses those that do not fit.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 1, 0);
     outer->setSpacing(0);

@@ -105,6 +105,8 @@ TEST(Ribbon, HoldsTheCategoriesPanelsAndElementsInOrder)
     ASSERT_NE(ribbon, nullptr);
     EXPECT_EQ(frame->menuWidget(), ribbon);
     EXPECT_EQ(ribbon->objectName(), QStringLiteral("59398"));
+    frame->resize(1600, 900);
+    qx::test::WaitFor([] { return false; }, 50);
     SaveShot(frame, "ribbon-frame.png");
 
     ASSERT_EQ(ribbon->GetTabBar()->count(), 3);
