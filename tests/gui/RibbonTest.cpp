@@ -74,13 +74,18 @@ QStringList Entries(const QMenu* menu)
     return entries;
 }
 
-// Closes whatever drop-down a click opened, so that the click returns.
+// Closes the drop-down menu that a click opens, so that the click returns.
 void CloseNextPopup()
 {
-    QTimer::singleShot(200, [] {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            menu->close();
+            poll->stop();
+            poll->deleteLater();
+        }
     });
+    poll->start(20);
 }
 
 const std::vector<unsigned> kCategory1 = {
