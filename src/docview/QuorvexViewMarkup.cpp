@@ -346,6 +346,12 @@ BOOL CQuorvexView::IsMarkupCommandChecked(unsigned id) const
 {
     if (id == ID_ORTHOGONAL)
         return IsOrthogonalMode();
+    // The standard width in use, or "More widths..." for any width beyond the largest.
+    const int width = theMarkupDefaults.LineWidth;
+    if (id >= ID_LINEWIDTH_FIRST && id <= ID_LINEWIDTH_LAST)
+        return width == qx::markup::PresetLineWidth(static_cast<int>(id - ID_LINEWIDTH_FIRST));
+    if (id == ID_LINEWIDTH_CUSTOM_FIRST)
+        return width > qx::markup::PresetLineWidth(static_cast<int>(ID_LINEWIDTH_LAST - ID_LINEWIDTH_FIRST));
     if (id < ID_STATUS_FIRST || id > ID_STATUS_LAST)
         return FALSE;
     const CAnnotate* markup = GetMarkup();

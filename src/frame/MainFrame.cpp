@@ -11,6 +11,7 @@
 #include "frame/DetailMagnifier.h"
 #include "frame/FrameCommands.h"
 #include "frame/PageListControl.h"
+#include "frame/RibbonBar.h"
 #include "markup/MarkupDefaults.h"
 #include "markup/ui/MarkupListBar.h"
 #include "model/ThumbnailSettings.h"
@@ -127,6 +128,7 @@ CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
     m_bRibbon = theSettings.UseRibbon ? TRUE : FALSE;
     m_pCommands = std::make_unique<qx::frame::CFrameCommands>(this);
     CreateCommands();
+    CreateRibbonCommands();
     SetCommandImages();
     if (!m_bRibbon) {
         CreateMenus();
@@ -135,6 +137,8 @@ CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
     CreatePanes();
     CreateStatusBar();
     CreateOutlookBar();
+    if (m_bRibbon && qx::frame::BuildRibbonBar(this))
+        UpdateColorButtons();
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
     resizeDocks({m_pMarkupList}, {100}, Qt::Vertical);
     resizeDocks({m_pOutlookBar, m_pToolBox}, {200, 200}, Qt::Horizontal);
@@ -239,7 +243,7 @@ void CMainFrame::CreateToolBars()
         {ids::kToolbarUtils, "Utils",
          {ids::kMagnifier, ids::kReference, 0, ids::kPreviousFile, ids::kNextFile, 0, ID_MONOCHROME, ID_GRAYSCALE,
           ID_NORMAL, ID_TOGGLE_BACKGROUND}},
-        {ids::kToolbarMarkup, "Markup", {33003, 1277, 1247}},
+        {ids::kToolbarMarkup, "Markup", {33003, 1277, 1247, 0, 32890}},
     };
     for (const Bar& b : bars) {
         auto* bar = new QToolBar(QString::fromLatin1(b.caption), this);
@@ -265,23 +269,13 @@ void CMainFrame::CreateToolBars()
     zoom->setToolTip(QStringLiteral("Zoom"));
     m_toolBars[1]->insertWidget(m_toolBars[1]->actions().value(0), zoom);
     ConnectZoomBox(zoom);
-    // The Open button drops down the short list of recent files.
+    // The Open button drops down the recent files, as the File menu lists them.
     if (auto* open = qobject_cast<QToolButton*>(m_toolBars[0]->widgetForAction(m_pCommands->Action(57601)))) {
         auto* recent = new QMenu(open);
         recent->setObjectName(Id(132));
-        for (int id = ids::kRecentFirst; id <= ids::kRecentLast; ++id)
-            recent->addAction(m_pCommands->Action(id));
-        connect(recent, &QMenu::aboutToShow, this, [this] {
-            const CRecentFileList* list = m_pApp ? m_pApp->GetShortList() : nullptr;
-            for (int id = ids::kRecentFirst; id <= ids::kRecentLast; ++id) {
-                const int index = id - ids::kRecentFirst;
-                const bool used = list && index < list->GetSize() && !(*list)[index].isEmpty();
-                QAction* entry = m_pCommands->Action(id);
-                entry->setVisible(used);
-                if (used)
-                    entry->setText(QStringLiteral("&%1 %2").arg(index + 1).arg(list->GetDisplayName(index)));
-            }
-            UpdateCommandUI();
+        connect(recent, &QMenu::aboutToShow, this, [this, recent] {
+            recent->clear();
+            recent->addActions(CreateRecentFileActions(recent));
         });
         open->setMenu(recent);
         open->setPopupMode(QToolButton::MenuButtonPopup);
@@ -295,6 +289,7 @@ void CMainFrame::CreateToolBars()
         print->setMenu(more);
         print->setPopupMode(QToolButton::MenuButtonPopup);
     }
+    SetUpMarkupToolBar(m_toolBars[3]);
     addToolBar(Qt::TopToolBarArea, m_toolBars[0]);
     addToolBar(Qt::TopToolBarArea, m_toolBars[1]);
     addToolBar(Qt::TopToolBarArea, m_toolBars[2]);

@@ -36,6 +36,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 namespace qx::frame {
 class CFrameCommands;
+class CRibbonBar;
+class CRibbonListButton;
+struct CommandState;
 }
 
 // Numbers of the frame's bars, panes, status elements and commands.
@@ -137,6 +140,15 @@ public:
     // Enabled and checked state of every command and status element, as before a menu shows.
     void UpdateCommandUI();
     qx::frame::CFrameCommands& Commands() const { return *m_pCommands; }
+    // The state of a command: its row's, else the active view's (disabled without a view).
+    qx::frame::CommandState GetCommandState(int id) const;
+    // The ribbon of the ribbon look; null in the classic look.
+    qx::frame::CRibbonBar* GetRibbonBar() const;
+    // A row of the line-width gallery came under the pointer (-1: none any more): its width
+    // becomes the markup line width, shown at once in the open drop-downs.
+    void OnHighlightRibbonListItem(int index, qx::frame::CRibbonListButton* element);
+    // The entries of the recent-file list as the File menu shows them; each opens its file.
+    QList<QAction*> CreateRecentFileActions(QObject* parent);
     // The bar list of the toolbar and client-area context menu.
     QMenu* CreateBarListMenu(QWidget* parent);
     // The context menu of a document tab; remembers the tab's window for "Close Document".
@@ -216,6 +228,10 @@ protected:
 private:
     // Construction, in the order the frame is built.
     void CreateCommands();
+    // The rows the ribbon and the Markup toolbar need beyond the menus' commands.
+    void CreateRibbonCommands();
+    // The Markup toolbar's line-width drop-down, drawn anew at each opening, and its tool menus.
+    void SetUpMarkupToolBar(QToolBar* bar);
     void SetCommandImages();
     void CreateMenus();
     void CreateToolBars();

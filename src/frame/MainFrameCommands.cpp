@@ -15,6 +15,7 @@
 #include "frame/DetailMagnifier.h"
 #include "frame/FolderFiles.h"
 #include "frame/FrameCommands.h"
+#include "frame/RibbonBar.h"
 #include "frame/WindowsDialog.h"
 #include "docview/MarkupDialogs.h"
 #include "markup/MarkupDefaults.h"
@@ -211,7 +212,10 @@ void CMainFrame::CreateCommands()
                   if (CQuorvexView* view = GetActiveView())
                       view->OnCommand(id);
               },
-              doc);
+              [this, id] {
+                  const CQuorvexView* view = GetActiveView();
+                  return CommandState{view != nullptr, view && view->IsMarkupCommandChecked(id) ? 1 : 0};
+              });
 
     // The pen commands need a drawing with pens; the pen table settings need no document.
     const auto pens = [this] {
@@ -358,25 +362,7 @@ void CMainFrame::CreateMenus()
         const qsizetype from = actions.indexOf(recentStart), to = actions.indexOf(recentEnd);
         for (qsizetype i = from + 1; i < to; ++i)
             delete actions[i];
-        CRecentFileList* list = m_pApp ? m_pApp->GetRecentFileList() : nullptr;
-        for (int i = 0; list && i < list->GetSize(); ++i) {
-            if ((*list)[i].isEmpty())
-                continue;
-            QAction* entry = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(list->GetDisplayName(i)), file);
-            entry->setObjectName(QString::number(57616 + i));
-            const QString path = (*list)[i];
-            connect(entry, &QAction::triggered, this, [this, path] {
-                // An entry that no longer opens leaves the list.
-                CRecentFileList* list = m_pApp->GetRecentFileList();
-                if (!m_pApp->OpenDocumentFile(path) && list)
-                    for (int k = 0; k < list->GetSize(); ++k)
-                        if ((*list)[k] == path) {
-                            list->Remove(k);
-                            break;
-                        }
-            });
-            file->insertAction(recentEnd, entry);
-        }
+        file->insertActions(recentEnd, CreateRecentFileActions(file));
     });
     c.Fill(file, {57665});
 
@@ -449,6 +435,8 @@ void CMainFrame::UpdateCommandUI()
             w->setEnabled(document);
     if (auto* zoom = findChild<QWidget*>(QStringLiteral("33002")))
         zoom->setEnabled(document);
+    if (qx::frame::CRibbonBar* ribbon = GetRibbonBar())
+        ribbon->UpdateStates();
 }
 
 void CMainFrame::ToggleBar(QWidget* bar)

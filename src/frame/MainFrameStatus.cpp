@@ -11,6 +11,7 @@
 #include "markup/ui/MarkupListBar.h"
 #include "markup/MarkupDefaults.h"
 #include "platform/Format.h"
+#include "util/controls/ColorButton.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -376,15 +377,12 @@ int CMainFrame::GetZoomSliderPos() const
 
 void CMainFrame::UpdateColorButtons()
 {
-    const auto paint = [this](int id, COLORREF color) {
-        if (auto* button = findChild<QToolButton*>(QString::number(id))) {
-            QPixmap swatch(16, 16);
-            swatch.fill(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
-            button->setIcon(QIcon(swatch));
-        }
+    const auto show = [this](int id, COLORREF color) {
+        if (auto* button = findChild<qx::util::CColorButton*>(QString::number(id)))
+            button->SetColor(color);
     };
-    paint(ids::kColorButton, theMarkupDefaults.Color);
-    paint(ids::kFillColorButton, theMarkupDefaults.FillColor);
+    show(ids::kColorButton, theMarkupDefaults.Color);
+    show(ids::kFillColorButton, theMarkupDefaults.FillColor);
 }
 
 void CMainFrame::ReleaseToolboxButton(int type)

@@ -188,7 +188,8 @@ TEST(MainFrameLayout, RibbonLookHasTheZoomBoxAndSliderInsteadOfThePageBox)
     StartFrame(world, 1);
     CMainFrame* frame = world.Frame();
     SaveScreenshot(frame, "ribbon.png");
-    EXPECT_EQ(frame->menuWidget(), nullptr);
+    ASSERT_NE(frame->menuWidget(), nullptr);
+    EXPECT_EQ(frame->menuWidget()->objectName(), QStringLiteral("59398"));
     EXPECT_TRUE(frame->findChildren<QToolBar*>().isEmpty());
     EXPECT_EQ(Element<QComboBox>(frame, ids::kPageCombo), nullptr);
     auto* zoom = Element<QComboBox>(frame, ids::kZoomCombo);
