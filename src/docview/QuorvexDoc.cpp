@@ -131,6 +131,8 @@ BOOL CQuorvexDoc::OnOpenDocument(const QString& path)
         return FALSE;
 
     m_strPathName = path;
+    m_Inputs.Clear();
+    m_Inputs.Add(path);
     m_nPageCount = m_pModel->GetPageCount();
     ReadPageExtents(0);
     m_nUnitsPerInch = kUnitsPerInch;
@@ -280,6 +282,7 @@ BOOL CQuorvexDoc::AppendFile(const QString& path, int& lastPage)
     m_nPageCount = m_pModel->GetPageCount();
     ReadPageExtents(m_nCurrentPage);
     lastPage = m_nPageCount - 1;
+    m_Inputs.Add(path);
     return TRUE;
 }
 

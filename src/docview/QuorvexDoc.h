@@ -8,6 +8,7 @@
 #include "markup/Annotate.h"
 #include "model/RecordRef.h"
 #include "model/RenderOptions.h"
+#include "platform/RunInputs.h"
 #include "platform/Types.h"
 
 #include <QString>
@@ -212,6 +213,9 @@ protected:
 
     BOOL m_bOpenedFromInternet = 0;
     QString m_strPathName;
+    // The files shown (the drawing and what was appended to it): no output may replace them
+    // while the document is open.
+    qx::CRunInputs m_Inputs;
     BOOL m_bModified = 0;
     std::vector<CQuorvexView*> m_views;
 };
