@@ -141,7 +141,7 @@ BOOL CQuorvexDoc::OnOpenDocument(const QString& path)
     return TRUE;
 }
 
-BOOL CQuorvexDoc::OnCloseDocument()
+BOOL CQuorvexDoc::OnCloseDocument(BOOL canStop)
 {
     int modified = 0;
     m_Annotate.GetModified(&modified);
@@ -150,6 +150,7 @@ BOOL CQuorvexDoc::OnCloseDocument()
     if (modified && m_Annotate.CanSave() && m_Annotate.CanEdit() && asker && !asker->IsUnattended()) {
         CMarkupSave prompt(QApplication::activeWindow());
         prompt.SetFileName(qx::util::FindFileName(m_strPathName));
+        prompt.SetCancelAllowed(canStop != FALSE);
         if (prompt.exec() != QDialog::Accepted)
             return FALSE;
         if (prompt.GetSave() && !SaveMarkupOnClose())

@@ -12,9 +12,9 @@
 #include "markup/elements/AnnotateElementArrow.h"
 #include "markup/elements/AnnotateElementArrowText.h"
 #include "markup/elements/AnnotateElementStamp.h"
-#include "util/Geometry.h"
 #include "platform/Prompt.h"
 #include "platform/RunInputs.h"
+#include "util/Geometry.h"
 #include "util/PathHelpers.h"
 #include "util/SystemHelpers.h"
 
