@@ -155,7 +155,11 @@ void RunBatch(CQuorvexApp& app, CBatchConvert& dialog, BatchOutcome& outcome)
     const std::int32_t* penVisible = pens.Visible();
 
     if (dialog.GetSingleFile()) {
-        dialog.RunBatchConversion(penTable, penVisible);
+        std::vector<QString> skipped;
+        if (dialog.RunBatchConversion(penTable, penVisible, &skipped) && QFileInfo::exists(dialog.GetOutputFile()))
+            outcome.written << dialog.GetOutputFile();
+        for (const QString& file : skipped)
+            outcome.unreadable << file;
         return;
     }
     ConvertEach(app, dialog, penTable, penVisible, outcome);
@@ -178,14 +182,12 @@ void PrepareBatchConvert(CBatchConvert& dialog)
 void RunBatchConvert(CQuorvexApp& app, CBatchConvert& dialog)
 {
     BatchOutcome outcome;
-    const bool merged = dialog.GetSingleFile();
     {
         BatchScope batch(true);
         RunBatch(app, dialog, outcome);
     }
     // After the batch's scope, which gives the status bar back its idle prompt.
-    if (!merged)
-        ReportOutcome(outcome);
+    ReportOutcome(outcome);
 }
 
 } // namespace qx::batch
