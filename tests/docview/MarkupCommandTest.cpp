@@ -714,7 +714,7 @@ TEST_F(MarkupCommandTest, ListExportNeverWritesOverTheDrawing)
     EXPECT_EQ(dialogs.proposals[1], drawing);
     ASSERT_EQ(prompt.texts.size(), 1);
     EXPECT_TRUE(prompt.texts[0].contains(drawing + QStringLiteral(" is the same file as the input"))) << prompt.texts[0].toStdString();
-    EXPECT_TRUE(qx::test::FileContents(list).startsWith("\"Type\""));
+    EXPECT_EQ(qx::test::FileContents(list), "id,type\n");
 }
 
 TEST_F(MarkupCommandTest, NoEditLeavesTheMarkupAsItWas)

@@ -35,6 +35,8 @@ private:
                 continue;
             ++asked;
             fileName = dialog->findChild<QLineEdit*>("1139")->text();
+            if (const QByteArray folder = qgetenv("QX_SCREENSHOT_DIR"); !folder.isEmpty())
+                dialog->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/markup-changed.png"));
             auto* cancel = dialog->findChild<QPushButton*>("2");
             cancelOffered = cancel && cancel->isVisible();
             if (m_answer == Answer::Cancel && cancelOffered)

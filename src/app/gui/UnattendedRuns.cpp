@@ -272,26 +272,29 @@ void ConvertPattern(CQuorvexApp& app, const CQXCommandLineInfo& cmd, int format,
     }
 }
 
-// A configuration that cannot be read stops the run before anything is written: converting
-// with the profile's settings instead would give files nobody asked for.
-bool ConfigurationReadable(const CQXCommandLineInfo& cmd, RunStatus& status)
-{
-    if (!cmd.m_bConvertConfig || theSettings.ReadConvertConfiguration(cmd.m_strConfig))
-        return true;
-    Say("cannot read the configuration, nothing is converted", cmd.m_strConfig);
-    status.InputFailed();
-    return false;
-}
-
-void Convert(CQuorvexApp& app, const CQXCommandLineInfo& cmd, qx::CRunInputs& inputs, RunStatus& status)
+// The format of a conversion or merge, or 0 when the run cannot go on: an unknown keyword, or a
+// configuration that cannot be read, which stops the run before anything is written (converting
+// with the profile's settings instead would give files nobody asked for).
+int UsableFormat(const CQXCommandLineInfo& cmd, RunStatus& status)
 {
     const int format = CSettings::GetExportFormatFromName(cmd.m_strFormat);
     if (format == 0) {
         Say("unknown format", cmd.m_strFormat);
         status.InputFailed();
-        return;
+        return 0;
     }
-    if (!ConfigurationReadable(cmd, status))
+    if (cmd.m_bConvertConfig && !theSettings.ReadConvertConfiguration(cmd.m_strConfig)) {
+        Say("cannot read the configuration, nothing is converted", cmd.m_strConfig);
+        status.InputFailed();
+        return 0;
+    }
+    return format;
+}
+
+void Convert(CQuorvexApp& app, const CQXCommandLineInfo& cmd, qx::CRunInputs& inputs, RunStatus& status)
+{
+    const int format = UsableFormat(cmd, status);
+    if (format == 0)
         return;
     if (IsPattern(cmd.m_strFileName)) {
         ConvertPattern(app, cmd, format, inputs, status);
@@ -322,13 +325,8 @@ void WriteReport(CQuorvexApp& app, const CQXCommandLineInfo& cmd, bool analysis,
 // -cm, -cmi: the kept inputs of the list or the pattern, merged into the one output.
 void Merge(const CQXCommandLineInfo& cmd, qx::CRunInputs& inputs, RunStatus& status)
 {
-    const int format = CSettings::GetExportFormatFromName(cmd.m_strFormat);
-    if (format == 0) {
-        Say("unknown format", cmd.m_strFormat);
-        status.InputFailed();
-        return;
-    }
-    if (!ConfigurationReadable(cmd, status))
+    const int format = UsableFormat(cmd, status);
+    if (format == 0)
         return;
     std::vector<QString> paths;
     const QString& input = cmd.m_strFileName;
