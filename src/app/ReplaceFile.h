@@ -7,7 +7,8 @@
 
 namespace qx::app {
 
-// False, with the old file untouched and no temporary file left, when anything failed.
+// False, with the old file untouched and no temporary file left, when anything failed. A file
+// being read as an input and a name that is not a regular file are refused.
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes);
 
 } // namespace qx::app

@@ -6,6 +6,7 @@
 #include "batch/MergedConversion.h"
 #include "batch/NewFolder.h"
 #include "platform/Prompt.h"
+#include "platform/RunInputs.h"
 #include "util/PathHelpers.h"
 
 #include <QCheckBox>
@@ -123,7 +124,8 @@ void CBatchConvert::SetRotation(int degrees)
     m_nRotationIndex = degrees == 90 ? 1 : degrees == 180 ? 2 : degrees == 270 ? 3 : 0;
 }
 
-BOOL CBatchConvert::RunBatchConversion(const PENTABLEENTRY* penTable, const std::int32_t* penVisible)
+BOOL CBatchConvert::RunBatchConversion(const PENTABLEENTRY* penTable, const std::int32_t* penVisible,
+                                       std::vector<QString>* skipped)
 {
     if (m_files.empty())
         return TRUE;
@@ -135,6 +137,11 @@ BOOL CBatchConvert::RunBatchConversion(const PENTABLEENTRY* penTable, const std:
     job.output = m_strOutputFile;
     job.penTable = penTable;
     job.penVisible = penVisible;
+    job.skipped = skipped;
+    // The output never replaces one of the files it is made from.
+    qx::CRunInputs inputs;
+    for (const QString& file : m_files)
+        inputs.Add(file);
     return qx::batch::RunMergedConversion(job);
 }
 

@@ -52,7 +52,9 @@ public:
     // Merges every listed file into the one output file. TRUE when the run completed (also for
     // an empty list); FALSE for an empty output name (silently) and when the output could not be
     // written.
-    BOOL RunBatchConversion(const PENTABLEENTRY* penTable, const std::int32_t* penVisible);
+    // skipped, when given, receives the inputs that gave no page.
+    BOOL RunBatchConversion(const PENTABLEENTRY* penTable, const std::int32_t* penVisible,
+                            std::vector<QString>* skipped = nullptr);
 
     // Fills the controls from the choices; runs once, when the dialog is first shown.
     void OnInitDialog();

@@ -8,6 +8,7 @@
 #include "frame/MainFrame.h"
 #include "model/Zuvezed.h"
 #include "platform/Prompt.h"
+#include "platform/RunInputs.h"
 #include "util/PathHelpers.h"
 
 #include <QDir>
@@ -41,23 +42,50 @@ double BatchRotation(const CQuorvexDoc& doc, int extra)
     return rotation + extra;
 }
 
+// What a batch did, for the word at its end.
+struct BatchOutcome {
+    QStringList written;
+    // Inputs that could not be read or hold no drawing.
+    QStringList unreadable;
+    // Inputs whose output would replace an input, another output of the batch or what is no
+    // regular file.
+    QStringList replacing;
+    QStringList failed;
+};
+
 void ConvertEach(CQuorvexApp& app, const CBatchConvert& dialog, const PENTABLEENTRY* penTable,
-                 const std::int32_t* penVisible)
+                 const std::int32_t* penVisible, BatchOutcome& outcome)
 {
     const QString extension = dialog.GetExtension();
     const QString folder = dialog.GetOutputFolder();
+    // Every listed file is an input from the start: a later output must not replace an earlier
+    // (or a later) input.
+    qx::CRunInputs inputs;
+    for (int i = 0; i < dialog.GetFileCount(); ++i) {
+        QString input;
+        dialog.GetFile(i, input);
+        inputs.Add(input);
+    }
+    CMainFrame* frame = app.GetMainFrame();
     std::set<QString> written;
-    QStringList skipped;
-    QStringList failed;
     for (int i = 0; i < dialog.GetFileCount(); ++i) {
         QString input;
         dialog.GetFile(i, input);
         Status(QStringLiteral("Loading File..."));
+        // A document the user has open stays open: the batch closes only what it opened.
+        const bool userOpen = frame && frame->FindDocumentWindow(QFileInfo(input).absoluteFilePath()) != nullptr;
+        const auto done = [&](CQuorvexDoc* doc) {
+            if (!userOpen)
+                CloseDocument(app, doc);
+        };
         CQuorvexDoc* doc = app.OpenDocumentFile(input);
-        if (!doc)
+        if (!doc) {
+            outcome.unreadable << input;
             continue;
+        }
         if (IsDrawingEmpty(*doc)) {
-            CloseDocument(app, doc);
+            outcome.unreadable << input;
+            done(doc);
             continue;
         }
         const QString output =
@@ -67,50 +95,48 @@ void ConvertEach(CQuorvexApp& app, const CBatchConvert& dialog, const PENTABLEEN
         // Two inputs of one name (x.plt and x.hpgl) meet in one output, and a TIFF converted to
         // TIFF in its own folder meets itself: the later one would destroy a file the user has.
         const QString key = SamePathKey(output);
-        if (key == SamePathKey(input) || written.count(key)) {
-            skipped << input;
-            CloseDocument(app, doc);
+        if (key == SamePathKey(input) || written.count(key) || qx::CheckOutputPath(output).Refused()) {
+            outcome.replacing << input;
+            done(doc);
             continue;
         }
         Status(QStringLiteral("Converting File..."));
         if (doc->ConvertTo(output, dialog.GetFormat(), penTable, BatchRotation(*doc, dialog.GetRotation()),
-                           penVisible))
+                           penVisible)) {
             written.insert(key);
-        else
-            failed << output;
-        CloseDocument(app, doc);
+            outcome.written << output;
+        } else {
+            outcome.failed << output;
+        }
+        done(doc);
     }
-    QString report;
-    if (!skipped.isEmpty())
-        report += QStringLiteral("Not converted, because the output would replace the file itself or another "
-                                 "output of this batch:\n") +
-                  skipped.join(u'\n');
-    if (!failed.isEmpty()) {
-        if (!report.isEmpty())
-            report += QStringLiteral("\n\n");
-        report += QStringLiteral("Can't create or overwrite file:\n") + failed.join(u'\n');
-    }
-    if (!report.isEmpty())
-        qx::ShowMessage(report, QStringLiteral("Batch Conversion"), qx::PromptIcon::Warning);
 }
 
-} // namespace
-
-void PrepareBatchConvert(CBatchConvert& dialog)
+// The end of a batch: what was written, and every input left out by name. A batch that left
+// nothing out says so on the status bar; one that did shows a message.
+void ReportOutcome(const BatchOutcome& outcome)
 {
-    dialog.SetUsePenTable(theSettings.BatchConvertUsePenTable);
-    dialog.SetPenTableFile(theSettings.BatchConvertPenTableFile);
-    dialog.SetUsePenControl(theSettings.BatchConvertUsePenControl);
-    dialog.SetPenControlFile(theSettings.BatchConvertPenControlFile);
-    dialog.SetRotation(theSettings.ExportRotation);
-    dialog.SetUseOriginalFolder(theSettings.ExportToOriginalFolder);
-    dialog.SetFormat(theSettings.LastExportFormat);
-    dialog.SetOutputFolder(theSettings.LastExportPath);
+    if (outcome.unreadable.isEmpty() && outcome.replacing.isEmpty() && outcome.failed.isEmpty()) {
+        Status(QStringLiteral("Batch conversion: %1 file(s) written").arg(outcome.written.size()));
+        return;
+    }
+    QStringList parts;
+    if (!outcome.written.isEmpty())
+        parts << QStringLiteral("Written:\n") + outcome.written.join(u'\n');
+    if (!outcome.unreadable.isEmpty())
+        parts << QStringLiteral("Not converted, because the file could not be read or holds no drawing:\n") +
+                     outcome.unreadable.join(u'\n');
+    if (!outcome.replacing.isEmpty())
+        parts << QStringLiteral("Not converted, because the output would replace the file itself or another "
+                                "output of this batch:\n") +
+                     outcome.replacing.join(u'\n');
+    if (!outcome.failed.isEmpty())
+        parts << QStringLiteral("Can't create or overwrite file:\n") + outcome.failed.join(u'\n');
+    qx::ShowMessage(parts.join(QStringLiteral("\n\n")), QStringLiteral("Batch Conversion"), qx::PromptIcon::Warning);
 }
 
-void RunBatchConvert(CQuorvexApp& app, CBatchConvert& dialog)
+void RunBatch(CQuorvexApp& app, CBatchConvert& dialog, BatchOutcome& outcome)
 {
-    BatchScope batch(true);
     theSettings.LastExportPath = dialog.GetOutputFolder();
     theSettings.LastExportFormat = dialog.GetFormat();
     theSettings.BatchConvertUsePenTable = dialog.GetUsePenTable();
@@ -129,10 +155,39 @@ void RunBatchConvert(CQuorvexApp& app, CBatchConvert& dialog)
     const std::int32_t* penVisible = pens.Visible();
 
     if (dialog.GetSingleFile()) {
-        dialog.RunBatchConversion(penTable, penVisible);
+        std::vector<QString> skipped;
+        if (dialog.RunBatchConversion(penTable, penVisible, &skipped) && QFileInfo::exists(dialog.GetOutputFile()))
+            outcome.written << dialog.GetOutputFile();
+        for (const QString& file : skipped)
+            outcome.unreadable << file;
         return;
     }
-    ConvertEach(app, dialog, penTable, penVisible);
+    ConvertEach(app, dialog, penTable, penVisible, outcome);
+}
+
+} // namespace
+
+void PrepareBatchConvert(CBatchConvert& dialog)
+{
+    dialog.SetUsePenTable(theSettings.BatchConvertUsePenTable);
+    dialog.SetPenTableFile(theSettings.BatchConvertPenTableFile);
+    dialog.SetUsePenControl(theSettings.BatchConvertUsePenControl);
+    dialog.SetPenControlFile(theSettings.BatchConvertPenControlFile);
+    dialog.SetRotation(theSettings.ExportRotation);
+    dialog.SetUseOriginalFolder(theSettings.ExportToOriginalFolder);
+    dialog.SetFormat(theSettings.LastExportFormat);
+    dialog.SetOutputFolder(theSettings.LastExportPath);
+}
+
+void RunBatchConvert(CQuorvexApp& app, CBatchConvert& dialog)
+{
+    BatchOutcome outcome;
+    {
+        BatchScope batch(true);
+        RunBatch(app, dialog, outcome);
+    }
+    // After the batch's scope, which gives the status bar back its idle prompt.
+    ReportOutcome(outcome);
 }
 
 } // namespace qx::batch

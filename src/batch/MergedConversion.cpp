@@ -13,10 +13,12 @@
 #include "model/Zuvezed.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
+#include "platform/RunInputs.h"
 #include "util/Geometry.h"
 #include "util/PathHelpers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -117,13 +119,39 @@ private:
     void SetUpDevice(const Input& input);
     // Stands in for an input that has no page to give, so the page count stays as announced.
     void WriteEmptyPage();
+    // An input left out is never left out silently: the caller and the log learn its name.
+    void Skipped(const QString& path);
+    void LogSkipped() const;
 
     const MERGEJOB& m_job;
     std::unique_ptr<CExport> m_device;
     bool m_begun = false;
     int m_total = 0;
     int m_written = 0;
+    std::vector<QString> m_skipped;
 };
+
+void MergedRun::Skipped(const QString& path)
+{
+    m_skipped.push_back(path);
+    if (m_job.skipped)
+        m_job.skipped->push_back(path);
+}
+
+void MergedRun::LogSkipped() const
+{
+    if (m_skipped.empty() || !theSettings.ConversionLogEnabled)
+        return;
+    // After the replay, which writes the log's sections: the skipped inputs close it.
+    const QString path = m_job.output + QStringLiteral(".log");
+    std::FILE* log = qx::CheckOutputPath(path).Refused() ? nullptr : std::fopen(QFile::encodeName(path).constData(), "ab");
+    if (!log)
+        return;
+    std::fputs("[skipped]\r\n", log);
+    for (const QString& path : m_skipped)
+        std::fprintf(log, "Filename=%s\r\n", QFile::encodeName(path).constData());
+    std::fclose(log);
+}
 
 int MergedRun::CountPages() const
 {
@@ -232,6 +260,7 @@ BOOL MergedRun::Run()
         Input input = LoadInput(located);
         LoadInputMarkup(input, located);
         if (!input.loaded) {
+            Skipped(m_job.files[j]);
             // With every page of each input counted, this one was counted with none. With one
             // page per input it was counted with one: before the output exists the total shrinks,
             // afterwards an empty page stands in for it.
@@ -264,6 +293,7 @@ BOOL MergedRun::Run()
         ReportCannotWrite();
         return FALSE;
     }
+    LogSkipped();
     return TRUE;
 }
 

@@ -32,6 +32,9 @@ struct MERGEJOB {
     // current folder.
     bool searchCurrentFolder = false;
     ExporterMaker makeExporter;
+    // Filled with the inputs that gave no page (unreadable, not a drawing), when not null. They
+    // are also named in the output's conversion log.
+    std::vector<QString>* skipped = nullptr;
 };
 
 // TRUE when the run completed (also for an empty list); FALSE when the output could not be

@@ -11,6 +11,7 @@
 #include "model/Zuvezed.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
+#include "platform/RunInputs.h"
 #include "util/Geometry.h"
 
 #include <QFile>
@@ -144,9 +145,10 @@ class PerFileLog {
 public:
     explicit PerFileLog(const QString& outputPath)
     {
-        if (!theSettings.ConversionLogEnabled)
+        const QString name = outputPath + QStringLiteral(".log");
+        if (!theSettings.ConversionLogEnabled || qx::CheckOutputPath(name).Refused())
             return;
-        m_file = std::fopen(QFile::encodeName(outputPath + QStringLiteral(".log")).constData(), "wb");
+        m_file = std::fopen(QFile::encodeName(name).constData(), "wb");
         theSettings.ConversionLog = m_file;
     }
     ~PerFileLog()

@@ -31,8 +31,12 @@ CMarkupSave::CMarkupSave(QWidget* parent)
     auto* no = new QPushButton(QStringLiteral("&No"), this);
     no->setObjectName(QStringLiteral("3"));
     buttons->addStretch();
+    // Closing the program by mistake must be something the user can take back.
+    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_pCancel->setObjectName(QStringLiteral("2"));
     buttons->addWidget(yes);
     buttons->addWidget(no);
+    buttons->addWidget(m_pCancel);
     buttons->addStretch();
     layout->addLayout(buttons);
 
@@ -44,6 +48,12 @@ CMarkupSave::CMarkupSave(QWidget* parent)
         m_nSave = 0;
         accept();
     });
+    connect(m_pCancel, &QPushButton::clicked, this, &CMarkupSave::reject);
+}
+
+void CMarkupSave::SetCancelAllowed(bool allowed)
+{
+    m_pCancel->setVisible(allowed);
 }
 
 void CMarkupSave::SetFileName(const QString& name)

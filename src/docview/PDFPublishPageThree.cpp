@@ -2,9 +2,12 @@
 
 #include "app/Settings.h"
 #include "docview/PdfPublisherSupport.h"
+#include "platform/Prompt.h"
+#include "platform/RunInputs.h"
 #include "util/controls/BrowseEdit.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -52,6 +55,21 @@ void CPDFPublishPageThree::initializePage()
 bool CPDFPublishPageThree::validatePage()
 {
     UpdateData(TRUE);
+    // Finish writes over what is there: never over the drawing being published (or any file
+    // being read), never without asking over another file.
+    const qx::OUTPUTCHECK check = qx::CheckOutputPath(m_strOutput);
+    if (check.Refused()) {
+        qx::CurrentPrompt().Ask(qx::DescribeOutputRefusal(m_strOutput, check) + QStringLiteral(".\nChoose another name."),
+                                QStringLiteral("PDF Publisher"), qx::PromptButtons::Ok, qx::PromptIcon::Warning,
+                                qx::PromptAnswer::Ok);
+        return false;
+    }
+    if (QFileInfo::exists(m_strOutput)) {
+        const qx::PromptAnswer answer = qx::CurrentPrompt().Ask(
+            QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(m_strOutput),
+            QStringLiteral("PDF Publisher"), qx::PromptButtons::YesNo, qx::PromptIcon::Warning, qx::PromptAnswer::No);
+        return answer == qx::PromptAnswer::Yes;
+    }
     return true;
 }
 

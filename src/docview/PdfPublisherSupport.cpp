@@ -2,9 +2,11 @@
 
 #include "app/Settings.h"
 #include "shell/QuorvexApp.h"
+#include "platform/RunInputs.h"
 #include "util/PathHelpers.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QFont>
 #include <QLabel>
 #include <QUrl>
@@ -74,7 +76,16 @@ QString ProposedPdfPath(const QString& documentPath, int saveAsOpenFolder, const
 {
     const QString base = saveAsOpenFolder ? documentPath
                                           : qx::util::JoinPath(lastExportPath, qx::util::FindFileName(documentPath));
-    return qx::util::ReplaceExtension(base, QStringLiteral("pdf"));
+    const QString proposed = qx::util::ReplaceExtension(base, QStringLiteral("pdf"));
+    if (!qx::CheckOutputPath(proposed).Refused())
+        return proposed;
+    // A PDF drawing would be proposed as its own output: the first free numbered name instead.
+    for (int n = 1; n < 1000; ++n) {
+        const QString numbered = proposed.chopped(4) + QStringLiteral("_%1.pdf").arg(n);
+        if (!QFileInfo::exists(numbered))
+            return numbered;
+    }
+    return QString();
 }
 
 } // namespace qx::docview

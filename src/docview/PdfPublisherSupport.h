@@ -28,6 +28,8 @@ void SetDesktopOpener(DesktopOpener opener);
 
 // The publisher's proposed output: beside the document ("SaveAsOpenFolder") or in the last export
 // folder, with the file name's extension replaced by "pdf" (".pdf" appended when it has none).
+// When that is a file being read (the PDF drawing itself), the first free name with "_1",
+// "_2" ... before ".pdf".
 QString ProposedPdfPath(const QString& documentPath, int saveAsOpenFolder, const QString& lastExportPath);
 
 } // namespace qx::docview

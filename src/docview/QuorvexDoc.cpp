@@ -131,6 +131,8 @@ BOOL CQuorvexDoc::OnOpenDocument(const QString& path)
         return FALSE;
 
     m_strPathName = path;
+    m_Inputs.Clear();
+    m_Inputs.Add(path);
     m_nPageCount = m_pModel->GetPageCount();
     ReadPageExtents(0);
     m_nUnitsPerInch = kUnitsPerInch;
@@ -139,7 +141,7 @@ BOOL CQuorvexDoc::OnOpenDocument(const QString& path)
     return TRUE;
 }
 
-BOOL CQuorvexDoc::OnCloseDocument()
+BOOL CQuorvexDoc::OnCloseDocument(BOOL canStop)
 {
     int modified = 0;
     m_Annotate.GetModified(&modified);
@@ -148,6 +150,7 @@ BOOL CQuorvexDoc::OnCloseDocument()
     if (modified && m_Annotate.CanSave() && m_Annotate.CanEdit() && asker && !asker->IsUnattended()) {
         CMarkupSave prompt(QApplication::activeWindow());
         prompt.SetFileName(qx::util::FindFileName(m_strPathName));
+        prompt.SetCancelAllowed(canStop != FALSE);
         if (prompt.exec() != QDialog::Accepted)
             return FALSE;
         if (prompt.GetSave() && !SaveMarkupOnClose())
@@ -280,6 +283,7 @@ BOOL CQuorvexDoc::AppendFile(const QString& path, int& lastPage)
     m_nPageCount = m_pModel->GetPageCount();
     ReadPageExtents(m_nCurrentPage);
     lastPage = m_nPageCount - 1;
+    m_Inputs.Add(path);
     return TRUE;
 }
 

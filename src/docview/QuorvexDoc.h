@@ -8,6 +8,7 @@
 #include "markup/Annotate.h"
 #include "model/RecordRef.h"
 #include "model/RenderOptions.h"
+#include "platform/RunInputs.h"
 #include "platform/Types.h"
 
 #include <QString>
@@ -56,8 +57,9 @@ public:
     // the document and reports the failure.
     virtual BOOL OnOpenDocument(const QString& path);
     // Asks about changed markup; FALSE when the user kept the document open. TRUE: the caller
-    // destroys the document's views, its window and the document.
-    virtual BOOL OnCloseDocument();
+    // destroys the document's views, its window and the document. canStop FALSE: the document
+    // goes whatever the answer (its window is being destroyed), so no Cancel is offered.
+    virtual BOOL OnCloseDocument(BOOL canStop = TRUE);
 
     // The page count (nothing changed) for a page past the end; the loader's negative code when
     // the page cannot be read (the current page then names it); else the page's new height.
@@ -212,6 +214,9 @@ protected:
 
     BOOL m_bOpenedFromInternet = 0;
     QString m_strPathName;
+    // The files shown (the drawing and what was appended to it): no output may replace them
+    // while the document is open.
+    qx::CRunInputs m_Inputs;
     BOOL m_bModified = 0;
     std::vector<CQuorvexView*> m_views;
 };

@@ -7,6 +7,8 @@
 #include "docview/FrameServices.h"
 #include "docview/QXCFileDialogExport.h"
 #include "docview/QuorvexView.h"
+#include "platform/Prompt.h"
+#include "platform/RunInputs.h"
 #include "util/PathHelpers.h"
 
 #include <array>
@@ -14,6 +16,7 @@
 namespace {
 
 const QString kTextConverting = QStringLiteral("Converting...");
+const QString kTextSaveAsCaption = QStringLiteral("Save As");
 
 // A password or withheld permission is given for one conversion only: whatever way Save As
 // ends, the next conversion starts unprotected.
@@ -62,27 +65,42 @@ void CQuorvexDoc::OnFileSaveAs()
                              ? m_strPathName
                              : qx::util::JoinPath(theSettings.LastExportPath, qx::util::FindFileName(m_strPathName));
 
-    QXCFileDialogExport dialog(false, QString(), qx::util::ReplaceExtension(base, extension),
-                               QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt, filter);
-    if (!theSettings.LastExportPath.isEmpty())
-        dialog.setDirectory(theSettings.LastExportPath);
-    dialog.AddPushButton(QXCFileDialogExport::kOptionsButton, theSettings.GetTranslatedString(0, 0));
-    QString name, ext;
-    BOOL multiPage = FALSE, rasterOut = FALSE, rasterDocuments = FALSE;
-    if (theSettings.GetExportFormatInfo(preselected, name, ext, multiPage, rasterOut, rasterDocuments)) {
-        const QStringList entries = dialog.nameFilters();
-        for (int i = 0; i < entries.size(); ++i)
-            if (DisplayName(entries[i]).compare(name, Qt::CaseInsensitive) == 0)
-                dialog.SetFilterIndex(i);
+    QString proposal = qx::util::ReplaceExtension(base, extension);
+    QString path;
+    QString filterText;
+    for (;;) {
+        QXCFileDialogExport dialog(false, QString(), proposal, QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt,
+                                   filter);
+        if (!theSettings.LastExportPath.isEmpty())
+            dialog.setDirectory(theSettings.LastExportPath);
+        dialog.AddPushButton(QXCFileDialogExport::kOptionsButton, theSettings.GetTranslatedString(0, 0));
+        QString name, ext;
+        BOOL multiPage = FALSE, rasterOut = FALSE, rasterDocuments = FALSE;
+        if (theSettings.GetExportFormatInfo(preselected, name, ext, multiPage, rasterOut, rasterDocuments)) {
+            const QStringList entries = dialog.nameFilters();
+            for (int i = 0; i < entries.size(); ++i)
+                if (DisplayName(entries[i]).compare(name, Qt::CaseInsensitive) == 0)
+                    dialog.SetFilterIndex(i);
+        }
+        if (dialog.DoModal() != QDialog::Accepted)
+            return;
+        path = dialog.GetPathName();
+        if (path.isEmpty())
+            return;
+        filterText = dialog.GetSelectedFilterText();
+        // The document's own file (or any file being read, or what is no regular file) is never
+        // the output: the user picks another name.
+        const qx::OUTPUTCHECK check = qx::CheckOutputPath(path);
+        if (!check.Refused())
+            break;
+        qx::CurrentPrompt().Ask(qx::DescribeOutputRefusal(path, check) + QStringLiteral(".\nChoose another name."),
+                                kTextSaveAsCaption, qx::PromptButtons::Ok, qx::PromptIcon::Warning,
+                                qx::PromptAnswer::Ok);
+        preselected = CSettings::FindExportFormatByName(DisplayName(filterText));
+        proposal = path;
     }
-    if (dialog.DoModal() != QDialog::Accepted)
-        return;
-
-    const QString path = dialog.GetPathName();
-    if (path.isEmpty())
-        return;
     theSettings.LastExportPath = qx::util::GetFolderPart(path);
-    theSettings.LastExportFormatName = DisplayName(dialog.GetSelectedFilterText());
+    theSettings.LastExportFormatName = DisplayName(filterText);
     const int format = CSettings::FindExportFormatByName(theSettings.LastExportFormatName);
 
     qx::docview::CONVERSIONREQUEST request;

@@ -13,6 +13,8 @@
 #include "markup/elements/AnnotateElementArrow.h"
 #include "markup/elements/AnnotateElementArrowText.h"
 #include "markup/elements/AnnotateElementStamp.h"
+#include "platform/Prompt.h"
+#include "platform/RunInputs.h"
 #include "util/Geometry.h"
 #include "util/PathHelpers.h"
 #include "util/SystemHelpers.h"
@@ -522,8 +524,18 @@ void CQuorvexView::OnMarkupListExport()
     name = (dot >= 0 ? name.left(dot) : name) + QStringLiteral(".csv");
     const QString proposed = qx::util::JoinPath(theSettings.LastExportPath, name);
     QString path;
-    if (!MarkupDialogs().AskSaveFile(theSettings.GetUIText(18), proposed, QStringLiteral("csv"), &path))
-        return;
+    for (QString offered = proposed;; offered = path) {
+        if (!MarkupDialogs().AskSaveFile(theSettings.GetUIText(18), offered, QStringLiteral("csv"), &path))
+            return;
+        // The list never takes the place of the drawing (or any file being read) or of what is
+        // no regular file: the user picks another name.
+        const qx::OUTPUTCHECK check = qx::CheckOutputPath(path);
+        if (!check.Refused())
+            break;
+        qx::CurrentPrompt().Ask(qx::DescribeOutputRefusal(path, check) + QStringLiteral(".\nChoose another name."),
+                                QStringLiteral("Quorvex"), qx::PromptButtons::Ok, qx::PromptIcon::Warning,
+                                qx::PromptAnswer::Ok);
+    }
     // The list writes its own CR LF line ends: no translation on the way.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -8,6 +8,7 @@
 class CEPSExport : public CExport
 {
   public:
+    bool DropsImages() const override { return true; }
     static constexpr int kUnitsPerInch = 72;
 
     CEPSExport();

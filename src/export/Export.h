@@ -131,6 +131,9 @@ class CExport
     void SetThumbnail(const BYTE* dib, std::size_t dibSize);
     // A remark for the conversion log on how this output is written; null when there is none.
     virtual const char* ConversionNote() const { return nullptr; }
+    // True for a format that leaves raster pictures out: a page holding nothing else comes out
+    // empty, and the replay says so.
+    virtual bool DropsImages() const { return false; }
 
     int GetUnitsPerInch() const { return m_nUnitsPerInch; }
     int IsMultiPage() const { return m_bMultiPage; }

@@ -10,6 +10,7 @@
 #include "model/ThumbnailSettings.h"
 #include "model/Zuvezed.h"
 #include "platform/Progress.h"
+#include "platform/Prompt.h"
 #include "util/Geometry.h"
 
 #include <algorithm>
@@ -105,6 +106,9 @@ class Replay
     template <class Draw> void Dashed(const DPOINT* points, int n, const Draw& draw);
     // One "Note=" line in the conversion log per kind of simplification.
     void Note(bool& told, const char* text);
+    // A page whose only content is pictures, on a device that leaves pictures out, comes out
+    // empty: never without a word on stderr and in the log.
+    void WarnDroppedPage();
     const Pattern* CurrentPattern() const;
     void PatternFill(const DPOINT* points, int n);
 
@@ -147,6 +151,9 @@ class Replay
     double dashLength[9] = {};
     bool dashNoted = false;
     bool deviceNoted = false;
+    // What the page being walked sent: pictures, and everything else that draws.
+    int picturesOnPage = 0;
+    int strokesOnPage = 0;
 
     HRESULT lastResult = S_OK;
     bool stop = false;
@@ -209,6 +216,10 @@ int Replay::Run()
         firstRecord = false;
         const std::int32_t* rec = walker.Record();
         const int op = walker.Opcode();
+        if (op == REC_BITMAP || op == REC_COMPRESSEDBITMAP)
+            ++picturesOnPage;
+        else if ((op >= REC_LINE && op <= REC_ARC) || op == REC_POLYPOLYGON || op == REC_TEXTBEGIN)
+            ++strokesOnPage;
         if (op >= REC_LINE && op <= REC_ARC) {
             Attributes(rec);
             if (Failed())
@@ -838,8 +849,27 @@ void Replay::NextPageOut(int finishedPage)
     dev.SetThumbnail(nullptr, 0);
 }
 
+void Replay::WarnDroppedPage()
+{
+    const bool dropped = dev.DropsImages() && picturesOnPage > 0 && strokesOnPage == 0;
+    picturesOnPage = strokesOnPage = 0;
+    if (!dropped)
+        return;
+    const QString text = QStringLiteral("page %1 holds only raster pictures, which this format does not carry: "
+                                        "it is written empty")
+                             .arg(page + 1);
+    qx::CurrentPrompt().Note(QStringLiteral("Quorvex: warning: %1: %2").arg(dev.GetOutputPath(), text));
+    if (log.IsOpen()) {
+        log.WriteNote(text.toStdString());
+    } else if (theSettings.ConversionLog) {
+        CConversionLog borrowed(theSettings.ConversionLog);
+        borrowed.WriteNote(text.toStdString());
+    }
+}
+
 bool Replay::PageEnd()
 {
+    WarnDroppedPage();
     if (!allPages) {
         Markups(page);
         stop = true;

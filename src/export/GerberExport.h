@@ -13,6 +13,7 @@
 class CGerberExport : public CExport
 {
   public:
+    bool DropsImages() const override { return true; }
     static constexpr int kUnitsPerInch = 10000;
     static constexpr int kMaxApertures = 1000;
     // D codes below 10 are commands; apertures start here.

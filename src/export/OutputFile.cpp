@@ -1,5 +1,7 @@
 #include "export/OutputFile.h"
 
+#include "platform/Prompt.h"
+
 #include <QFile>
 #include <cerrno>
 #include <climits>
@@ -76,9 +78,15 @@ COutputFile::~COutputFile()
 
 HRESULT COutputFile::Open(const QString& path)
 {
+    m_Refusal = {};
     if (m_pStream || path.isEmpty())
         return E_FAIL;
     m_FinalName = ResolveLinks(QFile::encodeName(path));
+    m_Refusal = qx::CheckOutputPath(QFile::decodeName(m_FinalName));
+    if (m_Refusal.Refused()) {
+        qx::CurrentPrompt().Note(QStringLiteral("Quorvex: cannot write: ") + qx::DescribeOutputRefusal(path, m_Refusal));
+        return E_FAIL;
+    }
     // The hidden name sits in the same folder so that the rename stays on one file system.
     QByteArray name = HiddenTempName(m_FinalName);
     const int fd = ::mkstemp(name.data());

@@ -2,8 +2,11 @@
 // file created exclusively beside the final name; Commit flushes, syncs, closes and renames it
 // over the final name. A failed write, a failed close or a file that is dropped unfinished leaves
 // nothing under the final name, and an older file of that name stays as it was until the rename.
+// A name that is an input being read, or that exists and is not a regular file, is refused
+// before anything is created: every writer goes through here, so none can destroy an input.
 #pragma once
 
+#include "platform/RunInputs.h"
 #include "platform/Types.h"
 
 #include <QByteArray>
@@ -20,8 +23,11 @@ class COutputFile
     COutputFile(const COutputFile&) = delete;
     COutputFile& operator=(const COutputFile&) = delete;
 
-    // E_FAIL when the folder does not take a new file (or a file is already open).
+    // E_FAIL when the name is refused (said on the prompt's note line), the folder does not
+    // take a new file, or a file is already open.
     HRESULT Open(const QString& path);
+    // Why the last Open refused its name; no refusal when it failed otherwise.
+    const qx::OUTPUTCHECK& Refusal() const { return m_Refusal; }
     bool IsOpen() const { return m_pStream != nullptr; }
     std::FILE* Stream() const { return m_pStream; }
     // Writes all bytes; false (and the file is failed) when they were not taken.
@@ -41,4 +47,5 @@ class COutputFile
     QByteArray m_TempName;
     QByteArray m_FinalName;
     bool m_bFailed = false;
+    qx::OUTPUTCHECK m_Refusal;
 };

@@ -11,6 +11,7 @@
 class CSvgExport : public CExport
 {
   public:
+    bool DropsImages() const override { return true; }
     static constexpr int kUnitsPerInch = 90;
 
     // Takes the compression switch from the settings.

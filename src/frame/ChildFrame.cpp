@@ -48,7 +48,7 @@ CChildFrame::~CChildFrame()
         m_pView = nullptr;
     }
     if (m_pDocument && !m_bClosed)
-        m_pDocument->OnCloseDocument();
+        m_pDocument->OnCloseDocument(FALSE);
     m_pDocument.reset();
 }
 

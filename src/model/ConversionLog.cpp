@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "model/Zuvezed.h"
 #include "platform/Format.h"
+#include "platform/RunInputs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,10 @@ CConversionLog::~CConversionLog()
 bool CConversionLog::Open(const QString& outputPath)
 {
     Close();
+    // A log name that is an input or a FIFO or device is left alone: the conversion goes on
+    // without a log.
+    if (qx::CheckOutputPath(outputPath + QStringLiteral(".log")).Refused())
+        return false;
     const QByteArray name = QFile::encodeName(outputPath + QStringLiteral(".log"));
     m_pFile = std::fopen(name.constData(), "wb");
     m_bOwned = m_pFile != nullptr;

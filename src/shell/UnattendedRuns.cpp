@@ -2,8 +2,9 @@
 // conversions of one file, a list or a pattern) and the switches applied once the main window
 // shows. Every mode opens its documents through the application's normal open with the main
 // window hidden, and says on stderr why an input or output failed; the process exit status is 0
-// when everything was written, 1 when an input, list, configuration or format could not be used,
-// and 2 when an output could not be written.
+// when everything was written, 1 when an input, list, configuration or format could not be used
+// (also when the other inputs were written), and 2 when an output could not be written or was
+// refused because it is one of the run's inputs or not a regular file.
 #include "shell/UnattendedRuns.h"
 
 #include "app/Settings.h"
@@ -15,6 +16,7 @@
 #include "docview/QuorvexView.h"
 #include "frame/MainFrame.h"
 #include "markup/Annotate.h"
+#include "platform/RunInputs.h"
 #include "util/PathHelpers.h"
 #include "util/TextFileLines.h"
 #include "util/TextHelpers.h"
@@ -45,6 +47,35 @@ void Say(const char* what, const QString& path)
 {
     std::fprintf(stderr, "Quorvex: %s: %s\n", what, QFile::encodeName(path).constData());
     std::fflush(stderr);
+}
+
+// The switches of a conversion with what they take, shown when one of them is missing.
+const char* ConversionUsage(const CQXCommandLineInfo& cmd)
+{
+    if (cmd.m_bMerge)
+        return cmd.m_bConvertConfig ? "usage: quorvex -cmi CONFIGURATION FORMAT LIST|PATTERN OUTPUT"
+                                    : "usage: quorvex -cm FORMAT LIST|PATTERN OUTPUT";
+    return cmd.m_bConvertConfig ? "usage: quorvex -ci CONFIGURATION FORMAT INPUT|PATTERN OUTPUT [-f]"
+                                : "usage: quorvex -c FORMAT INPUT|PATTERN OUTPUT [-f]";
+}
+
+// What a conversion switch lacks, named with the switch's usage line; false when nothing lacks.
+bool SayWhatIsMissing(const CQXCommandLineInfo& cmd)
+{
+    const char* missing = nullptr;
+    if (cmd.m_bConvertConfig && cmd.m_strConfig.isEmpty())
+        missing = "no configuration file named";
+    else if (cmd.m_strFormat.isEmpty())
+        missing = "no output format named";
+    else if (cmd.m_strFileName.isEmpty())
+        missing = "no input named";
+    else if (cmd.m_strOutput.isEmpty())
+        missing = "no output named";
+    if (!missing)
+        return false;
+    std::fprintf(stderr, "Quorvex: %s\n%s\n", missing, ConversionUsage(cmd));
+    std::fflush(stderr);
+    return true;
 }
 
 class RunStatus {
@@ -131,6 +162,19 @@ void LoadXmlMarkup(CQuorvexDoc& doc, const CQXCommandLineInfo& cmd)
         Say("cannot read the XML markup", cmd.m_strXmlMarkup);
 }
 
+// An output that would replace one of the run's inputs, or that is not a regular file, is
+// refused before anything (the conversion log included) is written; the run goes on.
+bool OutputAllowed(const QString& output, RunStatus& status)
+{
+    const qx::OUTPUTCHECK check = qx::CheckOutputPath(output);
+    if (!check.Refused())
+        return true;
+    std::fprintf(stderr, "Quorvex: cannot write: %s\n", qx::DescribeOutputRefusal(output, check).toUtf8().constData());
+    std::fflush(stderr);
+    status.OutputFailed();
+    return false;
+}
+
 // Opens and converts one file to the output; the document stays open.
 CQuorvexDoc* ConvertOne(CQuorvexApp& app, const CQXCommandLineInfo& cmd, ConversionPenTable& pens,
                         const QString& input, const QString& output, int format, RunStatus& status)
@@ -145,6 +189,8 @@ CQuorvexDoc* ConvertOne(CQuorvexApp& app, const CQXCommandLineInfo& cmd, Convers
     if (!pens.Load(cmd))
         status.InputFailed();
     pens.GiveTo(*doc);
+    if (!OutputAllowed(output, status))
+        return doc;
     if (!doc->ConvertTo(output, format, pens.Get(), ConversionRotation(*doc), nullptr)) {
         Say("cannot write", output);
         status.OutputFailed();
@@ -160,7 +206,8 @@ QString OutputInFolder(const QString& folder, const QString& input, int format)
     return qx::util::JoinPath(folder, qx::util::ReplaceExtension(qx::util::FindFileName(input), extension));
 }
 
-void ConvertList(CQuorvexApp& app, const CQXCommandLineInfo& cmd, int format, RunStatus& status)
+void ConvertList(CQuorvexApp& app, const CQXCommandLineInfo& cmd, int format, qx::CRunInputs& inputs,
+                 RunStatus& status)
 {
     std::vector<QString> files;
     if (!ReadListFile(cmd.m_strFileName, files)) {
@@ -168,6 +215,10 @@ void ConvertList(CQuorvexApp& app, const CQXCommandLineInfo& cmd, int format, Ru
         status.InputFailed();
         return;
     }
+    // Every listed file is an input of the run from the start: a later file's output must not
+    // replace an earlier or a later input.
+    for (const QString& file : files)
+        inputs.Add(file);
     ConversionPenTable pens;
     for (const QString& file : files) {
         // Every listed file gets its own output in the output folder, and its window closes
@@ -178,7 +229,8 @@ void ConvertList(CQuorvexApp& app, const CQXCommandLineInfo& cmd, int format, Ru
     }
 }
 
-void ConvertPattern(CQuorvexApp& app, const CQXCommandLineInfo& cmd, int format, RunStatus& status)
+void ConvertPattern(CQuorvexApp& app, const CQXCommandLineInfo& cmd, int format, qx::CRunInputs& inputs,
+                    RunStatus& status)
 {
     const QString& input = cmd.m_strFileName;
     const qsizetype slash = input.lastIndexOf(u'/');
@@ -193,10 +245,13 @@ void ConvertPattern(CQuorvexApp& app, const CQXCommandLineInfo& cmd, int format,
     ConversionPenTable pens;
     if (!pens.Load(cmd))
         status.InputFailed();
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    names.removeIf([&pattern](const QString& name) { return !qx::util::MatchWildcard(pattern, name); });
+    // Every match is an input of the run before the first output is written: "a.plt" must not
+    // convert over the "a.pdf" that is itself one of the inputs.
+    for (const QString& name : names)
+        inputs.Add(qx::util::JoinPath(folder, name));
     for (const QString& name : names) {
-        if (!qx::util::MatchWildcard(pattern, name))
-            continue;
         const QString path = qx::util::JoinPath(folder, name);
         CQuorvexDoc* doc = app.OpenDocumentFile(path);
         if (!doc) {
@@ -208,7 +263,8 @@ void ConvertPattern(CQuorvexApp& app, const CQXCommandLineInfo& cmd, int format,
         if (theSettings.UsePenTable)
             pens.GiveTo(*doc);
         const QString output = OutputInFolder(cmd.m_strOutput, name, format);
-        if (!doc->ConvertTo(output, format, pens.Get(), ConversionRotation(*doc), nullptr)) {
+        if (OutputAllowed(output, status) &&
+            !doc->ConvertTo(output, format, pens.Get(), ConversionRotation(*doc), nullptr)) {
             Say("cannot write", output);
             status.OutputFailed();
         }
@@ -216,18 +272,34 @@ void ConvertPattern(CQuorvexApp& app, const CQXCommandLineInfo& cmd, int format,
     }
 }
 
-void Convert(CQuorvexApp& app, const CQXCommandLineInfo& cmd, RunStatus& status)
+// The format of a conversion or merge, or 0 when the run cannot go on: an unknown keyword, or a
+// configuration that cannot be read, which stops the run before anything is written (converting
+// with the profile's settings instead would give files nobody asked for).
+int UsableFormat(const CQXCommandLineInfo& cmd, RunStatus& status)
 {
     const int format = CSettings::GetExportFormatFromName(cmd.m_strFormat);
     if (format == 0) {
         Say("unknown format", cmd.m_strFormat);
         status.InputFailed();
-        return;
+        return 0;
     }
+    if (cmd.m_bConvertConfig && !theSettings.ReadConvertConfiguration(cmd.m_strConfig)) {
+        Say("cannot read the configuration, nothing is converted", cmd.m_strConfig);
+        status.InputFailed();
+        return 0;
+    }
+    return format;
+}
+
+void Convert(CQuorvexApp& app, const CQXCommandLineInfo& cmd, qx::CRunInputs& inputs, RunStatus& status)
+{
+    const int format = UsableFormat(cmd, status);
+    if (format == 0)
+        return;
     if (IsPattern(cmd.m_strFileName)) {
-        ConvertPattern(app, cmd, format, status);
+        ConvertPattern(app, cmd, format, inputs, status);
     } else if (cmd.m_bFileList) {
-        ConvertList(app, cmd, format, status);
+        ConvertList(app, cmd, format, inputs, status);
     } else {
         ConversionPenTable pens;
         ConvertOne(app, cmd, pens, cmd.m_strFileName, cmd.m_strOutput, format, status);
@@ -251,9 +323,11 @@ void WriteReport(CQuorvexApp& app, const CQXCommandLineInfo& cmd, bool analysis,
 }
 
 // -cm, -cmi: the kept inputs of the list or the pattern, merged into the one output.
-void Merge(const CQXCommandLineInfo& cmd, RunStatus& status)
+void Merge(const CQXCommandLineInfo& cmd, qx::CRunInputs& inputs, RunStatus& status)
 {
-    const int format = CSettings::GetExportFormatFromName(cmd.m_strFormat);
+    const int format = UsableFormat(cmd, status);
+    if (format == 0)
+        return;
     std::vector<QString> paths;
     const QString& input = cmd.m_strFileName;
     if (IsPattern(input)) {
@@ -278,24 +352,35 @@ void Merge(const CQXCommandLineInfo& cmd, RunStatus& status)
             if (line.contains(QLatin1String(kProjectHeader)))
                 continue;
             const QFileInfo info(line);
-            if (info.isFile() && info.isReadable())
+            if (info.isFile() && info.isReadable()) {
                 paths.push_back(line);
-            else
+            } else {
+                Say("cannot open", line);
                 status.InputFailed();
+            }
         }
     }
+    for (const QString& path : paths)
+        inputs.Add(path);
     ConversionPenTable pens;
     if (!pens.Load(cmd))
         status.InputFailed();
-    if (format == 0) {
-        Say("unknown format", cmd.m_strFormat);
+    if (paths.empty() || !OutputAllowed(cmd.m_strOutput, status))
+        return;
+    std::vector<QString> skipped;
+    qx::batch::MERGEJOB job;
+    job.files = std::move(paths);
+    job.format = format;
+    job.output = cmd.m_strOutput;
+    job.penTable = pens.Get();
+    job.searchCurrentFolder = true;
+    job.skipped = &skipped;
+    const BOOL written = qx::batch::RunMergedConversion(job);
+    for (const QString& path : skipped) {
+        Say("cannot open", path);
         status.InputFailed();
-        return;
     }
-    if (paths.empty())
-        return;
-    if (!ConvertFromCommandLine(static_cast<int>(paths.size()), paths.data(), format, cmd.m_strOutput,
-                                pens.Get(), nullptr)) {
+    if (!written) {
         Say("cannot write", cmd.m_strOutput);
         status.OutputFailed();
     }
@@ -385,6 +470,18 @@ BOOL RunUnattendedModes(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo)
         return FALSE;
     RunStatus status;
     app.SetHiddenRun(true);
+    if ((cmdInfo.m_bConvert || cmdInfo.m_bMerge) && !report && !cmdInfo.m_bPrintConfig &&
+        SayWhatIsMissing(cmdInfo)) {
+        app.SetExitCode(kExitInputFailed);
+        return TRUE;
+    }
+    // What the run reads stays what it was: no output of this run may take the place of its
+    // input, list, configuration or markup.
+    qx::CRunInputs inputs;
+    if (!IsPattern(cmdInfo.m_strFileName))
+        inputs.Add(cmdInfo.m_strFileName);
+    inputs.Add(cmdInfo.m_strConfig);
+    inputs.Add(cmdInfo.m_strXmlMarkup);
     if (cmdInfo.m_bPrintConfig && !cmdInfo.m_bAnalyze && !cmdInfo.m_bLogOnly) {
         PrintWithConfiguration(app, cmdInfo, status);
         app.SetExitCode(status.ExitCode());
@@ -395,9 +492,9 @@ BOOL RunUnattendedModes(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo)
     else if (cmdInfo.m_bLogOnly)
         WriteReport(app, cmdInfo, false, status);
     else if (cmdInfo.m_bConvert)
-        Convert(app, cmdInfo, status);
+        Convert(app, cmdInfo, inputs, status);
     else
-        Merge(cmdInfo, status);
+        Merge(cmdInfo, inputs, status);
     app.SetExitCode(status.ExitCode());
     return TRUE;
 }

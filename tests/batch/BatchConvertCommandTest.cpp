@@ -44,7 +44,8 @@ protected:
     }
 
     // The dialog after Start with the files listed and the given choices.
-    void Convert(const QStringList& files, int format, const QString& folder, bool originalFolder, int rotation = 0)
+    void Convert(const QStringList& files, int format, const QString& folder, bool originalFolder, int rotation = 0,
+                 const QStringList& openBefore = {})
     {
         CBatchConvert dialog(world.Frame());
         dialog.SetFormat(format);
@@ -57,7 +58,7 @@ protected:
         ASSERT_EQ(dialog.result(), QDialog::Accepted);
         qx::batch::RunBatchConvert(*world.app, dialog);
         EXPECT_EQ(theSettings.IsBatchActive(), 0);
-        EXPECT_TRUE(world.WindowTitles().isEmpty()) << "every document is closed again";
+        EXPECT_EQ(world.WindowTitles(), openBefore) << "every document the batch opened is closed again";
     }
 
     QString Dir(const QString& name)
@@ -74,6 +75,7 @@ protected:
 
 TEST_F(BatchConvertCommand, OutputsGoToTheFolderOrBesideTheirInputs)
 {
+    qx::test::RecordingPrompt prompt;
     const int pdf = CSettings::GetExportFormatFromName(QStringLiteral("PDF"));
     const QString in = Dir(QStringLiteral("in"));
     const QString out = Dir(QStringLiteral("out"));
@@ -82,6 +84,8 @@ TEST_F(BatchConvertCommand, OutputsGoToTheFolderOrBesideTheirInputs)
 
     Convert({plan, empty}, pdf, out, false);
     EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("x.pdf")}) << "an empty drawing writes nothing";
+    ASSERT_EQ(prompt.texts.size(), 1);
+    EXPECT_TRUE(prompt.texts[0].contains(empty)) << "and is named at the end";
     EXPECT_EQ(theSettings.ExportToOriginalFolder, 0);
     EXPECT_EQ(theSettings.LastExportPath, out);
 
@@ -115,6 +119,37 @@ TEST_F(BatchConvertCommand, OutputsThatWouldReplaceAFileAreSkipped)
     EXPECT_EQ(original.readAll(), bytes);
     ASSERT_EQ(prompt.texts.size(), 2);
     EXPECT_TRUE(prompt.texts[1].contains(first));
+}
+
+TEST_F(BatchConvertCommand, DocumentsTheUserHasOpenStayOpenAndTheEndSaysWhatHappened)
+{
+    const int pdf = CSettings::GetExportFormatFromName(QStringLiteral("PDF"));
+    const QString out = Dir(QStringLiteral("out"));
+    const QString mine = world.dir.Write(QStringLiteral("mine.plt"), qx::test::PlotBytes());
+    const QString other = world.dir.Write(QStringLiteral("other.plt"), qx::test::PlotBytes(2000));
+    const QString broken = world.dir.Write(QStringLiteral("broken.plt"), QByteArray());
+    ASSERT_NE(world.app->OpenDocumentFile(mine), nullptr);
+    const QStringList open = world.WindowTitles();
+    ASSERT_EQ(open.size(), 1);
+    const QByteArray mineBytes = qx::test::FileContents(mine);
+    const QByteArray otherBytes = qx::test::FileContents(other);
+
+    qx::test::RecordingPrompt prompt;
+    Convert({mine, other, broken}, pdf, out, false, 0, open);
+    EXPECT_EQ(qx::test::FileContents(mine), mineBytes);
+    EXPECT_EQ(qx::test::FileContents(other), otherBytes);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), (QStringList{"mine.pdf", "other.pdf"}));
+    ASSERT_EQ(prompt.texts.size(), 1);
+    const QString said = prompt.texts[0];
+    EXPECT_TRUE(said.contains(QStringLiteral("Written:\n") + out + QStringLiteral("/mine.pdf\n") + out +
+                              QStringLiteral("/other.pdf")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("could not be read or holds no drawing:\n") + broken)) << said.toStdString();
+
+    // A batch that leaves nothing out says so on the status bar.
+    prompt.texts.clear();
+    Convert({other}, pdf, out, false, 0, open);
+    EXPECT_TRUE(prompt.texts.isEmpty());
 }
 
 TEST_F(BatchConvertCommand, ExtraRotationAddsToTheInitialRotation)

@@ -16,6 +16,9 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -446,4 +449,147 @@ TEST_F(CommandLine, MergeBurnsEachInputsMarkupElseTheDefaultFile)
         EXPECT_NEAR(RedShare(merged, p.page, true), p.left ? 1.0 : 0.0, 0.1) << p.page;
         EXPECT_NEAR(RedShare(merged, p.page, false), p.right ? 1.0 : 0.0, 0.1) << p.page;
     }
+}
+
+namespace {
+
+// The kind of a file system entry without following a link: 'f' file, 'l' link, 'p' FIFO, 'c'
+// character device, '-' nothing.
+char EntryKind(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return '-';
+    return S_ISREG(st.st_mode) ? 'f' : S_ISLNK(st.st_mode) ? 'l' : S_ISFIFO(st.st_mode) ? 'p' : S_ISCHR(st.st_mode) ? 'c' : '?';
+}
+
+} // namespace
+
+TEST_F(CommandLine, OutputsNeverReplaceAnInputOrWhatIsNoRegularFile)
+{
+    // A text PDF written by an earlier run, a plot, and names that lead back to them.
+    work.Write(QStringLiteral("plan.plt"), Plot(2));
+    ASSERT_EQ(Run({"-c", "PDF", "plan.plt", "same.pdf"}), 0) << stderrText.toStdString();
+    QDir(work.Path()).mkpath(QStringLiteral("dir"));
+    ASSERT_TRUE(QFile::copy(work.File(QStringLiteral("same.pdf")), work.File(QStringLiteral("dir/a.pdf"))));
+    work.Write(QStringLiteral("dir/a.plt"), Plot(1));
+    work.Write(QStringLiteral("dir/b.plt"), Plot(1));
+    work.Write(QStringLiteral("self.hpgl"), Plot(1));
+    ASSERT_TRUE(QFile::link(work.File(QStringLiteral("same.pdf")), work.File(QStringLiteral("link.pdf"))));
+    ASSERT_EQ(::link(QFile::encodeName(work.File(QStringLiteral("self.hpgl"))).constData(),
+                     QFile::encodeName(work.File(QStringLiteral("hard.hpgl"))).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(work.File(QStringLiteral("out.pdf"))).constData(), 0600), 0);
+    // A pseudo-terminal is a character device this test may own; no device the system needs.
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const QString device = QString::fromLocal8Bit(::ptsname(terminal));
+
+    const QStringList kept = {"same.pdf", "self.hpgl", "dir/a.pdf", "dir/a.plt", "plan.plt"};
+    QMap<QString, QByteArray> before;
+    for (const QString& name : kept)
+        before[name] = qx::test::FileContents(work.File(name));
+
+    struct Case {
+        QStringList arguments;
+        // The stderr line's text after "cannot write: ".
+        QString said;
+        QStringList written;
+    };
+    const QString input = QStringLiteral(" is the same file as the input ");
+    const Case cases[] = {
+        {{"-c", "PDF", "same.pdf", "same.pdf"}, "same.pdf" + input + "same.pdf", {}},
+        {{"-c", "PDF", "./same.pdf", "link.pdf"}, "link.pdf" + input + "./same.pdf", {}},
+        {{"-c", "PLT", "self.hpgl", "self.hpgl"}, "self.hpgl" + input + "self.hpgl", {}},
+        {{"-c", "PLT", "self.hpgl", "hard.hpgl"}, "hard.hpgl" + input + "self.hpgl", {}},
+        // The run goes on with its other outputs: b.plt is written, neither a.pdf nor a.plt
+        // takes the place of the PDF that is one of the matches.
+        {{"-c", "PDF", "dir/*", "dir"}, "dir/a.pdf" + input + "dir/a.pdf", {"dir/b.pdf"}},
+        {{"-cm", "PDF", "dir/*.pdf", "dir/a.pdf"}, "dir/a.pdf" + input + "dir/a.pdf", {}},
+        {{"-c", "PDF", "plan.plt", "out.pdf"}, "out.pdf is not a regular file", {}},
+        {{"-c", "PDF", "plan.plt", device}, device + " is not a regular file", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        EXPECT_EQ(Run(c.arguments), 2) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains(QStringLiteral("cannot write: ") + c.said)) << stderrText.toStdString();
+        for (const QString& name : kept)
+            EXPECT_EQ(qx::test::FileContents(work.File(name)), before[name]) << name.toStdString();
+        for (const QString& name : c.written)
+            EXPECT_EQ(EntryKind(work.File(name)), 'f') << name.toStdString();
+        EXPECT_EQ(EntryKind(work.File(QStringLiteral("link.pdf"))), 'l');
+        EXPECT_EQ(EntryKind(work.File(QStringLiteral("out.pdf"))), 'p');
+        EXPECT_EQ(EntryKind(device), 'c');
+    }
+    ::close(terminal);
+
+    // The report beside an input named like a report would be the input itself.
+    work.Write(QStringLiteral("r.log"), Plot(1));
+    const QByteArray plot = qx::test::FileContents(work.File(QStringLiteral("r.log")));
+    EXPECT_EQ(Run({"-analyze", "r.log"}), 2);
+    EXPECT_EQ(qx::test::FileContents(work.File(QStringLiteral("r.log"))), plot);
+}
+
+TEST_F(CommandLine, InputsLeftOutAreNamedAndFailTheRun)
+{
+    QDir(work.Path()).mkpath(QStringLiteral("in"));
+    work.Write(QStringLiteral("in/a.plt"), Plot(1));
+    work.Write(QStringLiteral("in/b.plt"), Plot(1));
+    // No reader takes an empty file.
+    work.Write(QStringLiteral("in/c.plt"), QByteArray());
+    work.Write(QStringLiteral("scan.cal"), qx::test::CalsPage(400, 300, 200));
+    work.Write(QStringLiteral("list.txt"), "in/a.plt\nin/gone.plt\n");
+    work.Write(QStringLiteral("bad.txt"), "in/c.plt\n");
+
+    struct Case {
+        QStringList arguments;
+        int status;
+        QStringList named; // on stderr
+        QString output;
+        int pages; // of the output; 0: no output
+    };
+    const Case cases[] = {
+        {{"-cm", "PDF", "in/*.plt", "all.pdf", "-lf"}, 1, {"cannot open: in/c.plt"}, "all.pdf", 2},
+        {{"-cm", "PDF", "list.txt", "list.pdf"}, 1, {"cannot open: in/gone.plt"}, "list.pdf", 1},
+        {{"-cm", "PDF", "bad.txt", "none.pdf"}, 1, {"cannot open: in/c.plt"}, "none.pdf", 0},
+        {{"-ci", "missing.cfg", "PDF", "in/a.plt", "cfg.pdf"}, 1, {"cannot read the configuration", "missing.cfg"},
+         "cfg.pdf", 0},
+        {{"-cmi", "missing.cfg", "PDF", "in/*.plt", "cfgm.pdf"}, 1, {"missing.cfg"}, "cfgm.pdf", 0},
+        {{"-c", "PDF", "in/a.plt"}, 1, {"no output named", "usage: quorvex -c FORMAT"}, QString(), 0},
+        {{"-c"}, 1, {"no output format named", "usage: quorvex -c FORMAT"}, QString(), 0},
+        {{"-cm", "PDF"}, 1, {"no input named", "usage: quorvex -cm FORMAT"}, QString(), 0},
+        {{"-ci"}, 1, {"no configuration file named", "usage: quorvex -ci CONFIGURATION"}, QString(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        EXPECT_EQ(Run(c.arguments), c.status) << stderrText.toStdString();
+        for (const QString& text : c.named)
+            EXPECT_TRUE(stderrText.contains(text)) << stderrText.toStdString();
+        if (c.output.isEmpty())
+            continue;
+        const QString out = work.File(c.output);
+        if (c.pages == 0) {
+            EXPECT_FALSE(QFile::exists(out));
+            continue;
+        }
+        EXPECT_EQ(qx::test::PdfInfo(out).value(QStringLiteral("Pages")), QString::number(c.pages));
+    }
+    // The conversion log of the merge names the input it left out.
+    const std::string log = qx::test::ReadFileBytes(work.File(QStringLiteral("all.pdf.log")));
+    EXPECT_NE(log.find("[skipped]\r\nFilename=in/c.plt\r\n"), std::string::npos) << log;
+
+    // A raster page in a format that leaves rasters out is written as it is, and said.
+    for (const char* format : {"SVG", "DXF", "PS", "CGM"}) {
+        SCOPED_TRACE(format);
+        const QString out = QStringLiteral("scan.") + QString::fromLatin1(format).toLower();
+        EXPECT_EQ(Run({"-c", format, "scan.cal", out, "-lf"}), 0) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains(QStringLiteral("warning: ")) &&
+                    stderrText.contains(QStringLiteral("page 1 holds only raster pictures")))
+            << stderrText.toStdString();
+        EXPECT_NE(qx::test::ReadFileBytes(work.File(out + QStringLiteral(".log"))).find("Note=page 1 holds only raster"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(Run({"-c", "PDF", "scan.cal", "scan.pdf"}), 0);
+    EXPECT_FALSE(stderrText.contains(QStringLiteral("raster pictures"))) << "a PDF carries the raster";
 }

@@ -36,6 +36,31 @@ protected:
     }
 };
 
+TEST_F(CloseTest, CancelIsOfferedWhereTheCloseCanStillBeStopped)
+{
+    struct Case {
+        BOOL canStop;
+        bool offered;
+        BOOL closed;
+    };
+    // Where the window is already going, the question is Yes or No; Escape there saves nothing.
+    const Case cases[] = {{TRUE, true, FALSE}, {FALSE, false, FALSE}};
+    const QString markup = dir.File("a.qxm");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.canStop);
+        QFile::remove(markup);
+        const auto doc = OpenChanged();
+        Answerer answerer(Answer::Cancel);
+        EXPECT_EQ(doc->OnCloseDocument(c.canStop), c.closed);
+        EXPECT_EQ(answerer.asked, 1);
+        EXPECT_EQ(answerer.cancelOffered, c.offered);
+        EXPECT_FALSE(QFile::exists(markup));
+        int modified = 0;
+        doc->GetAnnotate()->GetModified(&modified);
+        EXPECT_NE(modified, 0) << "the changes are still there to be saved";
+    }
+}
+
 TEST_F(CloseTest, ChangedMarkupAsksAndYesWritesTheMarkupFile)
 {
     struct Case {

@@ -7,6 +7,8 @@
 #include "markup/MarkupDefaults.h"
 #include "markup/SymbolLibraries.h"
 #include "support/MarkupSaveAnswer.h"
+#include "support/OutsideTools.h"
+#include "support/RecordingPrompt.h"
 #include "support/TempFolder.h"
 #include "markup/elements/AnnotateElementArrowText.h"
 #include "markup/elements/AnnotateElementLine.h"
@@ -65,8 +67,9 @@ public:
     bool AskSaveFile(const QString&, const QString& proposed, const QString&, QString* path) override
     {
         proposals << proposed;
-        *path = savePath;
-        return !savePath.isEmpty();
+        // Answers queued for one command each come first, then the fixed answer.
+        *path = savePaths.isEmpty() ? savePath : savePaths.takeFirst();
+        return !path->isEmpty();
     }
     bool RunElementSheet(ELEMENTSHEET& sheet) override
     {
@@ -101,6 +104,7 @@ public:
     std::vector<Note> notes;
     QStringList proposals;
     QString savePath;
+    QStringList savePaths;
     std::function<void(ELEMENTSHEET&)> onSheet;
     std::vector<ELEMENTSHEET> sheets;
     std::vector<CAnnotateElement*> layerChanges;
@@ -693,6 +697,24 @@ TEST_F(MarkupCommandTest, ListExportProposesACsvBesideTheLastExport)
     Markup().SetNoSave(TRUE);
     view.OnCommand(kListExport);
     EXPECT_FALSE(QFile::exists(dialogs.savePath));
+}
+
+TEST_F(MarkupCommandTest, ListExportNeverWritesOverTheDrawing)
+{
+    AddRectangle();
+    const QString drawing = doc.GetPathName();
+    const QByteArray bytes = qx::test::FileContents(drawing);
+    const QString list = dir.Path() + QStringLiteral("/list.csv");
+    qx::test::RecordingPrompt prompt;
+    // The drawing's own name first; asked again, another one.
+    dialogs.savePaths = {drawing, list};
+    view.OnCommand(kListExport);
+    EXPECT_EQ(qx::test::FileContents(drawing), bytes);
+    ASSERT_EQ(dialogs.proposals.size(), 2);
+    EXPECT_EQ(dialogs.proposals[1], drawing);
+    ASSERT_EQ(prompt.texts.size(), 1);
+    EXPECT_TRUE(prompt.texts[0].contains(drawing + QStringLiteral(" is the same file as the input"))) << prompt.texts[0].toStdString();
+    EXPECT_EQ(qx::test::FileContents(list), "id,type\n");
 }
 
 TEST_F(MarkupCommandTest, NoEditLeavesTheMarkupAsItWas)

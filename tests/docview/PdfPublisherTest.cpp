@@ -612,3 +612,47 @@ TEST_F(SignatureData, OkHandsBackEveryValueAndCancelNothing)
 }
 
 } // namespace
+
+TEST_F(PdfPublisher, APdfDocumentIsNeverItsOwnOutputAndNoFileIsReplacedUnasked)
+{
+    // A PDF drawing open in the window, and another file the user has.
+    const QString drawing = dir.File(QStringLiteral("drawing.pdf"));
+    ASSERT_TRUE(doc.ConvertTo(drawing, CSettings::GetExportFormatFromName(QStringLiteral("PDF")), nullptr, 0.0, nullptr));
+    CQuorvexDoc pdf;
+    ASSERT_TRUE(pdf.OnOpenDocument(drawing));
+    CQuorvexView pdfView;
+    pdfView.SetDocument(&pdf);
+    const QByteArray drawingBytes = qx::test::FileContents(drawing);
+    const QString existing = dir.Write(QStringLiteral("existing.pdf"), "kept until the user says replace");
+
+    // Refused, then asked about the existing file: No keeps the wizard, Yes writes.
+    qx::test::RecordingPrompt answers({qx::PromptAnswer::Ok, qx::PromptAnswer::No, qx::PromptAnswer::Yes});
+    QString proposed;
+    QStringList shownAfterFinish;
+    bool shown = false;
+    CPDFPublishSheet::SetRunner([&](CPDFPublishSheet& sheet) {
+        shown = true;
+        sheet.next();
+        sheet.next();
+        auto* output = Control<QLineEdit>(sheet.m_pOutput, "1139");
+        proposed = output->text();
+        for (const QString& name : {drawing, existing, existing}) {
+            output->setText(name);
+            sheet.button(QWizard::FinishButton)->click();
+            shownAfterFinish << (sheet.result() == QDialog::Accepted ? "done" : "open");
+            if (name == existing && shownAfterFinish.size() == 2)
+                EXPECT_EQ(qx::test::FileContents(existing), "kept until the user says replace");
+        }
+        return sheet.result();
+    });
+    pdfView.OnPdfPublisher();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(proposed, dir.File(QStringLiteral("drawing_1.pdf"))) << "the drawing is not proposed as its own output";
+    EXPECT_EQ(shownAfterFinish, (QStringList{"open", "open", "done"}));
+    ASSERT_EQ(answers.texts.size(), 3);
+    EXPECT_TRUE(answers.texts[0].contains(drawing + QStringLiteral(" is the same file as the input"))) << answers.texts[0].toStdString();
+    EXPECT_TRUE(answers.texts[1].contains(existing + QStringLiteral(" already exists")));
+    EXPECT_EQ(qx::test::FileContents(drawing), drawingBytes);
+    EXPECT_FALSE(qx::test::PdfInfo(existing).value("Pages").isEmpty()) << "replaced by the published PDF";
+    pdfView.SetDocument(nullptr);
+}

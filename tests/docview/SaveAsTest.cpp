@@ -13,6 +13,8 @@
 #include "support/TempProfile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -212,3 +214,49 @@ TEST_F(SaveAs, OptionsButtonOpensTheExportOptions)
 }
 
 } // namespace
+
+TEST_F(SaveAs, AnOutputThatWouldReplaceTheOpenFileAsksForAnotherName)
+{
+    const auto doc = Open(QStringLiteral("plan.plt"), qx::test::HpglPages(1));
+    const QString plan = dir.File(QStringLiteral("plan.plt"));
+    const QByteArray bytes = qx::test::FileContents(plan);
+    ASSERT_TRUE(QFile::link(plan, dir.File(QStringLiteral("link.plt"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.File(QStringLiteral("fifo.pdf"))).constData(), 0600), 0);
+    struct Case {
+        QString refused;
+        QString said;
+    };
+    const Case cases[] = {
+        {plan, plan + QStringLiteral(" is the same file as the input ") + plan},
+        {dir.File(QStringLiteral("link.plt")), QStringLiteral(" is the same file as the input ") + plan},
+        {dir.File(QStringLiteral("fifo.pdf")), QStringLiteral(" is not a regular file")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused.toStdString());
+        const QString other = dir.File(QStringLiteral("other.pdf"));
+        QFile::remove(other);
+        // The person first picks the refused name, then, asked again, another one.
+        QStringList proposed;
+        QXCFileDialog::SetModalRunner([&](QXCFileDialog& dialog) {
+            proposed << dialog.GetPathName();
+            for (const QString& f : dialog.nameFilters())
+                if (f.startsWith(QStringLiteral("Adobe PDF (")))
+                    dialog.selectNameFilter(f);
+            dialog.selectFile(proposed.size() == 1 ? c.refused : other);
+            return int(QDialog::Accepted);
+        });
+        qx::test::RecordingPrompt prompt;
+        doc->OnFileSaveAs();
+        ASSERT_EQ(proposed.size(), 2);
+        EXPECT_EQ(proposed[1], c.refused) << "the dialog comes back with the refused name";
+        const auto asked = prompt.Questions(QStringLiteral("Save As"));
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(asked[0].text.contains(c.said)) << asked[0].text.toStdString();
+        EXPECT_EQ(qx::test::FileContents(plan), bytes);
+        EXPECT_TRUE(QFileInfo(dir.File(QStringLiteral("link.plt"))).isSymLink());
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(dir.File(QStringLiteral("fifo.pdf"))).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_EQ(qx::test::PdfInfo(other).value(QStringLiteral("Pages")), "1");
+    }
+}

@@ -1,5 +1,6 @@
-// Answers the closing question about changed markup once it shows (Yes, No or Escape), as a
-// person at the window would, and records the file name it named.
+// Answers the closing question about changed markup once it shows (Yes, No, Cancel or Escape),
+// as a person at the window would, and records the file name it named and whether Cancel was
+// offered.
 #pragma once
 
 #include "docview/MarkupSave.h"
@@ -14,7 +15,7 @@ namespace qx::test {
 
 class MarkupSaveAnswer {
 public:
-    enum class Answer { Yes, No, Escape };
+    enum class Answer { Yes, No, Escape, Cancel };
 
     explicit MarkupSaveAnswer(Answer answer) : m_answer(answer)
     {
@@ -23,6 +24,7 @@ public:
     }
     int asked = 0;
     QString fileName;
+    bool cancelOffered = false;
 
 private:
     void Poll()
@@ -33,7 +35,13 @@ private:
                 continue;
             ++asked;
             fileName = dialog->findChild<QLineEdit*>("1139")->text();
-            if (m_answer == Answer::Yes)
+            if (const QByteArray folder = qgetenv("QX_SCREENSHOT_DIR"); !folder.isEmpty())
+                dialog->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/markup-changed.png"));
+            auto* cancel = dialog->findChild<QPushButton*>("2");
+            cancelOffered = cancel && cancel->isVisible();
+            if (m_answer == Answer::Cancel && cancelOffered)
+                cancel->click();
+            else if (m_answer == Answer::Yes)
                 dialog->findChild<QPushButton*>("1")->click();
             else if (m_answer == Answer::No)
                 dialog->findChild<QPushButton*>("3")->click();

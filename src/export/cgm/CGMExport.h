@@ -11,6 +11,7 @@
 class CCGMExport : public CExport
 {
   public:
+    bool DropsImages() const override { return true; }
     static constexpr int kUnitsPerInch = 300;
     // The largest VDC value of 16-bit integer precision.
     static constexpr int kMaxVdc = 32767;

@@ -12,6 +12,7 @@
 class CDXFExportBase : public CExport
 {
   public:
+    bool DropsImages() const override { return true; }
     HRESULT SetColor(BYTE red, BYTE green, BYTE blue) override;
     HRESULT SetLineWidth(double width) override;
     HRESULT SetLineType(int lineType) override;
