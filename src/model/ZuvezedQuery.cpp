@@ -216,16 +216,18 @@ HRESULT CZuvezed::LoadPage(int page, int& loadedNow)
         return cleared;
     HRESULT hr = E_FAIL;
     const std::size_t source = static_cast<std::size_t>(p->sourceFile);
-    if (!m_pageLoader) {
+    // A copy: the loader runs a load, which installs the loader again.
+    const PageLoader loader = m_pageLoader;
+    if (!loader) {
         // No load filled this model, so there is no file to read the page from.
     } else if (source == 0) {
-        hr = m_pageLoader(m_filePath, m_fileType, this, page);
+        hr = loader(m_filePath, m_fileType, this, page);
     } else if (source <= m_appendedFiles.size()) {
         // The appended file's reader numbers its pages from its own start.
         const auto& [path, type] = m_appendedFiles[source - 1];
         const int ownType = m_fileType;
         m_readPageBase = page - p->sourcePage;
-        hr = m_pageLoader(path, type, this, p->sourcePage);
+        hr = loader(path, type, this, p->sourcePage);
         m_readPageBase = 0;
         m_fileType = ownType;
     }

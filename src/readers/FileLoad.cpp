@@ -156,12 +156,12 @@ HRESULT LoadFilePage(const QString& path, int type, CZuvezed* model, int page)
         return E_FAIL;
     if (!model)
         return E_INVALIDARG;
+    model->SetPageLoader(LoadFilePage);
     const FILETYPEINFO* info = GetFileTypeInfo(type);
     if (info && info->pagesOnDemand && page >= 0 && page < kMaxPages) {
         if (!IsRegularFile(path))
             return E_FAIL;
         model->BeginLoad();
-        model->SetPageLoader(LoadFilePage);
         if (const READERENTRIES* row = FindReader(type))
             KeepFailure(*model, path, RunReader(*row, path, *model, page, true, false).failure, true);
     }
