@@ -155,8 +155,10 @@ TEST(ToolBoxPane, StampButtonsShowTheFirstThreeStampTexts)
         for (const QToolButton* button : pane.bar->GetPageButtons(pane.bar->GetPageIndex(Page::Stamps)))
             shown << button->text();
         EXPECT_EQ(shown, labels);
-        if (labels[2].isEmpty())
+        if (labels[2].isEmpty()) {
+            pane.bar->setCurrentIndex(pane.bar->GetPageIndex(Page::Stamps));
             SaveScreenshot(pane.bar, "toolbox-stamps.png");
+        }
     }
 }
 
