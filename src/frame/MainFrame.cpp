@@ -12,6 +12,7 @@
 #include "frame/FrameCommands.h"
 #include "frame/PageListControl.h"
 #include "frame/RibbonBar.h"
+#include "frame/ToolBoxBarEx.h"
 #include "markup/MarkupDefaults.h"
 #include "markup/ui/MarkupListBar.h"
 #include "model/ThumbnailSettings.h"
@@ -193,6 +194,7 @@ void CMainFrame::DestroyWindows()
     m_pReference.reset();
     m_pMagnifier.reset();
     if (m_pToolBox) {
+        m_pToolBoxBar = nullptr;
         delete m_pToolBox;
         m_pToolBox = nullptr;
     }
@@ -308,9 +310,10 @@ void CMainFrame::CreatePanes()
     m_pToolBox->setObjectName(Id(ids::kToolBox));
     // The toolbox floats and resizes but cannot be closed.
     m_pToolBox->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    auto* pages = new QToolBox(m_pToolBox);
-    pages->addItem(Placeholder(QString(), pages), QStringLiteral("Markup ToolBox"));
-    m_pToolBox->setWidget(pages);
+    m_pToolBoxBar = new CToolBoxBarEx(m_pCommands.get(), m_pToolBox);
+    m_pToolBoxBar->m_bRibbon = m_bRibbon;
+    m_pToolBoxBar->OnCreate();
+    m_pToolBox->setWidget(m_pToolBoxBar);
     m_pToolBox->resize(200, 200);
     addDockWidget(Qt::RightDockWidgetArea, m_pToolBox);
 }

@@ -25,6 +25,7 @@ class CDetailMagnifier;
 class CPageListControl;
 class CQuorvexView;
 class CReferenceWindow;
+class CToolBoxBarEx;
 class QComboBox;
 class QDockWidget;
 class QMdiArea;
@@ -196,6 +197,7 @@ public:
     void RebuildMarkupList(CQuorvexView* view, CAnnotate* markup) override;
     void SelectMarkupListElement(int element) override;
     CMarkupListBar* GetMarkupListBar() const { return m_pMarkupList; }
+    CToolBoxBarEx* GetToolBoxBar() const { return m_pToolBoxBar; }
     // A markup link to a document opens it as another window.
     void OpenDocumentFile(const QString& path) override;
     bool IsUnattended() const override;
@@ -266,6 +268,7 @@ private:
     QMdiArea* m_pMdiArea = nullptr;
     CMarkupListBar* m_pMarkupList = nullptr;
     QDockWidget* m_pToolBox = nullptr;
+    CToolBoxBarEx* m_pToolBoxBar = nullptr;
     QDockWidget* m_pOutlookBar = nullptr;
     QToolBox* m_pShortcuts = nullptr;
     QTreeWidget* m_pProjectTree = nullptr;

@@ -11,6 +11,7 @@
 #include "docview/QuorvexView.h"
 #include "docview/ReferenceWindow.h"
 #include "docview/print/PrintSetup.h"
+#include "frame/AboutDlg.h"
 #include "frame/ChildFrame.h"
 #include "frame/DetailMagnifier.h"
 #include "frame/FolderFiles.h"
@@ -43,6 +44,7 @@ using qx::frame::CommandState;
 namespace {
 
 const QString kWorkspace = QStringLiteral("Workspace (Unicode)");
+constexpr int kAboutCommand = 57664;
 // Where "Check for Updates..." points unless the profile names another page.
 const QString kDefaultUpdateUrl = QStringLiteral("https://quorvex.example/update");
 
@@ -301,6 +303,12 @@ void CMainFrame::CreateCommands()
     c.Add(ids::kNextFile, QStringLiteral("Next File"), [this] { OnNextFile(true); }, stepping);
     c.Add(ids::kPreviousFile, QStringLiteral("Previous File"), [this] { OnNextFile(false); }, stepping);
     c.Add(ids::kResetUi, QStringLiteral("Reset &User Interface"), [this] { OnResetUserInterface(); }, always);
+    c.Add(kAboutCommand, QStringLiteral("&About Quorvex..."),
+          [this] {
+              CAboutDlg about(this);
+              about.exec();
+          },
+          always);
     c.Add(ids::kHowDoI, QStringLiteral("How Do &I..."),
           [this] {
               if (m_pApp)
@@ -379,7 +387,7 @@ void CMainFrame::CreateMenus()
     c.Fill(window, {57650, 57651, 57652, 0, ids::kNextFile, ids::kPreviousFile, 0, ids::kTabsOnTop,
                     ids::kTabsAtBottom, 0, ids::kWindows});
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    c.Fill(help, {ids::kHowDoI, ids::kCheckUpdates});
+    c.Fill(help, {ids::kHowDoI, ids::kCheckUpdates, 0, kAboutCommand});
     for (QMenu* menu : {file, view, bars, tools, window, help})
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
 }

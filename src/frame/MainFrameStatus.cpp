@@ -8,6 +8,7 @@
 #include "docview/QuorvexView.h"
 #include "docview/ReferenceWindow.h"
 #include "frame/FrameCommands.h"
+#include "frame/ToolBoxBarEx.h"
 #include "markup/ui/MarkupListBar.h"
 #include "markup/MarkupDefaults.h"
 #include "platform/Format.h"
@@ -387,32 +388,19 @@ void CMainFrame::UpdateColorButtons()
 
 void CMainFrame::ReleaseToolboxButton(int type)
 {
-    // The ribbon look has its own tool buttons, which release themselves.
-    if (m_bRibbon || !m_pToolBox)
+    if (!m_pToolBoxBar)
         return;
-    auto* pages = qobject_cast<QToolBox*>(m_pToolBox->widget());
-    if (!pages)
-        return;
-    const auto release = [](QWidget* page, int index) {
-        if (!page)
-            return;
-        const QList<QAbstractButton*> buttons = page->findChildren<QAbstractButton*>();
-        for (int i = 0; i < buttons.size(); ++i) {
-            if (index < 0 || i == index) {
-                buttons[i]->setChecked(false);
-                buttons[i]->setDown(false);
-            }
-        }
-        page->update();
-    };
-    // Markup element type -> button of the "Markup Tools" page.
+    using Page = CToolBoxBarEx::Page;
+    // Markup element type -> button of the "Markup Tools" page. That page is left out with the
+    // ribbon, whose own tool buttons release themselves; the stamp page is there in both looks.
     static const std::pair<int, int> toolButtons[] = {{18, 0}, {13, 1}, {14, 2}, {15, 3}, {16, 4}, {17, 5}, {11, 6}};
     for (const auto& [elementType, button] : toolButtons)
         if (elementType == type)
-            release(pages->widget(0), button);
+            if (const int page = m_pToolBoxBar->GetPageIndex(Page::Tools); page >= 0)
+                m_pToolBoxBar->ReleaseButton(page, button);
     // Stamps: every button of the "Markup Stamps" page.
     if (type == 12)
-        release(pages->widget(2), -1);
+        m_pToolBoxBar->ReleaseButton(m_pToolBoxBar->GetPageIndex(Page::Stamps), -1);
 }
 
 // ---- panes the documents fill -------------------------------------------------------------------

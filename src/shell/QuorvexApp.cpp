@@ -14,6 +14,7 @@
 #include "frame/ChildFrame.h"
 #include "frame/InternetOpen.h"
 #include "frame/MainFrame.h"
+#include "frame/SplashWnd.h"
 #include "hotfolder/HotFolders.h"
 #include "markup/Annotate.h"
 #include "platform/PluginLibrary.h"
@@ -43,6 +44,7 @@ CQuorvexApp* g_app = nullptr;
 // The edition word of this build: the application name, the checker name and the window caption
 // carry it.
 constexpr char kEdition[] = "Pro";
+constexpr int kSplashDisplayMs = 5000;
 const QString kWorkspace = QStringLiteral("Workspace (Unicode)");
 // How long a second start waits for the first instance to take its file before it opens the
 // file itself (milliseconds, profile value "HandOverWait").
@@ -264,10 +266,13 @@ BOOL CQuorvexApp::InitInstance(const QStringList& arguments)
     // 33.
     if (!ProcessShellCommand())
         return FALSE;
-    // 34. This build shows no splash window.
+    // 34. The main window, then the splash picture over it (not for embedding or automation).
     if (!m_bHiddenRun) {
         m_pMainFrame->show();
         m_pMainFrame->raise();
+        CSplashWnd::SetOptions(m_cmdInfo.m_bShowSplash, theSettings.ProgramFolder + QStringLiteral("quorvex.png"),
+                               kSplashDisplayMs);
+        CSplashWnd::ShowSplash(m_pMainFrame.get());
     }
     // 35.
     m_pMainFrame->setAcceptDrops(true);
