@@ -12,6 +12,7 @@
 #include "docview/QuorvexView.h"
 #include "docview/FormatError.h"
 #include "frame/ChildFrame.h"
+#include "frame/HelpWindow.h"
 #include "frame/InternetOpen.h"
 #include "frame/MainFrame.h"
 #include "hotfolder/HotFolders.h"
@@ -620,10 +621,15 @@ BOOL CQuorvexApp::ReloadWindowPlacement(CMainFrame* frame)
 
 void CQuorvexApp::ShowHelpTopic(QWidget*, const QString& topic)
 {
-    // The help pages are installed as a folder beside the program, when they are.
-    const QString folder = QFileInfo(m_szHelpFile).absolutePath() + QStringLiteral("/help/");
-    if (QFileInfo::exists(folder + topic))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder + topic));
+    // A run without a person shows no window, help included.
+    if (m_bUnattended)
+        return;
+    // The help file is the program's name with the extension of a compressed Qt help file,
+    // beside the program.
+    const QFileInfo chm(m_szHelpFile);
+    const QString helpFile = chm.absolutePath() + u'/' + chm.completeBaseName() + QStringLiteral(".qch");
+    if (qx::frame::CHelpWindow* window = qx::frame::CHelpWindow::Instance(helpFile, GetMainFrame()))
+        window->ShowTopic(topic);
 }
 
 double CQuorvexApp::GetProfileDouble(const QString& section, const QString& entry, double defaultValue)
