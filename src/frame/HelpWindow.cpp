@@ -20,6 +20,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace qx::frame {
 
 namespace {
@@ -44,7 +46,8 @@ QVariant CHelpBrowser::loadResource(int type, const QUrl& name)
     return QTextBrowser::loadResource(type, name);
 }
 
-CHelpWindow::CHelpWindow(const QString& helpFile, const QString& workFolder) : QWidget(nullptr, Qt::Window)
+CHelpWindow::CHelpWindow(const QString& helpFile, const QString& workFolder)
+    : QWidget(nullptr, Qt::Window), m_helpFile(helpFile)
 {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Quorvex Help"));
@@ -110,9 +113,17 @@ CHelpWindow::CHelpWindow(const QString& helpFile, const QString& workFolder) : Q
             [search] { search->search(search->queryWidget()->searchInput()); });
     connect(search->resultWidget(), &QHelpSearchResultWidget::requestShowLink, m_pBrowser,
             [this](const QUrl& url) { m_pBrowser->setSource(url); });
+    connect(search, &QHelpSearchEngine::indexingStarted, this, [this] { m_bIndexing = true; });
+    connect(search, &QHelpSearchEngine::indexingFinished, this, [this, search] {
+        m_bIndexing = false;
+        if (!m_pendingSearch.isEmpty())
+            search->search(std::exchange(m_pendingSearch, QString()));
+    });
     // The index of the words is built once per help file, in the background.
-    if (m_bReady)
+    if (m_bReady) {
+        m_bIndexing = true;
         search->scheduleIndexDocumentation();
+    }
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(m_pTabs);
@@ -139,7 +150,7 @@ QUrl CHelpWindow::TopicUrl(const QString& topic) const
     if (!m_bReady || topic.isEmpty() || topic.contains(u'/') || topic.contains(u'\\'))
         return {};
     const QUrl url(QStringLiteral("qthelp://%1/doc/%2").arg(QLatin1String(kNamespace), topic));
-    return m_pEngine->findFile(url);
+    return m_pEngine->fileData(url).isEmpty() ? QUrl() : url;
 }
 
 QUrl CHelpWindow::CurrentUrl() const
@@ -149,18 +160,20 @@ QUrl CHelpWindow::CurrentUrl() const
 
 bool CHelpWindow::ShowTopic(const QString& topic)
 {
-    if (!m_bReady)
-        return false;
     QUrl url = TopicUrl(topic);
     if (!url.isValid() || url.isEmpty())
         url = TopicUrl(QString::fromLatin1(kWelcome));
-    if (!url.isValid() || url.isEmpty())
-        return false;
-    m_pBrowser->setSource(url);
+    const bool found = url.isValid() && !url.isEmpty();
+    if (found)
+        m_pBrowser->setSource(url);
+    else
+        // Say why the help is empty rather than showing nothing.
+        m_pBrowser->setHtml(QStringLiteral("<h1>No help</h1><p>The help file %1 could not be read.</p>")
+                                .arg(m_helpFile.toHtmlEscaped()));
     show();
     raise();
     activateWindow();
-    return true;
+    return found;
 }
 
 void CHelpWindow::Search(const QString& words)
@@ -168,7 +181,11 @@ void CHelpWindow::Search(const QString& words)
     m_pTabs->setCurrentIndex(2);
     QHelpSearchEngine* search = m_pEngine->searchEngine();
     search->queryWidget()->setSearchInput(words);
-    search->search(words);
+    // A search while the words are still being indexed would find nothing: it waits for them.
+    if (m_bIndexing)
+        m_pendingSearch = words;
+    else
+        search->search(words);
 }
 
 CHelpWindow* CHelpWindow::Instance(const QString& helpFile, QObject* owner)

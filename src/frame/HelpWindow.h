@@ -34,7 +34,7 @@ public:
     ~CHelpWindow() override;
 
     // Opens a topic page by its file name ("markuplayers.htm"); a topic without a page opens
-    // the welcome page. FALSE when the help file itself could not be read.
+    // the welcome page. FALSE (the window then says so) when the help file could not be read.
     bool ShowTopic(const QString& topic);
     // The URL of a topic's page in the help file; empty when there is no such page.
     QUrl TopicUrl(const QString& topic) const;
@@ -54,11 +54,14 @@ private:
     void SavePlacement() const;
     void RestorePlacement();
 
+    QString m_helpFile;
     QHelpEngine* m_pEngine = nullptr;
     CHelpBrowser* m_pBrowser = nullptr;
     QTabWidget* m_pTabs = nullptr;
     QLineEdit* m_pIndexFilter = nullptr;
     bool m_bReady = false;
+    bool m_bIndexing = false;
+    QString m_pendingSearch;
 };
 
 } // namespace qx::frame

@@ -6,6 +6,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qx::frame {
 
@@ -19,8 +20,19 @@ constexpr char kDarkTheme[] = "quorvex-dark";
 void EnsureTheme()
 {
     static const bool once = [] {
+        // Platforms without a desktop theme (offscreen, a bare X server) look only in the
+        // resources; the installed themes are where the freedesktop base directories say.
         QStringList paths = QIcon::themeSearchPaths();
         paths.removeAll(QStringLiteral(":/icons"));
+        QStringList system;
+        QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+        if (dataDirs.isEmpty())
+            dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+        for (const QString& dir : dataDirs.split(u':', Qt::SkipEmptyParts))
+            system << dir + QStringLiteral("/icons");
+        for (const QString& dir : system)
+            if (!paths.contains(dir))
+                paths << dir;
         paths.prepend(QStringLiteral(":/icons"));
         QIcon::setThemeSearchPaths(paths);
         QIcon::setFallbackThemeName(QStringLiteral("breeze"));
@@ -37,8 +49,8 @@ QIcon Named(const char* name)
     return QIcon::fromTheme(QString::fromLatin1(name));
 }
 
-// A row image of the line-width gallery: the width drawn to scale across the row, at 96 pixels
-// per row as the gallery lays them out.
+// A row image of the line-width gallery: the width drawn across the row, 96 pixels wide as the
+// gallery lays the rows out.
 QIcon LineWidthRow(double millimetres)
 {
     constexpr int kWidth = 96;
@@ -46,13 +58,11 @@ QIcon LineWidthRow(double millimetres)
     QPixmap row(kWidth, kHeight);
     row.fill(Qt::transparent);
     QPainter painter(&row);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // One millimetre is drawn as three pixels, at least one so the thinnest width still shows.
-    const double pen = std::max(1.0, millimetres * 3.0);
-    painter.setPen(QPen(QIcon::themeName() == QLatin1String(kDarkTheme) ? QColor(0xef, 0xf0, 0xf1)
-                                                                         : QColor(0x23, 0x26, 0x29),
-                        pen, Qt::SolidLine, Qt::FlatCap));
-    painter.drawLine(QPointF(4, kHeight / 2.0), QPointF(kWidth - 4, kHeight / 2.0));
+    // Whole pixels, so a thin width stays one sharp row instead of two faint ones; four pixels
+    // a millimetre keeps the widths of the gallery apart.
+    const int pen = std::max(1, static_cast<int>(std::lround(millimetres * 4.0)));
+    const QColor ink = QIcon::themeName() == QLatin1String(kDarkTheme) ? QColor(0xef, 0xf0, 0xf1) : QColor(0x23, 0x26, 0x29);
+    painter.fillRect(QRect(4, (kHeight - pen) / 2, kWidth - 8, pen), ink);
     painter.end();
     return QIcon(row);
 }

@@ -18,21 +18,23 @@ CPageListControl::CPageListControl(QWidget* parent) : QListWidget(parent)
 
 void CPageListControl::KeepSelectionColours()
 {
-    // The selection stays visible while another window has the focus; only those two colours
-    // are the pane's own, the rest follows the look.
-    QPalette colours = QApplication::palette(this);
-    colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Active, QPalette::Highlight));
+    // The selection stays visible while another window has the focus. Only those two colours
+    // are the pane's own; every other one follows the look.
+    const QPalette look = QApplication::palette(this);
+    QPalette colours;
+    colours.setColor(QPalette::Inactive, QPalette::Highlight, look.color(QPalette::Active, QPalette::Highlight));
     colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     colours.color(QPalette::Active, QPalette::HighlightedText));
+                     look.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(colours);
 }
 
-void CPageListControl::changeEvent(QEvent* event)
+bool CPageListControl::event(QEvent* event)
 {
-    QListWidget::changeEvent(event);
+    const bool handled = QListWidget::event(event);
     // A new look brings a new highlight colour.
     if (event->type() == QEvent::ApplicationPaletteChange)
         KeepSelectionColours();
+    return handled;
 }
 
 void CPageListControl::contextMenuEvent(QContextMenuEvent* event)

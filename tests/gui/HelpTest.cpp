@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 using qx::test::AppWorld;
+using qx::test::SaveScreenshot;
 
 namespace {
 
@@ -62,16 +63,6 @@ std::map<QString, QString> TopicsNamedInTheSources()
     return topics;
 }
 
-CMainFrame* StartFrame(AppWorld& world)
-{
-    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("useribbon"), 0);
-    const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
-    if (!world.Start({plan}))
-        return nullptr;
-    world.Frame()->resize(1024, 768);
-    world.Frame()->show();
-    return world.Frame();
-}
 
 qx::frame::CHelpWindow* ShownHelpWindow()
 {
@@ -81,11 +72,6 @@ qx::frame::CHelpWindow* ShownHelpWindow()
     return nullptr;
 }
 
-void SaveScreenshot(QWidget* widget, const QString& name)
-{
-    if (const QByteArray folder = qgetenv("QX_SCREENSHOT_DIR"); !folder.isEmpty())
-        widget->grab().save(QString::fromLocal8Bit(folder) + u'/' + name);
-}
 
 } // namespace
 
@@ -143,7 +129,7 @@ TEST(HelpFile, CommandLinePageListsEverySwitchOfTheParser)
 TEST(HelpWindow, F1OpensTheHelpAtTheTopicOfTheWindow)
 {
     AppWorld world;
-    CMainFrame* frame = StartFrame(world);
+    CMainFrame* frame = qx::test::StartClassicFrameWithPlot(world);
     ASSERT_NE(frame, nullptr);
     CQuorvexDoc* document = frame->MDIGetActive() ? frame->MDIGetActive()->GetDocument() : nullptr;
     ASSERT_NE(document, nullptr);
@@ -164,7 +150,7 @@ TEST(HelpWindow, F1OpensTheHelpAtTheTopicOfTheWindow)
             open->hide();
         c.window->show();
         c.window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(c.window)) << c.what;
+        ASSERT_TRUE(qx::test::WaitFor([&] { return QApplication::activeWindow() == c.window; }, 5000)) << c.what;
         // F1 is a window shortcut: it reaches only the active window.
         QTest::keyClick(c.window, Qt::Key_F1);
         qx::frame::CHelpWindow* help = nullptr;
@@ -188,7 +174,7 @@ TEST(HelpWindow, F1OpensTheHelpAtTheTopicOfTheWindow)
 TEST(HelpWindow, SearchFindsThePagesThatHoldTheWordsAndThePlacementIsKept)
 {
     AppWorld world;
-    CMainFrame* frame = StartFrame(world);
+    CMainFrame* frame = qx::test::StartClassicFrameWithPlot(world);
     ASSERT_NE(frame, nullptr);
     world.app->ShowHelpTopic(frame, QStringLiteral("welcome.htm"));
     qx::frame::CHelpWindow* help = ShownHelpWindow();

@@ -14,6 +14,7 @@
 
 namespace ids = qx::frame::ids;
 using qx::test::AppWorld;
+using qx::test::SaveScreenshot;
 
 namespace {
 
@@ -67,30 +68,14 @@ std::set<unsigned> CommandsShownWithAnImage(CMainFrame* frame)
     return commands;
 }
 
-// The frame in the classic look with a plot open, in the look it was given.
-void StartFrame(AppWorld& world, int look)
-{
-    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("useribbon"), 0);
-    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("GUILook6"), look);
-    const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
-    ASSERT_TRUE(world.Start({plan}));
-    world.Frame()->resize(1024, 768);
-    world.Frame()->show();
-    qx::test::WaitFor([] { return false; }, 50);
-}
 
-void SaveScreenshot(QWidget* widget, const QString& name)
-{
-    if (const QByteArray folder = qgetenv("QX_SCREENSHOT_DIR"); !folder.isEmpty())
-        widget->grab().save(QString::fromLocal8Bit(folder) + u'/' + name);
-}
 
 } // namespace
 
 TEST(IconSet, EveryCommandShownWithAnImageHasOneInBothLooksAtBothSizes)
 {
     AppWorld world;
-    StartFrame(world, 0);
+    ASSERT_NE(qx::test::StartClassicFrameWithPlot(world, 0), nullptr);
     const std::set<unsigned> commands = CommandsShownWithAnImage(world.Frame());
     ASSERT_FALSE(commands.empty());
     for (const bool dark : {false, true}) {
@@ -131,7 +116,8 @@ TEST(IconSet, StripsHoldTheirImagesAndNothingPastTheirEnds)
         const QIcon icon = qx::frame::StripIcon(c.strip, c.index);
         EXPECT_EQ(!icon.isNull(), c.image) << c.strip << "/" << c.index;
         if (c.image) {
-            EXPECT_GE(InkLightness(icon.pixmap(32, 32).toImage()), 0) << c.strip << "/" << c.index;
+            const QSize size = icon.availableSizes().value(0, QSize(32, 32));
+            EXPECT_GE(InkLightness(icon.pixmap(size).toImage()), 0) << c.strip << "/" << c.index;
         }
     }
     // An image of a strip that shows a command is that command's icon.
@@ -151,7 +137,7 @@ TEST(IconSet, StripsHoldTheirImagesAndNothingPastTheirEnds)
 TEST(IconSet, TheDarkLookDrawsLightInkAndKeepsEveryMarkVisible)
 {
     AppWorld world;
-    StartFrame(world, 4);
+    ASSERT_NE(qx::test::StartClassicFrameWithPlot(world, 4), nullptr);
     CMainFrame* frame = world.Frame();
     // Bars and panes take the dark palette, not only the document area.
     for (QWidget* widget : std::initializer_list<QWidget*>{frame->menuBar(), frame->findChild<QToolBar*>(),
@@ -168,27 +154,64 @@ TEST(IconSet, TheDarkLookDrawsLightInkAndKeepsEveryMarkVisible)
         frame->ApplyVisualManager(4);
         EXPECT_GT(dark, light + 0.1) << id;
     }
-    // A checked entry of the View menu shows its check mark, light on the dark menu.
-    QMenu* view = nullptr;
+    // The checked entry of the Window menu's tab positions shows its check mark, light on the
+    // dark menu.
+    QMenu* window = nullptr;
     for (QAction* entry : frame->menuBar()->actions())
-        if (entry->text() == u"&View")
-            view = entry->menu();
-    ASSERT_NE(view, nullptr);
-    QAction* magnifier = frame->findChild<QAction*>(QString::number(ids::kMagnifier));
-    ASSERT_NE(magnifier, nullptr);
-    ASSERT_TRUE(magnifier->isCheckable());
-    EXPECT_FALSE(magnifier->isIconVisibleInMenu());
-    magnifier->setChecked(true);
-    view->popup(frame->mapToGlobal(QPoint(40, 40)));
-    qx::test::WaitFor([&] { return view->isVisible(); }, 2000);
-    const QRect row = view->actionGeometry(magnifier);
-    const QImage menu = view->grab().toImage();
-    SaveScreenshot(view, QStringLiteral("icons-dark-view-menu.png"));
-    view->hide();
+        if (entry->text() == u"&Window")
+            window = entry->menu();
+    ASSERT_NE(window, nullptr);
+    window->popup(frame->mapToGlobal(QPoint(40, 40)));
+    qx::test::WaitFor([&] { return window->isVisible(); }, 2000);
+    QAction* checked = nullptr;
+    for (const int id : {ids::kTabsOnTop, ids::kTabsAtBottom})
+        if (QAction* tabs = frame->findChild<QAction*>(QString::number(id)); tabs && tabs->isChecked())
+            checked = tabs;
+    ASSERT_NE(checked, nullptr);
+    const QRect row = window->actionGeometry(checked);
+    const QImage menu = window->grab().toImage();
+    SaveScreenshot(window, QStringLiteral("icons-dark-window-menu.png"));
+    window->hide();
     double brightest = 0;
     for (int y = row.top(); y <= row.bottom(); ++y)
         for (int x = row.left(); x < row.left() + row.height(); ++x)
             brightest = std::max(brightest, double(QColor(menu.pixel(x, y)).lightnessF()));
     EXPECT_GT(brightest, 0.7);
+    frame->ApplyVisualManager(0);
+}
+
+TEST(IconSet, EveryMenuShowsThemeIconsOrCheckMarksInBothLooks)
+{
+    AppWorld world;
+    ASSERT_NE(qx::test::StartClassicFrameWithPlot(world, 0), nullptr);
+    CMainFrame* frame = world.Frame();
+    for (const int look : {0, 4}) {
+        frame->ApplyVisualManager(look);
+        frame->UpdateCommandUI();
+        const QString suffix = look == 4 ? QStringLiteral("dark") : QStringLiteral("light");
+        qx::test::WaitFor([] { return false; }, 50);
+        SaveScreenshot(frame, QStringLiteral("frame-%1.png").arg(suffix));
+        for (QAction* entry : frame->menuBar()->actions()) {
+            QMenu* menu = entry->menu();
+            if (!menu)
+                continue;
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator() || action->menu())
+                    continue;
+                // An image in a menu is a theme icon, never a picture made from letters, and a
+                // command with a check mark shows the mark instead.
+                if (!action->icon().isNull() && action->isIconVisibleInMenu()) {
+                    EXPECT_FALSE(action->icon().name().isEmpty()) << action->text().toStdString();
+                    EXPECT_FALSE(action->isCheckable()) << action->text().toStdString();
+                }
+            }
+            menu->popup(frame->mapToGlobal(QPoint(40, 40)));
+            qx::test::WaitFor([&] { return menu->isVisible(); }, 2000);
+            QString name = entry->text();
+            name.remove(u'&');
+            SaveScreenshot(menu, QStringLiteral("menu-%1-%2.png").arg(name, suffix));
+            menu->hide();
+        }
+    }
     frame->ApplyVisualManager(0);
 }

@@ -624,10 +624,9 @@ void CQuorvexApp::ShowHelpTopic(QWidget*, const QString& topic)
     // A run without a person shows no window, help included.
     if (m_bUnattended)
         return;
-    // The help file is the program's name with the extension of a compressed Qt help file,
-    // beside the program.
-    const QFileInfo chm(m_szHelpFile);
-    const QString helpFile = chm.absolutePath() + u'/' + chm.completeBaseName() + QStringLiteral(".qch");
+    // The compressed help file lies in the program's folder, beside the help file name the
+    // program derives from its own; it keeps its name when the program file is renamed.
+    const QString helpFile = QFileInfo(m_szHelpFile).absolutePath() + QStringLiteral("/quorvex.qch");
     if (qx::frame::CHelpWindow* window = qx::frame::CHelpWindow::Instance(helpFile, GetMainFrame()))
         window->ShowTopic(topic);
 }
