@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHelpContentModel>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
@@ -79,6 +80,8 @@ CHelpWindow::CHelpWindow(const QString& helpFile, const QString& workFolder)
     QHelpContentWidget* contents = m_pEngine->contentWidget();
     contents->setObjectName(QStringLiteral("HelpContents"));
     m_pTabs->addTab(contents, QStringLiteral("&Contents"));
+    // The chapters show open; their pages are one click away.
+    connect(m_pEngine->contentModel(), &QHelpContentModel::contentsCreated, contents, [contents] { contents->expandToDepth(0); });
     connect(contents, &QHelpContentWidget::linkActivated, m_pBrowser, [this](const QUrl& url) { m_pBrowser->setSource(url); });
 
     auto* indexPage = new QWidget(m_pTabs);

@@ -8,6 +8,7 @@
 
 #include <QDirIterator>
 #include <QHelpEngine>
+#include <QHelpContentModel>
 #include <QHelpEngineCore>
 #include <QHelpSearchEngine>
 #include <QHelpSearchResult>
@@ -179,6 +180,10 @@ TEST(HelpWindow, SearchFindsThePagesThatHoldTheWordsAndThePlacementIsKept)
     world.app->ShowHelpTopic(frame, QStringLiteral("welcome.htm"));
     qx::frame::CHelpWindow* help = ShownHelpWindow();
     ASSERT_NE(help, nullptr);
+    // The contents list every page under its heading.
+    ASSERT_TRUE(qx::test::WaitFor([&] { return help->Engine()->contentModel()->rowCount() > 0; }, 10000));
+    qx::test::WaitFor([] { return false; }, 100);
+    SaveScreenshot(help, QStringLiteral("help-contents.png"));
     QHelpSearchEngine* search = help->Engine()->searchEngine();
     int found = -1;
     QObject::connect(search, &QHelpSearchEngine::searchingFinished, help, [&](int count) { found = count; });
