@@ -1,6 +1,6 @@
-// Which icon every command shows, and what each image of the ribbon's image strips is. Names of
-// the freedesktop standard icon names (and of the breeze theme the program ships over) where
-// one fits the command; "qx-" names are the program's own drawings in src/res/icons.
+// Which icon every command shows, and what each image of the ribbon's image strips is: a
+// freedesktop standard icon name (or one of the breeze theme the program ships over) where one
+// fits the command; "qx-" names are the program's own drawings in src/res/icons.
 #pragma once
 
 #include <array>
