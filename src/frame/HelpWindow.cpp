@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "platform/ProfileStore.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -146,7 +147,12 @@ CHelpWindow::CHelpWindow(const QString& helpFile, const QString& workFolder)
     });
 }
 
-CHelpWindow::~CHelpWindow() = default;
+CHelpWindow::~CHelpWindow()
+{
+    // The window may go with the dialog it belonged to; its placement stays for the next one.
+    if (m_bShown)
+        SavePlacement();
+}
 
 QUrl CHelpWindow::TopicUrl(const QString& topic) const
 {
@@ -166,6 +172,16 @@ bool CHelpWindow::ShowTopic(const QString& topic)
     QUrl url = TopicUrl(topic);
     if (!url.isValid() || url.isEmpty())
         url = TopicUrl(QString::fromLatin1(kWelcome));
+    // A modal dialog blocks input to every window but its own; the help it asks for must stay
+    // usable, so while one is open the help window belongs to it.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == this)
+        modal = nullptr;
+    if (parentWidget() != modal) {
+        const QRect placed = geometry();
+        setParent(modal, Qt::Window);
+        setGeometry(placed);
+    }
     const bool found = url.isValid() && !url.isEmpty();
     if (found)
         m_pBrowser->setSource(url);
@@ -174,6 +190,7 @@ bool CHelpWindow::ShowTopic(const QString& topic)
         m_pBrowser->setHtml(QStringLiteral("<h1>No help</h1><p>The help file %1 could not be read.</p>")
                                 .arg(m_helpFile.toHtmlEscaped()));
     show();
+    m_bShown = true;
     raise();
     activateWindow();
     return found;

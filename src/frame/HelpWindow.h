@@ -61,6 +61,7 @@ private:
     QLineEdit* m_pIndexFilter = nullptr;
     bool m_bReady = false;
     bool m_bIndexing = false;
+    bool m_bShown = false;
     QString m_pendingSearch;
 };
 

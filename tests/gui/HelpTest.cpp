@@ -14,6 +14,7 @@
 #include <QHelpSearchResult>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <map>
 #include <set>
@@ -161,6 +162,25 @@ TEST(HelpWindow, F1OpensTheHelpAtTheTopicOfTheWindow)
         if (c.window != frame)
             c.window->hide();
     }
+    // Help asked for in a modal dialog belongs to that dialog, so the dialog's modality does not
+    // lock the user out of it.
+    CBatchConvert modal(frame);
+    qx::frame::CHelpWindow* fromModal = nullptr;
+    QTimer::singleShot(0, &modal, [&] {
+        qx::test::WaitFor([&] { return QApplication::activeModalWidget() == &modal; }, 5000);
+        modal.activateWindow();
+        qx::test::WaitFor([&] { return QApplication::activeWindow() == &modal; }, 5000);
+        QTest::keyClick(&modal, Qt::Key_F1);
+        qx::test::WaitFor([&] { return (fromModal = ShownHelpWindow()) != nullptr; }, 5000);
+        modal.reject();
+    });
+    if (qx::frame::CHelpWindow* open = ShownHelpWindow())
+        open->hide();
+    modal.exec();
+    ASSERT_NE(fromModal, nullptr);
+    EXPECT_EQ(fromModal->parentWidget(), &modal);
+    EXPECT_EQ(fromModal->CurrentUrl().fileName(), QStringLiteral("batchconvert.htm"));
+
     // How Do I... in the Help menu opens its own page.
     ASSERT_TRUE(frame->RunCommand(qx::frame::ids::kHowDoI));
     qx::frame::CHelpWindow* help = ShownHelpWindow();
