@@ -30,7 +30,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -97,6 +101,34 @@ QPalette LookPalette(bool dark)
     }
     return palette;
 }
+
+// Draws the style's check boxes and radio buttons, and on a dark palette rings them with the
+// text colour: the style's own rim is a shade of the window colour, which all but vanishes on a
+// dark menu or dialog and leaves an unticked box unseen.
+class CLookStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if ((element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) ||
+            option->palette.color(QPalette::Window).lightnessF() >= 0.5)
+            return;
+        QColor rim = option->palette.color(QPalette::Text);
+        rim.setAlphaF(0.55f);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(rim, 1));
+        painter->setBrush(Qt::NoBrush);
+        const QRectF box = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (element == PE_IndicatorRadioButton)
+            painter->drawEllipse(box);
+        else
+            painter->drawRect(box);
+        painter->restore();
+    }
+};
 
 } // namespace
 
@@ -379,6 +411,8 @@ int CMainFrame::ApplyVisualManager(int style)
     static int s_look = -1;
     if (s_look != (dark ? 1 : 0)) {
         s_look = dark ? 1 : 0;
+        if (!dynamic_cast<CLookStyle*>(QApplication::style()))
+            QApplication::setStyle(new CLookStyle(QStyleFactory::create(QApplication::style()->name())));
         QApplication::setPalette(LookPalette(dark));
         qx::frame::SetDarkIcons(dark);
     }

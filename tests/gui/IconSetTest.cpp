@@ -164,19 +164,27 @@ TEST(IconSet, TheDarkLookDrawsLightInkAndKeepsEveryMarkVisible)
     window->popup(frame->mapToGlobal(QPoint(40, 40)));
     qx::test::WaitFor([&] { return window->isVisible(); }, 2000);
     QAction* checked = nullptr;
+    QAction* unchecked = nullptr;
     for (const int id : {ids::kTabsOnTop, ids::kTabsAtBottom})
-        if (QAction* tabs = frame->findChild<QAction*>(QString::number(id)); tabs && tabs->isChecked())
-            checked = tabs;
+        if (QAction* tabs = frame->findChild<QAction*>(QString::number(id)))
+            (tabs->isChecked() ? checked : unchecked) = tabs;
     ASSERT_NE(checked, nullptr);
-    const QRect row = window->actionGeometry(checked);
+    ASSERT_NE(unchecked, nullptr);
     const QImage menu = window->grab().toImage();
     SaveScreenshot(window, QStringLiteral("icons-dark-window-menu.png"));
+    // The brightest pixel of the mark at the start of an entry's row.
+    const auto mark = [&](QAction* action) {
+        const QRect row = window->actionGeometry(action);
+        double brightest = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x < row.left() + row.height(); ++x)
+                brightest = std::max(brightest, double(QColor(menu.pixel(x, y)).lightnessF()));
+        return brightest;
+    };
     window->hide();
-    double brightest = 0;
-    for (int y = row.top(); y <= row.bottom(); ++y)
-        for (int x = row.left(); x < row.left() + row.height(); ++x)
-            brightest = std::max(brightest, double(QColor(menu.pixel(x, y)).lightnessF()));
-    EXPECT_GT(brightest, 0.7);
+    EXPECT_GT(mark(checked), 0.7);
+    // An unticked box is seen as well, not a dark square on the dark menu.
+    EXPECT_GT(mark(unchecked), 0.4);
     frame->ApplyVisualManager(0);
 }
 
