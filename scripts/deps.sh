@@ -10,6 +10,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
+  # icons: the SVG icon engine and the freely licensed (LGPL-3+) theme our own icons inherit
+  libqt6svg6 breeze-icon-theme
+  # the help: qhelpgenerator builds the help file, Qt Help shows it (its index is an SQLite file)
+  qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools libqt6help6 libqt6sql6-sqlite
   # format libraries
   zlib1g-dev libdeflate-dev libpng-dev libjpeg-dev libtiff-dev libgif-dev libopenjp2-7-dev libpoppler-qt6-dev
   libzip-dev unzip libpolyclipping-dev libfreetype-dev libfontconfig-dev libgsf-1-dev libdxflib-dev

@@ -9,24 +9,44 @@ void CCommandLineInfo::ParseParam(const QString& param, BOOL isFlag, BOOL isLast
     ParseLast(isLast);
 }
 
+namespace {
+
+// The switches the shell passes (printing, registration, DDE start); any other is ignored here.
+struct ShellSwitch {
+    const char* name;
+    void (*apply)(CCommandLineInfo& info);
+};
+
+constexpr ShellSwitch kShellSwitches[] = {
+    {"pt", [](CCommandLineInfo& c) { c.m_nShellCommand = CCommandLineInfo::FilePrintTo; }},
+    {"p", [](CCommandLineInfo& c) { c.m_nShellCommand = CCommandLineInfo::FilePrint; }},
+    {"register", [](CCommandLineInfo& c) { c.m_nShellCommand = CCommandLineInfo::AppRegister; }},
+    {"regserver", [](CCommandLineInfo& c) { c.m_nShellCommand = CCommandLineInfo::AppRegister; }},
+    {"unregister", [](CCommandLineInfo& c) { c.m_nShellCommand = CCommandLineInfo::AppUnregister; }},
+    {"unregserver", [](CCommandLineInfo& c) { c.m_nShellCommand = CCommandLineInfo::AppUnregister; }},
+    {"dde", [](CCommandLineInfo& c) { c.m_nShellCommand = CCommandLineInfo::FileDDE; }},
+    {"embedding", [](CCommandLineInfo& c) { c.m_bRunEmbedded = TRUE; }},
+    {"automation", [](CCommandLineInfo& c) { c.m_bRunAutomated = TRUE; }},
+};
+
+} // namespace
+
 void CCommandLineInfo::ParseParamFlag(const QString& flag)
 {
     const QString f = flag.toLower();
-    if (f == u"pt")
-        m_nShellCommand = FilePrintTo;
-    else if (f == u"p")
-        m_nShellCommand = FilePrint;
-    else if (f == u"register" || f == u"regserver")
-        m_nShellCommand = AppRegister;
-    else if (f == u"unregister" || f == u"unregserver")
-        m_nShellCommand = AppUnregister;
-    else if (f == u"dde")
-        m_nShellCommand = FileDDE;
-    else if (f == u"embedding")
-        m_bRunEmbedded = TRUE;
-    else if (f == u"automation")
-        m_bRunAutomated = TRUE;
-    // Any other switch is ignored here.
+    for (const ShellSwitch& row : kShellSwitches)
+        if (f == QLatin1String(row.name)) {
+            row.apply(*this);
+            return;
+        }
+}
+
+QStringList CCommandLineInfo::SwitchNames()
+{
+    QStringList names;
+    for (const ShellSwitch& row : kShellSwitches)
+        names << QString::fromLatin1(row.name);
+    return names;
 }
 
 void CCommandLineInfo::ParseParamNotFlag(const QString& param)

@@ -19,6 +19,8 @@ public:
     // One argument, its leading '-' removed when it is a switch. The last argument ends the line:
     // a file name then turns the default new-file command into opening that file.
     virtual void ParseParam(const QString& param, BOOL isFlag, BOOL isLast);
+    // The switches this part knows, by name without its '-'.
+    static QStringList SwitchNames();
 
     QString m_strFileName;
     ShellCommand m_nShellCommand = FileNew;

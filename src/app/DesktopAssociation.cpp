@@ -2,7 +2,11 @@
 
 #include "app/ReplaceFile.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -12,6 +16,7 @@ namespace {
 
 constexpr char kPackagePrefix[] = "quorvex-";
 constexpr int kToolTimeoutMs = 30000;
+constexpr int kAppIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 // An extension becomes part of file names, a MIME type and XML: letters, digits, '_', '+', '-'.
 bool IsPlainExtension(const QString& ext)
@@ -61,6 +66,39 @@ void RunTool(const QString& tool, const QStringList& arguments)
         process.kill();
 }
 
+// The application icon, drawn once as SVG and compiled into the program, goes into the user's
+// hicolor theme as the scalable drawing and as pictures of the usual fixed sizes, since some
+// desktops show only fixed sizes. FALSE when the program carries no icon or nothing was written.
+bool InstallAppIcon(const QString& data)
+{
+    const QString source = QStringLiteral(":/icons/quorvex/apps/scalable/quorvex.svg");
+    QFile svg(source);
+    if (!svg.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray drawing = svg.readAll();
+    const QString hicolor = data + QStringLiteral("/icons/hicolor");
+    const QString scalable = hicolor + QStringLiteral("/scalable/apps");
+    if (!QDir().mkpath(scalable) || !qx::app::ReplaceFileContents(scalable + QStringLiteral("/quorvex.svg"), drawing))
+        return false;
+    for (const int size : kAppIconSizes) {
+        QBuffer buffer;
+        buffer.setData(drawing);
+        QImageReader reader(&buffer, "svg");
+        reader.setScaledSize(QSize(size, size));
+        const QImage picture = reader.read();
+        if (picture.isNull())
+            continue;
+        const QString folder = hicolor + QStringLiteral("/%1x%1/apps").arg(size);
+        QByteArray png;
+        QBuffer out(&png);
+        out.open(QIODevice::WriteOnly);
+        if (QDir().mkpath(folder) && picture.save(&out, "PNG"))
+            qx::app::ReplaceFileContents(folder + QStringLiteral("/quorvex.png"), png);
+    }
+    RunTool(QStringLiteral("gtk-update-icon-cache"), {QStringLiteral("-f"), QStringLiteral("-t"), hicolor});
+    return true;
+}
+
 } // namespace
 
 QString XdgDataHome()
@@ -101,6 +139,7 @@ BOOL RegisterDesktopAssociation(const QString& extension, const QString& program
         if (IsPlainExtension(known))
             types << MimeType(known);
     }
+    const bool icon = InstallAppIcon(data);
     const QByteArray entry = "[Desktop Entry]\n"
                              "Type=Application\n"
                              "Name=Quorvex\n"
@@ -108,7 +147,8 @@ BOOL RegisterDesktopAssociation(const QString& extension, const QString& program
                              "Comment=View, print, mark up, compare and convert technical drawings\n"
                              "Exec=" + QuoteExec(programPath).toUtf8() + " %F\n"
                              "Terminal=false\n"
-                             "Categories=Graphics;Viewer;\n"
+                             "Categories=Graphics;Viewer;\n" +
+                             QByteArray(icon ? "Icon=quorvex\n" : "") +
                              "MimeType=" + types.join(u';').toUtf8() + ";\n";
     if (!qx::app::ReplaceFileContents(applications + QStringLiteral("/quorvex.desktop"), entry))
         return FALSE;

@@ -25,75 +25,73 @@ int TrailingNumber(const QString& name)
 
 } // namespace
 
+namespace {
+
+// The program's own switches, tried in this order. A switch with `suffix` takes what follows its
+// name as its value (/lf- turns the log off, /ro90 rotates); the others match whole.
+struct OwnSwitch {
+    const char* name;
+    bool suffix;
+    void (*apply)(CQXCommandLineInfo& info, const QString& name);
+};
+
+using Info = CQXCommandLineInfo;
+
+// The character after a two-letter switch name: '-' turns a flag off.
+QChar Third(const QString& n)
+{
+    return n.size() > 2 ? n[2] : QChar();
+}
+
+constexpr OwnSwitch kOwnSwitches[] = {
+    {"pi", false, [](Info& c, const QString&) { c.m_bPrintConfig = 1; }},
+    {"ci", false, [](Info& c, const QString&) { c.m_bConvertConfig = 1, c.m_bConvert = 1, c.m_nArgIndex = 0; }},
+    {"cm", false, [](Info& c, const QString&) { c.m_bMerge = 1, c.m_nArgIndex = 0; }},
+    {"cmi", false, [](Info& c, const QString&) { c.m_bMerge = 1, c.m_bConvertConfig = 1, c.m_nArgIndex = 0; }},
+    {"c", false, [](Info& c, const QString&) { c.m_bConvert = 1, c.m_nArgIndex = 0; }},
+    {"f", false, [](Info& c, const QString&) { c.m_bFileList = 1; }},
+    {"ml", false, [](Info& c, const QString&) { c.m_bMarkupList = 1; }},
+    {"t", false, [](Info& c, const QString&) { c.m_bPenTable = 1, c.m_nArgIndex = 0; }},
+    {"s", false, [](Info& c, const QString&) { c.m_bSingleInstance = 1; }},
+    {"dw", false, [](Info& c, const QString&) { c.m_bShowMagnifier = 1; }},
+    {"rw", false, [](Info& c, const QString&) { c.m_bShowReference = 1; }},
+    {"lf", true, [](Info& c, const QString& n) { c.m_bSetLog = 1, c.m_bLog = Third(n) == u'-' ? 0 : 1; }},
+    {"lu", true, [](Info& c, const QString& n) { c.m_nLogUnit = TrailingNumber(n); }},
+    {"ro", true, [](Info& c, const QString& n) { c.m_nRotation = TrailingNumber(n); }},
+    {"mf", true, [](Info& c, const QString& n) { c.m_bSetMultiFile = 1, c.m_bMultiFile = Third(n) == u'-' ? 0 : 1; }},
+    {"analyze", false, [](Info& c, const QString&) { c.m_bAnalyze = 1; }},
+    {"logonly", false, [](Info& c, const QString&) { c.m_bLogOnly = 1; }},
+    {"ne", false, [](Info& c, const QString&) { c.m_bNe = 1; }},
+    {"resetgui", false, [](Info& c, const QString&) { c.m_bResetGui = 1; }},
+    {"noedit", false, [](Info& c, const QString&) { c.m_bNoEdit = 1; }},
+    {"nosave", false, [](Info& c, const QString&) { c.m_bNoSave = 1; }},
+    {"associate", false, [](Info& c, const QString&) { c.m_bAssociate = 1; }},
+    {"compare", false, [](Info& c, const QString&) { c.m_bCompare = 1, c.m_nArgIndex = 0; }},
+    {"lxml", true, [](Info& c, const QString&) { c.m_bLoadXmlPending = 1, c.m_nArgIndex = 0; }},
+    {"ht", false, [](Info& c, const QString&) { c.m_bHt = 1; }},
+};
+
+} // namespace
+
 bool CQXCommandLineInfo::ParseOwnSwitch(const QString& name)
 {
     const QString n = name.toLower();
-    const QChar third = n.size() > 2 ? n[2] : QChar();
-    if (n == u"pi") {
-        m_bPrintConfig = 1;
-    } else if (n == u"ci") {
-        m_bConvertConfig = 1;
-        m_bConvert = 1;
-        m_nArgIndex = 0;
-    } else if (n == u"cm") {
-        m_bMerge = 1;
-        m_nArgIndex = 0;
-    } else if (n == u"cmi") {
-        m_bMerge = 1;
-        m_bConvertConfig = 1;
-        m_nArgIndex = 0;
-    } else if (n == u"c") {
-        m_bConvert = 1;
-        m_nArgIndex = 0;
-    } else if (n == u"f") {
-        m_bFileList = 1;
-    } else if (n == u"ml") {
-        m_bMarkupList = 1;
-    } else if (n == u"t") {
-        m_bPenTable = 1;
-        m_nArgIndex = 0;
-    } else if (n == u"s") {
-        m_bSingleInstance = 1;
-    } else if (n == u"dw") {
-        m_bShowMagnifier = 1;
-    } else if (n == u"rw") {
-        m_bShowReference = 1;
-    } else if (n.startsWith(u"lf")) {
-        m_bSetLog = 1;
-        m_bLog = third == u'-' ? 0 : 1;
-    } else if (n.startsWith(u"lu")) {
-        m_nLogUnit = TrailingNumber(n);
-    } else if (n.startsWith(u"ro")) {
-        m_nRotation = TrailingNumber(n);
-    } else if (n.startsWith(u"mf")) {
-        m_bSetMultiFile = 1;
-        m_bMultiFile = third == u'-' ? 0 : 1;
-    } else if (n == u"analyze") {
-        m_bAnalyze = 1;
-    } else if (n == u"logonly") {
-        m_bLogOnly = 1;
-    } else if (n == u"ne") {
-        m_bNe = 1;
-    } else if (n == u"resetgui") {
-        m_bResetGui = 1;
-    } else if (n == u"noedit") {
-        m_bNoEdit = 1;
-    } else if (n == u"nosave") {
-        m_bNoSave = 1;
-    } else if (n == u"associate") {
-        m_bAssociate = 1;
-    } else if (n == u"compare") {
-        m_bCompare = 1;
-        m_nArgIndex = 0;
-    } else if (n.startsWith(u"lxml")) {
-        m_bLoadXmlPending = 1;
-        m_nArgIndex = 0;
-    } else if (n == u"ht") {
-        m_bHt = 1;
-    } else {
-        return false;
+    for (const OwnSwitch& row : kOwnSwitches) {
+        const QLatin1String key(row.name);
+        if (row.suffix ? n.startsWith(key) : n == key) {
+            row.apply(*this, n);
+            return true;
+        }
     }
-    return true;
+    return false;
+}
+
+QStringList CQXCommandLineInfo::SwitchNames()
+{
+    QStringList names = CCommandLineInfo::SwitchNames();
+    for (const OwnSwitch& row : kOwnSwitches)
+        names << QString::fromLatin1(row.name);
+    return names;
 }
 
 bool CQXCommandLineInfo::ParsePositional(const QString& param, BOOL isLast)

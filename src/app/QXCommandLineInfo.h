@@ -15,6 +15,8 @@ public:
     // a window, never take part in the single-instance hand-over and get the offscreen platform
     // when there is no display.
     bool IsUnattended() const;
+    // Every switch the parser knows, the shell's ones included, by name without its '-'.
+    static QStringList SwitchNames();
 
     int m_bPrintConfig = 0;
     int m_bConvert = 0;

@@ -2,6 +2,7 @@
 
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
+#include "frame/IconSet.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -37,6 +38,8 @@ CChildFrame::CChildFrame(std::unique_ptr<CQuorvexDoc> document, QWidget* parent)
     m_pView->SetDocument(m_pDocument.get());
     setWidget(m_pView);
     setWindowTitle(m_pDocument->GetTitle());
+    // Without an icon of its own a tiled document window shows the toolkit's logo.
+    setWindowIcon(qx::frame::AppIcon());
 }
 
 CChildFrame::~CChildFrame()

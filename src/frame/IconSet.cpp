@@ -1,51 +1,120 @@
-// Plain drawn stand-ins: a framed tile with the picture's number, at the strip's picture size.
 #include "frame/IconSet.h"
+
+#include "res/CommandIcons.h"
 
 #include <QPainter>
 #include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qx::frame {
 
 namespace {
 
-struct Strip {
-    int id;
-    int count;
-    int size;
-};
+// Our own theme holds the drawings no standard name covers and inherits breeze for the rest; the
+// program names it instead of the desktop's theme, so it looks the same on every desktop.
+constexpr char kLightTheme[] = "quorvex";
+constexpr char kDarkTheme[] = "quorvex-dark";
 
-constexpr Strip kStrips[] = {
-    {317, 17, 16}, {318, 1, 26}, {319, 15, 16}, {320, 24, 32}, {321, 18, 32}, {322, 39, 16},
-    {326, 20, 32}, {327, 31, 16}, {328, 14, 32}, {329, 4, 16},
-};
+void EnsureTheme()
+{
+    static const bool once = [] {
+        // Platforms without a desktop theme (offscreen, a bare X server) look only in the
+        // resources; the installed themes are where the freedesktop base directories say.
+        QStringList paths = QIcon::themeSearchPaths();
+        paths.removeAll(QStringLiteral(":/icons"));
+        QStringList system;
+        QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+        if (dataDirs.isEmpty())
+            dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+        for (const QString& dir : dataDirs.split(u':', Qt::SkipEmptyParts))
+            system << dir + QStringLiteral("/icons");
+        for (const QString& dir : system)
+            if (!paths.contains(dir))
+                paths << dir;
+        paths.prepend(QStringLiteral(":/icons"));
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+        if (QIcon::themeName() != QLatin1String(kLightTheme) && QIcon::themeName() != QLatin1String(kDarkTheme))
+            QIcon::setThemeName(QString::fromLatin1(kLightTheme));
+        return true;
+    }();
+    (void)once;
+}
+
+QIcon Named(const char* name)
+{
+    EnsureTheme();
+    return QIcon::fromTheme(QString::fromLatin1(name));
+}
+
+// A row image of the line-width gallery: the width drawn across the row, 96 pixels wide as the
+// gallery lays the rows out.
+QIcon LineWidthRow(double millimetres)
+{
+    constexpr int kWidth = 96;
+    constexpr int kHeight = 16;
+    QPixmap row(kWidth, kHeight);
+    row.fill(Qt::transparent);
+    QPainter painter(&row);
+    // Whole pixels, so a thin width stays one sharp row instead of two faint ones; four pixels
+    // a millimetre keeps the widths of the gallery apart.
+    const int pen = std::max(1, static_cast<int>(std::lround(millimetres * 4.0)));
+    const QColor ink = QIcon::themeName() == QLatin1String(kDarkTheme) ? QColor(0xef, 0xf0, 0xf1) : QColor(0x23, 0x26, 0x29);
+    painter.fillRect(QRect(4, (kHeight - pen) / 2, kWidth - 8, pen), ink);
+    painter.end();
+    return QIcon(row);
+}
 
 } // namespace
 
-QIcon CommandIcon(unsigned)
+QString CommandIconName(unsigned commandId)
 {
+    for (const qx::res::CommandIconRow& row : qx::res::kCommandIcons)
+        if (row.id == commandId)
+            return QString::fromLatin1(row.name);
     return {};
+}
+
+QIcon CommandIcon(unsigned commandId)
+{
+    const QString name = CommandIconName(commandId);
+    if (name.isEmpty())
+        return {};
+    EnsureTheme();
+    return QIcon::fromTheme(name);
 }
 
 QIcon StripIcon(int stripId, int index)
 {
-    for (const Strip& s : kStrips) {
-        if (s.id != stripId)
-            continue;
-        if (index < 0 || index >= s.count)
+    if (stripId == qx::res::kLineWidthStrip) {
+        if (index < 0 || index >= static_cast<int>(qx::res::kLineWidthRows.size()))
             return {};
-        QPixmap image(s.size, s.size);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setPen(QColor(60, 90, 140));
-        painter.setBrush(QColor(220, 230, 245));
-        painter.drawRect(1, 1, s.size - 3, s.size - 3);
-        QFont font = painter.font();
-        font.setPixelSize(s.size / 2);
-        painter.setFont(font);
-        painter.drawText(QRect(0, 0, s.size, s.size), Qt::AlignCenter, QString::number(index));
-        return QIcon(image);
+        return LineWidthRow(qx::res::kLineWidthRows[static_cast<size_t>(index)]);
+    }
+    for (const qx::res::StripRow& strip : qx::res::kStrips) {
+        if (strip.id != stripId)
+            continue;
+        if (index < 0 || index >= static_cast<int>(strip.images.size()))
+            return {};
+        const qx::res::StripImage& image = strip.images[static_cast<size_t>(index)];
+        if (image.command != 0)
+            return CommandIcon(image.command);
+        return image.name ? Named(image.name) : QIcon();
     }
     return {};
+}
+
+QIcon AppIcon()
+{
+    return Named("quorvex");
+}
+
+void SetDarkIcons(bool dark)
+{
+    EnsureTheme();
+    QIcon::setThemeName(QString::fromLatin1(dark ? kDarkTheme : kLightTheme));
 }
 
 } // namespace qx::frame

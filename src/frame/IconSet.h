@@ -1,13 +1,20 @@
-// The program's icons: one per command, and the image strips of the ribbon (one picture per index).
+// The program's icons: one per command with an image, the images of the ribbon's strips, the
+// application icon, and the light or dark set they are drawn from.
 #pragma once
 
 #include <QIcon>
 
 namespace qx::frame {
 
-// The icon of a command; a null icon when the command has none.
+// The icon of a command; a null icon for a command without an image.
 QIcon CommandIcon(unsigned commandId);
-// Picture `index` of image strip `stripId`; a null icon for an index outside the strip.
+// Image `index` of a ribbon image strip; a null icon for an unused image or an unknown strip.
 QIcon StripIcon(int stripId, int index);
+// The application's own icon (the frame, document windows, the desktop entry).
+QIcon AppIcon();
+// The icon theme's name for a command ("document-open", "qx-draw-line"), empty when it has none.
+QString CommandIconName(unsigned commandId);
+// Draws every icon from the dark set (light ink) or the light set. Icons handed out before follow.
+void SetDarkIcons(bool dark);
 
 } // namespace qx::frame

@@ -10,6 +10,7 @@
 #include "frame/ChildFrame.h"
 #include "frame/DetailMagnifier.h"
 #include "frame/FrameCommands.h"
+#include "frame/IconSet.h"
 #include "frame/PageListControl.h"
 #include "frame/RibbonBar.h"
 #include "frame/ToolBoxBarEx.h"
@@ -32,7 +33,10 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -65,54 +69,94 @@ QWidget* Placeholder(const QString& text, QWidget* parent)
     return label;
 }
 
-// A toolbar image drawn from a short text, for commands without an image of the style's own.
-QIcon GlyphIcon(const QString& glyph)
+// The whole palette of a look: every role in every colour group, so that no bar, pane, menu or
+// dialog keeps a colour of the other look and every check and radio mark has contrast.
+QPalette LookPalette(bool dark)
 {
-    QPixmap image(32, 32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(70, 90, 120), 2));
-    painter.setBrush(QColor(235, 240, 248));
-    painter.drawRoundedRect(QRectF(2, 2, 28, 28), 5, 5);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(glyph.size() > 2 ? 11 : 15);
-    painter.setFont(font);
-    painter.setPen(QColor(30, 40, 60));
-    painter.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, glyph);
-    return QIcon(image);
+    if (!dark)
+        return QApplication::style()->standardPalette();
+    const QColor window(49, 54, 59), text(239, 240, 241), base(35, 38, 41), button(59, 64, 69);
+    const QColor disabledText(130, 135, 140), highlight(61, 174, 233);
+    QPalette palette(window);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = group == QPalette::Disabled;
+        palette.setColor(group, QPalette::Window, window);
+        palette.setColor(group, QPalette::WindowText, off ? disabledText : text);
+        palette.setColor(group, QPalette::Base, base);
+        palette.setColor(group, QPalette::AlternateBase, window);
+        palette.setColor(group, QPalette::ToolTipBase, window);
+        palette.setColor(group, QPalette::ToolTipText, text);
+        palette.setColor(group, QPalette::PlaceholderText, disabledText);
+        palette.setColor(group, QPalette::Text, off ? disabledText : text);
+        palette.setColor(group, QPalette::Button, button);
+        palette.setColor(group, QPalette::ButtonText, off ? disabledText : text);
+        palette.setColor(group, QPalette::BrightText, QColor(255, 255, 255));
+        palette.setColor(group, QPalette::Light, QColor(76, 82, 88));
+        palette.setColor(group, QPalette::Midlight, QColor(66, 72, 78));
+        palette.setColor(group, QPalette::Mid, QColor(42, 46, 50));
+        palette.setColor(group, QPalette::Dark, QColor(30, 33, 36));
+        palette.setColor(group, QPalette::Shadow, QColor(20, 22, 24));
+        palette.setColor(group, QPalette::Highlight, off ? button : highlight);
+        palette.setColor(group, QPalette::HighlightedText, off ? disabledText : QColor(255, 255, 255));
+        palette.setColor(group, QPalette::Link, highlight);
+        palette.setColor(group, QPalette::LinkVisited, QColor(155, 89, 182));
+    }
+    return palette;
 }
+
+// Draws the style's check boxes and radio buttons, and on a dark palette rings them with the
+// text colour: the style's own rim is a shade of the window colour, which all but vanishes on a
+// dark menu or dialog and leaves an unticked box unseen.
+class CLookStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if ((element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) ||
+            option->palette.color(QPalette::Window).lightnessF() >= 0.5)
+            return;
+        QColor rim = option->palette.color(QPalette::Text);
+        rim.setAlphaF(0.55f);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(rim, 1));
+        painter->setBrush(Qt::NoBrush);
+        const QRectF box = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (element == PE_IndicatorRadioButton)
+            painter->drawEllipse(box);
+        else
+            painter->drawRect(box);
+        painter->restore();
+    }
+};
 
 } // namespace
 
 void CMainFrame::SetCommandImages()
 {
-    const std::pair<int, QStyle::StandardPixmap> standard[] = {
-        {57601, QStyle::SP_DialogOpenButton}, {32822, QStyle::SP_DriveNetIcon},
-        {32780, QStyle::SP_DialogSaveButton},
-        {ids::kPreviousFile, QStyle::SP_ArrowBack}, {ids::kNextFile, QStyle::SP_ArrowForward},
-    };
-    for (const auto& [id, pixmap] : standard)
-        if (QAction* action = m_pCommands->Action(id))
-            action->setIcon(style()->standardIcon(pixmap));
-    const std::pair<int, const char*> glyphs[] = {
-        {57607, "P"},          {32826, "PD"},          {ID_ZOOM_IN, "+"},        {ID_ZOOM_OUT, "\u2212"},
-        {ID_ZOOM_ALL, "All"},  {ID_ZOOM_TO_WIDTH, "W"}, {ID_ZOOM_TO_HEIGHT, "H"}, {ID_ZOOM_WINDOW, "[+]"},
-        {ID_ZOOM_PREVIOUS, "<"}, {ID_ROTATE_LEFT, "\u21BA"}, {ID_ROTATE_RIGHT, "\u21BB"}, {ID_MIRROR, "\u21D4"},
-        {ID_FLIP, "\u21D5"},   {ids::kMagnifier, "M"}, {ids::kReference, "R"},   {ID_MONOCHROME, "BW"},
-        {ID_GRAYSCALE, "G"},   {ID_NORMAL, "C"},       {ID_TOGGLE_BACKGROUND, "Bg"}, {33003, "1:n"},
-        {ids::kToggleSnap, "S"}, {1247, "O"}, {ids::kHowDoI, "?"},
-    };
-    for (const auto& [id, glyph] : glyphs)
-        if (QAction* action = m_pCommands->Action(id))
-            action->setIcon(GlyphIcon(QString::fromUtf8(glyph)));
+    for (QAction* action : findChildren<QAction*>()) {
+        bool numbered = false;
+        const unsigned id = action->objectName().toUInt(&numbered);
+        if (!numbered)
+            continue;
+        const QIcon icon = qx::frame::CommandIcon(id);
+        if (icon.isNull())
+            continue;
+        action->setIcon(icon);
+        // A menu entry that carries a check mark shows the mark, not its image: styles draw a
+        // checked image as a pressed button, which hides the state in a menu.
+        action->setIconVisibleInMenu(!action->isCheckable());
+    }
 }
 
 CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
 {
     g_pMainFrame = this;
     setObjectName(Id(128));
+    setWindowIcon(qx::frame::AppIcon());
+    QApplication::setWindowIcon(qx::frame::AppIcon());
     if (m_pApp)
         setWindowTitle(m_pApp->GetAppName());
     m_pMdiArea = new QMdiArea(this);
@@ -304,10 +348,12 @@ void CMainFrame::CreatePanes()
     m_pMarkupList = new CMarkupListBar(this);
     m_pMarkupList->setAllowedAreas(Qt::BottomDockWidgetArea);
     m_pMarkupList->resize(800, 100);
+    m_pMarkupList->setWindowIcon(qx::frame::StripIcon(259, 0));
     addDockWidget(Qt::BottomDockWidgetArea, m_pMarkupList);
 
     m_pToolBox = new QDockWidget(QStringLiteral("Markup ToolBox"), this);
     m_pToolBox->setObjectName(Id(ids::kToolBox));
+    m_pToolBox->setWindowIcon(qx::frame::StripIcon(262, 0));
     // The toolbox floats and resizes but cannot be closed.
     m_pToolBox->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     m_pToolBoxBar = new CToolBoxBarEx(m_pCommands.get(), m_pToolBox);
@@ -325,7 +371,8 @@ void CMainFrame::CreateOutlookBar()
     m_pShortcuts = new QToolBox(m_pOutlookBar);
     m_pShortcuts->setObjectName(QStringLiteral("Shortcuts"));
     if (m_pApp && m_pApp->IsExplorerAvailable() && theSettings.AllowExplorer && !theSettings.HideExplorer)
-        m_pShortcuts->addItem(Placeholder(QString(), m_pShortcuts), QStringLiteral("Explorer"));
+        m_pShortcuts->addItem(Placeholder(QString(), m_pShortcuts), qx::frame::StripIcon(265, 0),
+                              QStringLiteral("Explorer"));
     else
         theSettings.HideExplorer = 1;
 
@@ -333,18 +380,20 @@ void CMainFrame::CreateOutlookBar()
     m_pPageList->setObjectName(Id(ids::kPageList));
     m_pPageList->setIconSize(m_sizeThumbnail);
     connect(m_pPageList, &QListWidget::itemClicked, this, &CMainFrame::OnPageListClick);
-    m_pShortcuts->addItem(m_pPageList, QStringLiteral("Pages"));
+    m_pShortcuts->addItem(m_pPageList, qx::frame::StripIcon(265, 2), QStringLiteral("Pages"));
 
     m_pProjectTree = new QTreeWidget(m_pShortcuts);
     m_pProjectTree->setObjectName(Id(ids::kProjectTree));
     m_pProjectTree->setHeaderHidden(true);
     m_pProjectTree->setRootIsDecorated(true);
-    m_pShortcuts->addItem(m_pProjectTree, QStringLiteral("Project"));
+    m_pShortcuts->addItem(m_pProjectTree, qx::frame::StripIcon(265, 1), QStringLiteral("Project"));
     m_pProjectRoot = new QTreeWidgetItem(m_pProjectTree, {QStringLiteral("Project Files")});
     QFont bold = m_pProjectRoot->font(0);
     bold.setBold(true);
     m_pProjectRoot->setFont(0, bold);
+    m_pProjectRoot->setIcon(0, qx::frame::StripIcon(323, 0));
     auto* none = new QTreeWidgetItem(m_pProjectRoot, {QStringLiteral("No files in project")});
+    none->setIcon(0, qx::frame::StripIcon(323, 2));
     none->setData(0, Qt::UserRole, 0);
     m_pProjectRoot->setExpanded(true);
 
@@ -357,25 +406,13 @@ int CMainFrame::ApplyVisualManager(int style)
 {
     // Styles 0 to 5 were six looks; here they are the light look, except the dark one (4).
     const bool dark = style == 4;
-    static bool s_dark = false;
-    if (dark != s_dark) {
-        s_dark = dark;
-        QPalette palette = QApplication::style()->standardPalette();
-        if (dark) {
-            palette.setColor(QPalette::Window, QColor(45, 45, 48));
-            palette.setColor(QPalette::WindowText, QColor(230, 230, 230));
-            palette.setColor(QPalette::Base, QColor(30, 30, 30));
-            palette.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
-            palette.setColor(QPalette::Text, QColor(230, 230, 230));
-            palette.setColor(QPalette::Button, QColor(60, 60, 64));
-            palette.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-            palette.setColor(QPalette::Highlight, QColor(0, 122, 204));
-            palette.setColor(QPalette::HighlightedText, Qt::white);
-            palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 130));
-            palette.setColor(QPalette::Disabled, QPalette::Text, QColor(130, 130, 130));
-            palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
-        }
-        QApplication::setPalette(palette);
+    static int s_look = -1;
+    if (s_look != (dark ? 1 : 0)) {
+        s_look = dark ? 1 : 0;
+        if (!dynamic_cast<CLookStyle*>(QApplication::style()))
+            QApplication::setStyle(new CLookStyle(QStyleFactory::create(QApplication::style()->name())));
+        QApplication::setPalette(LookPalette(dark));
+        qx::frame::SetDarkIcons(dark);
     }
     m_pMdiArea->setViewMode(theSettings.MDITabs ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
     if (theSettings.MDITabs) {
@@ -512,11 +549,13 @@ BOOL CMainFrame::LoadProject(const QString& path)
         if (FAILED(m_project.GetFile(i, file)))
             continue;
         auto* item = new QTreeWidgetItem(m_pProjectRoot, {QFileInfo(file).fileName()});
+        item->setIcon(0, qx::frame::StripIcon(323, 1));
         item->setToolTip(0, file);
         item->setData(0, Qt::UserRole, i + 1);
     }
     if (count == 0)
-        new QTreeWidgetItem(m_pProjectRoot, {QStringLiteral("No files in project")});
+        (new QTreeWidgetItem(m_pProjectRoot, {QStringLiteral("No files in project")}))
+            ->setIcon(0, qx::frame::StripIcon(323, 2));
     m_pProjectRoot->setExpanded(true);
     return TRUE;
 }

@@ -14,4 +14,8 @@ protected:
     // Over a thumbnail nothing happens; elsewhere the request goes on, so the surrounding bar may
     // show its own menu.
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void KeepSelectionColours();
 };

@@ -12,6 +12,7 @@
 #include "docview/QuorvexView.h"
 #include "docview/FormatError.h"
 #include "frame/ChildFrame.h"
+#include "frame/HelpWindow.h"
 #include "frame/InternetOpen.h"
 #include "frame/MainFrame.h"
 #include "frame/SplashWnd.h"
@@ -625,10 +626,14 @@ BOOL CQuorvexApp::ReloadWindowPlacement(CMainFrame* frame)
 
 void CQuorvexApp::ShowHelpTopic(QWidget*, const QString& topic)
 {
-    // The help pages are installed as a folder beside the program, when they are.
-    const QString folder = QFileInfo(m_szHelpFile).absolutePath() + QStringLiteral("/help/");
-    if (QFileInfo::exists(folder + topic))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder + topic));
+    // A run without a person shows no window, help included.
+    if (m_bUnattended)
+        return;
+    // The compressed help file lies in the program's folder, beside the help file name the
+    // program derives from its own; it keeps its name when the program file is renamed.
+    const QString helpFile = QFileInfo(m_szHelpFile).absolutePath() + QStringLiteral("/quorvex.qch");
+    if (qx::frame::CHelpWindow* window = qx::frame::CHelpWindow::Instance(helpFile, GetMainFrame()))
+        window->ShowTopic(topic);
 }
 
 double CQuorvexApp::GetProfileDouble(const QString& section, const QString& entry, double defaultValue)

@@ -136,4 +136,26 @@ public:
     std::unique_ptr<CQuorvexApp> app;
 };
 
+// The classic frame (menus and toolbars) in the given look with a plot open, shown at a size a
+// user has; null when the program did not start.
+inline CMainFrame* StartClassicFrameWithPlot(AppWorld& world, int look = 0)
+{
+    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("useribbon"), 0);
+    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("GUILook6"), look);
+    const QString plan = world.dir.Write(QStringLiteral("plan.plt"), PlotBytes());
+    if (!world.Start({plan}))
+        return nullptr;
+    world.Frame()->resize(1024, 768);
+    world.Frame()->show();
+    WaitFor([] { return false; }, 50);
+    return world.Frame();
+}
+
+// Saves a picture of the widget into the folder QX_SCREENSHOT_DIR names, when it names one.
+inline void SaveScreenshot(QWidget* widget, const QString& name)
+{
+    if (const QByteArray folder = qgetenv("QX_SCREENSHOT_DIR"); !folder.isEmpty())
+        widget->grab().save(QString::fromLocal8Bit(folder) + u'/' + name);
+}
+
 } // namespace qx::test

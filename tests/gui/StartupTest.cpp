@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QApplication>
@@ -95,6 +96,14 @@ TEST(Startup, AssociateRegistersTheExtensionWithTheDesktop)
     EXPECT_TRUE(text.contains(" %F\n"));
     EXPECT_TRUE(text.contains("application/x-quorvex-dwg;"));
     EXPECT_TRUE(text.contains("application/x-quorvex-plt;"));
+    // The entry's icon is installed in the user's hicolor theme, scalable and at fixed sizes.
+    EXPECT_TRUE(text.contains("\nIcon=quorvex\n"));
+    for (const char* icon : {"scalable/apps/quorvex.svg", "16x16/apps/quorvex.png", "32x32/apps/quorvex.png",
+                             "48x48/apps/quorvex.png", "256x256/apps/quorvex.png"}) {
+        const QImage picture(world.data.File(QStringLiteral("icons/hicolor/") + QLatin1String(icon)));
+        EXPECT_FALSE(picture.isNull()) << icon;
+    }
+    EXPECT_EQ(QImage(world.data.File(QStringLiteral("icons/hicolor/48x48/apps/quorvex.png"))).size(), QSize(48, 48));
 
     if (const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
         !validate.isEmpty()) {
