@@ -9,6 +9,7 @@
 #include "docview/ReferenceWindow.h"
 #include "frame/ChildFrame.h"
 #include "frame/DetailMagnifier.h"
+#include "frame/ExplorerFrameWnd.h"
 #include "frame/FrameCommands.h"
 #include "frame/PageListControl.h"
 #include "markup/MarkupDefaults.h"
@@ -327,7 +328,10 @@ void CMainFrame::CreateOutlookBar()
     m_pShortcuts = new QToolBox(m_pOutlookBar);
     m_pShortcuts->setObjectName(QStringLiteral("Shortcuts"));
     if (m_pApp && m_pApp->IsExplorerAvailable() && theSettings.AllowExplorer && !theSettings.HideExplorer)
-        m_pShortcuts->addItem(Placeholder(QString(), m_pShortcuts), QStringLiteral("Explorer"));
+        // A run without a person browses nothing: its page stays empty.
+        m_pShortcuts->addItem(IsUnattended() ? Placeholder(QString(), m_pShortcuts)
+                                             : static_cast<QWidget*>(new CExplorerFrameWnd(m_pShortcuts)),
+                              QStringLiteral("Explorer"));
     else
         theSettings.HideExplorer = 1;
 
