@@ -184,8 +184,10 @@ TEST(ExplorerPane, ShowsTheStoredFolderOnceVisibleAndFollowsTheTree)
     EXPECT_EQ(list->rootIndex(), list->GetModel()->index(other));
 
     if (const QByteArray shot = qgetenv("QX_SCREENSHOT_EXPLORER"); !shot.isEmpty()) {
-        tree->setCurrentIndex(tree->GetModel()->index(QStringLiteral(QX_TEST_DATA_DIR "/plots")));
+        const QModelIndex plots = tree->GetModel()->index(QStringLiteral(QX_TEST_DATA_DIR "/plots"));
+        tree->setCurrentIndex(plots);
         WaitFor([] { return false; }, 500);
+        tree->scrollTo(plots);
         world.Frame()->grab().save(QString::fromLocal8Bit(shot));
     }
 
