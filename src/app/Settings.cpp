@@ -894,7 +894,8 @@ void CSettings::LoadStartupSettings()
 
     const QString documents = qx::DocumentsFolder();
     SymbolFolder = documents + QStringLiteral("/Quorvex Symbols");
-    LastLoadPath = documents + QLatin1Char('/') + QLatin1String(kSampleFolderName);
+    SamplesFolder = documents + QLatin1Char('/') + QLatin1String(kSampleFolderName);
+    LastLoadPath = SamplesFolder;
 
     // The sibling programs are installed beside this one.
     PdfEncrypterPath = ProgramFolder + QStringLiteral("vaVEDOrizivava");

@@ -51,6 +51,8 @@ public:
 
     // ---- remembered folders and run-time switches -----------------------------------------
     QString& GetLastLoadPath() { return LastLoadPath; }
+    // The folder of sample drawings below the Documents folder, computed at start-up.
+    const QString& GetSamplesFolder() const { return SamplesFolder; }
     QString& GetLastExportPath() { return LastExportPath; }
     int IsBatchActive() const { return BatchActive; }
     void SetBatchActive(int active) { BatchActive = active; }
@@ -212,6 +214,7 @@ public:
     int LastExportFormat = 1;
     QString LastExportFormatName;
     QString LastLoadPath;
+    QString SamplesFolder;
     QString LastExportPath;
     QString LastProjectPath;
     QString LastBatchPath;

@@ -1,9 +1,12 @@
 #include "frame/InternetOpen.h"
 
+#include "docview/PdfPublisherSupport.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 CInternetOpen::CInternetOpen(QWidget* parent) : QDialog(parent)
@@ -26,6 +29,8 @@ CInternetOpen::CInternetOpen(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(buttons);
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
+            [this] { qx::docview::ShowDialogHelp(this, QStringLiteral("urlopen.htm")); });
 
     // All eight entries, unused ones as empty lines.
     m_pUrlList = std::make_unique<CUrlList>(QStringLiteral("Recent Opened URLs"), QStringLiteral("URL %d"), 8);

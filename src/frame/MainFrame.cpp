@@ -9,6 +9,7 @@
 #include "docview/ReferenceWindow.h"
 #include "frame/ChildFrame.h"
 #include "frame/DetailMagnifier.h"
+#include "frame/ExplorerFrameWnd.h"
 #include "frame/FrameCommands.h"
 #include "frame/IconSet.h"
 #include "frame/PageListControl.h"
@@ -371,7 +372,10 @@ void CMainFrame::CreateOutlookBar()
     m_pShortcuts = new QToolBox(m_pOutlookBar);
     m_pShortcuts->setObjectName(QStringLiteral("Shortcuts"));
     if (m_pApp && m_pApp->IsExplorerAvailable() && theSettings.AllowExplorer && !theSettings.HideExplorer)
-        m_pShortcuts->addItem(Placeholder(QString(), m_pShortcuts), qx::frame::StripIcon(265, 0),
+        // A run without a person browses nothing: its page stays empty.
+        m_pShortcuts->addItem(IsUnattended() ? Placeholder(QString(), m_pShortcuts)
+                                             : static_cast<QWidget*>(new CExplorerFrameWnd(m_pShortcuts)),
+                              qx::frame::StripIcon(265, 0),
                               QStringLiteral("Explorer"));
     else
         theSettings.HideExplorer = 1;
