@@ -1,7 +1,7 @@
 #include "frame/ExplorerFrameWnd.h"
 
 #include "app/Settings.h"
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "docview/PdfPublisherSupport.h"
 #include "platform/ProfileStore.h"
 
