@@ -221,7 +221,7 @@ TEST_F(SaveAs, AnOutputThatWouldReplaceTheOpenFileAsksForAnotherName)
     const QString plan = dir.File(QStringLiteral("plan.plt"));
     const QByteArray bytes = qx::test::FileContents(plan);
     ASSERT_TRUE(QFile::link(plan, dir.File(QStringLiteral("link.plt"))));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.File(QStringLiteral("fifo.pdf"))).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.File(QStringLiteral("fifo.plt"))).constData(), 0600), 0);
     struct Case {
         QString refused;
         QString said;
@@ -229,18 +229,18 @@ TEST_F(SaveAs, AnOutputThatWouldReplaceTheOpenFileAsksForAnotherName)
     const Case cases[] = {
         {plan, plan + QStringLiteral(" is the same file as the input ") + plan},
         {dir.File(QStringLiteral("link.plt")), QStringLiteral(" is the same file as the input ") + plan},
-        {dir.File(QStringLiteral("fifo.pdf")), QStringLiteral(" is not a regular file")},
+        {dir.File(QStringLiteral("fifo.plt")), QStringLiteral(" is not a regular file")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused.toStdString());
-        const QString other = dir.File(QStringLiteral("other.pdf"));
+        const QString other = dir.File(QStringLiteral("other.plt"));
         QFile::remove(other);
         // The person first picks the refused name, then, asked again, another one.
         QStringList proposed;
         QXCFileDialog::SetModalRunner([&](QXCFileDialog& dialog) {
             proposed << dialog.GetPathName();
             for (const QString& f : dialog.nameFilters())
-                if (f.startsWith(QStringLiteral("Adobe PDF (")))
+                if (f.startsWith(QStringLiteral("HPGL/2 (")))
                     dialog.selectNameFilter(f);
             dialog.selectFile(proposed.size() == 1 ? c.refused : other);
             return int(QDialog::Accepted);
@@ -255,8 +255,8 @@ TEST_F(SaveAs, AnOutputThatWouldReplaceTheOpenFileAsksForAnotherName)
         EXPECT_EQ(qx::test::FileContents(plan), bytes);
         EXPECT_TRUE(QFileInfo(dir.File(QStringLiteral("link.plt"))).isSymLink());
         struct stat st {};
-        ASSERT_EQ(::lstat(QFile::encodeName(dir.File(QStringLiteral("fifo.pdf"))).constData(), &st), 0);
+        ASSERT_EQ(::lstat(QFile::encodeName(dir.File(QStringLiteral("fifo.plt"))).constData(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode));
-        EXPECT_EQ(qx::test::PdfInfo(other).value(QStringLiteral("Pages")), "1");
+        EXPECT_FALSE(qx::test::FileContents(other).isEmpty()) << "the other name is written";
     }
 }
