@@ -24,10 +24,10 @@ namespace {
 using qx::test::COptionsSheet;
 using Markup = qx::test::OptionsFixture;
 
-// The Markup pages follow the four Application pages.
-constexpr int kGeneral = 4;
-constexpr int kMeasurement = 5;
-constexpr int kPathTool = 6;
+// The Markup pages follow the four Application and the two Formats pages.
+constexpr int kGeneral = 6;
+constexpr int kMeasurement = 7;
+constexpr int kPathTool = 8;
 
 template <class T>
 T* Find(COptionsSheet& sheet, int id)
@@ -48,6 +48,7 @@ TEST_F(Markup, CategoryListsItsPagesAndTheirHelp)
             for (int i = 0; i < markup->childCount(); ++i) {
                 titles << markup->child(i)->text(0);
                 nav->setCurrentItem(markup->child(i));
+                qx::test::SaveSheetPicture(sheet, QStringLiteral("options-markup-%1.png").arg(i));
                 QTest::keyClick(&sheet, Qt::Key_F1);
             }
         },

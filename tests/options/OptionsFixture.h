@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
@@ -27,6 +28,15 @@ using qx::options::COptionsSheet;
 using qx::util::CTreeOptionsCtrl;
 
 inline const QString kWorkspace = QStringLiteral("Workspace (Unicode)");
+
+// Saves a picture of the sheet in the test output folder.
+inline void SaveSheetPicture(QWidget& sheet, const QString& name)
+{
+    QApplication::processEvents();
+    const QString folder = QStringLiteral(QX_BIN_DIR "/../test-output");
+    QDir().mkpath(folder);
+    sheet.grab().save(folder + u'/' + name);
+}
 
 // A click on a check box or radio button where its box is (a wide one has empty room right of
 // its text, which a click does not count).

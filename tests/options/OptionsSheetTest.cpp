@@ -86,6 +86,7 @@ TEST_F(OptionsSheet, ApplicationCategoryListsItsPagesAndTheirHelp)
             for (int i = 0; i < application->childCount(); ++i) {
                 nav->setCurrentItem(application->child(i));
                 EXPECT_EQ(sheet.GetActiveIndex(), i);
+                qx::test::SaveSheetPicture(sheet, QStringLiteral("options-application-%1.png").arg(i));
                 QTest::keyClick(&sheet, Qt::Key_F1);
             }
         },

@@ -4,6 +4,8 @@
 #include "docview/PdfPublisherSupport.h"
 #include "frame/options/AdvancedSettings.h"
 #include "frame/options/CustomizePageOne.h"
+#include "frame/options/HpglPage.h"
+#include "frame/options/OtherFormats.h"
 #include "frame/options/OtherOptions.h"
 #include "frame/options/WorkSpaceOptions.h"
 
@@ -22,6 +24,11 @@ COptionsSheet::COptionsSheet(const OPTIONSHOST& host, QWidget* parent)
     for (qx::util::CTreePropertyPage* page :
          std::initializer_list<qx::util::CTreePropertyPage*>{m_pGeneral, m_pAdvanced, m_pAssociation, m_pLook})
         AddPage(application, page);
+    m_pHpgl = new CHpglPage;
+    m_pOtherFormats = new COtherFormats;
+    QTreeWidgetItem* formats = AddCategory(QStringLiteral("Formats"));
+    AddPage(formats, m_pHpgl);
+    AddPage(formats, m_pOtherFormats);
     m_markup = AddMarkupPages(*this);
     resize(640, 560);
 }
@@ -75,6 +82,15 @@ void COptionsSheet::LoadPages()
     a.SetOptimizedRedraw(s.OptimizedRedraw);
 
     m_pAssociation->SetCustomExtensions(s.CustomExtensions);
+
+    COtherFormats& o = *m_pOtherFormats;
+    o.SetPdfImportBpp(s.PdfImportBpp);
+    o.SetPsImportBpp(s.PsImportBpp);
+    o.SetPdfImportDpi(s.PdfImportDpi);
+    o.SetPsImportDpi(s.PsImportDpi);
+    o.SetPsImportFlag(s.PsDisablePageCropping);
+    o.SetDxfImportUnits(s.DxfImportUnits);
+    o.SetDxfImportFont(s.DxfFontFolder);
     LoadMarkupPages(m_markup);
 }
 
@@ -128,6 +144,15 @@ void COptionsSheet::StorePages()
     s.OptimizedRedraw = a.GetOptimizedRedraw();
 
     m_pAssociation->GetCustomExtensions(s.CustomExtensions);
+
+    const COtherFormats& o = *m_pOtherFormats;
+    s.PdfImportBpp = o.GetPdfImportBpp();
+    s.PsImportBpp = o.GetPsImportBpp();
+    s.PdfImportDpi = o.GetPdfImportDpi();
+    s.PsImportDpi = o.GetPsImportDpi();
+    s.PsDisablePageCropping = o.GetPsImportFlag();
+    s.DxfImportUnits = o.GetDxfImportUnits();
+    s.DxfFontFolder = o.GetDxfImportFont();
     StoreMarkupPages(m_markup);
 
     if (s.MDITabs != oldTabs && m_host.applyVisualManager)

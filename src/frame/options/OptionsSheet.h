@@ -14,6 +14,8 @@ class CWorkSpaceOptions;
 class CAdvancedSettings;
 class COtherOptions;
 class CCustomizePageOne;
+class CHpglPage;
+class COtherFormats;
 
 // What the sheet needs of the window it belongs to.
 struct OPTIONSHOST {
@@ -39,6 +41,8 @@ public:
     CAdvancedSettings* m_pAdvanced;
     COtherOptions* m_pAssociation;
     CCustomizePageOne* m_pLook;
+    CHpglPage* m_pHpgl;
+    COtherFormats* m_pOtherFormats;
     MARKUPPAGES m_markup;
 
 protected:
