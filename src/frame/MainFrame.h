@@ -164,6 +164,8 @@ public:
     // Hot Folder Printing (33070): the dialog, its results into the settings, and the frame
     // hidden behind a notification-area icon when asked.
     void OnHotFolderPrinting();
+    // "Options..." (32786): the Options sheet over the settings.
+    void OnOptions() override;
     void MinimizeToTray(const QString& folder);
     // A click on the icon: the icon goes, the frame shows again.
     void RestoreFromTray();

@@ -132,7 +132,7 @@ void CMainFrame::CreateCommands()
         CQuorvexView* view = GetActiveView();
         return view ? view->GetDocument() : nullptr;
     });
-    c.Add(32786, QStringLiteral("Options..."));
+    c.Add(32786, QStringLiteral("Options..."), [this] { OnOptions(); }, always);
     c.Add(33070, QStringLiteral("Hot Folder Printing...."), [this] { OnHotFolderPrinting(); }, always);
     c.Add(33003, QStringLiteral("Edit Drawing Scales"), [this] { OnDrawingScales(); }, always);
     c.Add(ID_EXTRACT_TEXT, QStringLiteral("E&xtract Text..."),

@@ -141,9 +141,8 @@ TEST(MainFrameLayout, ClassicLookHasTheBarsInTheirPlaces)
     EXPECT_TRUE(frame->RunCommand(ids::kMainToolbar));
     EXPECT_FALSE(main->isHidden());
 
-    // Commands of features built elsewhere are there, disabled.
-    EXPECT_FALSE(frame->Commands().Action(32786)->isEnabled());
-    EXPECT_FALSE(frame->RunCommand(32786));
+    // "Options..." opens the Options sheet, always enabled (its tests run it).
+    EXPECT_TRUE(frame->Commands().Action(32786)->isEnabled());
 
     // Batch Convert is reachable from the File menu and always enabled.
     QAction* batch = frame->Commands().Action(32805);

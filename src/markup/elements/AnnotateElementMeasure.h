@@ -22,17 +22,19 @@ struct MeasureUnit
     const char16_t* areaUnit;
     double factor;
     bool metric;
+    // The unit's name in the unit lists of the dialogs.
+    const char16_t* name;
 };
 inline constexpr std::array<MeasureUnit, 9> kMeasureUnits{{
-    {u"mm", u"mm\u00B2", 1.0, true},
-    {u"cm", u"cm\u00B2", 0.1, true},
-    {u"dm", u"dm\u00B2", 0.01, true},
-    {u"m", u"m\u00B2", 0.001, true},
-    {u"km", u"km\u00B2", 0.000001, true},
-    {u"in.", u"sq.in.", 1.0, false},
-    {u"ft.", u"sq.ft.", 1.0 / 12.0, false},
-    {u"yd.", u"sq.yd.", 1.0 / 36.0, false},
-    {u"mi.", u"sq.mi.", 1.0 / 63360.0, false},
+    {u"mm", u"mm\u00B2", 1.0, true, u"Millimeter"},
+    {u"cm", u"cm\u00B2", 0.1, true, u"Centimeter"},
+    {u"dm", u"dm\u00B2", 0.01, true, u"Decimeter"},
+    {u"m", u"m\u00B2", 0.001, true, u"Meter"},
+    {u"km", u"km\u00B2", 0.000001, true, u"Kilometer"},
+    {u"in.", u"sq.in.", 1.0, false, u"Inch"},
+    {u"ft.", u"sq.ft.", 1.0 / 12.0, false, u"Feet"},
+    {u"yd.", u"sq.yd.", 1.0 / 36.0, false, u"Yard"},
+    {u"mi.", u"sq.mi.", 1.0 / 63360.0, false, u"Mile"},
 }};
 // The unit of a code; a code outside the table (a damaged file) reads as millimetres.
 const MeasureUnit& MeasureUnitOf(int code);

@@ -1,5 +1,7 @@
 #include "markup/ui/DimLineSettings.h"
 
+#include "markup/ui/ElementPage.h"
+
 #include "markup/ui/MarkupDialogSupport.h"
 #include "platform/Format.h"
 
@@ -14,14 +16,6 @@
 
 namespace qx::markupui {
 
-namespace {
-
-// In the order of the terminator codes the dimension line elements store.
-constexpr const char* kTerminatorNames[] = {"None",         "Open Arrow",    "Closed Arrow",
-                                            "Filled Arrow", "Filled Circle", "Slash"};
-
-} // namespace
-
 CDimLineSettings::CDimLineSettings(QWidget* parent)
     : QDialog(parent), m_pTerminator(new QComboBox(this)), m_pTextOffset(new QLineEdit(this)),
       m_pExtension(new QLineEdit(this)), m_pOriginOffset(new QLineEdit(this)), m_pTerminatorSize(new QLineEdit(this))
@@ -29,8 +23,7 @@ CDimLineSettings::CDimLineSettings(QWidget* parent)
     setObjectName(QString::number(kDialogId));
     setWindowTitle(QStringLiteral("Dimension Line Settings"));
     m_pTerminator->setObjectName(QStringLiteral("1149"));
-    for (const char* name : kTerminatorNames)
-        m_pTerminator->addItem(QString::fromLatin1(name));
+    FillTerminators(m_pTerminator, -1);
 
     // One row: label, edit and unit; the unit statics are named after their own ids.
     auto row = [this](QGridLayout* grid, int line, const char* label, QWidget* field, int unitId) {

@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "docview/print/StandardColors.h"
+#include "markup/elements/AnnotateElementMeasure.h"
 #include "markup/ui/LineWidthBox.h"
 #include "markup/ui/SelectFont.h"
 #include "platform/Format.h"
@@ -17,22 +18,6 @@
 #include <algorithm>
 
 namespace qx::markupui {
-
-// ---- page frame ----------------------------------------------------------------------------------
-
-CElementPage::CElementPage(const char* resource, const QString& title, const QString& helpTopic, QWidget* parent)
-    : QWidget(parent), m_szTitle(title), m_szHelpTopic(helpTopic)
-{
-    setObjectName(QString::fromLatin1(resource));
-}
-
-void CElementPage::Create()
-{
-    if (m_bCreated)
-        return;
-    m_bCreated = true;
-    OnInitDialog();
-}
 
 // ---- length edit ---------------------------------------------------------------------------------
 
@@ -69,42 +54,6 @@ CUpDownButtons* NewSpinButtons(const char* resource, QWidget* parent)
     return Named(new CUpDownButtons(parent), resource);
 }
 
-// ---- range checks --------------------------------------------------------------------------------
-
-namespace {
-
-bool Refuse(QLineEdit* edit, const QString& message)
-{
-    qx::ShowMessage(message, QStringLiteral("Quorvex"), qx::PromptIcon::Warning);
-    edit->setFocus();
-    edit->selectAll();
-    return false;
-}
-
-} // namespace
-
-bool CheckIntegerRange(QLineEdit* edit, int low, int high)
-{
-    bool ok = false;
-    const int value = edit->text().trimmed().toInt(&ok);
-    if (!ok)
-        return Refuse(edit, QStringLiteral("Enter an integer."));
-    if (value < low || value > high)
-        return Refuse(edit, QStringLiteral("Enter an integer between %1 and %2.").arg(low).arg(high));
-    return true;
-}
-
-bool CheckNumberRange(QLineEdit* edit, double low, double high)
-{
-    bool ok = false;
-    const double value = qx::CParseDouble(edit->text().toUtf8().constData(), &ok);
-    if (!ok || edit->text().trimmed().isEmpty())
-        return Refuse(edit, QStringLiteral("Enter a number."));
-    if (value < low || value > high)
-        return Refuse(edit, QStringLiteral("Enter a number between %1 and %2.").arg(low).arg(high));
-    return true;
-}
-
 // ---- colours and fonts ---------------------------------------------------------------------------
 
 void FillTerminatorTypes(QComboBox* combo, int type)
@@ -112,6 +61,32 @@ void FillTerminatorTypes(QComboBox* combo, int type)
     for (int text : {45, 46, 47})
         combo->addItem(theSettings.GetUIText(text));
     combo->setCurrentIndex(type >= 0 && type < combo->count() ? type : -1);
+}
+
+namespace {
+
+// A code outside the list (a damaged file) selects nothing.
+template <class Names>
+void FillList(QComboBox* combo, const Names& names, int selected)
+{
+    for (const char16_t* name : names)
+        combo->addItem(QString::fromUtf16(name));
+    combo->setCurrentIndex(selected >= 0 && selected < combo->count() ? selected : -1);
+}
+
+} // namespace
+
+void FillTerminators(QComboBox* combo, int type)
+{
+    FillList(combo, qx::markup::kTerminatorNames, type);
+}
+
+void FillMeasureUnits(QComboBox* combo, int unit)
+{
+    std::array<const char16_t*, qx::markup::kMeasureUnits.size()> names{};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = qx::markup::kMeasureUnits[i].name;
+    FillList(combo, names, unit);
 }
 
 qx::util::CColorButton* NewColorButton(const char* resource, COLORREF color, QWidget* parent)

@@ -7,6 +7,8 @@
 #include "markup/ui/MarkupDialogSupport.h"
 #include "markup/ui/UpDownButtons.h"
 #include "platform/Types.h"
+#include "util/controls/DataExchange.h"
+#include "util/controls/TreePropertySheet.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -25,28 +27,13 @@ namespace qx::markupui {
 
 class CLineWidthBox;
 
-class CElementPage : public QWidget {
+class CElementPage : public qx::util::CTreePropertyPage {
     Q_OBJECT
 public:
-    CElementPage(const char* resource, const QString& title, const QString& helpTopic, QWidget* parent = nullptr);
+    using CTreePropertyPage::CTreePropertyPage;
 
-    const QString& Title() const { return m_szTitle; }
-    const QString& HelpTopic() const { return m_szHelpTopic; }
-    bool IsCreated() const { return m_bCreated; }
-    // Fills the controls from the values handed in; once, before the page is first shown.
-    void Create();
-    // Range checks of the shown values; false (after telling the user) keeps the page open.
-    virtual bool OnKillActive() { return true; }
     // Reads the controls and writes the page's own part of the sheet's values.
     virtual void OnOK(qx::docview::ELEMENTSHEET& sheet) = 0;
-
-protected:
-    virtual void OnInitDialog() {}
-
-private:
-    QString m_szTitle;
-    QString m_szHelpTopic;
-    bool m_bCreated = false;
 };
 
 // An edit that shows a length of plotter units in millimetres or inches. Text left as it was
@@ -76,13 +63,16 @@ private:
 // The arrow buttons beside a number edit, named by their resource number.
 CUpDownButtons* NewSpinButtons(const char* resource, QWidget* parent);
 
-// Keeps an integer edit between `low` and `high`; false after telling the user when it is not.
-bool CheckIntegerRange(QLineEdit* edit, int low, int high);
-// The same for a number.
-bool CheckNumberRange(QLineEdit* edit, double low, double high);
+// The range checks every dialog page shares.
+using qx::util::CheckIntegerRange;
+using qx::util::CheckNumberRange;
 
 // The terminator kinds of arrows, with `type` selected.
 void FillTerminatorTypes(QComboBox* combo, int type);
+// The terminators of dimension lines by code ("None" ... "Slash"), with `type` selected.
+void FillTerminators(QComboBox* combo, int type);
+// The measure units by code ("Millimeter" ... "Mile"), with `unit` selected.
+void FillMeasureUnits(QComboBox* combo, int unit);
 
 // A colour button offering the 40 standard colours, 8 to a row, and "More Colors...".
 qx::util::CColorButton* NewColorButton(const char* resource, COLORREF color, QWidget* parent);

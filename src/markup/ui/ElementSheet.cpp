@@ -5,13 +5,8 @@
 #include "markup/ui/MarkupDialogSupport.h"
 #include "markup/ui/WindowMarkupDialogs.h"
 
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QShortcut>
-#include <QStackedWidget>
-#include <QStyle>
-#include <QTreeWidget>
-#include <QVBoxLayout>
+#include <QTreeWidgetItem>
+
 
 namespace qx::markupui {
 
@@ -37,108 +32,38 @@ std::unique_ptr<CElementPage> NewElementPage(ElementPage page, const ELEMENTSHEE
     }
 }
 
-CElementSheet::CElementSheet(const ELEMENTSHEET& sheet, QWidget* parent) : QDialog(parent)
+CElementSheet::CElementSheet(const ELEMENTSHEET& sheet, QWidget* parent)
+    : CTreePropertySheet(theSettings.GetUIText(21), parent)
 {
-    setWindowTitle(theSettings.GetUIText(21));
-    auto* column = new QVBoxLayout(this);
-    auto* row = new QHBoxLayout;
-    column->addLayout(row);
-    m_pTree = new QTreeWidget(this);
-    m_pTree->setHeaderHidden(true);
-    m_pTree->setFixedWidth(150);
-    m_pTree->setRootIsDecorated(false);
-    m_pStack = new QStackedWidget(this);
-    row->addWidget(m_pTree);
-    row->addWidget(m_pStack, 1);
-    AddOkCancel(this, column, QStringLiteral("OK"), QStringLiteral("Cancel"));
-
-    auto* category = new QTreeWidgetItem(m_pTree, {theSettings.GetUIText(22)});
-    category->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon));
-    category->setFlags(Qt::ItemIsEnabled);
-    for (ElementPage kind : sheet.pages) {
-        std::unique_ptr<CElementPage> page = NewElementPage(kind, sheet);
-        if (!page)
-            continue;
-        m_pages.push_back(page.get());
-        m_items.push_back(new QTreeWidgetItem(category, {page->Title()}));
-        m_pStack->addWidget(page.release());
-    }
-    m_pTree->expandAll();
-    connect(m_pTree, &QTreeWidget::currentItemChanged, this, &CElementSheet::OnTreeSelection);
-    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, &CElementSheet::ShowHelp);
-    if (!m_pages.empty())
-        SetActivePage(0);
+    QTreeWidgetItem* category = AddCategory(theSettings.GetUIText(22));
+    for (ElementPage kind : sheet.pages)
+        if (std::unique_ptr<CElementPage> page = NewElementPage(kind, sheet))
+            AddPage(category, page.release());
+    Finish();
 }
 
 CElementSheet::~CElementSheet() = default;
 
+CElementPage* CElementSheet::GetPage(int index) const
+{
+    return static_cast<CElementPage*>(GetPageAt(index));
+}
+
 CElementPage* CElementSheet::GetActivePage() const
 {
-    return qobject_cast<CElementPage*>(m_pStack->currentWidget());
-}
-
-bool CElementSheet::SetActivePage(int index)
-{
-    if (index < 0 || index >= GetPageCount())
-        return false;
-    CElementPage* active = GetActivePage();
-    const CElementPage* next = m_pages[static_cast<std::size_t>(index)];
-    if (active && active != next && active->IsCreated() && !active->OnKillActive())
-        return false;
-    ShowPage(index);
-    return true;
-}
-
-void CElementSheet::ShowPage(int index)
-{
-    CElementPage* page = m_pages[static_cast<std::size_t>(index)];
-    page->Create();
-    m_pStack->setCurrentWidget(page);
-    m_bSwitching = true;
-    m_pTree->setCurrentItem(m_items[static_cast<std::size_t>(index)]);
-    m_bSwitching = false;
-}
-
-void CElementSheet::OnTreeSelection(QTreeWidgetItem* current, QTreeWidgetItem* previous)
-{
-    if (m_bSwitching || !current)
-        return;
-    const auto it = std::find(m_items.begin(), m_items.end(), current);
-    if (it == m_items.end())
-        return;
-    if (!SetActivePage(static_cast<int>(it - m_items.begin()))) {
-        // The page refused to be left: the tree goes back to it.
-        m_bSwitching = true;
-        m_pTree->setCurrentItem(previous);
-        m_bSwitching = false;
-    }
-}
-
-void CElementSheet::accept()
-{
-    // Every page that was shown checks its values before the sheet closes; the first that refuses
-    // is brought to the front.
-    for (int i = 0; i < GetPageCount(); ++i) {
-        CElementPage* page = GetPage(i);
-        if (page->IsCreated() && !page->OnKillActive()) {
-            ShowPage(i);
-            return;
-        }
-    }
-    QDialog::accept();
+    return static_cast<CElementPage*>(GetActivePageAt());
 }
 
 void CElementSheet::Store(ELEMENTSHEET& sheet) const
 {
-    for (CElementPage* page : m_pages)
-        if (page->IsCreated())
+    for (int i = 0; i < GetPageCount(); ++i)
+        if (CElementPage* page = GetPage(i); page->IsCreated())
             page->OnOK(sheet);
 }
 
-void CElementSheet::ShowHelp()
+void CElementSheet::ShowPageHelp(qx::util::CTreePropertyPage* page, const QString& topic)
 {
-    if (CElementPage* page = GetActivePage(); page && !page->HelpTopic().isEmpty())
-        qx::markupui::ShowHelp(page, page->HelpTopic());
+    qx::markupui::ShowHelp(page, topic);
 }
 
 bool RunElementSheetDialog(ELEMENTSHEET& sheet)

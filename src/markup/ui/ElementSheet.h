@@ -5,14 +5,11 @@
 
 #include "docview/MarkupDialogs.h"
 
-#include <QDialog>
+#include "util/controls/TreePropertySheet.h"
 
 #include <memory>
 #include <vector>
 
-class QStackedWidget;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace qx::markupui {
 
@@ -21,32 +18,19 @@ class CElementPage;
 // The page for one entry of the sheet's list, or null for one this program does not show.
 std::unique_ptr<CElementPage> NewElementPage(qx::docview::ElementPage page, const qx::docview::ELEMENTSHEET& sheet);
 
-class CElementSheet : public QDialog {
+class CElementSheet : public qx::util::CTreePropertySheet {
     Q_OBJECT
 public:
     explicit CElementSheet(const qx::docview::ELEMENTSHEET& sheet, QWidget* parent = nullptr);
     ~CElementSheet() override;
 
-    int GetPageCount() const { return static_cast<int>(m_pages.size()); }
-    CElementPage* GetPage(int index) const { return m_pages[static_cast<std::size_t>(index)]; }
+    CElementPage* GetPage(int index) const;
     CElementPage* GetActivePage() const;
-    // Leaves the active page (when its values pass) and shows page `index`; false when refused.
-    bool SetActivePage(int index);
     // The values after OK: the shown pages' parts written over `sheet`.
     void Store(qx::docview::ELEMENTSHEET& sheet) const;
 
-    void accept() override;
-
-private:
-    void ShowPage(int index);
-    void OnTreeSelection(QTreeWidgetItem* current, QTreeWidgetItem* previous);
-    void ShowHelp();
-
-    std::vector<CElementPage*> m_pages;
-    QTreeWidget* m_pTree;
-    QStackedWidget* m_pStack;
-    std::vector<QTreeWidgetItem*> m_items;
-    bool m_bSwitching = false;
+protected:
+    void ShowPageHelp(qx::util::CTreePropertyPage* page, const QString& topic) override;
 };
 
 // Runs the sheet over `sheet.pages`; true and the values written back after OK.

@@ -23,16 +23,6 @@ namespace qx::markupui {
 
 namespace {
 
-constexpr const char* kMeasureUnits[] = {"Millimeter", "Centimeter", "Decimeter", "Meter", "Kilometer",
-                                         "Inch",       "Feet",       "Yard",      "Mile"};
-
-void FillUnits(QComboBox* combo, int unit)
-{
-    for (const char* name : kMeasureUnits)
-        combo->addItem(QString::fromLatin1(name));
-    combo->setCurrentIndex(unit >= 0 && unit < combo->count() ? unit : -1);
-}
-
 // The element's font with the page's height, as the element takes it.
 LOGFONTW FontWithHeight(LOGFONTW font, const CLengthEdit* height)
 {
@@ -110,7 +100,7 @@ void CEntityPageDimensionLine::OnInitDialog()
     m_pWidth->Fill(width, m_pCustomWidth, theSettings.GetUIText(17));
     ShowFontSample(m_pSample, m_font);
     m_pHeight->SetUnits(std::abs(m_font.lfHeight));
-    FillUnits(m_pUnit, m_pElement->GetMeasureUnit());
+    FillMeasureUnits(m_pUnit, m_pElement->GetMeasureUnit());
     EnableUnitOrText();
 }
 
@@ -227,7 +217,7 @@ void CEntityPageArea::OnInitDialog()
     m_pSpacing->setEnabled(fillStyle >= 2);
     ShowFontSample(m_pSample, m_font);
     m_pHeight->SetUnits(std::abs(m_font.lfHeight));
-    FillUnits(m_pUnit, m_pElement->GetMeasureUnit());
+    FillMeasureUnits(m_pUnit, m_pElement->GetMeasureUnit());
     m_pPerimeter->setChecked(m_pElement->GetIncludePerimeter() != FALSE);
     m_pHighlight->setChecked(highlight != FALSE);
     // Hatches are drawn at the spacing; outline and solid fills have none.

@@ -52,17 +52,4 @@ void BindHelpKey(QWidget* dialog, const QString& topic)
     QObject::connect(help, &QShortcut::activated, dialog, [dialog, topic] { ShowHelp(dialog, topic); });
 }
 
-QPushButton* AddOkCancel(QDialog* dialog, QBoxLayout* layout, const QString& ok, const QString& cancel)
-{
-    auto* buttons = new QDialogButtonBox(dialog);
-    QPushButton* okButton = buttons->addButton(ok, QDialogButtonBox::AcceptRole);
-    okButton->setObjectName(QStringLiteral("1"));
-    okButton->setDefault(true);
-    buttons->addButton(cancel, QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("2"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    return okButton;
-}
-
 } // namespace qx::markupui

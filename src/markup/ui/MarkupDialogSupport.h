@@ -3,6 +3,8 @@
 // C library reads them: the number at the start of the text, 0 when there is none.
 #pragma once
 
+#include "util/controls/DialogButtons.h"
+
 #include <QString>
 
 class QBoxLayout;
@@ -31,8 +33,6 @@ void ShowHelp(QWidget* parent, const QString& topic);
 // Binds F1 of the dialog to its help topic.
 void BindHelpKey(QWidget* dialog, const QString& topic);
 
-// Appends the dialog's OK (control 1, the default button) and Cancel (control 2) buttons to the
-// layout; they end the dialog through its own accept and reject. Gives the OK button.
-QPushButton* AddOkCancel(QDialog* dialog, QBoxLayout* layout, const QString& ok, const QString& cancel);
+using qx::util::AddOkCancel;
 
 } // namespace qx::markupui

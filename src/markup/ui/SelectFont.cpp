@@ -6,6 +6,8 @@
 #include <QFontComboBox>
 #include <QFontDatabase>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -66,7 +68,7 @@ QFont SampleFontOf(const LOGFONTW& font, int pixels)
     return sample;
 }
 
-CSelectFont::CSelectFont(const LOGFONTW& font, QWidget* parent)
+CSelectFont::CSelectFont(const LOGFONTW& font, QWidget* parent, bool sample)
     : QDialog(parent), m_font(font), m_pFace(new QFontComboBox(this)), m_pStyle(new QComboBox(this)),
       m_pScript(new QComboBox(this))
 {
@@ -91,6 +93,20 @@ CSelectFont::CSelectFont(const LOGFONTW& font, QWidget* parent)
     form->addRow(QStringLiteral("Sc&ript:"), m_pScript);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    if (sample) {
+        auto* frame = new QGroupBox(QStringLiteral("Sample"), this);
+        auto* inner = new QVBoxLayout(frame);
+        m_pSample = new QLabel(QStringLiteral("AaBbYyZz"), frame);
+        m_pSample->setObjectName(QStringLiteral("1092"));
+        m_pSample->setAlignment(Qt::AlignCenter);
+        m_pSample->setMinimumHeight(48);
+        inner->addWidget(m_pSample);
+        layout->addWidget(frame);
+        const auto show = [this] { m_pSample->setFont(SampleFontOf(GetFont(), 24)); };
+        connect(m_pFace, &QFontComboBox::currentFontChanged, this, show);
+        connect(m_pStyle, &QComboBox::currentIndexChanged, this, show);
+        show();
+    }
     AddOkCancel(this, layout, QStringLiteral("OK"), QStringLiteral("Cancel"));
 }
 
@@ -131,9 +147,9 @@ LOGFONTW CSelectFont::GetFont() const
     return font;
 }
 
-bool ChooseMarkupFont(LOGFONTW& font, QWidget* parent)
+bool ChooseMarkupFont(LOGFONTW& font, QWidget* parent, bool sample)
 {
-    CSelectFont dialog(font, parent);
+    CSelectFont dialog(font, parent, sample);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     font = dialog.GetFont();

@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QFontComboBox;
+class QLabel;
 
 namespace qx::markupui {
 
@@ -17,13 +18,17 @@ class CSelectFont : public QDialog {
 public:
     static constexpr int kDialogId = 227;
 
-    explicit CSelectFont(const LOGFONTW& font, QWidget* parent = nullptr);
+    // `sample` adds a frame that shows the chosen face (the option pages); the element pages
+    // have a sample of their own.
+    explicit CSelectFont(const LOGFONTW& font, QWidget* parent = nullptr, bool sample = false);
     // The record handed in with the chosen face, weight, slant and character set.
     LOGFONTW GetFont() const;
 
     QFontComboBox* FaceList() const { return m_pFace; }
     QComboBox* StyleList() const { return m_pStyle; }
     QComboBox* ScriptList() const { return m_pScript; }
+    // The sample frame; null when the dialog has none.
+    QLabel* Sample() const { return m_pSample; }
 
 private:
     void FillStyles(int weight, bool italic);
@@ -33,10 +38,11 @@ private:
     QFontComboBox* m_pFace;
     QComboBox* m_pStyle;
     QComboBox* m_pScript;
+    QLabel* m_pSample = nullptr;
 };
 
 // Runs the dialog; true with the record changed after OK.
-bool ChooseMarkupFont(LOGFONTW& font, QWidget* parent);
+bool ChooseMarkupFont(LOGFONTW& font, QWidget* parent, bool sample = false);
 
 // The widget font that shows a record at the given pixel height (a sample, not the markup
 // geometry, which is measured in plotter units).

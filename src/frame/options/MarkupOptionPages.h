@@ -1,0 +1,27 @@
+// The Markup category's pages: added to a sheet, filled from the markup defaults and the
+// settings, and copied back after OK. The Options sheet and the Markup Options sheet share them.
+#pragma once
+
+namespace qx::util {
+class CTreePropertySheet;
+}
+
+namespace qx::options {
+
+class CMarkupSettings;
+class CDimLinePage;
+class CPathHighlightSettings;
+
+struct MARKUPPAGES {
+    CMarkupSettings* general = nullptr;
+    CDimLinePage* measurement = nullptr;
+    CPathHighlightSettings* pathTool = nullptr;
+};
+
+// Adds the "Markup" category with its pages to the sheet.
+MARKUPPAGES AddMarkupPages(qx::util::CTreePropertySheet& sheet);
+void LoadMarkupPages(const MARKUPPAGES& pages);
+// After OK: the shown pages have read their controls already.
+void StoreMarkupPages(const MARKUPPAGES& pages);
+
+} // namespace qx::options

@@ -1,0 +1,27 @@
+#include "frame/options/OptionPage.h"
+
+#include "frame/options/OptionsTreeImages.h"
+#include "util/controls/TreeOptionsCtrl.h"
+
+namespace qx::options {
+
+bool COptionPage::UpdateData(BOOL save)
+{
+    if (save && m_pTree)
+        m_pTree->UpdateAndDestroyEditor();
+    qx::util::CDataExchange dx(this, save);
+    const std::vector<qx::util::OPTIONBINDING> rows = Bindings();
+    return qx::util::ExchangeBindings(dx, rows);
+}
+
+qx::util::CTreeOptionsCtrl* NewOptionsTree(QWidget* page)
+{
+    auto* tree = new qx::util::CTreeOptionsCtrl(page);
+    tree->setObjectName(QStringLiteral("1158"));
+    tree->SetImageList(OptionsTreeImages());
+    // Themed boxes: every system this runs on has the styled look.
+    tree->SetUseThemes(TRUE);
+    return tree;
+}
+
+} // namespace qx::options
