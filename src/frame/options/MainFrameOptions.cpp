@@ -1,5 +1,5 @@
 // The main frame's Options command.
-#include "app/gui/QuorvexApp.h"
+#include "shell/QuorvexApp.h"
 #include "docview/QuorvexView.h"
 #include "frame/MainFrame.h"
 #include "frame/options/OptionsSheet.h"
