@@ -21,6 +21,8 @@ public:
     virtual void ParseParam(const QString& param, BOOL isFlag, BOOL isLast);
 
     QString m_strFileName;
+    // Further files named after the first, opened after it in their order.
+    QStringList m_strMoreFiles;
     ShellCommand m_nShellCommand = FileNew;
     QString m_strPrinterName;
     QString m_strDriverName;

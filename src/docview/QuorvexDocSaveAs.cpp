@@ -9,6 +9,8 @@
 #include "docview/QuorvexView.h"
 #include "util/PathHelpers.h"
 
+#include <QFileInfo>
+
 #include <array>
 
 namespace {
@@ -58,14 +60,15 @@ void CQuorvexDoc::OnFileSaveAs()
     theSettings.BuildExportFilter(filter, raster ? TRUE : FALSE);
     QString extension;
     theSettings.GetExportFormatExtension(preselected, extension);
-    const QString base = theSettings.SaveAsOpenFolder
-                             ? m_strPathName
-                             : qx::util::JoinPath(theSettings.LastExportPath, qx::util::FindFileName(m_strPathName));
+    // Without a last export folder that is still there, the document's own folder: never the
+    // folder the program happened to start in.
+    const bool ownFolder = theSettings.SaveAsOpenFolder || !QFileInfo(theSettings.LastExportPath).isDir();
+    const QString folder = ownFolder ? QFileInfo(m_strPathName).absolutePath() : theSettings.LastExportPath;
+    const QString base = qx::util::JoinPath(folder, qx::util::FindFileName(m_strPathName));
 
     QXCFileDialogExport dialog(false, QString(), qx::util::ReplaceExtension(base, extension),
                                QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt, filter);
-    if (!theSettings.LastExportPath.isEmpty())
-        dialog.setDirectory(theSettings.LastExportPath);
+    dialog.setDirectory(folder);
     dialog.AddPushButton(QXCFileDialogExport::kOptionsButton, theSettings.GetTranslatedString(0, 0));
     QString name, ext;
     BOOL multiPage = FALSE, rasterOut = FALSE, rasterDocuments = FALSE;

@@ -283,6 +283,8 @@ public:
     void LimitZoom();
     void RotateLeft();
     void RotateRight();
+    // Turns the view to the rotation and lays the page out for it, as the rotate commands do.
+    void ApplyRotation(double rotation);
     void OnMirror();
     void OnFlip();
     void OnZoomWindow();

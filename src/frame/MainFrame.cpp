@@ -48,6 +48,10 @@ namespace {
 // How often the command states follow the documents while the program is idle.
 constexpr int kIdleUpdateMs = 250;
 
+// Whether this build has a ribbon widget. The ribbon look asks for one; without it the classic
+// menus and toolbars stand in, and the stored look stays as the user chose it.
+constexpr bool kRibbonBuilt = false;
+
 QString Id(int id)
 {
     return QString::number(id);
@@ -124,7 +128,7 @@ CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
     qx::model::LoadThumbnailSettings();
     LoadMarkupSettings();
 
-    m_bRibbon = theSettings.UseRibbon ? TRUE : FALSE;
+    m_bRibbon = theSettings.UseRibbon && kRibbonBuilt ? TRUE : FALSE;
     m_pCommands = std::make_unique<qx::frame::CFrameCommands>(this);
     CreateCommands();
     SetCommandImages();
@@ -153,9 +157,13 @@ CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { OnApplicationActive(state == Qt::ApplicationActive); });
-    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUI(); });
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this] {
+        UpdateCommandUI();
+        UpdateFrameTitle();
+    });
     auto* idle = new QTimer(this);
     connect(idle, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
+    connect(idle, &QTimer::timeout, this, &CMainFrame::UpdateFrameTitle);
     idle->start(kIdleUpdateMs);
     UpdateCommandUI();
 
@@ -256,7 +264,7 @@ void CMainFrame::CreateToolBars()
     // The top row reads Main, View, Utils; the Markup bar starts a row of its own.
     // The View bar's zoom box: its list of zoom steps; what it does belongs to the view.
     auto* zoom = new QComboBox(m_toolBars[1]);
-    zoom->setObjectName(Id(33002));
+    zoom->setObjectName(Id(ids::kToolbarZoomCombo));
     zoom->setEditable(true);
     zoom->addItems(ZoomList());
     // Empty until the view shows its zoom there: no step of the list is the zoom of every page.
@@ -414,7 +422,20 @@ CChildFrame* CMainFrame::AddDocumentWindow(std::unique_ptr<CQuorvexDoc> document
     m_pMdiArea->setActiveSubWindow(child);
     child->GetActiveView()->OnInitialUpdate();
     UpdateCommandUI();
+    UpdateFrameTitle();
     return child;
+}
+
+void CMainFrame::UpdateFrameTitle()
+{
+    // The active document first, as desktop programs name what they show.
+    const QString program = m_pApp ? m_pApp->GetAppName() : QStringLiteral("Quorvex");
+    const CChildFrame* child = MDIGetActive();
+    const QString title = child && child->GetDocument()
+                              ? child->GetDocument()->GetTitle() + QStringLiteral(" \u2014 ") + program
+                              : program;
+    if (title != windowTitle())
+        setWindowTitle(title);
 }
 
 std::vector<CChildFrame*> CMainFrame::GetDocumentWindows() const

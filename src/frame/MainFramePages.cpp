@@ -131,6 +131,21 @@ void CMainFrame::UpdatePageThumbnail(int page)
     m_pPageList->viewport()->update();
 }
 
+void CMainFrame::FollowPageInPagesPane()
+{
+    if (!m_pPageList || !m_pPagesDocument)
+        return;
+    QListWidgetItem* item = m_pPageList->item(m_pPagesDocument->GetCurrentPage());
+    if (!item || item->isSelected())
+        return;
+    // Selecting is no click: the view is already on that page.
+    const QSignalBlocker quiet(m_pPageList);
+    m_pPageList->clearSelection();
+    item->setSelected(true);
+    m_pPageList->setCurrentItem(item);
+    m_pPageList->scrollToItem(item);
+}
+
 void CMainFrame::OnPageListClick()
 {
     if (!m_pPagesDocument || !m_pPagesView || !m_pPageList)

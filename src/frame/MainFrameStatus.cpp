@@ -5,6 +5,7 @@
 
 #include "app/Settings.h"
 #include "app/gui/QuorvexApp.h"
+#include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/ReferenceWindow.h"
 #include "frame/FrameCommands.h"
@@ -239,6 +240,11 @@ BOOL CMainFrame::EndProgress()
         return FALSE;
     ClearStatusBar();
     CreateStatusBar();
+    // The new boxes show the active view's page, zoom and scale again.
+    if (CQuorvexView* view = GetActiveView(); view && view->GetDocument()) {
+        UpdatePageCombo(view->GetCurrentPage(), view->GetDocument()->GetPageCount());
+        view->UpdateLayout(FALSE);
+    }
     return TRUE;
 }
 
@@ -321,6 +327,8 @@ BOOL CMainFrame::ShowCoordinates(double x, double y)
 
 void CMainFrame::UpdatePageCombo(int page, int pageCount)
 {
+    // The thumbnails follow the page shown, whatever box the look has.
+    FollowPageInPagesPane();
     auto* combo = m_bRibbon ? findChild<QComboBox*>(QString::number(ids::kRibbonPageCombo))
                             : StatusElement<QComboBox>(ids::kPageCombo);
     if (!combo)
@@ -352,9 +360,11 @@ void CMainFrame::UpdateScaleCombo(int first, int second)
 
 void CMainFrame::SetZoomText(const QString& text)
 {
-    if (!m_bRibbon)
-        return;
-    if (auto* combo = StatusElement<QComboBox>(ids::kZoomCombo)) {
+    // The ribbon look shows the zoom in the status bar, the classic look in the View toolbar.
+    // The list is the zoom steps and the zoom shown, never what was typed before.
+    auto* combo = m_bRibbon ? StatusElement<QComboBox>(ids::kZoomCombo)
+                            : findChild<QComboBox*>(QString::number(ids::kToolbarZoomCombo));
+    if (combo) {
         const QSignalBlocker quiet(combo);
         combo->clear();
         combo->addItems(ZoomList());

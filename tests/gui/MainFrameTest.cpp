@@ -127,7 +127,7 @@ TEST(MainFrameLayout, ClassicLookHasTheBarsInTheirPlaces)
         if (!action->isSeparator())
             texts << action->text();
     EXPECT_EQ(texts, QStringList({"Main Toolbar", "Markup Element List", "Markup Toolbar", "Markup Toolbox",
-                                  "Outlook Bar", "Utils Toolbar", "View Toolbar", "Reset &User Interface"}));
+                                  "Shortcuts Bar", "Utils Toolbar", "View Toolbar", "Reset &User Interface"}));
     for (QAction* action : bars->actions()) {
         if (!action->isSeparator() && action->objectName() != QStringLiteral("32962"))
             EXPECT_TRUE(action->isEnabled() && action->isChecked()) << action->text().toStdString();
