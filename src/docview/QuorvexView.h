@@ -226,6 +226,8 @@ public:
     int GetCurrentPage() const { return m_nPage; }
     const std::int32_t* GetPenVisibility() const { return m_PenVisible.data(); }
     void SetPenVisibility(const std::int32_t* visible);
+    // Draws the pane's thumbnails of this view's document again (after its pens changed).
+    void RefreshPageThumbnails();
     const PENTABLEENTRY* GetPenTable() const { return m_PenTable.data(); }
     void GetPenTable(PENTABLEENTRY* table) const;
     void SetPenTable(const PENTABLEENTRY* table);

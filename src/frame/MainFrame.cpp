@@ -128,7 +128,7 @@ CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
     qx::model::LoadThumbnailSettings();
     LoadMarkupSettings();
 
-    m_bRibbon = theSettings.UseRibbon && kRibbonBuilt ? TRUE : FALSE;
+    m_bRibbon = theSettings.UseRibbon && HasRibbon() ? TRUE : FALSE;
     m_pCommands = std::make_unique<qx::frame::CFrameCommands>(this);
     CreateCommands();
     SetCommandImages();
@@ -269,7 +269,9 @@ void CMainFrame::CreateToolBars()
     zoom->addItems(ZoomList());
     // Empty until the view shows its zoom there: no step of the list is the zoom of every page.
     zoom->setCurrentIndex(-1);
-    zoom->setMinimumWidth(80);
+    // Wide enough for the longest zoom a view reports ("1181.21%") whatever the list holds.
+    zoom->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    zoom->setMinimumContentsLength(9);
     zoom->setToolTip(QStringLiteral("Zoom"));
     m_toolBars[1]->insertWidget(m_toolBars[1]->actions().value(0), zoom);
     ConnectZoomBox(zoom);
@@ -424,6 +426,11 @@ CChildFrame* CMainFrame::AddDocumentWindow(std::unique_ptr<CQuorvexDoc> document
     UpdateCommandUI();
     UpdateFrameTitle();
     return child;
+}
+
+bool CMainFrame::HasRibbon()
+{
+    return kRibbonBuilt;
 }
 
 void CMainFrame::UpdateFrameTitle()
