@@ -287,6 +287,9 @@ public:
     void RotateRight();
     // Turns the view to the rotation and lays the page out for it, as the rotate commands do.
     void ApplyRotation(double rotation);
+    // A rotation given at the start: the turned page takes the zoom a new view starts with, as
+    // a file opened turned would.
+    void ApplyStartRotation(double rotation);
     void OnMirror();
     void OnFlip();
     void OnZoomWindow();

@@ -359,6 +359,13 @@ void CQuorvexView::ApplyRotation(double rotation)
     OrientationChanged();
 }
 
+void CQuorvexView::ApplyStartRotation(double rotation)
+{
+    m_dRotation = rotation;
+    ApplyInitialZoom();
+    ApplyRotation(rotation);
+}
+
 void CQuorvexView::RotateLeft()
 {
     PushZoomHistory();

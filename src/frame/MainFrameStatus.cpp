@@ -115,6 +115,12 @@ QComboBox* Combo(int id, bool editable, const QString& tip, QWidget* parent)
     return combo;
 }
 
+// A narrow window squeezes the message pane, never a box below the width of its longest entry.
+void KeepWholeText(QComboBox* combo)
+{
+    combo->setMinimumWidth(std::max(60, combo->sizeHint().width()));
+}
+
 // A button of a status-bar group showing a command of the frame by its image.
 QToolButton* CommandButton(QAction* action, QWidget* parent)
 {
@@ -159,7 +165,8 @@ void CMainFrame::CreateStatusBar()
     QStatusBar* bar = statusBar();
     bar->setObjectName(QString::number(ids::kStatusBar));
     // Left: message and coordinates.
-    QLabel* message = TextPane(ids::kPaneMessage, QString(20, u'X'), bar);
+    // The message pane gives way first when the window is narrow.
+    QLabel* message = TextPane(ids::kPaneMessage, QString(10, u'X'), bar);
     bar->addWidget(message, 1);
     bar->addWidget(TextPane(ids::kPaneX, QString(12, u'X'), bar));
     bar->addWidget(TextPane(ids::kPaneY, QString(12, u'X'), bar));
@@ -338,6 +345,7 @@ void CMainFrame::UpdatePageCombo(int page, int pageCount)
         combo->clear();
         for (int i = 1; i <= pageCount; ++i)
             combo->addItem(QStringLiteral("Page %1").arg(i));
+        KeepWholeText(combo);
     }
     const QSignalBlocker quiet(combo);
     combo->setCurrentIndex(page >= 0 && page < combo->count() ? page : -1);
@@ -356,6 +364,7 @@ void CMainFrame::UpdateScaleCombo(int first, int second)
         combo->addItem(QStringLiteral("%1 : %2").arg(scale.first).arg(scale.second));
     }
     combo->setCurrentIndex(combo->findText(QStringLiteral("%1 : %2").arg(first).arg(second), Qt::MatchExactly));
+    KeepWholeText(combo);
 }
 
 void CMainFrame::SetZoomText(const QString& text)

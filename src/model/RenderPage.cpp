@@ -461,7 +461,9 @@ void PageRenderer::Primitive(const std::int32_t* r, int op)
             m_color = static_cast<COLORREF>(g) * 0x010101u;
         }
     } else if (!m_o.singleColour) {
-        if (ColorDistance(recordColor, m_o.background) >= 10)
+        // Paper white (what erasing fills draw with) keeps its colour, as in colour views; every
+        // other colour is the ink, also one that happens to equal a dark background.
+        if (ColorDistance(recordColor, RGB(255, 255, 255)) >= 10)
             m_color = MonochromeInk(m_o);
         else
             m_color = recordColor;

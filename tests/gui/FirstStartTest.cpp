@@ -28,6 +28,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageSetupDialog>
@@ -43,6 +44,7 @@
 #include <QUrl>
 
 #include <array>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -152,35 +154,36 @@ TEST(FirstStart, EveryFileOfTheCommandLineOpensInOrder)
     EXPECT_EQ(world.WindowTitles(), QStringList({"a.plt", "b.bmp", "c.plt"}));
     // One that cannot be opened does not keep the others away.
     world.Stop();
+    qx::Profile().WriteProfileInt(kWorkspace, QStringLiteral("ShowUnknownFormatMessage"), 0);
     ASSERT_TRUE(StartClassic(world, {a, world.dir.File(QStringLiteral("missing.plt")), c}));
     EXPECT_EQ(world.WindowTitles(), QStringList({"a.plt", "c.plt"}));
 }
 
-// A page taller than the view, turned at the start: the scroll bars reach all of it, as after
-// turning it by the command.
-TEST(FirstStart, StartRotationLaysThePageOutAsTheRotateCommand)
+// A page taller than the view, turned at the start: it takes the start zoom as a turned page and
+// the scroll bars reach all of it, as after turning it and zooming by the commands.
+TEST(FirstStart, StartRotationFitsTheTurnedPage)
 {
     AppWorld world;
     const QString tall = world.dir.Write(QStringLiteral("tall.plt"), PagePlot(4000, 16000));
     qx::Profile().WriteProfileInt(kWorkspace, QStringLiteral("InitZoomType"), 1);
+    const auto layout = [&world] {
+        CQuorvexView* view = world.Frame()->GetActiveView();
+        return std::tuple(view->GetRotation(), view->GetZoom(), view->horizontalScrollBar()->maximum(),
+                          view->verticalScrollBar()->maximum());
+    };
     ASSERT_TRUE(StartClassic(world, {tall}));
-    CQuorvexView* view = world.Frame()->GetActiveView();
-    ASSERT_NE(view, nullptr);
-    view->RotateLeft();
+    ASSERT_NE(world.Frame()->GetActiveView(), nullptr);
+    world.Frame()->GetActiveView()->RotateLeft();
+    world.Frame()->GetActiveView()->ZoomToWidth();
     Settle();
-    const double rotation = view->GetRotation();
-    const QSize ranges(view->horizontalScrollBar()->maximum(), view->verticalScrollBar()->maximum());
-    const double zoom = view->GetZoom();
+    const auto byCommands = layout();
     world.Stop();
 
     ASSERT_TRUE(StartClassic(world, {tall, QStringLiteral("-ro90")}));
-    view = world.Frame()->GetActiveView();
-    ASSERT_NE(view, nullptr);
+    ASSERT_NE(world.Frame()->GetActiveView(), nullptr);
     Settle();
-    EXPECT_EQ(view->GetRotation(), rotation);
-    EXPECT_DOUBLE_EQ(view->GetZoom(), zoom);
-    EXPECT_EQ(QSize(view->horizontalScrollBar()->maximum(), view->verticalScrollBar()->maximum()), ranges);
-    EXPECT_GT(ranges.width(), 0) << "the turned page is wider than the view";
+    EXPECT_EQ(std::get<0>(layout()), 90);
+    EXPECT_EQ(layout(), byCommands);
 }
 
 TEST(FirstStart, PagesPaneFollowsThePageShownAndThePensShown)
@@ -492,7 +495,7 @@ TEST(FirstStart, TextsReadAsTheyShould)
     }
     EXPECT_EQ(texts.filter(QStringLiteral("PenTable")), QStringList());
 
-    CTextExtract extract;
+    qx::markupui::CTextExtract extract;
     QStringList buttons;
     for (QPushButton* button : extract.findChildren<QPushButton*>())
         buttons << button->text();
@@ -533,28 +536,17 @@ TEST(FirstStart, TextsReadAsTheyShould)
     theSettings.Metric = metric;
 }
 
-// A conversion names the program and its version as the PDF's producer, and makes the folder it
-// is told to write into.
-TEST(FirstStart, ConversionNamesTheProgramAndMakesItsOutputFolder)
+// A conversion names the program and its version as the PDF's producer, not the maker.
+TEST(FirstStart, WrittenPdfsNameTheProgramAsProducer)
 {
     AppWorld world;
     world.dir.Write(QStringLiteral("a.plt"), qx::test::PlotBytes());
-    world.dir.Write(QStringLiteral("list.txt"), "a.plt\n");
-    const struct {
-        QStringList arguments;
-        const char* written;
-    } runs[] = {
-        {{"-c", "PDF", "a.plt", "out/sub/a.pdf"}, "out/sub/a.pdf"},
-        {{"-c", "PDF", "list.txt", "listed/deeper", "-f"}, "listed/deeper/a.pdf"},
-    };
-    for (const auto& r : runs) {
-        EXPECT_EQ(world.RunProgram(r.arguments, false), 0) << r.written;
-        QFile pdf(world.dir.File(QLatin1String(r.written)));
-        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << r.written;
-        const QByteArray bytes = pdf.readAll();
-        EXPECT_TRUE(bytes.contains("/Producer (Quorvex 7.0.0)")) << r.written;
-        EXPECT_FALSE(bytes.contains("Producer (Oltrane")) << r.written;
-    }
+    ASSERT_EQ(world.RunProgram({"-c", "PDF", "a.plt", "a.pdf"}, false), 0);
+    QFile pdf(world.dir.File(QStringLiteral("a.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.contains("/Producer (Quorvex 7.0.0)"));
+    EXPECT_FALSE(bytes.contains("Producer (Oltrane"));
 }
 
 // On a screen of 800 x 600 nothing a user reads is cut: the status bar's boxes, the zoom box with

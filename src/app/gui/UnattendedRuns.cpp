@@ -224,15 +224,6 @@ void Convert(CQuorvexApp& app, const CQXCommandLineInfo& cmd, RunStatus& status)
         status.InputFailed();
         return;
     }
-    // The output's folder is made when it is not there yet, as "mkdir -p" would: a run that
-    // names out/plan.pdf means the folder too.
-    const bool toFolder = IsPattern(cmd.m_strFileName) || cmd.m_bFileList;
-    const QString folder = toFolder ? cmd.m_strOutput : QFileInfo(cmd.m_strOutput).path();
-    if (!cmd.m_strOutput.isEmpty() && !folder.isEmpty() && !QDir().mkpath(folder)) {
-        Say("cannot make the folder", folder);
-        status.OutputFailed();
-        return;
-    }
     if (IsPattern(cmd.m_strFileName)) {
         ConvertPattern(app, cmd, format, status);
     } else if (cmd.m_bFileList) {
@@ -468,7 +459,7 @@ void ApplyAfterStartSwitches(CQuorvexApp& app, CQXCommandLineInfo& cmd)
         frame->ShowReferenceWindow();
     if (cmd.m_nRotation != 0) {
         if (CQuorvexView* view = frame->GetActiveView())
-            view->ApplyRotation(cmd.m_nRotation);
+            view->ApplyStartRotation(cmd.m_nRotation);
     }
     if (CQuorvexDoc* doc = activeDocument(); doc && !cmd.m_strXmlMarkup.isEmpty()) {
         LoadXmlMarkup(*doc, cmd);
