@@ -30,6 +30,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
@@ -38,6 +39,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <algorithm>
 
 CMainFrame* g_pMainFrame = nullptr;
 
@@ -152,7 +155,10 @@ CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
         m_pMagnifier->hide();
     }
     ApplyVisualManager(theSettings.GUILook);
-    resize(1024, 768);
+    // The first size fits a small screen too (800 x 600): the status bar stays in view.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    resize(std::min(1024, room.width()), std::min(768, room.height()));
 
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,

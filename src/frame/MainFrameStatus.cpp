@@ -369,16 +369,19 @@ void CMainFrame::UpdateScaleCombo(int first, int second)
 
 void CMainFrame::SetZoomText(const QString& text)
 {
-    // The ribbon look shows the zoom in the status bar, the classic look in the View toolbar.
-    // The list is the zoom steps and the zoom shown, never what was typed before.
-    auto* combo = m_bRibbon ? StatusElement<QComboBox>(ids::kZoomCombo)
-                            : findChild<QComboBox*>(QString::number(ids::kToolbarZoomCombo));
-    if (combo) {
+    // The ribbon look shows the zoom in the status bar's box, as a further entry of its list.
+    if (auto* combo = m_bRibbon ? StatusElement<QComboBox>(ids::kZoomCombo) : nullptr) {
         const QSignalBlocker quiet(combo);
         combo->clear();
         combo->addItems(ZoomList());
         combo->addItem(text);
         combo->setCurrentIndex(combo->count() - 1);
+    }
+    // The classic look shows it in the View toolbar's box; its list stays the zoom steps.
+    if (auto* combo = m_bRibbon ? nullptr : findChild<QComboBox*>(QString::number(ids::kToolbarZoomCombo))) {
+        const QSignalBlocker quiet(combo);
+        combo->setCurrentIndex(combo->findText(text));
+        combo->setEditText(text);
     }
     const double zoom = LeadingNumber(text);
     if (auto* slider = StatusElement<QSlider>(ids::kZoomSlider); slider && zoom > 0) {

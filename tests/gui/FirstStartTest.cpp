@@ -130,6 +130,10 @@ TEST(FirstStart, RibbonLookWithoutARibbonShowsTheClassicBarsAndKeepsTheSetting)
     AppWorld world;
     ASSERT_TRUE(world.Start({}));
     CMainFrame* frame = world.Frame();
+    // The first size fits the screen, however small.
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_LE(frame->width(), room.width());
+    EXPECT_LE(frame->height(), room.height());
     frame->resize(1024, 768);
     Settle();
     SaveScreenshot(frame, "first-start.png");
@@ -353,8 +357,7 @@ TEST(FirstStart, ClassicZoomBoxShowsTheZoomAndKeepsItsList)
         QStringList items;
         for (int i = 0; i < zoom->count(); ++i)
             items << zoom->itemText(i);
-        EXPECT_EQ(items.mid(0, CMainFrame::ZoomList().size()), CMainFrame::ZoomList()) << typed;
-        EXPECT_LE(items.size(), CMainFrame::ZoomList().size() + 1) << typed;
+        EXPECT_EQ(items, CMainFrame::ZoomList()) << typed;
         EXPECT_TRUE(zoom->currentText().startsWith(QLatin1String(typed))) << zoom->currentText().toStdString();
     }
 }
