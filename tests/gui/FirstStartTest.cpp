@@ -586,6 +586,9 @@ TEST(FirstStart, EveryTextFitsAt800x600)
     CBatchConvert batch(frame);
     batch.show();
     Settle(100);
+    auto* folder = batch.findChild<QWidget*>(QStringLiteral("1150"));
+    ASSERT_NE(folder, nullptr);
+    folder->findChild<QLineEdit*>()->setText(QStringLiteral("/home/user/Drawings/Converted"));
     SaveScreenshot(&batch, "batch-800x600.png");
     EXPECT_LE(batch.width(), 800);
     EXPECT_LE(batch.height(), 600);
