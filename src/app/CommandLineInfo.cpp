@@ -59,6 +59,8 @@ void CCommandLineInfo::ParseParamNotFlag(const QString& param)
         m_strDriverName = param;
     else if (m_nShellCommand == FilePrintTo && m_strPortName.isEmpty())
         m_strPortName = param;
+    else if (m_nShellCommand == FileNew || m_nShellCommand == FileOpen)
+        m_strMoreFiles << param;
 }
 
 void CCommandLineInfo::ParseLast(BOOL isLast)

@@ -23,6 +23,8 @@ public:
     static QStringList SwitchNames();
 
     QString m_strFileName;
+    // Further files named after the first, opened after it in their order.
+    QStringList m_strMoreFiles;
     ShellCommand m_nShellCommand = FileNew;
     QString m_strPrinterName;
     QString m_strDriverName;

@@ -158,9 +158,15 @@ void CQXCommandLineInfo::ParseParam(const QString& param, BOOL isFlag, BOOL isLa
             ParseLast(isLast);
         return;
     }
-    if (!ParsePositional(param, isLast))
+    if (!ParsePositional(param, isLast)) {
+        const qsizetype files = m_strMoreFiles.size();
         CCommandLineInfo::ParseParam(param, isFlag, isLast);
-    else
+        // An argument a switch has claimed (a compared file, a list, a pen table, a markup
+        // list) is no further document to open.
+        if (m_bAssociate || m_bCompare || m_bPrintConfig || m_bFileList || m_bPenTable || m_bAnalyze ||
+            m_bMarkupList)
+            m_strMoreFiles.resize(files);
+    } else
         // The line still ends here: "a.plt -lxml m.xml" must open a.plt like any other file.
         ParseLast(isLast);
 }

@@ -345,17 +345,28 @@ void CSettings::BuildExportFilter(QString& filter, BOOL rasterDocumentsOnly) con
 
 void CSettings::BuildOpenFilter(QString& filter)
 {
-    filter = QStringLiteral("All Files (*.*)|*.*|");
+    QString types;
     if (!CustomExtensions.isEmpty()) {
         CustomExtensions.replace(QLatin1Char(','), QLatin1Char(';'));
-        filter += QStringLiteral("Custom|") + CustomExtensions + QLatin1Char('|');
+        types += QStringLiteral("Custom|") + CustomExtensions + QLatin1Char('|');
     }
     // "*plt" without a dot is how the list has always been; it also matches names like "xplt".
-    filter += QStringLiteral(
-        "Plot Files|*.plt|HP-GL/2|*.hpg;*plt;*.hp2|Adobe PDF|*.pdf|Adobe Postscript|*.ps;*.eps|"
+    // Plot files also come as .hpgl, and wrapped in PCL or as HP-RTL rasters.
+    types += QStringLiteral(
+        "Plot Files|*.plt|HP-GL/2|*.hpg;*.hpgl;*plt;*.hp2;*.pcl;*.rtl|Adobe PDF|*.pdf|Adobe Postscript|*.ps;*.eps|"
         "AutoCAD DXF|*.dxf|Computer Graphics Metafile|*.cgm|Raster Files|*.tif;*.tiff;*.bmp;*.gif;"
         "*.jpg;*.jp2;*.j2k;*.png;*.cal;*.cg4;*.mil;*.dcx;*.pcx;*.sff;*.tga|ZIP Files|*.zip|");
-    filter += QStringLiteral("Quorvex Project Files|*.qpr|");
+    types += QStringLiteral("Quorvex Project Files|*.qpr|");
+    // Every pattern of the list once, in the order the list names them, as the first entry: a
+    // new user finds every drawing without choosing a type first.
+    QStringList every;
+    const QStringList parts = types.split(QLatin1Char('|'));
+    for (qsizetype i = 1; i < parts.size(); i += 2)
+        for (const QString& pattern : parts[i].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (!every.contains(pattern))
+                every << pattern;
+    filter = QStringLiteral("All Supported Files|") + every.join(QLatin1Char(';')) + QLatin1Char('|') +
+             QStringLiteral("All Files (*.*)|*.*|") + types;
 }
 
 // ---- paper table -----------------------------------------------------------------------------

@@ -62,10 +62,12 @@ CBatchConvert::CBatchConvert(QWidget* parent)
     out->addWidget(m_pFormat, 0, 1, 1, 2);
     out->addWidget(new QLabel(QStringLiteral("Extension:"), output), 1, 0);
     out->addWidget(m_pExtension, 1, 1);
-    out->addWidget(m_pUseOriginalFolder, 2, 0, 1, 3);
+    // The folder takes the whole width of its row, and room for a usual path: a path is long.
+    m_pOutputFolder->setMinimumWidth(m_pOutputFolder->fontMetrics().averageCharWidth() * 42);
+    out->addWidget(m_pUseOriginalFolder, 2, 0, 1, 2);
+    out->addWidget(m_pNewFolder, 2, 2);
     out->addWidget(m_pOutputFolderLabel, 3, 0);
-    out->addWidget(m_pOutputFolder, 3, 1);
-    out->addWidget(m_pNewFolder, 3, 2);
+    out->addWidget(m_pOutputFolder, 3, 1, 1, 2);
     out->addWidget(m_pSingleFile, 4, 0, 1, 3);
     out->addWidget(m_pOutputFile, 5, 0, 1, 3);
     out->setColumnStretch(1, 1);

@@ -1,5 +1,6 @@
 #include "batch/FolderEdit.h"
 
+#include "docview/QXCFileDialog.h"
 #include "platform/Prompt.h"
 
 #include <QFileDialog>
@@ -60,14 +61,7 @@ void FolderEdit::Browse()
 
 QString QtFilter(const QString& filter)
 {
-    const QStringList parts = filter.split(u'|', Qt::SkipEmptyParts);
-    QStringList entries;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(u';', u' ');
-        entries << parts[i] + QStringLiteral(" (") + patterns + u')';
-    }
-    return entries.join(QStringLiteral(";;"));
+    return QXCFileDialog::FilterEntries(filter).join(QStringLiteral(";;"));
 }
 
 QString WithoutTrailingSlash(const QString& folder)

@@ -12,7 +12,7 @@ CMarkupSave::CMarkupSave(QWidget* parent)
     setObjectName(QStringLiteral("222"));
     setWindowTitle(QStringLiteral("Markup Changed - Save?"));
     auto* layout = new QVBoxLayout(this);
-    auto* changed = new QLabel(QStringLiteral("Markup have been changed for the file named:"), this);
+    auto* changed = new QLabel(QStringLiteral("Markup has been changed for the file named:"), this);
     changed->setAlignment(Qt::AlignCenter);
     layout->addWidget(changed);
     m_pFileName = new QLineEdit(this);

@@ -18,7 +18,7 @@ CPDFPublishPageThree::CPDFPublishPageThree(QWidget* parent)
     setTitle(QStringLiteral("PDF Publisher Output File"));
     m_pOutput = new CBCGPMyEdit(this);
     m_pOutput->setObjectName(QStringLiteral("1139"));
-    m_pOpenAfter = new QCheckBox(QStringLiteral("Open PDF in Acrobat"), this);
+    m_pOpenAfter = new QCheckBox(QStringLiteral("Open PDF in the default PDF viewer"), this);
     m_pOpenAfter->setObjectName(QStringLiteral("1460"));
 
     auto* layout = new QVBoxLayout(this);

@@ -20,7 +20,7 @@ CPDFPublishSheet::Runner& SheetRunner()
 CPDFPublishSheet::CPDFPublishSheet(QWidget* parent)
     : QWizard(parent)
 {
-    setWindowTitle(QStringLiteral("Options"));
+    setWindowTitle(QStringLiteral("Publish PDF"));
     setWizardStyle(QWizard::ClassicStyle);
     setOptions(QWizard::NoBackButtonOnStartPage | QWizard::HaveHelpButton);
     m_pFormat = new CPDFPublishPageOne(this);

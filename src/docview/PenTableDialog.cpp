@@ -254,6 +254,12 @@ void CPenTable::OnInitDialog()
     m_pAutoLoadEdit->SetDialogTitle(QStringLiteral("Select Pen Table File To Use"));
     UpdateData(false);
     FillPenList();
+    // Without a pen to start on, the first listed one is picked: the boxes never show a width
+    // that no pen has.
+    if (m_nCurrentPen == -1 && m_pList->topLevelItemCount() > 0) {
+        m_nCurrentPen = m_RowPens[0];
+        FillPenList();
+    }
     if (m_nCurrentPen != -1)
         ShowPen(m_nCurrentPen);
 }

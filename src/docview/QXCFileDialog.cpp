@@ -34,8 +34,10 @@ QStringList QXCFileDialog::FilterEntries(const QString& filter)
         if (parts[i].isEmpty())
             break;
         // A display text without its pattern in parentheses still filters by the pattern.
-        entries << (parts[i].contains(QLatin1Char('(')) ? parts[i]
-                                                        : parts[i] + QStringLiteral(" (") + parts[i + 1] + u')');
+        // The dialog separates patterns by blanks; the list keeps them apart with ';'.
+        entries << (parts[i].contains(QLatin1Char('('))
+                        ? parts[i]
+                        : parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') + u')');
     }
     return entries;
 }

@@ -11,6 +11,8 @@
 #include "platform/RunInputs.h"
 #include "util/PathHelpers.h"
 
+#include <QFileInfo>
+
 #include <array>
 
 namespace {
@@ -61,9 +63,11 @@ void CQuorvexDoc::OnFileSaveAs()
     theSettings.BuildExportFilter(filter, raster ? TRUE : FALSE);
     QString extension;
     theSettings.GetExportFormatExtension(preselected, extension);
-    const QString base = theSettings.SaveAsOpenFolder
-                             ? m_strPathName
-                             : qx::util::JoinPath(theSettings.LastExportPath, qx::util::FindFileName(m_strPathName));
+    // Without a last export folder that is still there, the document's own folder: never the
+    // folder the program happened to start in.
+    const bool ownFolder = theSettings.SaveAsOpenFolder || !QFileInfo(theSettings.LastExportPath).isDir();
+    const QString folder = ownFolder ? QFileInfo(m_strPathName).absolutePath() : theSettings.LastExportPath;
+    const QString base = qx::util::JoinPath(folder, qx::util::FindFileName(m_strPathName));
 
     QString proposal = qx::util::ReplaceExtension(base, extension);
     QString path;
@@ -71,8 +75,7 @@ void CQuorvexDoc::OnFileSaveAs()
     for (;;) {
         QXCFileDialogExport dialog(false, QString(), proposal, QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt,
                                    filter);
-        if (!theSettings.LastExportPath.isEmpty())
-            dialog.setDirectory(theSettings.LastExportPath);
+        dialog.setDirectory(folder);
         dialog.AddPushButton(QXCFileDialogExport::kOptionsButton, theSettings.GetTranslatedString(0, 0));
         QString name, ext;
         BOOL multiPage = FALSE, rasterOut = FALSE, rasterDocuments = FALSE;

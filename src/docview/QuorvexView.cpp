@@ -359,6 +359,21 @@ void CQuorvexView::SetPenVisibility(const std::int32_t* visible)
 {
     if (visible)
         std::copy(visible, visible + kPenTableEntries, m_PenVisible.begin());
+    RefreshPageThumbnails();
+}
+
+void CQuorvexView::RefreshPageThumbnails()
+{
+    // The thumbnails show the pens this view shows; only the pane's own document has them.
+    auto* frame = Frame();
+    if (!frame || !m_pDocument || frame->GetPagesPaneDocument() != m_pDocument)
+        return;
+    for (int page = 0; page < m_pDocument->GetPageCount(); ++page) {
+        int loaded = 0, width = 0, height = 0;
+        m_pDocument->GetPageExtents(page, loaded, width, height);
+        if (loaded)
+            frame->UpdatePageThumbnail(page);
+    }
 }
 
 void CQuorvexView::GetPenTable(PENTABLEENTRY* table) const

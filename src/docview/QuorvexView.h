@@ -226,6 +226,8 @@ public:
     int GetCurrentPage() const { return m_nPage; }
     const std::int32_t* GetPenVisibility() const { return m_PenVisible.data(); }
     void SetPenVisibility(const std::int32_t* visible);
+    // Draws the pane's thumbnails of this view's document again (after its pens changed).
+    void RefreshPageThumbnails();
     const PENTABLEENTRY* GetPenTable() const { return m_PenTable.data(); }
     void GetPenTable(PENTABLEENTRY* table) const;
     void SetPenTable(const PENTABLEENTRY* table);
@@ -283,6 +285,11 @@ public:
     void LimitZoom();
     void RotateLeft();
     void RotateRight();
+    // Turns the view to the rotation and lays the page out for it, as the rotate commands do.
+    void ApplyRotation(double rotation);
+    // A rotation given at the start: the turned page takes the zoom a new view starts with, as
+    // a file opened turned would.
+    void ApplyStartRotation(double rotation);
     void OnMirror();
     void OnFlip();
     void OnZoomWindow();

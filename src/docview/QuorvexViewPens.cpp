@@ -102,4 +102,5 @@ void CQuorvexView::OnPenVisibility()
         if (row.pen >= 0 && row.pen < kPenTableEntries)
             m_PenVisible[static_cast<std::size_t>(row.pen)] = row.visible;
     RedrawDrawing();
+    RefreshPageThumbnails();
 }

@@ -349,28 +349,33 @@ void CQuorvexView::OrientationChanged()
     viewport()->update();
 }
 
+void CQuorvexView::ApplyRotation(double rotation)
+{
+    m_dRotation = rotation;
+    if (m_pDocument)
+        m_pDocument->GetAnnotate()->SetTextAngle(360.0 - m_dRotation);
+    // The turned page has other extents: the scroll bars reach all of it again.
+    UpdateLayout(TRUE);
+    OrientationChanged();
+}
+
+void CQuorvexView::ApplyStartRotation(double rotation)
+{
+    m_dRotation = rotation;
+    ApplyInitialZoom();
+    ApplyRotation(rotation);
+}
+
 void CQuorvexView::RotateLeft()
 {
     PushZoomHistory();
-    m_dRotation += 90;
-    if (m_dRotation >= 360)
-        m_dRotation = 0;
-    if (m_pDocument)
-        m_pDocument->GetAnnotate()->SetTextAngle(360.0 - m_dRotation);
-    UpdateLayout(TRUE);
-    OrientationChanged();
+    ApplyRotation(m_dRotation + 90 >= 360 ? 0 : m_dRotation + 90);
 }
 
 void CQuorvexView::RotateRight()
 {
     PushZoomHistory();
-    m_dRotation -= 90;
-    if (m_dRotation < 0)
-        m_dRotation = 270;
-    if (m_pDocument)
-        m_pDocument->GetAnnotate()->SetTextAngle(360.0 - m_dRotation);
-    UpdateLayout(TRUE);
-    OrientationChanged();
+    ApplyRotation(m_dRotation - 90 < 0 ? 270 : m_dRotation - 90);
 }
 
 void CQuorvexView::OnMirror()

@@ -47,12 +47,19 @@ BOOL CReferenceWindow::Create(QWidget* mainFrame)
     setParent(mainFrame, windowFlags());
     setWindowTitle(QStringLiteral("Reference Window"));
     setGeometry(qx::docview::LoadToolWindowPlacement(kSection, QRect(100, 100, 200, 200)));
+    // Without a placement of its own it is placed when first shown, once the main window
+    // stands where the user sees it.
+    m_bPlaced = qx::docview::HasToolWindowPlacement(kSection);
     m_bCreated = TRUE;
     return TRUE;
 }
 
 void CReferenceWindow::Show()
 {
+    if (!m_bPlaced && parentWidget()) {
+        setGeometry(qx::docview::PlaceBesideMainWindow(*parentWidget(), size()));
+        m_bPlaced = TRUE;
+    }
     show();
 }
 

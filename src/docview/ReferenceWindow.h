@@ -66,4 +66,5 @@ protected:
     QPoint m_ptBandStart;
     QPoint m_ptBandEnd;
     BOOL m_bCreated = FALSE;
+    BOOL m_bPlaced = FALSE;
 };

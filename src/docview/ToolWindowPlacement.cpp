@@ -25,18 +25,44 @@ QRect WorkArea()
     return screen ? screen->availableGeometry() : QRect();
 }
 
+const char* const kPlacementNames[] = {"Status", "Top", "Left", "Bottom", "Right"};
+
+bool ReadPlacement(const QString& section, int (&values)[5])
+{
+    const qx::ProfileStore& profile = qx::Profile();
+    for (int i = 0; i < 5; ++i) {
+        values[i] = profile.GetProfileInt(section, QString::fromLatin1(kPlacementNames[i]), -1);
+        if (values[i] == -1)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool HasToolWindowPlacement(const QString& section)
+{
+    int values[5] = {};
+    return ReadPlacement(section, values);
+}
+
+QRect PlaceBesideMainWindow(const QWidget& mainWindow, const QSize& size)
+{
+    const QRect main = mainWindow.frameGeometry();
+    const QScreen* screen = mainWindow.screen() ? mainWindow.screen() : QGuiApplication::primaryScreen();
+    const QRect work = screen ? screen->availableGeometry() : main;
+    const int w = std::min(size.width(), work.width());
+    const int h = std::min(size.height(), work.height());
+    const int x = std::clamp(main.right() + 1, work.left(), work.right() + 1 - w);
+    const int y = std::clamp(main.top(), work.top(), work.bottom() + 1 - h);
+    return QRect(x, y, w, h);
+}
 
 QRect LoadToolWindowPlacement(const QString& section, const QRect& fallback)
 {
-    const qx::ProfileStore& profile = qx::Profile();
     int values[5] = {};
-    const char* const names[] = {"Status", "Top", "Left", "Bottom", "Right"};
-    for (int i = 0; i < 5; ++i) {
-        values[i] = profile.GetProfileInt(section, QString::fromLatin1(names[i]), -1);
-        if (values[i] == -1)
-            return fallback;
-    }
+    if (!ReadPlacement(section, values))
+        return fallback;
     const int top = values[1], left = values[2], bottom = values[3], right = values[4];
     const QRect work = WorkArea();
     const QScreen* screen = QGuiApplication::primaryScreen();

@@ -42,12 +42,19 @@ BOOL CDetailMagnifier::Create(QWidget* mainFrame)
     setWindowTitle(QStringLiteral("Detail Magnifier"));
     // The stored show state is not applied: the magnifier always comes back as a normal window.
     setGeometry(qx::docview::LoadToolWindowPlacement(kSection, QRect(100, 100, 300, 300)));
+    // Without a placement of its own it is placed when first shown, once the main window
+    // stands where the user sees it.
+    m_bPlaced = qx::docview::HasToolWindowPlacement(kSection);
     m_bCreated = TRUE;
     return TRUE;
 }
 
 void CDetailMagnifier::Show()
 {
+    if (!m_bPlaced && parentWidget()) {
+        setGeometry(qx::docview::PlaceBesideMainWindow(*parentWidget(), size()));
+        m_bPlaced = TRUE;
+    }
     show();
 }
 

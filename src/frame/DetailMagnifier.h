@@ -47,4 +47,5 @@ private:
     int m_nCrossSize;
     QImage m_picture;
     BOOL m_bCreated = FALSE;
+    BOOL m_bPlaced = FALSE;
 };

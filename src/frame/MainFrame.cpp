@@ -35,6 +35,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -46,6 +47,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <algorithm>
+
 CMainFrame* g_pMainFrame = nullptr;
 
 namespace ids = qx::frame::ids;
@@ -54,6 +57,10 @@ namespace {
 
 // How often the command states follow the documents while the program is idle.
 constexpr int kIdleUpdateMs = 250;
+
+// Whether this build has a ribbon widget. The ribbon look asks for one; without it the classic
+// menus and toolbars stand in, and the stored look stays as the user chose it.
+constexpr bool kRibbonBuilt = false;
 
 QString Id(int id)
 {
@@ -171,7 +178,7 @@ CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
     qx::model::LoadThumbnailSettings();
     LoadMarkupSettings();
 
-    m_bRibbon = theSettings.UseRibbon ? TRUE : FALSE;
+    m_bRibbon = theSettings.UseRibbon && HasRibbon() ? TRUE : FALSE;
     m_pCommands = std::make_unique<qx::frame::CFrameCommands>(this);
     CreateCommands();
     CreateRibbonCommands();
@@ -198,14 +205,21 @@ CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
         m_pMagnifier->hide();
     }
     ApplyVisualManager(theSettings.GUILook);
-    resize(1024, 768);
+    // The first size fits a small screen too (800 x 600): the status bar stays in view.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    resize(std::min(1024, room.width()), std::min(768, room.height()));
 
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { OnApplicationActive(state == Qt::ApplicationActive); });
-    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUI(); });
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this] {
+        UpdateCommandUI();
+        UpdateFrameTitle();
+    });
     auto* idle = new QTimer(this);
     connect(idle, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
+    connect(idle, &QTimer::timeout, this, &CMainFrame::UpdateFrameTitle);
     idle->start(kIdleUpdateMs);
     UpdateCommandUI();
 
@@ -307,12 +321,14 @@ void CMainFrame::CreateToolBars()
     // The top row reads Main, View, Utils; the Markup bar starts a row of its own.
     // The View bar's zoom box: its list of zoom steps; what it does belongs to the view.
     auto* zoom = new QComboBox(m_toolBars[1]);
-    zoom->setObjectName(Id(33002));
+    zoom->setObjectName(Id(ids::kToolbarZoomCombo));
     zoom->setEditable(true);
     zoom->addItems(ZoomList());
     // Empty until the view shows its zoom there: no step of the list is the zoom of every page.
     zoom->setCurrentIndex(-1);
-    zoom->setMinimumWidth(80);
+    // Wide enough for the longest zoom a view reports ("1181.21%") whatever the list holds.
+    zoom->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    zoom->setMinimumContentsLength(9);
     zoom->setToolTip(QStringLiteral("Zoom"));
     m_toolBars[1]->insertWidget(m_toolBars[1]->actions().value(0), zoom);
     ConnectZoomBox(zoom);
@@ -453,7 +469,25 @@ CChildFrame* CMainFrame::AddDocumentWindow(std::unique_ptr<CQuorvexDoc> document
     m_pMdiArea->setActiveSubWindow(child);
     child->GetActiveView()->OnInitialUpdate();
     UpdateCommandUI();
+    UpdateFrameTitle();
     return child;
+}
+
+bool CMainFrame::HasRibbon()
+{
+    return kRibbonBuilt;
+}
+
+void CMainFrame::UpdateFrameTitle()
+{
+    // The active document first, as desktop programs name what they show.
+    const QString program = m_pApp ? m_pApp->GetAppName() : QStringLiteral("Quorvex");
+    const CChildFrame* child = MDIGetActive();
+    const QString title = child && child->GetDocument()
+                              ? child->GetDocument()->GetTitle() + QStringLiteral(" \u2014 ") + program
+                              : program;
+    if (title != windowTitle())
+        setWindowTitle(title);
 }
 
 std::vector<CChildFrame*> CMainFrame::GetDocumentWindows() const

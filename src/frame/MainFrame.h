@@ -65,6 +65,7 @@ enum : int {
     kPaneX = 1125,
     kPaneY = 1126,
     kZoomCombo = 33081,
+    kToolbarZoomCombo = 33002,
     kZoomSlider = 33082,
     kRibbonPageCombo = 33080,
     kColorButton = 33098,
@@ -102,6 +103,8 @@ public:
     // The window of an open document with that path (paths compare case-sensitively).
     CChildFrame* FindDocumentWindow(const QString& path) const;
     CChildFrame* MDIGetActive() const;
+    // "plan.plt — Quorvex Pro" while a document is active, the program's name without one.
+    void UpdateFrameTitle();
     CChildFrame* GetActiveChild() const { return MDIGetActive(); }
     CQuorvexView* GetActiveView() const;
     std::vector<CChildFrame*> GetDocumentWindows() const;
@@ -132,6 +135,8 @@ public:
     // The light or dark look of the stored style number, and where the document tabs sit.
     int ApplyVisualManager(int style);
     BOOL IsRibbon() const { return m_bRibbon; }
+    // Whether this build has a ribbon; without one the ribbon look shows the classic bars.
+    static bool HasRibbon();
     BOOL IsFullScreen() const { return isFullScreen() ? TRUE : FALSE; }
 
     // ---- commands -------------------------------------------------------------------------
@@ -186,6 +191,8 @@ public:
     // page drawn in it when it is loaded and thumbnails are on; null when no picture can be made.
     QImage RenderPageThumbnail(CQuorvexDoc* document, int page);
     void UpdatePageThumbnail(int page) override;
+    // Selects the thumbnail of the page the pane's document shows.
+    void FollowPageInPagesPane();
     CPageListControl* GetPageList() const { return m_pPageList; }
     void UpdatePageCombo(int page, int pageCount) override;
     void UpdateScaleCombo(int first, int second) override;

@@ -133,7 +133,7 @@ void CMainFrame::CreateCommands()
         return view ? view->GetDocument() : nullptr;
     });
     c.Add(32786, QStringLiteral("Options..."), [this] { OnOptions(); }, always);
-    c.Add(33070, QStringLiteral("Hot Folder Printing...."), [this] { OnHotFolderPrinting(); }, always);
+    c.Add(33070, QStringLiteral("Hot Folder Printing..."), [this] { OnHotFolderPrinting(); }, always);
     c.Add(33003, QStringLiteral("Edit Drawing Scales"), [this] { OnDrawingScales(); }, always);
     c.Add(ID_EXTRACT_TEXT, QStringLiteral("E&xtract Text..."),
           [this] {
@@ -238,7 +238,7 @@ void CMainFrame::CreateCommands()
                 view->OnPenVisibility();
         },
         pens);
-    c.Add(32807, QStringLiteral("PenTable..."), [this] { qx::docview::EditPenTableSettings(this); }, always);
+    c.Add(32807, QStringLiteral("Pen Table &Settings..."), [this] { qx::docview::EditPenTableSettings(this); }, always);
 
     // The frame's own commands.
     c.Add(ids::kFullScreen, QStringLiteral("&Full Screen"),
@@ -264,7 +264,7 @@ void CMainFrame::CreateCommands()
         {ids::kToolbarMarkup, ids::kToolbarMarkup, "Markup Toolbar"},
         {ids::kMarkupList, ids::kMarkupList, "Markup Element List"},
         {ids::kMarkupToolbox, ids::kToolBox, "Markup Toolbox"},
-        {ids::kOutlookBar, ids::kOutlookBar, "Outlook Bar"},
+        {ids::kOutlookBar, ids::kOutlookBar, "Shortcuts Bar"},
     };
     for (const Toggle& t : toggles) {
         const int bar = t.bar;

@@ -35,9 +35,10 @@ QString PageCaption(int page, bool loaded, int width, int height)
 void CMainFrame::SetPagesPaneDocument(CQuorvexView* view, CQuorvexDoc* document)
 {
     // Another view of the same document only becomes the one a click pages.
-    if (document != m_pPagesDocument)
-        FillPagesPane(view, document);
+    const bool other = document != m_pPagesDocument;
     m_pPagesView = view;
+    if (other)
+        FillPagesPane(view, document);
     m_pPagesDocument = document;
 }
 
@@ -102,8 +103,11 @@ QImage CMainFrame::RenderPageThumbnail(CQuorvexDoc* document, int page)
             const double s = std::min(static_cast<double>(w - 2) / pageWidth, static_cast<double>(h - 2) / pageHeight);
             const int offsetX = (w - static_cast<int>(pageWidth * s)) / 2;
             const int offsetY = (h - static_cast<int>(pageHeight * s)) / 2;
+            // The pens hidden in the view that pages through the document are hidden here too.
+            const std::int32_t* visible =
+                m_pPagesView && m_pPagesView->GetDocument() == document ? m_pPagesView->GetPenVisibility() : nullptr;
             document->Draw(dc, s, offsetX, offsetY, 0, &clip, 0, 1, 0, 0, theSettings.Monochrome,
-                           theSettings.Grayscale, RGB(255, 255, 255), nullptr, nullptr, 0);
+                           theSettings.Grayscale, RGB(255, 255, 255), nullptr, visible, 0);
         }
     }
     if (document->GetCurrentPage() != remembered) {
@@ -129,6 +133,21 @@ void CMainFrame::UpdatePageThumbnail(int page)
     item->setText(PageCaption(page, true, width, height));
     item->setToolTip(item->text());
     m_pPageList->viewport()->update();
+}
+
+void CMainFrame::FollowPageInPagesPane()
+{
+    if (!m_pPageList || !m_pPagesDocument)
+        return;
+    QListWidgetItem* item = m_pPageList->item(m_pPagesDocument->GetCurrentPage());
+    if (!item || item->isSelected())
+        return;
+    // Selecting is no click: the view is already on that page.
+    const QSignalBlocker quiet(m_pPageList);
+    m_pPageList->clearSelection();
+    item->setSelected(true);
+    m_pPageList->setCurrentItem(item);
+    m_pPageList->scrollToItem(item);
 }
 
 void CMainFrame::OnPageListClick()

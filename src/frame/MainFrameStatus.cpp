@@ -5,6 +5,7 @@
 
 #include "app/Settings.h"
 #include "shell/QuorvexApp.h"
+#include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/ReferenceWindow.h"
 #include "frame/FrameCommands.h"
@@ -116,6 +117,12 @@ QComboBox* Combo(int id, bool editable, const QString& tip, QWidget* parent)
     return combo;
 }
 
+// A narrow window squeezes the message pane, never a box below the width of its longest entry.
+void KeepWholeText(QComboBox* combo)
+{
+    combo->setMinimumWidth(std::max(60, combo->sizeHint().width()));
+}
+
 // A button of a status-bar group showing a command of the frame by its image.
 QToolButton* CommandButton(QAction* action, QWidget* parent)
 {
@@ -160,7 +167,8 @@ void CMainFrame::CreateStatusBar()
     QStatusBar* bar = statusBar();
     bar->setObjectName(QString::number(ids::kStatusBar));
     // Left: message and coordinates.
-    QLabel* message = TextPane(ids::kPaneMessage, QString(20, u'X'), bar);
+    // The message pane gives way first when the window is narrow.
+    QLabel* message = TextPane(ids::kPaneMessage, QString(10, u'X'), bar);
     bar->addWidget(message, 1);
     bar->addWidget(TextPane(ids::kPaneX, QString(12, u'X'), bar));
     bar->addWidget(TextPane(ids::kPaneY, QString(12, u'X'), bar));
@@ -241,6 +249,11 @@ BOOL CMainFrame::EndProgress()
         return FALSE;
     ClearStatusBar();
     CreateStatusBar();
+    // The new boxes show the active view's page, zoom and scale again.
+    if (CQuorvexView* view = GetActiveView(); view && view->GetDocument()) {
+        UpdatePageCombo(view->GetCurrentPage(), view->GetDocument()->GetPageCount());
+        view->UpdateLayout(FALSE);
+    }
     return TRUE;
 }
 
@@ -323,6 +336,8 @@ BOOL CMainFrame::ShowCoordinates(double x, double y)
 
 void CMainFrame::UpdatePageCombo(int page, int pageCount)
 {
+    // The thumbnails follow the page shown, whatever box the look has.
+    FollowPageInPagesPane();
     auto* combo = m_bRibbon ? findChild<QComboBox*>(QString::number(ids::kRibbonPageCombo))
                             : StatusElement<QComboBox>(ids::kPageCombo);
     if (!combo)
@@ -332,6 +347,7 @@ void CMainFrame::UpdatePageCombo(int page, int pageCount)
         combo->clear();
         for (int i = 1; i <= pageCount; ++i)
             combo->addItem(QStringLiteral("Page %1").arg(i));
+        KeepWholeText(combo);
     }
     const QSignalBlocker quiet(combo);
     combo->setCurrentIndex(page >= 0 && page < combo->count() ? page : -1);
@@ -350,18 +366,24 @@ void CMainFrame::UpdateScaleCombo(int first, int second)
         combo->addItem(QStringLiteral("%1 : %2").arg(scale.first).arg(scale.second));
     }
     combo->setCurrentIndex(combo->findText(QStringLiteral("%1 : %2").arg(first).arg(second), Qt::MatchExactly));
+    KeepWholeText(combo);
 }
 
 void CMainFrame::SetZoomText(const QString& text)
 {
-    if (!m_bRibbon)
-        return;
-    if (auto* combo = StatusElement<QComboBox>(ids::kZoomCombo)) {
+    // The ribbon look shows the zoom in the status bar's box, as a further entry of its list.
+    if (auto* combo = m_bRibbon ? StatusElement<QComboBox>(ids::kZoomCombo) : nullptr) {
         const QSignalBlocker quiet(combo);
         combo->clear();
         combo->addItems(ZoomList());
         combo->addItem(text);
         combo->setCurrentIndex(combo->count() - 1);
+    }
+    // The classic look shows it in the View toolbar's box; its list stays the zoom steps.
+    if (auto* combo = m_bRibbon ? nullptr : findChild<QComboBox*>(QString::number(ids::kToolbarZoomCombo))) {
+        const QSignalBlocker quiet(combo);
+        combo->setCurrentIndex(combo->findText(text));
+        combo->setEditText(text);
     }
     const double zoom = LeadingNumber(text);
     if (auto* slider = StatusElement<QSlider>(ids::kZoomSlider); slider && zoom > 0) {

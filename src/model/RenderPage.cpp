@@ -44,6 +44,16 @@ struct FillState {
     int pattern = 0;
 };
 
+// The one ink of a monochrome drawing: the colour asked for, else black on a light background
+// and white on a dark one, so that the drawing never vanishes into its background.
+COLORREF MonochromeInk(const RENDEROPTIONS& o)
+{
+    if (o.monoColour != 0xFFFFFFFFu)
+        return o.monoColour & 0xFFFFFFu;
+    const int luma = (299 * GetRValue(o.background) + 587 * GetGValue(o.background) + 114 * GetBValue(o.background)) / 1000;
+    return luma < 128 ? RGB(255, 255, 255) : RGB(0, 0, 0);
+}
+
 // Nearest-pixel resize of a monochrome tile (what a black-and-white StretchBlt does).
 QImage ScaleMono(const QImage& src, int width, int height)
 {
@@ -451,8 +461,10 @@ void PageRenderer::Primitive(const std::int32_t* r, int op)
             m_color = static_cast<COLORREF>(g) * 0x010101u;
         }
     } else if (!m_o.singleColour) {
-        if (ColorDistance(recordColor, m_o.background) >= 10)
-            m_color = m_o.monoColour == 0xFFFFFFFFu ? 0 : (m_o.monoColour & 0xFFFFFFu);
+        // Paper white (what erasing fills draw with) keeps its colour, as in colour views; every
+        // other colour is the ink, also one that happens to equal a dark background.
+        if (ColorDistance(recordColor, RGB(255, 255, 255)) >= 10)
+            m_color = MonochromeInk(m_o);
         else
             m_color = recordColor;
     }
@@ -819,8 +831,8 @@ int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options
     if (options.singleColour) {
         initial = options.monoColour == 0xFFFFFFFFu ? 0 : (options.monoColour & 0xFFFFFFu);
     } else {
-        if (options.monochrome && options.monoColour != 0xFFFFFFFFu)
-            initial = options.monoColour & 0xFFFFFFu;
+        if (options.monochrome)
+            initial = MonochromeInk(options);
         AdjustToBackground(model, initial);
     }
     ResetPenCache(model, initial);

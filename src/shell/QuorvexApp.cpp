@@ -11,11 +11,13 @@
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/FormatError.h"
+#include "docview/QXCFileDialog.h"
 #include "frame/ChildFrame.h"
 #include "frame/HelpWindow.h"
 #include "frame/InternetOpen.h"
 #include "frame/MainFrame.h"
 #include "frame/SplashWnd.h"
+#include "hotfolder/HotFolderPopup.h"
 #include "hotfolder/HotFolders.h"
 #include "markup/Annotate.h"
 #include "platform/PluginLibrary.h"
@@ -33,6 +35,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -241,7 +244,9 @@ BOOL CQuorvexApp::InitInstance(const QStringList& arguments)
     LoadCursors();
     // 24.
     m_bNoExplorer = m_cmdInfo.m_bNe ? TRUE : FALSE;
-    // 25. The main frame reads the stored settings as it is made.
+    // 25. The main frame reads the stored settings as it is made. Its windows, the document
+    // windows among them, show the program's own icon.
+    QApplication::setWindowIcon(qx::hotfolder::ProgramIcon());
     m_pMainFrame = std::make_unique<CMainFrame>(this);
     m_pMainFrame->setWindowTitle(m_strName);
     m_pMainFrame->RestoreWindowState();
@@ -297,30 +302,43 @@ bool CQuorvexApp::HandOverToFirstInstance()
         return false;
     if (m_cmdInfo.m_strFileName.isEmpty())
         return true;
-    // The first instance runs in another folder: it gets the full path (an address stays as
-    // it is).
-    QString path = m_cmdInfo.m_strFileName;
-    if (!qx::util::IsInternetUrl(path))
-        path = QFileInfo(path).absoluteFilePath();
-    // When it does not take the file in time, this start opens the file itself.
-    return m_pInstanceChecker->HandOverFile(path, wait);
+    // The first instance runs in another folder: it gets full paths (an address stays as it is).
+    // When it does not take the files in time, this start opens them itself.
+    for (QString path : QStringList{m_cmdInfo.m_strFileName} + m_cmdInfo.m_strMoreFiles) {
+        if (!qx::util::IsInternetUrl(path))
+            path = QFileInfo(path).absoluteFilePath();
+        if (!m_pInstanceChecker->HandOverFile(path, wait))
+            return false;
+    }
+    return true;
 }
 
 BOOL CQuorvexApp::ProcessShellCommand()
 {
     switch (m_cmdInfo.m_nShellCommand) {
     case CCommandLineInfo::FileOpen:
-        if (qx::util::IsInternetUrl(m_cmdInfo.m_strFileName)) {
-            OpenFromUrl(m_cmdInfo.m_strFileName);
-            return TRUE;
+    {
+        // Every file named opens, in the order given; the run ends only when none of them did.
+        bool any = false;
+        for (const QString& path : QStringList{m_cmdInfo.m_strFileName} + m_cmdInfo.m_strMoreFiles) {
+            if (qx::util::IsInternetUrl(path)) {
+                OpenFromUrl(path);
+                any = true;
+                continue;
+            }
+            if (OpenDocumentFile(path)) {
+                any = true;
+                continue;
+            }
+            // It says why instead of vanishing without a word.
+            std::fprintf(stderr, "Quorvex: %s could not be opened\n", path.toLocal8Bit().constData());
+            ReportOpenFailure();
         }
-        if (OpenDocumentFile(m_cmdInfo.m_strFileName))
+        if (any)
             return TRUE;
-        // The run ends; it says why instead of vanishing without a word.
-        std::fprintf(stderr, "Quorvex: %s could not be opened\n", m_cmdInfo.m_strFileName.toLocal8Bit().constData());
-        ReportOpenFailure();
         m_nExitCode = 1;
         return FALSE;
+    }
     case CCommandLineInfo::FilePrint:
     case CCommandLineInfo::FilePrintTo:
         // Prints and ends the run either way.
@@ -485,13 +503,28 @@ void CQuorvexApp::AddToRecentFileList(const QString& path)
 
 CQuorvexDoc* CQuorvexApp::OpenFromUrl(const QString& text)
 {
-    if (!qx::util::IsInternetUrl(text))
-        return OpenDocumentFile(text);
+    // Whatever stops the open is said: in a box at the window, on stderr without one.
+    const auto sayWhyNot = [&](const QString& why) {
+        qx::ShowMessage(text + QStringLiteral(": ") + why, m_strName, qx::PromptIcon::Warning);
+    };
+    if (!qx::util::IsInternetUrl(text)) {
+        // A file:// address names a file here; anything else is taken as a path.
+        const QUrl url(text);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : text;
+        if (!QFileInfo(path).isFile()) {
+            sayWhyNot(url.isLocalFile() || url.scheme().isEmpty()
+                          ? QStringLiteral("there is no such file.")
+                          : QStringLiteral("only http, https, ftp and file addresses can be opened."));
+            return nullptr;
+        }
+        CQuorvexDoc* document = OpenDocumentFile(path);
+        if (!document)
+            ReportOpenFailure();
+        return document;
+    }
     const qx::app::DownloadResult download = qx::app::DownloadUrl(text, qx::app::DownloadLimitsFromProfile());
     if (!download.ok()) {
-        if (m_bUnattended || !m_pMainFrame || m_pMainFrame->isHidden())
-            std::fprintf(stderr, "Quorvex: %s: %s\n", text.toLocal8Bit().constData(),
-                         download.error.toLocal8Bit().constData());
+        sayWhyNot(download.error);
         return nullptr;
     }
     CQuorvexDoc* document = OpenDocumentFile(download.localPath);
@@ -508,21 +541,36 @@ CQuorvexDoc* CQuorvexApp::OpenFromUrl(const QString& text)
 
 // ---- commands -----------------------------------------------------------------------------------
 
+QString CQuorvexApp::GetOpenFolder() const
+{
+    // Where the user works now: beside the active document, else where the last file came from.
+    if (m_pMainFrame)
+        if (CChildFrame* child = m_pMainFrame->MDIGetActive(); child && child->GetDocument())
+            if (const QFileInfo file(child->GetDocument()->GetPathName()); file.isFile())
+                return file.absolutePath();
+    // The stored folder may be the sample folder that was never made: a folder that is not
+    // there would end up as a file name in the dialog's name box.
+    if (QFileInfo(theSettings.GetLastLoadPath()).isDir())
+        return theSettings.GetLastLoadPath();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 void CQuorvexApp::OnFileOpen()
 {
     QString filter;
     theSettings.BuildOpenFilter(filter);
-    // "Name|pattern|Name|pattern||" becomes Qt's "Name (pattern);;..." list.
-    const QStringList parts = filter.split(u'|');
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        if (!parts[i].isEmpty())
-            filters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') + u')';
+    const QStringList filters = QXCFileDialog::FilterEntries(filter);
     const int index = std::clamp(theSettings.LastFileType, 0, std::max(0, int(filters.size()) - 1));
-    QString selected = filters.value(index);
-    const QStringList paths = QFileDialog::getOpenFileNames(m_pMainFrame.get(), QStringLiteral("Open"),
-                                                            theSettings.GetLastLoadPath(),
-                                                            filters.join(QStringLiteral(";;")), &selected);
+    QXCFileDialog dialog(true, QString(), QString(), QXCFileDialog::kHideReadOnly, filter, m_pMainFrame.get());
+    dialog.setWindowTitle(QStringLiteral("Open"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setDirectory(GetOpenFolder());
+    dialog.SetFilterIndex(index);
+    if (dialog.DoModal() != QDialog::Accepted)
+        return;
+    const QStringList paths = dialog.selectedFiles();
+    const QString selected = dialog.GetSelectedFilterText();
     if (paths.isEmpty())
         return;
     theSettings.LastFileType = std::max(0, int(filters.indexOf(selected)));

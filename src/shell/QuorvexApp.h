@@ -56,6 +56,8 @@ public:
 
     // ---- commands ----------------------------------------------------------------------
     void OnFileOpen();
+    // The folder the Open dialog starts in.
+    QString GetOpenFolder() const;
     void OnCloseAll();
     BOOL OnUpdateCloseAll() const { return TRUE; }
     void OnOpenFromInternet();

@@ -555,10 +555,8 @@ void ApplyAfterStartSwitches(CQuorvexApp& app, CQXCommandLineInfo& cmd)
     if (cmd.m_bShowReference)
         frame->ShowReferenceWindow();
     if (cmd.m_nRotation != 0) {
-        if (CQuorvexView* view = frame->GetActiveView()) {
-            view->SetRotation(cmd.m_nRotation);
-            view->RedrawDrawing();
-        }
+        if (CQuorvexView* view = frame->GetActiveView())
+            view->ApplyStartRotation(cmd.m_nRotation);
     }
     if (CQuorvexDoc* doc = activeDocument(); doc && !cmd.m_strXmlMarkup.isEmpty()) {
         LoadXmlMarkup(*doc, cmd);

@@ -2,6 +2,7 @@
 // its message loop and its exit.
 #include "app/QXCommandLineInfo.h"
 #include "shell/QuorvexApp.h"
+#include "platform/ProgramVersion.h"
 
 #include <QApplication>
 
@@ -37,8 +38,8 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Oltrane Systemworks"));
-    QApplication::setApplicationName(QStringLiteral("Quorvex"));
-    QApplication::setApplicationVersion(QStringLiteral("7.0.0"));
+    QApplication::setApplicationName(QString::fromLatin1(qx::kProgramName));
+    QApplication::setApplicationVersion(QString::fromLatin1(qx::kProgramVersion));
 
     CQuorvexApp quorvex;
     // Qt has taken its own switches out of the list by now.

@@ -15,6 +15,8 @@ struct FieldCase {
     const char* name;
     QStringList args;
     QString fileName{}, format{}, output{}, config{}, penTable{}, compare{}, xml{}, markupList{}, associate{};
+    // The documents opened after the first.
+    QStringList more{};
 };
 
 class CommandLineFields : public ::testing::TestWithParam<FieldCase> {};
@@ -34,6 +36,7 @@ TEST_P(CommandLineFields, ArgumentsLandInTheirFields)
     EXPECT_EQ(info.m_strXmlMarkup, c.xml);
     EXPECT_EQ(info.m_strMarkupList, c.markupList);
     EXPECT_EQ(info.m_strAssociateExt, c.associate);
+    EXPECT_EQ(info.m_strMoreFiles, c.more);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,7 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"DoubleDashEndsSwitches", {"--", "-x.plt"}, "-x.plt"},
         FieldCase{"AssociateExtension", {"-associate", "dwg"}, "dwg", "", "", "", "", "", "", "", "dwg"},
         FieldCase{"FileList", {"-f", "list.txt"}, "list.txt"},
-        FieldCase{"PathsKeepCase", {"-analyze", "/Data/A.PLT"}, "/Data/A.PLT"}),
+        FieldCase{"PathsKeepCase", {"-analyze", "/Data/A.PLT"}, "/Data/A.PLT"},
+        FieldCase{"SeveralFilesInOrder", {"a.plt", "b.tif", "-ro90", "c.pdf"}, "a.plt", "", "", "", "", "", "", "", "",
+                  {"b.tif", "c.pdf"}},
+        FieldCase{"PrintToTakesPrinterNotFiles", {"-pt", "a.plt", "lp0", "drv", "port", "x.plt"}, "a.plt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, SwitchValuesAndCase)

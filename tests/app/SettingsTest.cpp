@@ -299,12 +299,15 @@ TEST(ExportFormats, OpenFilterAddsCustomExtensionsInSemicolonForm)
     CSettings s;
     QString filter;
     s.BuildOpenFilter(filter);
-    EXPECT_TRUE(filter.startsWith("All Files (*.*)|*.*|Plot Files|*.plt|HP-GL/2|*.hpg;*plt;*.hp2|"));
+    // Every supported type first, then all files once, then the types one by one.
+    EXPECT_TRUE(filter.startsWith("All Supported Files|*.plt;*.hpg;*.hpgl;*plt;*.hp2;*.pcl;*.rtl;*.pdf;"));
+    EXPECT_TRUE(filter.contains("*.zip;*.qpr|All Files (*.*)|*.*|Plot Files|*.plt|HP-GL/2|*.hpg;*.hpgl;*plt;*.hp2;*.pcl;*.rtl|"));
     EXPECT_TRUE(filter.endsWith("|ZIP Files|*.zip|Quorvex Project Files|*.qpr|"));
 
     s.CustomExtensions = "*.abc,*.def";
     s.BuildOpenFilter(filter);
-    EXPECT_TRUE(filter.startsWith("All Files (*.*)|*.*|Custom|*.abc;*.def|Plot Files|"));
+    EXPECT_TRUE(filter.startsWith("All Supported Files|*.abc;*.def;*.plt;"));
+    EXPECT_TRUE(filter.contains("|All Files (*.*)|*.*|Custom|*.abc;*.def|Plot Files|"));
     EXPECT_EQ(s.CustomExtensions, "*.abc;*.def");
 }
 

@@ -197,7 +197,7 @@ TEST_F(PdfPublisher, PagesShowTheirButtonsCaptionsHeadingAndHelp)
         sheet.reject();
         return sheet.result();
     }));
-    EXPECT_EQ(caption, "Options");
+    EXPECT_EQ(caption, "Publish PDF");
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_EQ(pages[0].title, "PDF Publisher Format Options");
     EXPECT_EQ(pages[1].title, "PDF Publisher Security Options");

@@ -120,7 +120,7 @@ TEST_F(PdfWriter, OnePageSkeleton)
 TEST_F(PdfWriter, InformationAndIds)
 {
     const std::string pdf = WriteText([](CPDFExport&) {});
-    EXPECT_NE(pdf.find("5 0 obj\r\n<<\r\n/Producer (Oltrane Systemworks)\r\n"), std::string::npos);
+    EXPECT_NE(pdf.find("5 0 obj\r\n<<\r\n/Producer (Quorvex 7.0.0)\r\n"), std::string::npos);
     const QRegularExpression date("/CreationDate \\(D:\\d{14}\\+00'00'\\)\r\n");
     EXPECT_TRUE(date.match(QString::fromLatin1(pdf.data(), qsizetype(pdf.size()))).hasMatch());
     const QRegularExpression id("/ID \\[ <([0-9A-F]{32})> <([0-9A-F]{32})> \\]\r\n");

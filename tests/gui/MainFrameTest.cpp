@@ -127,7 +127,7 @@ TEST(MainFrameLayout, ClassicLookHasTheBarsInTheirPlaces)
         if (!action->isSeparator())
             texts << action->text();
     EXPECT_EQ(texts, QStringList({"Main Toolbar", "Markup Element List", "Markup Toolbar", "Markup Toolbox",
-                                  "Outlook Bar", "Utils Toolbar", "View Toolbar", "Reset &User Interface"}));
+                                  "Shortcuts Bar", "Utils Toolbar", "View Toolbar", "Reset &User Interface"}));
     for (QAction* action : bars->actions()) {
         if (!action->isSeparator() && action->objectName() != QStringLiteral("32962"))
             EXPECT_TRUE(action->isEnabled() && action->isChecked()) << action->text().toStdString();
@@ -183,6 +183,9 @@ TEST(MainFrameLayout, ShortcutsPagesFollowTheExplorerSettingAndSwitch)
 
 TEST(MainFrameLayout, RibbonLookHasTheZoomBoxAndSliderInsteadOfThePageBox)
 {
+    // A build without a ribbon shows the classic bars in the ribbon look (FirstStart tests that).
+    if (!CMainFrame::HasRibbon())
+        GTEST_SKIP() << "this build has no ribbon";
     AppWorld world;
     StartFrame(world, 1);
     CMainFrame* frame = world.Frame();

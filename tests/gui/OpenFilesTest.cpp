@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include "app/UrlDownload.h"
+#include "support/RecordingPrompt.h"
 #include "docview/DocFixtures.h"
 #include "docview/QuorvexDoc.h"
 #include "platform/TempFile.h"
@@ -221,12 +222,19 @@ TEST(OpenFiles, InternetAddressesOpenWithinTheirLimits)
     ASSERT_TRUE(world.Start({}));
     const QStringList before = PrivateEntries(QStringLiteral("qxdl"));
     {
-        TestServer stalled(TestServer::Mode::Stall);
-        EXPECT_EQ(world.app->OpenFromUrl(stalled.Url("/slow.plt")), nullptr);
-    }
-    {
-        TestServer endless(TestServer::Mode::Endless);
-        EXPECT_EQ(world.app->OpenFromUrl(endless.Url("/big.plt")), nullptr);
+        // Each refusal is said to the user.
+        qx::test::RecordingPrompt prompt;
+        {
+            TestServer stalled(TestServer::Mode::Stall);
+            EXPECT_EQ(world.app->OpenFromUrl(stalled.Url("/slow.plt")), nullptr);
+        }
+        {
+            TestServer endless(TestServer::Mode::Endless);
+            EXPECT_EQ(world.app->OpenFromUrl(endless.Url("/big.plt")), nullptr);
+        }
+        ASSERT_EQ(prompt.texts.size(), 2);
+        EXPECT_TRUE(prompt.texts[0].contains(QStringLiteral("/slow.plt: ")));
+        EXPECT_TRUE(prompt.texts[1].contains(QStringLiteral("/big.plt: ")));
     }
     EXPECT_EQ(PrivateEntries(QStringLiteral("qxdl")), before);
     EXPECT_TRUE(world.WindowTitles().isEmpty());

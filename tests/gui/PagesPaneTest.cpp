@@ -140,10 +140,11 @@ TEST(PagesPane, UnloadedPagesAreBlankUntilShownAndAClickGoesToThePage)
     EXPECT_EQ(InkInside(blank), 0);
     EXPECT_GT(InkInside(Thumbnail(list->item(0), size)), 0);
 
-    // Paging by command loads the page and its thumbnail, but leaves the selection where it was.
+    // Paging by command loads the page and its thumbnail, and the selection follows the page.
     ASSERT_TRUE(world.Frame()->RunCommand(ID_NEXT_PAGE));
     EXPECT_EQ(view->GetPage(), 1);
-    EXPECT_TRUE(list->item(0)->isSelected());
+    EXPECT_TRUE(list->item(1)->isSelected());
+    EXPECT_FALSE(list->item(0)->isSelected());
     EXPECT_TRUE(list->item(1)->text().startsWith(QStringLiteral("Page 2\n")));
     EXPECT_NE(list->item(1)->text(), QStringLiteral("Page 2\n") + notLoaded);
 

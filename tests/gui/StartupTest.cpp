@@ -26,7 +26,7 @@ TEST(Startup, OpensTheCommandLineFileInOneDocumentWindow)
     qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("useribbon"), 0);
     ASSERT_TRUE(world.Start({plan}));
     EXPECT_EQ(world.WindowTitles(), QStringList({"plan.plt"}));
-    EXPECT_EQ(world.Frame()->windowTitle(), world.app->GetAppName());
+    EXPECT_EQ(world.Frame()->windowTitle(), QStringLiteral("plan.plt \u2014 ") + world.app->GetAppName());
     EXPECT_TRUE(world.Frame()->isVisible());
     EXPECT_EQ(qx::model::PageThumbnails().enabled, 0);
     if (const QByteArray shot = qgetenv("QX_SCREENSHOT"); !shot.isEmpty()) {

@@ -14,6 +14,8 @@ void RunPrintSetup(QWidget* parent)
     QPrinter printer(QPrinter::HighResolution);
     SetupAppPrinter(printer);
     QPageSetupDialog dialog(&printer, parent);
+    // The program's own "Page Setup" sheet is another dialog; this one sets up the printer.
+    dialog.setWindowTitle(QStringLiteral("Print Setup"));
     if (dialog.exec() == QDialog::Accepted)
         RememberPrinter(printer);
 }

@@ -1,6 +1,7 @@
 #include "docview/print/QXPrintDialog.h"
 
 #include "app/Settings.h"
+#include "docview/QXCFileDialog.h"
 #include "docview/print/PrinterRecord.h"
 
 #include <QButtonGroup>
@@ -164,16 +165,19 @@ void CQXPrintDialog::OnInitDialog()
     if (m_bInitialised)
         return;
     m_bInitialised = true;
-    // The printers: the present one first, then the system's queues.
+    // The printers: the present one first, then the system's queues, then a PDF file, which
+    // needs no printer at all.
     m_pPrinterCombo->clear();
-    if (m_printer.outputFormat() == QPrinter::PdfFormat)
-        m_pPrinterCombo->addItem(m_printer.outputFileName());
-    else
-        m_pPrinterCombo->addItem(m_printer.printerName());
+    const QString present =
+        m_printer.outputFormat() == QPrinter::PdfFormat ? m_printer.outputFileName() : m_printer.printerName();
+    if (!present.isEmpty())
+        m_pPrinterCombo->addItem(present);
     for (const QString& name : QPrinterInfo::availablePrinterNames())
-        if (name != m_pPrinterCombo->itemText(0))
+        if (name != present)
             m_pPrinterCombo->addItem(name);
+    m_pPrinterCombo->addItem(QString::fromLatin1(kPdfFileEntry));
     m_pPrinterCombo->setCurrentIndex(0);
+    m_nPrinterIndex = 0;
     connect(m_pPrinterCombo, &QComboBox::currentIndexChanged, this, &CQXPrintDialog::OnPrinterChanged);
 
     m_pCopies->setValue(std::max(1, m_printer.copyCount()));
@@ -195,8 +199,29 @@ void CQXPrintDialog::OnPrinterChanged(int index)
 {
     if (index < 0)
         return;
-    qx::print::SelectPrinter(m_printer, m_pPrinterCombo->itemText(index));
+    if (m_pPrinterCombo->itemText(index) == QLatin1String(kPdfFileEntry) && !ChoosePdfFile()) {
+        // No file chosen: the printer stays what it was.
+        const QSignalBlocker quiet(m_pPrinterCombo);
+        m_pPrinterCombo->setCurrentIndex(m_nPrinterIndex);
+        return;
+    }
+    if (m_pPrinterCombo->itemText(index) != QLatin1String(kPdfFileEntry))
+        qx::print::SelectPrinter(m_printer, m_pPrinterCombo->itemText(index));
+    m_nPrinterIndex = index;
     FillResolutions();
+}
+
+bool CQXPrintDialog::ChoosePdfFile()
+{
+    QXCFileDialog dialog(false, QStringLiteral("pdf"), QString(), QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt,
+                         QStringLiteral("Adobe PDF (*.pdf)|*.pdf||"), this);
+    dialog.setWindowTitle(QString::fromLatin1(kPdfFileEntry).remove(QStringLiteral("...")));
+    if (dialog.DoModal() != QDialog::Accepted || dialog.GetPathName().isEmpty())
+        return false;
+    QString path = dialog.GetPathName();
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    return qx::print::SelectPrinter(m_printer, path);
 }
 
 void CQXPrintDialog::FillResolutions()
@@ -238,6 +263,10 @@ void CQXPrintDialog::StoreChoices()
 
 void CQXPrintDialog::OnOK()
 {
+    // Without a printer there is nothing to print on until a PDF file is chosen.
+    if (m_printer.outputFormat() == QPrinter::PdfFormat && m_printer.outputFileName().isEmpty() &&
+        !ChoosePdfFile())
+        return;
     StoreChoices();
     accept();
 }

@@ -36,6 +36,9 @@ public:
         IDC_TO = 1153,
     };
 
+    // The last entry of the printer list: printing into a PDF file.
+    static constexpr const char* kPdfFileEntry = "PDF File...";
+
     // The printer the dialog edits; it must outlive the dialog.
     CQXPrintDialog(QPrinter& printer, QWidget* parent = nullptr);
     ~CQXPrintDialog() override;
@@ -75,6 +78,8 @@ public:
 
 private:
     void OnPrinterChanged(int index);
+    // Asks for the PDF file to print to; false when none was chosen.
+    bool ChoosePdfFile();
     void StoreChoices();
 
     QPrinter& m_printer;
@@ -90,4 +95,6 @@ private:
     QRadioButton* m_pSelected = nullptr;
     QComboBox* m_pResolution = nullptr;
     bool m_bInitialised = false;
+    // The printer entry chosen last, to go back to when no PDF file is chosen.
+    int m_nPrinterIndex = 0;
 };

@@ -12,6 +12,7 @@
 #include "markup/Annotate.h"
 #include "platform/DeviceContext.h"
 #include "platform/Progress.h"
+#include "platform/Prompt.h"
 #include "util/Geometry.h"
 #include "util/PathHelpers.h"
 
@@ -26,6 +27,9 @@
 #include <limits>
 
 namespace {
+
+const QString kTextNoPrinter = QStringLiteral("There is no printer installed.");
+const QString kTextPrintToPdf = QStringLiteral("The print dialog can print to a PDF file instead.");
 
 constexpr auto Trunc = &qx::util::TruncToInt;
 
@@ -384,8 +388,15 @@ BOOL CQuorvexView::PrintJob(CPrintInfo& info, QPrinter* given)
     QPrinter own(QPrinter::HighResolution);
     QPrinter& printer = given ? *given : own;
     if (!given && !qx::print::SetupAppPrinter(printer) && info.m_strPrinterName.isEmpty()) {
-        std::fputs("Quorvex: there is no printer to print on\n", stderr);
-        return FALSE;
+        // Somebody at the window is told in a box (a run without one gets the line on stderr);
+        // the print dialog still offers a PDF file to print to.
+        if (info.m_bDirect) {
+            qx::ShowMessage(kTextNoPrinter, QStringLiteral("Print"), qx::PromptIcon::Warning);
+            return FALSE;
+        }
+        qx::ShowMessage(kTextNoPrinter + u'\n' + kTextPrintToPdf, QStringLiteral("Print"), qx::PromptIcon::Warning);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString());
     }
     info.m_pPrinter = &printer;
     if (!OnPreparePrinting(info))

@@ -8,6 +8,7 @@
 #include "platform/PackedDib.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/ProgramVersion.h"
 #include "platform/Prompt.h"
 #include "codec/CCITTG4Compressor.h"
 
@@ -433,9 +434,10 @@ HRESULT CPDFExport::Begin(const QString& path, double x0, double y0, double x1, 
     const QDate d = m_Created.date();
     const QTime t = m_Created.time();
     StartObject(5);
-    Put(qx::CFormat("<<\r\n/Producer (Oltrane Systemworks)\r\n"
+    // The producer is the program that wrote the file, with its version.
+    Put(qx::CFormat("<<\r\n/Producer (%s %s)\r\n"
                     "/CreationDate (D:%04d%02d%02d%02d%02d%02d+00'00')\r\n>>\r\nendobj\r\n",
-                    d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()));
+                    qx::kProgramName, qx::kProgramVersion, d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()));
 
     if (!m_bRasterLayout) {
         // Reserved: every object needs a body, so it holds null.

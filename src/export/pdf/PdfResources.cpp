@@ -1,6 +1,7 @@
 #include "export/pdf/PdfResources.h"
 
 #include "platform/Format.h"
+#include "platform/ProgramVersion.h"
 
 #include <cmath>
 #include <cstring>
@@ -22,7 +23,7 @@ constexpr const char* kXmpTemplate =
     "   <xmp:MetadataDate>$$$metadate$$$</xmp:MetadataDate>\n"
     "  </rdf:Description>\n"
     "  <rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"
-    "   <pdf:Producer>Oltrane Systemworks</pdf:Producer>\n"
+    "   <pdf:Producer>$$$producer$$$</pdf:Producer>\n"
     "   <pdf:Keywords></pdf:Keywords>\n"
     "  </rdf:Description>\n"
     "  <rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">\n"
@@ -300,6 +301,7 @@ std::string PdfXmpPacket(int part, const QDateTime& utc, const QString& title, c
     const QTime t = utc.time();
     const std::string date = qx::CFormat("%04d-%02d-%02dT%02d:%02d:%02d+00:00", d.year(), d.month(), d.day(),
                                          t.hour(), t.minute(), t.second());
+    ReplaceAll(text, "$$$producer$$$", std::string(qx::kProgramName) + ' ' + qx::kProgramVersion);
     ReplaceAll(text, "$$$createdate$$$", date);
     ReplaceAll(text, "$$$modifydate$$$", date);
     ReplaceAll(text, "$$$metadate$$$", date);

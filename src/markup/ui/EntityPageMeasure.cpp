@@ -46,7 +46,7 @@ CEntityPageDimensionLine::CEntityPageDimensionLine(const qx::docview::ELEMENTSHE
     m_pWidth = lineRows.width;
     m_pCustomWidth = lineRows.custom;
     m_pHighlight = Named(new QCheckBox(QStringLiteral("&Highlight Mode"), lineGroup), "1227");
-    auto* settings = Named(new QPushButton(QStringLiteral("&Dimension Line Settings...."), lineGroup), "1386");
+    auto* settings = Named(new QPushButton(QStringLiteral("&Dimension Line Settings..."), lineGroup), "1386");
     lineGrid->addWidget(m_pHighlight, 3, 0, 1, 2);
     lineGrid->addWidget(settings, 4, 0, 1, 2);
     lineGrid->setColumnStretch(3, 1);

@@ -40,7 +40,7 @@ CTextExtract::CTextExtract(QWidget* parent) : QDialog(parent)
     QPushButton* copy = buttons->addButton(QStringLiteral("Copy"), QDialogButtonBox::ActionRole);
     copy->setObjectName(QStringLiteral("1301"));
     copy->setAutoDefault(false);
-    QPushButton* save = buttons->addButton(QStringLiteral("Save...."), QDialogButtonBox::ActionRole);
+    QPushButton* save = buttons->addButton(QStringLiteral("Save..."), QDialogButtonBox::ActionRole);
     save->setObjectName(QStringLiteral("4"));
     save->setAutoDefault(false);
 
