@@ -1,7 +1,7 @@
 #include "docview/PdfPublisherSupport.h"
 
 #include "app/Settings.h"
-#include "app/gui/QuorvexApp.h"
+#include "docview/FrameServices.h"
 #include "util/PathHelpers.h"
 
 #include <QDesktopServices>
@@ -46,8 +46,8 @@ void ShowDialogHelp(QWidget* parent, const QString& topic)
         InstalledHelp()(parent, topic);
         return;
     }
-    if (CQuorvexApp* app = TheApp())
-        app->ShowHelpTopic(parent, topic);
+    if (CFrameServices* frame = Frame())
+        frame->ShowHelpTopic(parent, topic);
 }
 
 void SetHelpHandler(HelpHandler handler)

@@ -63,49 +63,7 @@ QWidget* Placeholder(const QString& text, QWidget* parent)
     return label;
 }
 
-// A toolbar image drawn from a short text, for commands without an image of the style's own.
-QIcon GlyphIcon(const QString& glyph)
-{
-    QPixmap image(32, 32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(70, 90, 120), 2));
-    painter.setBrush(QColor(235, 240, 248));
-    painter.drawRoundedRect(QRectF(2, 2, 28, 28), 5, 5);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(glyph.size() > 2 ? 11 : 15);
-    painter.setFont(font);
-    painter.setPen(QColor(30, 40, 60));
-    painter.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, glyph);
-    return QIcon(image);
-}
-
 } // namespace
-
-void CMainFrame::SetCommandImages()
-{
-    const std::pair<int, QStyle::StandardPixmap> standard[] = {
-        {57601, QStyle::SP_DialogOpenButton}, {32822, QStyle::SP_DriveNetIcon},
-        {32780, QStyle::SP_DialogSaveButton},
-        {ids::kPreviousFile, QStyle::SP_ArrowBack}, {ids::kNextFile, QStyle::SP_ArrowForward},
-    };
-    for (const auto& [id, pixmap] : standard)
-        if (QAction* action = m_pCommands->Action(id))
-            action->setIcon(style()->standardIcon(pixmap));
-    const std::pair<int, const char*> glyphs[] = {
-        {57607, "P"},          {32826, "PD"},          {ID_ZOOM_IN, "+"},        {ID_ZOOM_OUT, "\u2212"},
-        {ID_ZOOM_ALL, "All"},  {ID_ZOOM_TO_WIDTH, "W"}, {ID_ZOOM_TO_HEIGHT, "H"}, {ID_ZOOM_WINDOW, "[+]"},
-        {ID_ZOOM_PREVIOUS, "<"}, {ID_ROTATE_LEFT, "\u21BA"}, {ID_ROTATE_RIGHT, "\u21BB"}, {ID_MIRROR, "\u21D4"},
-        {ID_FLIP, "\u21D5"},   {ids::kMagnifier, "M"}, {ids::kReference, "R"},   {ID_MONOCHROME, "BW"},
-        {ID_GRAYSCALE, "G"},   {ID_NORMAL, "C"},       {ID_TOGGLE_BACKGROUND, "Bg"}, {33003, "1:n"},
-        {ids::kToggleSnap, "S"}, {1247, "O"}, {ids::kHowDoI, "?"},
-    };
-    for (const auto& [id, glyph] : glyphs)
-        if (QAction* action = m_pCommands->Action(id))
-            action->setIcon(GlyphIcon(QString::fromUtf8(glyph)));
-}
 
 CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
 {
@@ -127,7 +85,6 @@ CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
     m_bRibbon = theSettings.UseRibbon ? TRUE : FALSE;
     m_pCommands = std::make_unique<qx::frame::CFrameCommands>(this);
     CreateCommands();
-    SetCommandImages();
     if (!m_bRibbon) {
         CreateMenus();
         CreateToolBars();
@@ -153,7 +110,11 @@ CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { OnApplicationActive(state == Qt::ApplicationActive); });
-    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUI(); });
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this] {
+        UpdateCommandUI();
+        // After the event: a closing window is still in the list while it is deactivated.
+        QMetaObject::invokeMethod(this, &CMainFrame::RebuildMenus, Qt::QueuedConnection);
+    });
     auto* idle = new QTimer(this);
     connect(idle, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
     idle->start(kIdleUpdateMs);
@@ -575,4 +536,22 @@ void CMainFrame::dropEvent(QDropEvent* event)
 bool CMainFrame::IsUnattended() const
 {
     return m_pApp && m_pApp->IsUnattended();
+}
+
+std::optional<QCursor> CMainFrame::GetToolCursor(int index) const
+{
+    if (!m_pApp)
+        return std::nullopt;
+    return m_pApp->GetCursor(index);
+}
+
+void CMainFrame::ShowHelpTopic(QWidget* parent, const QString& topic)
+{
+    if (m_pApp)
+        m_pApp->ShowHelpTopic(parent, topic);
+}
+
+QString CMainFrame::GetAppName() const
+{
+    return m_pApp ? m_pApp->GetAppName() : QString();
 }

@@ -83,6 +83,7 @@ enum : int {
     kRecentFirst = 33053,
     kRecentLast = 33056,
     kToggleSnap = 1277,
+    kFileInformation = 32797,
 };
 } // namespace qx::frame::ids
 
@@ -137,6 +138,8 @@ public:
     // Enabled and checked state of every command and status element, as before a menu shows.
     void UpdateCommandUI();
     qx::frame::CFrameCommands& Commands() const { return *m_pCommands; }
+    // The menu the classic menu bar shows: 128 (no document) or 129; 0 in the ribbon look.
+    int GetMenuId() const { return m_nMenu; }
     // The bar list of the toolbar and client-area context menu.
     QMenu* CreateBarListMenu(QWidget* parent);
     // The context menu of a document tab; remembers the tab's window for "Close Document".
@@ -187,6 +190,9 @@ public:
     // A markup link to a document opens it as another window.
     void OpenDocumentFile(const QString& path) override;
     bool IsUnattended() const override;
+    std::optional<QCursor> GetToolCursor(int index) const override;
+    void ShowHelpTopic(QWidget* parent, const QString& topic) override;
+    QString GetAppName() const override;
     CReferenceWindow* GetReferenceWindow() override { return m_pReference.get(); }
     BOOL ShowReferenceWindow();
     void HideReferenceWindow() override;
@@ -216,8 +222,12 @@ protected:
 private:
     // Construction, in the order the frame is built.
     void CreateCommands();
-    void SetCommandImages();
     void CreateMenus();
+    // Every command of the view's command table, run on the active view.
+    void AddViewCommands();
+    // Menu 128 while no document is open, menu 129 while one is; nothing when it is shown already.
+    void RebuildMenus();
+    void AddRecentFiles(QMenu* file);
     void CreateToolBars();
     void CreatePanes();
     void CreateOutlookBar();
@@ -266,6 +276,7 @@ private:
     CProject m_project;
     // Copy of "useribbon" taken at creation: the look stays for the whole run.
     BOOL m_bRibbon = FALSE;
+    int m_nMenu = 0;
     BOOL m_bAbort = FALSE;
     bool m_bEscapePending = false;
     bool m_bProgressShown = false;

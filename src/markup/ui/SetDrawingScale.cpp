@@ -1,7 +1,7 @@
 #include "markup/ui/SetDrawingScale.h"
 
 #include "app/Settings.h"
-#include "app/gui/QuorvexApp.h"
+#include "docview/FrameServices.h"
 #include "markup/ui/MarkupDialogSupport.h"
 #include "platform/Prompt.h"
 
@@ -32,8 +32,8 @@ int ListedCount()
 
 void ShowTranslatedMessage(int id)
 {
-    CQuorvexApp* app = TheApp();
-    qx::ShowMessage(theSettings.GetTranslatedMessage(id), app ? app->GetAppName() : QString(),
+    const qx::docview::CFrameServices* frame = qx::docview::Frame();
+    qx::ShowMessage(theSettings.GetTranslatedMessage(id), frame ? frame->GetAppName() : QString(),
                     qx::PromptIcon::Warning);
 }
 
