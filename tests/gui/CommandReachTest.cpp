@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
@@ -553,4 +554,41 @@ TEST(CommandReach, ToolCursorsComeFromTheApplicationsCursorTable)
     }
     // The table's pictures differ where the tools differ.
     EXPECT_NE(world.app->GetCursor(2).bitmap().toImage(), world.app->GetCursor(8).bitmap().toImage());
+}
+
+// ---- the menus as a user sees them ------------------------------------------------------------------
+
+TEST(CommandReach, EachMenuOpensWholeBesideTheDocument)
+{
+    AppWorld world;
+    StartClassic(world);
+    CMainFrame* frame = world.Frame();
+    ASSERT_NE(OpenPlot(world, QStringLiteral("look.plt")), nullptr);
+    ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetMenuId() == 129; }));
+    const QByteArray folder = qgetenv("QX_SCREENSHOT_DIR");
+    const std::function<void(QMenu*, const QString&)> open = [&](QMenu* menu, const QString& name) {
+        menu->popup(frame->mapToGlobal(QPoint(40, 40)));
+        qx::test::WaitFor([] { return false; }, 30);
+        ASSERT_TRUE(menu->isVisible()) << name.toStdString();
+        // Every entry has a text and the menu is wide enough for all of them.
+        EXPECT_GE(menu->width(), menu->sizeHint().width()) << name.toStdString();
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator()) {
+                EXPECT_FALSE(action->text().trimmed().isEmpty()) << name.toStdString() << " " << IdOf(action);
+            }
+        }
+        if (!folder.isEmpty()) {
+            QImage shot = frame->grab().toImage();
+            QPainter painter(&shot);
+            painter.drawPixmap(frame->mapFromGlobal(menu->pos()), menu->grab());
+            painter.end();
+            shot.save(QString::fromLocal8Bit(folder) + QStringLiteral("/menu-") + name + QStringLiteral(".png"));
+        }
+        for (QAction* action : menu->actions())
+            if (action->menu())
+                open(action->menu(), name + u'-' + QString(action->text()).remove(u'&').replace(u' ', u'_'));
+        menu->hide();
+    };
+    for (QAction* top : frame->menuBar()->actions())
+        open(top->menu(), QString(top->text()).remove(u'&'));
 }
