@@ -1,7 +1,6 @@
 #include "batch/BatchPrint.h"
 
 #include "app/Settings.h"
-#include "app/gui/QuorvexApp.h"
 #include "batch/FolderEdit.h"
 #include "docview/print/PrintSetup.h"
 #include "docview/print/PrinterRecord.h"
@@ -199,8 +198,7 @@ void CBatchPrint::OnPrintDirect()
 void CBatchPrint::OnPrintSetup()
 {
     // The printer setup is the application's command, whoever asks for it.
-    CQuorvexApp* app = TheApp();
-    if (CMainFrame* frame = app ? app->GetMainFrame() : nullptr)
+    if (CMainFrame* frame = g_pMainFrame)
         frame->RunCommand(57606);
     else
         qx::print::RunPrintSetup(this);

@@ -318,7 +318,7 @@ const MenuBarEntry kMenu129[] = {
       kSep, C(57607), C(ID_FILE_PRINT_PREVIEW), C(32826), C(33039), C(57605), C(57606), kSep, C(32805), C(32804),
       kRecent, C(57665)}},
     {"&Edit",
-     {C(ID_UNDO_MARKUP), kSep, C(ID_PASTE_MARKUP), C(ID_SELECT_AREA_COPY), C(ID_COPY_ELEMENT), kSep, C(ID_MARKUP_SELECT),
+     {C(ID_UNDO_MARKUP), kSep, C(ID_PASTE_MARKUP), C(ID_SELECT_AREA_COPY), C(ID_COPY_ELEMENT), C(ID_SELECT_AREA_SAVE), kSep, C(ID_MARKUP_SELECT),
       C(ID_DELETE)}},
     {"&View",
      {kBarsMenu, kSep, C(ids::kFullScreen), kSep, C(ids::kMagnifier), C(ids::kReference), kSep, C(ID_ZOOM_IN),

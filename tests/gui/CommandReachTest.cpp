@@ -264,6 +264,7 @@ TEST(CommandReach, MenuWithADocumentLaysOutEveryCommand)
   57637
   57634
   33104
+  33037
   -
   32884
   32975
