@@ -375,6 +375,8 @@ CChildFrame* CMainFrame::AddDocumentWindow(std::unique_ptr<CQuorvexDoc> document
     m_pMdiArea->setActiveSubWindow(child);
     child->GetActiveView()->OnInitialUpdate();
     UpdateCommandUI();
+    // A hidden frame activates no window: the menu follows the documents all the same.
+    QMetaObject::invokeMethod(this, &CMainFrame::RebuildMenus, Qt::QueuedConnection);
     return child;
 }
 
