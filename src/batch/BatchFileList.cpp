@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "shell/QuorvexApp.h"
+#include "docview/FrameServices.h"
 #include "batch/BatchList.h"
 #include "batch/FolderEdit.h"
 #include "platform/Prompt.h"
@@ -121,8 +122,8 @@ BatchListDialog::BatchListDialog(const QString& title, const QString& moveDownLa
 
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, [this, helpTopic] {
-        if (CQuorvexApp* app = TheApp())
-            app->ShowHelpTopic(this, helpTopic);
+        if (qx::docview::CFrameServices* frame = qx::docview::Frame())
+            frame->ShowHelpTopic(this, helpTopic);
     });
 }
 

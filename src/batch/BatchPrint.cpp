@@ -199,8 +199,7 @@ void CBatchPrint::OnPrintDirect()
 void CBatchPrint::OnPrintSetup()
 {
     // The printer setup is the application's command, whoever asks for it.
-    CQuorvexApp* app = TheApp();
-    if (CMainFrame* frame = app ? app->GetMainFrame() : nullptr)
+    if (CMainFrame* frame = g_pMainFrame)
         frame->RunCommand(57606);
     else
         qx::print::RunPrintSetup(this);

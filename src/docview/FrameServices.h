@@ -11,11 +11,15 @@
 
 #include "platform/Types.h"
 
+#include <QCursor>
 #include <QImage>
 #include <QString>
 
+#include <optional>
+
 class CQuorvexDoc;
 class QFile;
+class QWidget;
 class CQuorvexView;
 class CAnnotate;
 class CReferenceWindow;
@@ -76,6 +80,13 @@ public:
     virtual int GetColorButtonColor(unsigned) const { return -1; }
     // Opens a file as another document window (a markup link).
     virtual void OpenDocumentFile(const QString&) {}
+
+    // An entry of the application's cursor table (1 to 17); nothing where there is no table.
+    virtual std::optional<QCursor> GetToolCursor(int) const { return std::nullopt; }
+    // A help topic of the program's help, for the window that asks.
+    virtual void ShowHelpTopic(QWidget*, const QString&) {}
+    // The program's name, as message boxes title it.
+    virtual QString GetAppName() const { return QString(); }
 
     // The one floating overview of the active page; null when the frame has none.
     virtual CReferenceWindow* GetReferenceWindow() { return nullptr; }

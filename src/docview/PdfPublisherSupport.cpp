@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "shell/QuorvexApp.h"
 #include "platform/RunInputs.h"
+#include "docview/FrameServices.h"
 #include "util/PathHelpers.h"
 
 #include <QDesktopServices>
@@ -48,8 +49,8 @@ void ShowDialogHelp(QWidget* parent, const QString& topic)
         InstalledHelp()(parent, topic);
         return;
     }
-    if (CQuorvexApp* app = TheApp())
-        app->ShowHelpTopic(parent, topic);
+    if (CFrameServices* frame = Frame())
+        frame->ShowHelpTopic(parent, topic);
 }
 
 void SetHelpHandler(HelpHandler handler)

@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "shell/QuorvexApp.h"
+#include "docview/FrameServices.h"
 #include "docview/PenTableFile.h"
 #include "docview/QXCFileDialog.h"
 #include "docview/print/StandardColors.h"
@@ -43,8 +44,8 @@ QString StyleText(int style)
 
 void ShowHelp(QWidget* parent, const QString& topic)
 {
-    if (CQuorvexApp* app = TheApp())
-        app->ShowHelpTopic(parent, topic);
+    if (qx::docview::CFrameServices* frame = qx::docview::Frame())
+        frame->ShowHelpTopic(parent, topic);
 }
 
 } // namespace

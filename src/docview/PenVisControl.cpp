@@ -2,6 +2,7 @@
 
 #include "app/ReplaceFile.h"
 #include "shell/QuorvexApp.h"
+#include "docview/FrameServices.h"
 #include "docview/QXCFileDialog.h"
 #include "platform/Format.h"
 #include "platform/Prompt.h"
@@ -117,8 +118,8 @@ CPenVisControl::CPenVisControl(QWidget* parent)
 
     connect(m_pList, &QTreeWidget::itemDoubleClicked, this, [this] { SetSelected(-1); });
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, [this] {
-        if (CQuorvexApp* app = TheApp())
-            app->ShowHelpTopic(this, QStringLiteral("penvis.htm"));
+        if (qx::docview::CFrameServices* frame = qx::docview::Frame())
+            frame->ShowHelpTopic(this, QStringLiteral("penvis.htm"));
     });
 }
 

@@ -3,6 +3,7 @@
 // window's pen table and pen visibility, and the cache the page is painted from.
 #pragma once
 
+#include "docview/ViewCommands.h"
 #include "docview/ViewTransform.h"
 #include "markup/AnnotateEvents.h"
 #include "model/RenderOptions.h"
@@ -89,6 +90,46 @@ enum : unsigned {
     ID_ZOOM_BOX = 33002,
     // PDF output.
     ID_PDF_PUBLISHER = 33115,
+    // Markup tools, defaults and edits.
+    ID_MARKUP_SELECT = 32884,
+    ID_LINEWIDTH_FIRST = 33006,
+    ID_LINEWIDTH_LAST = 33016,
+    ID_LINEWIDTH_CUSTOM_FIRST = 33017,
+    ID_LINEWIDTH_CUSTOM_LAST = 33020,
+    ID_LINEWIDTH_CUSTOM = 33100,
+    ID_LINESTYLE_FIRST = 32945,
+    ID_LINESTYLE_LAST = 32949,
+    ID_FILL_FIRST = 32910,
+    ID_FILL_LAST = 32916,
+    ID_FILL_STYLE = 32908,
+    ID_COLOR = 32905,
+    ID_HIGHLIGHT = 32909,
+    ID_DELETE = 32975,
+    ID_SEND_TO_BACK = 32955,
+    ID_BRING_TO_FRONT = 32954,
+    ID_COPY_ELEMENT = 33104,
+    ID_CHANGE_LAYER = 33057,
+    ID_LAYERS = 32907,
+    ID_SHOW_MARKUPS = 32900,
+    ID_HIGHLIGHT_PATH = 33074,
+    ID_INSERT_PICTURE = 32919,
+    ID_PICTURE_CLIPBOARD = 32920,
+    ID_PICTURE_FILE = 32921,
+    ID_INSERT_SYMBOL = 33108,
+    ID_ORTHOGONAL = 33059,
+    // The markup element list's commands on its selected row.
+    ID_GOTO_ELEMENT = 32983,
+    ID_STATUS_FIRST = 32984,
+    ID_STATUS_LAST = 32987,
+    ID_LIST_OPTIONS = 32993,
+    ID_LIST_PROPERTIES = 32992,
+    ID_LIST_DELETE = 33066,
+    ID_LIST_EXPORT = 33067,
+    ID_LIST_CHANGE_LAYER = 33058,
+    ID_RELOAD_FILE = 33035,
+    ID_FILE_PRINT_PREVIEW = 57609,
+    // Hands the full-screen toggle to the main frame (Escape in full screen).
+    ID_TOGGLE_FULL_SCREEN = 101,
     // Commands of the main frame the view sends.
     ID_FULL_SCREEN = 32787,
     ID_TOGGLE_SNAP = 1277,
@@ -119,16 +160,23 @@ enum : int {
 // The tool cursors: the program's cursor pictures by resource number, 32 x 32 one-bit with the
 // hot spot each tool points with.
 enum : int {
+    IDC_ZOOM_WINDOW = 139,
     IDC_SELECT_AREA = 140,
     IDC_QUERY = 169,
     IDC_MAGNIFIER = 171,
     IDC_PAN = 172,
     IDC_PAN_DRAG = 174,
     IDC_MEASURE = 201,
+    IDC_REALTIME_ZOOM = 208,
+    IDC_PRINT_REGION = 269,
     // The system's text cursor.
     IDC_IBEAM = 32513,
 };
 QCursor ToolCursorFromResource(int resource);
+// The application's cursor table by its order (1 to 17): the resource of an entry, 0 for none;
+// and the entry of a resource, 0 for none.
+int ToolCursorResourceAt(int index);
+int ToolCursorIndexOf(int resource);
 
 // The info bubble of the tools: shown at a screen point with a text, hidden again, and where it
 // was shown. It stands in for the bubble window until that window is built.
@@ -264,8 +312,17 @@ public:
     SIZE GetCacheSize() const { return m_sizeCache; }
 
     // ---- zoom, rotation and view modes --------------------------------------------------------
-    // Runs one of the view's commands; FALSE for an id the view does not handle.
+    // Runs one of the view's commands; FALSE for an id the view does not carry out.
     BOOL OnCommand(unsigned id);
+    // The view's command table (docview/ViewCommands.h).
+    static std::span<const qx::docview::ViewCommand> CommandTable();
+    // Enabled state and check mark of a command as its row gives them now. Asking for the pan
+    // tool's state ends the tool when the whole page fits the window.
+    qx::docview::ViewCommandState GetCommandState(unsigned id);
+    // The same without ending anything.
+    qx::docview::ViewCommandState QueryCommandState(unsigned id) const;
+    // Command 101: hands the full-screen toggle to the main frame.
+    void OnToggleFullScreen();
     // Zoom In, Zoom Out and Default of the detail magnifier (its menu and the view's commands).
     static void OnMagnifierScale(unsigned id);
     // Zoom by 1.5 keeping the client point (or the window centre) in place.
@@ -300,8 +357,6 @@ public:
     const std::optional<QCursor>& GetToolCursor() const { return m_hToolCursor; }
 
     // ---- mouse tools -------------------------------------------------------------------------
-    // The mouse tools' commands; FALSE for an id they do not handle.
-    BOOL OnToolCommand(unsigned id);
     void OnMouseMove(unsigned flags, QPoint point);
     void OnLButtonDown(unsigned flags, QPoint point);
     void OnLButtonUp(unsigned flags, QPoint point);
@@ -342,12 +397,8 @@ public:
     static constexpr int kMeasurePoints = 128;
 
     // ---- markup commands ------------------------------------------------------------------------
-    // The markup tool, attribute, editing and list commands; FALSE for an id they do not handle.
-    BOOL OnMarkupCommand(unsigned id);
     // Whether a markup command can run now (paste while the clipboard offers markup, undo).
     BOOL IsMarkupCommandEnabled(unsigned id) const;
-    // The check mark of a markup command: orthogonal mode, and the list row's review status.
-    BOOL IsMarkupCommandChecked(unsigned id) const;
     // The stamp tool of the toolbox: its text (63 characters are kept) and colours; a second call
     // while it is active ends it.
     void StartStampTool(const QString& text, COLORREF color, COLORREF fillColor);
@@ -483,6 +534,30 @@ protected:
     void RefillMarkupList();
     // The drawing tool commands' rule: toggles the element type's tool with its cursor.
     void ToggleMarkupTool(int type, int cursor);
+    // The drawing tool of a command of the table (its row names the element type).
+    void OnMarkupTool(unsigned id);
+    // The markup commands of the table.
+    void OnMarkupSelect();
+    void OnHighlightPath();
+    void OnHighlightMode();
+    void OnMarkupColor();
+    void OnLayers();
+    void OnInsertSymbol();
+    void OnDeleteSelected();
+    // Bring to Front and Send to Back.
+    void OnElementOrder(unsigned id);
+    void OnListOptions();
+    static void OnLineWidth(unsigned id);
+    void OnCustomLineWidth();
+    void OnFillType(unsigned id);
+    // Select Area and Copy, Select Area and Save: the area tool (given again it stays).
+    void OnSelectArea(unsigned id);
+    // Whether the conditions of a command's row hold now.
+    bool NeedsHold(std::uint32_t needs) const;
+    // The check mark of a row for one of its ids: -1 none.
+    int CommandMark(const qx::docview::ViewCommand& row, unsigned id) const;
+    // The zoomed page is larger than the window in some direction.
+    bool PageExceedsWindow() const;
     void EnterPictureTool(bool fromClipboard);
     void PasteMarkup();
     // The markup and the element index of the markup list's selected row; null without a row or
@@ -493,7 +568,8 @@ protected:
     void RunElementSheet();
     // Plays a sound element's wave without waiting for its end.
     virtual void PlayWave(const QByteArray& wave);
-    // Sets a tool cursor from its resource number (0: none) and shows it at once.
+    // Sets a tool cursor from its resource number (0: none) and shows it at once; the picture is
+    // the application's cursor table entry of that resource.
     void SetToolCursorResource(int resource);
     // Gives the markup container the view's placement, page, zoom and orientation.
     void PrepareMarkup();
@@ -517,7 +593,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    // The tool cursor: an entry of the application's cursor table, 0 the normal cursor.
+    // The tool cursor: an entry of the application's cursor table (1 to 17), 0 the normal cursor.
     virtual void SetToolCursor(int index);
     // Paints the surround, frame and shadow of a page smaller than the area, and the page's
     // background; a page filling the area only gets the background.

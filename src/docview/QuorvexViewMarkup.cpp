@@ -34,41 +34,6 @@ using qx::docview::MarkupDialogs;
 
 namespace {
 
-enum : unsigned {
-    ID_MARKUP_SELECT = 32884,
-    ID_LINEWIDTH_FIRST = 33006,
-    ID_LINEWIDTH_LAST = 33016,
-    ID_LINEWIDTH_CUSTOM_FIRST = 33017,
-    ID_LINEWIDTH_CUSTOM_LAST = 33020,
-    ID_LINEWIDTH_CUSTOM = 33100,
-    ID_LINESTYLE_FIRST = 32945,
-    ID_LINESTYLE_LAST = 32949,
-    ID_FILL_FIRST = 32910,
-    ID_FILL_LAST = 32916,
-    ID_FILL_STYLE = 32908,
-    ID_COLOR = 32905,
-    ID_HIGHLIGHT = 32909,
-    ID_DELETE = 32975,
-    ID_SEND_TO_BACK = 32955,
-    ID_BRING_TO_FRONT = 32954,
-    ID_LAYERS = 32907,
-    ID_SHOW_MARKUPS = 32900,
-    ID_HIGHLIGHT_PATH = 33074,
-    ID_INSERT_PICTURE = 32919,
-    ID_PICTURE_CLIPBOARD = 32920,
-    ID_PICTURE_FILE = 32921,
-    ID_INSERT_SYMBOL = 33108,
-    ID_GOTO_ELEMENT = 32983,
-    ID_STATUS_FIRST = 32984,
-    ID_STATUS_LAST = 32987,
-    ID_LIST_OPTIONS = 32993,
-    ID_LIST_PROPERTIES = 32992,
-    ID_LIST_DELETE = 33066,
-    ID_LIST_EXPORT = 33067,
-    ID_CHANGE_LAYER = 33057,
-    ID_LIST_CHANGE_LAYER = 33058,
-    ID_ORTHOGONAL = 33059,
-};
 
 // Cursor resources of the markup tools.
 enum : int {
@@ -83,31 +48,22 @@ enum : int {
     IDC_MEASURE_TOOL = 201,
 };
 
-// The drawing tool commands: each toggles the tool of one element type.
-struct MarkupTool {
-    unsigned command;
-    int type;
-    int cursor;
-};
-constexpr MarkupTool kMarkupTools[] = {
-    {32888, qx::markup::kLine, IDC_MARKUP_PEN},
-    {32903, qx::markup::kFreeHand, IDC_FREEHAND},
-    {32886, qx::markup::kRectangle, IDC_MARKUP_PEN},
-    {32885, qx::markup::kEllipse, IDC_MARKUP_PEN},
-    {32904, qx::markup::kPolygon, IDC_MARKUP_PEN},
-    {32902, qx::markup::kArrow, IDC_MARKUP_PEN},
-    {32887, qx::markup::kText, IDC_IBEAM},
-    {32953, qx::markup::kArrowText, IDC_MARKUP_PEN},
-    {32974, qx::markup::kRevisionCloud, IDC_MARKUP_PEN},
-    {32989, qx::markup::kNote, IDC_NOTE},
-    {33095, qx::markup::kSound, IDC_SOUND},
-    {33088, qx::markup::kEraser, IDC_ERASER},
-    {33089, qx::markup::kRectangleEraser, IDC_ERASE_AREA},
-    {33090, qx::markup::kPolygonEraser, IDC_ERASE_AREA},
-    {33092, qx::markup::kDimensionLine, IDC_MEASURE_TOOL},
-    {33093, qx::markup::kArea, IDC_MEASURE_TOOL},
-    {33087, qx::markup::kPolyline, IDC_MARKUP_PEN},
-};
+// The cursor of each drawing tool by the element type it draws.
+int MarkupToolCursor(int type)
+{
+    switch (type) {
+    case qx::markup::kFreeHand: return IDC_FREEHAND;
+    case qx::markup::kText: return IDC_IBEAM;
+    case qx::markup::kNote: return IDC_NOTE;
+    case qx::markup::kSound: return IDC_SOUND;
+    case qx::markup::kEraser: return IDC_ERASER;
+    case qx::markup::kRectangleEraser:
+    case qx::markup::kPolygonEraser: return IDC_ERASE_AREA;
+    case qx::markup::kDimensionLine:
+    case qx::markup::kArea: return IDC_MEASURE_TOOL;
+    default: return IDC_MARKUP_PEN;
+    }
+}
 
 // A stamp text keeps what the container's pending stamp text holds.
 constexpr qsizetype kStampTextLength = CAnnotate::kStampTextSize - 1;
@@ -168,201 +124,131 @@ std::vector<ElementPage> PagesFor(int type)
 
 // ---- commands ----------------------------------------------------------------------------------
 
-BOOL CQuorvexView::OnMarkupCommand(unsigned id)
+void CQuorvexView::OnMarkupTool(unsigned id)
 {
-    for (const MarkupTool& tool : kMarkupTools) {
-        if (tool.command == id) {
-            ToggleMarkupTool(tool.type, tool.cursor);
-            return TRUE;
-        }
-    }
+    if (const qx::docview::ViewCommand* row = qx::docview::FindViewCommand(id))
+        ToggleMarkupTool(row->param, MarkupToolCursor(row->param));
+}
+
+void CQuorvexView::OnLineWidth(unsigned id)
+{
+    theMarkupDefaults.LineWidth = qx::markup::PresetLineWidth(static_cast<int>(id - ID_LINEWIDTH_FIRST));
+}
+
+void CQuorvexView::OnCustomLineWidth()
+{
+    int width = theMarkupDefaults.LineWidth;
+    if (MarkupDialogs().AskLineWidth(&width))
+        theMarkupDefaults.LineWidth = width;
+}
+
+void CQuorvexView::OnFillType(unsigned id)
+{
     CAnnotate* markup = GetMarkup();
-    MARKUPDEFAULTS& defaults = theMarkupDefaults;
-    if (id >= ID_LINEWIDTH_FIRST && id <= ID_LINEWIDTH_LAST) {
-        defaults.LineWidth = qx::markup::PresetLineWidth(static_cast<int>(id - ID_LINEWIDTH_FIRST));
-        return TRUE;
-    }
-    if ((id >= ID_LINEWIDTH_CUSTOM_FIRST && id <= ID_LINEWIDTH_CUSTOM_LAST) || id == ID_LINEWIDTH_CUSTOM) {
-        int width = defaults.LineWidth;
-        if (MarkupDialogs().AskLineWidth(&width))
-            defaults.LineWidth = width;
-        return TRUE;
-    }
-    if (id >= ID_LINESTYLE_FIRST && id <= ID_LINESTYLE_LAST) {
-        defaults.LineStyle = static_cast<int>(id - ID_LINESTYLE_FIRST);
-        return TRUE;
-    }
-    if (id >= ID_FILL_FIRST && id <= ID_FILL_LAST) {
-        defaults.FillType = static_cast<int>(id - ID_FILL_FIRST);
-        int fillable = 0;
-        if (markup && markup->CanEdit() && HasSelection(*markup) &&
-            SUCCEEDED(markup->GetSelectedFillable(&fillable)) && fillable) {
-            markup->SetSelectedFillStyle(defaults.FillType);
-            viewport()->update();
-        }
-        return TRUE;
-    }
-    if (id >= ID_STATUS_FIRST && id <= ID_STATUS_LAST) {
-        OnSetElementStatus(static_cast<int>(id - ID_STATUS_FIRST));
-        return TRUE;
-    }
-    switch (id) {
-    case ID_FILL_STYLE: return TRUE;
-    case ID_COLOR:
-        // -1: the colour button has no choice yet, and the colours stay.
-        if (auto* frame = Frame()) {
-            const int color = frame->GetColorButtonColor(ID_COLOR);
-            if (color != -1) {
-                defaults.Color = static_cast<COLORREF>(color);
-                defaults.FillColor = static_cast<COLORREF>(color);
-            }
-        }
-        return TRUE;
-    case ID_HIGHLIGHT:
-        defaults.Transp = defaults.Transp ? 0 : 1;
-        if (markup && markup->CanEdit() && HasSelection(*markup)) {
-            markup->SetSelectedTransparent(defaults.Transp);
-            viewport()->update();
-        }
-        return TRUE;
-    case ID_MARKUP_SELECT: {
-        const int mode = m_nToolMode == TOOLMODE_MARKUPSELECT ? TOOLMODE_NONE : TOOLMODE_MARKUPSELECT;
-        EndMarkupMode();
-        m_nToolMode = mode;
-        if (mode == TOOLMODE_MARKUPSELECT)
-            SetToolCursorResource(0);
-        if (markup)
-            markup->SetMode(mode == TOOLMODE_MARKUPSELECT ? 1 : 0);
-        return TRUE;
-    }
-    case ID_DELETE:
-        if (markup && markup->CanEdit()) {
-            markup->DeleteSelected();
-            viewport()->update();
-        }
-        return TRUE;
-    case ID_SEND_TO_BACK:
-    case ID_BRING_TO_FRONT:
-        if (markup && markup->CanEdit()) {
-            const HRESULT hr = id == ID_SEND_TO_BACK ? markup->SendSelectedToBack() : markup->BringSelectedToFront();
-            if (SUCCEEDED(hr)) {
-                // The order of the rows is the element order: the list is made anew.
-                if (auto* frame = Frame())
-                    frame->RebuildMarkupList(this, markup);
-                viewport()->update();
-            }
-        }
-        return TRUE;
-    case ID_LAYERS:
-        // The layer table is markup as well: without the right to edit it is not offered.
-        if (markup && markup->CanEdit() && MarkupDialogs().EditLayers(markup))
-            viewport()->update();
-        return TRUE;
-    case ID_SHOW_MARKUPS:
-        m_bShowMarkup = !m_bShowMarkup;
+    theMarkupDefaults.FillType = static_cast<int>(id - ID_FILL_FIRST);
+    int fillable = 0;
+    if (markup && markup->CanEdit() && HasSelection(*markup) && SUCCEEDED(markup->GetSelectedFillable(&fillable)) &&
+        fillable) {
+        markup->SetSelectedFillStyle(theMarkupDefaults.FillType);
         viewport()->update();
-        return TRUE;
-    case ID_HIGHLIGHT_PATH:
-        if (m_nToolMode == TOOLMODE_HIGHLIGHTPATH) {
-            m_nToolMode = TOOLMODE_NONE;
-            SetToolCursorResource(0);
-        } else {
-            m_nToolMode = TOOLMODE_HIGHLIGHTPATH;
-            SetToolCursorResource(IDC_HIGHLIGHT_PATH);
-        }
-        EndMarkupMode();
-        return TRUE;
-    case ID_INSERT_PICTURE: {
-        const QClipboard* clipboard = QGuiApplication::clipboard();
-        const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-        EnterPictureTool(data && data->hasImage());
-        return TRUE;
-    }
-    case ID_PICTURE_CLIPBOARD: EnterPictureTool(true); return TRUE;
-    case ID_PICTURE_FILE: EnterPictureTool(false); return TRUE;
-    case ID_INSERT_SYMBOL:
-        if (qx::markup::SymbolCatalogue().GetSymbolLibraryCount() == 0)
-            qx::markup::SymbolCatalogue().ScanFolder(theSettings.SymbolFolder);
-        MarkupDialogs().InsertSymbol(this);
-        return TRUE;
-    case ID_PASTE_MARKUP: PasteMarkup(); return TRUE;
-    case ID_UNDO_MARKUP: UndoMarkup(); return TRUE;
-    case ID_LIST_OPTIONS: {
-        int columns = theSettings.MarkupListColumns;
-        int hide = theSettings.MarkupListExclude;
-        if (MarkupDialogs().EditListOptions(&columns, &hide) &&
-            (columns != theSettings.MarkupListColumns || hide != theSettings.MarkupListExclude)) {
-            theSettings.MarkupListColumns = columns;
-            theSettings.MarkupListExclude = hide;
-            if (auto* frame = Frame())
-                frame->RebuildMarkupList(this, GetMarkup());
-        }
-        return TRUE;
-    }
-    case ID_GOTO_ELEMENT: OnGotoElement(); return TRUE;
-    case ID_LIST_PROPERTIES: OnMarkupListProperties(); return TRUE;
-    case ID_LIST_DELETE: OnMarkupListDelete(); return TRUE;
-    case ID_LIST_EXPORT: OnMarkupListExport(); return TRUE;
-    case ID_CHANGE_LAYER: OnChangeElementLayer(); return TRUE;
-    case ID_LIST_CHANGE_LAYER: OnMarkupListChangeLayer(); return TRUE;
-    case ID_ORTHOGONAL: OnOrthogonalMode(); return TRUE;
-    default: return FALSE;
     }
 }
 
-BOOL CQuorvexView::IsMarkupCommandEnabled(unsigned id) const
+void CQuorvexView::OnMarkupColor()
 {
-    const CAnnotate* markup = GetMarkup();
-    switch (id) {
-    case ID_PASTE_MARKUP: return markup && ClipboardHasMarkup();
-    case ID_UNDO_MARKUP: return markup && (markup->CanUndo() || (m_pDocument && m_pDocument->IsPageCropped()));
-    case ID_LIST_EXPORT:
-    case ID_LIST_OPTIONS: return TRUE;
-    default: break;
-    }
-    if (!markup)
-        return FALSE;
-    // The list's row commands need a selected row; those that change or show the element also
-    // need markup that may be edited and is shown.
-    auto* frame = Frame();
-    int row = -1;
-    const bool hasRow = frame && frame->GetSelectedMarkupElement(&row);
-    const bool editable = markup->CanEdit() && m_bShowMarkup;
-    switch (id) {
-    case ID_LIST_PROPERTIES:
-    case ID_LIST_DELETE: return hasRow;
-    case ID_GOTO_ELEMENT: return hasRow && editable;
-    case ID_LIST_CHANGE_LAYER: {
-        int layers = 0;
-        markup->GetLayerCount(&layers);
-        return hasRow && editable && layers >= 2;
-    }
-    default:
-        if (id >= ID_STATUS_FIRST && id <= ID_STATUS_LAST)
-            return hasRow && editable;
-        return TRUE;
+    // -1: the colour button has no choice yet, and the colours stay.
+    if (auto* frame = Frame()) {
+        const int color = frame->GetColorButtonColor(ID_COLOR);
+        if (color != -1) {
+            theMarkupDefaults.Color = static_cast<COLORREF>(color);
+            theMarkupDefaults.FillColor = static_cast<COLORREF>(color);
+        }
     }
 }
 
-BOOL CQuorvexView::IsMarkupCommandChecked(unsigned id) const
+void CQuorvexView::OnHighlightMode()
 {
-    if (id == ID_ORTHOGONAL)
-        return IsOrthogonalMode();
-    // The standard width in use, or "More widths..." for any width beyond the largest.
-    const int width = theMarkupDefaults.LineWidth;
-    if (id >= ID_LINEWIDTH_FIRST && id <= ID_LINEWIDTH_LAST)
-        return width == qx::markup::PresetLineWidth(static_cast<int>(id - ID_LINEWIDTH_FIRST));
-    if (id == ID_LINEWIDTH_CUSTOM_FIRST)
-        return width > qx::markup::PresetLineWidth(static_cast<int>(ID_LINEWIDTH_LAST - ID_LINEWIDTH_FIRST));
-    if (id < ID_STATUS_FIRST || id > ID_STATUS_LAST)
-        return FALSE;
-    const CAnnotate* markup = GetMarkup();
-    auto* frame = Frame();
-    int row = -1;
-    int status = -1;
-    if (!markup || !frame || !frame->GetSelectedMarkupElement(&row) || FAILED(markup->GetElementStatus(row, &status)))
-        return FALSE;
-    return status == static_cast<int>(id - ID_STATUS_FIRST) ? TRUE : FALSE;
+    CAnnotate* markup = GetMarkup();
+    theMarkupDefaults.Transp = theMarkupDefaults.Transp ? 0 : 1;
+    if (markup && markup->CanEdit() && HasSelection(*markup)) {
+        markup->SetSelectedTransparent(theMarkupDefaults.Transp);
+        viewport()->update();
+    }
+}
+
+void CQuorvexView::OnMarkupSelect()
+{
+    CAnnotate* markup = GetMarkup();
+    const int mode = m_nToolMode == TOOLMODE_MARKUPSELECT ? TOOLMODE_NONE : TOOLMODE_MARKUPSELECT;
+    EndMarkupMode();
+    m_nToolMode = mode;
+    if (mode == TOOLMODE_MARKUPSELECT)
+        SetToolCursorResource(0);
+    if (markup)
+        markup->SetMode(mode == TOOLMODE_MARKUPSELECT ? 1 : 0);
+}
+
+void CQuorvexView::OnDeleteSelected()
+{
+    CAnnotate* markup = GetMarkup();
+    if (markup && markup->CanEdit()) {
+        markup->DeleteSelected();
+        viewport()->update();
+    }
+}
+
+void CQuorvexView::OnElementOrder(unsigned id)
+{
+    CAnnotate* markup = GetMarkup();
+    if (!markup || !markup->CanEdit())
+        return;
+    const HRESULT hr = id == ID_SEND_TO_BACK ? markup->SendSelectedToBack() : markup->BringSelectedToFront();
+    if (SUCCEEDED(hr)) {
+        // The order of the rows is the element order: the list is made anew.
+        if (auto* frame = Frame())
+            frame->RebuildMarkupList(this, markup);
+        viewport()->update();
+    }
+}
+
+void CQuorvexView::OnLayers()
+{
+    // The layer table is markup as well: without the right to edit it is not offered.
+    CAnnotate* markup = GetMarkup();
+    if (markup && markup->CanEdit() && MarkupDialogs().EditLayers(markup))
+        viewport()->update();
+}
+
+void CQuorvexView::OnHighlightPath()
+{
+    if (m_nToolMode == TOOLMODE_HIGHLIGHTPATH) {
+        m_nToolMode = TOOLMODE_NONE;
+        SetToolCursorResource(0);
+    } else {
+        m_nToolMode = TOOLMODE_HIGHLIGHTPATH;
+        SetToolCursorResource(IDC_HIGHLIGHT_PATH);
+    }
+    EndMarkupMode();
+}
+
+void CQuorvexView::OnInsertSymbol()
+{
+    if (qx::markup::SymbolCatalogue().GetSymbolLibraryCount() == 0)
+        qx::markup::SymbolCatalogue().ScanFolder(theSettings.SymbolFolder);
+    MarkupDialogs().InsertSymbol(this);
+}
+
+void CQuorvexView::OnListOptions()
+{
+    int columns = theSettings.MarkupListColumns;
+    int hide = theSettings.MarkupListExclude;
+    if (MarkupDialogs().EditListOptions(&columns, &hide) &&
+        (columns != theSettings.MarkupListColumns || hide != theSettings.MarkupListExclude)) {
+        theSettings.MarkupListColumns = columns;
+        theSettings.MarkupListExclude = hide;
+        if (auto* frame = Frame())
+            frame->RebuildMarkupList(this, GetMarkup());
+    }
 }
 
 void CQuorvexView::ReleaseMarkupToolButton()
@@ -850,7 +736,7 @@ void CQuorvexView::OnElementAdded(int)
     if (theSettings.EditAfterCreate) {
         EraseSnapMark();
         // After the mouse message that made the element: Select then ends the drawing tool.
-        QMetaObject::invokeMethod(this, [this] { OnMarkupCommand(ID_MARKUP_SELECT); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { OnCommand(ID_MARKUP_SELECT); }, Qt::QueuedConnection);
     }
 }
 

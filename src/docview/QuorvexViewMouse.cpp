@@ -156,6 +156,30 @@ QCursor MakeCursor(int resource)
                 p.drawLine(x, 22, x, 24);
         });
         break;
+    case IDC_ZOOM_WINDOW:
+    case IDC_REALTIME_ZOOM:
+        draw([resource](QPainter& p) {
+            p.drawEllipse(2, 2, 16, 16);
+            p.drawLine(16, 16, 28, 28);
+            if (resource == IDC_ZOOM_WINDOW) {
+                p.drawLine(6, 10, 14, 10);
+                p.drawLine(10, 6, 10, 14);
+            } else {
+                const QPoint up[] = {{10, 4}, {7, 8}, {13, 8}};
+                const QPoint down[] = {{10, 16}, {7, 12}, {13, 12}};
+                p.drawPolygon(up, 3);
+                p.drawPolygon(down, 3);
+            }
+        });
+        hot = QPoint(10, 10);
+        break;
+    case IDC_PRINT_REGION:
+        draw([&](QPainter& p) {
+            arrow(p);
+            p.drawRect(14, 18, 14, 8);
+            p.drawRect(17, 13, 8, 5);
+        });
+        break;
     case IDC_IBEAM: return QCursor(Qt::IBeamCursor);
     case 236: // the markup pen
     case 247: // note
@@ -193,6 +217,23 @@ void FramedRectangle(qx::CDeviceContext& dc, const QRect& r)
 
 } // namespace
 
+int ToolCursorResourceAt(int index)
+{
+    // The application's cursor table, in its order: the resource of each entry.
+    static constexpr int kResources[] = {IDC_SELECT_AREA, IDC_ZOOM_WINDOW, IDC_QUERY, IDC_MEASURE, IDC_MAGNIFIER,
+                                         IDC_PAN, IDC_PAN_DRAG, IDC_REALTIME_ZOOM, 236, IDC_IBEAM, 247, 252, 254,
+                                         255, 268, IDC_PRINT_REGION, 270};
+    return index >= 1 && index <= static_cast<int>(std::size(kResources)) ? kResources[index - 1] : 0;
+}
+
+int ToolCursorIndexOf(int resource)
+{
+    for (int index = 1; ToolCursorResourceAt(index) != 0; ++index)
+        if (ToolCursorResourceAt(index) == resource)
+            return index;
+    return 0;
+}
+
 QCursor ToolCursorFromResource(int resource)
 {
     static std::map<int, QCursor> cursors;
@@ -223,34 +264,11 @@ void CQuorvexView::EnterTool(int tool, int cursor, bool measuring)
     EndMarkupMode();
 }
 
-BOOL CQuorvexView::OnToolCommand(unsigned id)
+void CQuorvexView::OnSelectArea(unsigned id)
 {
-    switch (id) {
-    case ID_QUERY: EnterTool(TOOLMODE_QUERY, IDC_QUERY, false); break;
-    case ID_MEASURE_LINE: EnterTool(TOOLMODE_MEASURELINE, IDC_MEASURE, true); break;
-    case ID_MEASURE_AREA: EnterTool(TOOLMODE_MEASUREAREA, IDC_MEASURE, true); break;
-    case ID_MEASURE_LENGTH: EnterTool(TOOLMODE_MEASURELENGTH, IDC_MEASURE, true); break;
-    case ID_MEASURE_RECT: EnterTool(TOOLMODE_MEASURERECT, IDC_MEASURE, true); break;
-    case ID_PAN: EnterTool(TOOLMODE_PAN, IDC_PAN, false); break;
-    case ID_SELECT_AREA_SAVE:
-    case ID_SELECT_AREA_COPY:
-        EraseMeasuring();
-        m_nToolMode = id == ID_SELECT_AREA_SAVE ? TOOLMODE_SELECTSAVE : TOOLMODE_SELECTCOPY;
-        SetToolCursorResource(IDC_SELECT_AREA);
-        break;
-    case ID_SNAP_CENTER: theSettings.SnapModes ^= 1; break;
-    case ID_SNAP_ENDPOINT: theSettings.SnapModes ^= 2; break;
-    case ID_SNAP_MIDPOINT: theSettings.SnapModes ^= 4; break;
-    case ID_ENABLE_SNAP:
-        if (auto* frame = Frame())
-            frame->PostCommand(ID_TOGGLE_SNAP);
-        else
-            qx::docview::ToggleSnapFlag();
-        break;
-    case ID_ELEMENT_PROPERTIES: OnElementProperties(); break;
-    default: return OnMarkupCommand(id);
-    }
-    return TRUE;
+    EraseMeasuring();
+    m_nToolMode = id == ID_SELECT_AREA_SAVE ? TOOLMODE_SELECTSAVE : TOOLMODE_SELECTCOPY;
+    SetToolCursorResource(IDC_SELECT_AREA);
 }
 
 void CQuorvexView::EndMarkupMode()
@@ -270,11 +288,19 @@ void CQuorvexView::EndMarkupMode()
 
 void CQuorvexView::SetToolCursorResource(int resource)
 {
-    m_nToolCursorResource = resource;
-    if (resource != 0)
-        m_hToolCursor = ToolCursorFromResource(resource);
-    else
-        m_hToolCursor.reset();
+    // Every tool cursor is an entry of the application's cursor table.
+    SetToolCursor(ToolCursorIndexOf(resource));
+}
+
+void CQuorvexView::SetToolCursor(int index)
+{
+    m_nToolCursorResource = ToolCursorResourceAt(index);
+    m_hToolCursor.reset();
+    if (m_nToolCursorResource != 0) {
+        auto* frame = Frame();
+        std::optional<QCursor> cursor = frame ? frame->GetToolCursor(index) : std::nullopt;
+        m_hToolCursor = cursor ? *cursor : ToolCursorFromResource(m_nToolCursorResource);
+    }
     OnSetCursor();
 }
 
@@ -291,7 +317,7 @@ BOOL CQuorvexView::OnSetCursor()
     if (m_hToolCursor)
         viewport()->setCursor(*m_hToolCursor);
     else if (frame && frame->GetDetailMagnifier())
-        viewport()->setCursor(ToolCursorFromResource(IDC_MAGNIFIER));
+        viewport()->setCursor(frame->GetToolCursor(ToolCursorIndexOf(IDC_MAGNIFIER)).value_or(ToolCursorFromResource(IDC_MAGNIFIER)));
     else
         viewport()->unsetCursor();
     return FALSE;
@@ -966,44 +992,55 @@ void CQuorvexView::OnChar(unsigned character, unsigned, unsigned)
 {
     auto* frame = Frame();
     if (character == VK_ESCAPE && frame && frame->IsFullScreen())
-        frame->PostCommand(ID_FULL_SCREEN);
+        OnToggleFullScreen();
 }
 
 // ---- context menus -----------------------------------------------------------------------------
 
+namespace {
+
+// An entry of one of the view's context menus: a command of the command table, with the
+// menu's own caption where it words the command differently; id 0 is a separator.
+struct ContextEntry {
+    unsigned id;
+    const char* caption;
+};
+constexpr ContextEntry kViewMenu[] = {
+    {ID_ZOOM_WINDOW, nullptr}, {ID_ZOOM_ALL, nullptr}, {ID_ZOOM_IN, nullptr}, {ID_ZOOM_OUT, nullptr},
+    {ID_PAN, "Pan"}, {0, nullptr}, {ID_FULL_SCREEN, "&Full Screen"}, {ID_QUERY, "Query"},
+    {ID_MEASURE_LENGTH, "Measure Length"}, {ID_MEASURE_AREA, "Measure Area"}, {ID_SELECT_AREA_COPY, "&Copy\tCtrl+C"},
+    {0, nullptr}, {ID_OPTIONS, nullptr},
+};
+constexpr ContextEntry kElementHead[] = {
+    {ID_ELEMENT_PROPERTIES, nullptr}, {ID_CHANGE_LAYER, nullptr}, {ID_BRING_TO_FRONT, nullptr},
+    {ID_SEND_TO_BACK, nullptr}, {ID_HIGHLIGHT, nullptr},
+};
+constexpr ContextEntry kElementFills[] = {
+    {0, nullptr}, {32910, nullptr}, {32911, nullptr}, {32912, nullptr}, {32913, nullptr},
+    {32914, nullptr}, {32915, nullptr}, {32916, nullptr},
+};
+constexpr ContextEntry kElementTail[] = {{0, nullptr}, {ID_DELETE, nullptr}, {ID_COPY_ELEMENT, nullptr}};
+
+} // namespace
+
 QMenu* CQuorvexView::CreateContextMenu()
 {
-    struct Item {
-        unsigned id;
-        const char* text;
-    };
-    constexpr unsigned kSeparator = 0;
-    static const Item context[] = {
-        {ID_ZOOM_WINDOW, "Zoom Wind&ow"}, {ID_ZOOM_ALL, "Zoom &All"}, {ID_ZOOM_IN, "Zoom &In\tNum +"},
-        {ID_ZOOM_OUT, "Zoom &Out\tNum -"}, {ID_PAN, "Pan"}, {kSeparator, nullptr},
-        {ID_FULL_SCREEN, "&Full Screen"}, {ID_QUERY, "Query"}, {ID_MEASURE_LENGTH, "Measure Length"},
-        {ID_MEASURE_AREA, "Measure Area"}, {ID_SELECT_AREA_COPY, "&Copy\tCtrl+C"}, {kSeparator, nullptr},
-        {ID_OPTIONS, "&Options..."},
-    };
-    static const Item markupHead[] = {
-        {ID_ELEMENT_PROPERTIES, "&Properties..."}, {33057, "Change Layer..."}, {32954, "Bring to Front"},
-        {32955, "Send to Back"}, {32909, "Highlight Mode"},
-    };
-    static const Item fills[] = {
-        {32910, "&Outlined"}, {32911, "&Solid"}, {32912, "&Horizontal Hatch"}, {32913, "&Vertical Hatch"},
-        {32914, "&Cross Hatch"}, {32915, "Diagonal Hatch"}, {32916, "Diagonal Cross Hatch"},
-    };
-    static const Item markupTail[] = {{kSeparator, nullptr}, {32975, "&Delete"}, {33104, "&Copy"}};
-
     auto* menu = new QMenu(this);
-    const auto add = [menu](const Item* items, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (items[i].id == kSeparator) {
+    const auto add = [this, menu](std::span<const ContextEntry> entries) {
+        for (const ContextEntry& entry : entries) {
+            if (entry.id == 0) {
                 menu->addSeparator();
                 continue;
             }
-            QAction* action = menu->addAction(QString::fromUtf8(items[i].text));
-            action->setData(items[i].id);
+            QString text = entry.caption ? QString::fromUtf8(entry.caption) : qx::docview::ViewCommandText(entry.id);
+            QAction* action = menu->addAction(text);
+            action->setData(entry.id);
+            if (qx::docview::FindViewCommand(entry.id)) {
+                const qx::docview::ViewCommandState state = GetCommandState(entry.id);
+                action->setEnabled(state.enabled);
+                action->setCheckable(state.checked >= 0);
+                action->setChecked(state.checked > 0);
+            }
         }
     };
     CAnnotate* markup = GetMarkup();
@@ -1017,15 +1054,13 @@ QMenu* CQuorvexView::CreateContextMenu()
         // The stamp's fill comes from the stamp itself: it gets the short menu.
         fillable = fillable && type != 12;
         menu->setObjectName(fillable ? QStringLiteral("238") : QStringLiteral("237"));
-        add(markupHead, std::size(markupHead));
-        if (fillable) {
-            menu->addSeparator();
-            add(fills, std::size(fills));
-        }
-        add(markupTail, std::size(markupTail));
+        add(kElementHead);
+        if (fillable)
+            add(kElementFills);
+        add(kElementTail);
     } else if (m_bContextMenuAllowed) {
         menu->setObjectName(QStringLiteral("182"));
-        add(context, std::size(context));
+        add(kViewMenu);
     } else {
         m_bContextMenuAllowed = true;
         delete menu;
@@ -1099,12 +1134,12 @@ void CQuorvexView::keyPressEvent(QKeyEvent* event)
     // The markup's paste and undo keys.
     if ((control && event->key() == Qt::Key_V) || (shift && event->key() == Qt::Key_Insert)) {
         if (IsMarkupCommandEnabled(ID_PASTE_MARKUP))
-            OnMarkupCommand(ID_PASTE_MARKUP);
+            OnCommand(ID_PASTE_MARKUP);
         return;
     }
     if ((control && event->key() == Qt::Key_Z) || (alt && event->key() == Qt::Key_Backspace)) {
         if (IsMarkupCommandEnabled(ID_UNDO_MARKUP))
-            OnMarkupCommand(ID_UNDO_MARKUP);
+            OnCommand(ID_UNDO_MARKUP);
         return;
     }
     switch (event->key()) {

@@ -46,19 +46,6 @@ void CQuorvexView::OnPreviousPage()
         GoToPage(m_nPage - 1);
 }
 
-BOOL CQuorvexView::IsCommandEnabled(unsigned id) const
-{
-    const int count = m_pDocument ? m_pDocument->GetPageCount() : 0;
-    switch (id) {
-    case ID_NEXT_PAGE: return count >= 2 && m_nPage < count - 1;
-    case ID_PREVIOUS_PAGE: return m_nPage > 0;
-    case ID_GOTO_PAGE: return count > 1;
-    case ID_SELECT_AREA_SAVE: return m_pDocument != nullptr;
-    case ID_EXTRACT_TEXT: return m_pDocument && m_pDocument->HasText();
-    default: return TRUE;
-    }
-}
-
 void CQuorvexView::OnGotoPageDialog()
 {
     if (!m_pDocument)

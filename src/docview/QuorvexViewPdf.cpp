@@ -44,19 +44,12 @@ private:
 
 bool NobodyToAsk()
 {
-    if (const qx::docview::CFrameServices* frame = qx::docview::Frame(); frame && frame->IsUnattended())
-        return true;
-    const CQuorvexApp* app = TheApp();
-    return app && app->IsUnattended();
+    // Without a frame there is no window to ask in.
+    const qx::docview::CFrameServices* frame = qx::docview::Frame();
+    return !frame || frame->IsUnattended();
 }
 
 } // namespace
-
-BOOL CQuorvexView::OnUpdatePdfPublisher() const
-{
-    // Writing a file is what the no-save restriction forbids.
-    return m_pDocument && m_pDocument->GetAnnotate()->CanSave() ? TRUE : FALSE;
-}
 
 void CQuorvexView::OnPdfPublisher()
 {

@@ -31,11 +31,6 @@ std::vector<int> UsedPens(const CQuorvexDoc* document)
 
 } // namespace
 
-bool CQuorvexView::HasPens() const
-{
-    return m_pDocument && m_pDocument->GetPenCount() > 0;
-}
-
 void CQuorvexView::AutoLoadPenTable(const QString& path)
 {
     std::array<PENTABLEENTRY, kPenTableEntries> table{};

@@ -29,91 +29,6 @@ constexpr double kMaxZoomedSide = 32700.0;
 
 } // namespace
 
-BOOL CQuorvexView::OnCommand(unsigned id)
-{
-    switch (id) {
-    case ID_ZOOM_IN: ZoomIn(); break;
-    case ID_ZOOM_OUT: ZoomOut(); break;
-    case ID_ZOOM_TO_WIDTH: ZoomToWidth(); break;
-    case ID_ZOOM_TO_HEIGHT: ZoomToHeight(); break;
-    case ID_ZOOM_UNSCALED: ZoomUnscaled(); break;
-    case ID_ZOOM_ALL: ZoomAll(); break;
-    case ID_ZOOM_WINDOW: OnZoomWindow(); break;
-    case ID_REALTIME_ZOOM: OnRealtimeZoom(); break;
-    case ID_ZOOM_PREVIOUS: ZoomPrevious(); break;
-    case ID_ROTATE_LEFT: RotateLeft(); break;
-    case ID_ROTATE_RIGHT: RotateRight(); break;
-    case ID_MIRROR: OnMirror(); break;
-    case ID_FLIP: OnFlip(); break;
-    case ID_SKETCHMODE:
-        m_bFill = !m_bFill;
-        m_bRedraw = TRUE;
-        viewport()->update();
-        break;
-    case ID_MONOCHROME:
-        theSettings.Monochrome = theSettings.Monochrome ? 0 : 1;
-        if (theSettings.Monochrome)
-            theSettings.Grayscale = 0;
-        RedrawDrawing();
-        break;
-    case ID_GRAYSCALE:
-        theSettings.Grayscale = theSettings.Grayscale ? 0 : 1;
-        if (theSettings.Grayscale)
-            theSettings.Monochrome = 0;
-        RedrawDrawing();
-        break;
-    case ID_NORMAL:
-        theSettings.Monochrome = 0;
-        theSettings.Grayscale = 0;
-        RedrawDrawing();
-        break;
-    case ID_TOGGLE_BACKGROUND:
-        theSettings.BackColorIndex =
-            theSettings.BackColorIndex >= 0 && theSettings.BackColorIndex < 2 ? theSettings.BackColorIndex + 1 : 0;
-        RedrawDrawing();
-        break;
-    case ID_MAGNIFIER_ZOOM_IN:
-    case ID_MAGNIFIER_ZOOM_OUT:
-    case ID_MAGNIFIER_DEFAULT: OnMagnifierScale(id); break;
-    case ID_MAGNIFIER_HIDE:
-        if (auto* frame = Frame())
-            frame->HideDetailMagnifier();
-        break;
-    case ID_COPY_DRAWING: OnCopyDrawing(); break;
-    case ID_OPTIONS:
-        if (auto* frame = Frame())
-            frame->OnOptions();
-        break;
-    case ID_SCROLL_LEFT: OnScrollLeft(); break;
-    case ID_SCROLL_RIGHT: OnScrollRight(); break;
-    case ID_SCROLL_UP: OnScrollUp(); break;
-    case ID_SCROLL_DOWN: OnScrollDown(); break;
-    case ID_NEXT_PAGE:
-        if (IsCommandEnabled(id))
-            OnNextPage();
-        break;
-    case ID_PREVIOUS_PAGE:
-        if (IsCommandEnabled(id))
-            OnPreviousPage();
-        break;
-    case ID_FIRST_PAGE: GoToPage(0); break;
-    case ID_LAST_PAGE:
-        if (m_pDocument)
-            GoToPage(m_pDocument->GetPageCount() - 1);
-        break;
-    case ID_GOTO_PAGE:
-        if (IsCommandEnabled(id))
-            OnGotoPageDialog();
-        break;
-    case ID_EXTRACT_TEXT:
-        if (IsCommandEnabled(id))
-            qx::docview::MarkupDialogs().ExtractText(m_pDocument);
-        break;
-    default: return OnToolCommand(id);
-    }
-    return TRUE;
-}
-
 // ---- zoom ----------------------------------------------------------------------------------------
 
 void CQuorvexView::PushZoomHistory()
@@ -315,14 +230,6 @@ void CQuorvexView::ShowDrawingRect(const RECT& rect, BOOL fit)
 }
 
 // ---- tools -----------------------------------------------------------------------------------------
-
-void CQuorvexView::SetToolCursor(int index)
-{
-    // The application's cursor table supplies the pictures; until it does, every tool shows the
-    // normal cursor.
-    (void)index;
-    m_hToolCursor.reset();
-}
 
 void CQuorvexView::OnZoomWindow()
 {

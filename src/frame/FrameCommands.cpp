@@ -1,5 +1,7 @@
 #include "frame/FrameCommands.h"
 
+#include "frame/IconSet.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
@@ -13,6 +15,11 @@ QAction* CFrameCommands::Add(int id, const QString& text, Handler handler, Updat
 {
     auto* action = new QAction(text, m_pOwner);
     action->setObjectName(QString::number(id));
+    action->setData(id);
+    action->setIcon(CommandIcon(static_cast<unsigned>(id)));
+    // A key named after a tab belongs in menus only, not in a button's text or tip.
+    if (const qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0)
+        action->setIconText(QString(text.left(tab)).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
     if (!shortcut.isEmpty()) {
         action->setShortcut(shortcut);
         m_pOwner->addAction(action);
@@ -36,9 +43,32 @@ QAction* CFrameCommands::Action(int id) const
 CommandState CFrameCommands::State(int id) const
 {
     const auto it = m_rows.find(id);
-    if (it == m_rows.end() || !it->second.handler)
+    if (it == m_rows.end())
         return {false, -1};
-    return it->second.update ? it->second.update() : CommandState{};
+    if (it->second.update)
+        return it->second.update();
+    return it->second.handler ? CommandState{} : CommandState{false, -1};
+}
+
+void CFrameCommands::SetUpdate(int id, Update update)
+{
+    if (const auto it = m_rows.find(id); it != m_rows.end())
+        it->second.update = std::move(update);
+}
+
+bool CFrameCommands::HasHandler(int id) const
+{
+    const auto it = m_rows.find(id);
+    return it != m_rows.end() && it->second.handler;
+}
+
+std::vector<int> CFrameCommands::Ids() const
+{
+    std::vector<int> ids;
+    ids.reserve(m_rows.size());
+    for (const auto& [id, row] : m_rows)
+        ids.push_back(id);
+    return ids;
 }
 
 bool CFrameCommands::Run(int id)

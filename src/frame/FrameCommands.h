@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -31,12 +32,20 @@ public:
 
     explicit CFrameCommands(QWidget* owner);
 
-    // Registers a command; a command without handler stays disabled (its feature is not built
-    // here). The shortcut works while the owner window has the focus, also with no menu shown.
+    // Registers a command with its icon (qx::frame::CommandIcon). A command without handler
+    // cannot run (its feature is not built here); it is disabled unless a state function says
+    // otherwise. The shortcut works anywhere in the owner window, also with no menu shown.
     QAction* Add(int id, const QString& text, Handler handler = {}, Update update = {},
                  const QKeySequence& shortcut = {});
-    // The action of a command; null for an id never registered.
+    // The action of a command, shared by every menu, toolbar and ribbon control that shows it;
+    // null for an id never registered.
     QAction* Action(int id) const;
+    QAction* action(unsigned commandId) const { return Action(static_cast<int>(commandId)); }
+    // Replaces the state function of a registered command.
+    void SetUpdate(int id, Update update);
+    bool HasHandler(int id) const;
+    // Every registered command id, in increasing order.
+    std::vector<int> Ids() const;
     // Runs the command as its menu entry would: only when its update handler enables it. FALSE
     // when the command is unknown, has no handler or is disabled.
     bool Run(int id);

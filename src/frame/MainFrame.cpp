@@ -216,6 +216,8 @@ CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this] {
         UpdateCommandUI();
         UpdateFrameTitle();
+        // After the event: a closing window is still in the list while it is deactivated.
+        QMetaObject::invokeMethod(this, &CMainFrame::RebuildMenus, Qt::QueuedConnection);
     });
     auto* idle = new QTimer(this);
     connect(idle, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
@@ -470,6 +472,8 @@ CChildFrame* CMainFrame::AddDocumentWindow(std::unique_ptr<CQuorvexDoc> document
     child->GetActiveView()->OnInitialUpdate();
     UpdateCommandUI();
     UpdateFrameTitle();
+    // A hidden frame activates no window: the menu follows the documents all the same.
+    QMetaObject::invokeMethod(this, &CMainFrame::RebuildMenus, Qt::QueuedConnection);
     return child;
 }
 
@@ -650,4 +654,22 @@ void CMainFrame::dropEvent(QDropEvent* event)
 bool CMainFrame::IsUnattended() const
 {
     return m_pApp && m_pApp->IsUnattended();
+}
+
+std::optional<QCursor> CMainFrame::GetToolCursor(int index) const
+{
+    if (!m_pApp)
+        return std::nullopt;
+    return m_pApp->GetCursor(index);
+}
+
+void CMainFrame::ShowHelpTopic(QWidget* parent, const QString& topic)
+{
+    if (m_pApp)
+        m_pApp->ShowHelpTopic(parent, topic);
+}
+
+QString CMainFrame::GetAppName() const
+{
+    return m_pApp ? m_pApp->GetAppName() : QString();
 }

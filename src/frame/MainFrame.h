@@ -88,6 +88,7 @@ enum : int {
     kRecentFirst = 33053,
     kRecentLast = 33056,
     kToggleSnap = 1277,
+    kFileInformation = 32797,
 };
 } // namespace qx::frame::ids
 
@@ -155,6 +156,8 @@ public:
     void OnHighlightRibbonListItem(int index, qx::frame::CRibbonListButton* element);
     // The entries of the recent-file list as the File menu shows them; each opens its file.
     QList<QAction*> CreateRecentFileActions(QObject* parent);
+    // The menu the classic menu bar shows: 128 (no document) or 129; 0 in the ribbon look.
+    int GetMenuId() const { return m_nMenu; }
     // The bar list of the toolbar and client-area context menu.
     QMenu* CreateBarListMenu(QWidget* parent);
     // The context menu of a document tab; remembers the tab's window for "Close Document".
@@ -210,6 +213,9 @@ public:
     // A markup link to a document opens it as another window.
     void OpenDocumentFile(const QString& path) override;
     bool IsUnattended() const override;
+    std::optional<QCursor> GetToolCursor(int index) const override;
+    void ShowHelpTopic(QWidget* parent, const QString& topic) override;
+    QString GetAppName() const override;
     CReferenceWindow* GetReferenceWindow() override { return m_pReference.get(); }
     BOOL ShowReferenceWindow();
     void HideReferenceWindow() override;
@@ -245,6 +251,11 @@ private:
     void SetUpMarkupToolBar(QToolBar* bar);
     void SetCommandImages();
     void CreateMenus();
+    // Every command of the view's command table, run on the active view.
+    void AddViewCommands();
+    // Menu 128 while no document is open, menu 129 while one is; nothing when it is shown already.
+    void RebuildMenus();
+    void AddRecentFiles(QMenu* file);
     void CreateToolBars();
     void CreatePanes();
     void CreateOutlookBar();
@@ -294,6 +305,7 @@ private:
     CProject m_project;
     // Copy of "useribbon" taken at creation: the look stays for the whole run.
     BOOL m_bRibbon = FALSE;
+    int m_nMenu = 0;
     BOOL m_bAbort = FALSE;
     bool m_bEscapePending = false;
     bool m_bProgressShown = false;

@@ -9,6 +9,7 @@
 #include "docview/PenTableDialog.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
+#include "docview/ViewCommands.h"
 #include "docview/ReferenceWindow.h"
 #include "docview/print/PrintSetup.h"
 #include "frame/AboutDlg.h"
@@ -24,6 +25,7 @@
 #include "platform/Prompt.h"
 #include "util/SystemHelpers.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDockWidget>
@@ -37,6 +39,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
+
+#include <functional>
+#include <span>
 
 namespace ids = qx::frame::ids;
 using qx::frame::CommandState;
@@ -105,29 +110,19 @@ void CMainFrame::CreateCommands()
     c.Add(57651, QStringLiteral("Tile &Horizontally"), [this] { MDITile(true); }, doc);
     c.Add(57652, QStringLiteral("Tile &Vertically"), [this] { MDITile(false); }, doc);
 
-    // Printing goes to the active view; the page setup sheet and the printer setup need none.
+    // The page setup sheet and the printer setup need no document.
     const auto activeView = [this](void (CQuorvexView::*handler)()) {
         return [this, handler] {
             if (CQuorvexView* view = GetActiveView())
                 (view->*handler)();
         };
     };
-    c.Add(57607, QStringLiteral("&Print..."), activeView(&CQuorvexView::OnFilePrint), doc, QKeySequence::Print);
-    c.Add(32826, QStringLiteral("Print &Direct..."), activeView(&CQuorvexView::OnPrintDirect), doc);
-    c.Action(32826)->setStatusTip(QStringLiteral("Send HPGL file directly to printer"));
     c.Add(57605, QStringLiteral("Page Set&up..."), [] { theSettings.EditPageSetup(); }, always);
     c.Add(57606, QStringLiteral("P&rint Setup..."), [this] { qx::print::RunPrintSetup(this); }, always);
     // The PDF Publisher has no menu text of its own: its label is the ribbon's.
     const QString publishLabel = theSettings.GetTranslatedString(50, 32);
     c.Add(ID_PDF_PUBLISHER, publishLabel.isEmpty() ? QStringLiteral("Publish PDF") : publishLabel,
-          activeView(&CQuorvexView::OnPdfPublisher), [this] {
-              const CQuorvexView* view = GetActiveView();
-              return CommandState{view && view->OnUpdatePdfPublisher()};
-          });
-    c.Add(33039, QStringLiteral("&Select Area to Print"), activeView(&CQuorvexView::OnSelectPrintRegion), [this] {
-        CQuorvexView* view = GetActiveView();
-        return CommandState{view != nullptr, view && view->GetToolMode() == TOOLMODE_PRINTREGION ? 1 : 0};
-    });
+          activeView(&CQuorvexView::OnPdfPublisher));
     qx::print::InstallPrintEditors([this]() -> CQuorvexDoc* {
         CQuorvexView* view = GetActiveView();
         return view ? view->GetDocument() : nullptr;
@@ -135,109 +130,12 @@ void CMainFrame::CreateCommands()
     c.Add(32786, QStringLiteral("Options..."), [this] { OnOptions(); }, always);
     c.Add(33070, QStringLiteral("Hot Folder Printing..."), [this] { OnHotFolderPrinting(); }, always);
     c.Add(33003, QStringLiteral("Edit Drawing Scales"), [this] { OnDrawingScales(); }, always);
-    c.Add(ID_EXTRACT_TEXT, QStringLiteral("E&xtract Text..."),
-          [this] {
-              if (CQuorvexView* view = GetActiveView())
-                  view->OnCommand(ID_EXTRACT_TEXT);
-          },
-          [this] {
-              const CQuorvexView* view = GetActiveView();
-              return CommandState{view && view->IsCommandEnabled(ID_EXTRACT_TEXT)};
-          });
     c.Add(1247, QStringLiteral("Toggle Orthogonal Drawing Mode"),
           [] { theMarkupDefaults.Ortho = theMarkupDefaults.Ortho ? 0 : 1; },
           [] { return CommandState{true, theMarkupDefaults.Ortho ? 1 : 0}; }, QKeySequence(Qt::Key_F8));
     c.Add(ids::kToggleSnap, QStringLiteral("Toggle Snap Mode"), [this] { OnToggleSnap(); },
           [] { return CommandState{true, theSettings.SnapEnabled ? 1 : 0}; });
 
-    // The view's commands go to the active view.
-    struct ViewCommand {
-        unsigned id;
-        const char* text;
-    };
-    const ViewCommand viewCommands[] = {
-        {ID_ZOOM_IN, "Zoom &In"},          {ID_ZOOM_OUT, "Zoom &Out"},         {ID_ZOOM_ALL, "Zoom &All"},
-        {ID_ZOOM_TO_WIDTH, "Zoom to &Width"}, {ID_ZOOM_TO_HEIGHT, "Zoom to &Height"},
-        {ID_ZOOM_WINDOW, "Zoom &Window"},  {ID_ZOOM_PREVIOUS, "Zoom &Previous"},
-        {ID_ROTATE_LEFT, "Rotate &Left"},  {ID_ROTATE_RIGHT, "Rotate &Right"}, {ID_MIRROR, "&Mirror"},
-        {ID_FLIP, "&Flip"},                {ID_MONOCHROME, "&Monochrome"},     {ID_GRAYSCALE, "&Grayscale"},
-        {ID_NORMAL, "&Normal Colors"},     {ID_TOGGLE_BACKGROUND, "Toggle &Background"},
-    };
-    for (const ViewCommand& v : viewCommands) {
-        const unsigned id = v.id;
-        c.Add(static_cast<int>(id), QString::fromLatin1(v.text),
-              [this, id] {
-                  if (CQuorvexView* view = GetActiveView())
-                      view->OnCommand(id);
-              },
-              doc);
-    }
-
-    // The markup tools, attributes and edits go to the active view.
-    const ViewCommand markupCommands[] = {
-        {32888, "Draw Line"}, {32903, "Freehand Drawing"}, {32886, "Draw Rectangle"}, {32885, "Draw Ellipse"},
-        {32904, "Draw Polygon"}, {32902, "Place Arrow"}, {32887, "Draw Text"}, {32953, "Place Arrowed Text"},
-        {32974, "Revision Cloud"}, {32989, "Add Note"}, {33095, "Sound File"}, {33088, "Eraser"},
-        {33089, "Erase Rectangle"}, {33090, "Erase Polygon"}, {33092, "Dimension Line"},
-        {33093, "Area Measurement"}, {33087, "Draw Polyline"}, {32884, "Select"}, {32975, "&Delete"},
-        {32955, "Send to Back"}, {32954, "Bring to Front"}, {32907, "&Layers..."}, {32900, "&Show Markups"},
-        {33074, "Highlight Path"}, {32919, "Insert Picture"}, {32920, "From Clipboard"}, {32921, "From File..."},
-        {33108, "Insert Symbol from Library..."}, {32909, "Highlight Mode"}, {32905, "Color"},
-        {32910, "&Outlined"}, {32911, "&Solid"}, {32912, "&Horizontal Hatch"}, {32913, "&Vertical Hatch"},
-        {32914, "&Cross Hatch"}, {32915, "Diagonal Hatch"}, {32916, "Diagonal Cross Hatch"},
-        {32945, "Solid"}, {32946, "Dashed"}, {32947, "Dotted"}, {32948, "Dash-Dot"}, {32949, "Dash-Dot-Dot"},
-        {33017, "More widths..."}, {33100, "Custom Line Width..."}, {32917, "&Properties..."},
-        {32983, "&Goto Element"}, {32992, "Properties..."}, {33066, "&Delete"}, {33067, "&Export..."}, {33057, "Change Layer..."},
-        {33058, "Change Layer..."}, {33059, "&Orthogonal Mode"}, {32984, "&None"}, {32985, "&Accepted"},
-        {32986, "&Completed"}, {32987, "&Rejected"}, {32993, "&Options..."},
-        {57637, "&Paste Markup Element"}, {57643, "&Undo"},
-    };
-    for (const ViewCommand& v : markupCommands) {
-        const unsigned id = v.id;
-        c.Add(static_cast<int>(id), QString::fromLatin1(v.text),
-              [this, id] {
-                  if (CQuorvexView* view = GetActiveView(); view && view->IsMarkupCommandEnabled(id))
-                      view->OnCommand(id);
-              },
-              [this, id] {
-                  const CQuorvexView* view = GetActiveView();
-                  return CommandState{view && view->IsMarkupCommandEnabled(id),
-                                      (id == 33059 && theMarkupDefaults.Ortho) ||
-                                              (view && view->IsMarkupCommandChecked(id))
-                                          ? 1
-                                          : 0};
-              });
-    }
-    for (unsigned id = 33006; id <= 33016; ++id)
-        c.Add(static_cast<int>(id), QStringLiteral("%1 mm").arg(LineWidthTable[id - 33006]),
-              [this, id] {
-                  if (CQuorvexView* view = GetActiveView())
-                      view->OnCommand(id);
-              },
-              [this, id] {
-                  const CQuorvexView* view = GetActiveView();
-                  return CommandState{view != nullptr, view && view->IsMarkupCommandChecked(id) ? 1 : 0};
-              });
-
-    // The pen commands need a drawing with pens; the pen table settings need no document.
-    const auto pens = [this] {
-        const CQuorvexView* view = GetActiveView();
-        return CommandState{view && view->HasPens()};
-    };
-    c.Add(
-        32806, QStringLiteral("Pen &Table..."),
-        [this] {
-            if (CQuorvexView* view = GetActiveView())
-                view->OnPenTable();
-        },
-        pens, QKeySequence(Qt::CTRL | Qt::Key_T));
-    c.Add(
-        32803, QStringLiteral("Pen &Visibility Control..."),
-        [this] {
-            if (CQuorvexView* view = GetActiveView())
-                view->OnPenVisibility();
-        },
-        pens);
     c.Add(32807, QStringLiteral("Pen Table &Settings..."), [this] { qx::docview::EditPenTableSettings(this); }, always);
 
     // The frame's own commands.
@@ -281,6 +179,8 @@ void CMainFrame::CreateCommands()
     }
 
     c.Add(ids::kWindows, QStringLiteral("Windows..."), [this] { OnWindows(); }, always);
+    // The sheet of facts about the document's file is not part of this program yet.
+    c.Add(ids::kFileInformation, QStringLiteral("File &Information..."));
     c.Add(
         ids::kCloseDocument, QStringLiteral("&Close Document"),
         [this] {
@@ -333,6 +233,41 @@ void CMainFrame::CreateCommands()
             m_pApp->ShowHelpTopic(QApplication::activeWindow(), QStringLiteral("welcome.htm"));
     });
     addAction(help);
+
+    AddViewCommands();
+}
+
+void CMainFrame::AddViewCommands()
+{
+    // Every row of the view's command table: the active view runs it and answers its state. A
+    // command the frame carries out itself keeps its handler and takes the view's state.
+    auto& c = *m_pCommands;
+    for (const qx::docview::ViewCommand& row : qx::docview::ViewCommands()) {
+        for (unsigned id = row.first; id <= row.last; ++id) {
+            const int key = static_cast<int>(id);
+            qx::frame::CFrameCommands::Update update = [this, id] {
+                CQuorvexView* view = GetActiveView();
+                if (!view)
+                    return CommandState{false, -1};
+                const qx::docview::ViewCommandState state = view->GetCommandState(id);
+                return CommandState{state.enabled, state.checked};
+            };
+            if (c.Action(key)) {
+                if (c.HasHandler(key))
+                    c.SetUpdate(key, std::move(update));
+                continue;
+            }
+            qx::frame::CFrameCommands::Handler handler;
+            if (row.run)
+                handler = [this, id] {
+                    if (CQuorvexView* view = GetActiveView())
+                        view->OnCommand(id);
+                };
+            c.Add(key, qx::docview::ViewCommandText(id), std::move(handler), std::move(update),
+                  row.key ? QKeySequence(row.key) : QKeySequence());
+        }
+    }
+    c.Action(32826)->setStatusTip(QStringLiteral("Send HPGL file directly to printer"));
 }
 
 void CMainFrame::OnDrawingScales()
@@ -354,14 +289,124 @@ void CMainFrame::OnDrawingScales()
     UpdateScaleCombo(first, second);
 }
 
+namespace {
+
+// An entry of a menu: a command by id, a separator, a submenu with its entries, the place of the
+// recent files, or the bar list.
+struct MenuEntry {
+    enum Kind { Command, Separator, Submenu, RecentFiles, BarList } kind;
+    int id = 0;
+    const char* title = nullptr;
+    std::initializer_list<MenuEntry> entries = {};
+};
+constexpr MenuEntry C(int id)
+{
+    return {MenuEntry::Command, id};
+}
+constexpr MenuEntry kSep{MenuEntry::Separator};
+constexpr MenuEntry kRecent{MenuEntry::RecentFiles};
+struct MenuBarEntry {
+    const char* title;
+    std::initializer_list<MenuEntry> entries;
+};
+
+const MenuEntry kBarsMenu{MenuEntry::Submenu, 32854, "&Toolbars and Docking Windows", {{MenuEntry::BarList}}};
+
+// Menu 128: no document is open, so only what needs none.
+const MenuBarEntry kMenu128[] = {
+    {"&File", {C(57601), C(32822), kSep, C(57605), C(57606), kSep, C(32805), C(32804), kRecent, C(57665)}},
+    {"&View", {kBarsMenu, kSep, C(ids::kFullScreen)}},
+    {"&Tools", {C(32786), C(33070), C(32807)}},
+    {"&Help", {C(ids::kHowDoI), C(ids::kCheckUpdates), kSep, C(kAboutCommand)}},
+};
+
+// Menu 129: a document is open.
+const MenuBarEntry kMenu129[] = {
+    {"&File",
+     {C(57601), C(32822), C(ID_RELOAD_FILE), kSep, C(32780), C(ID_PDF_PUBLISHER), C(ids::kFileInformation), C(32788),
+      kSep, C(57607), C(ID_FILE_PRINT_PREVIEW), C(32826), C(33039), C(57605), C(57606), kSep, C(32805), C(32804),
+      kRecent, C(57665)}},
+    {"&Edit",
+     {C(ID_UNDO_MARKUP), kSep, C(ID_PASTE_MARKUP), C(ID_SELECT_AREA_COPY), C(ID_COPY_ELEMENT), C(ID_SELECT_AREA_SAVE), kSep, C(ID_MARKUP_SELECT),
+      C(ID_DELETE)}},
+    {"&View",
+     {kBarsMenu, kSep, C(ids::kFullScreen), kSep, C(ids::kMagnifier), C(ids::kReference), kSep, C(ID_ZOOM_IN),
+      C(ID_ZOOM_OUT), C(ID_ZOOM_ALL), C(ID_ZOOM_TO_WIDTH), C(ID_ZOOM_TO_HEIGHT), C(ID_ZOOM_UNSCALED), C(ID_ZOOM_WINDOW),
+      C(ID_REALTIME_ZOOM), C(ID_ZOOM_PREVIOUS), kSep, C(ID_ROTATE_LEFT), C(ID_ROTATE_RIGHT), C(ID_MIRROR), C(ID_FLIP),
+      kSep, C(ID_SKETCHMODE), C(ID_MONOCHROME), C(ID_GRAYSCALE), C(ID_NORMAL), C(ID_TOGGLE_BACKGROUND), kSep,
+      C(ID_PREVIOUS_PAGE), C(ID_NEXT_PAGE), C(ID_GOTO_PAGE), kSep, C(32806), C(32803)}},
+    {"&Markup",
+     {C(32888), C(32903), C(32886), C(32885), C(32904), C(32902), C(32887), C(32953), C(32974), C(32989), C(33095),
+      C(33088), C(33089), C(33090), C(33092), C(33093), C(33087), kSep, C(ID_MARKUP_SELECT), kSep, C(ID_COLOR),
+      MenuEntry{MenuEntry::Submenu, 32890, "Line &Width",
+          {C(33006), C(33007), C(33008), C(33009), C(33010), C(33011), C(33012), C(33013), C(33014), C(33015), C(33016),
+           kSep, C(ID_LINEWIDTH_CUSTOM_FIRST), C(ID_LINEWIDTH_CUSTOM)}},
+      MenuEntry{MenuEntry::Submenu, 32950, "Line &Style", {C(32945), C(32946), C(32947), C(32948), C(32949)}},
+      MenuEntry{MenuEntry::Submenu, ID_FILL_STYLE, "&Fill", {C(32910), C(32911), C(32912), C(32913), C(32914), C(32915), C(32916)}},
+      C(ID_HIGHLIGHT), C(ID_ORTHOGONAL), kSep, C(ID_LAYERS), C(ID_SHOW_MARKUPS), C(ID_HIGHLIGHT_PATH), kSep,
+      MenuEntry{MenuEntry::Submenu, ID_INSERT_PICTURE, "&Picture", {C(ID_INSERT_PICTURE), C(ID_PICTURE_CLIPBOARD), C(ID_PICTURE_FILE)}},
+      C(ID_INSERT_SYMBOL)}},
+    {"&Tools",
+     {C(32786), C(33070), C(32807), kSep, C(ID_EXTRACT_TEXT), kSep, C(ID_MEASURE_LINE), C(ID_MEASURE_RECT), kSep,
+      C(ID_SNAP_CENTER), C(ID_SNAP_ENDPOINT), C(ID_SNAP_MIDPOINT), C(ID_ENABLE_SNAP), kSep, C(ID_COPY_DRAWING)}},
+    {"&Window",
+     {C(57650), C(57651), C(57652), kSep, C(ids::kNextFile), C(ids::kPreviousFile), kSep, C(ids::kTabsOnTop),
+      C(ids::kTabsAtBottom), kSep, C(ids::kWindows)}},
+    {"&Help", {C(ids::kHowDoI), C(ids::kCheckUpdates), kSep, C(kAboutCommand)}},
+};
+
+} // namespace
+
 void CMainFrame::CreateMenus()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QString::number(ids::kMenuBar));
-    auto& c = *m_pCommands;
+    RebuildMenus();
+}
 
-    QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    c.Fill(file, {57601, 32822, 32780, ID_PDF_PUBLISHER, 32788, 0, 57607, 32826, 57605, 57606, 0, 32805, 32804});
+void CMainFrame::RebuildMenus()
+{
+    const int wanted = GetDocumentWindows().empty() ? 128 : 129;
+    if (m_bRibbon || wanted == m_nMenu)
+        return;
+    m_nMenu = wanted;
+    QMenuBar* bar = menuBar();
+    // A menu being shown may be the one whose command changed the documents: it goes later.
+    for (QAction* action : bar->actions())
+        if (QMenu* menu = action->menu())
+            menu->deleteLater();
+    bar->clear();
+
+    const std::function<void(QMenu*, std::initializer_list<MenuEntry>)> fill = [&](QMenu* menu,
+                                                                                 std::initializer_list<MenuEntry> entries) {
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+        for (const MenuEntry& entry : entries) {
+            switch (entry.kind) {
+            case MenuEntry::Command:
+                if (QAction* action = m_pCommands->Action(entry.id))
+                    menu->addAction(action);
+                break;
+            case MenuEntry::Separator: menu->addSeparator(); break;
+            case MenuEntry::Submenu: {
+                QMenu* sub = menu->addMenu(QString::fromUtf8(entry.title));
+                sub->setObjectName(QString::number(entry.id));
+                fill(sub, entry.entries);
+                break;
+            }
+            case MenuEntry::RecentFiles: AddRecentFiles(menu); break;
+            case MenuEntry::BarList: m_pCommands->Fill(menu, kBarList); break;
+            }
+        }
+    };
+    for (const MenuBarEntry& top : wanted == 128 ? std::span<const MenuBarEntry>(kMenu128)
+                                                 : std::span<const MenuBarEntry>(kMenu129)) {
+        QMenu* menu = bar->addMenu(QString::fromUtf8(top.title));
+        fill(menu, top.entries);
+    }
+}
+
+void CMainFrame::AddRecentFiles(QMenu* file)
+{
     // The recent files, refreshed each time the menu opens.
     QAction* recentStart = file->addSeparator();
     QAction* recentEnd = file->addSeparator();
@@ -372,24 +417,6 @@ void CMainFrame::CreateMenus()
             delete actions[i];
         file->insertActions(recentEnd, CreateRecentFileActions(file));
     });
-    c.Fill(file, {57665});
-
-    QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    QMenu* bars = view->addMenu(QStringLiteral("&Toolbars and Docking Windows"));
-    bars->setObjectName(QStringLiteral("32854"));
-    c.Fill(bars, kBarList);
-    c.Fill(view, {0, ids::kFullScreen, 0, ids::kMagnifier, ids::kReference, 0, ID_ZOOM_IN, ID_ZOOM_OUT, ID_ZOOM_ALL,
-                  ID_ZOOM_TO_WIDTH, ID_ZOOM_TO_HEIGHT, ID_ZOOM_WINDOW, ID_ZOOM_PREVIOUS, 0, ID_ROTATE_LEFT,
-                  ID_ROTATE_RIGHT, ID_MIRROR, ID_FLIP, 0, ID_MONOCHROME, ID_GRAYSCALE, ID_NORMAL, ID_TOGGLE_BACKGROUND, 0, 32806, 32803});
-    QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
-    c.Fill(tools, {32786, 33070, 32807, 0, ID_EXTRACT_TEXT});
-    QMenu* window = bar->addMenu(QStringLiteral("&Window"));
-    c.Fill(window, {57650, 57651, 57652, 0, ids::kNextFile, ids::kPreviousFile, 0, ids::kTabsOnTop,
-                    ids::kTabsAtBottom, 0, ids::kWindows});
-    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    c.Fill(help, {ids::kHowDoI, ids::kCheckUpdates, 0, kAboutCommand});
-    for (QMenu* menu : {file, view, bars, tools, window, help})
-        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
 }
 
 QMenu* CMainFrame::CreateBarListMenu(QWidget* parent)
@@ -544,6 +571,19 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     // loaded or written must not be closed or changed under it.
     if (m_bPumping && IsInputEvent(type) && watched->isWidgetType())
         return true;
+    if (type == QEvent::ShortcutOverride && watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched))) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // A list or tree of a pane moves its own selection with the arrow keys and keeps Delete;
+        // everywhere else the keys are the frame's commands, whose states must be current.
+        const bool listKey = key->modifiers() == Qt::NoModifier &&
+                             (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Up ||
+                              key->key() == Qt::Key_Down || key->key() == Qt::Key_Delete);
+        if (listKey && qobject_cast<QAbstractItemView*>(watched)) {
+            key->accept();
+            return true;
+        }
+        UpdateCommandUI();
+    }
 
     if (type == QEvent::Wheel && watched->isWidgetType() && m_pMdiArea->isAncestorOf(static_cast<QWidget*>(watched))) {
         const auto* wheel = static_cast<QWheelEvent*>(event);

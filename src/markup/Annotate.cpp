@@ -323,6 +323,14 @@ HRESULT CAnnotate::GetCurrentLayer(int* index) const
     return S_OK;
 }
 
+HRESULT CAnnotate::CanChangeMarkupColor(int* changeable) const
+{
+    if (!changeable)
+        return E_POINTER;
+    *changeable = LayerIndexValid(m_nCurrentLayer) ? m_layers[static_cast<std::size_t>(m_nCurrentLayer)].colorChangeable : 0;
+    return S_OK;
+}
+
 HRESULT CAnnotate::SetElementLayer(int id, int layer)
 {
     int index = -1;

@@ -96,6 +96,8 @@ public:
     HRESULT DeleteLayer(const char16_t* name);
     HRESULT SetCurrentLayer(int index);
     HRESULT GetCurrentLayer(int* index) const;
+    // The current layer's "User can change markup color" flag into `changeable`.
+    HRESULT CanChangeMarkupColor(int* changeable) const;
     // Moves one element to another layer: marks the markup modified and tells the events
     // receiver, records no undo step and looks at no lock. E_FAIL for an unknown id,
     // E_INVALIDARG for a layer outside the table.

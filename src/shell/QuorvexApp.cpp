@@ -619,34 +619,13 @@ void CQuorvexApp::ReportOpenFailure()
 
 const QCursor& CQuorvexApp::GetCursor(int index) const
 {
-    return m_cursors[static_cast<size_t>(std::clamp(index, 0, kCursorCount - 1))];
+    return m_cursors[static_cast<size_t>(std::clamp(index, 1, kCursorCount) - 1)];
 }
 
 void CQuorvexApp::LoadCursors()
 {
-    // The tools' own cursor pictures (resources 140, 139, 169, ...) are not part of this build;
-    // each tool gets the nearest system shape, in the order of the cursor table.
-    static const Qt::CursorShape shapes[kCursorCount] = {
-        Qt::CrossCursor,        // area selection
-        Qt::CrossCursor,        // zoom window
-        Qt::WhatsThisCursor,    // query
-        Qt::CrossCursor,        // measuring
-        Qt::ArrowCursor,        // detail magnifier
-        Qt::OpenHandCursor,     // pan
-        Qt::ClosedHandCursor,   // dragging
-        Qt::SizeVerCursor,      // realtime zoom
-        Qt::CrossCursor,        // markup drawing
-        Qt::IBeamCursor,        // markup text
-        Qt::PointingHandCursor, // note
-        Qt::CrossCursor,        // freehand
-        Qt::PointingHandCursor, // sound
-        Qt::DragCopyCursor,     // stamp
-        Qt::CrossCursor,        // freehand eraser
-        Qt::CrossCursor,        // print region
-        Qt::CrossCursor,        // rectangle and polygon erasers
-    };
     for (int i = 0; i < kCursorCount; ++i)
-        m_cursors[static_cast<size_t>(i)] = QCursor(shapes[i]);
+        m_cursors[static_cast<size_t>(i)] = ToolCursorFromResource(ToolCursorResourceAt(i + 1));
 }
 
 void CQuorvexApp::PreLoadState()

@@ -93,7 +93,7 @@ public:
     const QString& GetRegistryBase() const { return m_strRegistryBase; }
     CRecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
     CRecentFileList* GetShortList() const { return m_pShortList.get(); }
-    // The tool cursors in the order of the cursor table (0 to 16).
+    // The tool cursors by their order in the cursor table (1 to 17).
     const QCursor& GetCursor(int index) const;
     // Hidden runs keep the main window from ever showing.
     void SetHiddenRun(bool hidden) { m_bHiddenRun = hidden; }

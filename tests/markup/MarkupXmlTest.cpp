@@ -706,7 +706,7 @@ TEST(MarkupXmlReader, SymbolsWithoutImageComeFromTheLibraries)
     image.fill(Qt::blue);
     ASSERT_TRUE(image.save(dir.File(u"Gate.png"_qs)));
     const std::vector<std::uint8_t> dib = qx::PackedDib::FromQImage(image).Release();
-    auto& catalogue = theSettings.SymbolLibraries;
+    auto& catalogue = qx::markup::SymbolCatalogue();
     ASSERT_TRUE(catalogue.ScanFolder(dir.Path()));
     ASSERT_EQ(catalogue.AddSymbol(0, dir.File(u"Gate.png"_qs), dib, 150), 1);
     // The reader scans the symbol folder itself when the catalogue is empty.

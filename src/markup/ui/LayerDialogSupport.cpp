@@ -1,6 +1,7 @@
 #include "markup/ui/LayerDialogSupport.h"
 
 #include "shell/QuorvexApp.h"
+#include "docview/FrameServices.h"
 #include "platform/Prompt.h"
 
 #include <QCoreApplication>
@@ -32,8 +33,8 @@ QLineEdit* MakePasswordEdit(QWidget* parent, int id, int maxLength)
 
 void ShowLayerError(const QString& text)
 {
-    const CQuorvexApp* app = TheApp();
-    qx::ShowMessage(text, app ? app->GetAppName() : QCoreApplication::applicationName(), qx::PromptIcon::Error);
+    const qx::docview::CFrameServices* frame = qx::docview::Frame();
+    qx::ShowMessage(text, frame ? frame->GetAppName() : QCoreApplication::applicationName(), qx::PromptIcon::Error);
 }
 
 } // namespace qx::markupui

@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "shell/QuorvexApp.h"
+#include "docview/FrameServices.h"
 #include "markup/ui/MarkupDialogSupport.h"
 #include "platform/Prompt.h"
 
@@ -32,8 +33,8 @@ int ListedCount()
 
 void ShowTranslatedMessage(int id)
 {
-    CQuorvexApp* app = TheApp();
-    qx::ShowMessage(theSettings.GetTranslatedMessage(id), app ? app->GetAppName() : QString(),
+    const qx::docview::CFrameServices* frame = qx::docview::Frame();
+    qx::ShowMessage(theSettings.GetTranslatedMessage(id), frame ? frame->GetAppName() : QString(),
                     qx::PromptIcon::Warning);
 }
 

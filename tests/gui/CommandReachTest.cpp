@@ -1,0 +1,632 @@
+// Every command within reach in the classic look: the menus with and without a document, the
+// toolbars, the context menus and the keys, tried as a user tries them.
+#include "AppFixture.h"
+
+#include "docview/QuorvexDoc.h"
+#include "docview/QuorvexView.h"
+#include "docview/ViewCommands.h"
+#include "frame/FrameCommands.h"
+#include "markup/Annotate.h"
+#include "markup/MarkupDefaults.h"
+#include "markup/ui/MarkupListBar.h"
+
+#include <QAbstractScrollArea>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <set>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace ids = qx::frame::ids;
+using qx::test::AppWorld;
+
+namespace {
+
+// While it lives, the question whether to keep changed markup is answered No when a document
+// closes (the test's markup is not worth keeping).
+struct QuietClose {
+    QuietClose()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal->objectName() == QStringLiteral("222"))
+                if (auto* no = modal->findChild<QPushButton*>(QStringLiteral("3")))
+                    no->click();
+        });
+        timer.start(20);
+    }
+    QTimer timer;
+};
+
+void StartClassic(AppWorld& world, const QStringList& arguments = {})
+{
+    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("useribbon"), 0);
+    ASSERT_TRUE(world.Start(arguments));
+    world.Frame()->resize(1024, 768);
+    world.Frame()->show();
+    qx::test::WaitFor([] { return false; }, 50);
+}
+
+int IdOf(const QAction* action)
+{
+    bool ok = false;
+    const int id = action->objectName().toInt(&ok);
+    return ok ? id : action->data().toInt();
+}
+
+// Every command id a menu offers, its submenus included.
+void CollectMenu(const QMenu* menu, std::set<int>& ids)
+{
+    for (const QAction* action : menu->actions()) {
+        if (action->menu())
+            CollectMenu(action->menu(), ids);
+        else if (!action->isSeparator())
+            ids.insert(IdOf(action));
+    }
+}
+
+// A menu as a line per entry: "-" a separator, "> title" and its entries indented for a submenu,
+// else the command id.
+void DescribeMenu(const QMenu* menu, const QString& indent, QStringList& lines)
+{
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            lines << indent + QStringLiteral("-");
+        else if (action->menu()) {
+            lines << indent + QStringLiteral("> ") + action->text();
+            DescribeMenu(action->menu(), indent + QStringLiteral("  "), lines);
+        } else if (IdOf(action) != 0)
+            lines << indent + QString::number(IdOf(action));
+    }
+}
+
+QStringList DescribeMenuBar(CMainFrame* frame)
+{
+    QStringList lines;
+    for (QAction* top : frame->menuBar()->actions()) {
+        lines << top->text();
+        DescribeMenu(top->menu(), QStringLiteral("  "), lines);
+    }
+    return lines;
+}
+
+QStringList Lines(const char* text)
+{
+    QStringList lines = QString::fromUtf8(text).split(u'\n');
+    lines.removeAll(QString());
+    return lines;
+}
+
+CQuorvexView* OpenPlot(AppWorld& world, const QString& name, const QByteArray& bytes = qx::test::PlotBytes())
+{
+    const QString path = world.dir.Write(name, bytes);
+    EXPECT_TRUE(world.app->OpenDocumentFile(path));
+    qx::test::WaitFor([&] { return world.Frame()->GetActiveView() != nullptr; });
+    qx::test::WaitFor([] { return false; }, 50);
+    CQuorvexView* view = world.Frame()->GetActiveView();
+    if (view)
+        qx::test::WaitFor([view] { return view->m_bFirstPaintDone; });
+    return view;
+}
+
+// The rectangle element added straight to the markup, selected.
+void AddSelectedRectangle(CQuorvexView* view)
+{
+    CAnnotate* markup = view->GetDocument()->GetAnnotate();
+    QAbstractScrollArea* area = view;
+    QWidget* port = area->viewport();
+    ASSERT_TRUE(view->OnCommand(32886));
+    QTest::mousePress(port, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(port, QPoint(160, 150));
+    QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(160, 150));
+    int count = 0;
+    markup->GetElementCount(&count);
+    ASSERT_EQ(count, 1);
+    markup->SelectElementByIndex(0);
+}
+
+} // namespace
+
+// ---- reachability ---------------------------------------------------------------------------------
+
+TEST(CommandReach, EveryCommandIsOnAMenuAToolbarAContextMenuOrAKey)
+{
+    QuietClose quiet;
+    AppWorld world;
+    StartClassic(world);
+    CMainFrame* frame = world.Frame();
+    CQuorvexView* view = OpenPlot(world, QStringLiteral("reach.plt"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetMenuId() == 129; }));
+
+    std::set<int> reached;
+    for (QAction* top : frame->menuBar()->actions())
+        CollectMenu(top->menu(), reached);
+    for (QToolBar* bar : frame->findChildren<QToolBar*>()) {
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator())
+                continue;
+            reached.insert(IdOf(action));
+            // A button's drop-down (the recent files of Open, the print choices of Print).
+            if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)); button && button->menu())
+                CollectMenu(button->menu(), reached);
+        }
+    }
+    for (int id : frame->Commands().Ids())
+        if (!frame->Commands().Action(id)->shortcut().isEmpty())
+            reached.insert(id);
+    std::unique_ptr<QMenu> bars(frame->CreateBarListMenu(nullptr));
+    CollectMenu(bars.get(), reached);
+    std::unique_ptr<QMenu> tabs(frame->CreateTabMenu(frame->MDIGetActive(), nullptr));
+    CollectMenu(tabs.get(), reached);
+    std::unique_ptr<QMenu> list(frame->GetMarkupListBar()->CreateContextMenu(nullptr));
+    CollectMenu(list.get(), reached);
+    // The view's menus: 182 without a selection, 238 with a fillable element selected.
+    std::unique_ptr<QMenu> context(view->CreateContextMenu());
+    ASSERT_TRUE(context);
+    CollectMenu(context.get(), reached);
+    AddSelectedRectangle(view);
+    std::unique_ptr<QMenu> element(view->CreateContextMenu());
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->objectName(), QStringLiteral("238"));
+    CollectMenu(element.get(), reached);
+
+    // Reached only from elsewhere: the ribbon's own controls and the ribbon-only commands, the
+    // detail magnifier's menu and close box, the view's own keys, the Escape of full screen.
+    const std::set<int> elsewhere = {
+        // ribbon
+        33105, 32890, 32950, 33098, 33099, 33114, 33034, 33065, 33069, 32968, 32969, 33085, 32956, 33076, 33077,
+        33113, 33107, 33110, 57636, 33064, 33062, 33061, 32923, 32889, 33044, 33101, 33102, 33096, 32977, 32980,
+        33097, 32908, 33018, 33019, 33020,
+        // the detail magnifier
+        32817, 32818, 32819, 32821,
+        // the view's PgUp, PgDn, Ctrl+Home and Ctrl+End; Escape in full screen
+        33072, 33073, 101,
+    };
+
+    std::set<int> commands;
+    for (int id : frame->Commands().Ids())
+        commands.insert(id);
+    for (const qx::docview::ViewCommand& row : qx::docview::ViewCommands())
+        for (unsigned id = row.first; id <= row.last; ++id)
+            commands.insert(static_cast<int>(id));
+    for (int id : commands)
+        EXPECT_TRUE(reached.count(id) || elsewhere.count(id)) << "command " << id << " is out of reach";
+    // The written list holds nothing that is within reach after all.
+    for (int id : elsewhere)
+        EXPECT_FALSE(reached.count(id)) << "command " << id << " need not be on the list";
+}
+
+// ---- the two menus --------------------------------------------------------------------------------
+
+TEST(CommandReach, MenuWithoutADocumentHoldsOnlyWhatNeedsNone)
+{
+    QuietClose quiet;
+    AppWorld world;
+    StartClassic(world);
+    CMainFrame* frame = world.Frame();
+    EXPECT_EQ(frame->GetMenuId(), 128);
+    EXPECT_EQ(DescribeMenuBar(frame), Lines(R"(
+&File
+  57601
+  32822
+  -
+  57605
+  57606
+  -
+  32805
+  32804
+  -
+  -
+  57665
+&View
+  > &Toolbars and Docking Windows
+    32835
+    32982
+    32891
+    33026
+    33030
+    32836
+    32848
+    -
+    32962
+  -
+  32787
+&Tools
+  32786
+  33070
+  32807
+&Help
+  32971
+  32808
+)"));
+}
+
+TEST(CommandReach, MenuWithADocumentLaysOutEveryCommand)
+{
+    QuietClose quiet;
+    AppWorld world;
+    StartClassic(world);
+    CMainFrame* frame = world.Frame();
+    ASSERT_NE(OpenPlot(world, QStringLiteral("menu.plt")), nullptr);
+    ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetMenuId() == 129; }));
+    EXPECT_EQ(DescribeMenuBar(frame), Lines(R"(
+&File
+  57601
+  32822
+  33035
+  -
+  32780
+  33115
+  32797
+  32788
+  -
+  57607
+  57609
+  32826
+  33039
+  57605
+  57606
+  -
+  32805
+  32804
+  -
+  -
+  57665
+&Edit
+  57643
+  -
+  57637
+  57634
+  33104
+  33037
+  -
+  32884
+  32975
+&View
+  > &Toolbars and Docking Windows
+    32835
+    32982
+    32891
+    33026
+    33030
+    32836
+    32848
+    -
+    32962
+  -
+  32787
+  -
+  32812
+  32823
+  -
+  32774
+  32773
+  32785
+  32777
+  33063
+  32775
+  32776
+  32928
+  32828
+  -
+  32781
+  32827
+  32870
+  32869
+  -
+  32779
+  32825
+  33032
+  33033
+  33028
+  -
+  32799
+  32798
+  33068
+  -
+  32806
+  32803
+&Markup
+  32888
+  32903
+  32886
+  32885
+  32904
+  32902
+  32887
+  32953
+  32974
+  32989
+  33095
+  33088
+  33089
+  33090
+  33092
+  33093
+  33087
+  -
+  32884
+  -
+  32905
+  > Line &Width
+    33006
+    33007
+    33008
+    33009
+    33010
+    33011
+    33012
+    33013
+    33014
+    33015
+    33016
+    -
+    33017
+    33100
+  > Line &Style
+    32945
+    32946
+    32947
+    32948
+    32949
+  > &Fill
+    32910
+    32911
+    32912
+    32913
+    32914
+    32915
+    32916
+  32909
+  33059
+  -
+  32907
+  32900
+  33074
+  -
+  > &Picture
+    32919
+    32920
+    32921
+  33108
+&Tools
+  32786
+  33070
+  32807
+  -
+  32959
+  -
+  32810
+  33050
+  -
+  32960
+  32961
+  32997
+  33083
+  -
+  33045
+&Window
+  57650
+  57651
+  57652
+  -
+  32951
+  32952
+  -
+  32935
+  32936
+  -
+  110
+&Help
+  32971
+  32808
+)"));
+
+    // Closing the last document brings the short menu back.
+    for (CChildFrame* child : frame->GetDocumentWindows())
+        child->close();
+    ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetMenuId() == 128; }));
+}
+
+// ---- keys -----------------------------------------------------------------------------------------
+
+TEST(CommandReach, KeysOfTheFrameWorkFromTheViewAndFromAPane)
+{
+    QuietClose quiet;
+    AppWorld world;
+    StartClassic(world);
+    CMainFrame* frame = world.Frame();
+    CQuorvexView* view = OpenPlot(world, QStringLiteral("keys.plt"));
+    ASSERT_NE(view, nullptr);
+    QAbstractScrollArea* area = view;
+    QWidget* port = area->viewport();
+    auto* pages = frame->findChild<QListWidget*>(QString::number(ids::kPageList));
+    ASSERT_NE(pages, nullptr);
+
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool fromPane;
+        std::function<double()> measure;
+        std::function<bool(double before, double after)> expect;
+    };
+    const auto zoom = [view] { return view->GetZoom(); };
+    const auto rotation = [view] { return view->GetRotation(); };
+    const auto tool = [view] { return double(view->GetToolMode()); };
+    const auto snap = [] { return double(theSettings.SnapEnabled); };
+    const auto ortho = [] { return double(theMarkupDefaults.Ortho); };
+    const auto grew = [](double b, double a) { return a > b * 1.4 && a < b * 1.6; };
+    const auto shrank = [](double b, double a) { return a < b / 1.4 && a > b / 1.6; };
+    const auto toggled = [](double b, double a) { return (b == 0) != (a == 0); };
+    const Case cases[] = {
+        {"Num +", Qt::Key_Plus, Qt::KeypadModifier, false, zoom, grew},
+        {"Num -", Qt::Key_Minus, Qt::KeypadModifier, false, zoom, shrank},
+        {"Ctrl+R", Qt::Key_R, Qt::ControlModifier, false, rotation, [](double b, double a) { return a == b + 90 || a == b - 270; }},
+        {"Ctrl+Shift+R", Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier, false, rotation, [](double b, double a) { return a == b - 90 || a == b + 270; }},
+        // The first paint has switched the Zoom Window tool on; Ctrl+W switches it off and on.
+        {"Ctrl+W", Qt::Key_W, Qt::ControlModifier, false, tool, [](double b, double a) { return int(b) == TOOLMODE_ZOOMWINDOW && int(a) == TOOLMODE_NONE; }},
+        {"Ctrl+W again", Qt::Key_W, Qt::ControlModifier, false, tool, [](double, double a) { return int(a) == TOOLMODE_ZOOMWINDOW; }},
+        {"F9", Qt::Key_F9, Qt::NoModifier, false, snap, toggled},
+        {"F8", Qt::Key_F8, Qt::NoModifier, false, ortho, toggled},
+        {"Num + from a pane", Qt::Key_Plus, Qt::KeypadModifier, true, zoom, grew},
+        {"Ctrl+R from a pane", Qt::Key_R, Qt::ControlModifier, true, rotation, [](double b, double a) { return a == b + 90 || a == b - 270; }},
+    };
+    for (const Case& c : cases) {
+        QWidget* target = c.fromPane ? static_cast<QWidget*>(pages) : port;
+        target->setFocus();
+        const double before = c.measure();
+        QTest::keyClick(target, static_cast<Qt::Key>(c.key), c.modifiers);
+        qx::test::WaitFor([] { return false; }, 20);
+        EXPECT_TRUE(c.expect(before, c.measure())) << c.name << ": " << before << " -> " << c.measure();
+    }
+
+    // Ctrl+A fits the page; the arrow keys scroll a quarter of an 803-pixel window.
+    port->setFocus();
+    QTest::keyClick(port, Qt::Key_A, Qt::ControlModifier);
+    const double fitted = view->GetZoom();
+    QTest::keyClick(port, Qt::Key_Plus, Qt::KeypadModifier);
+    QTest::keyClick(port, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_GT(view->GetZoom(), fitted);
+    QTest::keyClick(port, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), fitted);
+}
+
+TEST(CommandReach, ArrowKeysScrollByAQuarterOfTheWidthAndDeleteRemovesTheSelection)
+{
+    QuietClose quiet;
+    AppWorld world;
+    StartClassic(world);
+    CMainFrame* frame = world.Frame();
+    CQuorvexView* view = OpenPlot(world, QStringLiteral("arrows.plt"), qx::test::PlotBytes(40000));
+    ASSERT_NE(view, nullptr);
+    QAbstractScrollArea* area = view;
+    QWidget* port = area->viewport();
+    // A window whose drawing area is 803 pixels wide, zoomed in so far that it scrolls both ways.
+    view->SetZoomFactor(4);
+    frame->MDIGetActive()->showNormal();
+    for (int i = 0; i < 3 && port->width() != 803; ++i) {
+        frame->MDIGetActive()->resize(frame->MDIGetActive()->width() + 803 - port->width(), 600);
+        qx::test::WaitFor([] { return false; }, 50);
+    }
+    ASSERT_EQ(port->width(), 803);
+    port->setFocus();
+    struct Case {
+        Qt::Key key;
+        int dx;
+        int dy;
+    };
+    const Case cases[] = {{Qt::Key_Right, 200, 0}, {Qt::Key_Down, 0, 200}, {Qt::Key_Left, -200, 0}, {Qt::Key_Up, 0, -200}};
+    for (const Case& c : cases) {
+        const int x = area->horizontalScrollBar()->value(), y = area->verticalScrollBar()->value();
+        QTest::keyClick(port, c.key);
+        EXPECT_EQ(area->horizontalScrollBar()->value() - x, c.dx) << c.key;
+        EXPECT_EQ(area->verticalScrollBar()->value() - y, c.dy) << c.key;
+    }
+
+    // Delete removes the selected element, and only that.
+    view->SetZoomFactor(0.5);
+    CAnnotate* markup = view->GetDocument()->GetAnnotate();
+    int count = -1;
+    AddSelectedRectangle(view);
+    markup->SelectElementByIndex(-1);
+    QTest::keyClick(port, Qt::Key_Delete);
+    markup->GetElementCount(&count);
+    EXPECT_EQ(count, 1);
+    markup->SelectElementByIndex(0);
+    QTest::keyClick(port, Qt::Key_Delete);
+    markup->GetElementCount(&count);
+    EXPECT_EQ(count, 0);
+}
+
+// ---- tool cursors ---------------------------------------------------------------------------------
+
+TEST(CommandReach, ToolCursorsComeFromTheApplicationsCursorTable)
+{
+    QuietClose quiet;
+    AppWorld world;
+    StartClassic(world);
+    CQuorvexView* view = OpenPlot(world, QStringLiteral("cursors.plt"));
+    ASSERT_NE(view, nullptr);
+    QAbstractScrollArea* area = view;
+    QWidget* port = area->viewport();
+    struct Case {
+        unsigned command;
+        int cursor;
+    };
+    const Case cases[] = {
+        {ID_ZOOM_WINDOW, 2}, {ID_REALTIME_ZOOM, 8}, {33039, 16}, {ID_QUERY, 3}, {ID_MEASURE_LINE, 4}, {ID_PAN, 6},
+        {32888, 9}, {32887, 10}, {32989, 11}, {32903, 12}, {33095, 13}, {33088, 15}, {33089, 17}, {57634, 1},
+    };
+    // Pan only works where there is something to move; the first paint's Zoom Window tool goes.
+    view->SetZoomFactor(4);
+    if (view->GetToolMode() == TOOLMODE_ZOOMWINDOW)
+        ASSERT_TRUE(world.Frame()->RunCommand(ID_ZOOM_WINDOW));
+    for (const Case& c : cases) {
+        ASSERT_TRUE(world.Frame()->RunCommand(static_cast<int>(c.command))) << c.command;
+        const QCursor& expected = world.app->GetCursor(c.cursor);
+        const QCursor shown = port->cursor();
+        EXPECT_EQ(shown.shape(), expected.shape()) << c.command;
+        EXPECT_EQ(shown.hotSpot(), expected.hotSpot()) << c.command;
+        if (expected.shape() == Qt::BitmapCursor) {
+            EXPECT_EQ(shown.bitmap().toImage(), expected.bitmap().toImage()) << c.command;
+        }
+        // Given again, the tool ends (the area copy, last, stays).
+        if (c.command != 57634) {
+            world.Frame()->RunCommand(static_cast<int>(c.command));
+            EXPECT_EQ(view->GetToolMode(), TOOLMODE_NONE) << c.command;
+        }
+    }
+    // The table's pictures differ where the tools differ.
+    EXPECT_NE(world.app->GetCursor(2).bitmap().toImage(), world.app->GetCursor(8).bitmap().toImage());
+}
+
+// ---- the menus as a user sees them ------------------------------------------------------------------
+
+TEST(CommandReach, EachMenuOpensWholeBesideTheDocument)
+{
+    QuietClose quiet;
+    AppWorld world;
+    StartClassic(world);
+    CMainFrame* frame = world.Frame();
+    ASSERT_NE(OpenPlot(world, QStringLiteral("look.plt")), nullptr);
+    ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetMenuId() == 129; }));
+    const QByteArray folder = qgetenv("QX_SCREENSHOT_DIR");
+    const std::function<void(QMenu*, const QString&)> open = [&](QMenu* menu, const QString& name) {
+        menu->popup(frame->mapToGlobal(QPoint(40, 40)));
+        qx::test::WaitFor([] { return false; }, 30);
+        ASSERT_TRUE(menu->isVisible()) << name.toStdString();
+        // Every entry has a text and the menu is wide enough for all of them.
+        EXPECT_GE(menu->width(), menu->sizeHint().width()) << name.toStdString();
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator()) {
+                EXPECT_FALSE(action->text().trimmed().isEmpty()) << name.toStdString() << " " << IdOf(action);
+            }
+        }
+        if (!folder.isEmpty()) {
+            QImage shot = frame->grab().toImage();
+            QPainter painter(&shot);
+            painter.drawPixmap(frame->mapFromGlobal(menu->pos()), menu->grab());
+            painter.end();
+            shot.save(QString::fromLocal8Bit(folder) + QStringLiteral("/menu-") + name + QStringLiteral(".png"));
+        }
+        for (QAction* action : menu->actions())
+            if (action->menu())
+                open(action->menu(), name + u'-' + QString(action->text()).remove(u'&').replace(u' ', u'_'));
+        menu->hide();
+    };
+    for (QAction* top : frame->menuBar()->actions())
+        open(top->menu(), QString(top->text()).remove(u'&'));
+}
