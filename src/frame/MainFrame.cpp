@@ -58,10 +58,6 @@ namespace {
 // How often the command states follow the documents while the program is idle.
 constexpr int kIdleUpdateMs = 250;
 
-// Whether this build has a ribbon widget. The ribbon look asks for one; without it the classic
-// menus and toolbars stand in, and the stored look stays as the user chose it.
-constexpr bool kRibbonBuilt = false;
-
 QString Id(int id)
 {
     return QString::number(id);
@@ -178,7 +174,7 @@ CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
     qx::model::LoadThumbnailSettings();
     LoadMarkupSettings();
 
-    m_bRibbon = theSettings.UseRibbon && HasRibbon() ? TRUE : FALSE;
+    m_bRibbon = theSettings.UseRibbon ? TRUE : FALSE;
     m_pCommands = std::make_unique<qx::frame::CFrameCommands>(this);
     CreateCommands();
     CreateRibbonCommands();
@@ -475,11 +471,6 @@ CChildFrame* CMainFrame::AddDocumentWindow(std::unique_ptr<CQuorvexDoc> document
     // A hidden frame activates no window: the menu follows the documents all the same.
     QMetaObject::invokeMethod(this, &CMainFrame::RebuildMenus, Qt::QueuedConnection);
     return child;
-}
-
-bool CMainFrame::HasRibbon()
-{
-    return kRibbonBuilt;
 }
 
 void CMainFrame::UpdateFrameTitle()

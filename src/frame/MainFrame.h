@@ -136,8 +136,6 @@ public:
     // The light or dark look of the stored style number, and where the document tabs sit.
     int ApplyVisualManager(int style);
     BOOL IsRibbon() const { return m_bRibbon; }
-    // Whether this build has a ribbon; without one the ribbon look shows the classic bars.
-    static bool HasRibbon();
     BOOL IsFullScreen() const { return isFullScreen() ? TRUE : FALSE; }
 
     // ---- commands -------------------------------------------------------------------------

@@ -183,9 +183,6 @@ TEST(MainFrameLayout, ShortcutsPagesFollowTheExplorerSettingAndSwitch)
 
 TEST(MainFrameLayout, RibbonLookHasTheZoomBoxAndSliderInsteadOfThePageBox)
 {
-    // A build without a ribbon shows the classic bars in the ribbon look (FirstStart tests that).
-    if (!CMainFrame::HasRibbon())
-        GTEST_SKIP() << "this build has no ribbon";
     AppWorld world;
     StartFrame(world, 1);
     CMainFrame* frame = world.Frame();
