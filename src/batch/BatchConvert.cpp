@@ -1,7 +1,6 @@
 #include "batch/BatchConvert.h"
 
 #include "app/Settings.h"
-#include "shell/QuorvexApp.h"
 #include "batch/FolderEdit.h"
 #include "batch/MergedConversion.h"
 #include "batch/NewFolder.h"

@@ -1,7 +1,6 @@
 #include "batch/BatchFileList.h"
 
 #include "app/Settings.h"
-#include "shell/QuorvexApp.h"
 #include "docview/FrameServices.h"
 #include "batch/BatchList.h"
 #include "batch/FolderEdit.h"

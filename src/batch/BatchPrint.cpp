@@ -1,7 +1,6 @@
 #include "batch/BatchPrint.h"
 
 #include "app/Settings.h"
-#include "shell/QuorvexApp.h"
 #include "batch/FolderEdit.h"
 #include "docview/print/PrintSetup.h"
 #include "docview/print/PrinterRecord.h"

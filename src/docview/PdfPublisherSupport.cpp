@@ -1,7 +1,6 @@
 #include "docview/PdfPublisherSupport.h"
 
 #include "app/Settings.h"
-#include "shell/QuorvexApp.h"
 #include "platform/RunInputs.h"
 #include "docview/FrameServices.h"
 #include "util/PathHelpers.h"

@@ -1,7 +1,6 @@
 #include "docview/PenTableDialog.h"
 
 #include "app/Settings.h"
-#include "shell/QuorvexApp.h"
 #include "docview/FrameServices.h"
 #include "docview/PenTableFile.h"
 #include "docview/QXCFileDialog.h"

@@ -1,7 +1,6 @@
 #include "docview/PenVisControl.h"
 
 #include "app/ReplaceFile.h"
-#include "shell/QuorvexApp.h"
 #include "docview/FrameServices.h"
 #include "docview/QXCFileDialog.h"
 #include "platform/Format.h"

@@ -1,6 +1,5 @@
 // The view's PDF Publisher: the wizard's choices become the settings of one conversion.
 #include "app/Settings.h"
-#include "shell/QuorvexApp.h"
 #include "docview/FrameServices.h"
 #include "docview/PDFPublishPageOne.h"
 #include "docview/PDFPublishPageThree.h"

@@ -1,7 +1,7 @@
 #include "frame/ExplorerFrameWnd.h"
 
 #include "app/Settings.h"
-#include "shell/QuorvexApp.h"
+#include "docview/FrameServices.h"
 #include "docview/PdfPublisherSupport.h"
 #include "platform/ProfileStore.h"
 
@@ -34,8 +34,8 @@ bool MaySave()
 {
     if (!theSettings.SaveOnExit)
         return false;
-    const CQuorvexApp* app = TheApp();
-    return !app || !app->IsUnattended();
+    const qx::docview::CFrameServices* frame = qx::docview::Frame();
+    return !frame || !frame->IsUnattended();
 }
 
 } // namespace
@@ -117,8 +117,8 @@ void CExplorerListView::ActivatePath(const QString& path)
     // isFile() is true for regular files only (after following links).
     if (!info.isFile())
         return;
-    if (CQuorvexApp* app = TheApp())
-        app->OpenDocumentFile(info.absoluteFilePath());
+    if (qx::docview::CFrameServices* frame = qx::docview::Frame())
+        frame->OpenDocumentFile(info.absoluteFilePath());
 }
 
 // ---- the pane -------------------------------------------------------------------------------

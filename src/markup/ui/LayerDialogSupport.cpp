@@ -1,6 +1,5 @@
 #include "markup/ui/LayerDialogSupport.h"
 
-#include "shell/QuorvexApp.h"
 #include "docview/FrameServices.h"
 #include "platform/Prompt.h"
 

@@ -1,7 +1,6 @@
 #include "markup/ui/SetDrawingScale.h"
 
 #include "app/Settings.h"
-#include "shell/QuorvexApp.h"
 #include "docview/FrameServices.h"
 #include "markup/ui/MarkupDialogSupport.h"
 #include "platform/Prompt.h"
