@@ -56,6 +56,12 @@ void CFrameCommands::SetUpdate(int id, Update update)
         it->second.update = std::move(update);
 }
 
+CFrameCommands::Update CFrameCommands::GetUpdate(int id) const
+{
+    const auto it = m_rows.find(id);
+    return it == m_rows.end() ? Update() : it->second.update;
+}
+
 bool CFrameCommands::HasHandler(int id) const
 {
     const auto it = m_rows.find(id);
@@ -88,6 +94,8 @@ void CFrameCommands::UpdateAll()
         const CommandState state = State(id);
         row.action->setEnabled(state.enabled);
         row.action->setCheckable(state.checked >= 0);
+        // A menu entry that carries a check mark shows the mark, not its image.
+        row.action->setIconVisibleInMenu(state.checked < 0);
         if (state.checked >= 0)
             row.action->setChecked(state.checked != 0);
     }

@@ -43,6 +43,8 @@ public:
     QAction* action(unsigned commandId) const { return Action(static_cast<int>(commandId)); }
     // Replaces the state function of a registered command.
     void SetUpdate(int id, Update update);
+    // The state function of a row (empty when it has none).
+    Update GetUpdate(int id) const;
     bool HasHandler(int id) const;
     // Every registered command id, in increasing order.
     std::vector<int> Ids() const;

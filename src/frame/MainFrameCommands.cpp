@@ -253,8 +253,13 @@ void CMainFrame::AddViewCommands()
                 return CommandState{state.enabled, state.checked};
             };
             if (c.Action(key)) {
+                // Without a view the frame's own rule holds: Options needs no document.
                 if (c.HasHandler(key))
-                    c.SetUpdate(key, std::move(update));
+                    c.SetUpdate(key, [this, id, own = c.GetUpdate(key), viewState = std::move(update)] {
+                        if (!GetActiveView() && own)
+                            return own();
+                        return viewState();
+                    });
                 continue;
             }
             qx::frame::CFrameCommands::Handler handler;

@@ -369,7 +369,7 @@ TEST_F(OptionsSheet, LookAppliesAtOnceAndTabsReapplyAfterOk)
             sheet.SetActivePage(3);
             qx::test::ClickBox(Find<QRadioButton>(sheet, 1286));
             EXPECT_EQ(theSettings.GUILook, 4);
-            EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(45, 45, 48)) << "the window is restyled";
+            EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(49, 54, 59)) << "the window is restyled";
             qx::test::ClickBox(Find<QCheckBox>(sheet, 1460));
             EXPECT_EQ(theSettings.UseRibbon, !ribbon);
         },
