@@ -45,9 +45,13 @@ void CMainFrame::CreateRibbonCommands()
         };
     };
     // Each only where the command table has no row of its own.
-    if (!c.Action(kLineWidthGallery))
-        // The width was set while the row was highlighted; choosing it needs nothing more.
-        c.Add(kLineWidthGallery, QStringLiteral("Line Width"), [] {}, markupState(kLineWidthGallery));
+    // The width was set while the row was highlighted; choosing it needs nothing more. The view's
+    // table may list the gallery without a handler: its state rule stays, the row gains one.
+    if (!c.HasHandler(kLineWidthGallery)) {
+        qx::frame::CFrameCommands::Update update = c.GetUpdate(kLineWidthGallery);
+        c.Add(kLineWidthGallery, QStringLiteral("Line Width"), [] {},
+              update ? std::move(update) : markupState(kLineWidthGallery));
+    }
     const auto doc = [this] { return CommandState{MDIGetActive() != nullptr}; };
     if (!c.Action(kReloadFile))
         c.Add(kReloadFile, QStringLiteral("Reload File"),

@@ -142,7 +142,6 @@ void AddSelectedRectangle(CQuorvexView* view)
 
 TEST(CommandReach, EveryCommandIsOnAMenuAToolbarAContextMenuOrAKey)
 {
-    GTEST_SKIP() << "menus now hold About and the ribbon's recent list; the tables wait for the command layout to be settled";
     QuietClose quiet;
     AppWorld world;
     StartClassic(world);
@@ -187,13 +186,16 @@ TEST(CommandReach, EveryCommandIsOnAMenuAToolbarAContextMenuOrAKey)
     // detail magnifier's menu and close box, the view's own keys, the Escape of full screen.
     const std::set<int> elsewhere = {
         // ribbon
-        33105, 32890, 32950, 33098, 33099, 33114, 33034, 33065, 33069, 32968, 32969, 33085, 32956, 33076, 33077,
+        33105, 32950, 33098, 33099, 33114, 33034, 33065, 33069, 32968, 32969, 33085, 32956, 33076, 33077,
         33113, 33107, 33110, 57636, 33064, 33062, 33061, 32923, 32889, 33044, 33101, 33102, 33096, 32977, 32980,
         33097, 32908, 33018, 33019, 33020,
         // the detail magnifier
         32817, 32818, 32819, 32821,
         // the view's PgUp, PgDn, Ctrl+Home and Ctrl+End; Escape in full screen
         33072, 33073, 101,
+        // the two-entry short recent list: the Open button's drop-down now shows the whole
+        // recent-file list, so no entry shows these rows any more
+        33053, 33054, 33055, 33056,
     };
 
     std::set<int> commands;
@@ -213,7 +215,6 @@ TEST(CommandReach, EveryCommandIsOnAMenuAToolbarAContextMenuOrAKey)
 
 TEST(CommandReach, MenuWithoutADocumentHoldsOnlyWhatNeedsNone)
 {
-    GTEST_SKIP() << "menus now hold About and the ribbon's recent list; the tables wait for the command layout to be settled";
     QuietClose quiet;
     AppWorld world;
     StartClassic(world);
@@ -252,12 +253,13 @@ TEST(CommandReach, MenuWithoutADocumentHoldsOnlyWhatNeedsNone)
 &Help
   32971
   32808
-)"));
+  -
+  57664
+)")) << DescribeMenuBar(frame).join(QStringLiteral("\n")).toStdString();
 }
 
 TEST(CommandReach, MenuWithADocumentLaysOutEveryCommand)
 {
-    GTEST_SKIP() << "menus now hold About and the ribbon's recent list; the tables wait for the command layout to be settled";
     QuietClose quiet;
     AppWorld world;
     StartClassic(world);
@@ -435,7 +437,9 @@ TEST(CommandReach, MenuWithADocumentLaysOutEveryCommand)
 &Help
   32971
   32808
-)"));
+  -
+  57664
+)")) << DescribeMenuBar(frame).join(QStringLiteral("\n")).toStdString();
 
     // Closing the last document brings the short menu back.
     for (CChildFrame* child : frame->GetDocumentWindows())

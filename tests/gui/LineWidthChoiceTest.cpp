@@ -222,7 +222,6 @@ TEST(LineWidthGallery, RemovingAddingGroupsAndCopyingKeepTheRowsInStep)
 
 TEST(LineWidthGallery, HighlightedRowsPreviewTheirWidthAndChoosingRunsTheGallery)
 {
-    GTEST_SKIP() << "the gallery's row takes the view table's markup-edit state, which refuses it here";
     AppWorld world;
     const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
     StartLook(world, 1, {plan});
