@@ -182,7 +182,7 @@ void MergedRun::SetUpDevice(const Input& input)
     int markupElements = 0;
     if (input.markup)
         input.markup->GetElementCount(&markupElements);
-    m_device->SetTransparency(model.UsesRasterOps() || markupElements > 0 ? 1 : 0);
+    m_device->SetTransparency(model.UsesRasterOps(theSettings.TransparentRasterExport != 0) || markupElements > 0 ? 1 : 0);
     m_device->SetBitmapCount(model.GetBitmapCount());
     if (!theSettings.SavePassword.isEmpty())
         m_device->SetPassword(reinterpret_cast<const char16_t*>(theSettings.SavePassword.utf16()));
@@ -236,6 +236,7 @@ bool MergedRun::WritePage(Input& input, int page, double rotation)
     options.grayscale = theSettings.Grayscale;
     options.textPenTable = theSettings.TextPenTable;
     options.markup = input.markup.get();
+    qx::model::GetExportSwitches(theSettings, options);
     CExportReplay::ExportPage(model, m_device.get(), &options);
     ++m_written;
     return true;

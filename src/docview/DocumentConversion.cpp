@@ -87,7 +87,7 @@ void SetDeviceOptions(CExport& device, const CONVERSIONSOURCE& source)
 {
     const CZuvezed& model = *source.model;
     const bool markup = theSettings.IncludeMarkup && source.markup && source.markupElementCount > 0;
-    device.SetTransparency(model.UsesRasterOps() || markup ? 1 : 0);
+    device.SetTransparency(model.UsesRasterOps(theSettings.TransparentRasterExport != 0) || markup ? 1 : 0);
     device.SetBitmapCount(model.GetBitmapCount());
     device.SetAdjustColors(theSettings.AdjustColor);
     if (theSettings.UseActiveBackColor)
@@ -116,6 +116,7 @@ EXPORTOPTIONS ReplayOptions(const CONVERSIONSOURCE& source, const CONVERSIONREQU
     o.grayscale = theSettings.Grayscale;
     o.textPenTable = theSettings.TextPenTable;
     o.markup = theSettings.IncludeMarkup ? source.markup : nullptr;
+    qx::model::GetExportSwitches(theSettings, o);
     return o;
 }
 
@@ -262,7 +263,7 @@ ConversionResult Conversion::OneFilePerPage()
     ConversionResult result = ConversionResult::Written;
     PerFileLog log(m_request.path);
     if (log.File())
-        qx::model::WritePerFileLogCommon(log.File(), m_model, m_source.pageCount);
+        qx::model::WritePerFileLogCommon(log.File(), m_model, m_source.pageCount, theSettings.LogUnits != 0);
 
     for (int page = 0; page < m_source.pageCount; ++page) {
         int loadedNow = 0;
@@ -297,7 +298,7 @@ ConversionResult Conversion::OneFilePerPage()
         const QString file = qx::model::PageFileName(m_request.path, page + 1);
         if (log.File())
             qx::model::WritePerFileLogPage(log.File(), m_model, page, m_request.path, size.width, size.height,
-                                           device->GetUnitsPerInch());
+                                           device->GetUnitsPerInch(), theSettings.LogUnits != 0);
 
         SetDeviceOptions(*device, m_source);
         const HRESULT begun = device->Begin(file, 0.0, 0.0, size.width, size.height, 1);

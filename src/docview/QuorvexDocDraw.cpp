@@ -79,7 +79,7 @@ int CQuorvexDoc::Draw(qx::CDeviceContext& dc, double zoom, int offsetX, int offs
         return 0;
     m_pModel->SetAdjustColors(theSettings.AdjustColor);
     m_pModel->SetMergeMode(theSettings.ForceMergeMode);
-    const bool rasterOps = m_pModel->UsesRasterOps() && theSettings.PrintRip;
+    const bool rasterOps = m_pModel->UsesRasterOps(theSettings.TransparentRasterExport != 0) && theSettings.PrintRip;
     const int transparentBitmaps = m_pModel->HasBlendedBitmaps() ? m_pModel->GetBitmapCount() : 0;
     const bool bitmapRoute =
         printer && (rasterOps || (theSettings.TransparentRaster && transparentBitmaps > 0 &&

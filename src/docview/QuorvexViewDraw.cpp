@@ -357,6 +357,7 @@ void CQuorvexView::OnCopyDrawing()
             options.newPageAtEnd = 0;
             // The markup shown is part of the picture copied.
             options.markup = m_bShowMarkup ? m_pDocument->GetAnnotate() : nullptr;
+            qx::model::GetExportSwitches(theSettings, options);
             svg.SetBackgroundColor(white);
             if (SUCCEEDED(svg.Begin(file.Path(), 0, 0, w, h, 1)) &&
                 CExportReplay::ExportPage(*model, &svg, &options) >= 0 && SUCCEEDED(svg.End())) {

@@ -1,13 +1,11 @@
 #include "export/ExportReplay.h"
 
-#include "app/Settings.h"
 #include "export/Export.h"
 #include "model/ConversionLog.h"
 #include "model/DibTransform.h"
 #include "model/PageMarkup.h"
 #include "model/RenderPage.h"
 #include "model/RenderPen.h"
-#include "model/ThumbnailSettings.h"
 #include "model/Zuvezed.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -163,7 +161,7 @@ class Replay
     int textMode = 0;
     int raster = 0;
     int units = 0;
-    CConversionLog log;
+    CConversionLog log{opt.logInches != 0};
 };
 
 int Replay::Run()
@@ -182,7 +180,7 @@ int Replay::Run()
     if (m.GetMergeMode())
         Keep(dev.SetRop2(R2_MASKPEN));
 
-    const bool place = theSettings.ScalingType == 0 && !opt.keepPageExtent;
+    const bool place = opt.scalingType == 0 && !opt.keepPageExtent;
     if (place) {
         PlaceOnPaper(page);
         SendPageExtent();
@@ -190,7 +188,7 @@ int Replay::Run()
     if (opt.monochrome)
         Keep(dev.SetColor(0, 0, 0));
 
-    if (theSettings.ConversionLogEnabled && !theSettings.ConversionLog && log.Open(dev.GetOutputPath())) {
+    if (opt.conversionLog && !opt.sharedLog && log.Open(dev.GetOutputPath())) {
         log.WriteCommon(m.GetPagesBuilt(), m);
         LogSection(1, wm, hm);
     }
@@ -297,17 +295,17 @@ int Replay::Run()
             FillPattern(rec, walker.Size());
             break;
         case REC_LINEATTRIBUTES:
-            if (theSettings.UseLA)
+            if (opt.lineAttributes)
                 Keep(dev.SetLineAttributes(rec[1], rec[2], rec[3]));
             break;
         case REC_USERLINETYPESRESET:
-            if (theSettings.UseUL) {
+            if (opt.userLineTypes) {
                 Keep(dev.ResetUserLineTypes());
                 lastLineType = -1;
             }
             break;
         case REC_USERLINETYPE:
-            if (theSettings.UseUL) {
+            if (opt.userLineTypes) {
                 lastLineType = -1;
                 const int count = std::clamp(rec[2], 0, walker.Size() - 3);
                 // A definition the device's table has no room for changes nothing there.
@@ -355,7 +353,7 @@ void Replay::PageMetrics(int p)
 void Replay::PlaceOnPaper(int p)
 {
     int pw = 0, ph = 0;
-    if (!theSettings.UseFilePaperSize || !m.GetPaperSize(p, pw, ph))
+    if (!opt.useFilePaperSize || !m.GetPaperSize(p, pw, ph))
         return;
     int ox = 0, oy = 0;
     m.GetPageOrigin(p, ox, oy);
@@ -435,7 +433,7 @@ void Replay::Attributes(const std::int32_t* rec)
             widthOverride = e.width;
             if (widthOverride >= 0) {
                 double dw = widthOverride * units;
-                if (theSettings.ScalePenTable)
+                if (opt.scalePenTable)
                     dw *= opt.scale;
                 Keep(dev.SetLineWidth(dw));
                 curWidth = dw;
@@ -475,7 +473,7 @@ void Replay::Attributes(const std::int32_t* rec)
     if (wRec != lastWidth && widthOverride <= 0) {
         lastWidth = wRec;
         double dw = wRec * s;
-        const int rt = theSettings.LineWidthIncrease;
+        const int rt = opt.lineWidthIncrease;
         if (raster && rt != 0) {
             if (dw == 0.0)
                 dw = 1.0;
@@ -580,8 +578,8 @@ void Replay::Note(bool& told, const char* text)
     told = true;
     if (log.IsOpen()) {
         log.WriteNote(text);
-    } else if (theSettings.ConversionLog) {
-        CConversionLog borrowed(theSettings.ConversionLog);
+    } else if (opt.sharedLog) {
+        CConversionLog borrowed(opt.sharedLog, opt.logInches != 0);
         borrowed.WriteNote(text);
     }
 }
@@ -841,9 +839,8 @@ void Replay::NextPageOut(int finishedPage)
 {
     // The thumbnail is lent to the device until its NewPage returns.
     qx::PackedDib thumbnail;
-    const THUMBNAILSETTINGS& thumbs = PageThumbnails();
-    if (dev.WantsThumbnail() && thumbs.enabled &&
-        SUCCEEDED(CreatePageThumbnail(m, finishedPage, thumbs.size, thumbnail)) && !thumbnail.isNull())
+    if (dev.WantsThumbnail() && opt.thumbnailSize > 0 &&
+        SUCCEEDED(CreatePageThumbnail(m, finishedPage, opt.thumbnailSize, opt.thumbnailRender, thumbnail)) && !thumbnail.isNull())
         dev.SetThumbnail(thumbnail.data(), thumbnail.size());
     Keep(dev.NewPage());
     dev.SetThumbnail(nullptr, 0);
@@ -861,8 +858,8 @@ void Replay::WarnDroppedPage()
     qx::CurrentPrompt().Note(QStringLiteral("Quorvex: warning: %1: %2").arg(dev.GetOutputPath(), text));
     if (log.IsOpen()) {
         log.WriteNote(text.toStdString());
-    } else if (theSettings.ConversionLog) {
-        CConversionLog borrowed(theSettings.ConversionLog);
+    } else if (opt.sharedLog) {
+        CConversionLog borrowed(opt.sharedLog, opt.logInches != 0);
         borrowed.WriteNote(text.toStdString());
     }
 }
@@ -894,7 +891,7 @@ bool Replay::PageEnd()
         stop = true;
         return false;
     }
-    if (theSettings.ScalingType == 0 && !opt.keepPageExtent) {
+    if (opt.scalingType == 0 && !opt.keepPageExtent) {
         PageMetrics(page);
         SendPageExtent();
     }

@@ -1,6 +1,5 @@
 #include "model/ConversionLog.h"
 
-#include "app/Settings.h"
 #include "model/Zuvezed.h"
 #include "platform/Format.h"
 #include "platform/RunInputs.h"
@@ -14,11 +13,9 @@ constexpr double kMillimetresPerInch = 25.4;
 
 } // namespace
 
-CConversionLog::CConversionLog() : m_bInches(theSettings.LogUnits != 0) {}
+CConversionLog::CConversionLog(bool inches) : m_bInches(inches) {}
 
-CConversionLog::CConversionLog(std::FILE* borrowed) : m_pFile(borrowed), m_bInches(theSettings.LogUnits != 0)
-{
-}
+CConversionLog::CConversionLog(std::FILE* borrowed, bool inches) : m_pFile(borrowed), m_bInches(inches) {}
 
 CConversionLog::~CConversionLog()
 {
@@ -106,16 +103,16 @@ QString PageFileName(const QString& outputPath, int pageNumber)
     return name;
 }
 
-void WritePerFileLogCommon(std::FILE* log, const CZuvezed& model, int pageCount)
+void WritePerFileLogCommon(std::FILE* log, const CZuvezed& model, int pageCount, bool inches)
 {
-    CConversionLog writer(log);
+    CConversionLog writer(log, inches);
     writer.WriteCommon(pageCount, model);
 }
 
 void WritePerFileLogPage(std::FILE* log, const CZuvezed& model, int page, const QString& outputPath,
-                         double deviceWidth, double deviceHeight, int unitsPerInch)
+                         double deviceWidth, double deviceHeight, int unitsPerInch, bool inches)
 {
-    CConversionLog writer(log);
+    CConversionLog writer(log, inches);
     int minX = 0, minY = 0, maxX = 0, maxY = 0;
     model.GetPageExtents(page, minX, minY, maxX, maxY);
     const double upi = model.GetUnitsPerInch() > 0 ? model.GetUnitsPerInch() : 1016.0;

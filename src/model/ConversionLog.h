@@ -12,10 +12,10 @@ class CZuvezed;
 class CConversionLog
 {
   public:
-    // The unit comes from the settings' log unit (0 millimetres, other inches).
-    CConversionLog();
+    // Lengths in inches, or else millimetres.
+    explicit CConversionLog(bool inches);
     // Writes into a log the conversion command opened; Close leaves it open.
-    explicit CConversionLog(std::FILE* borrowed);
+    CConversionLog(std::FILE* borrowed, bool inches);
     ~CConversionLog();
     CConversionLog(const CConversionLog&) = delete;
     CConversionLog& operator=(const CConversionLog&) = delete;
@@ -57,8 +57,8 @@ QString PageFileName(const QString& outputPath, int pageNumber);
 // What the conversion commands write into their own open log for a one-file-per-page
 // conversion: the common section (once, before the first page) and the section of one page.
 // deviceWidth and deviceHeight are the page's extent on the device, in its units.
-void WritePerFileLogCommon(std::FILE* log, const CZuvezed& model, int pageCount);
+void WritePerFileLogCommon(std::FILE* log, const CZuvezed& model, int pageCount, bool inches);
 void WritePerFileLogPage(std::FILE* log, const CZuvezed& model, int page, const QString& outputPath,
-                         double deviceWidth, double deviceHeight, int unitsPerInch);
+                         double deviceWidth, double deviceHeight, int unitsPerInch, bool inches);
 
 } // namespace qx::model

@@ -5,8 +5,10 @@
 #include "model/RenderOptions.h"
 
 #include <cstdint>
+#include <cstdio>
 
 class CPageMarkup;
+class CSettings;
 
 struct EXPORTOPTIONS
 {
@@ -35,4 +37,34 @@ struct EXPORTOPTIONS
     double offsetY = 0.0;
     // Markup burnt into each replayed page, or null.
     const CPageMarkup* markup = nullptr;
+
+    // The user's conversion switches, filled once by the caller from the settings
+    // (qx::model::GetExportSwitches) so that the replay reads no setting of its own. The defaults
+    // are the settings' own.
+    // 0: each page gets a device page of its own extent; other: the caller set the extent.
+    std::int32_t scalingType = 0;
+    // With scalingType 0, a page that names its paper is placed on that paper.
+    std::int32_t useFilePaperSize = 0;
+    // Percent by which raster devices widen every stroke.
+    std::int32_t lineWidthIncrease = 0;
+    // Pen-table widths follow the user scale.
+    std::int32_t scalePenTable = 1;
+    // Line attributes (caps, joins) and user line types of the drawing reach the device.
+    std::int32_t lineAttributes = 1;
+    std::int32_t userLineTypes = 1;
+    // A conversion log "<output>.log" is written beside the output, its lengths in inches
+    // (logInches) or millimetres...
+    std::int32_t conversionLog = 0;
+    std::int32_t logInches = 0;
+    // ... unless the conversion command keeps one log of its own, open here: notes go there.
+    std::FILE* sharedLog = nullptr;
+    // Pixels on the longer side of the page thumbnails devices may ask for; 0 makes none.
+    std::int32_t thumbnailSize = 320;
+    // How the thumbnails are drawn: the drawing switches and monochrome.
+    RENDEROPTIONS thumbnailRender;
 };
+
+namespace qx::model {
+// Fills the conversion switches of `options` from the settings.
+void GetExportSwitches(const CSettings& settings, EXPORTOPTIONS& options);
+} // namespace qx::model

@@ -1,6 +1,5 @@
 #include "model/RenderBitmap.h"
 
-#include "app/Settings.h"
 #include "model/DibTransform.h"
 #include "model/MemoryBudget.h"
 #include "model/Zuvezed.h"
@@ -173,7 +172,7 @@ int DrawBitmapRecord(const BitmapDrawContext& c, const std::int32_t* rec)
             if (static_cast<long long>(rw) * rh > kMaxWorkPixels)
                 return 1;
             rotated = RotateDib(*src, o.rotation, rw, rh, rw, rh, 0);
-        } else if (theSettings.AntiAlias && ratio < 1) {
+        } else if (o.antiAlias && ratio < 1) {
             // Shrink with area averaging first, then turn the small picture: thin lines survive.
             const int pw = std::max(RenderTransform::Trunc(w * ratio), 1);
             const int ph = std::max(RenderTransform::Trunc(h * ratio), 1);
@@ -222,8 +221,8 @@ int DrawBitmapRecord(const BitmapDrawContext& c, const std::int32_t* rec)
         table = &palette;
     };
 
-    const bool aa = theSettings.AntiAlias != 0;
-    const bool trb = theSettings.TransparentRaster != 0;
+    const bool aa = o.antiAlias != 0;
+    const bool trb = o.transparentRaster != 0;
     if (o.printQuality || rop != SRCCOPY || trb) {
         if (trb && transparent) {
             if (o.printQuality && bpp == 8) {

@@ -44,13 +44,22 @@ struct RENDEROPTIONS {
     std::int32_t page = 0;
     std::int32_t arcResolution = 0;
     std::int32_t textPenTable = 0;
+    // The user's drawing switches, filled with the two above by GetRenderOptions so that the
+    // renderer reads no setting of its own. The defaults are the settings' own.
+    std::int32_t antiAlias = 1;          // pictures shown smaller are shrunk by area averaging
+    std::int32_t transparentRaster = 0;  // the white of pictures lets what lies beneath show
+    std::int32_t scalePenTable = 1;      // pen-table widths follow the zoom
+    std::int32_t windowsLineStyles = 0;  // the device's own dash styles instead of the drawing's
+    std::int32_t lineAttributes = 1;     // the drawing's caps and joins
+    std::int32_t userLineTypes = 1;      // the drawing's own line types
+    std::int32_t geometricPrintPens = 1; // print-quality strokes use geometric pens
 };
 
 class CSettings;
 
 namespace qx::model {
-// Fills the arc resolution and the text-pen-table flag from the settings, as every fill of the
-// record does so a changed setting takes effect at the next redraw.
+// Fills the arc resolution, the text-pen-table flag and the drawing switches from the settings,
+// as every fill of the record does so a changed setting takes effect at the next redraw.
 void GetRenderOptions(RENDEROPTIONS& options);
 // The same from a given settings object, so that one other than the program's own (a
 // conversion's copy, a test) hands out its own values.

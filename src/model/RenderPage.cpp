@@ -421,7 +421,7 @@ bool PageRenderer::Step(const std::int32_t* r, int op, int words, int& result)
         FillPattern(r, m_words);
         break;
     case REC_LINEATTRIBUTES:
-        if (theSettings.UseLA) {
+        if (m_o.lineAttributes) {
             m_st.lineCap = r[1];
             m_st.lineJoin = r[2];
             m_st.curLineType = -1;
@@ -432,7 +432,7 @@ bool PageRenderer::Step(const std::int32_t* r, int op, int words, int& result)
         m_st.curLineType = -1;
         break;
     case REC_USERLINETYPE:
-        if (theSettings.UseUL)
+        if (m_o.userLineTypes)
             m_model.DefineUserLineTypeEntry(r[1], r[2], r + 3);
         break;
     case REC_LINETYPE:
@@ -800,6 +800,13 @@ void GetRenderOptions(const CSettings& settings, RENDEROPTIONS& options)
 {
     options.arcResolution = settings.ArcResolution;
     options.textPenTable = settings.TextPenTable;
+    options.antiAlias = settings.AntiAlias;
+    options.transparentRaster = settings.TransparentRaster;
+    options.scalePenTable = settings.ScalePenTable;
+    options.windowsLineStyles = settings.UseWindowsLineStyles;
+    options.lineAttributes = settings.UseLA;
+    options.userLineTypes = settings.UseUL;
+    options.geometricPrintPens = settings.IsNT;
 }
 
 int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options)
@@ -815,6 +822,8 @@ int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options
         model.SetAdjustColors(TRUE);
     st.fillsShown = options.showFills;
     st.backgroundColor = options.background;
+    st.scalePenTable = options.scalePenTable;
+    st.windowsLineStyles = options.windowsLineStyles;
     int rotatedWidth = width;
     int rotatedHeight = height;
     qx::util::GetRotatedExtentInt(options.rotation, rotatedWidth, rotatedHeight);
@@ -838,7 +847,7 @@ int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options
     ResetPenCache(model, initial);
     st.renderScale = options.scale;
     st.deviceDpi = dc.LogPixelsX();
-    st.geometricPens = options.printQuality && theSettings.IsNT ? 1 : 0;
+    st.geometricPens = options.printQuality && options.geometricPrintPens ? 1 : 0;
 
     const RenderTransform transform(options, width, height, rotatedWidth, rotatedHeight);
     model.ResetUserLineTypes();
@@ -963,34 +972,7 @@ int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options
     return 1;
 }
 
-int DrawPage(CZuvezed& model, CDeviceContext& dc, double scale, int offsetX, int offsetY,
-             double rotation, const RECT* clipRect, BOOL printQuality, BOOL showFills,
-             BOOL mirrorLeftRight, BOOL mirrorTopBottom, BOOL monochrome, COLORREF background,
-             const PENTABLEENTRY* penTable, const std::int32_t* penVisible, int page,
-             COLORREF monoColour, BOOL singleColour)
-{
-    RENDEROPTIONS o;
-    GetRenderOptions(o);
-    o.scale = scale;
-    o.offsetX = offsetX;
-    o.offsetY = offsetY;
-    o.rotation = rotation;
-    o.clipRect = clipRect;
-    o.printQuality = printQuality;
-    o.showFills = showFills;
-    o.mirrorLeftRight = mirrorLeftRight;
-    o.mirrorTopBottom = mirrorTopBottom;
-    o.monochrome = monochrome;
-    o.background = background;
-    o.penTable = penTable;
-    o.penVisible = penVisible;
-    o.page = page;
-    o.monoColour = monoColour;
-    o.singleColour = singleColour;
-    return RenderPage(model, dc, o);
-}
-
-HRESULT CreatePageThumbnail(CZuvezed& model, int page, int size, PackedDib& out)
+HRESULT CreatePageThumbnail(CZuvezed& model, int page, int size, const RENDEROPTIONS& switches, PackedDib& out)
 {
     int pageWidth = 0, pageHeight = 0;
     model.GetPageSize(page, pageWidth, pageHeight);
@@ -1013,8 +995,24 @@ HRESULT CreatePageThumbnail(CZuvezed& model, int page, int size, PackedDib& out)
         const int offsetX = (width - RenderTransform::Trunc(pageWidth * scale)) / 2;
         const int offsetY = (height - RenderTransform::Trunc(pageHeight * scale)) / 2;
         const RECT clip{0, 0, width, height};
-        DrawPage(model, dc, scale, offsetX, offsetY, 0, &clip, FALSE, TRUE, FALSE, FALSE,
-                 theSettings.Monochrome, 0xFFFFFF, nullptr, nullptr, page, 0xFFFFFFFFu, FALSE);
+        RENDEROPTIONS o = switches;
+        o.scale = scale;
+        o.offsetX = offsetX;
+        o.offsetY = offsetY;
+        o.rotation = 0;
+        o.clipRect = &clip;
+        o.printQuality = FALSE;
+        o.showFills = TRUE;
+        o.mirrorLeftRight = FALSE;
+        o.mirrorTopBottom = FALSE;
+        o.singleColour = FALSE;
+        o.grayscale = FALSE;
+        o.background = 0xFFFFFF;
+        o.penTable = nullptr;
+        o.penVisible = nullptr;
+        o.page = page;
+        o.monoColour = 0xFFFFFFFFu;
+        RenderPage(model, dc, o);
     }
     PackedDib dib = PackedDib::FromQImage(image.convertToFormat(QImage::Format_BGR888));
     if (dib.isNull() || dib.BitCount() != 24)

@@ -24,14 +24,8 @@ int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options
 // that the context does not clip or transform itself.
 int RenderBandCount(const CZuvezed& model, const CDeviceContext& dc, const RECT& clip);
 
-// RenderPage with options filled from the arguments and the settings (grey scaling off).
-int DrawPage(CZuvezed& model, CDeviceContext& dc, double scale, int offsetX, int offsetY,
-             double rotation, const RECT* clipRect, BOOL printQuality, BOOL showFills,
-             BOOL mirrorLeftRight, BOOL mirrorTopBottom, BOOL monochrome, COLORREF background,
-             const PENTABLEENTRY* penTable, const std::int32_t* penVisible, int page,
-             COLORREF monoColour, BOOL singleColour);
-
-// A 24-bit picture of the page whose longer side is `size` pixels, framed and centred.
-HRESULT CreatePageThumbnail(CZuvezed& model, int page, int size, PackedDib& out);
+// A 24-bit picture of the page whose longer side is `size` pixels, framed and centred, drawn
+// with the drawing switches and the monochrome flag of `switches` (without pen table or grey).
+HRESULT CreatePageThumbnail(CZuvezed& model, int page, int size, const RENDEROPTIONS& switches, PackedDib& out);
 
 } // namespace qx::model

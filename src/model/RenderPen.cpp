@@ -1,6 +1,5 @@
 #include "model/RenderPen.h"
 
-#include "app/Settings.h"
 #include "model/Zuvezed.h"
 #include "platform/DeviceContext.h"
 #include "util/ColorHelpers.h"
@@ -135,7 +134,7 @@ void SelectRenderPen(const CZuvezed& model, CDeviceContext& dc, std::int32_t att
         st.curPen = AttrPen(attr);
         const PENTABLEENTRY& e = penTable[st.curPen];
         if (e.width > 0 && st.fillsShown)
-            width = theSettings.ScalePenTable ? ClampToInt(e.width * 1016 * st.renderScale)
+            width = st.scalePenTable ? ClampToInt(e.width * 1016 * st.renderScale)
                                               : ClampToInt(e.width * st.deviceDpi);
         if (e.style >= 0)
             t = e.style == 1 ? 2 : e.style == 2 ? 1 : e.style == 3 ? 4 : e.style == 4 ? 7 : 9;
@@ -148,7 +147,7 @@ void SelectRenderPen(const CZuvezed& model, CDeviceContext& dc, std::int32_t att
     st.curColor = color;
     st.curLineType = t;
 
-    const bool windowsStyles = theSettings.UseWindowsLineStyles != 0;
+    const bool windowsStyles = st.windowsLineStyles != 0;
     if (!windowsStyles)
         BuildDashPattern(st, t, width);
     const int cap = kCaps[std::clamp(st.lineCap, 0, 4)];

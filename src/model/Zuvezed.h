@@ -81,6 +81,9 @@ struct ZUVEZEDRENDERSTATE {
     double renderScale = 1.0;
     std::int32_t deviceDpi = 0;
     std::int32_t geometricPens = 0;
+    // The render options' pen switches, for the pen selection.
+    std::int32_t scalePenTable = 1;
+    std::int32_t windowsLineStyles = 0;
     std::int32_t dashActive = 0;
     std::int32_t dashLengths[32] = {};
     std::uint32_t dashCount = 0;
@@ -187,7 +190,7 @@ public:
     int GetBitsPerPixel() const { return m_bitsPerPixel; }
     BOOL HasText() const { return m_hasText; }
     BOOL IsRaster() const;
-    BOOL UsesRasterOps() const;
+    BOOL UsesRasterOps(bool transparentRasterExport) const;
     BOOL HasBlendedBitmaps() const;
     BOOL UsesRop2() const { return m_usesRop2; }
     int GetTransparentBitmapCount() const { return m_transparentBitmapCount; }

@@ -3,7 +3,6 @@
 #include "model/RenderBitmap.h"
 #include "model/Zuvezed.h"
 
-#include "app/Settings.h"
 #include "model/FileTypes.h"
 
 #include <zlib.h>
@@ -76,9 +75,9 @@ BOOL CZuvezed::GetPenInfo(int pen, int& useCount, COLORREF& color, int& lineType
 
 BOOL CZuvezed::IsRaster() const { return IsRasterFileType(m_fileType) ? TRUE : FALSE; }
 
-BOOL CZuvezed::UsesRasterOps() const
+BOOL CZuvezed::UsesRasterOps(bool transparentRasterExport) const
 {
-    return m_mergePens || m_usesRop2 || (theSettings.TransparentRasterExport && m_ropBitmapCount > 0);
+    return m_mergePens || m_usesRop2 || (transparentRasterExport && m_ropBitmapCount > 0);
 }
 
 BOOL CZuvezed::HasBlendedBitmaps() const

@@ -64,6 +64,7 @@ TEST_F(LogSettings, ReplayWritesTheLogBesideTheOutput)
     const QString out = dir.path() + "/plan.svg";
     dev.Begin(out, 0, 0, 100, 100, 1);
     EXPORTOPTIONS o;
+    qx::model::GetExportSwitches(theSettings, o);
     o.page = 2;
     CExportReplay::ExportPage(m, &dev, &o);
     const std::string log = qx::test::ReadFileBytes(out + ".log");
@@ -87,6 +88,7 @@ TEST_F(LogSettings, AllPagesGetOneSectionEach)
     dev.SetMultiPage(1);
     dev.Begin(dir.path() + "/all.pdf", 0, 0, 100, 100, 3);
     EXPORTOPTIONS o;
+    qx::model::GetExportSwitches(theSettings, o);
     o.page = -1;
     CExportReplay::ExportPage(m, &dev, &o);
     const std::string log = qx::test::ReadFileBytes(dir.path() + "/all.pdf.log");
@@ -111,6 +113,7 @@ TEST_F(LogSettings, CommandsOwnLogSuppressesTheReplaysLog)
     CRecordingExport dev;
     dev.Begin(dir.path() + "/x.svg", 0, 0, 1, 1, 1);
     EXPORTOPTIONS o;
+    qx::model::GetExportSwitches(theSettings, o);
     CExportReplay::ExportPage(m, &dev, &o);
     theSettings.ConversionLog = before;
     std::fclose(own);
@@ -126,9 +129,9 @@ TEST_F(LogSettings, OneFilePerPageForm)
     std::FILE* log = std::fopen(QFile::encodeName(logPath).constData(), "wb");
     ASSERT_NE(log, nullptr);
     const QString out = dir.path() + "/plan.svg";
-    qx::model::WritePerFileLogCommon(log, m, 3);
+    qx::model::WritePerFileLogCommon(log, m, 3, theSettings.LogUnits != 0);
     for (int p = 0; p < 3; ++p)
-        qx::model::WritePerFileLogPage(log, m, p, out, 180.0, 90.0, 90);
+        qx::model::WritePerFileLogPage(log, m, p, out, 180.0, 90.0, 90, theSettings.LogUnits != 0);
     std::fclose(log);
     const std::string text = qx::test::ReadFileBytes(logPath);
     EXPECT_EQ(text.rfind("[common]\r\npages=3\r\nunits=mm\r\n\r\n[page_1]\r\n", 0), 0u) << text;
@@ -187,6 +190,7 @@ TEST_F(LogSettings, RefusedInputNamesItsCauseOnceInTheLogAndOnStderr)
         const QString out = input + ".svg";
         dev.Begin(out, 0, 0, 100, 100, 1);
         EXPORTOPTIONS o;
+        qx::model::GetExportSwitches(theSettings, o);
         o.page = -1;
         CExportReplay::ExportPage(m, &dev, &o);
         const std::string line = std::string("failure=") + c.cause + "\r\n";
@@ -196,7 +200,7 @@ TEST_F(LogSettings, RefusedInputNamesItsCauseOnceInTheLogAndOnStderr)
 
         std::FILE* own = std::tmpfile();
         ASSERT_NE(own, nullptr);
-        qx::model::WritePerFileLogCommon(own, m, 1);
+        qx::model::WritePerFileLogCommon(own, m, 1, theSettings.LogUnits != 0);
         std::rewind(own);
         char text[256] = {};
         EXPECT_GT(std::fread(text, 1, sizeof text - 1, own), 0u);
@@ -253,6 +257,7 @@ class SvgConversion : public LogSettings
         if (FAILED(hr))
             return hr;
         EXPORTOPTIONS o;
+        qx::model::GetExportSwitches(theSettings, o);
         CExportReplay::ExportPage(m, dev.get(), &o);
         return dev->End();
     }

@@ -538,6 +538,7 @@ TEST_F(DwfExportTest, ConversionLogCallsPasswordProtectionWeak)
         dev.SetPassword(pw);
         ASSERT_EQ(dev.Begin(out, 0, 0, 2000, 1000, 1), S_OK);
         EXPORTOPTIONS o;
+        qx::model::GetExportSwitches(theSettings, o);
         CExportReplay::ExportPage(m, &dev, &o);
         ASSERT_EQ(dev.End(), S_OK);
         const QByteArray log = Contents(out + ".log");

@@ -2,6 +2,7 @@
 // and running a piece of code under another C locale.
 #pragma once
 
+#include "app/Settings.h"
 #include "export/Export.h"
 #include "export/ExporterFactory.h"
 #include "model/ExportOptions.h"
@@ -34,6 +35,7 @@ inline HRESULT ExportFirstPage(CZuvezed& model, int format, const QString& out)
     if (FAILED(dev->Begin(out, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 1)))
         return E_FAIL;
     EXPORTOPTIONS o;
+    qx::model::GetExportSwitches(theSettings, o);
     CExportReplay::ExportPage(model, dev.get(), &o);
     return dev->End();
 }

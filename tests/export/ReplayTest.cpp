@@ -212,7 +212,6 @@ TEST_F(ReplaySettings, PenTableAndPenVisibility)
 
 TEST_F(ReplaySettings, RasterDevicesWidenLines)
 {
-    theSettings.LineWidthIncrease = 50;
     CZuvezed m;
     Pen(m, 1, RGB(0, 0, 0), 0);
     m.Line(0, 0, 100, 0);
@@ -220,6 +219,7 @@ TEST_F(ReplaySettings, RasterDevicesWidenLines)
     CRecordingExport dev;
     dev.SetRaster(1);
     EXPORTOPTIONS o;
+    o.lineWidthIncrease = 50;
     CExportReplay::ExportPage(m, &dev, &o);
     EXPECT_EQ(dev.CallsOf({"SetLineWidth"}).at(0), "SetLineWidth 1.50");
 }
@@ -386,10 +386,10 @@ TEST_F(ReplaySettings, LineAttributesAndUserLineTypesFollowTheSettings)
     m.Line(0, 0, 100, 0);
     m.EndDocument();
     for (const int on : {1, 0}) {
-        theSettings.UseLA = on;
-        theSettings.UseUL = on;
         CRecordingExport dev(508);
         EXPORTOPTIONS o;
+        o.lineAttributes = on;
+        o.userLineTypes = on;
         CExportReplay::ExportPage(m, &dev, &o);
         EXPECT_EQ(dev.CallsOf({"SetLineAttributes"}).size(), on ? 1u : 0u);
         EXPECT_EQ(dev.GetUserLineType(2).defined, on);
@@ -434,9 +434,9 @@ TEST_F(ReplaySettings, FilePaperSizePlacesTheDrawingInTheMiddle)
     m.SetPaperSize(0, 2000, 1000);
     m.EndDocument();
     for (const int fps : {1, 0}) {
-        theSettings.UseFilePaperSize = fps;
         CRecordingExport dev;
         EXPORTOPTIONS o;
+        o.useFilePaperSize = fps;
         CExportReplay::ExportPage(m, &dev, &o);
         const auto extent = Numbers(dev.CallsOf({"SetPageExtent"}).at(0));
         const auto line = Numbers(dev.CallsOf({"Line"}).at(0));

@@ -366,22 +366,22 @@ TEST(ZuvezedQueries, RasterOperationsAndBlendedBitmaps)
     theSettings.TransparentRasterExport = 0;
     CZuvezed m;
     m.Bitmap(0, 0, 10, 10, qx::PackedDib::Create(1, 1, 1), static_cast<int>(SRCCOPY), 1);
-    EXPECT_FALSE(m.UsesRasterOps());
+    EXPECT_FALSE(m.UsesRasterOps(theSettings.TransparentRasterExport != 0));
     EXPECT_TRUE(m.HasBlendedBitmaps());
     m.Bitmap(0, 0, 10, 10, qx::PackedDib::Create(1, 1, 1), static_cast<int>(SRCAND), 0);
-    EXPECT_FALSE(m.UsesRasterOps());
+    EXPECT_FALSE(m.UsesRasterOps(theSettings.TransparentRasterExport != 0));
     theSettings.TransparentRasterExport = 1;
-    EXPECT_TRUE(m.UsesRasterOps());
+    EXPECT_TRUE(m.UsesRasterOps(theSettings.TransparentRasterExport != 0));
     theSettings.TransparentRasterExport = 0;
     m.SetMergeMode(TRUE);
-    EXPECT_TRUE(m.UsesRasterOps());
+    EXPECT_TRUE(m.UsesRasterOps(theSettings.TransparentRasterExport != 0));
     theSettings.TransparentRasterExport = old;
 
     CZuvezed rop2;
     rop2.SetRop2(R2_COPYPEN);
-    EXPECT_FALSE(rop2.UsesRasterOps());
+    EXPECT_FALSE(rop2.UsesRasterOps(theSettings.TransparentRasterExport != 0));
     rop2.SetRop2(R2_MASKPEN);
-    EXPECT_TRUE(rop2.UsesRasterOps());
+    EXPECT_TRUE(rop2.UsesRasterOps(theSettings.TransparentRasterExport != 0));
 
     CZuvezed vector;
     vector.SetFileType(FT_DXF);

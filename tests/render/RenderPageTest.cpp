@@ -23,7 +23,6 @@ using namespace qx;
 using namespace qx::model;
 using qx::test::InkCount;
 using qx::test::Pixel;
-using qx::test::SettingGuard;
 using qx::test::WhiteImage;
 
 namespace {
@@ -210,7 +209,7 @@ TEST(RenderPage, ThumbnailKeepsThePageProportions)
 {
     auto model = Page(10159, 5079, [](CZuvezed& m) { m.Line(0, 0, 10159, 5079); });
     PackedDib thumb;
-    ASSERT_EQ(CreatePageThumbnail(*model, 0, 320, thumb), S_OK);
+    ASSERT_EQ(CreatePageThumbnail(*model, 0, 320, Options(1), thumb), S_OK);
     EXPECT_EQ(thumb.Width(), 320);
     EXPECT_EQ(thumb.RowCount(), 160);
     EXPECT_EQ(thumb.BitCount(), 24);
@@ -219,7 +218,7 @@ TEST(RenderPage, ThumbnailKeepsThePageProportions)
     EXPECT_EQ(Pixel(picture, 160, 2), 0xFFFFFFu);
     EXPECT_GT(InkCount(picture, QRect(100, 40, 120, 80)), 40); // the diagonal
     CZuvezed empty;
-    EXPECT_EQ(CreatePageThumbnail(empty, 0, 320, thumb), E_OUTOFMEMORY);
+    EXPECT_EQ(CreatePageThumbnail(empty, 0, 320, Options(1), thumb), E_OUTOFMEMORY);
 }
 
 TEST(RenderPage, BitmapFillsItsDeviceRectangleExactly)
@@ -230,7 +229,7 @@ TEST(RenderPage, BitmapFillsItsDeviceRectangleExactly)
     RENDEROPTIONS o = Options(1);
     o.mirrorTopBottom = 1;
     for (int trb : {0, 1}) {
-        SettingGuard guard(theSettings.TransparentRaster, trb);
+        o.transparentRaster = trb;
         const QImage image = Render(*model, o, 120, 70);
         EXPECT_EQ(InkCount(image, QRect(0, 0, 100, 50)), 5000) << trb;
         EXPECT_EQ(InkCount(image, QRect(100, 0, 18, 69)) + InkCount(image, QRect(0, 50, 100, 18)), 0) << trb;
@@ -312,13 +311,13 @@ TEST(RenderPage, TransparentBitmapShowsTheDrawingThroughItsWhite)
     });
     RENDEROPTIONS o = Options(1);
     {
-        SettingGuard guard(theSettings.TransparentRaster, 1);
+        o.transparentRaster = 1;
         const QImage image = Render(*model, o, 201, 201);
         EXPECT_EQ(Pixel(image, 70, 100), 0u);  // the line under the white
         EXPECT_EQ(Pixel(image, 105, 105), 0u); // the bitmap's own black
     }
     {
-        SettingGuard guard(theSettings.TransparentRaster, 0);
+        o.transparentRaster = 0;
         const QImage image = Render(*model, o, 201, 201);
         EXPECT_EQ(Pixel(image, 70, 100), 0xFFFFFFu); // opaque
         EXPECT_EQ(Pixel(image, 105, 105), 0u);
@@ -514,11 +513,11 @@ TEST(RenderPage, MonochromeDrawsBitmapInkInTheCurrentColour)
     RENDEROPTIONS o = Options(1);
     o.monochrome = 1;
     o.monoColour = RGB(0, 0, 255);
-    SettingGuard trb(theSettings.TransparentRaster, 1);
+    o.transparentRaster = 1;
     const QImage image = Render(*model, o, 201, 101);
     EXPECT_EQ(Pixel(image, 40, 60), 0x0000FFu); // ink of the first bitmap in the mono colour
     EXPECT_EQ(Pixel(image, 140, 60), 0x0000FFu);
-    SettingGuard off(theSettings.TransparentRaster, 0);
+    o.transparentRaster = 0;
     EXPECT_EQ(Pixel(Render(*model, o, 201, 101), 40, 60), 0u); // screen copy keeps its colours
 }
 
@@ -529,7 +528,7 @@ TEST(RenderPage, SingleColourCombinesBitmapsByAnd)
     });
     RENDEROPTIONS o = Options(1);
     o.singleColour = 1;
-    SettingGuard trb(theSettings.TransparentRaster, 1);
+    o.transparentRaster = 1;
     QImage image(201, 101, QImage::Format_RGB32);
     image.fill(QColor(0, 255, 0));
     {
