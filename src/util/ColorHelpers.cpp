@@ -1,16 +1,12 @@
 #include "util/ColorHelpers.h"
 
+#include "platform/ByteReader.h"
+
 #include <cstdlib>
 
 namespace qx::util {
 
 namespace {
-
-DWORD ReadU32(std::span<const BYTE> b, std::size_t at)
-{
-    return static_cast<DWORD>(b[at]) | (static_cast<DWORD>(b[at + 1]) << 8) |
-           (static_cast<DWORD>(b[at + 2]) << 16) | (static_cast<DWORD>(b[at + 3]) << 24);
-}
 
 // Offsets inside BITMAPINFOHEADER.
 constexpr std::size_t kBiSize = 0;
@@ -29,8 +25,9 @@ std::optional<DibPalette> CreateDibPalette(std::span<const BYTE> packedDib)
 {
     if (packedDib.size() < kHeaderBytes)
         return std::nullopt;
-    const DWORD headerSize = ReadU32(packedDib, kBiSize);
-    const WORD bitCount = static_cast<WORD>(packedDib[kBiBitCount] | (packedDib[kBiBitCount + 1] << 8));
+    const qx::ByteReader header(packedDib);
+    const DWORD headerSize = header.U32(kBiSize);
+    const WORD bitCount = header.U16(kBiBitCount);
     const int count = GetDibColorCount(packedDib.data());
 
     DibPalette palette;
@@ -38,7 +35,7 @@ std::optional<DibPalette> CreateDibPalette(std::span<const BYTE> packedDib)
         // The table follows the header and, behind a 40-byte header, the three BI_BITFIELDS masks;
         // a header size or count that runs past the block is a damaged DIB, not a palette.
         const std::size_t tableAt =
-            std::size_t{headerSize} + (headerSize == kHeaderBytes && ReadU32(packedDib, kBiCompression) == BI_BITFIELDS ? 12 : 0);
+            std::size_t{headerSize} + (headerSize == kHeaderBytes && header.U32(kBiCompression) == BI_BITFIELDS ? 12 : 0);
         if (headerSize < kHeaderBytes || tableAt > packedDib.size() ||
             (packedDib.size() - tableAt) / 4 < static_cast<std::size_t>(count))
             return std::nullopt;

@@ -1,5 +1,6 @@
 #include "util/SystemHelpers.h"
 
+#include "platform/ByteReader.h"
 #include "util/ClassesRoot.h"
 #include "util/PathHelpers.h"
 
@@ -107,42 +108,25 @@ HRESULT GetModuleVersion(const QString& modulePath, WORD& major, WORD& minor, WO
     return S_OK;
 }
 
-namespace {
-
-std::uint32_t Le32(const QByteArray& d, qsizetype at)
-{
-    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(d[at])) |
-           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(d[at + 1])) << 8) |
-           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(d[at + 2])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(d[at + 3])) << 24);
-}
-
-std::uint16_t Le16(const QByteArray& d, qsizetype at)
-{
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(d[at]) |
-                                      (static_cast<std::uint8_t>(d[at + 1]) << 8));
-}
-
-} // namespace
-
 bool ReadWaveImage(const QByteArray& image, QAudioFormat& format, QByteArray& samples)
 {
     if (image.size() < 12 || !image.startsWith("RIFF") || image.mid(8, 4) != "WAVE")
         return false;
+    const qx::ByteReader r({reinterpret_cast<const std::uint8_t*>(image.constData()), std::size_t(image.size())});
     bool haveFormat = false;
     qsizetype at = 12;
     while (image.size() - at >= 8) {
         const QByteArray id = image.mid(at, 4);
-        const std::uint64_t size = Le32(image, at + 4);
+        const std::uint64_t size = r.U32(at + 4);
         const qsizetype body = at + 8;
         const qsizetype available = image.size() - body;
         if (id == "fmt ") {
             if (size < 16 || static_cast<std::uint64_t>(available) < 16)
                 return false;
-            const std::uint16_t tag = Le16(image, body);
-            const std::uint16_t channels = Le16(image, body + 2);
-            const std::uint32_t rate = Le32(image, body + 4);
-            const std::uint16_t bits = Le16(image, body + 14);
+            const std::uint16_t tag = r.U16(body);
+            const std::uint16_t channels = r.U16(body + 2);
+            const std::uint32_t rate = r.U32(body + 4);
+            const std::uint16_t bits = r.U16(body + 14);
             QAudioFormat::SampleFormat sample = QAudioFormat::Unknown;
             if (tag == 1 && bits == 8)
                 sample = QAudioFormat::UInt8;

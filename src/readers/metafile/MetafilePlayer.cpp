@@ -1,5 +1,6 @@
 #include "readers/metafile/MetafilePlayer.h"
 
+#include "platform/ByteReader.h"
 #include "platform/CodePage.h"
 #include "platform/DeviceContext.h"
 #include "platform/PackedDib.h"
@@ -44,55 +45,14 @@ int ClampCoord(double v)
     return static_cast<int>(std::lround(std::clamp(v, -kCoordLimit, kCoordLimit)));
 }
 
-// Little-endian reads inside one record; a read past its end marks the record bad.
-class Reader {
-public:
-    Reader(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-    bool Has(std::size_t offset, std::size_t bytes) const { return offset <= m_size && bytes <= m_size - offset; }
-    std::uint32_t U32(std::size_t offset)
-    {
-        if (!Has(offset, 4)) {
-            m_bad = true;
-            return 0;
-        }
-        const std::uint8_t* p = m_data + offset;
-        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-    }
-    std::int32_t I32(std::size_t offset) { return static_cast<std::int32_t>(U32(offset)); }
-    std::uint16_t U16(std::size_t offset)
-    {
-        if (!Has(offset, 2)) {
-            m_bad = true;
-            return 0;
-        }
-        return std::uint16_t(m_data[offset] | m_data[offset + 1] << 8);
-    }
-    std::int16_t I16(std::size_t offset) { return static_cast<std::int16_t>(U16(offset)); }
-    std::uint8_t U8(std::size_t offset)
-    {
-        if (!Has(offset, 1)) {
-            m_bad = true;
-            return 0;
-        }
-        return m_data[offset];
-    }
-    float F32(std::size_t offset)
-    {
-        const std::uint32_t bits = U32(offset);
-        float f = 0;
-        std::memcpy(&f, &bits, 4);
-        return std::isfinite(f) ? f : 0.0f;
-    }
-    const std::uint8_t* Ptr(std::size_t offset) const { return m_data + offset; }
-    std::size_t Size() const { return m_size; }
-    bool Bad() const { return m_bad; }
-    void MarkBad() { m_bad = true; }
+// Reads inside one record; a read past its end marks the record bad (overrun).
+using Reader = qx::ByteReader;
 
-private:
-    const std::uint8_t* m_data;
-    std::size_t m_size;
-    bool m_bad = false;
-};
+// A float field as the records use it: anything but a finite value counts as 0.
+float Finite(float f)
+{
+    return std::isfinite(f) ? f : 0.0f;
+}
 
 // Colours are kept as the records give them: an RGB value, an index into the selected palette
 // (0x01 in the top byte) or an RGB value to be matched in it (0x02). They are resolved when drawn.
@@ -1074,21 +1034,21 @@ public:
     {
         if (headerSize < kDibHeaderSize || !r.Has(offHeader, headerSize) || !r.Has(offBits, bitsSize))
             return {};
-        const std::uint8_t* header = r.Ptr(offHeader);
-        const DWORD compression = Le32(header + 16);
+        const std::uint8_t* header = r.At(offHeader);
+        const DWORD compression = r.U32(offHeader + 16);
         if (compression == BI_JPEG || compression == BI_PNG)
-            return Embedded(r.Ptr(offBits), bitsSize);
+            return Embedded(r.At(offBits), bitsSize);
         std::vector<std::uint8_t> block(header, header + headerSize);
         if (usage == DIB_PAL_COLORS) {
             // Two bytes per entry instead of four: an index into the palette.
-            const std::size_t ownSize = Le32(header);
+            const std::size_t ownSize = r.U32(offHeader);
             const std::size_t entries = GetDibPaletteSize(header) / 4;
             if (ownSize < kDibHeaderSize || ownSize > headerSize || entries * 2 > headerSize - ownSize)
                 return {};
             block.resize(ownSize + entries * 4);
             for (std::size_t i = 0; i < entries; ++i) {
                 const std::size_t at = ownSize + i * 2;
-                const COLORREF c = Rgb(0x01000000u | std::uint32_t(header[at] | header[at + 1] << 8));
+                const COLORREF c = Rgb(0x01000000u | r.U16(offHeader + at));
                 std::uint8_t* quad = block.data() + ownSize + i * 4;
                 quad[0] = std::uint8_t(GetBValue(c));
                 quad[1] = std::uint8_t(GetGValue(c));
@@ -1096,7 +1056,7 @@ public:
                 quad[3] = 0;
             }
         }
-        block.insert(block.end(), r.Ptr(offBits), r.Ptr(offBits) + bitsSize);
+        block.insert(block.end(), r.At(offBits), r.At(offBits) + bitsSize);
         return PackedDib::FromBytes(std::move(block));
     }
     // A brush's pattern from a DIB, as an image the painter tiles.
@@ -1118,10 +1078,6 @@ public:
     }
 
 private:
-    static DWORD Le32(const std::uint8_t* p)
-    {
-        return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
-    }
     // A JPEG or PNG picture inside a bitmap record, as a DIB; null when it does not decode.
     static PackedDib Embedded(const std::uint8_t* data, std::size_t size)
     {
@@ -1161,9 +1117,9 @@ private:
 LogFont ReadLogFontW(Reader& r, std::size_t at)
 {
     LogFont f;
-    f.height = r.I32(at);
-    f.escapement = r.I32(at + 8);
-    f.weight = r.I32(at + 16);
+    f.height = r.S32(at);
+    f.escapement = r.S32(at + 8);
+    f.weight = r.S32(at + 16);
     f.italic = r.U8(at + 20) != 0;
     f.underline = r.U8(at + 21) != 0;
     f.strikeout = r.U8(at + 22) != 0;
@@ -1180,7 +1136,7 @@ LogFont ReadLogFontW(Reader& r, std::size_t at)
 // Palette entries (red, green, blue, flags); a palette holds at most 1024.
 bool PaletteEntries(Reader& r, std::size_t at, std::size_t count, Palette& out)
 {
-    if (r.Bad() || count > 1024 || !r.Has(at, count * 4))
+    if (r.Overrun() || count > 1024 || !r.Has(at, count * 4))
         return false;
     for (std::size_t i = 0; i < count; ++i)
         out.push_back(RGB(r.U8(at + i * 4), r.U8(at + i * 4 + 1), r.U8(at + i * 4 + 2)));
@@ -1239,44 +1195,44 @@ public:
         State& s = m_p.S();
         switch (type) {
         case EMR_SETWINDOWEXTEX:
-            s.windowExt = QSizeF(r.I32(8), r.I32(12));
+            s.windowExt = QSizeF(r.S32(8), r.S32(12));
             break;
         case EMR_SETWINDOWORGEX:
-            s.windowOrg = QPointF(r.I32(8), r.I32(12));
+            s.windowOrg = QPointF(r.S32(8), r.S32(12));
             break;
         case EMR_SETVIEWPORTEXTEX:
-            s.viewportExt = QSizeF(r.I32(8), r.I32(12));
+            s.viewportExt = QSizeF(r.S32(8), r.S32(12));
             break;
         case EMR_SETVIEWPORTORGEX:
-            s.viewportOrg = QPointF(r.I32(8), r.I32(12));
+            s.viewportOrg = QPointF(r.S32(8), r.S32(12));
             break;
         case EMR_SETMAPMODE:
-            m_p.SetMapMode(r.I32(8));
+            m_p.SetMapMode(r.S32(8));
             break;
         case EMR_SETBKMODE:
-            s.bkMode = r.I32(8) == TRANSPARENT ? TRANSPARENT : OPAQUE;
+            s.bkMode = r.S32(8) == TRANSPARENT ? TRANSPARENT : OPAQUE;
             m_p.Sync();
             break;
         case EMR_SETPOLYFILLMODE:
-            s.fillMode = r.I32(8) == WINDING ? WINDING : ALTERNATE;
+            s.fillMode = r.S32(8) == WINDING ? WINDING : ALTERNATE;
             m_p.Sync();
             break;
         case EMR_SETROP2: {
-            const int rop = r.I32(8);
+            const int rop = r.S32(8);
             if (rop >= R2_BLACK && rop <= R2_WHITE)
                 s.rop2 = rop;
             m_p.Sync();
             break;
         }
         case EMR_SETSTRETCHBLTMODE: {
-            const int mode = r.I32(8);
+            const int mode = r.S32(8);
             if (mode >= BLACKONWHITE && mode <= HALFTONE)
                 s.stretchMode = mode;
             m_p.Sync();
             break;
         }
         case EMR_SETTEXTALIGN:
-            s.textAlign = r.I32(8);
+            s.textAlign = r.S32(8);
             break;
         case EMR_SETTEXTCOLOR:
             s.textColour = Colour(r.U32(8));
@@ -1287,16 +1243,16 @@ public:
             m_p.Sync();
             break;
         case EMR_MOVETOEX:
-            m_p.MoveTo(r.I32(8), r.I32(12));
+            m_p.MoveTo(r.S32(8), r.S32(12));
             break;
         case EMR_LINETO:
-            m_p.LineTo(r.I32(8), r.I32(12));
+            m_p.LineTo(r.S32(8), r.S32(12));
             break;
         case EMR_SAVEDC:
             m_p.Save();
             break;
         case EMR_RESTOREDC:
-            m_p.Restore(r.I32(8));
+            m_p.Restore(r.S32(8));
             break;
         case EMR_SETWORLDTRANSFORM:
             s.world = Xform(r, 8);
@@ -1315,13 +1271,13 @@ public:
             break;
         }
         case EMR_INTERSECTCLIPRECT:
-            m_p.IntersectClip(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
+            m_p.IntersectClip(r.S32(8), r.S32(12), r.S32(16), r.S32(20));
             break;
         case EMR_EXCLUDECLIPRECT:
-            m_p.ExcludeClip(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
+            m_p.ExcludeClip(r.S32(8), r.S32(12), r.S32(16), r.S32(20));
             break;
         case EMR_OFFSETCLIPRGN:
-            m_p.OffsetClip(r.I32(8), r.I32(12));
+            m_p.OffsetClip(r.S32(8), r.S32(12));
             break;
         case EMR_EXTSELECTCLIPRGN: {
             const std::uint32_t bytes = r.U32(8), mode = r.U32(12);
@@ -1338,7 +1294,7 @@ public:
             break;
         }
         case EMR_SETBRUSHORGEX:
-            m_p.SetBrushOrg(m_p.DeviceMap().map(QPointF(r.I32(8), r.I32(12))).toPoint());
+            m_p.SetBrushOrg(m_p.DeviceMap().map(QPointF(r.S32(8), r.S32(12))).toPoint());
             break;
         case EMR_SETARCDIRECTION: {
             const std::uint32_t dir = r.U32(8);
@@ -1402,8 +1358,8 @@ public:
         case EMR_CREATEPEN: {
             GdiObject o;
             o.kind = GdiObject::Pen;
-            o.pen.style = r.I32(12);
-            o.pen.width = r.I32(16);
+            o.pen.style = r.S32(12);
+            o.pen.width = r.S32(16);
             o.pen.colour = Colour(r.U32(24));
             if (!Store(r.U32(8), o))
                 return false;
@@ -1501,7 +1457,7 @@ public:
         case EMR_POLYPOLYGON16: {
             const bool small = type >= EMR_POLYPOLYLINE16;
             const std::uint32_t polys = r.U32(24), total = r.U32(28);
-            if (r.Bad() || !r.Has(32, std::size_t{polys} * 4))
+            if (r.Overrun() || !r.Has(32, std::size_t{polys} * 4))
                 return false;
             std::vector<int> counts;
             std::uint64_t sum = 0;
@@ -1519,16 +1475,16 @@ public:
             break;
         }
         case EMR_RECTANGLE:
-            m_p.Rectangle(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
+            m_p.Rectangle(r.S32(8), r.S32(12), r.S32(16), r.S32(20));
             break;
         case EMR_ELLIPSE:
-            m_p.Ellipse(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
+            m_p.Ellipse(r.S32(8), r.S32(12), r.S32(16), r.S32(20));
             break;
         case EMR_ROUNDRECT:
-            m_p.RoundRect(r.I32(8), r.I32(12), r.I32(16), r.I32(20), r.I32(24), r.I32(28));
+            m_p.RoundRect(r.S32(8), r.S32(12), r.S32(16), r.S32(20), r.S32(24), r.S32(28));
             break;
         case EMR_ANGLEARC:
-            m_p.AngleArc(r.I32(8), r.I32(12), r.U32(16), r.F32(20), r.F32(24));
+            m_p.AngleArc(r.S32(8), r.S32(12), r.U32(16), Finite(r.F32(20)), Finite(r.F32(24)));
             break;
         case EMR_POLYDRAW:
         case EMR_POLYDRAW16: {
@@ -1541,7 +1497,7 @@ public:
             const std::size_t kindsAt = 28 + std::size_t{n} * (small ? 4 : 8);
             if (!r.Has(kindsAt, n))
                 return false;
-            const std::vector<std::uint8_t> kinds(r.Ptr(kindsAt), r.Ptr(kindsAt) + n);
+            const std::vector<std::uint8_t> kinds(r.At(kindsAt), r.At(kindsAt) + n);
             m_p.PolyDraw(pts, kinds);
             break;
         }
@@ -1549,8 +1505,8 @@ public:
         case EMR_CHORD:
         case EMR_PIE:
         case EMR_ARCTO:
-            m_p.Arc(type == EMR_CHORD ? 1 : type == EMR_PIE ? 2 : 0, r.I32(8), r.I32(12), r.I32(16), r.I32(20),
-                    QPointF(r.I32(24), r.I32(28)), QPointF(r.I32(32), r.I32(36)), type == EMR_ARCTO);
+            m_p.Arc(type == EMR_CHORD ? 1 : type == EMR_PIE ? 2 : 0, r.S32(8), r.S32(12), r.S32(16), r.S32(20),
+                    QPointF(r.S32(24), r.S32(28)), QPointF(r.S32(32), r.S32(36)), type == EMR_ARCTO);
             break;
         case EMR_BEGINPATH:
             m_p.BeginPath();
@@ -1581,7 +1537,7 @@ public:
             const PackedDib dib = m_p.RecordDib(r, r.U32(48), r.U32(52), r.U32(56), r.U32(60), r.U32(64));
             if (dib.isNull())
                 return false;
-            m_p.Blit(r.I32(24), r.I32(28), r.I32(72), r.I32(76), r.I32(32), r.I32(36), r.I32(40), r.I32(44), dib,
+            m_p.Blit(r.S32(24), r.S32(28), r.S32(72), r.S32(76), r.S32(32), r.S32(36), r.S32(40), r.S32(44), dib,
                      r.U32(68), true);
             break;
         }
@@ -1589,8 +1545,8 @@ public:
             const PackedDib dib = m_p.RecordDib(r, r.U32(48), r.U32(52), r.U32(56), r.U32(60), r.U32(64));
             if (dib.isNull())
                 return false;
-            const int w = r.I32(40), h = r.I32(44);
-            m_p.Blit(r.I32(24), r.I32(28), w, h, r.I32(32), r.I32(36), w, h, dib, SRCCOPY, true);
+            const int w = r.S32(40), h = r.S32(44);
+            m_p.Blit(r.S32(24), r.S32(28), w, h, r.S32(32), r.S32(36), w, h, dib, SRCCOPY, true);
             break;
         }
         case EMR_BITBLT:
@@ -1603,24 +1559,24 @@ public:
                 if (dib.isNull())
                     return false;
             }
-            const int w = r.I32(32), h = r.I32(36);
+            const int w = r.S32(32), h = r.S32(36);
             const bool stretch = type != EMR_BITBLT;
-            const int sw = stretch ? r.I32(100) : w, sh = stretch ? r.I32(104) : h;
+            const int sw = stretch ? r.S32(100) : w, sh = stretch ? r.S32(104) : h;
             if (type == EMR_TRANSPARENTBLT)
-                m_p.Blit(r.I32(24), r.I32(28), w, h, r.I32(44), r.I32(48), sw, sh, dib, SRCCOPY, false, m_p.Rgb(Colour(r.U32(40))));
+                m_p.Blit(r.S32(24), r.S32(28), w, h, r.S32(44), r.S32(48), sw, sh, dib, SRCCOPY, false, m_p.Rgb(Colour(r.U32(40))));
             else
-                m_p.Blit(r.I32(24), r.I32(28), w, h, r.I32(44), r.I32(48), sw, sh, dib, r.U32(40), false);
+                m_p.Blit(r.S32(24), r.S32(28), w, h, r.S32(44), r.S32(48), sw, sh, dib, r.U32(40), false);
             break;
         }
         case EMR_EXTTEXTOUTA:
         case EMR_EXTTEXTOUTW: {
             // Bounds, graphics mode, scales, then the text: reference point, count, string offset,
             // options, rectangle, offset of the advances.
-            const double x = r.I32(36), y = r.I32(40);
+            const double x = r.S32(36), y = r.S32(40);
             const std::uint32_t n = r.U32(44), off = r.U32(48), options = r.U32(52);
             const std::uint32_t offDx = r.U32(72);
             const std::size_t bytes = std::size_t{n} * (type == EMR_EXTTEXTOUTW ? 2 : 1);
-            if (r.Bad() || !r.Has(off, bytes))
+            if (r.Overrun() || !r.Has(off, bytes))
                 return false;
             QString text;
             if (type == EMR_EXTTEXTOUTW)
@@ -1628,21 +1584,21 @@ public:
                     text += QChar(r.U16(off + std::size_t{i} * 2));
             else
                 text = ConvertFromCodePage(CodePageOfCharset(m_p.S().font.charset),
-                                           QByteArrayView(reinterpret_cast<const char*>(r.Ptr(off)), qsizetype(n)));
+                                           QByteArrayView(reinterpret_cast<const char*>(r.At(off)), qsizetype(n)));
             std::vector<double> dx;
             if (offDx != 0 && r.Has(offDx, std::size_t{n} * 4))
                 for (std::uint32_t i = 0; i < n; ++i)
-                    dx.push_back(r.I32(offDx + std::size_t{i} * 4));
+                    dx.push_back(r.S32(offDx + std::size_t{i} * 4));
             std::optional<QRectF> opaque;
             if (options & 2)
-                opaque = QRectF(QPointF(r.I32(56), r.I32(60)), QPointF(r.I32(64), r.I32(68)));
+                opaque = QRectF(QPointF(r.S32(56), r.S32(60)), QPointF(r.S32(64), r.S32(68)));
             m_p.Text(x, y, text, opaque, options & 4, dx);
             break;
         }
         default:
             break; // skipped by its size
         }
-        return !r.Bad();
+        return !r.Overrun();
     }
 
 private:
@@ -1658,11 +1614,11 @@ private:
     std::optional<QRegion> RegionData(Reader& r, std::size_t at, std::uint32_t bytes)
     {
         const std::uint32_t count = r.U32(at + 8);
-        if (r.Bad() || !r.Has(at, bytes) || bytes < 32 || count > (bytes - 32) / 16)
+        if (r.Overrun() || !r.Has(at, bytes) || bytes < 32 || count > (bytes - 32) / 16)
             return std::nullopt;
         const QTransform& map = m_p.DeviceMap();
         auto device = [&](std::size_t p) {
-            const QPointF a = map.map(QPointF(r.I32(p), r.I32(p + 4))), b = map.map(QPointF(r.I32(p + 8), r.I32(p + 12)));
+            const QPointF a = map.map(QPointF(r.S32(p), r.S32(p + 4))), b = map.map(QPointF(r.S32(p + 8), r.S32(p + 12)));
             const int x0 = ClampCoord(std::min(a.x(), b.x())), x1 = ClampCoord(std::max(a.x(), b.x()));
             const int y0 = ClampCoord(std::min(a.y(), b.y())), y1 = ClampCoord(std::max(a.y(), b.y()));
             return QRect(x0, y0, x1 - x0, y1 - y0);
@@ -1677,17 +1633,18 @@ private:
     }
     static QTransform Xform(Reader& r, std::size_t at)
     {
-        return QTransform(r.F32(at), r.F32(at + 4), r.F32(at + 8), r.F32(at + 12), r.F32(at + 16), r.F32(at + 20));
+        return QTransform(Finite(r.F32(at)), Finite(r.F32(at + 4)), Finite(r.F32(at + 8)), Finite(r.F32(at + 12)),
+                          Finite(r.F32(at + 16)), Finite(r.F32(at + 20)));
     }
     static bool Points(Reader& r, std::uint32_t count, std::size_t at, bool small, std::vector<QPointF>& out)
     {
         const std::size_t each = small ? 4 : 8;
-        if (r.Bad() || count > r.Size() / each || !r.Has(at, std::size_t{count} * each))
+        if (r.Overrun() || count > r.size() / each || !r.Has(at, std::size_t{count} * each))
             return false;
         out.reserve(count);
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::size_t p = at + std::size_t{i} * each;
-            out.emplace_back(small ? r.I16(p) : r.I32(p), small ? r.I16(p + 2) : r.I32(p + 4));
+            out.emplace_back(small ? r.S16(p) : r.S32(p), small ? r.S16(p + 2) : r.S32(p + 4));
         }
         return true;
     }
@@ -1724,7 +1681,7 @@ public:
     bool Play(std::uint16_t function, Reader& r)
     {
         State& s = m_p.S();
-        auto P = [&](int i) { return static_cast<double>(r.I16(6 + std::size_t(i) * 2)); };
+        auto P = [&](int i) { return static_cast<double>(r.S16(6 + std::size_t(i) * 2)); };
         auto U = [&](int i) { return r.U16(6 + std::size_t(i) * 2); };
         auto C = [&](int i) { return Colour(std::uint32_t(U(i)) | std::uint32_t(U(i + 1)) << 16); };
         switch (function) {
@@ -1893,7 +1850,7 @@ public:
             o.pen.style = U(0);
             o.pen.width = P(1);
             o.pen.colour = C(3);
-            return Store(o) && !r.Bad();
+            return Store(o) && !r.Overrun();
         }
         case META_CREATEBRUSHINDIRECT: {
             GdiObject o;
@@ -1903,7 +1860,7 @@ public:
             o.brush.brush = style == BS_NULL      ? DcBrush::Null()
                             : style == BS_HATCHED ? DcBrush::Hatched(std::min<int>(U(3), HS_DIAGCROSS), C(1))
                                                   : DcBrush::Solid(C(1));
-            return Store(o) && !r.Bad();
+            return Store(o) && !r.Overrun();
         }
         case META_CREATEFONTINDIRECT: {
             GdiObject o;
@@ -1919,7 +1876,7 @@ public:
             for (std::size_t i = 24; i < 24 + 32 && r.Has(i, 1) && r.U8(i) != 0; ++i)
                 face.append(static_cast<char>(r.U8(i)));
             o.font.face = ConvertFromCodePage(CodePageOfCharset(o.font.charset), face);
-            return Store(o) && !r.Bad();
+            return Store(o) && !r.Overrun();
         }
         case META_CREATEPALETTE: {
             // Version, count, then red, green, blue and flags per entry.
@@ -1957,11 +1914,11 @@ public:
                 const std::size_t padded = std::size_t((w + 15) / 16 * 2);
                 std::vector<BYTE> rows(padded * std::size_t(h), 0);
                 for (int y = 0; y < h; ++y)
-                    std::memcpy(rows.data() + padded * std::size_t(y), r.Ptr(kRows + std::size_t(rowBytes) * std::size_t(y)),
+                    std::memcpy(rows.data() + padded * std::size_t(y), r.At(kRows + std::size_t(rowBytes) * std::size_t(y)),
                                 std::min<std::size_t>(padded, std::size_t(rowBytes)));
                 o.brush.brush = DcBrush::Pattern(std::make_shared<const QImage>(CreateMonoBitmap(w, h, rows.data(), rows.size())));
             }
-            return Store(o) && !r.Bad();
+            return Store(o) && !r.Overrun();
         }
         case META_CREATEREGION: {
             GdiObject o;
@@ -1976,7 +1933,7 @@ public:
             if (!r.Has(8, padded + 4))
                 return false;
             const QString text = Ansi(r, 8, n);
-            m_p.Text(r.I16(8 + padded + 2), r.I16(8 + padded), text, std::nullopt, false, {});
+            m_p.Text(r.S16(8 + padded + 2), r.S16(8 + padded), text, std::nullopt, false, {});
             break;
         }
         case META_EXTTEXTOUT: {
@@ -1985,7 +1942,7 @@ public:
             std::size_t at = 14;
             std::optional<QRectF> rect;
             if (options & 6) {
-                rect = QRectF(QPointF(r.I16(at), r.I16(at + 2)), QPointF(r.I16(at + 4), r.I16(at + 6)));
+                rect = QRectF(QPointF(r.S16(at), r.S16(at + 2)), QPointF(r.S16(at + 4), r.S16(at + 6)));
                 at += 8;
             }
             if (!r.Has(at, n))
@@ -1995,7 +1952,7 @@ public:
             std::vector<double> dx;
             if (r.Has(at, std::size_t{n} * 2))
                 for (std::size_t i = 0; i < n; ++i)
-                    dx.push_back(r.I16(at + i * 2));
+                    dx.push_back(r.S16(at + i * 2));
             m_p.Text(x, y, text, (options & 2) ? rect : std::nullopt, options & 4, dx);
             break;
         }
@@ -2019,7 +1976,7 @@ public:
             const int params = stretch ? 10 : 8;
             const DWORD rop = std::uint32_t(U(0)) | std::uint32_t(U(1)) << 16;
             // Without a bitmap the record holds one reserved word more and blits the brush.
-            const std::size_t words = (r.Size() - 6) / 2;
+            const std::size_t words = (r.size() - 6) / 2;
             const int skip = words == std::size_t(params) + 1 ? 1 : 0;
             auto Q = [&](int i) { return P(i + skip); };
             const double dx = Q(params - 1), dy = Q(params - 2), dw = Q(params - 3), dh = Q(params - 4);
@@ -2048,7 +2005,7 @@ public:
         default:
             break;
         }
-        return !r.Bad();
+        return !r.Overrun();
     }
 
 private:
@@ -2065,7 +2022,7 @@ private:
     QString Ansi(Reader& r, std::size_t at, std::size_t n)
     {
         return ConvertFromCodePage(CodePageOfCharset(m_p.S().font.charset),
-                                   QByteArrayView(reinterpret_cast<const char*>(r.Ptr(at)), qsizetype(n)));
+                                   QByteArrayView(reinterpret_cast<const char*>(r.At(at)), qsizetype(n)));
     }
     // The DIB that fills the rest of a record.
     PackedDib Dib(Reader& r, std::size_t at, std::uint16_t usage = 0)
@@ -2073,16 +2030,16 @@ private:
         if (!r.Has(at, kDibHeaderSize))
             return {};
         const std::uint32_t own = r.U32(at), compression = r.U32(at + 16);
-        const std::size_t rest = r.Size() - at;
+        const std::size_t rest = r.size() - at;
         if (usage == DIB_PAL_COLORS || compression == BI_JPEG || compression == BI_PNG) {
-            const std::size_t table = usage == DIB_PAL_COLORS ? GetDibPaletteSize(r.Ptr(at)) / 2 : 0;
+            const std::size_t table = usage == DIB_PAL_COLORS ? GetDibPaletteSize(r.At(at)) / 2 : 0;
             if (own < kDibHeaderSize || own > rest || table > rest - own)
                 return {};
             const std::size_t header = own + table;
             return m_p.RecordDib(r, std::uint32_t(at), std::uint32_t(header), std::uint32_t(at + header),
                                  std::uint32_t(rest - header), usage);
         }
-        return PackedDib::FromBytes(r.Ptr(at), rest);
+        return PackedDib::FromBytes(r.At(at), rest);
     }
     // A standard metafile's region is selected as it was recorded: in pixels of the device it
     // plays on, whatever the window and viewport (unlike the clip rectangle records).
@@ -2101,45 +2058,34 @@ private:
     {
         const int scans = r.U16(16);
         std::size_t at = 28;
-        for (int i = 0; i < scans && !r.Bad(); ++i) {
+        for (int i = 0; i < scans && !r.Overrun(); ++i) {
             const std::size_t n = r.U16(at);
-            const int top = r.I16(at + 2), bottom = r.I16(at + 4);
+            const int top = r.S16(at + 2), bottom = r.S16(at + 4);
             if (!r.Has(at + 6, n * 2 + 2))
                 return false;
             for (std::size_t k = 0; k + 1 < n; k += 2) {
                 if (out.size() >= std::size_t(kMaxClipRects)) {
                     // A region finer than a clip may hold is clipped to its bounds.
-                    out = {QRect(QPoint(r.I16(20), r.I16(22)), QPoint(r.I16(24) - 1, r.I16(26) - 1))};
-                    return !r.Bad();
+                    out = {QRect(QPoint(r.S16(20), r.S16(22)), QPoint(r.S16(24) - 1, r.S16(26) - 1))};
+                    return !r.Overrun();
                 }
-                out.emplace_back(QPoint(r.I16(at + 6 + k * 2), top), QPoint(r.I16(at + 8 + k * 2) - 1, bottom - 1));
+                out.emplace_back(QPoint(r.S16(at + 6 + k * 2), top), QPoint(r.S16(at + 8 + k * 2) - 1, bottom - 1));
             }
             at += 6 + n * 2 + 2;
         }
-        return !r.Bad();
+        return !r.Overrun();
     }
     static bool Points(Reader& r, std::size_t at, std::size_t count, std::vector<QPointF>& out)
     {
-        if (count > r.Size() / 4 || !r.Has(at, count * 4))
+        if (count > r.size() / 4 || !r.Has(at, count * 4))
             return false;
         for (std::size_t i = 0; i < count; ++i)
-            out.emplace_back(r.I16(at + i * 4), r.I16(at + i * 4 + 2));
+            out.emplace_back(r.S16(at + i * 4), r.S16(at + i * 4 + 2));
         return true;
     }
 
     Player& m_p;
 };
-
-std::uint32_t Le32(std::span<const std::uint8_t> d, std::size_t at)
-{
-    return std::uint32_t(d[at]) | std::uint32_t(d[at + 1]) << 8 | std::uint32_t(d[at + 2]) << 16 |
-           std::uint32_t(d[at + 3]) << 24;
-}
-
-std::int32_t SLe32(std::span<const std::uint8_t> d, std::size_t at)
-{
-    return static_cast<std::int32_t>(Le32(d, at));
-}
 
 } // namespace
 
@@ -2148,33 +2094,34 @@ PlayResult PlayEmf(CDeviceContext& dc, std::span<const std::uint8_t> emf, const 
     constexpr std::size_t kHeader = 88;
     if (emf.size() < kHeader)
         return PlayResult::Truncated;
-    if (Le32(emf, 0) != EMR_HEADER)
+    const qx::ByteReader e(emf);
+    if (e.U32(0) != EMR_HEADER)
         return PlayResult::BadRecord;
     // Frame (0.01 mm) in reference pixels, mapped onto the target.
-    const double devPxX = SLe32(emf, 72), devPxY = SLe32(emf, 76);
-    const double devMmX = SLe32(emf, 80), devMmY = SLe32(emf, 84);
+    const double devPxX = e.S32(72), devPxY = e.S32(76);
+    const double devMmX = e.S32(80), devMmY = e.S32(84);
     const double pxPerMmX = devPxX > 0 && devMmX > 0 ? devPxX / devMmX : 96 / 25.4;
     const double pxPerMmY = devPxY > 0 && devMmY > 0 ? devPxY / devMmY : 96 / 25.4;
-    const double fl = SLe32(emf, 24) / 100.0 * pxPerMmX, ft = SLe32(emf, 28) / 100.0 * pxPerMmY;
-    const double fr = SLe32(emf, 32) / 100.0 * pxPerMmX, fb = SLe32(emf, 36) / 100.0 * pxPerMmY;
+    const double fl = e.S32(24) / 100.0 * pxPerMmX, ft = e.S32(28) / 100.0 * pxPerMmY;
+    const double fr = e.S32(32) / 100.0 * pxPerMmX, fb = e.S32(36) / 100.0 * pxPerMmY;
     if (!(fr > fl) || !(fb > ft))
         return PlayResult::BadRecord;
     const double sx = target.width() / (fr - fl), sy = target.height() / (fb - ft);
     const QTransform toTarget(sx, 0, 0, sy, target.left() - fl * sx, target.top() - ft * sy);
-    const std::size_t handles = std::uint16_t(emf[56] | emf[57] << 8);
+    const std::size_t handles = e.U16(56);
 
     Player player(dc, toTarget, QSizeF(pxPerMmX, pxPerMmY));
     EmfPlayer records(player, std::max<std::size_t>(handles, 1));
     std::size_t at = 0;
     while (at + 8 <= emf.size()) {
-        const std::uint32_t type = Le32(emf, at), size = Le32(emf, at + 4);
+        const std::uint32_t type = e.U32(at), size = e.U32(at + 4);
         if (size > emf.size() - at)
             return PlayResult::Truncated;
         if (size < 8 || size % 4 != 0)
             return PlayResult::BadRecord;
         if (type == EMR_EOF)
             return PlayResult::Complete;
-        Reader r(emf.data() + at, size);
+        Reader r(emf.subspan(at, size));
         if (at > 0 && !records.Play(type, r))
             return PlayResult::BadRecord;
         at += size;
@@ -2188,8 +2135,9 @@ PlayResult PlayWmf(CDeviceContext& dc, std::span<const std::uint8_t> wmf, QPoint
     constexpr std::size_t kHeader = 18;
     if (wmf.size() < kHeader)
         return PlayResult::Truncated;
-    const std::size_t headerWords = std::uint16_t(wmf[2] | wmf[3] << 8);
-    const std::size_t objects = std::uint16_t(wmf[10] | wmf[11] << 8);
+    const qx::ByteReader w(wmf);
+    const std::size_t headerWords = w.U16(2);
+    const std::size_t objects = w.U16(10);
     std::size_t at = headerWords * 2;
     if (at < kHeader || at > wmf.size())
         return PlayResult::BadRecord;
@@ -2203,15 +2151,15 @@ PlayResult PlayWmf(CDeviceContext& dc, std::span<const std::uint8_t> wmf, QPoint
     s.viewportExt = viewportExt;
     WmfPlayer records(player, objects);
     while (at + 6 <= wmf.size()) {
-        const std::uint64_t size = std::uint64_t{Le32(wmf, at)} * 2;
-        const std::uint16_t function = std::uint16_t(wmf[at + 4] | wmf[at + 5] << 8);
+        const std::uint64_t size = std::uint64_t{w.U32(at)} * 2;
+        const std::uint16_t function = w.U16(at + 4);
         if (function == META_EOF)
             return PlayResult::Complete;
         if (size > wmf.size() - at)
             return PlayResult::Truncated;
         if (size < 6)
             return PlayResult::BadRecord;
-        Reader r(wmf.data() + at, static_cast<std::size_t>(size));
+        Reader r(wmf.subspan(at, static_cast<std::size_t>(size)));
         if (!records.Play(function, r))
             return PlayResult::BadRecord;
         at += static_cast<std::size_t>(size);

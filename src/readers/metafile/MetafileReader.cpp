@@ -4,6 +4,7 @@
 #include "model/ParserInterface.h"
 #include "model/RecordFormat.h"
 #include "model/Zuvezed.h"
+#include "platform/ByteReader.h"
 #include "platform/DeviceContext.h"
 #include "platform/PackedDib.h"
 #include "readers/PagePicture.h"
@@ -27,17 +28,6 @@ struct MetafileReaderContext : CReaderContext {
     explicit MetafileReaderContext(CZuvezed* m) : model(m) {}
     CZuvezed* model;
 };
-
-std::uint32_t Le32(std::span<const std::uint8_t> d, std::size_t at)
-{
-    return std::uint32_t(d[at]) | std::uint32_t(d[at + 1]) << 8 | std::uint32_t(d[at + 2]) << 16 |
-           std::uint32_t(d[at + 3]) << 24;
-}
-
-std::int16_t Le16(std::span<const std::uint8_t> d, std::size_t at)
-{
-    return static_cast<std::int16_t>(d[at] | d[at + 1] << 8);
-}
 
 using qx::model::READFAILURE;
 using qx::model::ReadFailure;
@@ -161,12 +151,13 @@ bool MetafileBitmapSize(std::int64_t w, std::int64_t h, std::int64_t& width, std
 
 bool IsEmfHeader(std::span<const std::uint8_t> header)
 {
-    return header.size() >= kEmfHeaderSize && Le32(header, 0) == 1 && Le32(header, 44) == 0x10000;
+    const qx::ByteReader h(header);
+    return header.size() >= kEmfHeaderSize && h.U32(0) == 1 && h.U32(44) == 0x10000;
 }
 
 bool IsPlaceableWmfHeader(std::span<const std::uint8_t> header)
 {
-    return header.size() >= kPlaceableHeaderSize && Le32(header, 0) == kPlaceableKey;
+    return header.size() >= kPlaceableHeaderSize && qx::ByteReader(header).U32(0) == kPlaceableKey;
 }
 
 HRESULT ReadEmfImage(CParserInterface& sink, std::span<const std::uint8_t> file, qx::model::CMemoryBudget* budget,
@@ -178,8 +169,9 @@ HRESULT ReadEmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
         return Refuse(reason, E_FAIL, ReadFailure::Truncated, "file ends inside the header");
     if (!IsEmfHeader(file))
         return Refuse(reason, E_FAIL, ReadFailure::Unsupported, "header names no metafile of this kind");
-    const std::int64_t w = std::int64_t{static_cast<std::int32_t>(Le32(file, 16))} - static_cast<std::int32_t>(Le32(file, 8));
-    const std::int64_t h = std::int64_t{static_cast<std::int32_t>(Le32(file, 20))} - static_cast<std::int32_t>(Le32(file, 12));
+    const qx::ByteReader f(file);
+    const std::int64_t w = std::int64_t{f.S32(16)} - f.S32(8);
+    const std::int64_t h = std::int64_t{f.S32(20)} - f.S32(12);
     std::int64_t width = 0, height = 0;
     if (!MetafileBitmapSize(w, h, width, height))
         return Refuse(reason, E_FAIL, ReadFailure::Unsupported, "picture without width or height");
@@ -203,8 +195,9 @@ HRESULT ReadWmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
         return Refuse(reason, E_FAIL, ReadFailure::Truncated, "file ends inside the header");
     if (!IsPlaceableWmfHeader(file))
         return Refuse(reason, E_FAIL, ReadFailure::Unsupported, "header names no metafile of this kind");
-    const int left = Le16(file, 6), top = Le16(file, 8), right = Le16(file, 10), bottom = Le16(file, 12);
-    const int unitsPerInch = Le16(file, 14) != 0 ? Le16(file, 14) : 96;
+    const qx::ByteReader f(file);
+    const int left = f.S16(6), top = f.S16(8), right = f.S16(10), bottom = f.S16(12);
+    const int unitsPerInch = f.S16(14) != 0 ? f.S16(14) : 96;
     const std::int64_t w = right - left, h = bottom - top;
     std::int64_t width = 0, height = 0;
     if (!MetafileBitmapSize(w, h, width, height))

@@ -17,6 +17,7 @@
 #include "model/MemoryBudget.h"
 #include "model/ReaderContext.h"
 #include "readers/ReaderEntryPoints.h"
+#include "platform/ByteReader.h"
 #include "platform/PackedDib.h"
 #include "platform/Types.h"
 
@@ -179,37 +180,6 @@ constexpr std::uint8_t KitOnWhite(unsigned channel, unsigned alpha)
 }
 
 // Little-endian fields of a byte block; reads outside the block answer 0.
-class KitBytes {
-public:
-    explicit KitBytes(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
-    std::size_t size() const { return m_bytes.size(); }
-    bool Has(std::uint64_t offset, std::uint64_t count) const
-    {
-        return offset <= m_bytes.size() && count <= m_bytes.size() - offset;
-    }
-    std::uint8_t U8(std::uint64_t at) const { return Has(at, 1) ? m_bytes[at] : 0; }
-    std::uint16_t U16(std::uint64_t at) const
-    {
-        return Has(at, 2) ? static_cast<std::uint16_t>(m_bytes[at] | (m_bytes[at + 1] << 8)) : 0;
-    }
-    std::int16_t S16(std::uint64_t at) const { return static_cast<std::int16_t>(U16(at)); }
-    std::int32_t S32(std::uint64_t at) const { return static_cast<std::int32_t>(U32(at)); }
-    std::uint32_t U32(std::uint64_t at) const
-    {
-        return Has(at, 4) ? static_cast<std::uint32_t>(U16(at)) | (static_cast<std::uint32_t>(U16(at + 2)) << 16) : 0;
-    }
-    const std::uint8_t* At(std::uint64_t at) const { return m_bytes.data() + at; }
-    std::span<const std::uint8_t> Sub(std::uint64_t at, std::uint64_t count) const
-    {
-        return Has(at, count) ? m_bytes.subspan(at, count) : std::span<const std::uint8_t>();
-    }
-    std::span<const std::uint8_t> From(std::uint64_t at) const
-    {
-        return at <= m_bytes.size() ? m_bytes.subspan(at) : std::span<const std::uint8_t>();
-    }
-
-private:
-    std::span<const std::uint8_t> m_bytes;
-};
+using KitBytes = qx::ByteReader;
 
 } // namespace qx::readers
