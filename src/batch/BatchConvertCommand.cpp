@@ -1,7 +1,7 @@
 #include "batch/BatchConvertCommand.h"
 
 #include "app/Settings.h"
-#include "shell/QuorvexApp.h"
+#include "frame/Application.h"
 #include "batch/BatchConvert.h"
 #include "batch/BatchRun.h"
 #include "docview/QuorvexDoc.h"
@@ -53,7 +53,7 @@ struct BatchOutcome {
     QStringList failed;
 };
 
-void ConvertEach(CQuorvexApp& app, const CBatchConvert& dialog, const PENTABLEENTRY* penTable,
+void ConvertEach(qx::frame::CApplication& app, const CBatchConvert& dialog, const PENTABLEENTRY* penTable,
                  const std::int32_t* penVisible, BatchOutcome& outcome)
 {
     const QString extension = dialog.GetExtension();
@@ -135,7 +135,7 @@ void ReportOutcome(const BatchOutcome& outcome)
     qx::ShowMessage(parts.join(QStringLiteral("\n\n")), QStringLiteral("Batch Conversion"), qx::PromptIcon::Warning);
 }
 
-void RunBatch(CQuorvexApp& app, CBatchConvert& dialog, BatchOutcome& outcome)
+void RunBatch(qx::frame::CApplication& app, CBatchConvert& dialog, BatchOutcome& outcome)
 {
     theSettings.LastExportPath = dialog.GetOutputFolder();
     theSettings.LastExportFormat = dialog.GetFormat();
@@ -179,7 +179,7 @@ void PrepareBatchConvert(CBatchConvert& dialog)
     dialog.SetOutputFolder(theSettings.LastExportPath);
 }
 
-void RunBatchConvert(CQuorvexApp& app, CBatchConvert& dialog)
+void RunBatchConvert(qx::frame::CApplication& app, CBatchConvert& dialog)
 {
     BatchOutcome outcome;
     {
@@ -191,15 +191,3 @@ void RunBatchConvert(CQuorvexApp& app, CBatchConvert& dialog)
 }
 
 } // namespace qx::batch
-
-void CQuorvexApp::OnBatchConvert()
-{
-    CBatchConvert dialog(GetMainFrame());
-    qx::batch::PrepareBatchConvert(dialog);
-    if (dialog.exec() == QDialog::Accepted) {
-        qx::batch::RunBatchConvert(*this, dialog);
-        return;
-    }
-    // The options of a cancelled batch may have set a password: it was given for that batch.
-    theSettings.ResetSaveSecurity();
-}

@@ -4,7 +4,9 @@
 #pragma once
 
 class CBatchConvert;
-class CQuorvexApp;
+namespace qx::frame {
+class CApplication;
+}
 
 namespace qx::batch {
 
@@ -13,6 +15,6 @@ void PrepareBatchConvert(CBatchConvert& dialog);
 
 // What Start leads to: the choices go back into the settings and the listed files are converted.
 // The save-security values (password and permissions) hold for this batch only.
-void RunBatchConvert(CQuorvexApp& app, CBatchConvert& dialog);
+void RunBatchConvert(qx::frame::CApplication& app, CBatchConvert& dialog);
 
 } // namespace qx::batch

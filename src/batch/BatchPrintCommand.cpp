@@ -1,7 +1,7 @@
 #include "batch/BatchPrintCommand.h"
 
 #include "app/Settings.h"
-#include "shell/QuorvexApp.h"
+#include "frame/Application.h"
 #include "batch/BatchPrint.h"
 #include "batch/BatchRun.h"
 #include "docview/QuorvexDoc.h"
@@ -49,7 +49,7 @@ std::vector<PrintStep> PrintOrder(int files, int copies, bool collate)
 // A file already open in a window prints from that window and keeps it, with the pens it
 // showed; any other file is opened for the print and closed after it. FALSE when the batch was
 // cancelled.
-bool PrintDocument(CQuorvexApp& app, const QString& path, int copies, const BatchPens& pens)
+bool PrintDocument(qx::frame::CApplication& app, const QString& path, int copies, const BatchPens& pens)
 {
     Status(QStringLiteral("Loading File..."));
     // A FIFO or device would block the batch or feed it endless data; a folder is no drawing.
@@ -85,7 +85,7 @@ bool PrintDocument(CQuorvexApp& app, const QString& path, int copies, const Batc
     return go;
 }
 
-void PrintDocuments(CQuorvexApp& app, const CBatchPrint& dialog)
+void PrintDocuments(qx::frame::CApplication& app, const CBatchPrint& dialog)
 {
     BatchPens pens;
     const bool usePens = pens.ReadTable(theSettings.BatchPrintUsePenTable, theSettings.BatchPrintPenTableFile);
@@ -152,7 +152,7 @@ void PrepareBatchPrint(CBatchPrint& dialog)
     dialog.SetCollate(theSettings.BatchPrintCollate);
 }
 
-void RunBatchPrint(CQuorvexApp& app, const CBatchPrint& dialog)
+void RunBatchPrint(qx::frame::CApplication& app, const CBatchPrint& dialog)
 {
     BatchScope batch(false);
     theSettings.BatchPrintUsePenTable = dialog.GetUsePenTable();
@@ -171,13 +171,3 @@ void RunBatchPrint(CQuorvexApp& app, const CBatchPrint& dialog)
 }
 
 } // namespace qx::batch
-
-void CQuorvexApp::OnBatchPrint()
-{
-    // The program is in a batch from the moment its dialog shows.
-    qx::batch::BatchScope batch(false);
-    CBatchPrint dialog(GetMainFrame());
-    qx::batch::PrepareBatchPrint(dialog);
-    if (dialog.exec() == QDialog::Accepted)
-        qx::batch::RunBatchPrint(*this, dialog);
-}

@@ -4,7 +4,9 @@
 #pragma once
 
 class CBatchPrint;
-class CQuorvexApp;
+namespace qx::frame {
+class CApplication;
+}
 
 namespace qx::batch {
 
@@ -14,6 +16,6 @@ void PrepareBatchPrint(CBatchPrint& dialog);
 // What Start leads to: the choices go back into the settings and the listed files are printed,
 // the whole list once per copy with collation, else each file as often as there are copies.
 // Escape (a cancel on the progress display) ends the batch after aborting the job in progress.
-void RunBatchPrint(CQuorvexApp& app, const CBatchPrint& dialog);
+void RunBatchPrint(qx::frame::CApplication& app, const CBatchPrint& dialog);
 
 } // namespace qx::batch

@@ -1,7 +1,7 @@
 #include "batch/BatchRun.h"
 
 #include "app/Settings.h"
-#include "shell/QuorvexApp.h"
+#include "frame/Application.h"
 #include "docview/FrameServices.h"
 #include "docview/PenTableFile.h"
 #include "frame/ChildFrame.h"
@@ -47,7 +47,7 @@ void BatchPens::ReadControl(const QString& path)
     std::copy(visible.begin(), visible.end(), m_visible.begin());
 }
 
-void CloseDocument(CQuorvexApp& app, CQuorvexDoc* doc)
+void CloseDocument(qx::frame::CApplication& app, CQuorvexDoc* doc)
 {
     CMainFrame* frame = app.GetMainFrame();
     if (CChildFrame* window = frame ? frame->FindDocumentWindow(doc) : nullptr) {

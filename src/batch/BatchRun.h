@@ -9,7 +9,9 @@
 #include <array>
 #include <cstdint>
 
-class CQuorvexApp;
+namespace qx::frame {
+class CApplication;
+}
 class CQuorvexDoc;
 
 namespace qx::batch {
@@ -49,6 +51,6 @@ private:
 };
 
 // Closes the document's window at once.
-void CloseDocument(CQuorvexApp& app, CQuorvexDoc* doc);
+void CloseDocument(qx::frame::CApplication& app, CQuorvexDoc* doc);
 
 } // namespace qx::batch

@@ -1,6 +1,6 @@
 #include "batch/FolderEdit.h"
 
-#include "docview/QXCFileDialog.h"
+#include "util/controls/QXCFileDialog.h"
 #include "platform/Prompt.h"
 
 #include <QFileDialog>

@@ -2,7 +2,7 @@
 
 #include "app/ReplaceFile.h"
 #include "docview/FrameServices.h"
-#include "docview/QXCFileDialog.h"
+#include "util/controls/QXCFileDialog.h"
 #include "platform/Format.h"
 #include "platform/Prompt.h"
 #include "util/PenControlFile.h"

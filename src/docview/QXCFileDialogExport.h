@@ -2,7 +2,7 @@
 // option pages (1000) or the comparison save options (1001).
 #pragma once
 
-#include "docview/QXCFileDialog.h"
+#include "util/controls/QXCFileDialog.h"
 
 class QPushButton;
 

@@ -1,9 +1,10 @@
 // Construction, layout and destruction of the main frame, and its document windows.
 #include "frame/MainFrame.h"
 
+#include "app/QXCommandLineInfo.h"
 #include "app/RecentFileList.h"
 #include "app/Settings.h"
-#include "shell/QuorvexApp.h"
+#include "frame/Application.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/ReferenceWindow.h"
@@ -155,7 +156,7 @@ void CMainFrame::SetCommandImages()
     }
 }
 
-CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
+CMainFrame::CMainFrame(qx::frame::CApplication* app) : m_pApp(app)
 {
     g_pMainFrame = this;
     setObjectName(Id(128));
@@ -361,6 +362,11 @@ void CMainFrame::CreateToolBars()
 void CMainFrame::CreatePanes()
 {
     m_pMarkupList = new CMarkupListBar(this);
+    m_pMarkupList->setObjectName(QString::number(ids::kMarkupList));
+    m_pMarkupList->SetCommandFiller([this](QMenu* menu, std::initializer_list<int> commandIds) {
+        UpdateCommandUI();
+        Commands().Fill(menu, commandIds);
+    });
     m_pMarkupList->setAllowedAreas(Qt::BottomDockWidgetArea);
     m_pMarkupList->resize(800, 100);
     m_pMarkupList->setWindowIcon(qx::frame::StripIcon(259, 0));
@@ -599,9 +605,9 @@ void CMainFrame::SaveWindowState() const
         return;
     const QString base = m_pApp->GetRegistryBase();
     qx::ProfileStore& store = qx::Profile();
-    store.WriteProfileBinary(QString::fromLatin1(CQuorvexApp::kKitSection), base + QStringLiteral("-Geometry"),
+    store.WriteProfileBinary(QString::fromLatin1(qx::frame::CApplication::kKitSection), base + QStringLiteral("-Geometry"),
                              saveGeometry());
-    store.WriteProfileBinary(QString::fromLatin1(CQuorvexApp::kKitSection), base + QStringLiteral("-State"),
+    store.WriteProfileBinary(QString::fromLatin1(qx::frame::CApplication::kKitSection), base + QStringLiteral("-State"),
                              saveState());
 }
 

@@ -19,7 +19,6 @@
 #include <vector>
 
 class CMarkupListBar;
-class CQuorvexApp;
 class CQuorvexDoc;
 class CDetailMagnifier;
 class CPageListControl;
@@ -36,6 +35,7 @@ class QToolBox;
 class QTreeWidget;
 class QTreeWidgetItem;
 namespace qx::frame {
+class CApplication;
 class CFrameCommands;
 class CRibbonBar;
 class CRibbonListButton;
@@ -95,7 +95,7 @@ enum : int {
 class CMainFrame : public QMainWindow, public qx::docview::CFrameServices, public qx::ProgressSink {
     Q_OBJECT
 public:
-    explicit CMainFrame(CQuorvexApp* app);
+    explicit CMainFrame(qx::frame::CApplication* app);
     ~CMainFrame() override;
 
     // A new document window for an opened document, made active.
@@ -281,7 +281,7 @@ private:
     void SaveSettingsAtExit();
     void DestroyWindows();
 
-    CQuorvexApp* m_pApp;
+    qx::frame::CApplication* m_pApp;
     std::unique_ptr<qx::frame::CFrameCommands> m_pCommands;
     QMdiArea* m_pMdiArea = nullptr;
     CMarkupListBar* m_pMarkupList = nullptr;

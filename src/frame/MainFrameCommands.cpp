@@ -5,7 +5,7 @@
 
 #include "app/RecentFileList.h"
 #include "app/Settings.h"
-#include "shell/QuorvexApp.h"
+#include "frame/Application.h"
 #include "docview/PenTableDialog.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
@@ -83,19 +83,19 @@ void CMainFrame::CreateCommands()
     auto& c = *m_pCommands;
     const auto always = [] { return CommandState{}; };
     const auto doc = [this] { return CommandState{MDIGetActive() != nullptr}; };
-    CQuorvexApp* app = m_pApp;
-    const auto appCommand = [app](void (CQuorvexApp::*handler)()) -> qx::frame::CFrameCommands::Handler {
+    qx::frame::CApplication* app = m_pApp;
+    const auto appCommand = [app](void (qx::frame::CApplication::*handler)()) -> qx::frame::CFrameCommands::Handler {
         if (!app)
             return {};
         return [app, handler] { (app->*handler)(); };
     };
 
     // The application's file commands.
-    c.Add(57601, QStringLiteral("&Open..."), appCommand(&CQuorvexApp::OnFileOpen), always, QKeySequence::Open);
-    c.Add(32822, QStringLiteral("Open From &Internet..."), appCommand(&CQuorvexApp::OnOpenFromInternet), always);
-    c.Add(32788, QStringLiteral("Close &All"), appCommand(&CQuorvexApp::OnCloseAll), doc);
-    c.Add(32805, QStringLiteral("Batch &Convert..."), appCommand(&CQuorvexApp::OnBatchConvert), always);
-    c.Add(32804, QStringLiteral("Batch &Print..."), appCommand(&CQuorvexApp::OnBatchPrint), always);
+    c.Add(57601, QStringLiteral("&Open..."), appCommand(&qx::frame::CApplication::OnFileOpen), always, QKeySequence::Open);
+    c.Add(32822, QStringLiteral("Open From &Internet..."), appCommand(&qx::frame::CApplication::OnOpenFromInternet), always);
+    c.Add(32788, QStringLiteral("Close &All"), appCommand(&qx::frame::CApplication::OnCloseAll), doc);
+    c.Add(32805, QStringLiteral("Batch &Convert..."), appCommand(&qx::frame::CApplication::OnBatchConvert), always);
+    c.Add(32804, QStringLiteral("Batch &Print..."), appCommand(&qx::frame::CApplication::OnBatchPrint), always);
     c.Action(32804)->setStatusTip(QStringLiteral("Open the batch print dialog"));
     c.Add(
         32780, QStringLiteral("&Save As..."),
@@ -498,7 +498,7 @@ void CMainFrame::OnToggleSnap()
 void CMainFrame::OnResetUserInterface()
 {
     // The stored layout goes at the next start; this run keeps what it shows.
-    qx::Profile().WriteProfileInt(QString::fromLatin1(CQuorvexApp::kKitSection), QStringLiteral("ResetGUI"), 1);
+    qx::Profile().WriteProfileInt(QString::fromLatin1(qx::frame::CApplication::kKitSection), QStringLiteral("ResetGUI"), 1);
     qx::Profile().Flush();
     qx::ShowMessage(QStringLiteral("You must now restart the application."),
                     m_pApp ? m_pApp->GetAppName() : QString());

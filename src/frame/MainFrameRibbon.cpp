@@ -4,7 +4,7 @@
 #include "frame/MainFrame.h"
 
 #include "app/RecentFileList.h"
-#include "shell/QuorvexApp.h"
+#include "frame/Application.h"
 #include "docview/QuorvexView.h"
 #include "frame/FrameCommands.h"
 #include "frame/LineStyleMenuItem.h"

@@ -4,7 +4,7 @@
 #include "frame/MainFrame.h"
 
 #include "app/Settings.h"
-#include "shell/QuorvexApp.h"
+#include "frame/Application.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/ReferenceWindow.h"

@@ -2,7 +2,7 @@
 
 #include "app/Settings.h"
 #include "docview/QuorvexView.h"
-#include "docview/print/StandardColors.h"
+#include "util/StandardColors.h"
 #include "frame/CommandStrings.h"
 #include "frame/FrameCommands.h"
 #include "frame/IconSet.h"

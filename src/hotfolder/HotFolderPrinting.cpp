@@ -1,7 +1,7 @@
 #include "hotfolder/HotFolderPrinting.h"
 
 #include "app/Settings.h"
-#include "shell/QuorvexApp.h"
+#include "frame/Application.h"
 #include "batch/FolderEdit.h"
 
 #include <QCheckBox>
@@ -24,7 +24,7 @@ QPushButton* Button(int id, const char* text, QWidget* parent)
 
 } // namespace
 
-CHotFolderPrinting::CHotFolderPrinting(CQuorvexApp& app, QWidget* parent) : QDialog(parent), m_app(app)
+CHotFolderPrinting::CHotFolderPrinting(qx::frame::CApplication& app, QWidget* parent) : QDialog(parent), m_app(app)
 {
     setObjectName(QStringLiteral("309"));
     setWindowTitle(QStringLiteral("Hot Folder Printing"));

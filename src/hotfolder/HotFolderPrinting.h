@@ -8,7 +8,9 @@
 #include <QDialog>
 #include <QString>
 
-class CQuorvexApp;
+namespace qx::frame {
+class CApplication;
+}
 class QCheckBox;
 class QPushButton;
 namespace qx::batch {
@@ -18,7 +20,7 @@ class FolderEdit;
 class CHotFolderPrinting : public QDialog {
     Q_OBJECT
 public:
-    CHotFolderPrinting(CQuorvexApp& app, QWidget* parent = nullptr);
+    CHotFolderPrinting(qx::frame::CApplication& app, QWidget* parent = nullptr);
 
     // Set before the dialog runs, read back after "Close" or "Close and Minimize to Tray".
     QString m_strFolder;
@@ -42,7 +44,7 @@ private:
     void UpdateControls();
     void TakeEdits();
 
-    CQuorvexApp& m_app;
+    qx::frame::CApplication& m_app;
     BOOL m_bMonitoringAtOpening = FALSE;
     bool m_bInitialised = false;
     qx::batch::FolderEdit* m_pFolder = nullptr;

@@ -1,7 +1,7 @@
 // The main frame's hot-folder command (33070) and the notification-area icon that stands for the
 // hidden frame while hot folders keep printing.
 #include "app/Settings.h"
-#include "shell/QuorvexApp.h"
+#include "frame/Application.h"
 #include "frame/MainFrame.h"
 #include "hotfolder/HotFolderPopup.h"
 #include "hotfolder/HotFolderPrinting.h"

@@ -11,7 +11,7 @@
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/FormatError.h"
-#include "docview/QXCFileDialog.h"
+#include "util/controls/QXCFileDialog.h"
 #include "frame/ChildFrame.h"
 #include "frame/HelpWindow.h"
 #include "frame/InternetOpen.h"

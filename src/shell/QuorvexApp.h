@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/QXCommandLineInfo.h"
+#include "frame/Application.h"
 #include "platform/Types.h"
 
 #include <QCursor>
@@ -25,13 +26,11 @@ namespace qx::hotfolder {
 class CHotFolders;
 }
 
-class CQuorvexApp : public QObject {
+class CQuorvexApp : public QObject, public qx::frame::CApplication {
     Q_OBJECT
 public:
     // The kit's registry base when no translated resource library is loaded.
     static constexpr char kRegistryBase[] = "GUI_700";
-    // Section of the kit's own values ("ResetGUI" and the stored window layout).
-    static constexpr char kKitSection[] = "Settings";
     static constexpr int kCursorCount = 17;
 
     CQuorvexApp();
@@ -48,24 +47,24 @@ public:
     // ---- opening files -----------------------------------------------------------------
     // Every open of the program ends here. ZIP archives open one window per drawing entry; the
     // last document that opened, or null.
-    CQuorvexDoc* OpenDocumentFile(const QString& path);
+    CQuorvexDoc* OpenDocumentFile(const QString& path) override;
     // The document machinery's own open (no archive test): a document and its window, or null.
     CQuorvexDoc* OpenDocumentFileDirect(const QString& path);
     void AddToRecentFileList(const QString& path);
     CQuorvexDoc* OpenFromUrl(const QString& text);
 
     // ---- commands ----------------------------------------------------------------------
-    void OnFileOpen();
+    void OnFileOpen() override;
     // The folder the Open dialog starts in.
     QString GetOpenFolder() const;
-    void OnCloseAll();
+    void OnCloseAll() override;
     BOOL OnUpdateCloseAll() const { return TRUE; }
-    void OnOpenFromInternet();
+    void OnOpenFromInternet() override;
     // Batch Convert (32805): the batch conversion dialog, then the conversion of its list.
-    void OnBatchConvert();
+    void OnBatchConvert() override;
     BOOL OnUpdateBatchConvert() const { return TRUE; }
     // Batch Print (32804): the batch print dialog, then the printing of its list.
-    void OnBatchPrint();
+    void OnBatchPrint() override;
     BOOL OnUpdateBatchPrint() const { return TRUE; }
     // The open-failure dialog, when the setting asks for it and somebody is there to see it.
     void ReportOpenFailure();
@@ -74,27 +73,27 @@ public:
 
     // ---- hot folders -------------------------------------------------------------------
     // Starting sets the active flag whatever the watch answered; both stops clear it.
-    void StartHotFolder(const QString& folder);
-    void StopHotFolder(const QString& folder);
-    void StopAllHotFolders();
+    void StartHotFolder(const QString& folder) override;
+    void StopHotFolder(const QString& folder) override;
+    void StopAllHotFolders() override;
     // Prints a file added to the hot folder by a run of the program itself.
     void HotFolderPrint(const QString& path);
     qx::hotfolder::CHotFolders& GetHotFolders();
 
     // ---- accessors ---------------------------------------------------------------------
-    CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
-    const CQXCommandLineInfo& GetCommandLineInfo() const { return m_cmdInfo; }
-    BOOL IsUnattended() const { return m_bUnattended; }
+    CMainFrame* GetMainFrame() const override { return m_pMainFrame.get(); }
+    const CQXCommandLineInfo& GetCommandLineInfo() const override { return m_cmdInfo; }
+    BOOL IsUnattended() const override { return m_bUnattended; }
     void SetUnattended(BOOL unattended) { m_bUnattended = unattended; }
-    BOOL IsExplorerAvailable() const { return !m_bNoExplorer; }
-    int IsHotFolderActive() const { return m_bHotFolderActive; }
+    BOOL IsExplorerAvailable() const override { return !m_bNoExplorer; }
+    int IsHotFolderActive() const override { return m_bHotFolderActive; }
     const QString& GetHelpFile() const { return m_szHelpFile; }
-    const QString& GetAppName() const { return m_strName; }
-    const QString& GetRegistryBase() const { return m_strRegistryBase; }
-    CRecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
-    CRecentFileList* GetShortList() const { return m_pShortList.get(); }
+    const QString& GetAppName() const override { return m_strName; }
+    const QString& GetRegistryBase() const override { return m_strRegistryBase; }
+    CRecentFileList* GetRecentFileList() const override { return m_pRecentFileList.get(); }
+    CRecentFileList* GetShortList() const override { return m_pShortList.get(); }
     // The tool cursors by their order in the cursor table (1 to 17).
-    const QCursor& GetCursor(int index) const;
+    const QCursor& GetCursor(int index) const override;
     // Hidden runs keep the main window from ever showing.
     void SetHiddenRun(bool hidden) { m_bHiddenRun = hidden; }
     bool IsHiddenRun() const { return m_bHiddenRun; }
@@ -102,7 +101,7 @@ public:
     void SetExitCode(int code) { m_nExitCode = code; }
     int GetExitCode() const { return m_nExitCode; }
 
-    void ShowHelpTopic(QWidget* parent, const QString& topic);
+    void ShowHelpTopic(QWidget* parent, const QString& topic) override;
     static double GetProfileDouble(const QString& section, const QString& entry, double defaultValue);
     static BOOL WriteProfileDouble(const QString& section, const QString& entry, double value);
 
@@ -113,7 +112,7 @@ public:
     // The kit's hooks: registers the context menus and honours a pending "ResetGUI"; the
     // stored window placement is not restored during an unattended run.
     void PreLoadState();
-    BOOL ReloadWindowPlacement(CMainFrame* frame);
+    BOOL ReloadWindowPlacement(CMainFrame* frame) override;
 
     void LoadCursors();
 

@@ -9,7 +9,7 @@
 #include "docview/PDFPublishPageTwo.h"
 #include "docview/PDFPublishSheet.h"
 #include "docview/PdfPublisherSupport.h"
-#include "docview/QXCFileDialog.h"
+#include "util/controls/QXCFileDialog.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/RecordingFrame.h"

@@ -2,7 +2,7 @@
 // the person in front of a modal dialog, and the file the file dialogs pick.
 #pragma once
 
-#include "docview/QXCFileDialog.h"
+#include "util/controls/QXCFileDialog.h"
 #include "support/ModalDialog.h"
 #include "support/RecordingPrompt.h"
 

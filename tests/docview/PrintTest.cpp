@@ -13,7 +13,7 @@
 #include "docview/print/PrintSetup.h"
 #include "docview/print/PrinterRecord.h"
 #include "docview/print/QXPrintDialog.h"
-#include "docview/print/StandardColors.h"
+#include "util/StandardColors.h"
 #include "platform/DeviceContext.h"
 #include "platform/ProfileStore.h"
 #include "support/OutsideTools.h"

@@ -6,7 +6,7 @@
 #include "docview/MarkupSave.h"
 #include "docview/PDFPublishSheet.h"
 #include "docview/PenTableDialog.h"
-#include "docview/QXCFileDialog.h"
+#include "util/controls/QXCFileDialog.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/ReferenceWindow.h"

@@ -6,7 +6,7 @@
 #include "shell/UnattendedRuns.h"
 #include "docview/DocFixtures.h"
 #include "docview/PenTableFile.h"
-#include "docview/QXCFileDialog.h"
+#include "util/controls/QXCFileDialog.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "markup/Annotate.h"

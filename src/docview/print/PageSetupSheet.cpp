@@ -4,7 +4,7 @@
 #include "docview/QuorvexDoc.h"
 #include "docview/print/PrintInfo.h"
 #include "docview/print/PrinterRecord.h"
-#include "docview/print/StandardColors.h"
+#include "util/StandardColors.h"
 #include "platform/Format.h"
 
 #include <QApplication>

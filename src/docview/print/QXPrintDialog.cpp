@@ -1,7 +1,7 @@
 #include "docview/print/QXPrintDialog.h"
 
 #include "app/Settings.h"
-#include "docview/QXCFileDialog.h"
+#include "util/controls/QXCFileDialog.h"
 #include "docview/print/PrinterRecord.h"
 
 #include <QButtonGroup>

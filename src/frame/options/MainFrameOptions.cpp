@@ -1,5 +1,5 @@
 // The main frame's Options command.
-#include "shell/QuorvexApp.h"
+#include "frame/Application.h"
 #include "docview/QuorvexView.h"
 #include "frame/MainFrame.h"
 #include "frame/options/OptionsSheet.h"

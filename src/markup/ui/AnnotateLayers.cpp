@@ -1,7 +1,7 @@
 #include "markup/ui/AnnotateLayers.h"
 
 #include "app/Settings.h"
-#include "docview/print/StandardColors.h"
+#include "util/StandardColors.h"
 #include "markup/Annotate.h"
 #include "markup/ui/EnableMarkupLayer.h"
 #include "markup/ui/LayerDialogSupport.h"

@@ -1,7 +1,7 @@
 #include "markup/ui/ElementPage.h"
 
 #include "app/Settings.h"
-#include "docview/print/StandardColors.h"
+#include "util/StandardColors.h"
 #include "markup/elements/AnnotateElementMeasure.h"
 #include "markup/ui/LineWidthBox.h"
 #include "markup/ui/SelectFont.h"

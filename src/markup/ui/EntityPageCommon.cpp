@@ -1,7 +1,7 @@
 #include "markup/ui/EntityPages.h"
 
 #include "app/Settings.h"
-#include "docview/QXCFileDialog.h"
+#include "util/controls/QXCFileDialog.h"
 #include "markup/Annotate.h"
 #include "markup/AnnotateElement.h"
 #include "util/SystemHelpers.h"

@@ -2,8 +2,6 @@
 
 #include "app/Settings.h"
 #include "docview/QuorvexView.h"
-#include "frame/FrameCommands.h"
-#include "frame/MainFrame.h"
 #include "markup/Annotate.h"
 #include "markup/AnnotateElement.h"
 #include "markup/elements/AnnotateElementPicture.h"
@@ -81,7 +79,6 @@ void WriteCell(QIODevice& file, const QString& text)
 
 CMarkupListBar::CMarkupListBar(QWidget* parent) : QDockWidget(QStringLiteral("Markup Elements"), parent)
 {
-    setObjectName(QString::number(qx::frame::ids::kMarkupList));
     m_wndList = new QTableWidget(this);
     m_wndList->setObjectName(QString::number(kListId));
     m_wndList->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -266,15 +263,13 @@ QMenu* CMarkupListBar::CreateContextMenu(QWidget* parent) const
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QString::number(kContextMenuId));
-    if (!g_pMainFrame)
+    if (!m_fillCommands)
         return menu;
     // The commands belong to the active view; the frame routes them there and gives their states.
-    g_pMainFrame->UpdateCommandUI();
-    const qx::frame::CFrameCommands& commands = g_pMainFrame->Commands();
-    commands.Fill(menu, {32983, 32992, 33058});
+    m_fillCommands(menu, {32983, 32992, 33058});
     QMenu* status = menu->addMenu(QStringLiteral("Set Status"));
-    commands.Fill(status, {32984, 32985, 32986, 32987});
-    commands.Fill(menu, {0, 33066, 33067, 0, 32993});
+    m_fillCommands(status, {32984, 32985, 32986, 32987});
+    m_fillCommands(menu, {0, 33066, 33067, 0, 32993});
     return menu;
 }
 

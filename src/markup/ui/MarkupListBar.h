@@ -13,6 +13,8 @@
 #include <QString>
 
 #include <array>
+#include <functional>
+#include <initializer_list>
 
 class CAnnotate;
 class QIODevice;
@@ -69,6 +71,10 @@ class CMarkupListBar : public QDockWidget
     int GetColumnCount() const { return m_nColumnCount; }
     // The row menu as a right click shows it; its commands run through the main frame.
     QMenu* CreateContextMenu(QWidget* parent) const;
+    // Adds the command rows of these ids (0: a separator) to a menu, in their present state. The
+    // main frame that owns the list installs it; without it the row menu stays empty.
+    using CommandFiller = std::function<void(QMenu* menu, std::initializer_list<int> ids)>;
+    void SetCommandFiller(CommandFiller filler) { m_fillCommands = std::move(filler); }
 
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -79,4 +85,5 @@ class CMarkupListBar : public QDockWidget
     QTableWidget* m_wndList = nullptr;
     QPointer<CQuorvexView> m_pListView;
     int m_nColumnCount = 0;
+    CommandFiller m_fillCommands;
 };

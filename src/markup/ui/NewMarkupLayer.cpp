@@ -3,7 +3,7 @@
 #include "markup/ui/LayerDialogSupport.h"
 #include "markup/ui/MarkupDialogSupport.h"
 
-#include "docview/print/StandardColors.h"
+#include "util/StandardColors.h"
 #include "util/controls/ColorButton.h"
 
 #include <QCheckBox>

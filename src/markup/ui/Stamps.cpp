@@ -1,7 +1,7 @@
 #include "markup/ui/Stamps.h"
 
 #include "app/Settings.h"
-#include "docview/print/StandardColors.h"
+#include "util/StandardColors.h"
 #include "markup/ui/MarkupDialogSupport.h"
 #include "util/controls/ColorButton.h"
 

@@ -1,7 +1,7 @@
 #include "markup/ui/TextExtract.h"
 
 #include "app/ReplaceFile.h"
-#include "docview/QXCFileDialog.h"
+#include "util/controls/QXCFileDialog.h"
 #include "docview/QuorvexDoc.h"
 #include "markup/ui/MarkupDialogSupport.h"
 #include "util/SystemHelpers.h"

@@ -1,6 +1,6 @@
 #include "util/controls/BrowseEdit.h"
 
-#include "docview/QXCFileDialog.h"
+#include "util/controls/QXCFileDialog.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

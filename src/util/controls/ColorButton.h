@@ -3,7 +3,7 @@
 // use it.
 #pragma once
 
-#include "docview/print/StandardColors.h"
+#include "util/StandardColors.h"
 #include "platform/Types.h"
 
 #include <QColor>

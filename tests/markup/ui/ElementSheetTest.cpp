@@ -2,7 +2,7 @@
 // offscreen, OK or Cancel, and what comes back.
 #include "app/Settings.h"
 #include "docview/PdfPublisherSupport.h"
-#include "docview/QXCFileDialog.h"
+#include "util/controls/QXCFileDialog.h"
 #include "markup/Annotate.h"
 #include "markup/elements/AnnotateElementMeasure.h"
 #include "markup/elements/AnnotateElementRectangle.h"

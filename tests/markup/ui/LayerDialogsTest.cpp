@@ -5,7 +5,7 @@
 #include "markup/TestElement.h"
 
 #include "app/Settings.h"
-#include "docview/print/StandardColors.h"
+#include "util/StandardColors.h"
 #include "markup/Annotate.h"
 #include "markup/ui/AnnotateLayers.h"
 #include "markup/ui/EnableMarkupLayer.h"

@@ -3,7 +3,7 @@
 #include "markup/ui/TextExtract.h"
 #include "markup/ui/WindowMarkupDialogs.h"
 
-#include "docview/QXCFileDialog.h"
+#include "util/controls/QXCFileDialog.h"
 #include "docview/QuorvexDoc.h"
 #include "support/ModalDialog.h"
 #include "support/TempFolder.h"

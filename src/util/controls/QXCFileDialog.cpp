@@ -1,4 +1,4 @@
-#include "docview/QXCFileDialog.h"
+#include "util/controls/QXCFileDialog.h"
 
 namespace {
 QXCFileDialog::Runner& ModalRunner()
