@@ -61,11 +61,6 @@ void CMarkupSave::SetFileName(const QString& name)
     m_pFileName->setText(name);
 }
 
-QString CMarkupSave::GetFileName() const
-{
-    return m_pFileName->text();
-}
-
 void CMarkupSave::reject()
 {
     m_nSave = 0;

@@ -17,7 +17,6 @@ public:
 
     // The file name shown (read-only).
     void SetFileName(const QString& name);
-    QString GetFileName() const;
     // 1 when the user chose to save.
     int GetSave() const { return m_nSave; }
     // Whether the Cancel button is offered (it is unless switched off).

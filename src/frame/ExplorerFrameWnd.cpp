@@ -57,12 +57,6 @@ CExplorerTreeView::CExplorerTreeView(QWidget* parent) : QTreeView(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
-QString CExplorerTreeView::GetSelectedFolder() const
-{
-    const QModelIndex current = currentIndex();
-    return current.isValid() ? m_pModel->filePath(current) : QString();
-}
-
 // ---- file list ------------------------------------------------------------------------------
 
 CExplorerListView::CExplorerListView(QWidget* parent) : QTreeView(parent)

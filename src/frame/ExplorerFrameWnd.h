@@ -19,8 +19,6 @@ public:
     explicit CExplorerTreeView(QWidget* parent = nullptr);
 
     QFileSystemModel* GetModel() const { return m_pModel; }
-    // The folder of the current row; empty when none.
-    QString GetSelectedFolder() const;
 
 private:
     QFileSystemModel* m_pModel = nullptr;

@@ -133,18 +133,6 @@ void CDelayedNotificationWindow::PostNotification(std::function<void()> deliver)
     PostTo(m_pReceiver, std::move(deliver));
 }
 
-int CDelayedNotificationWindow::GetWindowCount()
-{
-    std::lock_guard guard(Window().lock);
-    return Window().count;
-}
-
-bool CDelayedNotificationWindow::WindowExists()
-{
-    std::lock_guard guard(Window().lock);
-    return !Window().receiver.isNull();
-}
-
 CDelayedNotificationThread::CDelayedNotificationThread()
 {
     ThreadState& state = NotificationThread();

@@ -59,9 +59,6 @@ public:
     CDelayedNotificationWindow();
     ~CDelayedNotificationWindow() override;
     void PostNotification(std::function<void()> deliver) override;
-    // How many carriers share the receiver, and whether it exists (tests).
-    static int GetWindowCount();
-    static bool WindowExists();
 };
 
 // Delivers on one notification thread of the process, alive from the first carrier to the last.

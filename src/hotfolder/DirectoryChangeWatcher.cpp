@@ -297,14 +297,6 @@ void CDirectoryChangeWatcher::StopAndDelete(int slot)
         DeleteWithDetach(std::move(*it));
 }
 
-void CDirectoryChangeWatcher::RemoveWatchInfo(CDirWatchInfo* info)
-{
-    std::lock_guard guard(m_lock);
-    const auto it = std::find_if(m_watches.begin(), m_watches.end(), [info](const auto& w) { return w.get() == info; });
-    if (it != m_watches.end())
-        DeleteWithDetach(std::move(*it));
-}
-
 // ---- the worker ---------------------------------------------------------------------------------
 
 bool CDirectoryChangeWatcher::StartWorker()

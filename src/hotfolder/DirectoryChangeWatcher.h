@@ -63,8 +63,6 @@ private:
     enum : int { kCreated = 0, kStartRequested = 1, kStopRequested = 2, kStopped = 3, kRunning = 5 };
 
     void AddWatchInfo(std::unique_ptr<CDirWatchInfo> info);
-    // Takes a record out of its slot and deletes it, telling its handler first.
-    void RemoveWatchInfo(CDirWatchInfo* info);
     void DeleteWithDetach(std::unique_ptr<CDirWatchInfo> info);
     int FindWatchInfo(const QString& folder) const;
     int FindWatchInfo(const CDirectoryChangeHandler* handler) const;

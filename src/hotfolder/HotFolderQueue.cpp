@@ -38,11 +38,6 @@ void CHotFolderQueue::SetMaxRuns(int runs)
     m_pool.setMaxThreadCount(std::max(1, runs));
 }
 
-int CHotFolderQueue::GetMaxRuns() const
-{
-    return m_pool.maxThreadCount();
-}
-
 void CHotFolderQueue::Add(HotFolderJob job)
 {
     {

@@ -31,7 +31,6 @@ public:
     void SetProgram(const QString& program) { m_strProgram = program; }
     const QString& GetProgram() const { return m_strProgram; }
     void SetMaxRuns(int runs);
-    int GetMaxRuns() const;
     void SetTimeLimitMs(int ms) { m_nTimeLimitMs = ms; }
     int GetTimeLimitMs() const { return m_nTimeLimitMs; }
 

@@ -118,12 +118,6 @@ bool CMarkupReader::ReadBytes(void* target, std::size_t size)
     return true;
 }
 
-BYTE CMarkupReader::ReadByte()
-{
-    const auto s = Take(1);
-    return s.empty() ? 0 : s[0];
-}
-
 std::uint16_t CMarkupReader::ReadU16()
 {
     const auto s = Take(2);

@@ -61,7 +61,6 @@ public:
     // true when size more bytes can be read; does not fail the reader.
     bool Has(std::size_t size) const { return !m_failed && size <= m_data.size() - m_pos; }
 
-    BYTE ReadByte();
     std::uint16_t ReadU16();
     std::int32_t ReadI32();
     std::uint32_t ReadU32();

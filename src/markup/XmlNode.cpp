@@ -363,15 +363,6 @@ CXmlNode* CXmlNode::GetChild(int index) const
     return index >= 0 && index < GetChildCount() ? m_children[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
-std::vector<CXmlNode*> CXmlNode::GetChildren() const
-{
-    std::vector<CXmlNode*> out;
-    out.reserve(m_children.size());
-    for (const auto& c : m_children)
-        out.push_back(c.get());
-    return out;
-}
-
 CXmlNode* CXmlNode::FindChild(const QString& name) const
 {
     for (const auto& c : m_children)
@@ -436,12 +427,6 @@ const QString* CXmlNode::GetAttributeValue(const QString& name) const
 {
     const CXmlAttribute* a = GetAttribute(name);
     return a ? &a->m_strValue : nullptr;
-}
-
-CXmlAttribute* CXmlNode::GetAttributeAt(int index) const
-{
-    return index >= 0 && index < GetAttributeCount() ? m_attributes[static_cast<std::size_t>(index)].get()
-                                                     : nullptr;
 }
 
 std::vector<CXmlAttribute*> CXmlNode::GetAttributes(const QString& name) const
@@ -514,12 +499,7 @@ std::unique_ptr<T> Detach(std::vector<std::unique_ptr<T>>& list, T* item)
 } // namespace
 
 bool CXmlNode::RemoveChild(CXmlNode* node) { return Detach(m_children, node) != nullptr; }
-bool CXmlNode::RemoveAttribute(CXmlAttribute* attribute) { return Detach(m_attributes, attribute) != nullptr; }
 std::unique_ptr<CXmlNode> CXmlNode::DetachChild(CXmlNode* node) { return Detach(m_children, node); }
-std::unique_ptr<CXmlAttribute> CXmlNode::DetachAttribute(CXmlAttribute* attribute)
-{
-    return Detach(m_attributes, attribute);
-}
 
 void CXmlNode::CopyNode(const CXmlNode& source)
 {

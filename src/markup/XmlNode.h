@@ -69,7 +69,6 @@ public:
     void Clear();
     int GetChildCount() const { return static_cast<int>(m_children.size()); }
     CXmlNode* GetChild(int index) const;
-    std::vector<CXmlNode*> GetChildren() const;
     // Child names compare without regard to letter case here, exactly in FindChildren.
     CXmlNode* FindChild(const QString& name) const;
     std::vector<CXmlNode*> FindChildren(const QString& name) const;
@@ -81,7 +80,6 @@ public:
     // Attribute names compare exactly.
     CXmlAttribute* GetAttribute(const QString& name) const;
     const QString* GetAttributeValue(const QString& name) const;
-    CXmlAttribute* GetAttributeAt(int index) const;
     std::vector<CXmlAttribute*> GetAttributes(const QString& name) const;
     int GetAttributeCount() const { return static_cast<int>(m_attributes.size()); }
 
@@ -92,9 +90,7 @@ public:
     CXmlAttribute* AppendAttribute(std::unique_ptr<CXmlAttribute> attribute);
     CXmlAttribute* AppendAttribute(const QString& name, const QString& value);
     bool RemoveChild(CXmlNode* node);
-    bool RemoveAttribute(CXmlAttribute* attribute);
     std::unique_ptr<CXmlNode> DetachChild(CXmlNode* node);
-    std::unique_ptr<CXmlAttribute> DetachAttribute(CXmlAttribute* attribute);
     void CopyNode(const CXmlNode& source);
     void CopyBranch(const CXmlNode& source);
     CXmlNode* AppendChildBranch(const CXmlNode& source);

@@ -192,11 +192,6 @@ bool IntersectSegments(double x1, double y1, double x2, double y2, double x3, do
     return true;
 }
 
-void SortPointsByX(double* points, int count)
-{
-    ExchangeSort(reinterpret_cast<DoublePair*>(points), count, [](const DoublePair& p) { return p.x; });
-}
-
 void SortPointsByY(double* points, int count)
 {
     ExchangeSort(reinterpret_cast<DoublePair*>(points), count, [](const DoublePair& p) { return p.y; });

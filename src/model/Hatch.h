@@ -40,7 +40,6 @@ HRESULT HatchFillPolyPolygon(CDeviceContext& dc, const double* points, const int
 bool IntersectSegments(double x1, double y1, double x2, double y2, double x3, double y3,
                        double x4, double y4, double& x, double& y);
 // In-place exchange sorts by one coordinate that never swap equal keys.
-void SortPointsByX(double* points, int count);
 void SortPointsByY(double* points, int count);
 void SortIntPointsByX(POINT* points, int count);
 void SortIntPointsByY(POINT* points, int count);

@@ -144,18 +144,6 @@ void CAnnotateElementArrowText::UpdateBoundary()
     m_dTop = m_dY + std::fabs(h);
 }
 
-void CAnnotateElementArrowText::SetLeaderPoints(int count, const DPOINT* absolute)
-{
-    m_points.clear();
-    if (count <= 0 || !absolute)
-        return;
-    m_points.assign(absolute, absolute + count);
-    for (std::size_t i = 1; i < m_points.size(); ++i) {
-        m_points[i].x -= m_dX;
-        m_points[i].y -= m_dY;
-    }
-}
-
 void CAnnotateElementArrowText::SetBoundary(double x1, double y1, double x2, double y2)
 {
     // Not resized: the base's placement.

@@ -27,8 +27,6 @@ class CAnnotateElementArrowText : public CAnnotateElementText
     // Replaces the font; the text height follows the ratio of the new height to the old.
     HRESULT SetFont(const LOGFONTW* font) override;
     void UpdateBoundary() override;
-    // The leader from absolute points (the files list them so).
-    void SetLeaderPoints(int count, const DPOINT* absolute);
     // The leader as held: the first point absolute, the others relative to the origin.
     std::span<const DPOINT> GetLeaderPoints() const { return m_points; }
     int GetHeadStyle() const { return m_nArrowStyle; }
