@@ -49,8 +49,10 @@ int Trunc(double v)
 CCropDialog::CCropDialog(CQuorvexView* view, QWidget* parent)
     : QDialog(parent), m_pTop(new QLineEdit(QStringLiteral("0"), this)), m_pLeft(new QLineEdit(QStringLiteral("0"), this)),
       m_pRight(new QLineEdit(QStringLiteral("0"), this)), m_pBottom(new QLineEdit(QStringLiteral("0"), this)),
-      m_pPreview(new CropPreview(this, this)), m_bMetric(theSettings.Metric != 0)
+      m_pPreview(nullptr), m_bMetric(theSettings.Metric != 0)
 {
+    // Made here, where the dialog it paints for is whole.
+    m_pPreview = new CropPreview(this, this);
     setObjectName(QString::number(kDialogId));
     setWindowTitle(QStringLiteral("Crop"));
     auto* size = new QLabel(QStringLiteral("Image Size"), this);

@@ -104,6 +104,8 @@ bool CWheelWnd::Start(CQuorvexView* view, QPoint press)
     show();
     grabMouse();
     view->installEventFilter(this);
+    // The window goes with the view it scrolls.
+    connect(view, &QObject::destroyed, this, &QWidget::close);
     m_timer.start();
     return true;
 }

@@ -53,19 +53,20 @@ TEST_F(AreaWheelTest, AreaCopyHoldsTheWindowsPixelsAndTheDrawingAsSvg)
         EXPECT_EQ(view.GetToolCursorResource(), IDC_SELECT_AREA);
         Drag(c.from, c.to);
         EXPECT_EQ(view.GetToolMode(), TOOLMODE_NONE);
+        // An emptied clipboard may offer no data at all.
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        ASSERT_NE(data, nullptr);
-        EXPECT_EQ(data->hasImage(), c.image);
+        EXPECT_EQ(data && data->hasImage(), c.image);
         if (c.image) {
             const QImage copied = qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32);
             EXPECT_EQ(copied, window.copy(area));
         }
-        EXPECT_EQ(data->hasFormat(QStringLiteral("image/svg+xml")), c.svg);
+        EXPECT_EQ(data && data->hasFormat(QStringLiteral("image/svg+xml")), c.svg);
         if (c.svg) {
             const QByteArray svg = data->data(QStringLiteral("image/svg+xml"));
             const QString path = dir.Write(QStringLiteral("area.svg"), svg);
-            if (qx::test::HaveTools({"xmllint"}))
+            if (qx::test::HaveTools({"xmllint"})) {
                 EXPECT_TRUE(qx::test::XmlWellFormed(path));
+            }
             EXPECT_TRUE(svg.contains("viewBox=\"0 0 100.00 50.00\""));
             // The drawing's line lies where the window shows it, less the area's corner.
             const QPoint a = At(200, 3800) - area.topLeft(), b = At(1800, 3800) - area.topLeft();
@@ -75,8 +76,9 @@ TEST_F(AreaWheelTest, AreaCopyHoldsTheWindowsPixelsAndTheDrawingAsSvg)
                                   std::abs(std::min(s.x1, s.x2) - a.x()) <= 1 && std::abs(std::max(s.x1, s.x2) - b.x()) <= 1);
             EXPECT_TRUE(found);
         }
-        if (!c.image && !c.svg)
+        if (!c.image && !c.svg) {
             EXPECT_EQ(QGuiApplication::clipboard()->text(), c.format == 3 ? QString() : QStringLiteral("before"));
+        }
     }
 }
 
@@ -102,7 +104,8 @@ TEST_F(AreaWheelTest, CopyTakesTheSelectedElementOrStartsTheAreaTool)
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     QMenu* menu = view.CreateContextMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->objectName(), QStringLiteral("237"));
+    // The selected element's menu (237, or 238 with the fill entries of a fillable element).
+    EXPECT_EQ(menu->objectName(), QStringLiteral("238"));
     QAction* copy = nullptr;
     for (QAction* action : menu->actions())
         if (action->data().toUInt() == ID_COPY_ELEMENT)
@@ -147,7 +150,7 @@ public:
             auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
             if (types) {
                 types->setCurrentIndex(m_entry);
-                emit types->activated(m_entry);
+                Q_EMIT types->activated(m_entry);
             }
             renamed = edit ? edit->text() : QString();
             dialog.selectFile(m_path);
@@ -185,12 +188,22 @@ TEST_F(AreaWheelTest, AreaSaveWritesTheAreaOneForOneAndPutsTheSettingsBack)
 
     const QString png = dir.File(QStringLiteral("area.png"));
     save(2, png);
-    if (qx::test::HaveTools({"identify"}))
+    if (qx::test::HaveTools({"identify"})) {
         EXPECT_EQ(qx::test::RunTool(QStringLiteral("identify"),
                                     {QStringLiteral("-units"), QStringLiteral("PixelsPerInch"), QStringLiteral("-format"),
-                                     QStringLiteral("%w %h %z %[channels] %x"), png})
+                                     QStringLiteral("%w %h %z %[channels]"), png})
                       .trimmed(),
-                  QByteArray("100 50 8 srgb 96"));
+                  QByteArray("100 50 8 srgb"));
+    }
+    // The resolution is the screen's where the format keeps one.
+    const QString jpeg = dir.File(QStringLiteral("area.jpg"));
+    save(3, jpeg);
+    if (qx::test::HaveTools({"identify"})) {
+        EXPECT_EQ(qx::test::RunTool(QStringLiteral("identify"), {QStringLiteral("-units"), QStringLiteral("PixelsPerInch"),
+                                                                 QStringLiteral("-format"), QStringLiteral("%w %h %x"), jpeg})
+                      .trimmed(),
+                  QByteArray("100 50 96"));
+    }
     const QImage written(png);
     EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), view.Grab().copy(10, 10, 100, 50));
 
@@ -270,8 +283,9 @@ TEST_F(AreaWheelTest, WheelZoomsOneStepAboutTheMouseOrTheCentreOrScrolls)
             EXPECT_NEAR(DrawingAt(view, centre).x(), underCentre.x(), pixel);
             EXPECT_NEAR(DrawingAt(view, centre).y(), underCentre.y(), pixel);
         }
-        if (c.factor == 1.0)
+        if (c.factor == 1.0) {
             EXPECT_GT(view.verticalScrollBar()->value(), scrollY);
+        }
     }
 }
 
@@ -296,6 +310,8 @@ TEST_F(AreaWheelTest, MiddleDragPansAndGivesTheToolBack)
         EXPECT_EQ(view.GetToolCursorResource(), IDC_PAN_DRAG);
         Move({150, 100}, Qt::MiddleButton);
         EXPECT_EQ(view.horizontalScrollBar()->value(), scroll - 50);
+        // The measuring figures follow the drawing at the next event.
+        Move({150, 100}, Qt::MiddleButton);
         if (mode == TOOLMODE_MEASUREAREA) {
             // The unfinished polygon moved with the drawing, still filled.
             EXPECT_EQ(view.Grab().pixel(100 + 50, 80), before.pixel(100, 80));

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -148,7 +149,7 @@ TEST_F(MeasureQueryTest, PolygonAreaReportsOnEnterAgainAndAgainOrHandsPointsToTh
         Click(p);
     QTest::keyClick(&view, Qt::Key_Return);
     ASSERT_EQ(reports.calls.size(), 1u);
-    const ReportCall& call = reports.calls[0];
+    const qx::test::ReportCall& call = reports.calls[0];
     EXPECT_EQ(call.kind, 1);
     EXPECT_EQ(call.view, &view);
     ASSERT_EQ(call.points.size(), 4u);
@@ -187,8 +188,8 @@ TEST_F(MeasureQueryTest, PolylineShowsSegmentAndAngleAndReportsItsLength)
     Click(At(800, 400));
     Move(At(800, 800));
     EXPECT_EQ(Bubble(), QString::fromUtf8("Length: 20.00 mm\nSegment X: 0.00 mm\nSegment Y: 10.00 mm\nAngle: 90.00 \u00B0"));
-    // A double click ends the polyline where it was given.
-    Move(At(800, 800));
+    // A double click ends the polyline: its first click fixes the last point.
+    Click(At(800, 800));
     QTest::mouseDClick(port(), Qt::LeftButton, {}, At(800, 800));
     EXPECT_EQ(Bubble(), QStringLiteral("Length      20.00 mm"));
     EXPECT_EQ(Clipboard(), QStringLiteral("Length\t20.00\tmm"));
@@ -292,9 +293,12 @@ TEST_P(PathTest, FollowsConnectedLinesOnceInChainOrder)
     ASSERT_EQ(elements.size(), 1u);
     const auto* path = dynamic_cast<const CAnnotateElementPolyline*>(elements[0]);
     ASSERT_NE(path, nullptr);
+    // The element keeps its points from its own position.
+    double x0 = 0, y0 = 0;
+    path->GetPosition(&x0, &y0);
     Points got;
     for (const DPOINT p : path->GetPoints())
-        got.push_back({static_cast<int>(p.x), static_cast<int>(p.y)});
+        got.push_back({static_cast<int>(std::lround(x0 + p.x)), static_cast<int>(std::lround(y0 + p.y))});
     EXPECT_EQ(got, c.path);
     COLORREF color = 0, fill = 0;
     int style = 0, width = 0, lineStyle = 0, layer = 0, page = 0;

@@ -3,12 +3,14 @@
 // tools read, put back afterwards.
 #pragma once
 
+#include "app/TranslationStrings.h"
 #include "docview/MarkupDialogs.h"
 #include "docview/PaintedView.h"
 #include "markup/Annotate.h"
 #include "markup/MarkupDefaults.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QTest>
@@ -102,7 +104,20 @@ protected:
         theSettings.MeasureTooltip = 1;
         theSettings.ShowMeasureReport = 0;
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        // The tools' labels come from the program's text resources, installed beside it.
+        if (!theSettings.Translations) {
+            theSettings.Translations = std::make_unique<CTranslationStrings>();
+            theSettings.Translations->LoadFile(QCoreApplication::applicationDirPath() +
+                                               QStringLiteral("/Quorvex.TextResources"));
+            m_bOwnTranslations = true;
+        }
     }
+    void TearDown() override
+    {
+        if (m_bOwnTranslations)
+            theSettings.Translations.reset();
+    }
+    bool m_bOwnTranslations = false;
 
     void Show(const QByteArray& file, double zoom, const QString& name = QStringLiteral("p.plt"), int width = 400,
               int height = 300)
