@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -356,9 +357,15 @@ TEST_F(AreaWheelTest, MiddleClickScrollsTowardsThePointer)
         EXPECT_EQ(view.verticalScrollBar()->value() - y, c.dy);
         EXPECT_EQ(wheel->GetCursorResource(), c.cursor);
     }
-    // A second middle click ends it.
+    // A second middle click ends it; so does the view losing the focus.
     QCursor::setPos(pressScreen - QPoint(15, 15));
     QTest::mousePress(wheel, Qt::MiddleButton, {}, {15, 15});
+    QApplication::processEvents();
+    EXPECT_EQ(view.GetAutoScrollWindow(), nullptr);
+    QTest::mousePress(port(), Qt::MiddleButton, {}, press);
+    ASSERT_NE(view.GetAutoScrollWindow(), nullptr);
+    QFocusEvent lost(QEvent::FocusOut);
+    QApplication::sendEvent(&view, &lost);
     QApplication::processEvents();
     EXPECT_EQ(view.GetAutoScrollWindow(), nullptr);
 }

@@ -323,4 +323,13 @@ TEST_F(MeasureQueryTest, PathAddsNothingOnEmptyPaper)
     EXPECT_EQ(view.GetToolMode(), TOOLMODE_HIGHLIGHTPATH);
 }
 
+TEST_F(MeasureQueryTest, PathAddsNothingOnAScan)
+{
+    // The scan's image is what a click hits, and it has no lines to follow.
+    Show(qx::test::CalsPage(1728, 2200, 200), 0.1, QStringLiteral("scan.cal"));
+    view.SetTool(TOOLMODE_HIGHLIGHTPATH);
+    Click(QPoint(200, 150));
+    EXPECT_TRUE(Elements().empty());
+}
+
 } // namespace
