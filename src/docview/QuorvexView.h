@@ -27,6 +27,7 @@ class CQuorvexDoc;
 class CViewMarkupWindow;
 class CReferenceWindow;
 class QPrinter;
+class QWheelEvent;
 struct CPrintInfo;
 struct PRINTMETRICS;
 namespace qx {
@@ -307,6 +308,15 @@ public:
     COLORREF GetBackgroundColor() const;
     // Shows a found text's rectangle (drawing units: left, top, right, bottom) in the next paint.
     void ShowFoundText(const RECT& rect);
+    // "Undo Crop": the current page as it was before its last crop.
+    void OnUndoCrop();
+    // "Crop Dialog...": crops the current page by the margins the dialog is given.
+    void OnCropDialog();
+    // "Find Text...": the dialog, then the first string of the current page that matches is
+    // zoomed to, centred and marked.
+    void OnFindText();
+    // Zooms to a found text's box (drawing units), centres it and marks it in the next paint.
+    void ZoomToFoundText(int left, int bottom, int right, int top);
     BOOL HasPageCache() const { return m_bPageCache; }
     BOOL HasWindowCache() const { return m_bWindowCache; }
     SIZE GetCacheSize() const { return m_sizeCache; }
@@ -364,6 +374,18 @@ public:
     void OnRButtonDown(unsigned flags, QPoint point);
     // Shows the context menu of the selection or of the view at the screen point.
     void OnContextMenu(QPoint screen);
+    // "Select Area and Copy to Clipboard" and the context menus' "Copy": the selected markup
+    // element in the markup select tool, else the area copy tool.
+    void OnCopy();
+    // The middle button pans while held ("CadZP" on) or starts the automatic scrolling.
+    void OnMButtonDown(unsigned flags, QPoint point);
+    void OnMButtonUp(unsigned flags, QPoint point);
+    // One zoom step per wheel message ("CadZP" on, or Ctrl held), else the scroll view's scrolling.
+    BOOL OnMouseWheel(unsigned flags, int delta, QPoint screen);
+    // Opens the automatic scrolling's indicator window; FALSE when the view cannot scroll.
+    BOOL StartAutoScroll(QPoint press);
+    // The indicator window while it is open.
+    QWidget* GetAutoScrollWindow() const { return m_pWheelWnd; }
     void OnKeyDown(unsigned key, unsigned repeat, unsigned flags);
     void OnChar(unsigned character, unsigned repeat, unsigned flags);
     // Sets the cursor the markup, the tool or the magnifier asks for; TRUE when the markup did.
@@ -521,10 +543,20 @@ protected:
     CAnnotate* GetMarkup() const;
     // The markup hook-ups that need markup editing: the query and path highlighting, the
     // measuring results, the area copy and save and the element properties.
-    virtual void OnQueryClick(QPoint) {}
-    virtual void OnHighlightPathClick(QPoint) {}
-    virtual void ReportMeasurement(QPoint) {}
-    virtual void OnSelectAreaDone(int, const RECT&) {}
+    virtual void OnQueryClick(QPoint point);
+    virtual void OnHighlightPathClick(QPoint point);
+    // The result of a line or rectangle at the release, or the report of a polygon or polyline.
+    virtual void ReportMeasurement(QPoint point);
+    virtual void OnSelectAreaDone(int tool, const RECT& area);
+    // The current page as SVG at `zoom` pixels per drawing unit, as the view lays it out, on a
+    // width x height picture whose corner sits at (-offsetX, -offsetY) of the laid-out page
+    // measured from its lower left; empty when it cannot be made.
+    QByteArray PageSvg(double zoom, int width, int height, double offsetX, double offsetY) const;
+    void wheelEvent(QWheelEvent* event) override;
+    // The measuring tools' running result while the mouse moves.
+    void ShowLiveMeasurement();
+    // The report of a measured polygon or polyline: the measure report or the bubble and clipboard.
+    void FinishMeasurement(QPoint point);
     // Hands the view's window side and events to the document's markup; another view of the same
     // document takes them over when it is activated.
     void BindMarkup();
@@ -641,6 +673,8 @@ protected:
     std::optional<QCursor> m_hToolCursor;
     int m_nToolCursorResource = 0;
     int m_nSavedToolMode = 0;
+    int m_nSavedToolCursorResource = 0;
+    QPointer<QWidget> m_pWheelWnd;
     QPoint m_ptAnchor;
     QPoint m_ptCurrent;
     bool m_bBand = false;

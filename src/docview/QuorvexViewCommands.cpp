@@ -139,13 +139,18 @@ std::span<const ViewCommand> CQuorvexView::CommandTable()
                  v.OnGotoPageDialog();
          }, kNeedPages, Mark::None, 0},
         {ID_RELOAD_FILE, ID_RELOAD_FILE, "R&eload File", 0, [](V& v, unsigned) { v.OnReloadFile(); }, D, Mark::None, 0},
-        {33064, 33064, "Crop Dialog...", 0, nullptr, D, Mark::None, 0},
-        {33062, 33062, "Undo Crop", 0, nullptr, D | kNeedCropped, Mark::None, 0},
+        {33064, 33064, "Crop Dialog...", 0, [](V& v, unsigned) { v.OnCropDialog(); }, D, Mark::None, 0},
+        {33062, 33062, "Undo Crop", 0, [](V& v, unsigned) { v.OnUndoCrop(); }, D | kNeedCropped, Mark::None, 0},
         // Mouse tools.
-        {ID_SELECT_AREA_COPY, ID_SELECT_AREA_COPY, "Select Area and &Copy to Clipboard\tCtrl+C", Key(Qt::Key_C, Qt::ControlModifier), [](V& v, unsigned id) { v.OnSelectArea(id); }, D, Mark::Tool, TOOLMODE_SELECTCOPY},
+        {ID_SELECT_AREA_COPY, ID_SELECT_AREA_COPY, "Select Area and &Copy to Clipboard\tCtrl+C", Key(Qt::Key_C, Qt::ControlModifier), [](V& v, unsigned) { v.OnCopy(); }, D, Mark::Tool, TOOLMODE_SELECTCOPY},
         {ID_SELECT_AREA_SAVE, ID_SELECT_AREA_SAVE, "Select &Area and Save to File", 0, [](V& v, unsigned id) { v.OnSelectArea(id); }, D | kNeedSave, Mark::Tool, TOOLMODE_SELECTSAVE},
         {33039, 33039, "&Select Area to Print", 0, [](V& v, unsigned) { v.OnSelectPrintRegion(); }, D, Mark::Tool, TOOLMODE_PRINTREGION},
-        {33061, 33061, "Select Cro&p Area", 0, nullptr, D, Mark::Tool, TOOLMODE_CROP},
+        {33061, 33061, "Select Cro&p Area", 0,
+         [](V& v, unsigned) {
+             // Set, not toggled; a markup tool is not ended first.
+             v.m_nToolMode = TOOLMODE_CROP;
+             v.SetToolCursorResource(IDC_SELECT_AREA);
+         }, D, Mark::Tool, TOOLMODE_CROP},
         {ID_QUERY, ID_QUERY, "&Query", 0, [](V& v, unsigned) { v.EnterTool(TOOLMODE_QUERY, IDC_QUERY, false); }, D, Mark::Tool, TOOLMODE_QUERY},
         {ID_MEASURE_LINE, ID_MEASURE_LINE, "Measure L&ine", 0, [](V& v, unsigned) { v.EnterTool(TOOLMODE_MEASURELINE, IDC_MEASURE, true); }, D, Mark::Tool, TOOLMODE_MEASURELINE},
         {ID_MEASURE_AREA, ID_MEASURE_AREA, "Measure &Polygon Area", 0, [](V& v, unsigned) { v.EnterTool(TOOLMODE_MEASUREAREA, IDC_MEASURE, true); }, D, Mark::Tool, TOOLMODE_MEASUREAREA},
@@ -168,7 +173,11 @@ std::span<const ViewCommand> CQuorvexView::CommandTable()
         // Document features.
         {32806, 32806, "Pen &Table...", Key(Qt::Key_T, Qt::ControlModifier), [](V& v, unsigned) { v.OnPenTable(); }, kNeedPens, Mark::None, 0},
         {32803, 32803, "Pen &Visibility Control...", 0, [](V& v, unsigned) { v.OnPenVisibility(); }, kNeedPens, Mark::None, 0},
-        {57636, 57636, "&Find Text...", 0, nullptr, kNeedText, Mark::None, 0},
+        {57636, 57636, "&Find Text...", 0,
+         [](V& v, unsigned id) {
+             if (v.IsCommandEnabled(id))
+                 v.OnFindText();
+         }, kNeedText, Mark::None, 0},
         {ID_EXTRACT_TEXT, ID_EXTRACT_TEXT, "E&xtract Text...", 0,
          [](V& v, unsigned id) {
              if (v.IsCommandEnabled(id))
@@ -241,7 +250,7 @@ std::span<const ViewCommand> CQuorvexView::CommandTable()
         {ID_UNDO_MARKUP, ID_UNDO_MARKUP, "&Undo\tCtrl+Z", Key(Qt::Key_Z, Qt::ControlModifier), [](V& v, unsigned) { v.UndoMarkup(); }, kNeedUndo, Mark::None, 0},
         {ID_INSERT_SYMBOL, ID_INSERT_SYMBOL, "Insert Symbol from Library...", 0, [](V& v, unsigned) { v.OnInsertSymbol(); }, kNeedEdit, Mark::None, 0},
         // The edits of the selected element; copying it changes nothing and needs no right to edit.
-        {ID_COPY_ELEMENT, ID_COPY_ELEMENT, "&Copy", 0, nullptr, kNeedSelection, Mark::None, 0},
+        {ID_COPY_ELEMENT, ID_COPY_ELEMENT, "&Copy", 0, [](V& v, unsigned) { v.OnCopy(); }, kNeedSelection, Mark::None, 0},
         {ID_BRING_TO_FRONT, ID_BRING_TO_FRONT, "Bring to Front", 0, [](V& v, unsigned id) { v.OnElementOrder(id); }, kNeedSelection | kNeedEdit, Mark::None, 0},
         {ID_SEND_TO_BACK, ID_SEND_TO_BACK, "Send to Back", 0, [](V& v, unsigned id) { v.OnElementOrder(id); }, kNeedSelection | kNeedEdit, Mark::None, 0},
         {ID_DELETE, ID_DELETE, "&Delete", Key(Qt::Key_Delete), [](V& v, unsigned) { v.OnDeleteSelected(); }, kNeedSelection | kNeedEdit, Mark::None, 0},

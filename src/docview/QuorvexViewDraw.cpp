@@ -316,6 +316,38 @@ void CQuorvexView::paintEvent(QPaintEvent* event)
     QPainter(viewport()).drawImage(area, window, area);
 }
 
+QByteArray CQuorvexView::PageSvg(double zoom, int width, int height, double offsetX, double offsetY) const
+{
+    CZuvezed* model = m_pDocument ? m_pDocument->GetModel() : nullptr;
+    qx::TempFile file = qx::TempFile::Create(QStringLiteral("clip"));
+    if (!model || file.isNull() || !file.Close())
+        return {};
+    CSvgExport svg(0);
+    EXPORTOPTIONS options;
+    options.page = m_pDocument->GetCurrentPage();
+    const int res = m_pDocument->GetResolution() > 0 ? m_pDocument->GetResolution() : 1016;
+    options.scale = zoom * res / CSvgExport::kUnitsPerInch;
+    options.rotation = m_dRotation;
+    options.mirrorLeftRight = m_bMirror;
+    options.mirrorTopBottom = m_bFlip;
+    options.monochrome = theSettings.Monochrome;
+    options.grayscale = theSettings.Grayscale;
+    options.penTable = theSettings.UsePenTable ? m_PenTable.data() : nullptr;
+    options.penVisible = m_PenVisible.data();
+    options.newPageAtEnd = 0;
+    options.offsetX = offsetX;
+    options.offsetY = offsetY;
+    // The markup shown is part of the picture copied.
+    options.markup = m_bShowMarkup ? m_pDocument->GetAnnotate() : nullptr;
+    qx::model::GetExportSwitches(theSettings, options);
+    svg.SetBackgroundColor(RGB(255, 255, 255));
+    if (FAILED(svg.Begin(file.Path(), 0, 0, width, height, 1)) ||
+        CExportReplay::ExportPage(*model, &svg, &options) < 0 || FAILED(svg.End()))
+        return {};
+    QFile written(file.Path());
+    return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+}
+
 void CQuorvexView::OnCopyDrawing()
 {
     if (!m_pDocument)
@@ -337,35 +369,9 @@ void CQuorvexView::OnCopyDrawing()
     if (format == 1 || format == 2) {
         // The picture other programs paste scalably, 2499 units on its longer side.
         const double z = std::min(2499.0 / wr, 2499.0 / hr);
-        const int w = Trunc(wr * z + 0.9);
-        const int h = Trunc(hr * z + 0.9);
-        qx::TempFile file = qx::TempFile::Create(QStringLiteral("clip"));
-        CZuvezed* model = m_pDocument->GetModel();
-        if (model && !file.isNull() && file.Close()) {
-            CSvgExport svg(0);
-            EXPORTOPTIONS options;
-            options.page = m_pDocument->GetCurrentPage();
-            const int res = m_pDocument->GetResolution() > 0 ? m_pDocument->GetResolution() : 1016;
-            options.scale = z * res / CSvgExport::kUnitsPerInch;
-            options.rotation = m_dRotation;
-            options.mirrorLeftRight = m_bMirror;
-            options.mirrorTopBottom = m_bFlip;
-            options.monochrome = theSettings.Monochrome;
-            options.grayscale = theSettings.Grayscale;
-            options.penTable = theSettings.UsePenTable ? m_PenTable.data() : nullptr;
-            options.penVisible = m_PenVisible.data();
-            options.newPageAtEnd = 0;
-            // The markup shown is part of the picture copied.
-            options.markup = m_bShowMarkup ? m_pDocument->GetAnnotate() : nullptr;
-            qx::model::GetExportSwitches(theSettings, options);
-            svg.SetBackgroundColor(white);
-            if (SUCCEEDED(svg.Begin(file.Path(), 0, 0, w, h, 1)) &&
-                CExportReplay::ExportPage(*model, &svg, &options) >= 0 && SUCCEEDED(svg.End())) {
-                QFile written(file.Path());
-                if (written.open(QIODevice::ReadOnly))
-                    data->setData(QStringLiteral("image/svg+xml"), written.readAll());
-            }
-        }
+        const QByteArray svg = PageSvg(z, Trunc(wr * z + 0.9), Trunc(hr * z + 0.9), 0, 0);
+        if (!svg.isEmpty())
+            data->setData(QStringLiteral("image/svg+xml"), svg);
     }
     if (format == 0 || format == 2) {
         const double z = std::min(1023.0 / wr, 767.0 / hr);

@@ -180,6 +180,27 @@ QCursor MakeCursor(int resource)
             p.drawRect(17, 13, 8, 5);
         });
         break;
+    case 149: // the automatic scrolling's directions: up, none, down, left, right
+    case 150:
+    case 151:
+    case 152:
+    case 153: {
+        hot = QPoint(15, 15);
+        // The arrows each cursor shows: up, left, down, right.
+        static constexpr bool kArrows[5][4] = {{true, false, false, false}, {true, true, true, true},
+                                               {false, false, true, false}, {false, true, false, false},
+                                               {false, false, false, true}};
+        const bool* arrows = kArrows[resource - 149];
+        draw([arrows](QPainter& p) {
+            p.drawEllipse(13, 13, 4, 4);
+            const QPoint heads[4][3] = {{{15, 2}, {10, 8}, {20, 8}}, {{2, 15}, {8, 10}, {8, 20}},
+                                        {{15, 28}, {10, 22}, {20, 22}}, {{28, 15}, {22, 10}, {22, 20}}};
+            for (int a = 0; a < 4; ++a)
+                if (arrows[a])
+                    p.drawPolygon(heads[a], 3);
+        });
+        break;
+    }
     case IDC_IBEAM: return QCursor(Qt::IBeamCursor);
     case 236: // the markup pen
     case 247: // note
@@ -614,6 +635,7 @@ void CQuorvexView::OnMouseMove(unsigned flags, QPoint point)
         m_MeasurePoints[1] = POINT{mx, my};
         DrawMeasureRect(m_MeasurePoints.data());
     }
+    ShowLiveMeasurement();
 
     DrawMagnifier(point);
 
@@ -1096,6 +1118,8 @@ void CQuorvexView::mousePressEvent(QMouseEvent* event)
         OnLButtonDown(flags, point);
     else if (event->button() == Qt::RightButton)
         OnRButtonDown(flags, point);
+    else if (event->button() == Qt::MiddleButton)
+        OnMButtonDown(flags, point);
     else
         QAbstractScrollArea::mousePressEvent(event);
 }
@@ -1104,6 +1128,8 @@ void CQuorvexView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         OnLButtonUp(KeyFlags(event->buttons(), event->modifiers()), event->position().toPoint());
+    else if (event->button() == Qt::MiddleButton)
+        OnMButtonUp(KeyFlags(event->buttons(), event->modifiers()), event->position().toPoint());
     else
         QAbstractScrollArea::mouseReleaseEvent(event);
 }

@@ -1,0 +1,254 @@
+// The crop commands with the Crop dialog, and Find Text with its dialog and the zoom to the hit,
+// driven through the view's commands and the dialogs' own controls.
+#include "docview/CropDialog.h"
+#include "docview/DocFixtures.h"
+#include "docview/FindText.h"
+#include "docview/ViewToolFixture.h"
+#include "support/ModalDialog.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using CropFindTest = qx::test::ViewToolTest;
+using qx::test::DiagonalPlot;
+
+template <class T>
+T* Control(QWidget& dialog, int id)
+{
+    T* control = dialog.findChild<T*>(QString::number(id));
+    EXPECT_NE(control, nullptr) << id;
+    return control;
+}
+
+void Press(QWidget& dialog, const QString& caption)
+{
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == caption) {
+            button->click();
+            return;
+        }
+    ADD_FAILURE() << "no button " << caption.toStdString();
+}
+
+// Runs "Crop Dialog..." with the margins typed (top, left, right, bottom) and the button pressed.
+void CropWith(CQuorvexView& view, const char* top, const char* left, const char* right, const char* bottom,
+              const QString& button = QStringLiteral("Crop"))
+{
+    qx::test::WhenShown<CCropDialog>([=](CCropDialog& d) {
+        Control<QLineEdit>(d, CCropDialog::kTopEdit)->setText(QString::fromLatin1(top));
+        Control<QLineEdit>(d, CCropDialog::kLeftEdit)->setText(QString::fromLatin1(left));
+        Control<QLineEdit>(d, CCropDialog::kRightEdit)->setText(QString::fromLatin1(right));
+        Control<QLineEdit>(d, CCropDialog::kBottomEdit)->setText(QString::fromLatin1(bottom));
+        Press(d, button);
+    });
+    view.OnCommand(33064);
+}
+
+TEST_F(CropFindTest, CropDialogShowsThePageSizeAndStepsTheMargins)
+{
+    Show(DiagonalPlot(8400, 11880), 0.02);
+    struct Case {
+        int metric;
+        const char* size;
+        double step;
+    };
+    for (const Case c : {Case{1, "210.00 x 297.00 mm", 1.0}, Case{0, "8.27 x 11.69 inch", 0.25}}) {
+        theSettings.Metric = c.metric;
+        CCropDialog dialog(&view);
+        EXPECT_EQ(Control<QLabel>(dialog, CCropDialog::kSizeText)->text(), QString::fromLatin1(c.size));
+        EXPECT_EQ(dialog.GetStep(), c.step);
+        if (c.metric)
+            continue;
+        auto* bottom = Control<QLineEdit>(dialog, CCropDialog::kBottomEdit);
+        auto* spin = Control<QWidget>(dialog, CCropDialog::kBottomSpin);
+        bottom->setText(QStringLiteral("0.50"));
+        QStringList shown;
+        for (int i = 0; i < 3; ++i) {
+            spin->findChild<QToolButton*>(QStringLiteral("down"))->click();
+            shown << bottom->text();
+        }
+        EXPECT_EQ(shown, (QStringList{"0.25", "0.00", "0.00"}));
+        for (int i = 0; i < 5; ++i)
+            spin->findChild<QToolButton*>(QStringLiteral("up"))->click();
+        EXPECT_EQ(bottom->text(), QStringLiteral("1.25"));
+    }
+}
+
+TEST_F(CropFindTest, PreviewTurnsTheCutAwayBandsWhite)
+{
+    // A page filled black, so that every band cut away shows as white.
+    Show("IN;SP1;PU0,0;PD8399,0,8399,11879,0,11879,0,0;PU;FT1;RA8399,11879;SP0;", 0.02);
+    CCropDialog dialog(&view);
+    dialog.show();
+    auto* preview = Control<QWidget>(dialog, CCropDialog::kPreview);
+    const double s = dialog.GetPreviewScale();
+    const int cut = static_cast<int>(400 * s);
+    const auto dark = [&](const QImage& image, int y) { return qGray(image.pixel(static_cast<int>(4200 * s), y)) < 128; };
+    QImage before = preview->grab().toImage();
+    EXPECT_TRUE(dark(before, cut / 2));
+    Control<QLineEdit>(dialog, CCropDialog::kTopEdit)->setText(QStringLiteral("10"));
+    QImage after = preview->grab().toImage();
+    for (int y = 0; y <= cut; ++y)
+        EXPECT_FALSE(dark(after, y)) << y;
+    EXPECT_TRUE(dark(after, cut + 2));
+}
+
+TEST_F(CropFindTest, CropDialogCutsTheMarginsAndUndoCropTakesItBack)
+{
+    Show(DiagonalPlot(8400, 11880), 0.02);
+    const SIZE whole = doc.GetPageSize();
+    ASSERT_EQ(whole.cx, 8400);
+    ASSERT_EQ(whole.cy, 11880);
+    EXPECT_FALSE(view.IsCommandEnabled(33062));
+
+    // Cancel, margins that leave no page: nothing.
+    CropWith(view, "10", "20", "0", "0", QStringLiteral("Cancel"));
+    CropWith(view, "0", "110", "100", "0");
+    EXPECT_FALSE(doc.IsPageCropped());
+
+    // Top 10 mm and left 20 mm: left 800, top 11480, right 8400, bottom 0 (a page's size counts
+    // both its edges).
+    CropWith(view, "10", "20", "0", "0");
+    ASSERT_TRUE(doc.IsPageCropped());
+    EXPECT_EQ(doc.GetPageSize().cx, 7601);
+    EXPECT_EQ(doc.GetPageSize().cy, 11481);
+    const QString png = dir.File(QStringLiteral("cropped.png"));
+    ASSERT_TRUE(doc.ConvertTo(png, CSettings::GetExportFormatFromName(QStringLiteral("PNG")), nullptr, 0.0, nullptr));
+    const QImage converted(png);
+    EXPECT_NEAR(static_cast<double>(converted.width()) / converted.height(), 7601.0 / 11481.0, 0.01);
+
+    // A second crop; Undo Crop goes back to the first one and is then disabled.
+    CropWith(view, "abc", "0", "20", "0");
+    EXPECT_EQ(doc.GetPageSize().cx, 7601 - 800 + 1);
+    EXPECT_EQ(doc.GetPageSize().cy, 11482);
+    view.OnCommand(33062);
+    EXPECT_EQ(doc.GetPageSize().cx, 7601);
+    EXPECT_FALSE(view.IsCommandEnabled(33062));
+
+    view.OnCommand(ID_UNDO_MARKUP);
+    view.OnCommand(33062);
+    EXPECT_EQ(doc.GetPageSize().cx, 7601);
+}
+
+TEST_F(CropFindTest, UndoCropRestoresThePageAndATurnedViewCropsTheSameRectangle)
+{
+    Show(DiagonalPlot(8400, 11880), 0.02);
+    const QImage whole = view.Grab();
+    view.ApplyRotation(90);
+    CropWith(view, "10", "20", "0", "0");
+    EXPECT_EQ(doc.GetPageSize().cx, 7601);
+    EXPECT_EQ(doc.GetPageSize().cy, 11481);
+    view.OnCommand(33062);
+    EXPECT_FALSE(doc.IsPageCropped());
+    view.ApplyRotation(0);
+    EXPECT_EQ(doc.GetPageSize().cx, 8400);
+    EXPECT_EQ(view.Grab(), whole);
+
+    // "Select Crop Area" twice stays in the crop tool; a drag crops.
+    view.OnCommand(33061);
+    view.OnCommand(33061);
+    EXPECT_EQ(view.GetToolMode(), TOOLMODE_CROP);
+    EXPECT_EQ(view.GetToolCursorResource(), IDC_SELECT_AREA);
+    Drag(At(1000, 1000), At(3000, 4000));
+    EXPECT_TRUE(doc.IsPageCropped());
+}
+
+// Labels on a 5000 x 5000 page.
+const QByteArray kTextPage = "IN;SP1;PU0,0;PD4999,0,4999,4999,0,4999,0,0;PU;PA500,4000;LBDoor\x03;PA500,3000;LBDOOR\x03;"
+                             "PA500,2000;LBWindow\x03;PA500,1000;LBMain Door 12\x03;SP0;";
+
+struct FindCase {
+    const char* text;
+    bool wholeWord;
+    const char* select;  // list entry selected before Find, or null
+    bool doubleClick;
+    bool found;
+};
+
+TEST_F(CropFindTest, FindTextListsEachStringOnceAndZoomsToTheHit)
+{
+    Show(kTextPage, 0.05);
+    const FindCase cases[] = {
+        {"1?", true, nullptr, false, true},
+        {"1?", false, nullptr, false, false},
+        {"", false, "Window", false, true},
+        {"", false, "Window", true, true},
+        {"Roof", false, nullptr, false, false},
+    };
+    for (const FindCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        view.SetZoom(0.05);
+        const double zoom = view.GetZoom();
+        QStringList listed;
+        qx::test::WhenShown<CFindText>([&](CFindText& d) {
+            auto* list = Control<QListWidget>(d, CFindText::kStringList);
+            for (int i = 0; i < list->count(); ++i)
+                listed << list->item(i)->text();
+            Control<QLineEdit>(d, CFindText::kFindWhat)->setText(QString::fromLatin1(c.text));
+            Control<QCheckBox>(d, CFindText::kWholeWord)->setChecked(c.wholeWord);
+            if (c.select) {
+                QListWidgetItem* item = list->findItems(QString::fromLatin1(c.select), Qt::MatchExactly).value(0);
+                list->setCurrentItem(item);
+                if (c.doubleClick) {
+                    Q_EMIT list->itemDoubleClicked(item);
+                    return;
+                }
+            }
+            Press(d, QStringLiteral("&Find"));
+        });
+        view.OnCommand(57636);
+        EXPECT_EQ(listed, (QStringList{"Door", "Main Door 12", "Window"}));
+        EXPECT_EQ(view.GetZoom() != zoom, c.found);
+    }
+}
+
+TEST_F(CropFindTest, FoundTextIsCentredAtItsZoomAndMarkedOnce)
+{
+    Show(DiagonalPlot(5000, 5000), 0.05, QStringLiteral("p.plt"), 800, 600);
+    struct Case {
+        RECT hit;  // left, bottom, right, top
+        double zoom;
+    };
+    for (const Case c : {Case{{1000, 2000, 1020, 2010}, 3.5}, Case{{1000, 2000, 1200, 2010}, 0}}) {
+        // The window's size as the search finds it (scroll bars may come with the new zoom).
+        const int cw = port()->width(), ch = port()->height();
+        view.ZoomToFoundText(c.hit.left, c.hit.top, c.hit.right, c.hit.bottom);
+        const double w = c.hit.right - c.hit.left, h = c.hit.bottom - c.hit.top;
+        // A hit wider than half the window at 35 pixels high fills half the window's width.
+        const double zoom = c.zoom > 0 ? c.zoom : cw / 2.0 / w;
+        EXPECT_DOUBLE_EQ(view.GetZoom(), zoom);
+        EXPECT_EQ(view.horizontalScrollBar()->value(), static_cast<int>(c.hit.left * zoom - (cw - w * zoom) / 2));
+        EXPECT_EQ(view.verticalScrollBar()->value(), static_cast<int>((5000 - c.hit.bottom) * zoom - (ch - h * zoom) / 2));
+        // The yellow box over the hit in the paint after the search only.
+        const QPoint centre(static_cast<int>(c.hit.left * zoom) - view.horizontalScrollBar()->value() + 1,
+                            static_cast<int>((5000 - c.hit.bottom) * zoom) - view.verticalScrollBar()->value() + 1);
+        EXPECT_EQ(view.Grab().pixel(centre), qRgb(255, 255, 0));
+        EXPECT_NE(view.Grab().pixel(centre), qRgb(255, 255, 0));
+    }
+}
+
+TEST_F(CropFindTest, FindOnAScanChangesNothing)
+{
+    Show(qx::test::CalsPage(1728, 2200, 200), 0.1, QStringLiteral("scan.cal"));
+    const double zoom = view.GetZoom();
+    const int x = view.horizontalScrollBar()->value(), y = view.verticalScrollBar()->value();
+    qx::test::WhenShown<CFindText>([](CFindText& d) {
+        Control<QLineEdit>(d, CFindText::kFindWhat)->setText(QStringLiteral("Door"));
+        Press(d, QStringLiteral("&Find"));
+    });
+    view.OnFindText();
+    EXPECT_EQ(view.GetZoom(), zoom);
+    EXPECT_EQ(view.horizontalScrollBar()->value(), x);
+    EXPECT_EQ(view.verticalScrollBar()->value(), y);
+}
+
+} // namespace
