@@ -542,7 +542,7 @@ enum class Stored {
     Color,      // COLORREF as a DWORD
     Double4,    // text "%2.4f"
     Double8,    // text "%2.8f"
-    Hundredths, // double as a DWORD holding value x 100, cut towards zero
+    Hundredths, // double as a DWORD holding value x 100, rounded to the nearest
     Text,       // string
     Font,       // 92-byte font record
 };
@@ -793,6 +793,13 @@ int ClampToInt(double v)
     return static_cast<int>(std::clamp(v, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
 }
 
+// A percentage kept as a whole number: rounded, since 0.29 x 100 is a hair below 29 in binary and
+// a cut would lose a percent at every save.
+int HundredthsOf(double v)
+{
+    return ClampToInt(std::round(v * 100.0));
+}
+
 // A stored double that is not a number (or not a finite one) reads as 0.0, like text that holds
 // no digits: an infinite scale or offset would only break the drawing code that uses it.
 double ParseStoredDouble(const QString& text)
@@ -823,7 +830,7 @@ void ReadRow(CSettings& s, const ProfileRow& row, const qx::ProfileStore& store)
         break;
     case Stored::Hundredths:
         s.*row.doubleMember =
-            store.GetProfileInt(section, name, ClampToInt(s.*row.doubleMember * 100.0)) / 100.0;
+            store.GetProfileInt(section, name, HundredthsOf(s.*row.doubleMember)) / 100.0;
         break;
     case Stored::Text:
         s.*row.textMember = store.GetProfileString(section, name, s.*row.textMember);
@@ -851,7 +858,7 @@ bool WriteRow(const CSettings& s, const ProfileRow& row, qx::ProfileStore& store
     case Stored::Double8:
         return store.WriteProfileString(section, name, qx::CFormatQ("%2.8f", s.*row.doubleMember));
     case Stored::Hundredths:
-        return store.WriteProfileInt(section, name, ClampToInt(s.*row.doubleMember * 100.0));
+        return store.WriteProfileInt(section, name, HundredthsOf(s.*row.doubleMember));
     case Stored::Text:
         return store.WriteProfileString(section, name, s.*row.textMember);
     case Stored::Font:

@@ -270,7 +270,7 @@ void CBatchConvert::OnMoreOptions()
     UpdateData(true);
     theSettings.RasterDpi = m_nDpi;
     theSettings.RasterBitsPerPixel = m_pBitsPerPixel->currentText().toInt();
-    theSettings.EditExportOptions(0);
+    theSettings.EditExportOptions(TRUE);
     m_nDpi = theSettings.RasterDpi;
     m_pDpi->setText(QString::number(m_nDpi));
     const int bits = m_pBitsPerPixel->findText(QString::number(theSettings.RasterBitsPerPixel), Qt::MatchStartsWith);

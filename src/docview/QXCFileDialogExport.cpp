@@ -26,5 +26,5 @@ QPushButton* QXCFileDialogExport::AddPushButton(int id, const QString& label)
 void QXCFileDialogExport::OnButtonClicked(int id)
 {
     if (id == kOptionsButton)
-        theSettings.EditExportOptions(1);
+        theSettings.EditExportOptions(TRUE);
 }

@@ -19,6 +19,7 @@
 #include "frame/FrameCommands.h"
 #include "frame/RibbonBar.h"
 #include "frame/WindowsDialog.h"
+#include "frame/options/ExportOptionsSheet.h"
 #include "docview/MarkupDialogs.h"
 #include "markup/MarkupDefaults.h"
 #include "platform/ProfileStore.h"
@@ -127,6 +128,7 @@ void CMainFrame::CreateCommands()
         CQuorvexView* view = GetActiveView();
         return view ? view->GetDocument() : nullptr;
     });
+    qx::options::InstallExportOptionsEditors();
     c.Add(32786, QStringLiteral("Options..."), [this] { OnOptions(); }, always);
     c.Add(33070, QStringLiteral("Hot Folder Printing..."), [this] { OnHotFolderPrinting(); }, always);
     c.Add(33003, QStringLiteral("Edit Drawing Scales"), [this] { OnDrawingScales(); }, always);

@@ -162,6 +162,26 @@ TEST_F(SettingsProfileTest, StoredFormsOfDoublesAndScaledNumbers)
     EXPECT_DOUBLE_EQ(back.WatermarkLeft, -3.25);
 }
 
+// Whole percents survive a save and a restart: 0.29 x 100 lies just below 29 in binary.
+TEST_F(SettingsProfileTest, PercentsAreStoredRounded)
+{
+    const struct {
+        double value;
+        int stored;
+    } cases[] = {{0.29, 29}, {0.57, 57}, {1.15, 115}, {0.333, 33}, {-0.29, -29}, {1e300, 2147483647}};
+    for (const auto& c : cases) {
+        CSettings s;
+        s.ExportScale = c.value;
+        s.JpegScale = c.value;
+        ASSERT_TRUE(s.SaveToRegistry());
+        EXPECT_EQ(qx::Profile().GetProfileInt(kE, "Scale", 0), c.stored) << c.value;
+        EXPECT_EQ(qx::Profile().GetProfileInt(kE, "jpegscale", 0), c.stored) << c.value;
+        CSettings back;
+        back.LoadFromRegistry();
+        EXPECT_DOUBLE_EQ(back.ExportScale, c.stored / 100.0) << c.value;
+    }
+}
+
 TEST_F(SettingsProfileTest, ValuesReadBackFromTheirStoredForms)
 {
     qx::ProfileStore& store = qx::Profile();

@@ -21,8 +21,8 @@ using qx::test::COptionsSheet;
 using qx::test::CTreeOptionsCtrl;
 using Formats = qx::test::OptionsFixture;
 
-constexpr int kHpgl = 4;
-constexpr int kOther = 5;
+constexpr int kHpgl = 8;
+constexpr int kOther = 9;
 
 template <class T>
 T* Find(COptionsSheet& sheet, int id)

@@ -25,9 +25,9 @@ using qx::test::COptionsSheet;
 using Markup = qx::test::OptionsFixture;
 
 // The Markup pages follow the four Application and the two Formats pages.
-constexpr int kGeneral = 6;
-constexpr int kMeasurement = 7;
-constexpr int kPathTool = 8;
+constexpr int kGeneral = 10;
+constexpr int kMeasurement = 11;
+constexpr int kPathTool = 12;
 
 template <class T>
 T* Find(COptionsSheet& sheet, int id)

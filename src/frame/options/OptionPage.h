@@ -34,6 +34,9 @@ protected:
     qx::util::CTreeOptionsCtrl* m_pTree = nullptr;
 };
 
+// After OK: every page that was shown reads its controls once more.
+void ReadShownPages(const qx::util::CPropertySheetBase& sheet);
+
 // An options tree with the pages' image strip and the application's look, named 1158.
 qx::util::CTreeOptionsCtrl* NewOptionsTree(QWidget* page);
 

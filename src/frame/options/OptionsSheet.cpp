@@ -3,10 +3,14 @@
 #include "app/Settings.h"
 #include "docview/PdfPublisherSupport.h"
 #include "frame/options/AdvancedSettings.h"
+#include "frame/options/ConvertAdvanced.h"
 #include "frame/options/CustomizePageOne.h"
+#include "frame/options/ExportSettings.h"
+#include "frame/options/FormatsSettings.h"
 #include "frame/options/HpglPage.h"
 #include "frame/options/OtherFormats.h"
 #include "frame/options/OtherOptions.h"
+#include "frame/options/PageSecurity.h"
 #include "frame/options/WorkSpaceOptions.h"
 
 #include <QTreeWidgetItem>
@@ -24,6 +28,11 @@ COptionsSheet::COptionsSheet(const OPTIONSHOST& host, QWidget* parent)
     for (qx::util::CTreePropertyPage* page :
          std::initializer_list<qx::util::CTreePropertyPage*>{m_pGeneral, m_pAdvanced, m_pAssociation, m_pLook})
         AddPage(application, page);
+    m_export = NewExportPages();
+    QTreeWidgetItem* conversion = AddCategory(theSettings.GetUIText(52));
+    for (qx::util::CTreePropertyPage* page : std::initializer_list<qx::util::CTreePropertyPage*>{
+             m_export.general, m_export.formats, m_export.advanced, m_export.security})
+        AddPage(conversion, page);
     m_pHpgl = new CHpglPage;
     m_pOtherFormats = new COtherFormats;
     QTreeWidgetItem* formats = AddCategory(QStringLiteral("Formats"));
@@ -82,6 +91,7 @@ void COptionsSheet::LoadPages()
     a.SetOptimizedRedraw(s.OptimizedRedraw);
 
     m_pAssociation->SetCustomExtensions(s.CustomExtensions);
+    LoadExportPages(m_export, s, TRUE);
 
     COtherFormats& o = *m_pOtherFormats;
     o.SetPdfImportBpp(s.PdfImportBpp);
@@ -96,9 +106,7 @@ void COptionsSheet::LoadPages()
 
 void COptionsSheet::StorePages()
 {
-    for (int i = 0; i < GetPageCount(); ++i)
-        if (auto* page = qobject_cast<COptionPage*>(GetPageAt(i)); page && page->IsCreated())
-            page->OnOK();
+    ReadShownPages(*this);
 
     CSettings& s = theSettings;
     const CWorkSpaceOptions& g = *m_pGeneral;
@@ -144,6 +152,7 @@ void COptionsSheet::StorePages()
     s.OptimizedRedraw = a.GetOptimizedRedraw();
 
     m_pAssociation->GetCustomExtensions(s.CustomExtensions);
+    StoreExportPages(m_export, s);
 
     const COtherFormats& o = *m_pOtherFormats;
     s.PdfImportBpp = o.GetPdfImportBpp();

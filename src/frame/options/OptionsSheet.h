@@ -3,6 +3,7 @@
 // look, which applies as it is clicked).
 #pragma once
 
+#include "frame/options/ExportOptionPages.h"
 #include "frame/options/MarkupOptionPages.h"
 #include "util/controls/TreePropertySheet.h"
 
@@ -41,6 +42,7 @@ public:
     CAdvancedSettings* m_pAdvanced;
     COtherOptions* m_pAssociation;
     CCustomizePageOne* m_pLook;
+    EXPORTPAGES m_export;
     CHpglPage* m_pHpgl;
     COtherFormats* m_pOtherFormats;
     MARKUPPAGES m_markup;
