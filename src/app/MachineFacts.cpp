@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QLocale>
 
+#include <algorithm>
+#include <climits>
+
 namespace qx::app {
 
 namespace {
@@ -46,6 +49,13 @@ MachineFacts CurrentMachineFacts()
     facts.totalMemory = MemInfoBytes("MemTotal");
     qx::util::GetCurrentUserName(facts.userName);
     return facts;
+}
+
+std::int64_t DefaultDocumentMemoryMB(std::int64_t totalMemory, bool wholeQuarter)
+{
+    constexpr std::int64_t kCapMb = 2048;
+    const std::int64_t quarterMb = std::clamp<std::int64_t>(totalMemory / 4 / (1024 * 1024), 0, INT_MAX);
+    return wholeQuarter ? quarterMb : std::min(quarterMb, kCapMb);
 }
 
 } // namespace qx::app

@@ -86,11 +86,16 @@ TEST(SettingsDefaults, MachineDependentDefaultsFollowLocaleMemoryAndLogon)
     EXPECT_EQ(s.FilledZoomWindow, 1);
     EXPECT_EQ(s.MaxBitmapSize, 128);
     EXPECT_EQ(s.UserName, "Unknown");
-    // The memory of one document: a quarter of the machine; unknown memory sets no limit.
+    // The memory of one document: a quarter of the machine, at most 2 GiB unless the setting
+    // keeps the whole quarter; unknown memory sets no limit.
     EXPECT_EQ(s.DocumentMemoryMB, 0);
     us.totalMemory = 16LL * 1024 * 1024 * 1024;
     s.ApplyMachineDefaults(us);
-    EXPECT_EQ(s.DocumentMemoryMB, 4096);
+    EXPECT_EQ(s.DocumentMemoryMB, 2048);
+    EXPECT_EQ(qx::app::DefaultDocumentMemoryMB(us.totalMemory, true), 4096);
+    us.totalMemory = 4LL * 1024 * 1024 * 1024;
+    s.ApplyMachineDefaults(us);
+    EXPECT_EQ(s.DocumentMemoryMB, 1024);
 
     qx::app::MachineFacts metric;
     metric.availableMemory = 268435457;
