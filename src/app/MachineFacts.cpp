@@ -21,8 +21,10 @@ std::int64_t MemInfoBytes(const char* name)
     QFile meminfo(QStringLiteral("/proc/meminfo"));
     if (!meminfo.open(QIODevice::ReadOnly))
         return 0;
-    for (int i = 0; i < 64 && !meminfo.atEnd(); ++i) {
-        const QByteArray line = meminfo.readLine(256);
+    // /proc files state a size of 0, so a read up to the end the file claims would read nothing:
+    // the file is read until the read itself ends.
+    const QList<QByteArray> lines = meminfo.read(64 * 1024).split('\n');
+    for (const QByteArray& line : lines) {
         if (!line.startsWith(key))
             continue;
         bool ok = false;

@@ -10,8 +10,8 @@
 
 namespace qx::model {
 
-constexpr std::int64_t kExpansionRatio = 128;
-constexpr std::int64_t kMinExpandedBytes = std::int64_t{64} << 20;
+constexpr std::int64_t kExpansionRatio = 32;
+constexpr std::int64_t kMinExpandedBytes = std::int64_t{16} << 20;
 
 // The expanded bytes a compressed input of `inputBytes` may give, within `limit` (the document's
 // budget; 0 = none).

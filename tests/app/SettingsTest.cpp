@@ -460,3 +460,14 @@ TEST(FontRecord, StoredFormIsNinetyTwoLittleEndianBytes)
     cut.SetFaceName(QString(40, 'x'));
     EXPECT_EQ(cut.FaceName().size(), 31);
 }
+
+TEST(MachineFacts, ThisMachineReportsItsMemorySoThatDocumentsGetABudget)
+{
+    // /proc/meminfo states a size of 0: a reader that trusts that sees no memory, and every
+    // document then runs without a budget.
+    const qx::app::MachineFacts facts = qx::app::CurrentMachineFacts();
+    EXPECT_GT(facts.totalMemory, 0);
+    EXPECT_GT(facts.availableMemory, 0);
+    EXPECT_LE(facts.availableMemory, facts.totalMemory);
+    EXPECT_GT(qx::app::DefaultDocumentMemoryMB(facts.totalMemory, false), 0);
+}

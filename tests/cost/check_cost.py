@@ -45,7 +45,7 @@ def run(program, args, work, profile):
 
 
 def main():
-    program, fixtures, work = sys.argv[1], sys.argv[2], sys.argv[3]
+    program, fixtures, work = (os.path.abspath(a) for a in sys.argv[1:4])
     os.makedirs(work, exist_ok=True)
     work = tempfile.mkdtemp(dir=work)
     profile = os.path.join(work, "profile")
@@ -55,7 +55,7 @@ def main():
             shutil.copy(os.path.join(fixtures, name), work)
         with open(os.path.join(work, "small.plt"), "wb") as f:
             f.write(b"IN;SP1;PU0,0;PD4000,4000;PU;SP0;")
-        gzip_bomb(os.path.join(work, "bomb.plt.gz"), b"IN;SP1;PU0,0;PD", b"1,1,2,2,", 1 << 30)
+        gzip_bomb(os.path.join(work, "bomb.plt.gz"), b"IN;SP1;PU0,0;", b"PD1,1,2,2;", 1 << 30)
 
         # The program's own resident memory for an ordinary small plot: the ceilings sit above it.
         status, err, base_kb, _ = run(program, ["-c", "PNG", "small.plt", "small.png"], work, profile)
@@ -86,7 +86,8 @@ def main():
             if status == 0:
                 if not written or os.path.getsize(os.path.join(work, output)) == 0:
                     problems.append("succeeded without a drawing")
-            elif status == 1:
+            elif status in (1, 2):
+                # 1: the input was refused; 2: the output (a page raster past the budget) was.
                 if written:
                     problems.append("refused but left a half-written output")
                 if word not in err:

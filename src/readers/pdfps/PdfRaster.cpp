@@ -155,7 +155,7 @@ KitPage LoadPdfPage(const KitFile& file, int page, const KitLoadOptions& options
                                        "limit of what is drawn. The page was not drawn.")
                             .arg(kMaxPdfNesting),
                         QStringLiteral("Drawing limit"), qx::PromptIcon::Warning);
-        return KitFailure(kPdfCannotRead, ReadFailure::OverBound, "graphics states nested past the limit");
+        return KitFailure(kPdfNoMemory, ReadFailure::OverBound, "graphics states nested past the limit");
     }
     KitPage out = Render(OpenDocument(file), page, options);
     // poppler rebuilds what it can of a file cut short; the page then says that the file ended

@@ -87,8 +87,8 @@ TEST(PdfNesting, AFilePastTheLimitIsRefusedWithAMessageNamingIt)
                                    Pdf(Deflate("0 0 m 100 100 l " + QByteArray("q ").repeated(100000) + "S"),
                                        " /Filter /FlateDecode"));
     qx::test::RecordingPrompt prompt;
-    qx::model::CZuvezed model;
-    LoadDrawingFile(path, 0, &model, 0);
+    CZuvezed model;
+    qx::model::LoadDrawingFile(path, 0, &model, 0);
     ASSERT_EQ(prompt.texts.size(), 1);
     EXPECT_TRUE(prompt.texts[0].contains(QString::number(qx::readers::kMaxPdfNesting))) << prompt.texts[0].toStdString();
     EXPECT_EQ(model.GetBitmapCount(), 0);
