@@ -692,8 +692,8 @@ void CRtlInterpreter::CreateRaster(bool lastPlane)
         break; // an unusual configured depth: the raster gets no rows and its data are passed over
     }
     planeIndex = 0;
-    // No page shows more pixels a row than this (at 1200 dpi, over two and a half metres): a file that
-    // declares more keeps the part a page can show, cut at the right, and costs no more.
+    // No page shows more pixels a row than this (over two and a half metres at 1200 dpi): a file
+    // that declares more keeps the part a page can show, cut at the right, and costs no more.
     constexpr int kMaxShownWidth = 1 << 17;
     const int keptWidth = std::min(sourceWidth, kMaxShownWidth);
     planeBytes = planes ? static_cast<int>((std::int64_t{keptWidth} + 7) / 8) : 0;
