@@ -8,6 +8,7 @@
 // - PdfVsWarmLoad: vector PDF of the 20 MB plot against its warm load;
 // - RenderBands: fit render of a page of 10 M segments in bands on several threads against one
 //   pass (a context clipped to the whole picture draws in one pass).
+#include "ProcessMemory.h"
 #include "RandomLinePage.h"
 #include "export/Export.h"
 #include "export/ExporterFactory.h"
@@ -91,30 +92,18 @@ std::int64_t ListBytes(const CZuvezed& m)
     return n;
 }
 
-std::int64_t ResidentBytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoll(line.substr(6)) * 1024;
-    return 0;
-}
-
 // The child side of a fresh-process load: prints seconds, display-list bytes and the peak memory
 // the load added.
 int LoadOnce(const char* path)
 {
-    const std::int64_t before = ResidentBytes();
+    const std::int64_t before = qx::bench::ResidentBytes();
     const auto t = Clock::now();
     auto model = std::make_unique<CZuvezed>();
     if (FAILED(LoadDrawingFile(QString::fromLocal8Bit(path), 0, model.get(), 0)))
         return 1;
     const double s = Seconds(t);
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
     std::printf("%.6f %lld %lld\n", s, static_cast<long long>(ListBytes(*model)),
-                static_cast<long long>(std::int64_t{u.ru_maxrss} * 1024 - before));
+                static_cast<long long>(qx::bench::PeakResidentSince(before)));
     std::fflush(stdout);
     // The process ends here: freeing a few hundred megabytes is not part of a load.
     std::_Exit(0);

@@ -24,7 +24,7 @@ PACKAGES=(
   # locales (tests run under a decimal-comma locale too)
   locales-all
   # outside oracles used by tests
-  poppler-utils libxml2-utils libtiff-tools imagemagick python3-ezdxf hp2xx libopenjp2-tools
+  poppler-utils libxml2-utils libtiff-tools imagemagick python3-ezdxf hp2xx libopenjp2-tools time
   pngcheck pstoedit plotutils librecad gerbv printemf emf2svg libwmf-bin librsvg2-bin python3-olefile
   libjpeg-turbo-progs libimage-exiftool-perl sfftobmp
   # desktop registration of file associations (-associate) and its checkers

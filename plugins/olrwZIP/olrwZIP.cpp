@@ -25,6 +25,13 @@ constexpr int kNameChars = 260;
 // No single drawing in an archive is larger than this; anything bigger is refused rather than
 // filling the disk.
 constexpr std::uint64_t kMaxEntryBytes = std::uint64_t(4) << 30;
+// The caller's own, smaller limit for the next entries (its memory budget); 0 = none.
+std::uint64_t g_entryLimit = 0;
+
+std::uint64_t EntryLimit()
+{
+    return g_entryLimit > 0 && g_entryLimit < kMaxEntryBytes ? g_entryLimit : kMaxEntryBytes;
+}
 
 struct Archive {
     zip_t* zip = nullptr;
@@ -199,7 +206,8 @@ QX_EXPORT std::int32_t ExtractToFile(std::uint32_t handle, std::int32_t index, c
     zip_stat_init(&st);
     if (!archive || index < 0 || zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &st) != 0)
         return -1;
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxEntryBytes)
+    const std::uint64_t limit = EntryLimit();
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > limit)
         return -1;
     zip_file_t* entry = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
     if (!entry)
@@ -222,7 +230,8 @@ QX_EXPORT std::int32_t ExtractToFile(std::uint32_t handle, std::int32_t index, c
         if (n == 0)
             break;
         total += static_cast<std::uint64_t>(n);
-        if (total > kMaxEntryBytes) {
+        // Counted as the data comes: an entry whose header understates its size stops here too.
+        if (total > limit) {
             ok = false;
             break;
         }
@@ -247,6 +256,13 @@ QX_EXPORT std::int32_t ExtractToFile(std::uint32_t handle, std::int32_t index, c
         return -1;
     }
     return 0;
+}
+
+// Entries extracted from now on are refused past `bytes` (0 = only the plug-in's own bound).
+QX_EXPORT void SetEntryByteLimit(std::uint64_t bytes)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_entryLimit = bytes;
 }
 
 QX_EXPORT std::uint32_t CreateArchive(const char16_t* path)

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QLocale>
 
+#include <algorithm>
+#include <climits>
+
 namespace qx::app {
 
 namespace {
@@ -18,8 +21,10 @@ std::int64_t MemInfoBytes(const char* name)
     QFile meminfo(QStringLiteral("/proc/meminfo"));
     if (!meminfo.open(QIODevice::ReadOnly))
         return 0;
-    for (int i = 0; i < 64 && !meminfo.atEnd(); ++i) {
-        const QByteArray line = meminfo.readLine(256);
+    // /proc files state a size of 0, so a read up to the end the file claims would read nothing:
+    // the file is read until the read itself ends.
+    const QList<QByteArray> lines = meminfo.read(64 * 1024).split('\n');
+    for (const QByteArray& line : lines) {
         if (!line.startsWith(key))
             continue;
         bool ok = false;
@@ -46,6 +51,13 @@ MachineFacts CurrentMachineFacts()
     facts.totalMemory = MemInfoBytes("MemTotal");
     qx::util::GetCurrentUserName(facts.userName);
     return facts;
+}
+
+std::int64_t DefaultDocumentMemoryMB(std::int64_t totalMemory, bool wholeQuarter)
+{
+    constexpr std::int64_t kCapMb = 2048;
+    const std::int64_t quarterMb = std::clamp<std::int64_t>(totalMemory / 4 / (1024 * 1024), 0, INT_MAX);
+    return wholeQuarter ? quarterMb : std::min(quarterMb, kCapMb);
 }
 
 } // namespace qx::app

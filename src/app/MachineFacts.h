@@ -23,4 +23,8 @@ struct MachineFacts {
 
 MachineFacts CurrentMachineFacts();
 
+// The memory one document may take by default, in megabytes, for a machine of `totalMemory`
+// bytes (0 = unknown, no limit): a quarter of it, at most 2 GiB unless `wholeQuarter`.
+std::int64_t DefaultDocumentMemoryMB(std::int64_t totalMemory, bool wholeQuarter);
+
 } // namespace qx::app

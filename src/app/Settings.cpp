@@ -91,9 +91,10 @@ void CSettings::ApplyMachineDefaults(const qx::app::MachineFacts& facts)
     FilledZoomWindow = qx::util::IsWindowsXPOrLater();
     TransparentRaster = modern && facts.availableMemory > 268435456LL ? 1 : 0;
     TransparentRasterExport = TransparentRaster;
-    // A quarter of the machine leaves room for the rest of the program and for other documents.
-    const std::int64_t quarterMb = facts.totalMemory / 4 / (1024 * 1024);
-    DocumentMemoryMB = static_cast<int>(std::clamp<std::int64_t>(quarterMb, 0, INT_MAX));
+    // A quarter of the machine leaves room for the rest of the program and for other documents;
+    // beyond 2 GiB a document gains nothing a page can show, while a file that expands (rows,
+    // chords, archive entries) would only take longer to be refused.
+    DocumentMemoryMB = static_cast<int>(qx::app::DefaultDocumentMemoryMB(facts.totalMemory, false));
     UserName = facts.userName.isEmpty() ? QStringLiteral("Unknown") : facts.userName;
 }
 

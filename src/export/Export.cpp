@@ -3,6 +3,7 @@
 #include "model/Hatch.h"
 #include "platform/DeviceContext.h"
 #include "platform/PackedDib.h"
+#include "util/Chords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,10 +59,9 @@ HRESULT ApproximateArc(CExport& device, double cx, double cy, double radius, dou
     long long n = ClampCount(std::fabs(sweep * 180.0 / std::numbers::pi / (360.0 / resolution)));
     if (n <= 0)
         n = 1;
-    // A sweep of many turns gains nothing from more than one full circle's worth of chords per
-    // turn; the bound only keeps a corrupt sweep from asking for an unbounded point list.
-    if (n > 1000000)
-        n = 1000000;
+    // No chord is shorter than a unit of the device, and no figure has more than a fixed number
+    // of them, whatever the radius and sweep ask.
+    n = std::min(n, qx::util::ResolvableChords(radius, sweep));
     std::vector<DPOINT> points;
     try {
         points.resize(std::size_t(n) + 1);

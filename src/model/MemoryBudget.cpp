@@ -1,6 +1,8 @@
 #include "model/MemoryBudget.h"
 
+#include "app/MachineFacts.h"
 #include "app/Settings.h"
+#include "platform/ProfileStore.h"
 #include "platform/Prompt.h"
 
 #include <QString>
@@ -54,7 +56,11 @@ void CMemoryBudget::ReportRefusal()
 
 std::int64_t DocumentBudgetFromSettings()
 {
-    const std::int64_t mb = theSettings.DocumentMemoryMB;
+    // "DocumentMemoryQuarter" = 1 keeps the older choice: a quarter of the machine, however large.
+    const bool quarter = qx::Profile().GetProfileInt(QStringLiteral("Workspace (Unicode)"),
+                                                     QStringLiteral("DocumentMemoryQuarter"), 0) != 0;
+    const std::int64_t mb = quarter ? qx::app::DefaultDocumentMemoryMB(qx::app::CurrentMachineFacts().totalMemory, true)
+                                    : std::int64_t{theSettings.DocumentMemoryMB};
     return mb > 0 ? mb * 1024 * 1024 : 0;
 }
 

@@ -32,7 +32,7 @@ constexpr int kPatternSlots = 64;
 // Fill patterns are small tiles; anything larger is not a pattern a plotter could hold.
 constexpr int kMaxPatternSide = 8192;
 // A sweep of many turns redraws the same circle; this many chords is more than any view shows.
-constexpr long long kMaxArcChords = 1 << 16;
+constexpr long long kMaxArcChords = qx::util::kMaxFigureChords;
 
 enum class Area { Rectangle, Polygon, PolyPolygon };
 

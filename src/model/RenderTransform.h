@@ -4,6 +4,7 @@
 
 #include "model/RenderOptions.h"
 #include "platform/Types.h"
+#include "util/Chords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,8 @@ public:
     }
 
     bool Rotated() const { return m_rotated; }
+    // Device units per plotter unit.
+    double Scale() const { return m_s; }
 
     // Device position before the offset, in double precision.
     void Map(double x, double y, double& outX, double& outY) const
@@ -101,10 +104,12 @@ private:
 };
 
 // The points of an arc as the renderer draws it: n = |sweep| / step chords (at least one, at most
-// maxChords), each point truncated after the transform; the end point is exact.
+// maxChords, and none shorter than a device pixel), each point truncated after the transform; the
+// end point is exact.
 inline void FlattenArc(const RenderTransform& xf, double cx, double cy, double radius, double start,
                        double sweep, double step, long long maxChords, std::vector<POINT>& out)
 {
+    maxChords = qx::util::ResolvableChords(radius * xf.Scale(), sweep, maxChords);
     const double chords = std::fabs(sweep) / step;
     const long long n = chords >= static_cast<double>(maxChords) ? maxChords
                                                                    : std::max<long long>(static_cast<long long>(chords), 1);

@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "platform/Format.h"
 #include "platform/Progress.h"
+#include "util/Chords.h"
 
 #include <zlib.h>
 
@@ -115,7 +116,7 @@ HRESULT CZuvezed::Arc(int cx, int cy, int radius, double start, double sweep)
     // Sweeps of many turns repeat the same points; the bound keeps a hostile sweep from
     // spinning here.
     const double turns = std::floor(std::fabs(sweep / step));
-    int n = turns >= 1e6 ? 1000000 : static_cast<int>(turns);
+    int n = turns >= double(qx::util::kMaxFigureChords) ? int(qx::util::kMaxFigureChords) : static_cast<int>(turns);
     if (n == 0)
         n = 1;
     const double inc = sweep / n;

@@ -20,6 +20,8 @@
 #include "hotfolder/HotFolderPopup.h"
 #include "hotfolder/HotFolders.h"
 #include "markup/Annotate.h"
+#include "model/ExpansionLimit.h"
+#include "model/MemoryBudget.h"
 #include "platform/PluginLibrary.h"
 #include "platform/ProfileStore.h"
 #include "platform/Prompt.h"
@@ -115,6 +117,7 @@ using OpenArchiveFn = std::uint32_t (*)(const char16_t*);
 using GetNumberOfFilesFn = std::int32_t (*)(std::uint32_t);
 using GetFileInfoFn = std::int32_t (*)(std::uint32_t, std::int32_t, char16_t*, std::int32_t*, std::int32_t*);
 using ExtractToFileFn = std::int32_t (*)(std::uint32_t, std::int32_t, const char16_t*, const char16_t*);
+using SetEntryByteLimitFn = void (*)(std::uint64_t);
 using CloseArchiveFn = std::int32_t (*)(std::uint32_t);
 constexpr int kEntryNameChars = 260;
 
@@ -442,6 +445,36 @@ CQuorvexDoc* CQuorvexApp::OpenDocumentFile(const QString& path)
                 isFolder = folderFlag != 0;
                 return QString::fromUtf16(name);
             };
+            // What the entries expand to counts, all entries together, against what the archive
+            // may expand to (a multiple of its size, within one document's budget): an entry
+            // that would pass what is left is refused before it reaches the disk, and the plug-in
+            // stops any entry whose data runs past it whatever its header says.
+            const std::int64_t allowed =
+                qx::model::ExpandedBytesAllowed(QFileInfo(path).size(), qx::model::DocumentBudgetFromSettings());
+            const auto setEntryLimit = plugin.ResolveFunction<SetEntryByteLimitFn>("SetEntryByteLimit");
+            std::int64_t expanded = 0;
+            bool refused = false;
+            const auto extractWithin = [&](std::int32_t i, const QString& target, const QString& base) {
+                if (refused)
+                    return false;
+                char16_t name[kEntryNameChars] = {};
+                std::int32_t folderFlag = 0, size = 0;
+                fileInfo(handle, i, name, &folderFlag, &size);
+                const std::int64_t left = allowed - expanded;
+                if (size >= left) {
+                    refused = true;
+                    qx::model::ReportExpansionRefusal(base, allowed);
+                    return false;
+                }
+                if (setEntryLimit)
+                    setEntryLimit(static_cast<std::uint64_t>(left));
+                const bool ok = extract(handle, i, Wide(target).c_str(), Wide(base).c_str()) == 0;
+                if (setEntryLimit)
+                    setEntryLimit(0);
+                if (ok)
+                    expanded += QFileInfo(target + u'/' + base).size();
+                return ok;
+            };
             for (std::int32_t i = 0; folder && i < n; ++i) {
                 bool isFolder = false;
                 const QString name = entryName(i, isFolder);
@@ -454,7 +487,7 @@ CQuorvexDoc* CQuorvexApp::OpenDocumentFile(const QString& path)
                     target = folder->Path() + u'/' + QString::number(k);
                 QDir().mkpath(target);
                 const QString drawing = target + u'/' + base;
-                if (extract(handle, i, Wide(target).c_str(), Wide(base).c_str()) != 0)
+                if (!extractWithin(i, target, base))
                     continue;
                 // A markup entry right after its drawing goes beside it under the drawing's name.
                 QString markup;
@@ -463,8 +496,7 @@ CQuorvexDoc* CQuorvexApp::OpenDocumentFile(const QString& path)
                     const QString next = entryName(i + 1, nextIsFolder);
                     if (!nextIsFolder && next.toLower().contains(QStringLiteral(".qxm"))) {
                         markup = CQuorvexDoc::GetMarkupPath(drawing);
-                        if (extract(handle, i + 1, Wide(target).c_str(),
-                                    Wide(qx::util::FindFileName(markup)).c_str()) != 0)
+                        if (!extractWithin(i + 1, target, qx::util::FindFileName(markup)))
                             markup.clear();
                         ++i;
                     }

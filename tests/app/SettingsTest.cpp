@@ -86,11 +86,16 @@ TEST(SettingsDefaults, MachineDependentDefaultsFollowLocaleMemoryAndLogon)
     EXPECT_EQ(s.FilledZoomWindow, 1);
     EXPECT_EQ(s.MaxBitmapSize, 128);
     EXPECT_EQ(s.UserName, "Unknown");
-    // The memory of one document: a quarter of the machine; unknown memory sets no limit.
+    // The memory of one document: a quarter of the machine, at most 2 GiB unless the setting
+    // keeps the whole quarter; unknown memory sets no limit.
     EXPECT_EQ(s.DocumentMemoryMB, 0);
     us.totalMemory = 16LL * 1024 * 1024 * 1024;
     s.ApplyMachineDefaults(us);
-    EXPECT_EQ(s.DocumentMemoryMB, 4096);
+    EXPECT_EQ(s.DocumentMemoryMB, 2048);
+    EXPECT_EQ(qx::app::DefaultDocumentMemoryMB(us.totalMemory, true), 4096);
+    us.totalMemory = 4LL * 1024 * 1024 * 1024;
+    s.ApplyMachineDefaults(us);
+    EXPECT_EQ(s.DocumentMemoryMB, 1024);
 
     qx::app::MachineFacts metric;
     metric.availableMemory = 268435457;
@@ -454,4 +459,15 @@ TEST(FontRecord, StoredFormIsNinetyTwoLittleEndianBytes)
     LOGFONTW cut;
     cut.SetFaceName(QString(40, 'x'));
     EXPECT_EQ(cut.FaceName().size(), 31);
+}
+
+TEST(MachineFacts, ThisMachineReportsItsMemorySoThatDocumentsGetABudget)
+{
+    // /proc/meminfo states a size of 0: a reader that trusts that sees no memory, and every
+    // document then runs without a budget.
+    const qx::app::MachineFacts facts = qx::app::CurrentMachineFacts();
+    EXPECT_GT(facts.totalMemory, 0);
+    EXPECT_GT(facts.availableMemory, 0);
+    EXPECT_LE(facts.availableMemory, facts.totalMemory);
+    EXPECT_GT(qx::app::DefaultDocumentMemoryMB(facts.totalMemory, false), 0);
 }

@@ -87,7 +87,8 @@ TEST(DocumentBudget, FilesPastTheBudgetAreCutThereWithOneMessageKeepingWhatCameB
         int keptMaxX; // the page's right edge after the load; -1: no page
     };
     const Case cases[] = {
-        {"wide RTL rasters", dir.Write("wide.plt", WideRasters()), 256, true, 4000},
+        // Each raster holds the rows it carries, as wide as a page shows: a little over 1 MB.
+        {"wide RTL rasters", dir.Write("wide.plt", WideRasters()), 1, true, 4000},
         {"plot gzip bomb", WriteGzip(dir, "bomb.plt.gz", "IN;SP1;PU0,0;PD4000,0;PU0,0;PD", "1,1,2,2,", qint64(1) << 30),
          256, true, 4000},
         {"CALS page", dir.Write("page.cal", qx::test::CalsFile("020000,028000", QByteArray(64, '\0'))), 64, true, -1},

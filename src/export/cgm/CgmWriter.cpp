@@ -58,8 +58,10 @@ bool Append(std::vector<std::uint8_t>& out, int elementClass, int id, const Para
     if (length > 32767)
         return false;
     longForm = longForm || length > 30;
+    // The buffer grows by its own doubling: reserving each element's exact room would copy the
+    // whole metafile on every element.
+    const std::size_t mark = out.size();
     try {
-        out.reserve(out.size() + length + 5);
         const int head = (elementClass << 12) | (id << 5) | (longForm ? 31 : int(length));
         out.push_back(std::uint8_t(head >> 8));
         out.push_back(std::uint8_t(head));
@@ -71,6 +73,7 @@ bool Append(std::vector<std::uint8_t>& out, int elementClass, int id, const Para
         if (length % 2)
             out.push_back(0);
     } catch (const std::bad_alloc&) {
+        out.resize(mark);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "model/Dither.h"
 #include "model/GreyScale.h"
 #include "model/MemoryBudget.h"
+#include "platform/Prompt.h"
 #include "util/ColorHelpers.h"
 
 #include <algorithm>
@@ -119,8 +120,18 @@ HRESULT CRasterExport::CreatePageRaster(double x0, double y0, double x1, double 
     const std::uint64_t width = std::uint64_t(w), height = std::uint64_t(h);
     const std::uint64_t drawn = width * 4 * height;
     const std::uint64_t encoded = qx::DibStride(std::int64_t(width), variant.pageBits) * height;
-    if (drawn / 4 / height != width || drawn + encoded < drawn || drawn + encoded > PageRasterBudget())
+    if (drawn / 4 / height != width || drawn + encoded < drawn || drawn + encoded > PageRasterBudget()) {
+        // Said with the limit that refused it, so that the user knows what to change.
+        const std::int64_t limit = qx::model::DocumentBudgetFromSettings();
+        if (limit > 0)
+            qx::ShowMessage(QStringLiteral("The page is %1 x %2 pixels, more than the memory one document may use "
+                                           "(%3 MB, setting \"DocumentMemoryMB\") can hold.")
+                                .arg(width)
+                                .arg(height)
+                                .arg(limit / (1024 * 1024)),
+                            QStringLiteral("Memory limit"), qx::PromptIcon::Warning);
         return E_OUTOFMEMORY;
+    }
     if (!PageFitsFormat(std::int64_t(width), std::int64_t(height), variant.outputBits))
         return E_OUTOFMEMORY;
 

@@ -2,6 +2,7 @@
 // 32 KiB buffer, with the spooler framings removed and reading progress reported.
 #include "readers/hpgl/HPGLRead.h"
 
+#include "model/ExpansionLimit.h"
 #include "model/MemoryBudget.h"
 
 #include <QFile>
@@ -133,6 +134,17 @@ void HPGLRead::FillBuffer()
     }
     m_nBytesRead += n;
     m_nBufCount = kHistorySize + static_cast<UINT>(n);
+    // What a compressed plot expands to counts against the document's budget as it is read: a
+    // small file must not take minutes to read gigabytes that hold nothing to keep.
+    if (m_gz) {
+        qx::model::CMemoryBudget* budget = MemoryBudget();
+        const std::int64_t allowed = qx::model::ExpandedBytesAllowed(m_nFileSize, budget ? budget->GetLimit() : 0);
+        if (m_nBytesRead > allowed || (budget && !budget->Fits(m_nBytesRead))) {
+            qx::model::ReportExpansionRefusal(QString(), allowed);
+            m_bAbort = true;
+            m_nBufCount = m_nBufPos;
+        }
+    }
 }
 
 bool HPGLRead::NextRaw(BYTE& c)

@@ -1,10 +1,15 @@
 #include "readers/pdfps/PdfRaster.h"
 
 #include "model/MemoryBudget.h"
+#include "platform/Prompt.h"
 #include "readers/pdfps/EofMarker.h"
+#include "readers/pdfps/PdfNesting.h"
 
 #include <poppler-qt6.h>
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <cmath>
@@ -115,8 +120,43 @@ std::unique_ptr<Poppler::Document> OpenDocument(const KitFile& file)
                                                       static_cast<qsizetype>(file.bytes.size())));
 }
 
+// The deepest graphics-state nesting of the file; the last file's answer is kept, as every page
+// of a document asks it again.
+int NestingOf(const KitFile& file)
+{
+    if (!file.bytes.empty())
+        return PdfNestingDepth(file.bytes);
+    static std::mutex lock;
+    static QString lastKey;
+    static int lastDepth = 0;
+    const QFileInfo info(file.path);
+    const QString key = info.absoluteFilePath() + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
+                        QString::number(info.lastModified().toMSecsSinceEpoch());
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (key == lastKey)
+            return lastDepth;
+    }
+    QFile f(file.path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const uchar* mapped = f.size() > 0 ? f.map(0, f.size()) : nullptr;
+    const int depth = mapped ? PdfNestingDepth({mapped, static_cast<std::size_t>(f.size())}) : 0;
+    const std::lock_guard<std::mutex> hold(lock);
+    lastKey = key;
+    lastDepth = depth;
+    return depth;
+}
+
 KitPage LoadPdfPage(const KitFile& file, int page, const KitLoadOptions& options)
 {
+    if (NestingOf(file) > kMaxPdfNesting) {
+        qx::ShowMessage(QStringLiteral("The drawing nests its graphics states more than %1 levels deep, past the "
+                                       "limit of what is drawn. The page was not drawn.")
+                            .arg(kMaxPdfNesting),
+                        QStringLiteral("Drawing limit"), qx::PromptIcon::Warning);
+        return KitFailure(kPdfNoMemory, ReadFailure::OverBound, "graphics states nested past the limit");
+    }
     KitPage out = Render(OpenDocument(file), page, options);
     // poppler rebuilds what it can of a file cut short; the page then says that the file ended
     // early, and a file it could not open at all is named truncated rather than damaged.

@@ -23,7 +23,8 @@ bool IsPdfHeader(std::span<const BYTE> head);
 // The kit's PDF back end. Page `page` (0-based) is drawn at the options' resolution (200 dpi when
 // they give none), anti-aliased as PDF viewers draw by default; their depth 1 gives a 1-bit page
 // (black where the grey page is darker than half), 8 an 8-bit grey page, anything else 24 bits.
-// A page whose raster would pass the bitmap bound or the budget is refused before it is drawn
+// A page whose raster would pass the bitmap bound or the budget, or that nests its graphics states
+// past kMaxPdfNesting, is refused before it is drawn
 // (kPdfNoMemory, the budget's message shown once). The file's bytes are read when given, else
 // the file at its path.
 extern const KitBackEnd kPdfBackEnd;

@@ -1,5 +1,6 @@
 // Row decompression, plane merging and the turned DIBs of the raster assembly.
 #include "codec/CCITTG4Compressor.h"
+#include "model/MemoryBudget.h"
 #include "readers/hpgl/rtl/RTLRaster.h"
 #include "readers/hpgl/rtl/rtlG4Decoder.h"
 
@@ -323,4 +324,44 @@ TEST(RtlGroupFour, DeliversAtMostTheImageHeight)
     EXPECT_EQ(decoder.RowsStored(), 3);
     for (unsigned i = 0; i < 3; ++i)
         EXPECT_EQ(Bytes(r.Row(i), r.Row(i) + 2), Bytes(rows.begin() + 2 * i, rows.begin() + 2 * i + 2)) << i;
+}
+
+TEST(RtlRows, RowsCostTheDataCarriedNotTheDeclaredSize)
+{
+    // 160,000,000 pixels a row (20 MB), or 10,000 pixels of 24 bits (30 KB) a row for a declared
+    // million rows: what the budget holds follows the rows sent, a few at a time.
+    struct Case {
+        const char* name;
+        int width, height, bpp;
+        unsigned rowsSent;
+        std::int64_t mostHeld; // bytes
+    };
+    const Case cases[] = {
+        {"one row of a very wide raster", 160000000, 0, 1, 1, 2 * 20000000LL + 64},
+        {"three rows of a very wide raster", 160000000, 0, 1, 3, 5 * 20000000LL + 64},
+        {"a few rows of a million declared", 10000, 1000000, 24, 10, 5LL << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qx::model::CMemoryBudget budget;
+        CRTLRaster r(c.width, c.height, c.bpp, 0, nullptr, &budget);
+        ASSERT_TRUE(r.HasRows());
+        for (unsigned row = 0; row < c.rowsSent; ++row)
+            ASSERT_EQ(Put(r, row, {0xFF}, 0), 1);
+        EXPECT_LE(budget.GetUsed(), c.mostHeld);
+        EXPECT_EQ(RowOf(r, 0).at(0), 0xFF);
+    }
+    // Rows declared but never sent come out as the fill, in every turn.
+    for (int rotation : {0, 90}) {
+        CRTLRaster r(10000, 1000, 24, 0);
+        ASSERT_EQ(Put(r, 0, {0, 0, 0}, 0), 1);
+        const qx::PackedDib dib = r.CreateDib(rotation);
+        ASSERT_FALSE(dib.isNull());
+        ASSERT_EQ(dib.RowCount(), rotation ? 10000 : 1000);
+        // The first pixel sent is black; the last declared row's last pixel is white.
+        const BYTE* first = dib.ScanLineFromTop(rotation ? 9999 : 0);
+        EXPECT_EQ(first[0], 0) << rotation;
+        const BYTE* last = dib.ScanLineFromTop(rotation ? 9999 : 999);
+        EXPECT_EQ(last[rotation ? 2999 : 29999], 255) << rotation;
+    }
 }

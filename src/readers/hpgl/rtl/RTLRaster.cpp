@@ -21,6 +21,9 @@ std::atomic<std::size_t> g_byteLimit{std::size_t{1} << 31};
 constexpr unsigned kGrowth = 400;
 constexpr unsigned kGrowthMethod10 = 100;
 constexpr unsigned kInitialRows = 100;
+// Rows are kept for the data a file carries, not for the height it declares: the first rows
+// take at most this much, and more come as rows arrive.
+constexpr std::size_t kInitialRowBytes = std::size_t{4} << 20;
 
 bool IsDepth(int bpp)
 {
@@ -237,6 +240,8 @@ CRTLRaster::CRTLRaster(int w, int height, int bpp, int planes, const hpgl::rtl::
         return;
     }
     stride = static_cast<std::size_t>(s);
+    capacity = std::clamp<unsigned>(static_cast<unsigned>(std::min<std::size_t>(kInitialRowBytes / stride, UINT_MAX)),
+                                    1u, capacity);
     const std::size_t size = RowsSize(std::uint64_t{capacity} + 1, stride);
     if (size == 0) {
         refusal = Refusal::OverLimit;
@@ -295,9 +300,20 @@ bool CRTLRaster::Widen(int newWidth)
         return true;
     if (planeMode != 0 || !IsDepth(bitsPerPixel))
         return false;
-    const std::int64_t s = StrideOf(newWidth, bitsPerPixel);
-    if (s <= 0 || s > INT_MAX)
+    const std::int64_t need = StrideOf(newWidth, bitsPerPixel);
+    if (need <= 0 || need > INT_MAX)
         return false;
+    if (static_cast<std::size_t>(need) <= stride) {
+        // The rows have room already.
+        width = newWidth;
+        rowBytes = static_cast<std::size_t>(RowBytesOf(width, bitsPerPixel));
+        return true;
+    }
+    // Rows that widen a little at a time would copy every row each time: the room grows by half
+    // again at least, and the picture keeps the width the rows reached.
+    const std::int64_t s = std::min<std::int64_t>(
+        std::max(need, StrideOf(std::min<std::int64_t>(std::int64_t{width} + width / 2, INT_MAX / 32), bitsPerPixel)),
+        INT_MAX);
     const std::size_t newStride = static_cast<std::size_t>(s);
     const std::size_t size = RowsSize(std::uint64_t{capacity} + 1, newStride);
     if (size == 0) {
@@ -343,7 +359,10 @@ bool CRTLRaster::Grow(unsigned row, unsigned step, BYTE fill)
 {
     if (row < capacity)
         return true;
-    std::uint64_t newCap = std::uint64_t{capacity} + step;
+    // Wide rows grow by no more than are held already (or fit in the first rows' bytes), so
+    // that a few rows of a very wide raster do not take room for hundreds.
+    const std::uint64_t wideStep = std::max<std::uint64_t>(capacity, stride ? kInitialRowBytes / stride : step);
+    std::uint64_t newCap = std::uint64_t{capacity} + std::min<std::uint64_t>(step, wideStep);
     if (newCap <= row)
         newCap = (std::uint64_t{row} / step + 1) * step;
     const std::size_t size = newCap < UINT_MAX ? RowsSize(newCap + 1, stride) : 0;
@@ -654,7 +673,9 @@ qx::PackedDib CRTLRaster::CreateDib(int rotation)
     if (rows.empty())
         return {};
     const unsigned h = lastRow + 1;
-    MergeRows(h);
+    // Rows the file declared but never sent are the fill; only the rows held are copied.
+    const unsigned held = std::min(capacity, h);
+    MergeRows(held);
     if (rotation != 90 && rotation != 180 && rotation != 270)
         rotation = 0;
     const bool turn = rotation == 90 || rotation == 270;
@@ -683,12 +704,25 @@ qx::PackedDib CRTLRaster::CreateDib(int rotation)
         const std::size_t bytes = std::min(stride, dibStride);
         for (unsigned i = 0; i < h; ++i) {
             BYTE* dst = bits + static_cast<std::size_t>(h - 1 - i) * dibStride;
+            if (i >= held) {
+                std::memset(dst, bitsPerPixel == 24 ? 255 : 0, dibStride);
+                continue;
+            }
             std::memcpy(dst, RowPtr(i), bytes);
             if (bitsPerPixel == 24)
                 for (int x = 0; x < width; ++x)
                     std::swap(dst[3 * static_cast<std::size_t>(x)], dst[3 * static_cast<std::size_t>(x) + 2]);
         }
     } else {
+        if (held < h && !Grow(h - 1, h - held, bitsPerPixel == 24 ? 255 : 0))
+            return {};
+        // Turning reads rows of the picture's own stride: rows with room to spare close up.
+        const std::size_t tight = static_cast<std::size_t>(StrideOf(width, bitsPerPixel));
+        if (tight < stride) {
+            for (unsigned i = 1; i < h; ++i)
+                std::memmove(rows.data() + std::size_t{i} * tight, RowPtr(i), tight);
+            stride = tight;
+        }
         hpgl::rtl::RotateRowsIntoDib(dib, rows.data(), width, static_cast<int>(h), rotation);
     }
     lastRow = h;

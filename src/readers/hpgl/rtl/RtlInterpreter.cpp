@@ -692,13 +692,17 @@ void CRtlInterpreter::CreateRaster(bool lastPlane)
         break; // an unusual configured depth: the raster gets no rows and its data are passed over
     }
     planeIndex = 0;
-    planeBytes = planes ? static_cast<int>((std::int64_t{sourceWidth} + 7) / 8) : 0;
+    // No page shows more pixels a row than this (over two and a half metres at 1200 dpi): a file
+    // that declares more keeps the part a page can show, cut at the right, and costs no more.
+    constexpr int kMaxShownWidth = 1 << 17;
+    const int keptWidth = std::min(sourceWidth, kMaxShownWidth);
+    planeBytes = planes ? static_cast<int>((std::int64_t{keptWidth} + 7) / 8) : 0;
     if (planeBytes < 0)
         planeBytes = 0;
     if (lastPlane)
         strip.nextTop = Trunc(r.m_dP1y - K() * r.m_nCursorY);
     try {
-        raster = std::make_unique<CRTLRaster>(sourceWidth, sourceHeight, depth, planes, &strip, r.MemoryBudget());
+        raster = std::make_unique<CRTLRaster>(keptWidth, sourceHeight, depth, planes, &strip, r.MemoryBudget());
     } catch (const std::bad_alloc&) {
         raster.reset();
         m_reader->ReadFailed(qx::model::ReadFailure::OutOfMemory, "no memory for a raster image");
@@ -993,7 +997,8 @@ void CRtlInterpreter::EndRasterImage()
             e1 = destWidth * 1016.0 / 720;
             e2 = destHeight != 0 ? destHeight * 1016.0 / 720 : k * rowIndex * s;
         } else {
-            double width = sourceWidth;
+            // A raster cut to the width a page shows keeps its scale.
+            double width = std::min(sourceWidth, std::max(raster->Width(), 1));
             double rows = rowIndex;
             if (sourceWidth == 0 || rowIndex == 0) {
                 width = raster->Width();

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Small files that ask for huge expansions end quickly and within memory, through the built
+program: each conversion ends with a drawing or with a message naming the limit (exit status 1
+then, and no output file), within generous ceilings of wall time and peak resident memory that
+still prove the bound. The compressed bombs are made here, never kept in the tree.
+
+usage: check_cost.py <quorvex> <fixture folder> <work folder>
+"""
+import gzip
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# Generous for CI and sanitizer builds; an unbounded expansion takes gigabytes and minutes.
+WALL_SECONDS = float(os.environ.get("QX_COST_WALL_SECONDS", "60"))
+EXTRA_RSS_KB = int(os.environ.get("QX_COST_EXTRA_RSS_MB", "1024")) * 1024
+
+
+def gzip_bomb(path, head, chunk, total):
+    """`head`, then `chunk` repeated to `total` bytes, gzip-compressed a block at a time."""
+    block = chunk * (1048576 // len(chunk))
+    with gzip.open(path, "wb", compresslevel=6) as out:
+        out.write(head)
+        written = 0
+        while written < total:
+            out.write(block)
+            written += len(block)
+
+
+def run(program, args, work, profile):
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    env.update({"QT_QPA_PLATFORM": "offscreen", "QUORVEX_CONFIG_HOME": profile,
+                "QUORVEX_DATA_HOME": os.path.join(profile, "data"), "LC_ALL": "C.UTF-8"})
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    stats = os.path.join(work, "time.txt")
+    proc = subprocess.run(["/usr/bin/time", "-o", stats, "-f", "%M %e", program] + args, cwd=work, env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=WALL_SECONDS * 4)
+    with open(stats) as f:
+        last = f.read().strip().splitlines()[-1].split()
+    return proc.returncode, proc.stderr.decode("utf-8", "replace"), int(last[0]), float(last[1])
+
+
+def main():
+    program, fixtures, work = (os.path.abspath(a) for a in sys.argv[1:4])
+    os.makedirs(work, exist_ok=True)
+    work = tempfile.mkdtemp(dir=work)
+    profile = os.path.join(work, "profile")
+    os.makedirs(profile)
+    try:
+        for name in os.listdir(fixtures):
+            shutil.copy(os.path.join(fixtures, name), work)
+        with open(os.path.join(work, "small.plt"), "wb") as f:
+            f.write(b"IN;SP1;PU0,0;PD4000,4000;PU;SP0;")
+        gzip_bomb(os.path.join(work, "bomb.plt.gz"), b"IN;SP1;PU0,0;", b"PD1,1,2,2;", 1 << 30)
+
+        # The program's own resident memory for an ordinary small plot: the ceilings sit above it.
+        status, err, base_kb, _ = run(program, ["-c", "PNG", "small.plt", "small.png"], work, profile)
+        if status != 0:
+            print("the small plot did not convert:", err)
+            return 1
+
+        # name, input, a word of the message when it is refused
+        cases = [
+            ("circle of a billion chords", "circle-chords.plt", "DocumentMemoryMB"),
+            ("wedges of a billion chords", "wedge-chords.plt", "DocumentMemoryMB"),
+            ("six rasters of 160,000,000 pixels a row", "wide-rasters.plt", "DocumentMemoryMB"),
+            ("graphics states nested 100,000 deep", "nested-states.pdf", "graphics states"),
+            ("gzip of 1 GiB of pen moves", "bomb.plt.gz", "expands"),
+        ]
+        failures = 0
+        for label, source, word in cases:
+            output = source + ".png"
+            status, err, rss_kb, wall = run(program, ["-c", "PNG", source, output], work, profile)
+            written = os.path.exists(os.path.join(work, output))
+            print(f"{label}: exit {status}, {rss_kb // 1024} MB resident (small plot {base_kb // 1024} MB), "
+                  f"{wall:.1f} s, output {'written' if written else 'none'}")
+            problems = []
+            if wall > WALL_SECONDS:
+                problems.append(f"took {wall:.1f} s")
+            if rss_kb > base_kb + EXTRA_RSS_KB:
+                problems.append(f"took {rss_kb // 1024} MB")
+            if status == 0:
+                if not written or os.path.getsize(os.path.join(work, output)) == 0:
+                    problems.append("succeeded without a drawing")
+            elif status in (1, 2):
+                # 1: the input was refused; 2: the output (a page raster past the budget) was.
+                if written:
+                    problems.append("refused but left a half-written output")
+                if word not in err:
+                    problems.append(f"refused without naming the limit: {err.strip()!r}")
+            else:
+                problems.append(f"ended with status {status}: {err.strip()[-400:]!r}")
+            if problems:
+                failures += 1
+                print("  FAILED:", "; ".join(problems))
+        return 1 if failures else 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
