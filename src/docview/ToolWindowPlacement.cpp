@@ -55,7 +55,20 @@ QRect PlaceBesideMainWindow(const QWidget& mainWindow, const QSize& size)
     const int h = std::min(size.height(), work.height());
     const int x = std::clamp(main.right() + 1, work.left(), work.right() + 1 - w);
     const int y = std::clamp(main.top(), work.top(), work.bottom() + 1 - h);
-    return QRect(x, y, w, h);
+    QRect placed(x, y, w, h);
+    // A tool window of the main window already standing there stays in view: this one goes
+    // below it while the screen has room, else to its left.
+    for (const QObject* child : mainWindow.children()) {
+        const auto* other = qobject_cast<const QWidget*>(child);
+        if (!other || other->windowType() != Qt::Tool || !other->isVisible() || !other->frameGeometry().intersects(placed))
+            continue;
+        const QRect taken = other->frameGeometry();
+        if (taken.bottom() + h <= work.bottom())
+            placed.moveTop(taken.bottom() + 1);
+        else
+            placed.moveRight(std::max(work.left() + w - 1, taken.left() - 1));
+    }
+    return placed;
 }
 
 QRect LoadToolWindowPlacement(const QString& section, const QRect& fallback)
