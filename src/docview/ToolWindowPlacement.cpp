@@ -62,11 +62,15 @@ QRect PlaceBesideMainWindow(const QWidget& mainWindow, const QSize& size)
         const auto* other = qobject_cast<const QWidget*>(child);
         if (!other || other->windowType() != Qt::Tool || !other->isVisible() || !other->frameGeometry().intersects(placed))
             continue;
+        // The rectangle placed is the inside of the window: its frame, as thick as the
+        // other's, goes around it.
         const QRect taken = other->frameGeometry();
-        if (taken.bottom() + h <= work.bottom())
-            placed.moveTop(taken.bottom() + 1);
+        const QRect inside = other->geometry();
+        const int top = inside.top() - taken.top(), side = taken.right() - inside.right();
+        if (taken.bottom() + top + h <= work.bottom())
+            placed.moveTop(taken.bottom() + 1 + top);
         else
-            placed.moveRight(std::max(work.left() + w - 1, taken.left() - 1));
+            placed.moveRight(std::max(work.left() + w - 1, taken.left() - 1 - side));
     }
     return placed;
 }

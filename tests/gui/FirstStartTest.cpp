@@ -297,7 +297,11 @@ TEST(FirstStart, BothToolWindowsShowSideBySideOnScreen)
     QWidget* magnifier = frame->GetMagnifierWindow();
     QWidget* reference = frame->GetReferenceWindow();
     ASSERT_TRUE(magnifier->isVisible() && reference->isVisible());
-    EXPECT_FALSE(magnifier->frameGeometry().intersects(reference->frameGeometry()));
+    EXPECT_FALSE(magnifier->frameGeometry().intersects(reference->frameGeometry()))
+        << magnifier->frameGeometry().x() << "," << magnifier->frameGeometry().y() << " "
+        << magnifier->frameGeometry().width() << "x" << magnifier->frameGeometry().height() << " / "
+        << reference->frameGeometry().x() << "," << reference->frameGeometry().y() << " "
+        << reference->frameGeometry().width() << "x" << reference->frameGeometry().height();
     EXPECT_TRUE(screen.contains(magnifier->geometry()));
     EXPECT_TRUE(screen.contains(reference->geometry()));
     SaveScreenshot(frame, "tool-windows-both.png");
