@@ -55,7 +55,24 @@ QRect PlaceBesideMainWindow(const QWidget& mainWindow, const QSize& size)
     const int h = std::min(size.height(), work.height());
     const int x = std::clamp(main.right() + 1, work.left(), work.right() + 1 - w);
     const int y = std::clamp(main.top(), work.top(), work.bottom() + 1 - h);
-    return QRect(x, y, w, h);
+    QRect placed(x, y, w, h);
+    // A tool window of the main window already standing there stays in view: this one goes
+    // below it while the screen has room, else to its left.
+    for (const QObject* child : mainWindow.children()) {
+        const auto* other = qobject_cast<const QWidget*>(child);
+        if (!other || other->windowType() != Qt::Tool || !other->isVisible() || !other->frameGeometry().intersects(placed))
+            continue;
+        // The rectangle placed is the inside of the window: its frame, as thick as the
+        // other's, goes around it.
+        const QRect taken = other->frameGeometry();
+        const QRect inside = other->geometry();
+        const int top = inside.top() - taken.top(), side = taken.right() - inside.right();
+        if (taken.bottom() + top + h <= work.bottom())
+            placed.moveTop(taken.bottom() + 1 + top);
+        else
+            placed.moveRight(std::max(work.left() + w - 1, taken.left() - 1 - side));
+    }
+    return placed;
 }
 
 QRect LoadToolWindowPlacement(const QString& section, const QRect& fallback)

@@ -17,7 +17,8 @@ QRect LoadToolWindowPlacement(const QString& section, const QRect& fallback);
 bool HasToolWindowPlacement(const QString& section);
 // Where a tool window of that size goes when it has no placement yet: beside the main window's
 // right edge, level with its top, and wholly on the main window's screen (over the main
-// window's right part when the screen has no room beside it).
+// window's right part when the screen has no room beside it), below or left of another tool
+// window of the main window that stands there already.
 QRect PlaceBesideMainWindow(const QWidget& mainWindow, const QSize& size);
 // Writes the window's show state and normal rectangle to the section.
 void SaveToolWindowPlacement(const QWidget& window, const QString& section);

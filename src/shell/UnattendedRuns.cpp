@@ -14,6 +14,7 @@
 #include "docview/PenTableFile.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
+#include "docview/StartFit.h"
 #include "frame/MainFrame.h"
 #include "markup/Annotate.h"
 #include "platform/RunInputs.h"
@@ -556,7 +557,7 @@ void ApplyAfterStartSwitches(CQuorvexApp& app, CQXCommandLineInfo& cmd)
         frame->ShowReferenceWindow();
     if (cmd.m_nRotation != 0) {
         if (CQuorvexView* view = frame->GetActiveView())
-            view->ApplyStartRotation(cmd.m_nRotation);
+            qx::docview::FitAtStartRotation(view, cmd.m_nRotation);
     }
     if (CQuorvexDoc* doc = activeDocument(); doc && !cmd.m_strXmlMarkup.isEmpty()) {
         LoadXmlMarkup(*doc, cmd);

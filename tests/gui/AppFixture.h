@@ -13,7 +13,9 @@
 
 #include "app/ScopedEnv.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QBuffer>
@@ -136,20 +138,42 @@ public:
     std::unique_ptr<CQuorvexApp> app;
 };
 
-// The classic frame (menus and toolbars) in the given look with a plot open, shown at a size a
-// user has; null when the program did not start.
-inline CMainFrame* StartClassicFrameWithPlot(AppWorld& world, int look = 0)
+// The classic frame (menus and toolbars) started with the arguments and shown at a size a user
+// has; the look is stored first unless it is -1. Null when the program did not start.
+inline CMainFrame* StartClassicFrame(AppWorld& world, const QStringList& arguments = {}, int look = -1)
 {
     qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("useribbon"), 0);
-    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("GUILook6"), look);
-    const QString plan = world.dir.Write(QStringLiteral("plan.plt"), PlotBytes());
-    if (!world.Start({plan}))
+    if (look >= 0)
+        qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("GUILook6"), look);
+    if (!world.Start(arguments))
         return nullptr;
     world.Frame()->resize(1024, 768);
     world.Frame()->show();
     WaitFor([] { return false; }, 50);
     return world.Frame();
 }
+
+// The classic frame in the given look with a plot open.
+inline CMainFrame* StartClassicFrameWithPlot(AppWorld& world, int look = 0)
+{
+    return StartClassicFrame(world, {world.dir.Write(QStringLiteral("plan.plt"), PlotBytes())}, look);
+}
+
+// While it lives, the question whether to keep changed markup is answered No when a document
+// closes (a test's markup is not worth keeping).
+struct QuietClose {
+    QuietClose()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal->objectName() == QStringLiteral("222"))
+                if (auto* no = modal->findChild<QPushButton*>(QStringLiteral("3")))
+                    no->click();
+        });
+        timer.start(20);
+    }
+    QTimer timer;
+};
 
 // Saves a picture of the widget into the folder QX_SCREENSHOT_DIR names, when it names one.
 inline void SaveScreenshot(QWidget* widget, const QString& name)

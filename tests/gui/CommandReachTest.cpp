@@ -33,31 +33,6 @@ using qx::test::AppWorld;
 
 namespace {
 
-// While it lives, the question whether to keep changed markup is answered No when a document
-// closes (the test's markup is not worth keeping).
-struct QuietClose {
-    QuietClose()
-    {
-        QObject::connect(&timer, &QTimer::timeout, [] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal && modal->objectName() == QStringLiteral("222"))
-                if (auto* no = modal->findChild<QPushButton*>(QStringLiteral("3")))
-                    no->click();
-        });
-        timer.start(20);
-    }
-    QTimer timer;
-};
-
-void StartClassic(AppWorld& world, const QStringList& arguments = {})
-{
-    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("useribbon"), 0);
-    ASSERT_TRUE(world.Start(arguments));
-    world.Frame()->resize(1024, 768);
-    world.Frame()->show();
-    qx::test::WaitFor([] { return false; }, 50);
-}
-
 int IdOf(const QAction* action)
 {
     bool ok = false;
@@ -142,9 +117,9 @@ void AddSelectedRectangle(CQuorvexView* view)
 
 TEST(CommandReach, EveryCommandIsOnAMenuAToolbarAContextMenuOrAKey)
 {
-    QuietClose quiet;
+    qx::test::QuietClose quiet;
     AppWorld world;
-    StartClassic(world);
+    ASSERT_NE(qx::test::StartClassicFrame(world), nullptr);
     CMainFrame* frame = world.Frame();
     CQuorvexView* view = OpenPlot(world, QStringLiteral("reach.plt"));
     ASSERT_NE(view, nullptr);
@@ -193,8 +168,9 @@ TEST(CommandReach, EveryCommandIsOnAMenuAToolbarAContextMenuOrAKey)
         32817, 32818, 32819, 32821,
         // the view's PgUp, PgDn, Ctrl+Home and Ctrl+End; Escape in full screen
         33072, 33073, 101,
-        // the two-entry short recent list: the Open button's drop-down now shows the whole
-        // recent-file list, so no entry shows these rows any more
+        // the rows of the two-entry short recent list: no menu resource holds a place for them,
+        // and the File menu and the Open button's drop-down show the whole recent-file list,
+        // whose first entries are the same files
         33053, 33054, 33055, 33056,
     };
 
@@ -215,9 +191,9 @@ TEST(CommandReach, EveryCommandIsOnAMenuAToolbarAContextMenuOrAKey)
 
 TEST(CommandReach, MenuWithoutADocumentHoldsOnlyWhatNeedsNone)
 {
-    QuietClose quiet;
+    qx::test::QuietClose quiet;
     AppWorld world;
-    StartClassic(world);
+    ASSERT_NE(qx::test::StartClassicFrame(world), nullptr);
     CMainFrame* frame = world.Frame();
     EXPECT_EQ(frame->GetMenuId(), 128);
     EXPECT_EQ(DescribeMenuBar(frame), Lines(R"(
@@ -260,9 +236,9 @@ TEST(CommandReach, MenuWithoutADocumentHoldsOnlyWhatNeedsNone)
 
 TEST(CommandReach, MenuWithADocumentLaysOutEveryCommand)
 {
-    QuietClose quiet;
+    qx::test::QuietClose quiet;
     AppWorld world;
-    StartClassic(world);
+    ASSERT_NE(qx::test::StartClassicFrame(world), nullptr);
     CMainFrame* frame = world.Frame();
     ASSERT_NE(OpenPlot(world, QStringLiteral("menu.plt")), nullptr);
     ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetMenuId() == 129; }));
@@ -451,9 +427,9 @@ TEST(CommandReach, MenuWithADocumentLaysOutEveryCommand)
 
 TEST(CommandReach, KeysOfTheFrameWorkFromTheViewAndFromAPane)
 {
-    QuietClose quiet;
+    qx::test::QuietClose quiet;
     AppWorld world;
-    StartClassic(world);
+    ASSERT_NE(qx::test::StartClassicFrame(world), nullptr);
     CMainFrame* frame = world.Frame();
     CQuorvexView* view = OpenPlot(world, QStringLiteral("keys.plt"));
     ASSERT_NE(view, nullptr);
@@ -513,9 +489,9 @@ TEST(CommandReach, KeysOfTheFrameWorkFromTheViewAndFromAPane)
 
 TEST(CommandReach, ArrowKeysScrollByAQuarterOfTheWidthAndDeleteRemovesTheSelection)
 {
-    QuietClose quiet;
+    qx::test::QuietClose quiet;
     AppWorld world;
-    StartClassic(world);
+    ASSERT_NE(qx::test::StartClassicFrame(world), nullptr);
     CMainFrame* frame = world.Frame();
     CQuorvexView* view = OpenPlot(world, QStringLiteral("arrows.plt"), qx::test::PlotBytes(40000));
     ASSERT_NE(view, nullptr);
@@ -562,9 +538,9 @@ TEST(CommandReach, ArrowKeysScrollByAQuarterOfTheWidthAndDeleteRemovesTheSelecti
 
 TEST(CommandReach, ToolCursorsComeFromTheApplicationsCursorTable)
 {
-    QuietClose quiet;
+    qx::test::QuietClose quiet;
     AppWorld world;
-    StartClassic(world);
+    ASSERT_NE(qx::test::StartClassicFrame(world), nullptr);
     CQuorvexView* view = OpenPlot(world, QStringLiteral("cursors.plt"));
     ASSERT_NE(view, nullptr);
     QAbstractScrollArea* area = view;
@@ -604,9 +580,9 @@ TEST(CommandReach, ToolCursorsComeFromTheApplicationsCursorTable)
 
 TEST(CommandReach, EachMenuOpensWholeBesideTheDocument)
 {
-    QuietClose quiet;
+    qx::test::QuietClose quiet;
     AppWorld world;
-    StartClassic(world);
+    ASSERT_NE(qx::test::StartClassicFrame(world), nullptr);
     CMainFrame* frame = world.Frame();
     ASSERT_NE(OpenPlot(world, QStringLiteral("look.plt")), nullptr);
     ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetMenuId() == 129; }));

@@ -28,22 +28,6 @@ using qx::test::AppWorld;
 
 namespace {
 
-// While it lives, the question whether to keep changed markup is answered No when a document
-// closes (the test's markup is not worth keeping).
-struct QuietClose {
-    QuietClose()
-    {
-        QObject::connect(&timer, &QTimer::timeout, [] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal && modal->objectName() == QStringLiteral("222"))
-                if (auto* no = modal->findChild<QPushButton*>(QStringLiteral("3")))
-                    no->click();
-        });
-        timer.start(20);
-    }
-    QTimer timer;
-};
-
 // A one-page TIFF with a filled block.
 QString WriteTiff(const QString& path)
 {
@@ -238,7 +222,7 @@ TEST(CommandStates, FollowTheDocumentTheMarkupAndTheSettings)
 
     for (const Situation& s : situations) {
         SCOPED_TRACE(s.name);
-        QuietClose quiet;
+        qx::test::QuietClose quiet;
         AppWorld world;
         qx::Profile().WriteProfileInt(kWorkspace, QStringLiteral("useribbon"), 0);
         QStringList arguments = s.switches;
@@ -274,13 +258,10 @@ TEST(CommandStates, FollowTheDocumentTheMarkupAndTheSettings)
 
 TEST(CommandStates, PanEndsOnceThePageFitsTheWindow)
 {
-    QuietClose quiet;
+    qx::test::QuietClose quiet;
     AppWorld world;
-    qx::Profile().WriteProfileInt(kWorkspace, QStringLiteral("useribbon"), 0);
-    ASSERT_TRUE(world.Start({Document(world, QStringLiteral("plot"))}));
-    CMainFrame* frame = world.Frame();
-    frame->resize(1024, 768);
-    frame->show();
+    CMainFrame* frame = qx::test::StartClassicFrame(world, {Document(world, QStringLiteral("plot"))});
+    ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetActiveView() != nullptr; }));
     CQuorvexView* view = frame->GetActiveView();
     ASSERT_TRUE(qx::test::WaitFor([&] { return view->m_bFirstPaintDone; }));
@@ -302,13 +283,10 @@ TEST(CommandStates, PanEndsOnceThePageFitsTheWindow)
 
 TEST(CommandStates, MenusShowTheMarksOfTheMomentTheyOpen)
 {
-    QuietClose quiet;
+    qx::test::QuietClose quiet;
     AppWorld world;
-    qx::Profile().WriteProfileInt(kWorkspace, QStringLiteral("useribbon"), 0);
-    ASSERT_TRUE(world.Start({Document(world, QStringLiteral("plot")), QStringLiteral("-noedit")}));
-    CMainFrame* frame = world.Frame();
-    frame->resize(1024, 768);
-    frame->show();
+    CMainFrame* frame = qx::test::StartClassicFrame(world, {Document(world, QStringLiteral("plot")), QStringLiteral("-noedit")});
+    ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetActiveView() != nullptr; }));
     ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetMenuId() == 129; }));
     CQuorvexView* view = frame->GetActiveView();
@@ -354,7 +332,7 @@ TEST(CommandStates, MenusShowTheMarksOfTheMomentTheyOpen)
 
 TEST(CommandStates, CommandOneHundredOneLeavesFullScreenOnce)
 {
-    QuietClose quiet;
+    qx::test::QuietClose quiet;
     AppWorld world;
     qx::Profile().WriteProfileInt(kWorkspace, QStringLiteral("useribbon"), 0);
     ASSERT_TRUE(world.Start({Document(world, QStringLiteral("plot"))}));

@@ -162,7 +162,6 @@ TEST(FirstStart, EveryFileOfTheCommandLineOpensInOrder)
 // the scroll bars reach all of it, as after turning it and zooming by the commands.
 TEST(FirstStart, StartRotationFitsTheTurnedPage)
 {
-    GTEST_SKIP() << "in the ribbon look the start rotation fits before the ribbon has its height";
     AppWorld world;
     const QString tall = world.dir.Write(QStringLiteral("tall.plt"), PagePlot(4000, 16000));
     qx::Profile().WriteProfileInt(kWorkspace, QStringLiteral("InitZoomType"), 1);
@@ -277,6 +276,35 @@ TEST(FirstStart, ToolWindowsFirstShowBesideTheMainWindowAndTheirButtonsFollowThe
             EXPECT_FALSE(button->isChecked()) << w.command;
         }
     }
+}
+
+// Both tool windows opened one after the other: the second does not hide the first.
+TEST(FirstStart, BothToolWindowsShowSideBySideOnScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    AppWorld world;
+    const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
+    ASSERT_TRUE(StartClassic(world, {plan}));
+    CMainFrame* frame = world.Frame();
+    frame->setGeometry(QRect(screen.left(), screen.top() + 20, screen.width() / 2, screen.height() / 2));
+    Settle();
+    for (const int command : {ids::kMagnifier, ids::kReference}) {
+        QToolButton* button = BarButton(frame, command);
+        ASSERT_NE(button, nullptr) << command;
+        QTest::mouseClick(button, Qt::LeftButton);
+        Settle(300);
+    }
+    QWidget* magnifier = frame->GetMagnifierWindow();
+    QWidget* reference = frame->GetReferenceWindow();
+    ASSERT_TRUE(magnifier->isVisible() && reference->isVisible());
+    EXPECT_FALSE(magnifier->frameGeometry().intersects(reference->frameGeometry()))
+        << magnifier->frameGeometry().x() << "," << magnifier->frameGeometry().y() << " "
+        << magnifier->frameGeometry().width() << "x" << magnifier->frameGeometry().height() << " / "
+        << reference->frameGeometry().x() << "," << reference->frameGeometry().y() << " "
+        << reference->frameGeometry().width() << "x" << reference->frameGeometry().height();
+    EXPECT_TRUE(screen.contains(magnifier->geometry()));
+    EXPECT_TRUE(screen.contains(reference->geometry()));
+    SaveScreenshot(frame, "tool-windows-both.png");
 }
 
 TEST(FirstStart, OpenStartsBesideTheActiveDocumentWithEveryDrawingListedFirst)
