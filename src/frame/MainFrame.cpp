@@ -178,6 +178,7 @@ CMainFrame::CMainFrame(CQuorvexApp* app) : m_pApp(app)
     m_pCommands = std::make_unique<qx::frame::CFrameCommands>(this);
     CreateCommands();
     CreateRibbonCommands();
+    CreateMarkupCommands();
     SetCommandImages();
     if (!m_bRibbon) {
         CreateMenus();

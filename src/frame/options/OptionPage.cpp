@@ -14,6 +14,13 @@ bool COptionPage::UpdateData(BOOL save)
     return qx::util::ExchangeBindings(dx, rows);
 }
 
+void CommitShownPages(qx::util::CTreePropertySheet& sheet)
+{
+    for (int i = 0; i < sheet.GetPageCount(); ++i)
+        if (auto* page = qobject_cast<COptionPage*>(sheet.GetPageAt(i)); page && page->IsCreated())
+            page->OnOK();
+}
+
 qx::util::CTreeOptionsCtrl* NewOptionsTree(QWidget* page)
 {
     auto* tree = new qx::util::CTreeOptionsCtrl(page);

@@ -34,6 +34,9 @@ protected:
     qx::util::CTreeOptionsCtrl* m_pTree = nullptr;
 };
 
+// After OK: every page the user opened reads its controls back (the others keep their values).
+void CommitShownPages(qx::util::CTreePropertySheet& sheet);
+
 // An options tree with the pages' image strip and the application's look, named 1158.
 qx::util::CTreeOptionsCtrl* NewOptionsTree(QWidget* page);
 

@@ -6,6 +6,7 @@
 #include "frame/options/CustomizePageOne.h"
 #include "frame/options/HpglPage.h"
 #include "frame/options/OtherFormats.h"
+#include "frame/options/OptionPage.h"
 #include "frame/options/OtherOptions.h"
 #include "frame/options/WorkSpaceOptions.h"
 
@@ -96,9 +97,7 @@ void COptionsSheet::LoadPages()
 
 void COptionsSheet::StorePages()
 {
-    for (int i = 0; i < GetPageCount(); ++i)
-        if (auto* page = qobject_cast<COptionPage*>(GetPageAt(i)); page && page->IsCreated())
-            page->OnOK();
+    CommitShownPages(*this);
 
     CSettings& s = theSettings;
     const CWorkSpaceOptions& g = *m_pGeneral;
