@@ -7,6 +7,7 @@
 #include "docview/MarkupDialogs.h"
 #include "docview/QuorvexView.h"
 #include "frame/FrameCommands.h"
+#include "frame/IconSet.h"
 #include "frame/RibbonTables.h"
 #include "frame/ToolboxTools.h"
 #include "frame/ToolBoxBarEx.h"
@@ -225,6 +226,7 @@ void CMainFrame::AddMarkupStyleButtons(QToolBar* bar)
     QAction* before = widths >= 0 && widths + 1 < actions.size() ? actions[widths + 1] : nullptr;
     QAction* color = bar->insertWidget(before, CreateMarkupColorButton(bar));
     color->setObjectName(QString::number(ID_COLOR));
+    color->setIcon(qx::frame::CommandIcon(ID_COLOR));
     for (const int id : {kLineStyleButton, static_cast<int>(ID_FILL_STYLE)})
         if (QAction* action = m_pCommands->Action(id))
             bar->insertAction(before, action);
