@@ -95,6 +95,8 @@ public:
     virtual bool EditLayers(CAnnotate*) { return false; }
     // "Insert Symbol", modal, placing into the view.
     virtual void InsertSymbol(CQuorvexView*) {}
+    // "Symbol Library Manager" over the libraries of the symbol folder, modal.
+    virtual void ManageSymbolLibraries(const QString& /*folder*/) {}
     // "Markup List Options": the column and element filter settings in and, on OK, out.
     virtual bool EditListOptions(int* /*columns*/, int* /*hide*/) { return false; }
     // "Change Element Layer": moves the element (null when there is none); true on OK.

@@ -179,6 +179,7 @@ CMainFrame::CMainFrame(qx::frame::CApplication* app) : m_pApp(app)
     m_pCommands = std::make_unique<qx::frame::CFrameCommands>(this);
     CreateCommands();
     CreateRibbonCommands();
+    CreateMarkupCommands();
     SetCommandImages();
     if (!m_bRibbon) {
         CreateMenus();

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStatusBar>
+#include <QToolButton>
 
 #include <memory>
 #include <vector>
@@ -34,6 +35,9 @@ class QToolBar;
 class QToolBox;
 class QTreeWidget;
 class QTreeWidgetItem;
+namespace qx::util {
+class CColorButton;
+}
 namespace qx::frame {
 class CApplication;
 class CFrameCommands;
@@ -172,6 +176,13 @@ public:
     void OnHotFolderPrinting();
     // "Options..." (32786): the Options sheet over the settings.
     void OnOptions() override;
+    // "Markup Options..." (33052): the Markup category's pages in a sheet of their own.
+    void OnMarkupOptions();
+    // The markup colour button of the classic Markup toolbar (command 32905): the 40 standard
+    // colours, "More Colors..." and a palette that can be torn off.
+    qx::util::CColorButton* CreateMarkupColorButton(QWidget* parent);
+    // The colour last picked in the colour button of that command; -1 before any pick.
+    int GetColorButtonColor(unsigned id) const override;
     void MinimizeToTray(const QString& folder);
     // A click on the icon: the icon goes, the frame shows again.
     void RestoreFromTray();
@@ -245,6 +256,19 @@ private:
     void CreateCommands();
     // The rows the ribbon and the Markup toolbar need beyond the menus' commands.
     void CreateRibbonCommands();
+    // The markup rows: the toolbox command and Markup Options.
+    void CreateMarkupCommands();
+    // A tool of the "Markup ToolBox" was clicked: its action, then its button released unless a
+    // lasting tool started.
+    void OnToolboxTool();
+    // The drawing-scale box and the zoom slider of the status bar act on the view.
+    void ConnectMarkupStatusElements();
+    // An entry picked in a zoom box.
+    void OnZoomBoxPick(const QComboBox* zoom, int index);
+    // The colour, line-style and fill buttons of the classic Markup toolbar.
+    void AddMarkupStyleButtons(QToolBar* bar);
+    // Gives a toolbar button of a command the drop-down of a command menu.
+    void AttachCommandMenu(QToolBar* bar, int command, int menuId, QToolButton::ToolButtonPopupMode mode);
     // The Markup toolbar's line-width drop-down, drawn anew at each opening, and its tool menus.
     void SetUpMarkupToolBar(QToolBar* bar);
     void SetCommandImages();

@@ -6,6 +6,7 @@
 #include "app/RecentFileList.h"
 #include "frame/Application.h"
 #include "docview/QuorvexView.h"
+#include "docview/ViewCommands.h"
 #include "frame/FrameCommands.h"
 #include "frame/LineStyleMenuItem.h"
 #include "frame/RibbonBar.h"
@@ -71,15 +72,17 @@ void CMainFrame::CreateRibbonCommands()
     const std::pair<int, COLORREF MARKUPDEFAULTS::*> colors[] = {{ids::kColorButton, &MARKUPDEFAULTS::Color},
                                                                   {ids::kFillColorButton, &MARKUPDEFAULTS::FillColor}};
     for (const auto& [id, member] : colors) {
-        if (c.Action(id))
+        // The view's table lists the buttons for their state; the frame adds what they do.
+        if (c.HasHandler(id))
             continue;
-        c.Add(id, QString(),
+        qx::frame::CFrameCommands::Update update = c.GetUpdate(id);
+        c.Add(id, qx::docview::ViewCommandText(static_cast<unsigned>(id)),
               [this, id, member] {
                   if (auto* button = qobject_cast<qx::util::CColorButton*>(
                           GetRibbonBar() ? GetRibbonBar()->FindByCommand(id) : nullptr))
                       theMarkupDefaults.*member = button->GetColor();
               },
-              markupState(static_cast<unsigned>(id)));
+              update ? std::move(update) : markupState(static_cast<unsigned>(id)));
     }
 }
 
@@ -141,6 +144,7 @@ void CMainFrame::SetUpMarkupToolBar(QToolBar* bar)
     for (const unsigned id : ribbon::MarkupToolbarTools())
         if (QAction* action = m_pCommands->Action(static_cast<int>(id)))
             bar->addAction(action);
+    AddMarkupStyleButtons(bar);
 
     // The line widths: each entry is drawn as a sample, made anew with its check at each opening.
     if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(m_pCommands->Action(kLineWidthGallery)))) {
@@ -171,17 +175,5 @@ void CMainFrame::SetUpMarkupToolBar(QToolBar* bar)
     static_assert(kMoreWidths - kFirstLineWidth + 1 == qx::frame::CLineStyleMenuItem::kMoreWidths);
 
     // Insert Picture drops down where the picture comes from.
-    if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(m_pCommands->Action(kInsertPicture)))) {
-        auto* menu = new QMenu(button);
-        menu->setObjectName(QString::number(kInsertPictureMenu));
-        for (const ribbon::MenuEntry& entry : ribbon::FindMenu(kInsertPictureMenu)->entries) {
-            if (entry.id == 0)
-                menu->addSeparator();
-            else if (QAction* action = m_pCommands->Action(static_cast<int>(entry.id)))
-                menu->addAction(action);
-        }
-        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
-        button->setMenu(menu);
-        button->setPopupMode(QToolButton::MenuButtonPopup);
-    }
+    AttachCommandMenu(bar, kInsertPicture, kInsertPictureMenu, QToolButton::MenuButtonPopup);
 }

@@ -50,10 +50,7 @@ void CMainFrame::ConnectZoomBox(QComboBox* zoom)
     // A step picked from the list goes by its place in the list; typed text goes as it stands.
     // Enter on text that matches a step is reported by the box as that step being picked.
     zoom->setInsertPolicy(QComboBox::NoInsert);
-    connect(zoom, &QComboBox::activated, this, [this](int index) {
-        if (CQuorvexView* view = GetActiveView())
-            view->OnZoomBoxSelect(index);
-    });
+    connect(zoom, &QComboBox::activated, this, [this, zoom](int index) { OnZoomBoxPick(zoom, index); });
     if (QLineEdit* edit = zoom->lineEdit())
         connect(edit, &QLineEdit::returnPressed, this, [this, zoom] {
             const QString text = zoom->currentText();
@@ -207,6 +204,7 @@ void CMainFrame::CreateStatusBar()
     QLabel* user = TextPane(ids::kPaneUser, userText, bar);
     user->setText(userText);
     bar->addPermanentWidget(user);
+    ConnectMarkupStatusElements();
     SetStatusMessage(QString());
     UpdateCommandUI();
     RepaintStatusBar();

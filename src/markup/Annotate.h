@@ -308,6 +308,10 @@ public:
                         BOOL notify);
     void SetStampText(const char16_t* text);
     void SetStampColors(COLORREF color, COLORREF fillColor);
+    // The text and colours the next stamp gets.
+    const char16_t* GetStampText() const { return m_szStampText; }
+    COLORREF GetStampColor() const { return m_crStampColor; }
+    COLORREF GetStampFillColor() const { return m_crStampFillColor; }
 
 protected:
     // Editing helpers.

@@ -6,6 +6,8 @@
 #include "docview/QuorvexView.h"
 #include "docview/ViewCommands.h"
 #include "frame/FrameCommands.h"
+#include "frame/ToolBoxBarEx.h"
+#include "frame/ToolboxTools.h"
 #include "markup/Annotate.h"
 #include "markup/MarkupDefaults.h"
 #include "markup/ui/MarkupListBar.h"
@@ -141,6 +143,12 @@ TEST(CommandReach, EveryCommandIsOnAMenuAToolbarAContextMenuOrAKey)
     for (int id : frame->Commands().Ids())
         if (!frame->Commands().Action(id)->shortcut().isEmpty())
             reached.insert(id);
+    // The toolbox: every tool sends the toolbox command, which runs the command of the tool's row.
+    reached.insert(CToolBoxBarEx::kCommandId);
+    for (const qx::frame::TOOLBOXTOOL& tool : qx::frame::ToolboxTools())
+        if (tool.action == qx::frame::ToolboxAction::ViewTool || tool.action == qx::frame::ToolboxAction::ViewCommand ||
+            tool.action == qx::frame::ToolboxAction::PostToView || tool.action == qx::frame::ToolboxAction::FrameCommand)
+            reached.insert(static_cast<int>(tool.command));
     std::unique_ptr<QMenu> bars(frame->CreateBarListMenu(nullptr));
     CollectMenu(bars.get(), reached);
     std::unique_ptr<QMenu> tabs(frame->CreateTabMenu(frame->MDIGetActive(), nullptr));
@@ -161,9 +169,8 @@ TEST(CommandReach, EveryCommandIsOnAMenuAToolbarAContextMenuOrAKey)
     // detail magnifier's menu and close box, the view's own keys, the Escape of full screen.
     const std::set<int> elsewhere = {
         // ribbon
-        33105, 32950, 33098, 33099, 33114, 33034, 33065, 33069, 32968, 32969, 33085, 32956, 33076, 33077,
-        33113, 33107, 33110, 57636, 33064, 33062, 33061, 32923, 32889, 33044, 33101, 33102, 33096, 32977, 32980,
-        33097, 32908, 33018, 33019, 33020,
+        33105, 33098, 33099, 33114, 33034, 33065, 33069, 32968, 32969, 33085, 32956, 33076, 33077,
+        33113, 33107, 33110, 57636, 33064, 33062, 33061, 32889, 33101, 32977, 33018, 33019, 33020,
         // the detail magnifier
         32817, 32818, 32819, 32821,
         // the view's PgUp, PgDn, Ctrl+Home and Ctrl+End; Escape in full screen

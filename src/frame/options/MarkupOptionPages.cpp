@@ -1,8 +1,10 @@
 #include "frame/options/MarkupOptionPages.h"
 
 #include "app/Settings.h"
+#include "docview/PdfPublisherSupport.h"
 #include "frame/options/DimLinePage.h"
 #include "frame/options/MarkupSettings.h"
+#include "frame/options/OptionPage.h"
 #include "frame/options/PathHighlightSettings.h"
 #include "markup/MarkupDefaults.h"
 #include "util/controls/TreePropertySheet.h"
@@ -91,6 +93,37 @@ void StoreMarkupPages(const MARKUPPAGES& pages)
     m.PathTolerance = p.GetPathTolerance();
     m.PathColor = p.GetPathColor();
     m.PathDefaults = p.GetPathDefaults();
+}
+
+namespace {
+
+class CMarkupOptionsSheet : public qx::util::CTreePropertySheet {
+public:
+    explicit CMarkupOptionsSheet(QWidget* parent) : CTreePropertySheet(QStringLiteral("Options"), parent) {}
+
+protected:
+    void ShowPageHelp(qx::util::CTreePropertyPage* page, const QString& topic) override
+    {
+        qx::docview::ShowDialogHelp(page, topic);
+    }
+};
+
+} // namespace
+
+bool RunMarkupOptionsSheet(QWidget* parent, const std::function<void()>& redraw)
+{
+    CMarkupOptionsSheet sheet(parent);
+    const MARKUPPAGES pages = AddMarkupPages(sheet);
+    LoadMarkupPages(pages);
+    sheet.Finish();
+    sheet.resize(560, 480);
+    if (sheet.exec() != QDialog::Accepted)
+        return false;
+    ReadShownPages(sheet);
+    StoreMarkupPages(pages);
+    if (redraw)
+        redraw();
+    return true;
 }
 
 } // namespace qx::options

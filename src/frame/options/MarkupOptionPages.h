@@ -2,6 +2,10 @@
 // settings, and copied back after OK. The Options sheet and the Markup Options sheet share them.
 #pragma once
 
+#include <functional>
+
+class QWidget;
+
 namespace qx::util {
 class CTreePropertySheet;
 }
@@ -23,5 +27,9 @@ MARKUPPAGES AddMarkupPages(qx::util::CTreePropertySheet& sheet);
 void LoadMarkupPages(const MARKUPPAGES& pages);
 // After OK: the shown pages have read their controls already.
 void StoreMarkupPages(const MARKUPPAGES& pages);
+
+// The Markup Options sheet: the same pages in a sheet of their own ("Options", one category
+// "Markup"); after OK the values are taken and `redraw` runs. True after OK.
+bool RunMarkupOptionsSheet(QWidget* parent, const std::function<void()>& redraw);
 
 } // namespace qx::options

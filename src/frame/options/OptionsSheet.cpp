@@ -9,6 +9,7 @@
 #include "frame/options/FormatsSettings.h"
 #include "frame/options/HpglPage.h"
 #include "frame/options/OtherFormats.h"
+#include "frame/options/OptionPage.h"
 #include "frame/options/OtherOptions.h"
 #include "frame/options/PageSecurity.h"
 #include "frame/options/WorkSpaceOptions.h"

@@ -2,12 +2,15 @@
 
 #include <QColorDialog>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+
+#include <functional>
 
 namespace qx::util {
 
@@ -90,10 +93,46 @@ void CColorButton::Choose(bool automatic, COLORREF color)
     Q_EMIT ColorChanged();
 }
 
-void CColorButton::BuildMenu()
+void CColorButton::SetPaletteTitle(const QString& title)
 {
-    m_pMenu->clear();
-    auto* panel = new QWidget(m_pMenu);
+    m_szTitle = title;
+    BuildMenu();
+}
+
+void CColorButton::SetStoredNames(bool stored)
+{
+    m_bStoredNames = stored;
+    BuildMenu();
+}
+
+void CColorButton::EnableTearOff(bool enable)
+{
+    m_pMenu->setTearOffEnabled(enable);
+}
+
+namespace {
+
+// The palette as a menu entry that makes a panel for every menu showing it, so a torn-off copy
+// of the menu gets working swatches too.
+class CPaletteAction : public QWidgetAction {
+public:
+    CPaletteAction(QObject* parent, std::function<QWidget*(QWidget*)> create)
+        : QWidgetAction(parent), m_create(std::move(create))
+    {
+    }
+
+protected:
+    QWidget* createWidget(QWidget* parent) override { return m_create(parent); }
+
+private:
+    std::function<QWidget*(QWidget*)> m_create;
+};
+
+} // namespace
+
+QWidget* CColorButton::CreatePanel(QWidget* parent)
+{
+    auto* panel = new QWidget(parent);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(4, 4, 4, 4);
     if (!m_szAutomatic.isEmpty()) {
@@ -103,6 +142,14 @@ void CColorButton::BuildMenu()
         connect(automatic, &QPushButton::clicked, this, [this] { Choose(true, 0); });
         layout->addWidget(automatic);
     }
+    if (!m_szTitle.isEmpty()) {
+        auto* title = new QLabel(m_szTitle, panel);
+        title->setObjectName(QStringLiteral("title"));
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        layout->addWidget(title);
+    }
     auto* grid = new QGridLayout;
     grid->setSpacing(2);
     for (std::size_t i = 0; i < m_colors.size(); ++i) {
@@ -111,7 +158,8 @@ void CColorButton::BuildMenu()
         cell->setAutoRaise(true);
         cell->setIconSize(QSize(14, 14));
         cell->setIcon(Swatch(m_colors[i].color, QSize(14, 14)));
-        cell->setToolTip(QString::fromLatin1(m_colors[i].name).trimmed());
+        const QString name = QString::fromLatin1(m_colors[i].name);
+        cell->setToolTip(m_bStoredNames ? name : name.trimmed());
         const COLORREF color = m_colors[i].color;
         connect(cell, &QToolButton::clicked, this, [this, color] { Choose(false, color); });
         const int index = static_cast<int>(i);
@@ -125,9 +173,13 @@ void CColorButton::BuildMenu()
         connect(other, &QPushButton::clicked, this, &CColorButton::OnMore);
         layout->addWidget(other);
     }
-    auto* action = new QWidgetAction(m_pMenu);
-    action->setDefaultWidget(panel);
-    m_pMenu->addAction(action);
+    return panel;
+}
+
+void CColorButton::BuildMenu()
+{
+    m_pMenu->clear();
+    m_pMenu->addAction(new CPaletteAction(m_pMenu, [this](QWidget* parent) { return CreatePanel(parent); }));
 }
 
 void CColorButton::OnMore()

@@ -27,6 +27,13 @@ public:
     // The automatic entry: its label and the swatch shown for it.
     void EnableAutomatic(const QString& label, COLORREF swatch);
     void EnableOtherButton(const QString& label);
+    // A title over the colour grid.
+    void SetPaletteTitle(const QString& title);
+    // Tooltips name the colours exactly as stored (trailing blanks kept) instead of tidied.
+    void SetStoredNames(bool stored);
+    // The palette can be torn off into a floating window that still picks.
+    void EnableTearOff(bool enable);
+    QMenu* GetPaletteMenu() const { return m_pMenu; }
 
     void SetColor(COLORREF color);
     void SetAutomatic();
@@ -41,6 +48,8 @@ Q_SIGNALS:
 
 private:
     void BuildMenu();
+    // One palette panel; the menu and a torn-off copy of it each get their own.
+    QWidget* CreatePanel(QWidget* parent);
     void Choose(bool automatic, COLORREF color);
     void UpdateIcon();
     void OnMore();
@@ -51,6 +60,8 @@ private:
     QString m_szAutomatic;
     COLORREF m_automaticSwatch = 0xD2D2D2;
     QString m_szOther;
+    QString m_szTitle;
+    bool m_bStoredNames = false;
     COLORREF m_color = 0;
     bool m_bAutomatic = true;
 };
