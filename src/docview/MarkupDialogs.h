@@ -105,6 +105,19 @@ public:
     virtual bool AskDrawingScale(int* /*first*/, int* /*second*/, bool* /*asDefault*/) { return false; }
     // "Extract Text From File" over the document's current page; it gives nothing back.
     virtual void ExtractText(CQuorvexDoc*) {}
+    // The measure report, modal, over the `count` points of a measured polygon (kind 1) or
+    // polyline (kind 0) of the view, with the view's drawing scale first : second.
+    virtual void MeasureReport(const POINT* /*points*/, int /*count*/, CQuorvexView*, int /*first*/,
+                               int /*second*/, int /*kind*/)
+    {
+    }
+    // "Find Markup Element" over the markup's named elements; on "&Find" the chosen name (empty
+    // when none was chosen), the typed text and the "Match Case" and "Search Notes" boxes.
+    virtual bool FindMarkup(CAnnotate*, QString* /*name*/, QString* /*text*/, int* /*matchCase*/,
+                            int* /*searchNotes*/)
+    {
+        return false;
+    }
 };
 
 // The installed dialogs; never null (the default cancels everything).

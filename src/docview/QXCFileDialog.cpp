@@ -33,11 +33,20 @@ QStringList QXCFileDialog::FilterEntries(const QString& filter)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty())
             break;
-        // A display text without its pattern in parentheses still filters by the pattern.
-        // The dialog separates patterns by blanks; the list keeps them apart with ';'.
-        entries << (parts[i].contains(QLatin1Char('('))
-                        ? parts[i]
-                        : parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') + u')');
+        // The dialog filters by the blank-separated patterns in the entry's parentheses, so they
+        // are always the entry's own patterns, whatever the display text showed there. "*.*"
+        // means every file, but here it would pass only names holding a dot (a plot file named
+        // PLOT001 would vanish): it becomes "*".
+        QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        for (QString& pattern : patterns)
+            if (pattern == QStringLiteral("*.*"))
+                pattern = QStringLiteral("*");
+        const QString list = patterns.join(u' ');
+        const QString& name = parts[i];
+        const qsizetype open = name.lastIndexOf(u'(');
+        const qsizetype close = name.lastIndexOf(u')');
+        entries << (open >= 0 && close > open ? name.left(open + 1) + list + name.mid(close)
+                                               : name + QStringLiteral(" (") + list + u')');
     }
     return entries;
 }
