@@ -33,10 +33,11 @@ QStringList QXCFileDialog::FilterEntries(const QString& filter)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty())
             break;
-        // The dialog filters by the blank-separated patterns in the entry's parentheses, so they
-        // are always the entry's own patterns, whatever the display text showed there. "*.*"
-        // means every file, but here it would pass only names holding a dot (a plot file named
-        // PLOT001 would vanish): it becomes "*".
+        // The dialog filters by the blank-separated patterns in the entry's last parentheses, so
+        // they are always the entry's own patterns: patterns the display text shows there are
+        // replaced, a text there that shows none gets them after it. "*.*" means every file, but
+        // here it would pass only names holding a dot (a plot file named PLOT001 would vanish):
+        // it becomes "*".
         QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
         for (QString& pattern : patterns)
             if (pattern == QStringLiteral("*.*"))
@@ -45,8 +46,9 @@ QStringList QXCFileDialog::FilterEntries(const QString& filter)
         const QString& name = parts[i];
         const qsizetype open = name.lastIndexOf(u'(');
         const qsizetype close = name.lastIndexOf(u')');
-        entries << (open >= 0 && close > open ? name.left(open + 1) + list + name.mid(close)
-                                               : name + QStringLiteral(" (") + list + u')');
+        const bool showsPatterns = open >= 0 && close > open && name.mid(open, close - open).contains(u'*');
+        entries << (showsPatterns ? name.left(open + 1) + list + name.mid(close)
+                                  : name + QStringLiteral(" (") + list + u')');
     }
     return entries;
 }

@@ -141,7 +141,12 @@ TEST(SymbolLibraryFiles, DamagedBlocksGiveAWhitePreviewOrNoImage)
     Library lib;
     // A full image that compresses well, so the good symbol's blocks are both zlib streams.
     const auto dib = SmallDib(qRgb(200, 0, 0), 60, 40);
-    ASSERT_EQ(lib.catalogue.AddSymbol(0, QStringLiteral("/none/good.png"), dib, 150), 1);
+    // The preview is drawn from the image file: a red one, so a good preview is not white.
+    QImage red(60, 40, QImage::Format_RGB888);
+    red.fill(qRgb(200, 0, 0));
+    const QString good = lib.dir.File(QStringLiteral("good.png"));
+    ASSERT_TRUE(red.save(good));
+    ASSERT_EQ(lib.catalogue.AddSymbol(0, good, dib, 150), 1);
     CompoundFile f;
     ASSERT_TRUE(f.Read(lib.path));
     auto library = f.Root().Find(QStringLiteral("Library"));
@@ -201,17 +206,21 @@ TEST(SymbolLibraryFiles, DamagedBlocksGiveAWhitePreviewOrNoImage)
         QByteArray block;
         DWORD size = 0;
         ASSERT_EQ(lib.catalogue.GetSymbolPreview(0, symbol, block, size), S_OK);
-        EXPECT_EQ(IsWhite48(block), d.whitePreview);
+        if (d.whitePreview)
+            EXPECT_TRUE(IsWhite48(block));
+        else
+            EXPECT_EQ(block, preview);
         std::uint16_t dpi = 0;
         EXPECT_EQ(lib.catalogue.GetSymbolData(0, symbol, block, size, dpi), d.image);
     }
-    const int good = lib.catalogue.FindSymbol(0, QStringLiteral("good"));
+    const int goodSymbol = lib.catalogue.FindSymbol(0, QStringLiteral("good"));
     QByteArray block;
     DWORD size = 0;
-    ASSERT_EQ(lib.catalogue.GetSymbolPreview(0, good, block, size), S_OK);
+    ASSERT_EQ(lib.catalogue.GetSymbolPreview(0, goodSymbol, block, size), S_OK);
     EXPECT_EQ(block, preview);
+    EXPECT_FALSE(IsWhite48(block));
     std::uint16_t dpi = 0;
-    ASSERT_EQ(lib.catalogue.GetSymbolData(0, good, block, size, dpi), S_OK);
+    ASSERT_EQ(lib.catalogue.GetSymbolData(0, goodSymbol, block, size, dpi), S_OK);
     EXPECT_EQ(block, full);
     EXPECT_EQ(dpi, 150);
 }
@@ -250,8 +259,11 @@ TEST(SymbolLibraryFiles, AnOpenLibraryCannotBeOpenedASecondTime)
     // The same from another process that holds the file.
     prompt.texts.clear();
     auto child = StartChild(QStringLiteral("hold"), lib.path);
-    ASSERT_TRUE(child->waitForReadyRead(60000));
-    ASSERT_TRUE(child->readAllStandardOutput().contains("held"));
+    // The child's test framework writes its own lines first.
+    QByteArray said;
+    while (!said.contains("held\n") && child->waitForReadyRead(60000))
+        said += child->readAllStandardOutput();
+    ASSERT_TRUE(said.contains("held\n")) << said.toStdString();
     COleFileManager manager;
     EXPECT_FALSE(manager.OpenRootStorage(lib.path));
     EXPECT_EQ(prompt.texts, QStringList{QStringLiteral("Error OPENING Root Storage File")});
@@ -349,6 +361,86 @@ $root->save($out) or die;
         EXPECT_EQ(block, images[std::size_t(at - std::begin(names))]);
         EXPECT_EQ(dpi, 72);
     }
+}
+
+// A version-4 compound file (4096-byte sectors) as another writer makes one: the FAT in sector 0,
+// the directory in sector 1, then the two streams, each long enough to live in whole sectors.
+QByteArray Version4File(const QByteArray& alpha, const QByteArray& beta)
+{
+    constexpr int kSector = 4096;
+    constexpr std::uint32_t kFree = 0xFFFFFFFFu, kEnd = 0xFFFFFFFEu, kFatSector = 0xFFFFFFFDu;
+    const auto sectorsOf = [](const QByteArray& b) { return std::uint32_t((b.size() + kSector - 1) / kSector); };
+    const std::uint32_t alphaStart = 2, betaStart = alphaStart + sectorsOf(alpha);
+    const std::uint32_t total = betaStart + sectorsOf(beta);
+    QByteArray file((total + 1) * kSector, '\0');
+    auto put16 = [&](int at, std::uint16_t v) { file[at] = char(v); file[at + 1] = char(v >> 8); };
+    auto put32 = [&](int at, std::uint32_t v) { Put32(file, at, v); };
+    std::memcpy(file.data(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    put16(24, 0x3E);
+    put16(26, 4);
+    put16(28, 0xFFFE);
+    put16(30, 12);
+    put16(32, 6);
+    put32(40, 1);      // directory sectors
+    put32(44, 1);      // FAT sectors
+    put32(48, 1);      // first directory sector
+    put32(56, 4096);   // mini stream cutoff
+    put32(60, kEnd);   // no mini FAT
+    put32(68, kEnd);   // no DIFAT sectors
+    put32(76, 0);      // the FAT is sector 0
+    for (int i = 1; i < 109; ++i)
+        put32(76 + 4 * i, kFree);
+    const int fat = kSector;
+    for (int i = 0; i < kSector / 4; ++i)
+        put32(fat + 4 * i, kFree);
+    put32(fat, kFatSector);
+    put32(fat + 4, kEnd);
+    for (std::uint32_t s = alphaStart; s < total; ++s)
+        put32(fat + 4 * int(s), s + 1 == betaStart || s + 1 == total ? kEnd : s + 1);
+    const int dir = 2 * kSector;
+    for (int e = 0; e < kSector / 128; ++e)
+        for (int f : {68, 72, 76})
+            put32(dir + 128 * e + f, kFree);
+    const auto entry = [&](int index, const QString& name, int type, std::uint32_t left, std::uint32_t child,
+                           std::uint32_t start, std::uint32_t size) {
+        const int at = dir + 128 * index;
+        for (int i = 0; i < name.size(); ++i)
+            put16(at + 2 * i, name[i].unicode());
+        put16(at + 64, std::uint16_t(2 * (name.size() + 1)));
+        file[at + 66] = char(type);
+        file[at + 67] = 1;
+        put32(at + 68, left);
+        put32(at + 76, child);
+        put32(at + 116, start);
+        put32(at + 120, size);
+    };
+    // "Beta" sorts before "Alpha" (shorter names first): it is Alpha's left child.
+    entry(0, QStringLiteral("Root Entry"), 5, kFree, 1, kEnd, 0);
+    entry(1, QStringLiteral("Alpha"), 2, 2, kFree, alphaStart, std::uint32_t(alpha.size()));
+    entry(2, QStringLiteral("Beta"), 2, kFree, kFree, betaStart, std::uint32_t(beta.size()));
+    file.replace((alphaStart + 1) * kSector, alpha.size(), alpha);
+    file.replace((betaStart + 1) * kSector, beta.size(), beta);
+    return file;
+}
+
+TEST(SymbolLibraryFiles, FourKilobyteSectorFilesOpen)
+{
+    QByteArray alpha(5000, '\0'), beta(4096, '\0');
+    for (int i = 0; i < alpha.size(); ++i)
+        alpha[i] = char(i * 7);
+    for (int i = 0; i < beta.size(); ++i)
+        beta[i] = char(255 - i % 251);
+    qx::test::TempFolder dir;
+    const QString path = dir.Write(QStringLiteral("v4.ols"), Version4File(alpha, beta));
+    CompoundFile f;
+    QString why;
+    ASSERT_TRUE(f.Read(path, &why)) << why.toStdString();
+    ASSERT_TRUE(f.Root().Find(QStringLiteral("Alpha")));
+    ASSERT_TRUE(f.Root().Find(QStringLiteral("Beta")));
+    EXPECT_EQ(f.Root().Find(QStringLiteral("Alpha"))->Data(), alpha);
+    EXPECT_EQ(f.Root().Find(QStringLiteral("Beta"))->Data(), beta);
+    COleFileManager manager;
+    EXPECT_TRUE(manager.OpenRootStorage(path));
 }
 
 // The second process of the tests above; it does nothing when the test program runs as usual.

@@ -57,6 +57,7 @@ void CFindMarkup::OnInitDialog()
     m_pMatchCase->setChecked(m_bMatchCase != 0);
     m_pWholeWord->setChecked(m_bMatchWholeWord != 0);
     m_pSearchNotes->setChecked(m_bSearchNotes != 0);
+    m_pFindText->setFocus();
     m_listNames->clear();
     if (!m_pAnnotate)
         return;

@@ -373,9 +373,8 @@ void CMeasureReport::OnExport()
     for (;;) {
         QXCFileDialog dialog(false, QStringLiteral("csv"), proposed, QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt,
                              QStringLiteral("CSV (Comma Separated Values)|*.csv||"), this);
+        // The proposed name carries the export folder.
         dialog.setWindowTitle(QStringLiteral("Export Measure Report"));
-        if (!theSettings.LastExportPath.isEmpty())
-            dialog.setDirectory(theSettings.LastExportPath);
         if (dialog.DoModal() != QDialog::Accepted)
             return;
         path = dialog.GetPathName();

@@ -7,6 +7,7 @@
 #include "docview/QuorvexView.h"
 #include "markup/Annotate.h"
 #include "markup/elements/AnnotateElementMeasure.h"
+#include "markup/ui/CsvCells.h"
 #include "markup/ui/MeasureReport.h"
 #include "markup/ui/WindowMarkupDialogs.h"
 #include "support/ModalDialog.h"
@@ -69,9 +70,8 @@ void Choose(QComboBox* combo, const QString& text)
     const int index = combo->findText(text);
     ASSERT_GE(index, 0) << text.toStdString();
     combo->setFocus();
-    QTest::keyClick(combo, Qt::Key_Home);
-    for (int i = 0; i < index; ++i)
-        QTest::keyClick(combo, Qt::Key_Down);
+    for (int guard = 0; guard < 100 && combo->currentIndex() != index; ++guard)
+        QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
     ASSERT_EQ(combo->currentIndex(), index);
 }
 
@@ -191,9 +191,9 @@ TEST_F(MeasureReportTest, TypedValuesWaitForUpdateAndBadDecimalsAreRefused)
 
     // Choosing a scale entry shows the last applied decimals again before it recalculates.
     Type(decimals, QStringLiteral("4"));
-    Choose(scale, QStringLiteral("1 : 1"));
+    Choose(scale, QStringLiteral("1 : 2"));
     EXPECT_EQ(decimals->text(), "1");
-    EXPECT_EQ(Text(*d, CMeasureReport::kPerimeterId), "25.4");
+    EXPECT_EQ(Text(*d, CMeasureReport::kPerimeterId), "50.8");
 }
 
 TEST_F(MeasureReportTest, CopyPutsTheReportOnTheClipboard)
@@ -229,7 +229,7 @@ QStringList PythonRows(const QString& path)
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral("-c"),
-                  QStringLiteral("import csv,sys\n"
+                  QStringLiteral("import csv,sys\nsys.stdout.reconfigure(encoding='utf-8')\n"
                                  "for r in csv.reader(open(sys.argv[1],newline='',encoding='cp1252'),delimiter=';'):\n"
                                  "  print('|'.join(r))"),
                   path});
@@ -282,6 +282,32 @@ TEST_F(MeasureReportTest, ExportWritesQuotedCellsThatCsvReadersSplitRight)
                                                                      QString::fromLatin1(s.separator)));
         EXPECT_EQ(rows[4], QStringLiteral("Total Distance:|%1|mm|").arg(QString::fromLatin1(s.totalField)));
     }
+}
+
+TEST(CsvCells, EveryCellIsQuotedWithInnerQuotesDoubled)
+{
+    const struct {
+        QString text;
+        QByteArray cell;
+    } cases[] = {
+        {"", "\"\";"},
+        {"plain", "\"plain\";"},
+        {"a\"b;c", "\"a\"\"b;c\";"},
+        {"\"", "\"\"\"\";"},
+        {"25;400", "\"25;400\";"},
+        {QString::fromUtf8("mm²"), "\"mm\xB2\";"},
+        {QString::fromUtf8("a→b"), "\"ab\";"},
+    };
+    QByteArray row;
+    for (const auto& c : cases) {
+        EXPECT_EQ(qx::markupui::CsvCell(c.text), c.cell) << c.text.toStdString();
+        row += c.cell;
+    }
+    // Python's csv module splits the row into the texts again (less what the code page lacks).
+    qx::test::TempFolder dir;
+    const QStringList rows = PythonRows(dir.Write(QStringLiteral("cells.csv"), row + "\r\n"));
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows[0], QString::fromUtf8("|plain|a\"b;c|\"|25;400|mm²|ab|"));
 }
 
 TEST_F(MeasureReportTest, CreateMarkupAddsAnAreaElementEachPressAndOkRemembersTheUnit)
