@@ -50,6 +50,21 @@ QString SymbolDisplayName(const CSymbolLibraries& libraries, int library, int sy
     return qx::AnsiToUnicode(QByteArrayView(libraries.GetSymbolName(library, symbol)));
 }
 
+namespace {
+
+// Symbol names sort as people read them: "alpha" before "Bravo".
+class CSymbolItem : public QListWidgetItem {
+public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem& other) const override
+    {
+        const int order = text().compare(other.text(), Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : text() < other.text();
+    }
+};
+
+} // namespace
+
 CSymbolListView::CSymbolListView(QWidget* parent, QAbstractItemView::SelectionMode selection)
     : QListWidget(parent)
 {
@@ -75,7 +90,7 @@ void CSymbolListView::Fill(const CSymbolLibraries& libraries, int library)
             preview = QImage(kSymbolPreviewSide, kSymbolPreviewSide, QImage::Format_ARGB32);
             preview.fill(Qt::transparent);
         }
-        auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(preview)), SymbolDisplayName(libraries, library, symbol));
+        auto* item = new CSymbolItem(QIcon(QPixmap::fromImage(preview)), SymbolDisplayName(libraries, library, symbol));
         item->setData(Qt::UserRole, symbol);
         addItem(item);
     }

@@ -185,6 +185,6 @@ void CBubble::Show(QPoint position, const QString& text, int timeout)
         m_pTimer->start(timeout);
     m_ptLast = position;
     m_pWindow->move(position);
+    // A tool-tip window stands above the others already.
     m_pWindow->show();
-    m_pWindow->raise();
 }

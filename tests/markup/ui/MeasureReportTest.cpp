@@ -243,15 +243,16 @@ QStringList PythonRows(const QString& path)
 TEST_F(MeasureReportTest, ExportWritesQuotedCellsThatCsvReadersSplitRight)
 {
     qx::test::TempFolder dir;
-    theSettings.LastExportPath = QStringLiteral("/exports");
+    qx::test::TempFolder exports;
+    theSettings.LastExportPath = exports.Path();
     CQuorvexDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(dir.Write(QStringLiteral("plan.plt"), "IN;SP1;PU0,0;PD2000,0;SP0;")));
+    ASSERT_TRUE(doc.OnOpenDocument(dir.Write(QStringLiteral("plan.plt"), "IN;SP1;PU0,0;PD2000,1500;PU;SP0;")));
     CQuorvexView view;
     view.SetDocument(&doc);
 
     auto d = Open(kLine, 0, 1, 1, &view);
     const auto [proposed, bytes] = Export(*d, dir.File(QStringLiteral("distance.csv")));
-    EXPECT_EQ(proposed, "/exports/plan.csv");
+    EXPECT_EQ(proposed, exports.File(QStringLiteral("plan.csv")));
     EXPECT_EQ(bytes, QByteArray("\"Point\";\"X\";\"Y\";\"Distance\";\"Total\";\r\n"
                                 "\"1\";\"0.000\";\"0.000\";\"0.000\";\"0.000\";\r\n"
                                 "\"2\";\"25.400\";\"0.000\";\"25.400\";\"25.400\";\r\n"
@@ -278,8 +279,9 @@ TEST_F(MeasureReportTest, ExportWritesQuotedCellsThatCsvReadersSplitRight)
         const QStringList rows = PythonRows(path);
         ASSERT_GE(rows.size(), 5);
         EXPECT_EQ(rows[0], "Point|X|Y|Distance|Total|");
-        EXPECT_EQ(rows[2], QStringLiteral("2|%1|0%2000|%1|%1|").arg(QString::fromLatin1(s.totalField),
-                                                                     QString::fromLatin1(s.separator)));
+        const QString total = QString::fromLatin1(s.totalField);
+        const QString zero = QStringLiteral("0") + QString::fromLatin1(s.separator) + QStringLiteral("000");
+        EXPECT_EQ(rows[2], QStringLiteral("2|") + total + u'|' + zero + u'|' + total + u'|' + total + u'|');
         EXPECT_EQ(rows[4], QStringLiteral("Total Distance:|%1|mm|").arg(QString::fromLatin1(s.totalField)));
     }
 }
@@ -315,7 +317,7 @@ TEST_F(MeasureReportTest, CreateMarkupAddsAnAreaElementEachPressAndOkRemembersTh
     theSettings.Metric = 0;
     qx::test::TempFolder dir;
     CQuorvexDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(dir.Write(QStringLiteral("plan.plt"), "IN;SP1;PU0,0;PD2000,0;SP0;")));
+    ASSERT_TRUE(doc.OnOpenDocument(dir.Write(QStringLiteral("plan.plt"), "IN;SP1;PU0,0;PD2000,1500;PU;SP0;")));
     CQuorvexView view;
     view.SetDocument(&doc);
     theSettings.MeasureLast = 4;

@@ -435,7 +435,9 @@ TEST_F(SymbolDialogs, EditorAddAsksToSaveARenameBeforeItReloads)
         ASSERT_EQ(prompt.Questions().size(), 1u);
         EXPECT_EQ(prompt.texts.front(), "One or more symbols has been modified. Save changes?");
         EXPECT_EQ(prompt.captions.front(), "Symbol Library Changed");
-        EXPECT_EQ(Rows(list), (QStringList{QString::fromLatin1(c.nameAfter), "Pump"}));
+        QStringList after{QString::fromLatin1(c.nameAfter), QStringLiteral("Pump")};
+        after.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(Rows(list), after);
     }
 }
 
@@ -460,15 +462,13 @@ TEST_F(SymbolDialogs, InsertPlacesTheSymbolScaledAtTheViewCentre)
                 {{"Wide", 300}, {"Zero", 0}});
     MakeLibrary(QStringLiteral("2.ols"), QStringLiteral("Pumps"), QStringLiteral("Another set"), {});
     CQuorvexDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(images.Write(QStringLiteral("plan.plt"), "IN;SP1;PU0,0;PD20000,0,20000,15000;SP0;")));
+    ASSERT_TRUE(doc.OnOpenDocument(images.Write(QStringLiteral("plan.plt"), "IN;SP1;PU0,0;PD19999,14999;PU;SP0;")));
     ASSERT_EQ(doc.GetResolution(), 1016);
     CQuorvexView view;
     view.SetDocument(&doc);
     view.resize(500, 400);
     view.show();
     qx::docview::SetMarkupDialogs(&qx::markupui::WindowMarkupDialogs());
-    int cx = view.viewport()->width() / 2, cy = view.viewport()->height() / 2;
-    view.ClientToDrawing(cx, cy, FALSE);
 
     const struct {
         const char* name;
@@ -478,6 +478,9 @@ TEST_F(SymbolDialogs, InsertPlacesTheSymbolScaledAtTheViewCentre)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t before = Symbols(doc).size();
+        // The drawing point under the middle of the view as it stands now.
+        int cx = view.viewport()->width() / 2, cy = view.viewport()->height() / 2;
+        view.ClientToDrawing(cx, cy, FALSE);
         QStringList libraries;
         WhenShown<CInsertSymbol>([&](CInsertSymbol& dialog) {
             libraries = Rows(Control<QListWidget>(dialog, CInsertSymbol::kLibrariesId));
@@ -499,12 +502,12 @@ TEST_F(SymbolDialogs, InsertPlacesTheSymbolScaledAtTheViewCentre)
         const auto added = Symbols(doc);
         ASSERT_EQ(added.size(), before + 2);
         for (std::size_t i = before; i < added.size(); ++i) {
-            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-            added[i]->GetCorners(&x1, &y1, &x2, &y2);
-            EXPECT_DOUBLE_EQ(std::abs(x2 - x1), c.width);
-            EXPECT_DOUBLE_EQ(std::abs(y2 - y1), c.height);
-            EXPECT_DOUBLE_EQ(std::min(x1, x2), cx - std::trunc(c.width / 2));
-            EXPECT_DOUBLE_EQ(std::min(y1, y2), cy - std::trunc(c.height / 2));
+            double left = 0, bottom = 0, right = 0, top = 0;
+            added[i]->GetBoundary(&left, &bottom, &right, &top);
+            EXPECT_DOUBLE_EQ(right - left, c.width);
+            EXPECT_DOUBLE_EQ(top - bottom, c.height);
+            EXPECT_DOUBLE_EQ(left, cx - std::trunc(c.width / 2));
+            EXPECT_DOUBLE_EQ(bottom, cy - std::trunc(c.height / 2));
             EXPECT_EQ(added[i]->GetLibrary(), "Valves");
             EXPECT_EQ(added[i]->GetSymbolName(), QString::fromLatin1(c.name));
             EXPECT_EQ(added[i]->GetResolution(), c.resolution);
@@ -516,7 +519,7 @@ TEST_F(SymbolDialogs, InsertPlacesTheSymbolScaledAtTheViewCentre)
 TEST_F(SymbolDialogs, InsertWithAnEmptyCatalogueShowsTwoEmptyListsAndInsertsNothing)
 {
     CQuorvexDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(images.Write(QStringLiteral("plan.plt"), "IN;SP1;PU0,0;PD2000,0;SP0;")));
+    ASSERT_TRUE(doc.OnOpenDocument(images.Write(QStringLiteral("plan.plt"), "IN;SP1;PU0,0;PD2000,1500;PU;SP0;")));
     CQuorvexView view;
     view.SetDocument(&doc);
     CInsertSymbol dialog;

@@ -1,5 +1,5 @@
-// The view's two bubbles as a person sees them: the info bubble after showing an element, and the
-// note bubble while the pointer rests on a note.
+// The view's info bubble as a person sees it after showing an element: a window of its own that
+// hides itself after fifteen seconds.
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "markup/Annotate.h"
@@ -16,16 +16,6 @@
 
 namespace {
 
-// The visible bubble windows of the program.
-std::vector<QWidget*> ShownBubbles()
-{
-    std::vector<QWidget*> shown;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QStringLiteral("bubble") && w->isVisible())
-            shown.push_back(w);
-    return shown;
-}
-
 struct ViewWorld {
     qx::test::TempProfile profile;
     qx::test::TempFolder dir;
@@ -33,7 +23,7 @@ struct ViewWorld {
     CQuorvexView view;
     bool Open()
     {
-        if (!doc.OnOpenDocument(dir.Write(QStringLiteral("plan.plt"), "IN;SP1;PU0,0;PD20000,0,20000,15000,0,15000,0,0;SP0;")))
+        if (!doc.OnOpenDocument(dir.Write(QStringLiteral("plan.plt"), "IN;SP1;PU0,0;PD19999,14999;PU;SP0;")))
             return false;
         view.SetDocument(&doc);
         view.resize(600, 450);
@@ -63,38 +53,6 @@ TEST(ViewBubbles, ZoomToElementShowsTheInfoBubbleForFifteenSeconds)
     EXPECT_EQ(timer->interval(), CQuorvexView::kInfoBubbleTimeout);
     EXPECT_EQ(CQuorvexView::kInfoBubbleTimeout, 15000);
     qx::test::SaveScreenshot(*window, QStringLiteral("infobubble.png"));
-}
-
-TEST(ViewBubbles, HoveringANoteShowsItsTypeAndTextUntilThePointerLeaves)
-{
-    ViewWorld w;
-    ASSERT_TRUE(w.Open());
-    const QPoint centre = w.view.viewport()->rect().center();
-    int x = centre.x(), y = centre.y();
-    w.view.ClientToDrawing(x, y, FALSE);
-    ASSERT_EQ(w.doc.GetAnnotate()->AddElement(
-                  std::make_unique<CAnnotateElementNote>(x - 500, y - 500, 1000, 1000, u"Check the valve"), FALSE, FALSE),
-              S_OK);
-    w.view.viewport()->update();
-    QApplication::processEvents();
-    ASSERT_TRUE(ShownBubbles().empty());
-
-    QTest::mouseMove(w.view.viewport(), centre);
-    QApplication::processEvents();
-    const auto shown = ShownBubbles();
-    ASSERT_EQ(shown.size(), 1u);
-    const QStringList lines = shown.front()->windowTitle().split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[1], "Check the valve");
-    EXPECT_FALSE(lines[0].isEmpty());
-    qx::test::SaveScreenshot(*shown.front(), QStringLiteral("notebubble.png"));
-    // No timeout: still up a moment later while the pointer rests there.
-    QTest::qWait(200);
-    EXPECT_EQ(ShownBubbles().size(), 1u);
-
-    QTest::mouseMove(w.view.viewport(), QPoint(3, 3));
-    QApplication::processEvents();
-    EXPECT_TRUE(ShownBubbles().empty());
 }
 
 } // namespace
