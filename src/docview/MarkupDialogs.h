@@ -113,6 +113,13 @@ public:
                                int /*second*/, int /*kind*/)
     {
     }
+    // "Find Markup Element" over the markup's named elements; on "&Find" the chosen name (empty
+    // when none was chosen), the typed text and the "Match Case" and "Search Notes" boxes.
+    virtual bool FindMarkup(CAnnotate*, QString* /*name*/, QString* /*text*/, int* /*matchCase*/,
+                            int* /*searchNotes*/)
+    {
+        return false;
+    }
 };
 
 // The installed dialogs; never null (the default cancels everything).

@@ -2,7 +2,7 @@
 // name that type's extension.
 #pragma once
 
-#include "docview/QXCFileDialog.h"
+#include "util/controls/QXCFileDialog.h"
 
 class QXScreenSaveDialog : public QXCFileDialog {
     Q_OBJECT

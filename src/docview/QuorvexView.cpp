@@ -52,6 +52,7 @@ CQuorvexView::CQuorvexView(QWidget* parent)
     // The tools follow the mouse without a button held (snap marker, coordinates, magnifier).
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    m_wndInfoBubble.Create();
 }
 
 CQuorvexView::~CQuorvexView()

@@ -8,6 +8,7 @@
 #include "markup/AnnotateEvents.h"
 #include "model/RenderOptions.h"
 #include "platform/Types.h"
+#include "util/controls/Bubble.h"
 
 #include <QAbstractScrollArea>
 #include <QCursor>
@@ -178,27 +179,6 @@ QCursor ToolCursorFromResource(int resource);
 // and the entry of a resource, 0 for none.
 int ToolCursorResourceAt(int index);
 int ToolCursorIndexOf(int resource);
-
-// The info bubble of the tools: shown at a screen point with a text, hidden again, and where it
-// was shown. It stands in for the bubble window until that window is built.
-class CBubble {
-public:
-    void Show(QPoint screen, const QString& text)
-    {
-        m_shown = screen;
-        m_text = text;
-        m_visible = true;
-    }
-    void Hide() { m_visible = false; }
-    bool IsVisible() const { return m_visible; }
-    QPoint GetShownPosition() const { return m_shown; }
-    const QString& GetText() const { return m_text; }
-
-private:
-    QPoint m_shown;
-    QString m_text;
-    bool m_visible = false;
-};
 
 // The Zoom Previous history: the ten newest zooms.
 struct ZOOMHISTORY {
@@ -396,6 +376,8 @@ public:
     // The context menu shown last, while it is open.
     QMenu* GetContextMenu() const { return m_pContextMenu; }
     CBubble& GetInfoBubble() { return m_wndInfoBubble; }
+    // How long the info bubble stays up, in milliseconds.
+    static constexpr int kInfoBubbleTimeout = 15000;
     // The picture the rubber bands, the snap marker and the markup's drawing feedback are XORed
     // into; the paint XORs it over the page. Drawing a figure twice removes it.
     QImage& GetFeedbackImage();

@@ -529,7 +529,7 @@ void CQuorvexView::ZoomToElement(int index)
     const QString info = QStringLiteral("Type  : ") + typeName + QStringLiteral("\r\nUser  : ") + author +
                          QStringLiteral("\r\nLayer : ") + layerName + QStringLiteral("\r\nCreated : ") +
                          qx::util::LocaleDateText(created) + QLatin1Char(' ') + qx::util::LocaleTimeText(created);
-    m_wndInfoBubble.Show(viewport()->mapToGlobal(QPoint(0, 0)), info);
+    m_wndInfoBubble.Show(viewport()->mapToGlobal(QPoint(0, 0)), info, kInfoBubbleTimeout);
     if (auto* frame = Frame())
         frame->SelectMarkupListElement(index);
 }

@@ -172,7 +172,7 @@ void CQuorvexView::ReportMeasurement(QPoint point)
         const QString label = UIText(1);
         m_wndInfoBubble.Show(viewport()->mapToGlobal(point),
                              label + ": " + u.Len(l) + ' ' + u.length + " \nDelta X: " + u.Len(dx) + ' ' + u.length +
-                                 " \nDelta Y: " + u.Len(dy) + ' ' + u.length + '.');
+                                 " \nDelta Y: " + u.Len(dy) + ' ' + u.length + '.', kInfoBubbleTimeout);
         Copy(label + '\t' + u.Len(l) + '\t' + u.length + "\nDelta X\t" + u.Len(dx) + '\t' + u.length + "\nDelta Y\t" +
              u.Len(dy) + '\t' + u.length);
         break;
@@ -184,7 +184,7 @@ void CQuorvexView::ReportMeasurement(QPoint point)
         if (!theSettings.MeasureTooltip)
             m_wndInfoBubble.Show(viewport()->mapToGlobal(point),
                                  UIText(2) + ": " + area + ' ' + u.area + " \n" + UIText(58) + ": " + u.Len(w) + ' ' +
-                                     u.length + " \n" + UIText(59) + ": " + u.Len(h) + ' ' + u.length + '.');
+                                     u.length + " \n" + UIText(59) + ": " + u.Len(h) + ' ' + u.length + '.', kInfoBubbleTimeout);
         Copy(UIText(2) + '\t' + area + '\t' + u.area + '\n' + UIText(58) + '\t' + u.Len(w) + '\t' + u.length + '\n' +
              UIText(59) + '\t' + u.Len(h) + '\t' + u.length);
         break;
@@ -211,11 +211,11 @@ void CQuorvexView::FinishMeasurement(QPoint point)
         const QString area = u.Number(u.Area(qx::util::PolygonAreaInt(fixed)));
         const QString perimeter = u.Len(qx::util::PolygonPerimeterInt(fixed));
         m_wndInfoBubble.Show(screen, kArea + "      " + area + ' ' + u.area + '\n' + kPerimeter + ' ' + perimeter + ' ' +
-                                         u.length);
+                                         u.length, kInfoBubbleTimeout);
         Copy(kArea + '\t' + area + '\t' + u.area + '\n' + kPerimeter + '\t' + perimeter + '\t' + u.length);
     } else {
         const QString length = u.Len(qx::util::PolylineLengthInt(fixed));
-        m_wndInfoBubble.Show(screen, kLength + "      " + length + ' ' + u.length);
+        m_wndInfoBubble.Show(screen, kLength + "      " + length + ' ' + u.length, kInfoBubbleTimeout);
         Copy(kLength + '\t' + length + '\t' + u.length);
     }
     // The points stay: a further Enter reports them again.

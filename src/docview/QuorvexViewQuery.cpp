@@ -52,7 +52,7 @@ void CQuorvexView::OnQueryClick(QPoint point)
             return;
         m_nQueryPen = pen;
     }
-    m_wndInfoBubble.Show(viewport()->mapToGlobal(point), text);
+    m_wndInfoBubble.Show(viewport()->mapToGlobal(point), text, kInfoBubbleTimeout);
     qx::util::CopyTextToClipboard(nullptr, text);
 }
 

@@ -150,7 +150,8 @@ private:
 
 void CViewMarkupWindow::ShowBubble(POINT screen, const QString& text)
 {
-    m_bubble.Show(QPoint(screen.x, screen.y), text);
+    // A note or link text stays up until the pointer leaves its element.
+    m_bubble.Show(QPoint(screen.x, screen.y), text, 0);
 }
 
 void CViewMarkupWindow::HideBubble()

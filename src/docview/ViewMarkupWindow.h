@@ -13,7 +13,7 @@ public:
     {
     }
 
-    void CreateBubble() override { m_bubble.Hide(); }
+    void CreateBubble() override { m_bubble.Create(); }
     void ShowBubble(POINT screen, const QString& text) override;
     void HideBubble() override;
     POINT ClientToScreen(POINT client) const override;

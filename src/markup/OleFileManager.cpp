@@ -49,7 +49,7 @@ COleFileManager::~COleFileManager() { Close(); }
 
 BOOL COleFileManager::Commit()
 {
-    return m_pRoot && m_pRoot->Write(m_strPath) ? TRUE : FALSE;
+    return m_pRoot && m_pRoot->Write(m_strPath, m_lock) ? TRUE : FALSE;
 }
 
 void COleFileManager::ReleaseCurrent()
@@ -66,32 +66,39 @@ void COleFileManager::Close()
         Commit();
     m_bStreamsOut = false;
     m_pRoot.reset();
+    m_lock.Release();
 }
 
 BOOL COleFileManager::CreateRootStorage(const QString& path)
 {
     Close();
     auto file = std::make_unique<CompoundFile>();
-    if (!file->Write(path)) {
+    // A file of that name that another manager holds open is not replaced under it.
+    qx::FileLock lock;
+    if ((QFile::exists(path) && !lock.TryAcquire(path)) || !file->Write(path, lock)) {
         Message(QStringLiteral("Error Creating Root Storage File"));
         return FALSE;
     }
     m_pRoot = std::move(file);
     m_strPath = path;
+    m_lock = std::move(lock);
     return TRUE;
 }
 
 BOOL COleFileManager::OpenRootStorage(const QString& path)
 {
     auto file = std::make_unique<CompoundFile>();
-    // The file must also be writable: everything opened here is opened for writing.
-    if (!file->Read(path) || !QFile::permissions(path).testFlag(QFileDevice::WriteUser)) {
+    // The file must also be writable: everything opened here is opened for writing, and only
+    // by one manager at a time.
+    qx::FileLock lock;
+    if (!lock.TryAcquire(path) || !file->Read(path) || !QFile::permissions(path).testFlag(QFileDevice::WriteUser)) {
         Message(QStringLiteral("Error OPENING Root Storage File"));
         return FALSE;
     }
     Close();
     m_pRoot = std::move(file);
     m_strPath = path;
+    m_lock = std::move(lock);
     return TRUE;
 }
 
@@ -231,12 +238,17 @@ BOOL COleFileManager::Defragment()
     for (const auto& e : m_pRoot->Root().Elements())
         if (!e->CopyInto(fresh.Root()))
             return FALSE;
-    const QString path = m_strPath;
-    Close();
-    // The compacted copy replaces the file in one rename, so a failure leaves the old file whole.
-    if (!fresh.Write(path))
+    // The copy holds everything written so far. It replaces the file in one rename, so a failure
+    // leaves the old file whole, and the file stays this manager's throughout.
+    ReleaseCurrent();
+    m_bStreamsOut = false;
+    auto reread = std::make_unique<CompoundFile>();
+    if (!fresh.Write(m_strPath, m_lock) || !reread->Read(m_strPath)) {
+        Close();
         return FALSE;
-    return OpenRootStorage(path);
+    }
+    m_pRoot = std::move(reread);
+    return TRUE;
 }
 
 } // namespace qx::markup

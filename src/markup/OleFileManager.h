@@ -1,9 +1,11 @@
 // Writing side of a compound file: one root storage, at most one sub-storage of it kept open, and
-// whole streams written in one call. The file works in direct mode: every change is committed to
+// whole streams written in one call. While it is open the file is this manager's alone: a second
+// open of it, from this process or another, fails until this one closes it. The file works in direct mode: every change is committed to
 // the disk file at once (through a temporary file renamed over it, so a failed write leaves the
 // old file whole), and the file written is always compact.
 #pragma once
 
+#include "platform/FileLock.h"
 #include "platform/Types.h"
 #include "util/CompoundFile.h"
 
@@ -44,9 +46,10 @@ public:
     COleFileManager(const COleFileManager&) = delete;
     COleFileManager& operator=(const COleFileManager&) = delete;
 
-    // Creates the file, replacing one of that name, and keeps it open as the root.
+    // Creates the file, replacing one of that name that nobody holds open, and keeps it open as the
+    // root.
     BOOL CreateRootStorage(const QString& path);
-    // Opens an existing file; on failure what was open stays open.
+    // Opens an existing file that nobody else holds open; on failure what was open stays open.
     BOOL OpenRootStorage(const QString& path);
     void Close();
     BOOL IsOpen() const { return m_pRoot != nullptr; }
@@ -81,6 +84,7 @@ private:
 
     QString m_strPath;
     std::unique_ptr<CompoundFile> m_pRoot;
+    qx::FileLock m_lock;
     std::shared_ptr<CompoundElement> m_pCurrent;
     COleStreamFile m_stream;
     // Streams handed out by CreateStream may still be written after the last commit.

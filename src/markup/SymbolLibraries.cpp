@@ -4,6 +4,7 @@
 #include "markup/OleFileManager.h"
 #include "readers/FileLoad.h"
 #include "platform/CodePage.h"
+#include "platform/FileLock.h"
 #include "platform/PackedDib.h"
 #include "platform/Prompt.h"
 #include "platform/TempFile.h"
@@ -12,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QImageReader>
 #include <QLocale>
 #include <QPainter>
@@ -37,6 +39,8 @@ constexpr int kSymbolNameBytes = 200;
 // are refused rather than allocated.
 constexpr std::uint32_t kMaxBlockSize = 256u << 20;
 constexpr int kCopyBlock = 16384;
+// How long a writer waits for another to finish with the same library.
+constexpr int kLockWaitMs = 10000;
 
 enum SymbolField {
     kResolution = 200, kFlags = 202, kStoredPreview = 206, kPreviewSize = 210, kStoredData = 214,
@@ -83,19 +87,38 @@ QByteArray LibraryHeader(const QString& name, const QString& description, const 
     return header;
 }
 
-// A stored block back to its unpacked size: compressed when its stored size is below that size.
-// Damaged or missing bytes leave the rest zero.
-QByteArray Unpack(const QByteArray& stored, std::uint32_t storedSize, std::uint32_t size)
+// A stored block back to its unpacked size: compressed when its stored size is below that size,
+// else the bytes as they are. Only a block that is exactly what the symbol header says is used:
+// all its stored bytes there, a compressed one inflating to exactly the unpacked size, a stored
+// size never above the unpacked one. Anything else comes from a damaged file and gives nothing.
+std::optional<QByteArray> Unpack(const QByteArray& stored, std::uint32_t storedSize, std::uint32_t size)
 {
+    if (storedSize > size || std::uint64_t(stored.size()) != storedSize)
+        return std::nullopt;
+    if (storedSize == size)
+        return stored;
     QByteArray block(qsizetype(size), '\0');
-    if (storedSize < size) {
-        uLongf length = size;
-        uncompress(reinterpret_cast<Bytef*>(block.data()), &length,
-                   reinterpret_cast<const Bytef*>(stored.constData()), uLong(stored.size()));
-    } else {
-        std::memcpy(block.data(), stored.constData(), std::min<std::size_t>(size, std::size_t(stored.size())));
-    }
+    uLongf length = size;
+    if (uncompress(reinterpret_cast<Bytef*>(block.data()), &length, reinterpret_cast<const Bytef*>(stored.constData()),
+                   uLong(stored.size())) != Z_OK ||
+        length != size)
+        return std::nullopt;
     return block;
+}
+
+// A packed DIB that holds everything its header claims.
+bool IsWholeDib(const QByteArray& block)
+{
+    return bool(qx::PackedDib::FromBytes(reinterpret_cast<const BYTE*>(block.constData()), std::size_t(block.size())));
+}
+
+// What a symbol shows when its stored preview cannot be used: an empty white square.
+QByteArray BlankPreview()
+{
+    QImage white(kSymbolPreviewSide, kSymbolPreviewSide, QImage::Format_RGB888);
+    white.fill(Qt::white);
+    const std::vector<std::uint8_t> dib = qx::PackedDib::FromQImage(white).Release();
+    return QByteArray(reinterpret_cast<const char*>(dib.data()), qsizetype(dib.size()));
 }
 
 // Compressed when that saves space, else the block itself.
@@ -202,8 +225,8 @@ QString CSymbolLibraries::NewLibraryFileName()
 
 QString CSymbolLibraries::SymbolBaseName(const QString& imagePath)
 {
-    const qsizetype slash = std::max({imagePath.lastIndexOf(u'\\'), imagePath.lastIndexOf(u':'), imagePath.lastIndexOf(u'/')});
-    QString name = imagePath.mid(slash + 1);
+    // Only '/' separates folders here; '\\' and ':' are ordinary characters of a file name.
+    QString name = imagePath.mid(imagePath.lastIndexOf(u'/') + 1);
     const qsizetype dot = name.indexOf(u'.');
     if (dot > 0)
         name.truncate(dot);
@@ -212,8 +235,13 @@ QString CSymbolLibraries::SymbolBaseName(const QString& imagePath)
 
 QString CSymbolLibraries::SymbolStreamName(const QString& baseName)
 {
-    // Element names hold at most 31 characters.
-    return baseName.size() > 31 ? baseName.left(29) : baseName;
+    // Element names hold at most 31 characters and none of '\\', ':' and '!' (nor '/', which no
+    // base name holds); the symbol's own name keeps them.
+    QString name = baseName;
+    for (QChar& c : name)
+        if (c == u'\\' || c == u':' || c == u'!')
+            c = u'_';
+    return name.size() > 31 ? name.left(29) : name;
 }
 
 // ---- catalogue ------------------------------------------------------------------------------
@@ -358,8 +386,9 @@ HRESULT CSymbolLibraries::GetSymbolPreview(int library, int symbol, QByteArray& 
     const std::uint32_t previewSize = Get32(s.header.data() + kPreviewSize);
     if (previewSize > kMaxBlockSize)
         return E_OUTOFMEMORY;
-    block = Unpack(s.preview, Get32(s.header.data() + kStoredPreview), previewSize);
-    size = previewSize;
+    std::optional<QByteArray> preview = Unpack(s.preview, Get32(s.header.data() + kStoredPreview), previewSize);
+    block = preview && IsWholeDib(*preview) ? std::move(*preview) : BlankPreview();
+    size = DWORD(block.size());
     return S_OK;
 }
 
@@ -378,11 +407,15 @@ HRESULT CSymbolLibraries::GetSymbolData(int library, int symbol, QByteArray& blo
         const auto stream = data && data->IsStorage() ? data->Find(s.streamName) : nullptr;
         if (!stream || !stream->IsStream())
             return E_FAIL;
+        // Only what the header announces; a stream shorter than that is refused by Unpack.
         s.data = stream->Data().left(qsizetype(std::min(storedSize, kMaxBlockSize)));
     }
     if (dataSize > kMaxBlockSize)
         return E_OUTOFMEMORY;
-    block = Unpack(*s.data, storedSize, dataSize);
+    std::optional<QByteArray> image = Unpack(*s.data, storedSize, dataSize);
+    if (!image || !IsWholeDib(*image))
+        return E_FAIL;
+    block = std::move(*image);
     size = dataSize;
     resolution = std::uint16_t(s.header[kResolution] | s.header[kResolution + 1] << 8);
     return S_OK;
@@ -447,6 +480,14 @@ BOOL CSymbolLibraries::SaveLibrary(int library)
     SYMBOLLIBRARY& lib = m_libraries[library];
     if (!lib.loaded)
         return FALSE;
+    // Read, changed and replaced under the library's lock, so a symbol another writer adds
+    // meanwhile is not lost.
+    qx::FileLock lock;
+    if (!lock.Acquire(lib.path, kLockWaitMs)) {
+        qx::ShowMessage(QStringLiteral("Can't save symbol library:\n") + lib.path, QStringLiteral("Quorvex"),
+                        qx::PromptIcon::Warning);
+        return FALSE;
+    }
     CompoundFile f;
     if (!f.Read(lib.path))
         return TRUE;
@@ -481,7 +522,7 @@ BOOL CSymbolLibraries::SaveLibrary(int library)
         QByteArray& d = stream->Data();
         d.replace(0, std::min(d.size(), bytes.size()), bytes);
     }
-    if (!f.Write(lib.path)) {
+    if (!f.Write(lib.path, lock)) {
         qx::ShowMessage(QStringLiteral("Can't save symbol library:\n") + lib.path, QStringLiteral("Quorvex"),
                         qx::PromptIcon::Warning);
         return FALSE;
@@ -494,8 +535,9 @@ HRESULT CSymbolLibraries::AddSymbol(int library, const QString& imagePath, std::
                                     std::uint16_t resolution)
 {
     const QString& path = m_libraries[library].path;
+    qx::FileLock lock;
     CompoundFile f;
-    if (!f.Read(path))
+    if (!lock.Acquire(path, kLockWaitMs) || !f.Read(path))
         return E_FAIL;
     const auto storage = f.Root().Find(QStringLiteral("Library"));
     if (!storage || !storage->IsStorage()) {
@@ -545,7 +587,7 @@ HRESULT CSymbolLibraries::AddSymbol(int library, const QString& imagePath, std::
     symbolStream->Data() = QByteArray(reinterpret_cast<const char*>(header.data()), kSymbolHeaderSize) + storedPreview;
     if (!data->CreateStream(streamName, storedData))
         return E_FAIL;
-    if (!f.Write(path))
+    if (!f.Write(path, lock))
         return E_FAIL;
     return 1;
 }

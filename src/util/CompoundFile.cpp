@@ -1,5 +1,7 @@
 #include "util/CompoundFile.h"
 
+#include "platform/FileLock.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -580,14 +582,33 @@ QByteArray CompoundFile::Serialize() const
 
 bool CompoundFile::Write(const QString& path, QString* why) const
 {
+    return WriteFile(path, nullptr, why);
+}
+
+bool CompoundFile::Write(const QString& path, qx::FileLock& lock, QString* why) const
+{
+    return WriteFile(path, &lock, why);
+}
+
+bool CompoundFile::WriteFile(const QString& path, qx::FileLock* lock, QString* why) const
+{
     const QByteArray bytes = Serialize();
     if (bytes.isEmpty())
         return Fail(why, "stream too large");
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return Fail(why, "cannot create the file");
-    if (f.write(bytes) != bytes.size() || !f.commit())
+    const int replacement = lock ? qx::FileLock::LockReplacement(f.handle()) : -1;
+    if (lock && replacement < 0)
+        return Fail(why, "cannot lock the file");
+    if (f.write(bytes) != bytes.size() || !f.commit()) {
+        // The failed replacement's lock goes with it.
+        if (replacement >= 0)
+            qx::FileLock().Adopt(replacement);
         return Fail(why, "cannot write the file");
+    }
+    if (lock)
+        lock->Adopt(replacement);
     return true;
 }
 

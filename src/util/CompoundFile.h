@@ -15,6 +15,10 @@
 #include <memory>
 #include <vector>
 
+namespace qx {
+class FileLock;
+}
+
 namespace qx::util {
 
 class CompoundElement {
@@ -83,8 +87,13 @@ public:
     // Writes the file through a temporary file beside it, renamed over the old one only when the
     // whole write succeeded.
     bool Write(const QString& path, QString* why = nullptr) const;
+    // The same for a writer that holds the file's lock: the lock passes to the new file, so it
+    // stays held across the replacement.
+    bool Write(const QString& path, qx::FileLock& lock, QString* why = nullptr) const;
 
 private:
+    bool WriteFile(const QString& path, qx::FileLock* lock, QString* why) const;
+
     std::shared_ptr<CompoundElement> m_root;
 };
 

@@ -325,7 +325,7 @@ TEST(FirstStart, OpenStartsBesideTheActiveDocumentWithEveryDrawingListedFirst)
     EXPECT_TRUE(seen.filters.front().startsWith(QStringLiteral("All Supported Files (*.plt *.hpg *.hpgl")));
     for (const char* pattern : {"*.pdf", "*.tif", "*.dxf", "*.cgm", "*.zip", "*.qpr", "*.rtl", "*.pcl"})
         EXPECT_TRUE(seen.filters.front().contains(QLatin1String(pattern))) << pattern;
-    EXPECT_EQ(seen.filters.filter(QStringLiteral("All Files")), QStringList({"All Files (*.*)"}));
+    EXPECT_EQ(seen.filters.filter(QStringLiteral("All Files")), QStringList({"All Files (*)"}));
     EXPECT_EQ(seen.filters.filter(QStringLiteral("HP-GL/2")),
               QStringList({"HP-GL/2 (*.hpg *.hpgl *plt *.hp2 *.pcl *.rtl)"}));
 

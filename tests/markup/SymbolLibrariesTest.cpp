@@ -186,17 +186,28 @@ TEST(SymbolLibraries, PreviewIsCentredAndNeverEnlarged)
 
 TEST(SymbolLibraries, SymbolAndStreamNames)
 {
+    // Only '/' separates folders; '\\', ':' and '!' stay in the name and become '_' in the stream's.
     const struct {
-        const char* path;
+        QString path;
         const char* base;
+        QString stream;
     } cases[] = {
-        {"C:\\symbols\\valve.png", "valve"}, {"/srv/a.b.png", "a"}, {"D:x.png", "x"},
-        {"/srv/.x.png", ".x.png"},           {"noext", "noext"},
+        {"/srv/valve.png", "valve", "valve"},
+        {"/srv/a.b.png", "a", "a"},
+        {"/srv/.x.png", ".x.png", ".x.png"},
+        {"/srv/C:\\sym\\valve.png", "C:\\sym\\valve", "C__sym_valve"},
+        {"/srv/a:b!.png", "a:b!", "a_b_"},
+        {"D:x.png", "D:x", "D_x"},
+        {"noext", "noext", "noext"},
+        {QString(31, u'a'), "", QString(31, u'a')},
+        {QString(32, u'!'), "", QString(29, u'_')},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CSymbolLibraries::SymbolBaseName(QString::fromLatin1(c.path)), QString::fromLatin1(c.base)) << c.path;
-    EXPECT_EQ(CSymbolLibraries::SymbolStreamName(QString(31, u'a')).size(), 31);
-    EXPECT_EQ(CSymbolLibraries::SymbolStreamName(QString(32, u'a')).size(), 29);
+    for (const auto& c : cases) {
+        const QString base = CSymbolLibraries::SymbolBaseName(c.path);
+        if (*c.base)
+            EXPECT_EQ(base, QString::fromLatin1(c.base)) << c.path.toStdString();
+        EXPECT_EQ(CSymbolLibraries::SymbolStreamName(base), c.stream) << c.path.toStdString();
+    }
     EXPECT_EQ(CSymbolLibraries::BuildPath(QStringLiteral("/a"), QStringLiteral("b.ols")), QStringLiteral("/a/b.ols"));
     EXPECT_EQ(CSymbolLibraries::BuildPath(QStringLiteral("/a/"), QStringLiteral("b.ols")), QStringLiteral("/a/b.ols"));
     EXPECT_EQ(CSymbolLibraries::BuildPath(QString(), QStringLiteral("b.ols")), QStringLiteral("b.ols"));

@@ -5,7 +5,7 @@
 #include "markup/Annotate.h"
 #include "markup/AnnotateElement.h"
 #include "markup/elements/AnnotateElementPicture.h"
-#include "platform/CodePage.h"
+#include "markup/ui/CsvCells.h"
 #include "util/SystemHelpers.h"
 
 #include <QContextMenuEvent>
@@ -47,32 +47,9 @@ QString StampText(const SYSTEMTIME& time, const QString& who)
            QStringLiteral(" by ") + who;
 }
 
-// The list file is narrow text in the program's 8-bit code page. A character the page cannot hold
-// is left out rather than written as a stand-in that reads like real text.
-QByteArray NarrowText(const QString& text)
-{
-    QByteArray bytes = qx::UnicodeToAnsi(text);
-    if (qx::AnsiToUnicode(bytes) == text)
-        return bytes;
-    bytes.clear();
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString one = text.mid(i, n);
-        const QByteArray b = qx::UnicodeToAnsi(one);
-        if (qx::AnsiToUnicode(b) == one)
-            bytes += b;
-        i += n;
-    }
-    return bytes;
-}
-
 void WriteCell(QIODevice& file, const QString& text)
 {
-    // Cells go out as they stand: quotes and semicolons inside are not escaped, as readers of
-    // these lists expect.
-    file.write("\"");
-    file.write(NarrowText(text));
-    file.write("\";");
+    file.write(qx::markupui::CsvCell(text));
 }
 
 } // namespace

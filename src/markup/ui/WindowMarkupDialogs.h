@@ -21,6 +21,10 @@ public:
     // Drawing scales and text extraction dialogs (WindowMarkupDialogsScales.cpp).
     bool AskDrawingScale(int* first, int* second, bool* asDefault) override;
     void ExtractText(CQuorvexDoc* document) override;
+    // "Insert Symbol", "Find Markup Element" and the measure report (WindowMarkupDialogsTools.cpp).
+    void InsertSymbol(CQuorvexView* view) override;
+    bool FindMarkup(CAnnotate* markup, QString* name, QString* text, int* matchCase, int* searchNotes) override;
+    void MeasureReport(const POINT* points, int count, CQuorvexView* view, int first, int second, int kind) override;
     // The element property sheet (ElementSheet.cpp).
     bool RunElementSheet(qx::docview::ELEMENTSHEET& sheet) override;
 };

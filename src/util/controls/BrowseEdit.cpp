@@ -15,6 +15,18 @@ void CBCGPMyEdit::EnableFileBrowseButton(const QString& defaultExtension, const 
 {
     m_szDefaultExtension = defaultExtension;
     m_szFilter = filter;
+    m_mode = Mode::File;
+    CreateBrowseButton();
+}
+
+void CBCGPMyEdit::EnableFolderBrowseButton()
+{
+    m_mode = Mode::Folder;
+    CreateBrowseButton();
+}
+
+void CBCGPMyEdit::CreateBrowseButton()
+{
     if (m_pButton)
         return;
     m_pButton = new QToolButton(this);
@@ -30,8 +42,28 @@ void CBCGPMyEdit::EnableFileBrowseButton(const QString& defaultExtension, const 
     connect(m_pButton, &QToolButton::clicked, this, &CBCGPMyEdit::OnBrowse);
 }
 
+void CBCGPMyEdit::TakeBrowsedPath(const QString& path)
+{
+    if (path == text())
+        return;
+    setText(path);
+    setModified(true);
+    Q_EMIT editingFinished();
+}
+
 void CBCGPMyEdit::OnBrowse()
 {
+    if (m_mode == Mode::Folder) {
+        QXCFileDialog dialog(true, QString(), QString(), QXCFileDialog::kHideReadOnly, QString(), parentWidget());
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        if (!text().isEmpty())
+            dialog.setDirectory(text());
+        if (dialog.DoModal() == QDialog::Accepted && !dialog.GetPathName().isEmpty())
+            TakeBrowsedPath(dialog.GetPathName());
+        setFocus();
+        return;
+    }
     // The text names the start: an existing folder, or a folder and a file name in it.
     const QString current = text();
     QString folder;
@@ -51,13 +83,7 @@ void CBCGPMyEdit::OnBrowse()
         dialog.setWindowTitle(m_szTitle);
     if (!folder.isEmpty())
         dialog.setDirectory(folder);
-    if (dialog.DoModal() == QDialog::Accepted) {
-        const QString path = dialog.GetPathName();
-        if (path != current) {
-            setText(path);
-            setModified(true);
-            Q_EMIT editingFinished();
-        }
-    }
+    if (dialog.DoModal() == QDialog::Accepted)
+        TakeBrowsedPath(dialog.GetPathName());
     setFocus();
 }

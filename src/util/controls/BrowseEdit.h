@@ -12,6 +12,8 @@ public:
 
     // File mode: the file dialog's default extension and "Name|pattern|...||" filter.
     void EnableFileBrowseButton(const QString& defaultExtension, const QString& filter);
+    // Folder mode: the button picks a folder, starting at the one the text names.
+    void EnableFolderBrowseButton();
     void SetDialogTitle(const QString& title) { m_szTitle = title; }
     // TRUE: an Open dialog (the default); FALSE: Save As.
     void SetOpenFileDialog(int open) { m_bOpen = open; }
@@ -19,6 +21,11 @@ public:
     virtual void OnBrowse();
 
 private:
+    enum class Mode { None, File, Folder };
+    void CreateBrowseButton();
+    void TakeBrowsedPath(const QString& path);
+
+    Mode m_mode = Mode::None;
     QString m_szTitle;
     int m_bOpen = 1;
     QString m_szDefaultExtension;

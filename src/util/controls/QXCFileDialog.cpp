@@ -33,11 +33,22 @@ QStringList QXCFileDialog::FilterEntries(const QString& filter)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty())
             break;
-        // A display text without its pattern in parentheses still filters by the pattern.
-        // The dialog separates patterns by blanks; the list keeps them apart with ';'.
-        entries << (parts[i].contains(QLatin1Char('('))
-                        ? parts[i]
-                        : parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') + u')');
+        // The dialog filters by the blank-separated patterns in the entry's last parentheses, so
+        // they are always the entry's own patterns: patterns the display text shows there are
+        // replaced, a text there that shows none gets them after it. "*.*" means every file, but
+        // here it would pass only names holding a dot (a plot file named PLOT001 would vanish):
+        // it becomes "*".
+        QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        for (QString& pattern : patterns)
+            if (pattern == QStringLiteral("*.*"))
+                pattern = QStringLiteral("*");
+        const QString list = patterns.join(u' ');
+        const QString& name = parts[i];
+        const qsizetype open = name.lastIndexOf(u'(');
+        const qsizetype close = name.lastIndexOf(u')');
+        const bool showsPatterns = open >= 0 && close > open && name.mid(open, close - open).contains(u'*');
+        entries << (showsPatterns ? name.left(open + 1) + list + name.mid(close)
+                                  : name + QStringLiteral(" (") + list + u')');
     }
     return entries;
 }

@@ -244,7 +244,7 @@ TEST_F(MarkupListBarTest, ColumnsAndFiltersFollowTheSettings)
     }
 }
 
-TEST_F(MarkupListBarTest, ExportWritesQuotedCellsAsTheyStand)
+TEST_F(MarkupListBarTest, ExportWritesQuotedCellsWithInnerQuotesDoubled)
 {
     theSettings.MarkupListColumns = 0x11;
     frame.bar.RebuildList(&view, &Markup());
@@ -257,9 +257,10 @@ TEST_F(MarkupListBarTest, ExportWritesQuotedCellsAsTheyStand)
     Fill();
     QString type;
     Markup().GetElementTypeName(0, &type);
-    // Quotes and semicolons stay; the list is 8-bit text where a character without a code goes.
+    // A quote inside a cell is doubled, so quotes and semicolons never split the row; the list is
+    // 8-bit text where a character without a code goes.
     const QByteArray expected =
-        "\"Type\";\"Text\";\r\n\"" + type.toLatin1() + "\";\"a\"b;c \xDC!\";\r\n\"Line\";\"\";\r\n";
+        "\"Type\";\"Text\";\r\n\"" + type.toLatin1() + "\";\"a\"\"b;c \xDC!\";\r\n\"Line\";\"\";\r\n";
     EXPECT_EQ(Export(), expected);
     // A header dragged elsewhere keeps its place in the file.
     List().horizontalHeader()->moveSection(1, 0);

@@ -85,7 +85,7 @@ TEST(TextExtractDialog, SaveWritesTheEditedTextUnlessTheFileDialogIsCancelled)
     Press(dialog, "4");
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(seen.suffix, "txt");
-    EXPECT_EQ(seen.filters, (QStringList{"Text File (*.txt)", "All Files (*.*)"}));
+    EXPECT_EQ(seen.filters, (QStringList{"Text File (*.txt)", "All Files (*)"}));
     EXPECT_TRUE(seen.overwritePrompt);
 
     accept = true;
