@@ -1,36 +1,20 @@
 // The command line's comparison: "-compare a b" opens a in its window compared with b, and the
-// comparison commands sit in the Tools menu.
+// frame's command ends it.
 #include "AppFixture.h"
 
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
+#include "frame/FrameCommands.h"
 
 #include <QAction>
-#include <QMenu>
-#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
 using qx::test::AppWorld;
 
-namespace {
-
-QAction* MenuAction(QMenuBar* bar, int id)
-{
-    for (QAction* top : bar->actions())
-        if (QMenu* menu = top->menu())
-            for (QAction* action : menu->actions())
-                if (action->objectName() == QString::number(id))
-                    return action;
-    return nullptr;
-}
-
-} // namespace
-
 TEST(CompareStart, CompareSwitchShowsTheFirstFileComparedWithTheSecond)
 {
     AppWorld world;
-    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("useribbon"), 0);
     const QString a = world.dir.Write(QStringLiteral("a.plt"), qx::test::PlotBytes(4000));
     const QString b = world.dir.Write(QStringLiteral("b.plt"), qx::test::PlotBytes(3000));
     ASSERT_TRUE(world.Start({QStringLiteral("-compare"), a, b}));
@@ -46,9 +30,9 @@ TEST(CompareStart, CompareSwitchShowsTheFirstFileComparedWithTheSecond)
     qx::test::WaitFor([] { return false; }, 200);
     qx::test::SaveScreenshot(frame, QStringLiteral("compare-window.png"));
 
-    // The Tools menu ends it.
+    // The frame's "Close Compare File" ends it.
     frame->UpdateCommandUI();
-    QAction* close = MenuAction(frame->menuBar(), 33076);
+    QAction* close = frame->Commands().Action(33076);
     ASSERT_NE(close, nullptr);
     EXPECT_TRUE(close->isEnabled());
     close->trigger();
