@@ -120,12 +120,6 @@ EXPORTOPTIONS ReplayOptions(const CONVERSIONSOURCE& source, const CONVERSIONREQU
     return o;
 }
 
-void ReportBeginFailure(HRESULT hr)
-{
-    qx::CurrentPrompt().Ask(hr == E_OUTOFMEMORY ? kTextNoMemory : kTextCannotCreate, kTextErrorCaption,
-                            qx::PromptButtons::Ok, qx::PromptIcon::Warning, qx::PromptAnswer::Ok);
-}
-
 // Used pens travel to devices that write a pen or layer table: only pens with items on the page.
 void SetUsedPens(CExport& device, const CZuvezed& model)
 {
@@ -304,7 +298,7 @@ ConversionResult Conversion::OneFilePerPage()
         const HRESULT begun = device->Begin(file, 0.0, 0.0, size.width, size.height, 1);
         if (FAILED(begun)) {
             if (m_request.interactive)
-                ReportBeginFailure(begun);
+                qx::docview::ReportOutputFailure(begun);
             result = ConversionResult::OutputFailed;
             continue;
         }
@@ -330,7 +324,7 @@ ConversionResult Conversion::OneFile(std::unique_ptr<CExport> device, double sca
     const HRESULT begun = device->Begin(m_request.path, 0.0, 0.0, size.width, size.height, pages);
     if (FAILED(begun)) {
         if (m_request.interactive)
-            ReportBeginFailure(begun);
+            qx::docview::ReportOutputFailure(begun);
         return ConversionResult::OutputFailed;
     }
     EXPORTOPTIONS options = ReplayOptions(m_source, m_request, pages > 1 ? -1 : m_source.currentPage, scale);
@@ -405,3 +399,9 @@ ConversionResult ConvertDocument(const CONVERSIONSOURCE& source, const CONVERSIO
 }
 
 } // namespace qx::docview
+
+void qx::docview::ReportOutputFailure(HRESULT hr)
+{
+    qx::CurrentPrompt().Ask(hr == E_OUTOFMEMORY ? kTextNoMemory : kTextCannotCreate, kTextErrorCaption,
+                            qx::PromptButtons::Ok, qx::PromptIcon::Warning, qx::PromptAnswer::Ok);
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/RenderOptions.h"
+#include "platform/Types.h"
 
 #include <QString>
 #include <cstdint>
@@ -62,6 +63,10 @@ enum class ConversionResult {
 };
 
 ConversionResult ConvertDocument(const CONVERSIONSOURCE& source, const CONVERSIONREQUEST& request);
+
+// Tells the user that an output file could not be written: the memory message for
+// E_OUTOFMEMORY, else that the file cannot be created.
+void ReportOutputFailure(HRESULT hr);
 
 // The scale of the drawing on the output by the export settings' scaling type: the user scale,
 // fit to the export paper or fit to the user size. width and height are the drawing's size in

@@ -1,6 +1,7 @@
 #include "docview/QXCFileDialogExport.h"
 
 #include "app/Settings.h"
+#include "docview/SaveComparisonOptions.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -27,4 +28,6 @@ void QXCFileDialogExport::OnButtonClicked(int id)
 {
     if (id == kOptionsButton)
         theSettings.EditExportOptions(TRUE);
+    else if (id == kCompareOptionsButton)
+        qx::docview::EditComparisonSaveOptions(this);
 }

@@ -17,6 +17,7 @@ public:
 
     // Adds the push button with that control id and label below the file name.
     QPushButton* AddPushButton(int id, const QString& label);
-    // The push button's notification: 1000 runs the export option pages on the settings.
+    // The push button's notification: 1000 runs the export option pages on the settings, 1001 the
+    // options of saved comparisons.
     virtual void OnButtonClicked(int id);
 };

@@ -16,6 +16,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <new>
 
 #include <sys/stat.h>
 
@@ -581,7 +582,61 @@ BOOL CQuorvexDoc::CanAddOverlay() const
                : FALSE;
 }
 
+void CQuorvexDoc::GetPageBox(int& minX, int& minY, int& maxX, int& maxY) const
+{
+    minX = m_rcPage.left;
+    minY = m_rcPage.top;
+    maxX = m_rcPage.right;
+    maxY = m_rcPage.bottom;
+}
+
 // ---- comparison ------------------------------------------------------------------------------
+
+HRESULT CQuorvexDoc::LoadCompareFile(const QString& path)
+{
+    // The file goes into a display list of its own and replaces the shown comparison only once
+    // it loaded: a file that cannot be read leaves the window exactly as it was.
+    std::unique_ptr<CZuvezed> model(new (std::nothrow) CZuvezed());
+    if (!model)
+        return E_OUTOFMEMORY;
+    if (!IsRegularFile(path))
+        return E_FAIL;
+    {
+        LoadProgress progress;
+        // The file type is detected anew; the import settings of opening are not handed on.
+        qx::model::LoadDrawingFile(path, 0, model.get(), 0);
+    }
+    if (!LoadedSomething(*model))
+        return E_FAIL;
+    m_pCompareModel = std::move(model);
+    m_CompareInput.Clear();
+    m_CompareInput.Add(path);
+    m_bCompare = TRUE;
+    m_crCompareBack = theSettings.CompareBackColor;
+    m_crCompareFore = theSettings.CompareOverlayColor;
+    m_dCompareOffsetX = 0;
+    m_dCompareOffsetY = 0;
+    return S_OK;
+}
+
+void CQuorvexDoc::CloseCompareFile()
+{
+    m_pCompareModel.reset();
+    m_CompareInput.Clear();
+    m_bCompare = FALSE;
+}
+
+void CQuorvexDoc::GetCompareOffset(double& x, double& y) const
+{
+    x = m_dCompareOffsetX;
+    y = m_dCompareOffsetY;
+}
+
+void CQuorvexDoc::SetCompareOffset(double x, double y)
+{
+    m_dCompareOffsetX = x;
+    m_dCompareOffsetY = y;
+}
 
 void CQuorvexDoc::SetCompareModelForTest(std::unique_ptr<CZuvezed> model, COLORREF back,
                                          COLORREF fore, double offsetX, double offsetY)

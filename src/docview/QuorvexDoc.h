@@ -143,6 +143,9 @@ public:
     HRESULT SetOverlay(int slot, double x, double y, double scale, double reserved, int color);
     void CloseOverlay(int slot);
     BOOL CanAddOverlay() const;
+    int GetOverlaySlotCount() const { return kOverlaySlots; }
+    // The current page's extents in drawing units.
+    void GetPageBox(int& minX, int& minY, int& maxX, int& maxY) const;
 
     // ---- drawing ---------------------------------------------------------------------------
     // Draws the current page, then the comparison file or the overlays. A printer goes through a
@@ -153,6 +156,22 @@ public:
              const std::int32_t* penVisible, int last, qx::docview::CPrinterDevice* printer = nullptr);
 
     // ---- comparison ------------------------------------------------------------------------
+    // Loads a file as the comparison file over the drawing, in the colours of "compbkcolor" and
+    // "compovcolor" and without offset. E_FAIL when it cannot be loaded (the comparison shown
+    // before, if any, stays as it was); E_OUTOFMEMORY when no display list can be made.
+    HRESULT LoadCompareFile(const QString& path);
+    // Ends the comparison; the colours and the offset stay for the next one.
+    void CloseCompareFile();
+    COLORREF GetCompareBackColor() const { return m_crCompareBack; }
+    void SetCompareBackColor(COLORREF color) { m_crCompareBack = color; }
+    COLORREF GetCompareForeColor() const { return m_crCompareFore; }
+    void SetCompareForeColor(COLORREF color) { m_crCompareFore = color; }
+    // The comparison file's offset in drawing units.
+    void GetCompareOffset(double& x, double& y) const;
+    void SetCompareOffset(double x, double y);
+    // Asks for a file and writes the comparison as one picture on the background colour, turned
+    // by the view's rotation. FALSE when nothing was written.
+    BOOL SaveComparison(COLORREF background, double rotation);
     // Shows a display list as the comparison file; tests use it in place of a loaded file.
     void SetCompareModelForTest(std::unique_ptr<CZuvezed> model, COLORREF back, COLORREF fore,
                                 double offsetX, double offsetY);
@@ -211,6 +230,8 @@ protected:
     int m_nPageCount = 0;
     int m_nCurrentPage = 0;
     BOOL m_bCompare = 0;
+    // The comparison file is read while it is shown: no output may replace it.
+    qx::CRunInputs m_CompareInput;
 
     BOOL m_bOpenedFromInternet = 0;
     QString m_strPathName;

@@ -265,6 +265,16 @@ public:
     bool HasPens() const;
     void OnPenTable();
     void OnPenVisibility();
+    // Comparison and overlays: "&Compare Files..." (or, while comparing, its end), "Close Compare
+    // File", "Save Comparison Result to File...", "Comparison Options...", "Add &Overlay File...",
+    // "Overlay Settings..." and "&Close All Overlay Files".
+    void OnCompareFiles();
+    void OnCloseCompareFile();
+    void OnSaveComparison();
+    void OnCompareOptions();
+    void OnAddOverlay();
+    void OnOverlaySettings();
+    void OnCloseAllOverlays();
     ZOOMHISTORY& GetZoomHistory() { return m_ZoomHistory; }
     // "%2.2f%%" of the zoom as a percentage of real size, in the frame's zoom box.
     void ShowZoomPercent(double percent);

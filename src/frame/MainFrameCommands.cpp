@@ -331,7 +331,7 @@ const MenuBarEntry kMenu128[] = {
 const MenuBarEntry kMenu129[] = {
     {"&File",
      {C(57601), C(32822), C(ID_RELOAD_FILE), kSep, C(32780), C(ID_PDF_PUBLISHER), C(ids::kFileInformation), C(32788),
-      kSep, C(57607), C(ID_FILE_PRINT_PREVIEW), C(32826), C(33039), C(57605), C(57606), kSep, C(32805), C(32804),
+      MenuEntry{MenuEntry::Submenu, 0, "Overlay", {C(32968), C(32969), C(33085)}}, kSep, C(57607), C(ID_FILE_PRINT_PREVIEW), C(32826), C(33039), C(57605), C(57606), kSep, C(32805), C(32804),
       kRecent, C(57665)}},
     {"&Edit",
      {C(ID_UNDO_MARKUP), kSep, C(ID_PASTE_MARKUP), C(ID_SELECT_AREA_COPY), C(ID_COPY_ELEMENT), C(ID_SELECT_AREA_SAVE), kSep, C(ID_MARKUP_SELECT),
@@ -355,7 +355,8 @@ const MenuBarEntry kMenu129[] = {
       C(ID_INSERT_SYMBOL)}},
     {"&Tools",
      {C(32786), C(33070), C(32807), kSep, C(ID_EXTRACT_TEXT), kSep, C(ID_MEASURE_LINE), C(ID_MEASURE_RECT), kSep,
-      C(ID_SNAP_CENTER), C(ID_SNAP_ENDPOINT), C(ID_SNAP_MIDPOINT), C(ID_ENABLE_SNAP), kSep, C(ID_COPY_DRAWING)}},
+      C(ID_SNAP_CENTER), C(ID_SNAP_ENDPOINT), C(ID_SNAP_MIDPOINT), C(ID_ENABLE_SNAP), kSep, C(ID_COPY_DRAWING), kSep,
+      C(32956), C(33076), C(33077), C(33113)}},
     {"&Window",
      {C(57650), C(57651), C(57652), kSep, C(ids::kNextFile), C(ids::kPreviousFile), kSep, C(ids::kTabsOnTop),
       C(ids::kTabsAtBottom), kSep, C(ids::kWindows)}},

@@ -590,6 +590,12 @@ void ApplyAfterStartSwitches(CQuorvexApp& app, CQXCommandLineInfo& cmd)
         if (cmd.m_bNoEdit)
             doc->GetAnnotate()->SetNoEdit(TRUE);
     }
+    if (CQuorvexDoc* doc = activeDocument(); doc && cmd.m_bCompare && !cmd.m_strCompareFile.isEmpty()) {
+        if (FAILED(doc->LoadCompareFile(cmd.m_strCompareFile)))
+            Say("cannot compare with", cmd.m_strCompareFile);
+        else if (CQuorvexView* view = doc->GetFirstView())
+            view->RedrawDrawing();
+    }
 }
 
 BOOL PrintFromCommandLine(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo)

@@ -169,8 +169,8 @@ TEST(CommandReach, EveryCommandIsOnAMenuAToolbarAContextMenuOrAKey)
     // detail magnifier's menu and close box, the view's own keys, the Escape of full screen.
     const std::set<int> elsewhere = {
         // ribbon
-        33105, 33098, 33099, 33114, 33034, 33065, 33069, 32968, 32969, 33085, 32956, 33076, 33077,
-        33113, 33107, 33110, 57636, 33064, 33062, 33061, 32889, 33101, 32977, 33018, 33019, 33020,
+        33105, 33098, 33099, 33114, 33034, 33065, 33069, 33107, 33110, 57636, 33064, 33062, 33061,
+        32889, 33101, 32977, 33018, 33019, 33020,
         // the detail magnifier
         32817, 32818, 32819, 32821,
         // the view's PgUp, PgDn, Ctrl+Home and Ctrl+End; Escape in full screen
@@ -259,6 +259,10 @@ TEST(CommandReach, MenuWithADocumentLaysOutEveryCommand)
   33115
   32797
   32788
+  > Overlay
+    32968
+    32969
+    33085
   -
   57607
   57609
@@ -405,6 +409,11 @@ TEST(CommandReach, MenuWithADocumentLaysOutEveryCommand)
   33083
   -
   33045
+  -
+  32956
+  33076
+  33077
+  33113
 &Window
   57650
   57651

@@ -28,4 +28,11 @@ void WhenShown(std::function<void(D&)> act)
     });
 }
 
+// Saves a picture of a dialog into the folder QX_SCREENSHOT_DIR names, when it names one.
+inline void ScreenshotDialog(QWidget* dialog, const QString& name)
+{
+    if (const QByteArray folder = qgetenv("QX_SCREENSHOT_DIR"); !folder.isEmpty())
+        dialog->grab().save(QString::fromLocal8Bit(folder) + u'/' + name);
+}
+
 } // namespace qx::test
