@@ -8,7 +8,7 @@
 
 #include "app/Settings.h"
 #include "codec/G4Bits.h"
-#include "docview/QXCFileDialog.h"
+#include "util/controls/QXCFileDialog.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "platform/DeviceContext.h"

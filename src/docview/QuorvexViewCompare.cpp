@@ -6,7 +6,7 @@
 #include "docview/AddOverlayFile.h"
 #include "docview/CompareOptions.h"
 #include "docview/OverlaySettings.h"
-#include "docview/QXCFileDialog.h"
+#include "util/controls/QXCFileDialog.h"
 #include "docview/QuorvexDoc.h"
 
 namespace {
