@@ -59,9 +59,9 @@ HRESULT ApproximateArc(CExport& device, double cx, double cy, double radius, dou
     long long n = ClampCount(std::fabs(sweep * 180.0 / std::numbers::pi / (360.0 / resolution)));
     if (n <= 0)
         n = 1;
-    // No chord is shorter than a unit of the device, and no figure has more than a fixed number
-    // of them, whatever the radius and sweep ask.
-    n = std::min(n, qx::util::ResolvableChords(radius, sweep));
+    // Vector outputs keep the chords their resolution gives; only a corrupt sweep or chord angle
+    // meets the fixed ceiling on the chords of one figure.
+    n = std::min(n, qx::util::kMaxFigureChords);
     std::vector<DPOINT> points;
     try {
         points.resize(std::size_t(n) + 1);
