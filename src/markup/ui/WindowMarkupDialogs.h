@@ -23,6 +23,8 @@ public:
     void ExtractText(CQuorvexDoc* document) override;
     // "Insert Symbol", "Find Markup Element" and the measure report (WindowMarkupDialogsTools.cpp).
     void InsertSymbol(CQuorvexView* view) override;
+    // "Symbol Libraries", opened on the given folder.
+    void ManageSymbolLibraries(const QString& folder) override;
     bool FindMarkup(CAnnotate* markup, QString* name, QString* text, int* matchCase, int* searchNotes) override;
     void MeasureReport(const POINT* points, int count, CQuorvexView* view, int first, int second, int kind) override;
     // The element property sheet (ElementSheet.cpp).

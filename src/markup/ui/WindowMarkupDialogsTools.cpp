@@ -2,6 +2,7 @@
 #include "markup/ui/FindMarkup.h"
 #include "markup/ui/InsertSymbol.h"
 #include "markup/ui/MeasureReport.h"
+#include "markup/ui/SymbolLibraryManager.h"
 #include "markup/ui/WindowMarkupDialogs.h"
 
 namespace qx::markupui {
@@ -10,6 +11,13 @@ void CWindowMarkupDialogs::InsertSymbol(CQuorvexView* view)
 {
     CInsertSymbol dialog(view);
     dialog.SetView(view);
+    dialog.exec();
+}
+
+void CWindowMarkupDialogs::ManageSymbolLibraries(const QString& folder)
+{
+    CSymbolLibraryManager dialog;
+    dialog.SetFolder(folder);
     dialog.exec();
 }
 

@@ -215,6 +215,23 @@ TEST_F(SymbolDialogs, NewLibraryIsListedSelectedAndAMissingFolderMakesNothing)
     EXPECT_EQ(Rows(list), QStringList{QStringLiteral("Pumps")});
 }
 
+TEST_F(SymbolDialogs, ManageLibrariesOpensTheManagerOnTheGivenFolder)
+{
+    RecordingPrompt prompt;
+    bool shown = false;
+    qx::test::WhenShown<CSymbolLibraryManager>([&](CSymbolLibraryManager& manager) {
+        shown = true;
+        EXPECT_EQ(Text(manager, CSymbolLibraryManager::kFolderId), symbols.Path());
+        AnswerNewLibrary(QStringLiteral("Pumps"));
+        Press(manager, CSymbolLibraryManager::kNewId);
+        EXPECT_EQ(Control<QListWidget>(manager, CSymbolLibraryManager::kListId)->count(), 1);
+        manager.reject();
+    });
+    qx::markupui::WindowMarkupDialogs().ManageSymbolLibraries(symbols.Path());
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(QDir(symbols.Path()).entryList({QStringLiteral("*.ols")}, QDir::Files).size(), 1);
+}
+
 TEST_F(SymbolDialogs, AddSymbolsTakesTheImagesAndSkipsOtherFilesSilently)
 {
     RecordingPrompt prompt;
