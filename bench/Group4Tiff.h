@@ -14,7 +14,8 @@
 namespace qx::bench {
 
 template <typename DrawRow>
-bool WriteGroup4Tiff(const QString& path, std::uint32_t width, std::uint32_t height, double dpi, DrawRow drawRow)
+bool WriteGroup4Tiff(const QString& path, std::uint32_t width, std::uint32_t height, double dpi,
+                     DrawRow drawRow)
 {
     TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
     if (!tiff)

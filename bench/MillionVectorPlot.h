@@ -18,7 +18,8 @@ inline bool WriteMillionVectorPlot(const QString& path)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     std::mt19937 rng(7);
-    std::uniform_int_distribution<int> x(0, kMillionPlotW - 1), y(0, kMillionPlotH - 1), d(-400, 400), pen(1, 8);
+    std::uniform_int_distribution<int> x(0, kMillionPlotW - 1), y(0, kMillionPlotH - 1), d(-400, 400),
+        pen(1, 8);
     QByteArray plot = "IN;SP1;PU0,0;PD" + QByteArray::number(kMillionPlotW - 1) + "," +
                       QByteArray::number(kMillionPlotH - 1) + ";";
     for (int i = 0; i < 1000000; ++i) {

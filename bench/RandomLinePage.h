@@ -9,12 +9,11 @@
 #include <memory>
 #include <random>
 
-struct RandomLinePage
-{
-    int width = 0;      // plotter units
+struct RandomLinePage {
+    int width = 0; // plotter units
     int height = 0;
     int lines = 0;
-    int reach = 400;    // largest step of a line in x and in y
+    int reach = 400; // largest step of a line in x and in y
     int penEvery = 5000;
     unsigned seed = 7;
 };

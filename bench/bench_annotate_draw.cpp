@@ -22,8 +22,7 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kElements = 10000;
 
-struct Shape
-{
+struct Shape {
     bool line;
     int x1, y1, x2, y2;
     COLORREF color;

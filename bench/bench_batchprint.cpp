@@ -160,15 +160,16 @@ int main(int argc, char** argv)
     }
 
     QProcess printer;
-    const QString server = QStandardPaths::findExecutable(QStringLiteral("ippeveprinter"),
-                                                          {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+    const QString server = QStandardPaths::findExecutable(
+        QStringLiteral("ippeveprinter"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
     if (!server.isEmpty()) {
         const int port = 20000 + static_cast<int>((QCoreApplication::applicationPid() + 4099) % 20000);
         const QString spool = home.path() + QStringLiteral("/spool");
         QDir().mkpath(spool);
-        printer.start(server, {QStringLiteral("-p"), QString::number(port), QStringLiteral("-d"), spool,
-                               QStringLiteral("-c"), QStringLiteral("/bin/true"), QStringLiteral("-f"),
-                               QStringLiteral("application/vnd.cups-raw"), QStringLiteral("qxbench%1").arg(port)});
+        printer.start(server,
+                      {QStringLiteral("-p"), QString::number(port), QStringLiteral("-d"), spool,
+                       QStringLiteral("-c"), QStringLiteral("/bin/true"), QStringLiteral("-f"),
+                       QStringLiteral("application/vnd.cups-raw"), QStringLiteral("qxbench%1").arg(port)});
         const QString uri = QStringLiteral("ipp://localhost:%1/ipp/print").arg(port);
         for (int i = 0; i < 50 && printer.state() != QProcess::NotRunning && g_printer.isEmpty(); ++i) {
             QThread::msleep(100);

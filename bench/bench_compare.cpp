@@ -103,8 +103,9 @@ void PeerSave(benchmark::State& state)
     options.timeoutMs = 600000;
     for (auto _ : state) {
         // `compare` answers 1 when the pictures differ, which they do.
-        const auto result = qx::RunProgram(QStringLiteral("compare"),
-                                           {Sheet(false), Sheet(true), Folder() + QStringLiteral("/peer.png")}, options);
+        const auto result =
+            qx::RunProgram(QStringLiteral("compare"),
+                           {Sheet(false), Sheet(true), Folder() + QStringLiteral("/peer.png")}, options);
         if (!result.started || result.timedOut || result.crashed)
             state.SkipWithError("ImageMagick's compare did not run");
     }

@@ -29,7 +29,8 @@ bool Run(const QStringList& arguments)
     process.setProcessEnvironment(Environment());
     process.setWorkingDirectory(g_home);
     process.start(QStringLiteral(QX_BIN_DIR "/quorvex"), arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
 }
 
 void FreshOutput()
@@ -44,7 +45,8 @@ void PatternRun(benchmark::State& state)
         state.PauseTiming();
         FreshOutput();
         state.ResumeTiming();
-        if (!Run({QStringLiteral("-c"), QStringLiteral("PDF"), QStringLiteral("in/*.plt"), QStringLiteral("out")})) {
+        if (!Run({QStringLiteral("-c"), QStringLiteral("PDF"), QStringLiteral("in/*.plt"),
+                  QStringLiteral("out")})) {
             state.SkipWithError("the pattern run failed");
             break;
         }
@@ -61,7 +63,8 @@ void RunPerFile(benchmark::State& state)
         state.ResumeTiming();
         for (int i = 0; i < kFiles; ++i) {
             const QString name = QStringLiteral("p%1").arg(i, 4, 10, QLatin1Char('0'));
-            if (!Run({QStringLiteral("-c"), QStringLiteral("PDF"), QStringLiteral("in/") + name + QStringLiteral(".plt"),
+            if (!Run({QStringLiteral("-c"), QStringLiteral("PDF"),
+                      QStringLiteral("in/") + name + QStringLiteral(".plt"),
                       QStringLiteral("out/") + name + QStringLiteral(".pdf")})) {
                 state.SkipWithError("a run failed");
                 return;

@@ -166,7 +166,8 @@ double CgmSeconds(const QString& plot)
     if (!dev)
         return 0;
     const double s = dev->GetUnitsPerInch() / 1016.0;
-    dev->Begin(Folder().filePath(QStringLiteral("out.cgm")), 0, 0, m->GetPage(0).maxX * s, m->GetPage(0).maxY * s, 1);
+    dev->Begin(Folder().filePath(QStringLiteral("out.cgm")), 0, 0, m->GetPage(0).maxX * s,
+               m->GetPage(0).maxY * s, 1);
     EXPORTOPTIONS o;
     CExportReplay::ExportPage(*m, dev.get(), &o);
     dev->End();
@@ -188,7 +189,8 @@ void BM_CgmWriterLinear(benchmark::State& state)
     }
     state.counters["small_s"] = a;
     state.counters["large_s"] = b;
-    state.counters["per_byte_large_vs_small"] = (b / double(QFileInfo(large).size())) / (a / double(QFileInfo(small).size()));
+    state.counters["per_byte_large_vs_small"] =
+        (b / double(QFileInfo(large).size())) / (a / double(QFileInfo(small).size()));
 }
 
 } // namespace

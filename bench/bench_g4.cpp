@@ -76,9 +76,7 @@ std::vector<BYTE> MakeDrawing()
             const double dy = y - cy;
             const int outer = static_cast<int>(std::sqrt(std::max(0.0, double(r) * r - dy * dy)));
             const double ri = r - t;
-            const int inner = std::abs(dy) < ri
-                                  ? static_cast<int>(std::sqrt(ri * ri - dy * dy))
-                                  : -1;
+            const int inner = std::abs(dy) < ri ? static_cast<int>(std::sqrt(ri * ri - dy * dy)) : -1;
             if (inner < 0) {
                 span(cx - outer, cx + outer, y);
             } else {
@@ -102,14 +100,14 @@ std::vector<BYTE> MakeDrawing()
         for (int g = 0; g < glyphs; ++g) {
             const int gx = x0 + g * 30;
             if (rnd(7) == 0)
-                continue; // a space
-            rect(gx, y0, gx + 4, y0 + 36);                        // stem
+                continue;                  // a space
+            rect(gx, y0, gx + 4, y0 + 36); // stem
             if (rnd(2))
-                rect(gx, y0, gx + 22, y0 + 4);                    // top bar
+                rect(gx, y0, gx + 22, y0 + 4); // top bar
             if (rnd(2))
-                rect(gx, y0 + 16, gx + 18, y0 + 20);              // middle bar
+                rect(gx, y0 + 16, gx + 18, y0 + 20); // middle bar
             if (rnd(2))
-                rect(gx, y0 + 32, gx + 22, y0 + 36);              // bottom bar
+                rect(gx, y0 + 32, gx + 22, y0 + 36); // bottom bar
             if (rnd(2))
                 rect(gx + 18, y0 + rnd(18), gx + 22, y0 + 18 + rnd(18)); // right stem
         }
@@ -134,8 +132,8 @@ struct MemoryTiff {
 tmsize_t MemRead(thandle_t h, void* buf, tmsize_t size)
 {
     auto* m = static_cast<MemoryTiff*>(h);
-    const tmsize_t n = std::max<tmsize_t>(
-        0, std::min<tmsize_t>(size, static_cast<tmsize_t>(m->data.size()) - m->pos));
+    const tmsize_t n =
+        std::max<tmsize_t>(0, std::min<tmsize_t>(size, static_cast<tmsize_t>(m->data.size()) - m->pos));
     std::memcpy(buf, m->data.data() + m->pos, n);
     m->pos += n;
     return n;
@@ -155,16 +153,24 @@ toff_t MemSeek(thandle_t h, toff_t off, int whence)
     m->pos = whence == SEEK_SET ? off : whence == SEEK_CUR ? m->pos + off : m->data.size() + off;
     return m->pos;
 }
-int MemClose(thandle_t) { return 0; }
-toff_t MemSize(thandle_t h) { return static_cast<MemoryTiff*>(h)->data.size(); }
-int MemMap(thandle_t, void**, toff_t*) { return 0; }
+int MemClose(thandle_t)
+{
+    return 0;
+}
+toff_t MemSize(thandle_t h)
+{
+    return static_cast<MemoryTiff*>(h)->data.size();
+}
+int MemMap(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
 void MemUnmap(thandle_t, void*, toff_t) {}
 
 TIFF* Open(MemoryTiff& m, const char* mode)
 {
     m.pos = 0;
-    return TIFFClientOpen("page", mode, &m, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap,
-                          MemUnmap);
+    return TIFFClientOpen("page", mode, &m, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap);
 }
 
 void WriteTiff(MemoryTiff& m, const std::vector<BYTE>& img)
@@ -185,8 +191,8 @@ void WriteTiff(MemoryTiff& m, const std::vector<BYTE>& img)
 
 struct Page {
     std::vector<BYTE> image;
-    MemoryTiff tiff;         // the page as a G4 TIFF written by libtiff
-    std::vector<BYTE> code;  // its strip
+    MemoryTiff tiff;        // the page as a G4 TIFF written by libtiff
+    std::vector<BYTE> code; // its strip
 };
 
 Page& ThePage()
@@ -199,8 +205,7 @@ Page& ThePage()
         p.code.resize(TIFFRawStripSize64(t, 0));
         TIFFReadRawStrip(t, 0, p.code.data(), static_cast<tmsize_t>(p.code.size()));
         TIFFClose(t);
-        std::fprintf(stderr, "page %d x %d, %zu bytes of G4 code\n", kWidth, kHeight,
-                     p.code.size());
+        std::fprintf(stderr, "page %d x %d, %zu bytes of G4 code\n", kWidth, kHeight, p.code.size());
         return p;
     }();
     return page;

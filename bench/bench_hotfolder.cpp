@@ -26,7 +26,8 @@ QStringList g_sources;
 // Starts `cp` with every source file into the folder: one copy, a thousand arrivals.
 bool CopyIn(const QString& folder)
 {
-    return QProcess::execute(QStringLiteral("cp"), QStringList{QStringLiteral("-t"), folder} + g_sources) == 0;
+    return QProcess::execute(QStringLiteral("cp"), QStringList{QStringLiteral("-t"), folder} + g_sources) ==
+           0;
 }
 
 void HotFolderThousandFiles(benchmark::State& state)
@@ -48,7 +49,9 @@ void HotFolderThousandFiles(benchmark::State& state)
             state.SkipWithError("cp failed");
             break;
         }
-        const auto done = [&] { return QDir(log.path()).entryList({QStringLiteral("done.*")}, QDir::Files).size(); };
+        const auto done = [&] {
+            return QDir(log.path()).entryList({QStringLiteral("done.*")}, QDir::Files).size();
+        };
         // The reports reach this thread as events; the timer wakes it to look at the runs.
         QTimer tick;
         tick.start(5);
@@ -68,9 +71,9 @@ void InotifywaitThousandFiles(benchmark::State& state)
     for (auto _ : state) {
         QTemporaryDir hot;
         QProcess watch;
-        watch.start(QStringLiteral("inotifywait"), {QStringLiteral("-m"), QStringLiteral("-e"),
-                                                    QStringLiteral("close_write,moved_to"), QStringLiteral("--format"),
-                                                    QStringLiteral("%f"), hot.path()});
+        watch.start(QStringLiteral("inotifywait"),
+                    {QStringLiteral("-m"), QStringLiteral("-e"), QStringLiteral("close_write,moved_to"),
+                     QStringLiteral("--format"), QStringLiteral("%f"), hot.path()});
         if (!watch.waitForStarted(5000)) {
             state.SkipWithError("inotifywait is not installed");
             break;
@@ -111,7 +114,8 @@ int main(int argc, char** argv)
     theSettings.HotFolderPopup = 0;
     QDir().mkpath(home.path() + QStringLiteral("/source"));
     for (int i = 0; i < kFiles; ++i) {
-        const QString path = home.path() + QStringLiteral("/source/plot%1.plt").arg(i, 4, 10, QLatin1Char('0'));
+        const QString path =
+            home.path() + QStringLiteral("/source/plot%1.plt").arg(i, 4, 10, QLatin1Char('0'));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return 2;

@@ -49,8 +49,7 @@ std::string MakePlot(std::size_t bytes)
     return s;
 }
 
-struct PlotFiles
-{
+struct PlotFiles {
     QTemporaryDir dir;
     QString plain, gzip, realistic;
     std::size_t size = 0, realisticSize = 0;
@@ -111,7 +110,8 @@ void Parse(benchmark::State& state, bool gzip, bool realistic = false)
         reader.Parse();
         benchmark::DoNotOptimize(reader.m_dPenX);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (realistic ? files.realisticSize : files.size)));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * (realistic ? files.realisticSize : files.size)));
 }
 
 void BM_HpglParsePlain(benchmark::State& state)

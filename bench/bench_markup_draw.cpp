@@ -31,8 +31,7 @@ double ZoomOf(const benchmark::State& state)
 }
 
 // The same scene in plotter units for a zoom: it always fills the image.
-struct Scene
-{
+struct Scene {
     double zoom;
     int pageWidth;
     int pageHeight;

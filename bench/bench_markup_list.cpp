@@ -32,9 +32,9 @@ struct World {
         theSettings.MarkupListExclude = 0;
         const LOGFONTW font{};
         for (int i = 0; i < kElements; ++i) {
-            auto text = std::make_unique<CAnnotateElementText>(100.0 * i, 1000, -400, 0, &font,
-                                                               reinterpret_cast<const char16_t*>(
-                                                                   QStringLiteral("Door %1").arg(i).utf16()));
+            auto text = std::make_unique<CAnnotateElementText>(
+                100.0 * i, 1000, -400, 0, &font,
+                reinterpret_cast<const char16_t*>(QStringLiteral("Door %1").arg(i).utf16()));
             markup.AddElement(std::move(text), FALSE, FALSE);
         }
         bar.RebuildList(&view, &markup);

@@ -25,8 +25,7 @@ constexpr double kZoom = 0.1;
 constexpr double kTextHeight = 150;
 constexpr double kHatch = 80;
 
-struct Scene
-{
+struct Scene {
     std::vector<std::unique_ptr<CAnnotateElement>> elements;
     std::vector<std::array<QPointF, 2>> lines;
     std::vector<std::vector<QPointF>> outlines;

@@ -25,8 +25,7 @@ constexpr int kStamps = 100;
 constexpr double kZoom = 0.1;       // device pixels per plotter unit
 constexpr double kTextHeight = 200; // 20 pixels
 
-struct Scene
-{
+struct Scene {
     std::vector<std::unique_ptr<CAnnotateElement>> elements;
     std::vector<QString> strings;
     std::vector<QPointF> origins;

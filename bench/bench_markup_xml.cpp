@@ -70,7 +70,8 @@ void Common(qx::markup::CXmlMarkupText& out, const char* type, int i)
     out.Color("color", 0x0000FF);
     out.Color("fillcolor", 0x00FF00);
     out.Int("handle", 4096 + i);
-    out.AppendRaw("<created year='2026' month='3' dayofweek='2' day='17' hour='9' minute='45' second='1'/>\n");
+    out.AppendRaw(
+        "<created year='2026' month='3' dayofweek='2' day='17' hour='9' minute='45' second='1'/>\n");
     out.Rect("boundary", i, i, i + 1000, i + 500);
     out.Real("origox", i);
     out.Real("origoy", i);
@@ -79,9 +80,10 @@ void Common(qx::markup::CXmlMarkupText& out, const char* type, int i)
 QByteArray MarkupFile()
 {
     qx::markup::CXmlMarkupText out(1.0);
-    out.AppendRaw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OLMarkupFormat>\n<Header>\n<Version>10</Version>\n"
-                  "<Unit>native</Unit>\n<Application>Quorvex</Application>\n</Header>\n<Layers>\n"
-                  "<layer name='Layer 1' color='#ff0000' enabled='1'/></Layers>\n");
+    out.AppendRaw(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OLMarkupFormat>\n<Header>\n<Version>10</Version>\n"
+        "<Unit>native</Unit>\n<Application>Quorvex</Application>\n</Header>\n<Layers>\n"
+        "<layer name='Layer 1' color='#ff0000' enabled='1'/></Layers>\n");
     out.Open("Elements");
     for (int i = 0; i < kElements; ++i) {
         if (i % (kElements / kPictures) == 0) {

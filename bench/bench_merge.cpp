@@ -38,7 +38,8 @@ bool Run(const QString& program, const QStringList& arguments)
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(g_home);
     process.start(program, arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
 }
 
 void MergeToPdf(benchmark::State& state)
@@ -48,15 +49,22 @@ void MergeToPdf(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        if (!Run(QStringLiteral(QX_BIN_DIR "/quorvex"), {QStringLiteral("-cm"), QStringLiteral("PDF"),
-                                                            QStringLiteral("in/*.plt"), QStringLiteral("all.pdf")})) {
+        if (!Run(QStringLiteral(QX_BIN_DIR "/quorvex"),
+                 {QStringLiteral("-cm"), QStringLiteral("PDF"), QStringLiteral("in/*.plt"),
+                  QStringLiteral("all.pdf")})) {
             state.SkipWithError("the merge failed");
             break;
         }
     }
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
-BENCHMARK(MergeToPdf)->ArgName("csmap")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(MergeToPdf)
+    ->ArgName("csmap")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 void MergeTiffs(benchmark::State& state, const QString& program, const QStringList& arguments)
 {
@@ -72,7 +80,8 @@ void MergeTiffs(benchmark::State& state, const QString& program, const QStringLi
 
 QStringList TiffInputs()
 {
-    QStringList names = QDir(g_home + QStringLiteral("/tif")).entryList({QStringLiteral("*.tif")}, QDir::Files, QDir::Name);
+    QStringList names =
+        QDir(g_home + QStringLiteral("/tif")).entryList({QStringLiteral("*.tif")}, QDir::Files, QDir::Name);
     for (QString& name : names)
         name.prepend(QStringLiteral("tif/"));
     return names;
@@ -81,14 +90,16 @@ QStringList TiffInputs()
 void MergeTiffOurs(benchmark::State& state)
 {
     MergeTiffs(state, QStringLiteral(QX_BIN_DIR "/quorvex"),
-               {QStringLiteral("-cm"), QStringLiteral("TIFF"), QStringLiteral("tif/*.tif"), QStringLiteral("all.tif")});
+               {QStringLiteral("-cm"), QStringLiteral("TIFF"), QStringLiteral("tif/*.tif"),
+                QStringLiteral("all.tif")});
 }
 BENCHMARK(MergeTiffOurs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void MergeTiffTiffcp(benchmark::State& state)
 {
     MergeTiffs(state, QStringLiteral("tiffcp"),
-               QStringList{QStringLiteral("-c"), QStringLiteral("g4")} + TiffInputs() + QStringList{QStringLiteral("all.tif")});
+               QStringList{QStringLiteral("-c"), QStringLiteral("g4")} + TiffInputs() +
+                   QStringList{QStringLiteral("all.tif")});
 }
 BENCHMARK(MergeTiffTiffcp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -96,15 +107,17 @@ BENCHMARK(MergeTiffTiffcp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRea
 bool WriteTiff(const QString& path, int seed)
 {
     constexpr std::uint32_t kWidth = 3308, kHeight = 2339;
-    return qx::bench::WriteGroup4Tiff(path, kWidth, kHeight, 200.0, [seed](std::uint32_t y, unsigned char* row) {
-        const bool edge = y < 8 || y >= kHeight - 8;
-        for (std::uint32_t x = 0; x < kWidth; ++x) {
-            const bool ink = edge || x < 8 || x >= kWidth - 8 || (x + y + static_cast<std::uint32_t>(seed)) % 97 == 0 ||
-                             (y % 150 == 0 && x % 3 != 0);
-            if (ink)
-                row[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
-        }
-    });
+    return qx::bench::WriteGroup4Tiff(
+        path, kWidth, kHeight, 200.0, [seed](std::uint32_t y, unsigned char* row) {
+            const bool edge = y < 8 || y >= kHeight - 8;
+            for (std::uint32_t x = 0; x < kWidth; ++x) {
+                const bool ink = edge || x < 8 || x >= kWidth - 8 ||
+                                 (x + y + static_cast<std::uint32_t>(seed)) % 97 == 0 ||
+                                 (y % 150 == 0 && x % 3 != 0);
+                if (ink)
+                    row[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+            }
+        });
 }
 
 } // namespace
@@ -122,7 +135,8 @@ int main(int argc, char** argv)
         if (!plot.open(QIODevice::WriteOnly))
             return 2;
         const QByteArray x = QByteArray::number(1000 + i);
-        plot.write("IN;SP1;PU0,0;PD" + x + ",0," + x + ",800,0,800,0,0;PU;PG;SP2;PU0,0;PD" + x + ",800;PU;SP0;");
+        plot.write("IN;SP1;PU0,0;PD" + x + ",0," + x + ",800,0,800,0,0;PU;PG;SP2;PU0,0;PD" + x +
+                   ",800;PU;SP0;");
     }
     QDir(g_home).mkdir(QStringLiteral("tif"));
     for (int i = 0; i < kFiles; ++i)

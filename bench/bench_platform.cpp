@@ -42,8 +42,16 @@ void QImageToDib(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * image.sizeInBytes());
 }
 
-BENCHMARK(DibToQImage)->Args({14000, 9000, 1})->Args({4000, 3000, 4})->Args({4000, 3000, 32})->Unit(benchmark::kMillisecond);
-BENCHMARK(QImageToDib)->Args({14000, 9000, 1})->Args({4000, 3000, 4})->Args({4000, 3000, 32})->Unit(benchmark::kMillisecond);
+BENCHMARK(DibToQImage)
+    ->Args({14000, 9000, 1})
+    ->Args({4000, 3000, 4})
+    ->Args({4000, 3000, 32})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(QImageToDib)
+    ->Args({14000, 9000, 1})
+    ->Args({4000, 3000, 4})
+    ->Args({4000, 3000, 32})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

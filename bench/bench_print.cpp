@@ -35,15 +35,17 @@ QTemporaryDir& Folder()
 bool WriteScan(const QString& path, int width, int height)
 {
     QByteArray file(2048, ' ');
-    const std::string records[] = {"srcdocid: none", "rtype: 1", "rorient: 000,270",
-                                   "rpelcnt: " + std::to_string(width) + "," + std::to_string(height),
-                                   "rdensty: 600", "notes: none"};
+    const std::string records[] = {
+        "srcdocid: none",   "rtype: 1",
+        "rorient: 000,270", "rpelcnt: " + std::to_string(width) + "," + std::to_string(height),
+        "rdensty: 600",     "notes: none"};
     for (int i = 0; i < 6; ++i)
         file.replace(128 * i, static_cast<int>(records[i].size()), records[i].c_str());
     const std::size_t stride = (static_cast<std::size_t>(width) + 7) / 8;
     std::vector<BYTE> bits(stride * static_cast<std::size_t>(height), 0);
     std::fill(bits.begin(), bits.begin() + static_cast<std::ptrdiff_t>(stride), 0xFF);
-    const std::vector<BYTE> code = qx::g4::EncodeG4(bits.data(), static_cast<std::ptrdiff_t>(stride), width, height);
+    const std::vector<BYTE> code =
+        qx::g4::EncodeG4(bits.data(), static_cast<std::ptrdiff_t>(stride), width, height);
     file.append(reinterpret_cast<const char*>(code.data()), static_cast<qsizetype>(code.size()));
     QFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();

@@ -81,8 +81,7 @@ long ResidentKiB()
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-struct ChildRun
-{
+struct ChildRun {
     bool ok = false;
     double seconds = 0;
     double peakMiB = 0;

@@ -102,11 +102,26 @@ void Run(benchmark::State& state, CZuvezed& model, const RENDEROPTIONS& options)
     }
 }
 
-void BM_VectorsFit(benchmark::State& state) { Run(state, VectorPage(), Fit()); }
-void BM_VectorsOneToOne(benchmark::State& state) { Run(state, VectorPage(), OneToOne()); }
-void BM_ScanFit(benchmark::State& state) { Run(state, ScanPage(false), Fit()); }
-void BM_ScanOneToOne(benchmark::State& state) { Run(state, ScanPage(false), OneToOne()); }
-void BM_CompressedScanFit(benchmark::State& state) { Run(state, ScanPage(true), Fit()); }
+void BM_VectorsFit(benchmark::State& state)
+{
+    Run(state, VectorPage(), Fit());
+}
+void BM_VectorsOneToOne(benchmark::State& state)
+{
+    Run(state, VectorPage(), OneToOne());
+}
+void BM_ScanFit(benchmark::State& state)
+{
+    Run(state, ScanPage(false), Fit());
+}
+void BM_ScanOneToOne(benchmark::State& state)
+{
+    Run(state, ScanPage(false), OneToOne());
+}
+void BM_CompressedScanFit(benchmark::State& state)
+{
+    Run(state, ScanPage(true), Fit());
+}
 
 BENCHMARK(BM_VectorsFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorsOneToOne)->Unit(benchmark::kMillisecond);

@@ -76,7 +76,8 @@ int main(int argc, char** argv)
         return 2;
     QByteArray body = "IN;SP1;";
     for (int i = 0; i < 20000; ++i)
-        body += "PU" + QByteArray::number(i % 997 * 10) + ",0;PD" + QByteArray::number(i % 991 * 10) + ",8000;";
+        body +=
+            "PU" + QByteArray::number(i % 997 * 10) + ",0;PD" + QByteArray::number(i % 991 * 10) + ",8000;";
     plot.write(body + "PU;SP0;");
     plot.close();
     benchmark::Initialize(&argc, argv);

@@ -103,12 +103,13 @@ QString TwentyPagePdf()
     static const QString path = [] {
         QByteArray ps = "%!PS-Adobe-3.0\n<< /PageSize [1191 842] >> setpagedevice\n"
                         "/Helvetica findfont 9 scalefont setfont 0.3 setlinewidth\n";
-        ps += "1 1 20 { /n exch def\n"
-              " 20 20 1151 802 rectstroke\n"
-              " 0 1 300 { /i exch def 30 i 3 mul add n add 30 moveto 1160 i 2 mul sub 810 lineto } for stroke\n"
-              " 40 20 800 { /y exch def 40 y moveto (PART 4711-A SECTION B-B SCALE 1:50 REV C) show } for\n"
-              " 0 1 40 { /i exch def 600 400 i 7 mul n add 0 360 arc stroke } for\n"
-              " showpage } for\n";
+        ps +=
+            "1 1 20 { /n exch def\n"
+            " 20 20 1151 802 rectstroke\n"
+            " 0 1 300 { /i exch def 30 i 3 mul add n add 30 moveto 1160 i 2 mul sub 810 lineto } for stroke\n"
+            " 40 20 800 { /y exch def 40 y moveto (PART 4711-A SECTION B-B SCALE 1:50 REV C) show } for\n"
+            " 0 1 40 { /i exch def 600 400 i 7 mul n add 0 360 arc stroke } for\n"
+            " showpage } for\n";
         const QString source = Folder() + QStringLiteral("/twenty.ps");
         const QString p = Folder() + QStringLiteral("/twenty.pdf");
         QFile f(source);
@@ -146,17 +147,26 @@ void RunPeer(benchmark::State& state, const QString& program, const QStringList&
     }
 }
 
-void OursA0G4(benchmark::State& state) { LoadEveryPage(state, A0G4Tiff(), 300); }
+void OursA0G4(benchmark::State& state)
+{
+    LoadEveryPage(state, A0G4Tiff(), 300);
+}
 void PeerA0G4(benchmark::State& state)
 {
     RunPeer(state, QStringLiteral("tiffcp"), {"-c", "none", A0G4Tiff(), Folder() + "/a0-out.tif"});
 }
-void OursA3Lzw(benchmark::State& state) { LoadEveryPage(state, A3LzwTiff(), 300); }
+void OursA3Lzw(benchmark::State& state)
+{
+    LoadEveryPage(state, A3LzwTiff(), 300);
+}
 void PeerA3Lzw(benchmark::State& state)
 {
     RunPeer(state, QStringLiteral("tiffcp"), {"-c", "none", A3LzwTiff(), Folder() + "/a3-out.tif"});
 }
-void OursPdf(benchmark::State& state) { LoadEveryPage(state, TwentyPagePdf(), 300); }
+void OursPdf(benchmark::State& state)
+{
+    LoadEveryPage(state, TwentyPagePdf(), 300);
+}
 void PeerPdf(benchmark::State& state)
 {
     RunPeer(state, QStringLiteral("pdftoppm"), {"-r", "300", "-png", TwentyPagePdf(), Folder() + "/pdf-out"});

@@ -52,7 +52,8 @@ public:
             int id = 0, type = 0, layer = 0, page = 0;
             SYSTEMTIME created{}, modified{};
             QString author, modifier, text;
-            markup->GetElementListInfo(i, &id, &type, &created, &author, &modified, &modifier, &layer, &page, &text);
+            markup->GetElementListInfo(i, &id, &type, &created, &author, &modified, &modifier, &layer, &page,
+                                       &text);
             benchmark::DoNotOptimize(id);
         }
         ++fills;
@@ -101,13 +102,15 @@ struct MarkedWindow {
         // Rectangles of 100 units on a 320-unit grid: spread over the page, none overlapping.
         for (int i = 0; i < kRectangles; ++i) {
             const double x = (i % 125) * 320.0, y = (i / 125) * 50.0;
-            markup->AddElement(std::make_unique<CAnnotateElementRectangle>(x, y, x + 100, y + 40), TRUE, FALSE);
+            markup->AddElement(std::make_unique<CAnnotateElementRectangle>(x, y, x + 100, y + 40), TRUE,
+                               FALSE);
         }
         LOGFONTW font;
         font.lfHeight = -400;
         font.lfWeight = 400;
         font.SetFaceName(QStringLiteral("Arial"));
-        markup->AddElement(std::make_unique<CAnnotateElementText>(2000, 2000, -400, 0, &font, u"REV A"), TRUE, FALSE);
+        markup->AddElement(std::make_unique<CAnnotateElementText>(2000, 2000, -400, 0, &font, u"REV A"), TRUE,
+                           FALSE);
         view.SetDocument(&doc);
         view.setFrameStyle(QFrame::NoFrame);
         view.resize(kWindowW, kWindowH);

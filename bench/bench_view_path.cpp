@@ -46,8 +46,8 @@ CQuorvexDoc* Document()
         QByteArray chain = "SP1;";
         for (int i = 0; i < kChainSegments; ++i) {
             const POINT a = ChainPoint(i), b = ChainPoint(i + 1);
-            chain += "PU" + QByteArray::number(a.x) + "," + QByteArray::number(a.y) + ";PD" + QByteArray::number(b.x) +
-                     "," + QByteArray::number(b.y) + ";";
+            chain += "PU" + QByteArray::number(a.x) + "," + QByteArray::number(a.y) + ";PD" +
+                     QByteArray::number(b.x) + "," + QByteArray::number(b.y) + ";";
         }
         file.write(chain + "PU;SP0;");
         file.close();
@@ -84,7 +84,8 @@ void BM_TracePath(benchmark::State& state)
     }
     std::size_t followed = 0;
     for (auto _ : state) {
-        const std::vector<POINT> path = qx::docview::TracePath(*Document(), record, points[0], points[1], kTolerance);
+        const std::vector<POINT> path =
+            qx::docview::TracePath(*Document(), record, points[0], points[1], kTolerance);
         followed = path.size() - 1;
         benchmark::DoNotOptimize(path.data());
     }
@@ -95,7 +96,8 @@ void BM_TracePath(benchmark::State& state)
 POINT BusySpot()
 {
     std::mt19937 rng(7);
-    std::uniform_int_distribution<int> x(0, kMillionPlotW - 1), y(0, kMillionPlotH - 1), d(-400, 400), pen(1, 8);
+    std::uniform_int_distribution<int> x(0, kMillionPlotW - 1), y(0, kMillionPlotH - 1), d(-400, 400),
+        pen(1, 8);
     POINT p{};
     for (int i = 0; i <= 500000; ++i) {
         if (i % 5000 == 0)

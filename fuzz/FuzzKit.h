@@ -15,7 +15,8 @@
 
 namespace qx::fuzz {
 
-inline int FuzzKitBackEnd(const qx::readers::KitBackEnd& backEnd, int type, const std::uint8_t* data, std::size_t size)
+inline int FuzzKitBackEnd(const qx::readers::KitBackEnd& backEnd, int type, const std::uint8_t* data,
+                          std::size_t size)
 {
     // The budget only keeps each input quick: the readers themselves take any size memory allows.
     qx::model::CMemoryBudget budget(std::int64_t{64} << 20);
@@ -24,8 +25,9 @@ inline int FuzzKitBackEnd(const qx::readers::KitBackEnd& backEnd, int type, cons
     const qx::readers::KitFile file{{}, std::span<const std::uint8_t>(data, size)};
     for (int page = 0; page < 2; ++page) {
         const qx::readers::KitPage p = backEnd.loadPage(file, page, options);
-        if (p.result >= 0 && (p.dib.isNull() || qx::PackedDib::FromBytes(p.dib.data(), p.dib.size()).isNull() ||
-                              p.dib.Width() != p.width || p.dib.RowCount() != p.height))
+        if (p.result >= 0 &&
+            (p.dib.isNull() || qx::PackedDib::FromBytes(p.dib.data(), p.dib.size()).isNull() ||
+             p.dib.Width() != p.width || p.dib.RowCount() != p.height))
             __builtin_trap();
         if (p.result < 0 && !p.dib.isNull())
             __builtin_trap();

@@ -28,9 +28,9 @@ QByteArray MadeHeader(const std::uint8_t* data)
     const int width = 1 + ((data[1] | (data[2] << 8)) % 3000);
     const int height = 1 + ((data[3] | (data[4] << 8)) % 3000);
     const int density = data[5] % 4 == 0 ? 0 : 100 * (data[5] % 7);
-    QByteArray h = Record("rtype: 1") +
-                   Record("rpelcnt: " + QByteArray::number(width).rightJustified(6, '0') + "," +
-                          QByteArray::number(height).rightJustified(6, '0'));
+    QByteArray h =
+        Record("rtype: 1") + Record("rpelcnt: " + QByteArray::number(width).rightJustified(6, '0') + "," +
+                                    QByteArray::number(height).rightJustified(6, '0'));
     if (density)
         h += Record("rdensty: " + QByteArray::number(density).rightJustified(4, '0'));
     while (h.size() < qx::readers::kCalsHeaderSize)
@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Pages are bounded here only to keep each input quick: the reader itself takes any size
     // that memory allows.
-    const qx::readers::CalsHeader header = qx::readers::ScanCalsHeader(
-        std::span<const BYTE>(reinterpret_cast<const BYTE*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+    const qx::readers::CalsHeader header = qx::readers::ScanCalsHeader(std::span<const BYTE>(
+        reinterpret_cast<const BYTE*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
     if (static_cast<std::uint64_t>(header.width) * static_cast<std::uint64_t>(header.height) >
         (std::uint64_t{1} << 24))
         return 0;

@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (got == 0)
         return 0;
 
-    const std::vector<BYTE> again = qx::g4::EncodeG4(out.data(), static_cast<std::ptrdiff_t>(stride),
-                                                     width, got);
+    const std::vector<BYTE> again =
+        qx::g4::EncodeG4(out.data(), static_cast<std::ptrdiff_t>(stride), width, got);
     std::vector<BYTE> back(stride * static_cast<std::size_t>(got), 0);
     if (qx::g4::DecodeG4(again, width, got, 1, back.data(), stride) != got ||
         std::memcmp(back.data(), out.data(), back.size()) != 0)

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qx::model::CMemoryBudget budget(std::int64_t{qx::fuzz::kFuzzBudgetMb} << 20);
     CZuvezed model;
     int x = 0, y = 0;
-    const HRESULT hr = qx::readers::ReadJpegImage(model, std::span<const std::uint8_t>(data, size), x, y, &budget);
+    const HRESULT hr =
+        qx::readers::ReadJpegImage(model, std::span<const std::uint8_t>(data, size), x, y, &budget);
     if (hr == S_OK && (model.GetBitmapCount() != 1 || x <= 0 || y <= 0))
         __builtin_trap();
     const qx::fuzz::MemoryFile file(data, size);

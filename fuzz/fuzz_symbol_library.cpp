@@ -28,11 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QByteArray block;
         DWORD blockSize = 0;
         if (catalogue.GetSymbolPreview(0, symbol, block, blockSize) == S_OK &&
-            !qx::PackedDib::FromBytes(reinterpret_cast<const BYTE*>(block.constData()), std::size_t(block.size())))
+            !qx::PackedDib::FromBytes(reinterpret_cast<const BYTE*>(block.constData()),
+                                      std::size_t(block.size())))
             std::abort();
         std::uint16_t resolution = 0;
         if (catalogue.GetSymbolData(0, symbol, block, blockSize, resolution) == S_OK &&
-            !qx::PackedDib::FromBytes(reinterpret_cast<const BYTE*>(block.constData()), std::size_t(block.size())))
+            !qx::PackedDib::FromBytes(reinterpret_cast<const BYTE*>(block.constData()),
+                                      std::size_t(block.size())))
             std::abort();
         int width = 0, height = 0;
         catalogue.GetSymbolInfo(0, symbol, &width, &height, &resolution, nullptr);

@@ -154,9 +154,15 @@ int ClampInt(double v)
                           long(INT_MAX)));
 }
 
-bool Finite(Pt p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool Finite(Pt p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
-COLORREF Rgb(int r, int g, int b) { return COLORREF(r | g << 8 | b << 16); }
+COLORREF Rgb(int r, int g, int b)
+{
+    return COLORREF(r | g << 8 | b << 16);
+}
 
 // A sink call that fails ends the read; the error travels up as this exception.
 struct SinkFailed {
@@ -214,7 +220,10 @@ private:
         const double y = Vdc(p);
         return {x, y};
     }
-    std::size_t PointBytes() const { return std::size_t(2 * (m_vdcReal ? m_vdcRealPrec.bits : m_vdcIntBits) / 8); }
+    std::size_t PointBytes() const
+    {
+        return std::size_t(2 * (m_vdcReal ? m_vdcRealPrec.bits : m_vdcIntBits) / 8);
+    }
     std::int64_t Index(Params& p) { return p.Signed(m_indexBits); }
     std::int64_t Integer(Params& p) { return p.Signed(m_intBits); }
     double Real(Params& p) { return p.Real(m_realPrec); }
@@ -243,9 +252,13 @@ private:
 
     // ---- drawing -----------------------------------------------------------------------------
     void Pen(ColourSpec colour, double width, int type);
-    void LinePen() { Pen(m_lineColour, WidthUnits(m_lineWidth, m_lineWidthMode, kNominalLineWidth), m_lineType); }
+    void LinePen()
+    {
+        Pen(m_lineColour, WidthUnits(m_lineWidth, m_lineWidthMode, kNominalLineWidth), m_lineType);
+    }
     void DrawPolyline(const std::vector<Pt>& pts);
-    void DrawArea(const std::vector<std::vector<Pt>>& rings, const std::vector<std::vector<bool>>* edges = nullptr);
+    void DrawArea(const std::vector<std::vector<Pt>>& rings,
+                  const std::vector<std::vector<bool>>* edges = nullptr);
     void DrawMarkers(const std::vector<Pt>& pts);
     void ArcOut(std::vector<Pt> pts, int close, Pt centre);
     void DrawText(Pt at, const std::string& text, bool append);
@@ -689,7 +702,8 @@ void CgmReader::DrawPolyline(const std::vector<Pt>& pts)
             m_figure.emplace_back();
         auto& ring = m_figure.back();
         for (const Pt& v : pts)
-            if ((ring.empty() || ring.back().x != v.x || ring.back().y != v.y) && m_figurePoints < kMaxPoints) {
+            if ((ring.empty() || ring.back().x != v.x || ring.back().y != v.y) &&
+                m_figurePoints < kMaxPoints) {
                 ring.push_back(v);
                 ++m_figurePoints;
             }
@@ -704,7 +718,8 @@ void CgmReader::DrawPolyline(const std::vector<Pt>& pts)
 
 // A fill area: the interior by the interior style, then its edge when edges are visible. Hollow
 // interiors without a visible edge show their boundary in the fill colour.
-void CgmReader::DrawArea(const std::vector<std::vector<Pt>>& rings, const std::vector<std::vector<bool>>* edges)
+void CgmReader::DrawArea(const std::vector<std::vector<Pt>>& rings,
+                         const std::vector<std::vector<bool>>* edges)
 {
     // Closed shapes inside a figure are rings of their own.
     if (m_inFigure) {
@@ -791,8 +806,8 @@ void CgmReader::DrawMarkers(const std::vector<Pt>& pts)
             continue;
         const POINT c = Sink(v);
         auto line = [&](int dx1, int dy1, int dx2, int dy2) {
-            Check(m_sink.Line(ClampInt(double(c.x) + dx1), ClampInt(double(c.y) + dy1), ClampInt(double(c.x) + dx2),
-                              ClampInt(double(c.y) + dy2)));
+            Check(m_sink.Line(ClampInt(double(c.x) + dx1), ClampInt(double(c.y) + dy1),
+                              ClampInt(double(c.x) + dx2), ClampInt(double(c.y) + dy2)));
         };
         switch (m_markerType) {
         case 1: // dot
@@ -895,7 +910,8 @@ std::vector<Pt> CgmReader::EllipsePoints(Pt c, Pt a, Pt b, double t0, double swe
     pts.reserve(std::size_t(n) + 1);
     for (int i = 0; i <= n; ++i) {
         const double t = t0 + sweep * i / n;
-        pts.push_back({c.x + a.x * std::cos(t) + b.x * std::sin(t), c.y + a.y * std::cos(t) + b.y * std::sin(t)});
+        pts.push_back(
+            {c.x + a.x * std::cos(t) + b.x * std::sin(t), c.y + a.y * std::cos(t) + b.y * std::sin(t)});
     }
     return pts;
 }
@@ -1115,8 +1131,9 @@ void CgmReader::Primitive(int id, Params& p)
         auto piece = [&](Pt p0, Pt p1, Pt p2, Pt p3) {
             for (int i = curve.empty() ? 0 : 1; i <= kBezierSteps; ++i) {
                 const double t = double(i) / kBezierSteps, u = 1 - t;
-                curve.push_back({u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x,
-                                 u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y});
+                curve.push_back(
+                    {u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x,
+                     u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y});
             }
         };
         if (continuity == 2) {
@@ -1219,7 +1236,7 @@ void CgmReader::CellArray(Params& p)
             }
         } else {
             while (col < nx && okay) {
-                const std::int64_t run = std::int64_t(take(m_intBits, okay)) ;
+                const std::int64_t run = std::int64_t(take(m_intBits, okay));
                 const std::int64_t count = m_intBits < 64 && run >= (std::int64_t{1} << (m_intBits - 1))
                                                ? run - (std::int64_t{1} << m_intBits)
                                                : run;

@@ -20,7 +20,10 @@ struct ReaderHandle {
     CParserInterface* sink = nullptr;
 };
 
-QString FromWide(const char16_t* path) { return path ? QString::fromUtf16(path) : QString(); }
+QString FromWide(const char16_t* path)
+{
+    return path ? QString::fromUtf16(path) : QString();
+}
 
 } // namespace
 
@@ -46,8 +49,8 @@ QX_EXPORT std::int32_t olReadFileW(void* handle, const char16_t* path)
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    return qx::cgm::ReadCgm({reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())},
-                            *reader->sink);
+    return qx::cgm::ReadCgm(
+        {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())}, *reader->sink);
 }
 
 QX_EXPORT std::int32_t olTerminateReader(void* handle)
@@ -62,7 +65,8 @@ QX_EXPORT std::int32_t olIsLoadableW(const char16_t* path, std::int32_t)
     if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray head = file.read(2);
-    return qx::cgm::IsBinaryCgm({reinterpret_cast<const std::uint8_t*>(head.constData()), std::size_t(head.size())})
+    return qx::cgm::IsBinaryCgm(
+               {reinterpret_cast<const std::uint8_t*>(head.constData()), std::size_t(head.size())})
                ? 0
                : -1;
 }

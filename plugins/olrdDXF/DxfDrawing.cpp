@@ -37,7 +37,10 @@ constexpr double kWeightToSink = 1016.0 / 2540.0;
 constexpr int kUserLineTypes = 9;
 constexpr int kMaxDashElements = 20;
 
-bool Finite(double v) { return std::isfinite(v); }
+bool Finite(double v)
+{
+    return std::isfinite(v);
+}
 
 struct Style {
     std::string layer = "0";
@@ -61,9 +64,9 @@ struct Entity {
     // ratio t1 t2; Text: x y ax ay height widthFactor angle(radians); MText: x y height angle
     // spacing; Insert: x y sx sy angle(degrees) colSpacing rowSpacing.
     double v[8] = {};
-    std::vector<Vertex> points;        // polyline vertices, solid corners, spline control points
-    std::vector<double> knots, weights; // spline
-    std::vector<Vertex> fit;           // spline fit points
+    std::vector<Vertex> points;             // polyline vertices, solid corners, spline control points
+    std::vector<double> knots, weights;     // spline
+    std::vector<Vertex> fit;                // spline fit points
     std::vector<std::vector<Vertex>> loops; // hatch boundaries, flattened
     std::size_t loopPoints = 0;             // all loops together, bounded like one polyline
     bool closed = false;
@@ -112,7 +115,10 @@ public:
 
     void processCodeValuePair(unsigned int code, const std::string& value) override { Pair(code, value); }
 
-    void setVariableString(const std::string& key, const std::string& value, int) override { Variable(key, value); }
+    void setVariableString(const std::string& key, const std::string& value, int) override
+    {
+        Variable(key, value);
+    }
     void setVariableDouble(const std::string& key, double value, int) override { Scale(key, value); }
 
     void addLayer(const DL_LayerData& data) override
@@ -332,8 +338,7 @@ private:
     {
         std::copy(values.begin(), values.end(), e.v);
     }
-    template <class Four>
-    void Quad(const Four& d)
+    template <class Four> void Quad(const Four& d)
     {
         Entity* e = Add(Kind::Solid);
         if (!e)
@@ -402,8 +407,9 @@ std::vector<Vertex> FlattenSpline(const std::vector<Vertex>& ctrl, std::vector<d
         for (int i = 0; i <= n + p; ++i)
             knots[std::size_t(i)] = std::clamp(i - p, 0, n - p);
     }
-    const bool rational = weights.size() == ctrl.size() &&
-                          std::all_of(weights.begin(), weights.end(), [](double w) { return Finite(w) && w > 0; });
+    const bool rational =
+        weights.size() == ctrl.size() &&
+        std::all_of(weights.begin(), weights.end(), [](double w) { return Finite(w) && w > 0; });
     const double lo = knots[std::size_t(p)], hi = knots[std::size_t(n)];
     const int steps = std::clamp(n * 8, 16, 4000);
     std::vector<double> dx(std::size_t(p + 1)), dy(std::size_t(p + 1)), dw(std::size_t(p + 1));
@@ -460,7 +466,8 @@ std::vector<Vertex> ThroughPoints(const std::vector<Vertex>& fit, bool closed)
         for (int k = 1; k <= kSteps; ++k) {
             const double t = double(k) / kSteps, t2 = t * t, t3 = t2 * t;
             const auto blend = [&](double a, double b, double c, double d) {
-                return 0.5 * (2 * b + (c - a) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (3 * b - a - 3 * c + d) * t3);
+                return 0.5 * (2 * b + (c - a) * t + (2 * a - 5 * b + 4 * c - d) * t2 +
+                              (3 * b - a - 3 * c + d) * t3);
             };
             out.push_back({blend(p0.x, p1.x, p2.x, p3.x), blend(p0.y, p1.y, p2.y, p3.y), 0});
         }
@@ -513,7 +520,8 @@ void Collector::addHatchEdge(const DL_HatchEdgeData& d)
         for (const auto& v : d.controlPoints)
             if (v.size() >= 2 && ctrl.size() < kMaxSplinePoints)
                 ctrl.push_back({v[0], v[1], 0});
-        std::vector<double> knots(d.knots.begin(), d.knots.begin() + std::min(d.knots.size(), kMaxSplinePoints));
+        std::vector<double> knots(d.knots.begin(),
+                                  d.knots.begin() + std::min(d.knots.size(), kMaxSplinePoints));
         pts = FlattenSpline(ctrl, knots, d.weights, static_cast<int>(std::min(d.degree, 25u)), false);
     }
     for (const Vertex& v : pts) {
@@ -534,8 +542,8 @@ struct Xform {
 
     Xform Then(const Xform& o) const // o applied after this
     {
-        return {o.a * a + o.c * b, o.b * a + o.d * b, o.a * c + o.c * d, o.b * c + o.d * d, o.a * e + o.c * f + o.e,
-                o.b * e + o.d * f + o.f};
+        return {o.a * a + o.c * b, o.b * a + o.d * b,       o.a * c + o.c * d,
+                o.b * c + o.d * d, o.a * e + o.c * f + o.e, o.b * e + o.d * f + o.f};
     }
     void Apply(double x, double y, double& X, double& Y) const
     {
@@ -553,15 +561,24 @@ struct Xform {
     double Rotation() const { return std::atan2(b, a); }
 };
 
-Xform Translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
-Xform Scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
-Xform Rotate(double rad) { return {std::cos(rad), std::sin(rad), -std::sin(rad), std::cos(rad), 0, 0}; }
+Xform Translate(double x, double y)
+{
+    return {1, 0, 0, 1, x, y};
+}
+Xform Scale(double sx, double sy)
+{
+    return {sx, 0, 0, sy, 0, 0};
+}
+Xform Rotate(double rad)
+{
+    return {std::cos(rad), std::sin(rad), -std::sin(rad), std::cos(rad), 0, 0};
+}
 
 // What entities inside a block take from the INSERT that places them.
 struct Inherited {
-    std::string layer;     // for entities on layer 0
-    int color = 0;         // COLORREF for BYBLOCK
-    int weight = 0;        // pen width for BYBLOCK
+    std::string layer; // for entities on layer 0
+    int color = 0;     // COLORREF for BYBLOCK
+    int weight = 0;    // pen width for BYBLOCK
     std::string linetype = "CONTINUOUS";
 };
 
@@ -592,14 +609,18 @@ double StickCapUnits()
             const hpgl::StickStroke s = hpgl::DecodeStickStroke(hpgl::kStickFont.strokes[g.firstStroke + k]);
             top = std::max({top, s.y1, s.y2});
         }
-        return top > hpgl::kStickBaseline ? double(top - hpgl::kStickBaseline) : double(hpgl::kStickCellHeight);
+        return top > hpgl::kStickBaseline ? double(top - hpgl::kStickBaseline)
+                                          : double(hpgl::kStickCellHeight);
     }();
     return units;
 }
 
 class Painter {
 public:
-    Painter(const Drawing& d, CParserInterface& sink, double unitScale) : m_d(d), m_sink(sink), m_unit(unitScale) {}
+    Painter(const Drawing& d, CParserInterface& sink, double unitScale)
+        : m_d(d), m_sink(sink), m_unit(unitScale)
+    {
+    }
 
     HRESULT Run()
     {
@@ -661,7 +682,9 @@ private:
         else
             pen.color = ColorRef(std::abs(s.color));
         const int weight = s.weight == kWeightByLayer ? layer.weight : s.weight;
-        pen.weight = s.weight == kWeightByBlock ? in.weight : weight >= 0 ? Length(weight * kWeightToSink) : 0;
+        pen.weight = s.weight == kWeightByBlock ? in.weight
+                     : weight >= 0              ? Length(weight * kWeightToSink)
+                                                : 0;
         pen.linetype = s.linetype.empty() || s.linetype == "BYLAYER" ? layer.linetype : s.linetype;
         if (pen.linetype == "BYBLOCK")
             pen.linetype = in.linetype;
@@ -724,7 +747,8 @@ private:
                 return;
             ++m_drawn;
             // Entities of a block on layer 0 take the layer of the INSERT.
-            const std::string& layerName = e.style.layer == "0" && !in.layer.empty() ? in.layer : e.style.layer;
+            const std::string& layerName =
+                e.style.layer == "0" && !in.layer.empty() ? in.layer : e.style.layer;
             const Layer& layer = LayerOf(layerName);
             if (layer.hidden)
                 continue;
@@ -911,18 +935,18 @@ private:
     static double Advance(const std::string& text, double height, double factor)
     {
         const hpgl::StickLabelState s = TextState(height, factor);
-        const hpgl::StickMetrics mt =
-            hpgl::MeasureStickText(reinterpret_cast<const BYTE*>(text.data()), static_cast<int>(text.size()), 0);
+        const hpgl::StickMetrics mt = hpgl::MeasureStickText(reinterpret_cast<const BYTE*>(text.data()),
+                                                             static_cast<int>(text.size()), 0);
         return mt.width * 2 * s.width / hpgl::kStickNominalWidth;
     }
 
     // One line of text as a text group: h 0 left, 1 centre, 2 right; v 0 baseline, 1 bottom,
     // 2 middle, 3 top.
-    void TextLine(const std::string& text, double x, double y, double height, double factor, double angle, int h,
-                  int v, const Xform& m)
+    void TextLine(const std::string& text, double x, double y, double height, double factor, double angle,
+                  int h, int v, const Xform& m)
     {
-        if (text.empty() || !Finite(x) || !Finite(y) || !Finite(height) || !Finite(factor) || !Finite(angle) ||
-            height <= 0)
+        if (text.empty() || !Finite(x) || !Finite(y) || !Finite(height) || !Finite(factor) ||
+            !Finite(angle) || height <= 0)
             return;
         hpgl::StickLabelState s = TextState(height, factor);
         s.dirX = std::cos(angle);
@@ -935,8 +959,8 @@ private:
 
         std::vector<std::vector<Vertex>> strokes;
         StrokeSink strokeSink(strokes);
-        hpgl::DrawStickGlyphs(s, bx, by, reinterpret_cast<const BYTE*>(text.data()), static_cast<int>(text.size()),
-                              strokeSink);
+        hpgl::DrawStickGlyphs(s, bx, by, reinterpret_cast<const BYTE*>(text.data()),
+                              static_cast<int>(text.size()), strokeSink);
         double X, Y, ax, ay;
         m.Apply(bx, by, X, Y);
         m.Apply(bx + s.dirX, by + s.dirY, ax, ay);
@@ -944,8 +968,8 @@ private:
         if (!ToSink(X, Y, at))
             return;
         const double sinkHeight = height * m.ScaleFactor();
-        if (!Ok(m_sink.BeginText(text.data(), static_cast<int>(text.size()), at.x, at.y, std::atan2(ay - Y, ax - X),
-                                 0.0, sinkHeight, 1)))
+        if (!Ok(m_sink.BeginText(text.data(), static_cast<int>(text.size()), at.x, at.y,
+                                 std::atan2(ay - Y, ax - X), 0.0, sinkHeight, 1)))
             return;
         for (const auto& stroke : strokes) {
             if (!Going())
@@ -1091,7 +1115,10 @@ bool EndsWithEof(std::istream& in)
 
 } // namespace
 
-double SinkUnitsPerDrawingUnit(int unit) { return unit == kUnitImperial ? 1016.0 : 1016.0 / 25.4; }
+double SinkUnitsPerDrawingUnit(int unit)
+{
+    return unit == kUnitImperial ? 1016.0 : 1016.0 / 25.4;
+}
 
 HRESULT DrawDxf(const std::string& path, CParserInterface& sink, int unit)
 {

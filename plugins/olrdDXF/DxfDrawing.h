@@ -23,13 +23,13 @@ constexpr int kUnitMetric = 1;
 constexpr int kUnitImperial = 0;
 
 // Limits on what a file can make the reader do.
-constexpr int kMaxBlockDepth = 16;             // INSERT nesting
-constexpr long long kMaxArrayCopies = 10000;   // columns x rows of one INSERT
-constexpr std::size_t kMaxVertices = 1000000;  // vertices of one polyline, all loops of one hatch
-constexpr std::size_t kMaxSplinePoints = 10000; // control points, knots or fit points of a spline
-constexpr std::size_t kMaxEntities = 2000000;   // entities kept from one file
+constexpr int kMaxBlockDepth = 16;                // INSERT nesting
+constexpr long long kMaxArrayCopies = 10000;      // columns x rows of one INSERT
+constexpr std::size_t kMaxVertices = 1000000;     // vertices of one polyline, all loops of one hatch
+constexpr std::size_t kMaxSplinePoints = 10000;   // control points, knots or fit points of a spline
+constexpr std::size_t kMaxEntities = 2000000;     // entities kept from one file
 constexpr long long kMaxDrawnEntities = 20000000; // entities drawn, inserts expanded
-constexpr std::size_t kMaxTextBytes = 65536;    // text of one TEXT or MTEXT
+constexpr std::size_t kMaxTextBytes = 65536;      // text of one TEXT or MTEXT
 
 // Sink units per drawing unit.
 double SinkUnitsPerDrawingUnit(int unit);
@@ -37,9 +37,9 @@ double SinkUnitsPerDrawingUnit(int unit);
 // A file that ends before its EOF: what was read is drawn, and the host is told.
 using qx::plugins::kReadTruncated;
 
-// Reads the DXF file at path (in the file system's encoding) and draws its model space into the sink. S_OK when it was read
-// (a drawing cut short at a limit is still S_OK); kReadTruncated when the file ends early; E_FAIL
-// when it is no ASCII DXF; the failing result of a sink call ends the read and is returned.
+// Reads the DXF file at path (in the file system's encoding) and draws its model space into the sink. S_OK
+// when it was read (a drawing cut short at a limit is still S_OK); kReadTruncated when the file ends early;
+// E_FAIL when it is no ASCII DXF; the failing result of a sink call ends the read and is returned.
 HRESULT DrawDxf(const std::string& path, CParserInterface& sink, int unit);
 
 // True when the start of a file is an ASCII DXF: after any 999 comments, the first group pair is

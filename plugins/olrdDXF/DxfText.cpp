@@ -86,7 +86,11 @@ std::string DxfTextTo1252(const std::string& text, bool utf8)
         // overline switches) have no form in a text group and are dropped.
         if (text[i] == '%' && i + 2 < text.size() && text[i + 1] == '%') {
             const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 2])));
-            const char* repl = c == 'd' ? "\xB0" : c == 'p' ? "\xB1" : c == 'c' ? "\xD8" : c == '%' ? "%" : nullptr;
+            const char* repl = c == 'd'   ? "\xB0"
+                               : c == 'p' ? "\xB1"
+                               : c == 'c' ? "\xD8"
+                               : c == '%' ? "%"
+                                          : nullptr;
             if (repl || c == 'u' || c == 'o') {
                 if (repl)
                     out += repl;

@@ -21,10 +21,16 @@ struct DxfReader {
     QString fontFolder;
 };
 
-QString FromWide(const char16_t* path) { return path ? QString::fromUtf16(path) : QString(); }
+QString FromWide(const char16_t* path)
+{
+    return path ? QString::fromUtf16(path) : QString();
+}
 
 // The file named by a wide path, in the file system's encoding.
-std::string LocalPath(const char16_t* path) { return QFile::encodeName(FromWide(path)).toStdString(); }
+std::string LocalPath(const char16_t* path)
+{
+    return QFile::encodeName(FromWide(path)).toStdString();
+}
 
 // Reads the start of a file: true when it is an ASCII DXF.
 bool StartsAsDxf(const std::string& path)

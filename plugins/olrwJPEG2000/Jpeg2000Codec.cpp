@@ -34,7 +34,10 @@ std::uint32_t Be32(const std::uint8_t* p)
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
-std::uint16_t Be16(const std::uint8_t* p) { return std::uint16_t((p[0] << 8) | p[1]); }
+std::uint16_t Be16(const std::uint8_t* p)
+{
+    return std::uint16_t((p[0] << 8) | p[1]);
+}
 
 struct Box {
     std::uint32_t type = 0;
@@ -67,7 +70,8 @@ bool NextBox(std::span<const std::uint8_t> file, std::size_t& pos, std::size_t e
     return true;
 }
 
-bool FindBox(std::span<const std::uint8_t> file, std::size_t begin, std::size_t end, std::uint32_t type, Box& found)
+bool FindBox(std::span<const std::uint8_t> file, std::size_t begin, std::size_t end, std::uint32_t type,
+             Box& found)
 {
     Box box;
     for (std::size_t pos = begin; NextBox(file, pos, end, box);)
@@ -80,7 +84,8 @@ bool FindBox(std::span<const std::uint8_t> file, std::size_t begin, std::size_t 
 
 // A resolution box holds vertical and horizontal grid points per metre as numerator, denominator
 // and a decimal exponent each.
-bool ResolutionFromBox(std::span<const std::uint8_t> file, const Box& box, std::int32_t& xDpi, std::int32_t& yDpi)
+bool ResolutionFromBox(std::span<const std::uint8_t> file, const Box& box, std::int32_t& xDpi,
+                       std::int32_t& yDpi)
 {
     if (box.end - box.body < 10)
         return false;
@@ -191,12 +196,16 @@ public:
     {
         // Pixel x of the picture lies at reference-grid position x0 + x; a subsampled component
         // holds one sample for every dx by dy positions.
-        const std::uint64_t cx = std::min<std::uint64_t>(
-            (std::uint64_t(m_x0) + x) / m_comp.dx > m_comp.x0 ? (std::uint64_t(m_x0) + x) / m_comp.dx - m_comp.x0 : 0,
-            m_comp.w - 1);
-        const std::uint64_t cy = std::min<std::uint64_t>(
-            (std::uint64_t(m_y0) + y) / m_comp.dy > m_comp.y0 ? (std::uint64_t(m_y0) + y) / m_comp.dy - m_comp.y0 : 0,
-            m_comp.h - 1);
+        const std::uint64_t cx =
+            std::min<std::uint64_t>((std::uint64_t(m_x0) + x) / m_comp.dx > m_comp.x0
+                                        ? (std::uint64_t(m_x0) + x) / m_comp.dx - m_comp.x0
+                                        : 0,
+                                    m_comp.w - 1);
+        const std::uint64_t cy =
+            std::min<std::uint64_t>((std::uint64_t(m_y0) + y) / m_comp.dy > m_comp.y0
+                                        ? (std::uint64_t(m_y0) + y) / m_comp.dy - m_comp.y0
+                                        : 0,
+                                    m_comp.h - 1);
         std::int64_t v = std::int64_t{m_comp.data[cy * m_comp.w + cx]} + m_offset;
         v = std::clamp<std::int64_t>(v, 0, m_max);
         if (m_comp.prec > 8)
@@ -217,7 +226,10 @@ bool UsableComponent(const opj_image_comp_t& c)
     return c.data && c.w > 0 && c.h > 0 && c.dx > 0 && c.dy > 0 && c.prec >= 1 && c.prec <= 31;
 }
 
-int OnWhite(int colour, int alpha) { return (colour * alpha + 255 * (255 - alpha) + 127) / 255; }
+int OnWhite(int colour, int alpha)
+{
+    return (colour * alpha + 255 * (255 - alpha) + 127) / 255;
+}
 
 qx::PackedDib ToDib(const opj_image_t& image)
 {
@@ -246,7 +258,8 @@ qx::PackedDib ToDib(const opj_image_t& image)
     if (grey)
         colours.resize(1);
 
-    qx::PackedDib dib = qx::PackedDib::Create(static_cast<int>(width), static_cast<int>(height), grey ? 8 : 24);
+    qx::PackedDib dib =
+        qx::PackedDib::Create(static_cast<int>(width), static_cast<int>(height), grey ? 8 : 24);
     if (dib.isNull())
         return {};
     if (grey)
@@ -282,7 +295,8 @@ bool WithinBounds(const opj_image_t& image, std::uint64_t maxDibBytes)
         return false;
     const std::uint64_t width = image.x1 - image.x0;
     const std::uint64_t height = image.y1 - image.y0;
-    if (width > std::uint64_t(std::numeric_limits<int>::max()) || height > std::uint64_t(std::numeric_limits<int>::max()))
+    if (width > std::uint64_t(std::numeric_limits<int>::max()) ||
+        height > std::uint64_t(std::numeric_limits<int>::max()))
         return false;
     const int bits = image.numcomps >= 3 ? 24 : 8;
     const std::uint64_t stride = qx::DibStride(static_cast<std::int64_t>(width), bits);
@@ -306,7 +320,8 @@ bool WithinBounds(const opj_image_t& image, std::uint64_t maxDibBytes)
 
 Jpeg2000Kind DetectJpeg2000(std::span<const std::uint8_t> start)
 {
-    if (start.size() >= kJp2Signature.size() && std::equal(kJp2Signature.begin(), kJp2Signature.end(), start.begin()))
+    if (start.size() >= kJp2Signature.size() &&
+        std::equal(kJp2Signature.begin(), kJp2Signature.end(), start.begin()))
         return Jpeg2000Kind::Jp2;
     if (start.size() >= kCodestreamStart.size() &&
         std::equal(kCodestreamStart.begin(), kCodestreamStart.end(), start.begin()))
@@ -395,7 +410,8 @@ bool EncodeJpeg2000(const char* path, const qx::PackedDib& dib, int rate)
         return false;
     const BYTE* block = dib.data();
     const auto field32 = [block](std::size_t offset) {
-        return static_cast<std::uint32_t>(block[offset]) | (static_cast<std::uint32_t>(block[offset + 1]) << 8) |
+        return static_cast<std::uint32_t>(block[offset]) |
+               (static_cast<std::uint32_t>(block[offset + 1]) << 8) |
                (static_cast<std::uint32_t>(block[offset + 2]) << 16) |
                (static_cast<std::uint32_t>(block[offset + 3]) << 24);
     };
@@ -489,8 +505,8 @@ bool EncodeJpeg2000(const char* path, const qx::PackedDib& dib, int rate)
                     b[x] = src[0];
                 }
             }
-            if (!opj_write_tile(codec.get(), ty * across + tx, tile.data(), static_cast<OPJ_UINT32>(tile.size()),
-                                stream.get()))
+            if (!opj_write_tile(codec.get(), ty * across + tx, tile.data(),
+                                static_cast<OPJ_UINT32>(tile.size()), stream.get()))
                 return false;
         }
     }

@@ -22,7 +22,10 @@ using qx::jpeg2000::Jpeg2000Kind;
 // The rate the host's setting starts with.
 std::atomic<std::int32_t> g_rate{20};
 
-QString FromWide(const char16_t* path) { return path ? QString::fromUtf16(path) : QString(); }
+QString FromWide(const char16_t* path)
+{
+    return path ? QString::fromUtf16(path) : QString();
+}
 
 } // namespace
 
@@ -32,13 +35,14 @@ QX_EXPORT std::int32_t olCanReadFileW(const char16_t* path)
     if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray start = file.read(12);
-    return DetectJpeg2000({reinterpret_cast<const std::uint8_t*>(start.constData()), std::size_t(start.size())}) !=
-                   Jpeg2000Kind::None
+    return DetectJpeg2000({reinterpret_cast<const std::uint8_t*>(start.constData()),
+                           std::size_t(start.size())}) != Jpeg2000Kind::None
                ? 1
                : 0;
 }
 
-QX_EXPORT std::int32_t olReadImageW(const char16_t* path, qx::PackedDib* dib, std::int32_t* xDpi, std::int32_t* yDpi)
+QX_EXPORT std::int32_t olReadImageW(const char16_t* path, qx::PackedDib* dib, std::int32_t* xDpi,
+                                    std::int32_t* yDpi)
 {
     if (!dib)
         return E_POINTER;
@@ -74,7 +78,8 @@ QX_EXPORT std::int32_t olSetCompressionRate(std::int32_t rate)
     return S_OK;
 }
 
-QX_EXPORT std::int32_t olWriteImage(const char16_t* path, const qx::PackedDib* image, std::int32_t, std::int32_t)
+QX_EXPORT std::int32_t olWriteImage(const char16_t* path, const qx::PackedDib* image, std::int32_t,
+                                    std::int32_t)
 {
     // A bare codestream has no field for the resolution; the picture's pixels are all it keeps.
     if (!image || image->isNull())

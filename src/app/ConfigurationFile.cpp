@@ -36,7 +36,10 @@ struct KeywordLine {
     bool hasRest = false;
 };
 
-bool IsSeparator(char c) { return kSeparators.find(c) != std::string_view::npos; }
+bool IsSeparator(char c)
+{
+    return kSeparators.find(c) != std::string_view::npos;
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
@@ -77,9 +80,15 @@ int ToInt(std::string_view v)
 }
 
 // The leading decimal number; no number gives 0. Always with '.' as decimal point.
-double ToReal(std::string_view v) { return qx::CParseDouble(std::string(v).c_str()); }
+double ToReal(std::string_view v)
+{
+    return qx::CParseDouble(std::string(v).c_str());
+}
 
-QString ToText(std::string_view v) { return qx::AnsiToUnicode(QByteArrayView(v.data(), qsizetype(v.size()))); }
+QString ToText(std::string_view v)
+{
+    return qx::AnsiToUnicode(QByteArrayView(v.data(), qsizetype(v.size())));
+}
 
 // FACE,HEIGHT,STYLE. A missing height or style leaves that part as it was; no style resets what
 // an earlier line set.
@@ -126,7 +135,12 @@ struct KeywordRow {
     void (*apply)(CSettings& s, std::string_view value, bool hasValue);
 };
 
-#define QX_ON_VALUE(body) [](CSettings& s, std::string_view v, bool has) { if (has) { body; } }
+#define QX_ON_VALUE(body)                                                                                    \
+    [](CSettings& s, std::string_view v, bool has) {                                                         \
+        if (has) {                                                                                           \
+            body;                                                                                            \
+        }                                                                                                    \
+    }
 
 const KeywordRow kPlotKeywords[] = {
     {"SCALEPENTABLE", Take::Token, QX_ON_VALUE(s.ScalePenTable = IsTrueKeyword(v))},

@@ -78,7 +78,8 @@ bool InstallAppIcon(const QString& data)
     const QByteArray drawing = svg.readAll();
     const QString hicolor = data + QStringLiteral("/icons/hicolor");
     const QString scalable = hicolor + QStringLiteral("/scalable/apps");
-    if (!QDir().mkpath(scalable) || !qx::app::ReplaceFileContents(scalable + QStringLiteral("/quorvex.svg"), drawing))
+    if (!QDir().mkpath(scalable) ||
+        !qx::app::ReplaceFileContents(scalable + QStringLiteral("/quorvex.svg"), drawing))
         return false;
     for (const int size : kAppIconSizes) {
         QBuffer buffer;
@@ -119,15 +120,21 @@ BOOL RegisterDesktopAssociation(const QString& extension, const QString& program
     if (!QDir().mkpath(packages) || !QDir().mkpath(applications))
         return FALSE;
 
-    const QByteArray package =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-        "  <mime-type type=\"" + MimeType(ext).toUtf8() + "\">\n"
-        "    <comment>Quorvex " + ext.toUpper().toUtf8() + " drawing</comment>\n"
-        "    <glob pattern=\"*." + ext.toUtf8() + "\"/>\n"
-        "  </mime-type>\n"
-        "</mime-info>\n";
-    if (!qx::app::ReplaceFileContents(packages + u'/' + QLatin1String(kPackagePrefix) + ext + QStringLiteral(".xml"), package))
+    const QByteArray package = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                               "  <mime-type type=\"" +
+                               MimeType(ext).toUtf8() +
+                               "\">\n"
+                               "    <comment>Quorvex " +
+                               ext.toUpper().toUtf8() +
+                               " drawing</comment>\n"
+                               "    <glob pattern=\"*." +
+                               ext.toUtf8() +
+                               "\"/>\n"
+                               "  </mime-type>\n"
+                               "</mime-info>\n";
+    if (!qx::app::ReplaceFileContents(
+            packages + u'/' + QLatin1String(kPackagePrefix) + ext + QStringLiteral(".xml"), package))
         return FALSE;
 
     // The entry names every extension that has a package of ours.
@@ -145,7 +152,9 @@ BOOL RegisterDesktopAssociation(const QString& extension, const QString& program
                              "Name=Quorvex\n"
                              "GenericName=Drawing Viewer\n"
                              "Comment=View, print, mark up, compare and convert technical drawings\n"
-                             "Exec=" + QuoteExec(programPath).toUtf8() + " %F\n"
+                             "Exec=" +
+                             QuoteExec(programPath).toUtf8() +
+                             " %F\n"
                              "Terminal=false\n"
                              "Categories=Graphics;Viewer;\n" +
                              QByteArray(icon ? "Icon=quorvex\n" : "") +

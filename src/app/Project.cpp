@@ -165,8 +165,8 @@ HRESULT CProject::Load(const QString& path)
 
 HRESULT CProject::Save(const QString& path) const
 {
-    QString text = QString::fromUtf16(kHeader2) + QStringLiteral("\nFiles : ") +
-                   QString::number(m_files.size()) + u'\n';
+    QString text =
+        QString::fromUtf16(kHeader2) + QStringLiteral("\nFiles : ") + QString::number(m_files.size()) + u'\n';
     for (const QString& file : m_files)
         text += file + u'\n';
     if (!qx::app::ReplaceFileContents(path, qx::ToUtf16Le(text)))

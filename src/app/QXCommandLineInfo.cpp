@@ -45,9 +45,11 @@ QChar Third(const QString& n)
 
 constexpr OwnSwitch kOwnSwitches[] = {
     {"pi", false, [](Info& c, const QString&) { c.m_bPrintConfig = 1; }},
-    {"ci", false, [](Info& c, const QString&) { c.m_bConvertConfig = 1, c.m_bConvert = 1, c.m_nArgIndex = 0; }},
+    {"ci", false,
+     [](Info& c, const QString&) { c.m_bConvertConfig = 1, c.m_bConvert = 1, c.m_nArgIndex = 0; }},
     {"cm", false, [](Info& c, const QString&) { c.m_bMerge = 1, c.m_nArgIndex = 0; }},
-    {"cmi", false, [](Info& c, const QString&) { c.m_bMerge = 1, c.m_bConvertConfig = 1, c.m_nArgIndex = 0; }},
+    {"cmi", false,
+     [](Info& c, const QString&) { c.m_bMerge = 1, c.m_bConvertConfig = 1, c.m_nArgIndex = 0; }},
     {"c", false, [](Info& c, const QString&) { c.m_bConvert = 1, c.m_nArgIndex = 0; }},
     {"f", false, [](Info& c, const QString&) { c.m_bFileList = 1; }},
     {"ml", false, [](Info& c, const QString&) { c.m_bMarkupList = 1; }},
@@ -58,7 +60,8 @@ constexpr OwnSwitch kOwnSwitches[] = {
     {"lf", true, [](Info& c, const QString& n) { c.m_bSetLog = 1, c.m_bLog = Third(n) == u'-' ? 0 : 1; }},
     {"lu", true, [](Info& c, const QString& n) { c.m_nLogUnit = TrailingNumber(n); }},
     {"ro", true, [](Info& c, const QString& n) { c.m_nRotation = TrailingNumber(n); }},
-    {"mf", true, [](Info& c, const QString& n) { c.m_bSetMultiFile = 1, c.m_bMultiFile = Third(n) == u'-' ? 0 : 1; }},
+    {"mf", true,
+     [](Info& c, const QString& n) { c.m_bSetMultiFile = 1, c.m_bMultiFile = Third(n) == u'-' ? 0 : 1; }},
     {"analyze", false, [](Info& c, const QString&) { c.m_bAnalyze = 1; }},
     {"logonly", false, [](Info& c, const QString&) { c.m_bLogOnly = 1; }},
     {"ne", false, [](Info& c, const QString&) { c.m_bNe = 1; }},

@@ -25,8 +25,8 @@ CSettings theSettings;
 namespace {
 
 constexpr std::array<std::int32_t, CSettings::kDefaultDrawingScaleCount> kDefaultScaleSeconds = {
-    1, 2, 5, 10, 20, 25, 50, 75, 100, 150, 200, 250, 400, 500, 750, 1000, 1250, 2000, 2500, 5000,
-    10000, 100000};
+    1,   2,   5,   10,  20,   25,   50,   75,   100,  150,   200,
+    250, 400, 500, 750, 1000, 1250, 2000, 2500, 5000, 10000, 100000};
 
 // The list file keeps the program's name with its own extension.
 constexpr const char* kScaleListFileName = "Quorvex.oll";
@@ -45,24 +45,19 @@ std::int32_t ScaleNumber(std::string_view text)
     std::int64_t value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
         value = std::min<std::int64_t>(value * 10 + (text[i] - '0'), std::int64_t{INT32_MAX} + 1);
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(negative ? -value : value, INT32_MIN, INT32_MAX));
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(negative ? -value : value, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
 
 CSettings::CSettings()
-    : UserName(QStringLiteral("Unknown")),
-      SerifFontName(QStringLiteral("Times New Roman")),
-      DialogFontName(QStringLiteral("MS Sans Serif")),
-      DefaultFontName(QStringLiteral("Arial")),
-      UnitNameMm(QStringLiteral("mm")),
-      UnitNameInch(QStringLiteral("in")),
-      AreaUnitNameMm(QStringLiteral("mm\u00B2")),
-      AreaUnitNameInch(QStringLiteral("sq.in")),
-      DecimalSeparator(QStringLiteral(".")),
-      LastExportFormatName(QStringLiteral("Adobe PDF")),
-      HeaderText(QStringLiteral("&f")),
-      FooterText(QStringLiteral("Page &p of &P")),
+    : UserName(QStringLiteral("Unknown")), SerifFontName(QStringLiteral("Times New Roman")),
+      DialogFontName(QStringLiteral("MS Sans Serif")), DefaultFontName(QStringLiteral("Arial")),
+      UnitNameMm(QStringLiteral("mm")), UnitNameInch(QStringLiteral("in")),
+      AreaUnitNameMm(QStringLiteral("mm\u00B2")), AreaUnitNameInch(QStringLiteral("sq.in")),
+      DecimalSeparator(QStringLiteral(".")), LastExportFormatName(QStringLiteral("Adobe PDF")),
+      HeaderText(QStringLiteral("&f")), FooterText(QStringLiteral("Page &p of &P")),
       WatermarkText(QStringLiteral("Uncontrolled Copy"))
 {
     SetDefaultDrawingScales();
@@ -293,7 +288,8 @@ BOOL CSettings::GetExportFormatInfo(int format, QString& name, QString& extensio
         return FALSE;
     const ExportFormatRow& row = kExportFormats[static_cast<std::size_t>(format - 1)];
     name = QLatin1String(row.name);
-    extension = format == kSvgFormat && SvgCompression ? QStringLiteral("svgz") : QLatin1String(row.extension);
+    extension =
+        format == kSvgFormat && SvgCompression ? QStringLiteral("svgz") : QLatin1String(row.extension);
     multiPage = row.multiPage ? TRUE : FALSE;
     raster = row.raster ? TRUE : FALSE;
     rasterDocuments = row.rasterDocuments ? TRUE : FALSE;
@@ -313,7 +309,8 @@ int CSettings::GetExportFormatFromName(const QString& keyword)
 {
     for (std::size_t i = 0; i < kExportFormats.size(); ++i) {
         const ExportFormatRow& row = kExportFormats[i];
-        if (EqualsAsciiNoCase(keyword, row.keyword) || (row.keyword2 && EqualsAsciiNoCase(keyword, row.keyword2)))
+        if (EqualsAsciiNoCase(keyword, row.keyword) ||
+            (row.keyword2 && EqualsAsciiNoCase(keyword, row.keyword2)))
             return static_cast<int>(i) + 1;
     }
     return 0;
@@ -488,7 +485,8 @@ BOOL CSettings::GetPaperSizeName(double width, double height, QString& name)
     const double area = std::sqrt(width * width * height * height);
     if (!chosen) {
         for (const PAPERINFO& p : kPapers) {
-            const double diff = std::fabs(ToMillimetres(p, p.width) * ToMillimetres(p, p.height) - area) + 0.5;
+            const double diff =
+                std::fabs(ToMillimetres(p, p.width) * ToMillimetres(p, p.height) - area) + 0.5;
             // Whole square millimetres; a difference beyond 32 bits (or no number at all)
             // counts as the largest distance.
             const std::uint32_t d = diff < 4294967295.0 ? static_cast<std::uint32_t>(diff) : UINT32_MAX;
@@ -822,16 +820,15 @@ void ReadRow(CSettings& s, const ProfileRow& row, const qx::ProfileStore& store)
         s.*row.intMember = store.GetProfileInt(section, name, s.*row.intMember);
         break;
     case Stored::Color:
-        s.*row.colorMember = static_cast<COLORREF>(
-            store.GetProfileInt(section, name, static_cast<int>(s.*row.colorMember)));
+        s.*row.colorMember =
+            static_cast<COLORREF>(store.GetProfileInt(section, name, static_cast<int>(s.*row.colorMember)));
         break;
     case Stored::Double4:
     case Stored::Double8:
         s.*row.doubleMember = ParseStoredDouble(store.GetProfileString(section, name));
         break;
     case Stored::Hundredths:
-        s.*row.doubleMember =
-            store.GetProfileInt(section, name, HundredthsOf(s.*row.doubleMember)) / 100.0;
+        s.*row.doubleMember = store.GetProfileInt(section, name, HundredthsOf(s.*row.doubleMember)) / 100.0;
         break;
     case Stored::Text:
         s.*row.textMember = store.GetProfileString(section, name, s.*row.textMember);
@@ -946,4 +943,3 @@ BOOL CSettings::SaveToRegistry()
             ok = WriteRow(*this, row, store) && ok;
     return ok && store.Flush() ? TRUE : FALSE;
 }
-

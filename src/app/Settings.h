@@ -87,8 +87,8 @@ public:
 
     // ---- export format table --------------------------------------------------------------
     static int GetExportFormatCount();
-    BOOL GetExportFormatInfo(int format, QString& name, QString& extension, BOOL& multiPage,
-                             BOOL& raster, BOOL& rasterDocuments) const;
+    BOOL GetExportFormatInfo(int format, QString& name, QString& extension, BOOL& multiPage, BOOL& raster,
+                             BOOL& rasterDocuments) const;
     void GetExportFormatExtension(int format, QString& extension) const;
     // Command-line and DDE keyword (case-insensitive, whole word) -> format number, 0 if none.
     static int GetExportFormatFromName(const QString& keyword);

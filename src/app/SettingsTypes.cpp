@@ -16,8 +16,8 @@ void PutLong(QByteArray& out, int at, std::int32_t v)
 
 std::int32_t GetLong(const BYTE* p)
 {
-    const std::uint32_t u = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) |
-                            (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+    const std::uint32_t u = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+                            (std::uint32_t(p[3]) << 24);
     return static_cast<std::int32_t>(u);
 }
 
@@ -47,7 +47,7 @@ QByteArray LOGFONTW::ToBytes() const
     PutLong(out, 8, lfEscapement);
     PutLong(out, 12, lfOrientation);
     PutLong(out, 16, lfWeight);
-    const BYTE flags[8] = {lfItalic,      lfUnderline,     lfStrikeOut, lfCharSet,
+    const BYTE flags[8] = {lfItalic,       lfUnderline,     lfStrikeOut, lfCharSet,
                            lfOutPrecision, lfClipPrecision, lfQuality,   lfPitchAndFamily};
     for (int i = 0; i < 8; ++i)
         out[20 + i] = static_cast<char>(flags[i]);

@@ -18,8 +18,8 @@ struct DRAWINGSCALE {
 
 // One entry of the built-in paper table. The names point into constant text of the program.
 struct PAPERINFO {
-    int unit = 0;          // 0: millimetres, otherwise inches
-    double width = 0.0;    // in the entry's unit
+    int unit = 0;       // 0: millimetres, otherwise inches
+    double width = 0.0; // in the entry's unit
     double height = 0.0;
     const char* longName = nullptr;
     const char* shortName = nullptr;

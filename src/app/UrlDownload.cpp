@@ -85,8 +85,8 @@ DownloadResult DownloadUrl(const QString& url, const DownloadLimits& limits)
     const QString path = folder->Path() + u'/' + LocalName(url);
     Sink sink;
     sink.limit = limits.maxBytes;
-    sink.fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                     0600);
+    sink.fd = ::open(QFile::encodeName(path).constData(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (sink.fd < 0) {
         result.error = QStringLiteral("the local copy could not be created");
         return result;
@@ -104,7 +104,8 @@ DownloadResult DownloadUrl(const QString& url, const DownloadLimits& limits)
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(limits.timeoutSeconds));
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(std::min(limits.timeoutSeconds, 30)));
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
+                         static_cast<long>(std::min(limits.timeoutSeconds, 30)));
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
         curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteChunk);

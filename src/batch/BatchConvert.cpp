@@ -35,8 +35,8 @@ using qx::batch::PathEdit;
 } // namespace
 
 CBatchConvert::CBatchConvert(QWidget* parent)
-    : BatchListDialog(QStringLiteral("Files to Convert"), QStringLiteral("Move &Down"), QStringLiteral("&Save..."),
-                      QStringLiteral("batchconvert.htm"), parent)
+    : BatchListDialog(QStringLiteral("Files to Convert"), QStringLiteral("Move &Down"),
+                      QStringLiteral("&Save..."), QStringLiteral("batchconvert.htm"), parent)
 {
     setObjectName(QStringLiteral("162"));
     setWindowTitle(QStringLiteral("Batch Conversion"));
@@ -51,12 +51,12 @@ CBatchConvert::CBatchConvert(QWidget* parent)
     m_pUseOriginalFolder = Check(QStringLiteral("&Use Original Folder"), "1453", output);
     m_pOutputFolderLabel = new QLabel(QStringLiteral("Output Folder:"), output);
     m_pOutputFolderLabel->setObjectName(QStringLiteral("1409"));
-    m_pOutputFolder = PathEdit(qx::batch::FolderEdit::Folder, "1150", qx::batch::kTextSelectValidFolder, QString(),
-                               QString(), output);
+    m_pOutputFolder = PathEdit(qx::batch::FolderEdit::Folder, "1150", qx::batch::kTextSelectValidFolder,
+                               QString(), QString(), output);
     m_pNewFolder = Button(QStringLiteral("&New Folder..."), "1151", output);
     m_pSingleFile = Check(QStringLiteral("Create Single &Multi Page File"), "1263", output);
-    m_pOutputFile = PathEdit(qx::batch::FolderEdit::SaveFile, "1264", QStringLiteral("Save As Multi Page File"),
-                             kFilterAll, QString(), output);
+    m_pOutputFile = PathEdit(qx::batch::FolderEdit::SaveFile, "1264",
+                             QStringLiteral("Save As Multi Page File"), kFilterAll, QString(), output);
     out->addWidget(new QLabel(QStringLiteral("Format:"), output), 0, 0);
     out->addWidget(m_pFormat, 0, 1, 1, 2);
     out->addWidget(new QLabel(QStringLiteral("Extension:"), output), 1, 0);
@@ -83,7 +83,8 @@ CBatchConvert::CBatchConvert(QWidget* parent)
     auto* opt = new QGridLayout(options);
     m_pRotation = new QComboBox(options);
     m_pRotation->setObjectName(QStringLiteral("1452"));
-    m_pRotation->addItems({QStringLiteral("0"), QStringLiteral("90"), QStringLiteral("180"), QStringLiteral("270")});
+    m_pRotation->addItems(
+        {QStringLiteral("0"), QStringLiteral("90"), QStringLiteral("180"), QStringLiteral("270")});
     m_pDpi = new QLineEdit(options);
     m_pDpi->setObjectName(QStringLiteral("1246"));
     m_pDpi->setMaximumWidth(80);
@@ -91,12 +92,13 @@ CBatchConvert::CBatchConvert(QWidget* parent)
     m_pBitsPerPixel->setObjectName(QStringLiteral("1454"));
     m_pBitsPerPixel->addItems(kBitsPerPixel);
     m_pUsePenTable = Check(QStringLiteral("Use Pen &Table"), "1173", options);
-    m_pPenTableFile = PathEdit(qx::batch::FolderEdit::OpenFile, "1159", QStringLiteral("Select Pen Table File To Use"),
-                               kFilterPenTable, QStringLiteral("qpt"), options);
+    m_pPenTableFile =
+        PathEdit(qx::batch::FolderEdit::OpenFile, "1159", QStringLiteral("Select Pen Table File To Use"),
+                 kFilterPenTable, QStringLiteral("qpt"), options);
     m_pUsePenControl = Check(QStringLiteral("Use Pen &Control"), "1190", options);
-    m_pPenControlFile = PathEdit(qx::batch::FolderEdit::OpenFile, "1160",
-                                 QStringLiteral("Select Pen Control File To Use"), kFilterPenControl,
-                                 QStringLiteral("qpc"), options);
+    m_pPenControlFile =
+        PathEdit(qx::batch::FolderEdit::OpenFile, "1160", QStringLiteral("Select Pen Control File To Use"),
+                 kFilterPenControl, QStringLiteral("qpc"), options);
     QPushButton* more = Button(QStringLiteral("More &Options..."), "1158", options);
     opt->addWidget(new QLabel(QStringLiteral("Rotation:"), options), 0, 0);
     opt->addWidget(m_pRotation, 0, 1);
@@ -115,7 +117,6 @@ CBatchConvert::CBatchConvert(QWidget* parent)
     connect(more, &QPushButton::clicked, this, &CBatchConvert::OnMoreOptions);
 
     LayOut(output, options, QStringLiteral("Cancel"));
-
 }
 
 CBatchConvert::~CBatchConvert() = default;
@@ -164,7 +165,8 @@ void CBatchConvert::OnInitDialog()
     m_pPenTableFile->setText(m_strPenTableFile);
     m_pPenControlFile->setText(m_strPenControlFile);
     m_pOutputFile->setText(m_strOutputFile);
-    const int bits = m_pBitsPerPixel->findText(QString::number(theSettings.RasterBitsPerPixel), Qt::MatchStartsWith);
+    const int bits =
+        m_pBitsPerPixel->findText(QString::number(theSettings.RasterBitsPerPixel), Qt::MatchStartsWith);
     m_pBitsPerPixel->setCurrentIndex(std::max(bits, 0));
     m_nDpi = theSettings.RasterDpi;
     UpdateData(false);
@@ -273,7 +275,8 @@ void CBatchConvert::OnMoreOptions()
     theSettings.EditExportOptions(TRUE);
     m_nDpi = theSettings.RasterDpi;
     m_pDpi->setText(QString::number(m_nDpi));
-    const int bits = m_pBitsPerPixel->findText(QString::number(theSettings.RasterBitsPerPixel), Qt::MatchStartsWith);
+    const int bits =
+        m_pBitsPerPixel->findText(QString::number(theSettings.RasterBitsPerPixel), Qt::MatchStartsWith);
     if (bits >= 0)
         m_pBitsPerPixel->setCurrentIndex(bits);
 }
@@ -303,8 +306,8 @@ void CBatchConvert::accept()
     }
     // Checked also while each input's own folder is chosen: the folder is kept as the next
     // batch's output folder.
-    if (!m_bSingleFile && !qx::batch::CheckFolder(qx::batch::WithoutTrailingSlash(m_strOutputFolder),
-                                                  m_pOutputFolder->Edit()))
+    if (!m_bSingleFile &&
+        !qx::batch::CheckFolder(qx::batch::WithoutTrailingSlash(m_strOutputFolder), m_pOutputFolder->Edit()))
         return;
     QDialog::accept();
 }

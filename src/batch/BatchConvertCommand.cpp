@@ -73,7 +73,8 @@ void ConvertEach(qx::frame::CApplication& app, const CBatchConvert& dialog, cons
         dialog.GetFile(i, input);
         Status(QStringLiteral("Loading File..."));
         // A document the user has open stays open: the batch closes only what it opened.
-        const bool userOpen = frame && frame->FindDocumentWindow(QFileInfo(input).absoluteFilePath()) != nullptr;
+        const bool userOpen =
+            frame && frame->FindDocumentWindow(QFileInfo(input).absoluteFilePath()) != nullptr;
         const auto done = [&](CQuorvexDoc* doc) {
             if (!userOpen)
                 CloseDocument(app, doc);
@@ -91,7 +92,8 @@ void ConvertEach(qx::frame::CApplication& app, const CBatchConvert& dialog, cons
         const QString output =
             dialog.GetUseOriginalFolder()
                 ? qx::util::ReplaceExtension(input, extension)
-                : qx::util::JoinPath(folder, qx::util::ReplaceExtension(qx::util::FindFileName(input), extension));
+                : qx::util::JoinPath(folder,
+                                     qx::util::ReplaceExtension(qx::util::FindFileName(input), extension));
         // Two inputs of one name (x.plt and x.hpgl) meet in one output, and a TIFF converted to
         // TIFF in its own folder meets itself: the later one would destroy a file the user has.
         const QString key = SamePathKey(output);
@@ -132,7 +134,8 @@ void ReportOutcome(const BatchOutcome& outcome)
                      outcome.replacing.join(u'\n');
     if (!outcome.failed.isEmpty())
         parts << QStringLiteral("Can't create or overwrite file:\n") + outcome.failed.join(u'\n');
-    qx::ShowMessage(parts.join(QStringLiteral("\n\n")), QStringLiteral("Batch Conversion"), qx::PromptIcon::Warning);
+    qx::ShowMessage(parts.join(QStringLiteral("\n\n")), QStringLiteral("Batch Conversion"),
+                    qx::PromptIcon::Warning);
 }
 
 void RunBatch(qx::frame::CApplication& app, CBatchConvert& dialog, BatchOutcome& outcome)
@@ -156,7 +159,8 @@ void RunBatch(qx::frame::CApplication& app, CBatchConvert& dialog, BatchOutcome&
 
     if (dialog.GetSingleFile()) {
         std::vector<QString> skipped;
-        if (dialog.RunBatchConversion(penTable, penVisible, &skipped) && QFileInfo::exists(dialog.GetOutputFile()))
+        if (dialog.RunBatchConversion(penTable, penVisible, &skipped) &&
+            QFileInfo::exists(dialog.GetOutputFile()))
             outcome.written << dialog.GetOutputFile();
         for (const QString& file : skipped)
             outcome.unreadable << file;

@@ -64,8 +64,8 @@ QCheckBox* Check(const QString& text, const char* id, QWidget* parent)
     return box;
 }
 
-FolderEdit* PathEdit(int mode, const char* id, const QString& title, const QString& filter, const QString& extension,
-                     QWidget* parent)
+FolderEdit* PathEdit(int mode, const char* id, const QString& title, const QString& filter,
+                     const QString& extension, QWidget* parent)
 {
     auto* edit = new FolderEdit(static_cast<FolderEdit::Mode>(mode), parent);
     edit->setObjectName(QLatin1String(id));

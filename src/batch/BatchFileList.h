@@ -19,13 +19,14 @@ namespace qx::batch {
 class FolderEdit;
 
 inline const QString kFilterPenTable = QStringLiteral("Pen Table (*.qpt)|*.qpt|All Files (*.*)|*.*||");
-inline const QString kFilterPenControl = QStringLiteral("Pen Control file (*.qpc)|*.qpc|All Files (*.*)|*.*||");
+inline const QString kFilterPenControl =
+    QStringLiteral("Pen Control file (*.qpc)|*.qpc|All Files (*.*)|*.*||");
 
 // Controls of the batch dialogs, named by their ids. Buttons never take Enter from Start.
 QPushButton* Button(const QString& text, const char* id, QWidget* parent);
 QCheckBox* Check(const QString& text, const char* id, QWidget* parent);
-FolderEdit* PathEdit(int mode, const char* id, const QString& title, const QString& filter, const QString& extension,
-                     QWidget* parent);
+FolderEdit* PathEdit(int mode, const char* id, const QString& title, const QString& filter,
+                     const QString& extension, QWidget* parent);
 
 class BatchListDialog : public QDialog {
     Q_OBJECT

@@ -50,8 +50,8 @@ bool AppPrinterMode(qx::print::PRINTERMODE& mode)
 } // namespace
 
 CBatchPrint::CBatchPrint(QWidget* parent)
-    : BatchListDialog(QStringLiteral("Files to Print"), QStringLiteral("Move Do&wn"), QStringLiteral("Sa&ve..."),
-                      QStringLiteral("batchprint.htm"), parent)
+    : BatchListDialog(QStringLiteral("Files to Print"), QStringLiteral("Move Do&wn"),
+                      QStringLiteral("Sa&ve..."), QStringLiteral("batchprint.htm"), parent)
 {
     setObjectName(QStringLiteral("194"));
     setWindowTitle(QStringLiteral("Batch Print"));
@@ -109,8 +109,9 @@ CBatchPrint::CBatchPrint(QWidget* parent)
     m_pPenTableFile = PathEdit(FolderEdit::OpenFile, "1150", QStringLiteral("Select Pen Table File To Use"),
                                qx::batch::kFilterPenTable, QStringLiteral("qpt"), pens);
     m_pUsePenControl = Check(QStringLiteral("Use Pen &Control"), "1190", pens);
-    m_pPenControlFile = PathEdit(FolderEdit::OpenFile, "1160", QStringLiteral("Select Pen Control File To Use"),
-                                 qx::batch::kFilterPenControl, QStringLiteral("qpc"), pens);
+    m_pPenControlFile =
+        PathEdit(FolderEdit::OpenFile, "1160", QStringLiteral("Select Pen Control File To Use"),
+                 qx::batch::kFilterPenControl, QStringLiteral("qpc"), pens);
     pen->addWidget(m_pUsePenTable, 0, 0, 1, 2);
     pen->addWidget(new QLabel(QStringLiteral("Pen Table File:"), pens), 1, 0);
     pen->addWidget(m_pPenTableFile, 1, 1);
@@ -228,9 +229,10 @@ void CBatchPrint::accept()
     bool number = false;
     const int copies = m_pCopies->text().trimmed().toInt(&number);
     if (!number || copies < kMinCopies || copies > kMaxCopies) {
-        qx::ShowMessage(number ? QStringLiteral("Enter an integer between %1 and %2.").arg(kMinCopies).arg(kMaxCopies)
-                               : QStringLiteral("Enter an integer."),
-                        QStringLiteral("Quorvex"), qx::PromptIcon::Warning);
+        qx::ShowMessage(
+            number ? QStringLiteral("Enter an integer between %1 and %2.").arg(kMinCopies).arg(kMaxCopies)
+                   : QStringLiteral("Enter an integer."),
+            QStringLiteral("Quorvex"), qx::PromptIcon::Warning);
         m_pCopies->setFocus();
         m_pCopies->selectAll();
         return;

@@ -88,7 +88,8 @@ bool PrintDocument(qx::frame::CApplication& app, const QString& path, int copies
 void PrintDocuments(qx::frame::CApplication& app, const CBatchPrint& dialog)
 {
     BatchPens pens;
-    const bool usePens = pens.ReadTable(theSettings.BatchPrintUsePenTable, theSettings.BatchPrintPenTableFile);
+    const bool usePens =
+        pens.ReadTable(theSettings.BatchPrintUsePenTable, theSettings.BatchPrintPenTableFile);
     theSettings.BatchPrintUsePenControl = dialog.GetUsePenControl();
     if (theSettings.BatchPrintUsePenControl) {
         theSettings.BatchPrintPenControlFile = dialog.GetPenControlFile();

@@ -63,7 +63,8 @@ Input LoadInput(const QString& path)
         return input;
     CZuvezed& model = *input.model;
     model.SetPdfRasterOptions(theSettings.PdfImportDpi, theSettings.PdfImportBpp);
-    model.SetPsRasterOptions(theSettings.PsImportDpi, theSettings.PsImportBpp, theSettings.PsDisablePageCropping);
+    model.SetPsRasterOptions(theSettings.PsImportDpi, theSettings.PsImportBpp,
+                             theSettings.PsDisablePageCropping);
     model.SetDxfOptions(theSettings.DxfImportUnits, theSettings.DxfFontFolder);
     qx::model::LoadDrawingFile(path, type, &model, 0);
     // The loader answers success whatever the reader did; what it left in the model tells.
@@ -96,8 +97,8 @@ double InputRotation(const CZuvezed& model)
 
 void ReportCannotWrite()
 {
-    qx::CurrentPrompt().Ask(kTextCannotCreate, kTextErrorCaption, qx::PromptButtons::Ok, qx::PromptIcon::Warning,
-                            qx::PromptAnswer::Ok);
+    qx::CurrentPrompt().Ask(kTextCannotCreate, kTextErrorCaption, qx::PromptButtons::Ok,
+                            qx::PromptIcon::Warning, qx::PromptAnswer::Ok);
 }
 
 void Status(const QString& text)
@@ -108,7 +109,9 @@ void Status(const QString& text)
 
 class MergedRun {
 public:
-    MergedRun(const MERGEJOB& job, std::unique_ptr<CExport> device) : m_job(job), m_device(std::move(device)) {}
+    MergedRun(const MERGEJOB& job, std::unique_ptr<CExport> device) : m_job(job), m_device(std::move(device))
+    {
+    }
 
     BOOL Run();
 
@@ -144,7 +147,8 @@ void MergedRun::LogSkipped() const
         return;
     // After the replay, which writes the log's sections: the skipped inputs close it.
     const QString path = m_job.output + QStringLiteral(".log");
-    std::FILE* log = qx::CheckOutputPath(path).Refused() ? nullptr : std::fopen(QFile::encodeName(path).constData(), "ab");
+    std::FILE* log =
+        qx::CheckOutputPath(path).Refused() ? nullptr : std::fopen(QFile::encodeName(path).constData(), "ab");
     if (!log)
         return;
     std::fputs("[skipped]\r\n", log);
@@ -182,11 +186,13 @@ void MergedRun::SetUpDevice(const Input& input)
     int markupElements = 0;
     if (input.markup)
         input.markup->GetElementCount(&markupElements);
-    m_device->SetTransparency(model.UsesRasterOps(theSettings.TransparentRasterExport != 0) || markupElements > 0 ? 1 : 0);
+    m_device->SetTransparency(
+        model.UsesRasterOps(theSettings.TransparentRasterExport != 0) || markupElements > 0 ? 1 : 0);
     m_device->SetBitmapCount(model.GetBitmapCount());
     if (!theSettings.SavePassword.isEmpty())
         m_device->SetPassword(reinterpret_cast<const char16_t*>(theSettings.SavePassword.utf16()));
-    m_device->SetPermissions(theSettings.AllowPrinting, theSettings.AllowCopying, theSettings.AllowModifications);
+    m_device->SetPermissions(theSettings.AllowPrinting, theSettings.AllowCopying,
+                             theSettings.AllowModifications);
     m_device->SetAdjustColors(theSettings.AdjustColor);
     m_device->SetArcResolution(theSettings.ArcResolution);
     m_device->SetUseWindowsLineStyles(theSettings.UseWindowsLineStyles);
@@ -275,7 +281,8 @@ BOOL MergedRun::Run()
             const double rotation = InputRotation(*input.model);
             // An input that gained pages since it was counted gives no more than the total has
             // room for: the device accepts no page beyond what it was told.
-            const int pages = theSettings.IncludeAllPages ? std::min(input.pageCount, m_total - m_written) : 1;
+            const int pages =
+                theSettings.IncludeAllPages ? std::min(input.pageCount, m_total - m_written) : 1;
             for (int k = 0; k < pages; ++k) {
                 if (!WritePage(input, k, rotation))
                     return FALSE;

@@ -19,9 +19,7 @@ constexpr int kListPadding = 4;
 CCITTG4Compressor::CCITTG4Compressor() = default;
 CCITTG4Compressor::~CCITTG4Compressor() = default;
 
-void CCITTG4Compressor::GetRow(int, BYTE*)
-{
-}
+void CCITTG4Compressor::GetRow(int, BYTE*) {}
 
 int CCITTG4Compressor::PutBytes(const BYTE*, int)
 {

@@ -16,8 +16,8 @@ using namespace qx::g4;
 // top four bits and the run in the low twelve; 0 marks a bit pattern that starts no code (the
 // end-of-line prefix of eight zero bits, or garbage).
 template <int PeekBits>
-constexpr std::array<std::uint16_t, (1 << PeekBits)> BuildRunTable(
-    const std::array<CodeWord, 64>& terminating, const std::array<CodeWord, kMakeUpCount>& makeUp)
+constexpr std::array<std::uint16_t, (1 << PeekBits)>
+BuildRunTable(const std::array<CodeWord, 64>& terminating, const std::array<CodeWord, kMakeUpCount>& makeUp)
 {
     std::array<std::uint16_t, (1 << PeekBits)> table{};
     auto add = [&table](CodeWord c, int run) {
@@ -96,8 +96,7 @@ void CCITTG4Dec::Refill()
     while (m_bitCount <= 56) {
         if (m_inNext == m_inEnd) {
             if (!m_exhausted) {
-                const int got = std::clamp(ReadBytes(inBuffer.get(), kInBufferSize), 0,
-                                           kInBufferSize);
+                const int got = std::clamp(ReadBytes(inBuffer.get(), kInBufferSize), 0, kInBufferSize);
                 if (got == 0) {
                     m_exhausted = true;
                 } else {

@@ -97,14 +97,23 @@ inline constexpr int kBlackLongest = 13;
 
 // Two-dimensional coding modes. Vertical modes are numbered by a1 - b1 + 3 so that V0 is 3.
 enum Mode : std::uint8_t {
-    kModeVL3 = 0, kModeVL2, kModeVL1, kModeV0, kModeVR1, kModeVR2, kModeVR3,
-    kModePass, kModeHorizontal, kModeEndOfBlock, kModeInvalid
+    kModeVL3 = 0,
+    kModeVL2,
+    kModeVL1,
+    kModeV0,
+    kModeVR1,
+    kModeVR2,
+    kModeVR3,
+    kModePass,
+    kModeHorizontal,
+    kModeEndOfBlock,
+    kModeInvalid
 };
 
 // Mode codes by mode number (end of block and invalid carry no code of their own here).
 inline constexpr std::array<CodeWord, 9> kModeCodes = {
-    Code("0000010"), Code("000010"), Code("010"), Code("1"), Code("011"), Code("000011"),
-    Code("0000011"), Code("0001"), Code("001"),
+    Code("0000010"), Code("000010"),  Code("010"),  Code("1"),   Code("011"),
+    Code("000011"),  Code("0000011"), Code("0001"), Code("001"),
 };
 
 // The end of the coded data: two end-of-line codes.

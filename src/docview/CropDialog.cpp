@@ -47,9 +47,10 @@ int Trunc(double v)
 } // namespace
 
 CCropDialog::CCropDialog(CQuorvexView* view, QWidget* parent)
-    : QDialog(parent), m_pTop(new QLineEdit(QStringLiteral("0"), this)), m_pLeft(new QLineEdit(QStringLiteral("0"), this)),
-      m_pRight(new QLineEdit(QStringLiteral("0"), this)), m_pBottom(new QLineEdit(QStringLiteral("0"), this)),
-      m_pPreview(nullptr), m_bMetric(theSettings.Metric != 0)
+    : QDialog(parent), m_pTop(new QLineEdit(QStringLiteral("0"), this)),
+      m_pLeft(new QLineEdit(QStringLiteral("0"), this)), m_pRight(new QLineEdit(QStringLiteral("0"), this)),
+      m_pBottom(new QLineEdit(QStringLiteral("0"), this)), m_pPreview(nullptr),
+      m_bMetric(theSettings.Metric != 0)
 {
     // Made here, where the dialog it paints for is whole.
     m_pPreview = new CropPreview(this, this);
@@ -80,7 +81,8 @@ CCropDialog::CCropDialog(CQuorvexView* view, QWidget* parent)
             qx::CDeviceContext dc(m_bmpPreview);
             const RECT clip{0, 0, kPreviewWidth, kPreviewHeight};
             doc->Draw(dc, m_dScale, 0, 0, 0.0, &clip, TRUE, TRUE, FALSE, FALSE, theSettings.Monochrome,
-                      theSettings.Grayscale, RGB(255, 255, 255), view->GetPenTable(), view->GetPenVisibility(), 0);
+                      theSettings.Grayscale, RGB(255, 255, 255), view->GetPenTable(),
+                      view->GetPenVisibility(), 0);
         }
     }
 

@@ -39,8 +39,8 @@ const QString kTextNoMemory =
 const QString kTextPdfCaption = QStringLiteral("PDF Exporter");
 const QString kTextPdfTooLarge = QStringLiteral(
     "The created PDF will have extents that exceed Acrobat's capability, and it will be displayed as blank.");
-const QString kTextPdfAskLargeFormat = QStringLiteral(
-    "Do you want to enable large format support (only available with Acrobat 7 or higher) ? ");
+const QString kTextPdfAskLargeFormat =
+    QStringLiteral("Do you want to enable large format support (only available with Acrobat 7 or higher) ? ");
 const QString kTextPdfAskRescale =
     QStringLiteral("Press Retry to automatically adjust scaling, or press Cancel to abort.");
 
@@ -95,7 +95,8 @@ void SetDeviceOptions(CExport& device, const CONVERSIONSOURCE& source)
     device.SetArcResolution(theSettings.ArcResolution);
     if (!theSettings.SavePassword.isEmpty())
         device.SetPassword(reinterpret_cast<const char16_t*>(theSettings.SavePassword.utf16()));
-    device.SetPermissions(theSettings.AllowPrinting, theSettings.AllowCopying, theSettings.AllowModifications);
+    device.SetPermissions(theSettings.AllowPrinting, theSettings.AllowCopying,
+                          theSettings.AllowModifications);
     device.SetUseWindowsLineStyles(theSettings.UseWindowsLineStyles);
 }
 
@@ -163,7 +164,8 @@ private:
 class Conversion {
 public:
     Conversion(const CONVERSIONSOURCE& source, const CONVERSIONREQUEST& request)
-        : m_source(source), m_request(request), m_model(*source.model), m_upi(ModelUnitsPerInch(*source.model))
+        : m_source(source), m_request(request), m_model(*source.model),
+          m_upi(ModelUnitsPerInch(*source.model))
     {
     }
 
@@ -218,9 +220,9 @@ bool Conversion::FitLargePdf(CExport& device, double& scale, OutputSize& size)
     }
     if (!m_request.interactive)
         return true;
-    const qx::PromptAnswer answer =
-        qx::CurrentPrompt().Ask(kTextPdfTooLarge + QLatin1Char('\n') + kTextPdfAskRescale, kTextPdfCaption,
-                                qx::PromptButtons::RetryCancel, qx::PromptIcon::Warning, qx::PromptAnswer::Cancel);
+    const qx::PromptAnswer answer = qx::CurrentPrompt().Ask(
+        kTextPdfTooLarge + QLatin1Char('\n') + kTextPdfAskRescale, kTextPdfCaption,
+        qx::PromptButtons::RetryCancel, qx::PromptIcon::Warning, qx::PromptAnswer::Cancel);
     if (answer != qx::PromptAnswer::Retry)
         return false;
     double w = 0.0, h = 0.0;

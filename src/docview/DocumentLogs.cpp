@@ -25,8 +25,8 @@ namespace qx::docview {
 BOOL WriteAnalysisLog(const QString& path, const CZuvezed& model, int pageWidth, int pageHeight,
                       int pageCount)
 {
-    std::string text = CFormat("Extents : %4.4f\t%4.4f\r\n", pageWidth * kMmPerPlotterUnit,
-                               pageHeight * kMmPerPlotterUnit);
+    std::string text =
+        CFormat("Extents : %4.4f\t%4.4f\r\n", pageWidth * kMmPerPlotterUnit, pageHeight * kMmPerPlotterUnit);
     text += CFormat("Pages   : %d\r\n", pageCount);
     text += "Pens    : ";
     for (int pen = 0; pen < model.GetPenCount(); ++pen) {

@@ -19,8 +19,8 @@
 
 CFindText::CFindText(CQuorvexDoc* document, QWidget* parent)
     : QDialog(parent), m_pMatchCase(new QCheckBox(QStringLiteral("Match &Case"), this)),
-      m_pFindText(new QLineEdit(this)), m_pWholeWord(new QCheckBox(QStringLiteral("Match &Whole Word"), this)),
-      m_pList(new QListWidget(this))
+      m_pFindText(new QLineEdit(this)),
+      m_pWholeWord(new QCheckBox(QStringLiteral("Match &Whole Word"), this)), m_pList(new QListWidget(this))
 {
     setObjectName(QString::number(kDialogId));
     setWindowTitle(QStringLiteral("Find Text"));
@@ -35,7 +35,8 @@ CFindText::CFindText(CQuorvexDoc* document, QWidget* parent)
         document->GetPageText(text);
         // Each string once: one that differs from a listed one only in case is left out.
         QSet<QString> listed;
-        for (const QString& piece : text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
+        for (const QString& piece :
+             text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
             const QString entry = piece.trimmed();
             if (entry.isEmpty())
                 continue;

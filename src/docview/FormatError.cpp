@@ -9,8 +9,7 @@
 #include <QPushButton>
 #include <QStyle>
 
-CFormatError::CFormatError(QWidget* parent)
-    : QDialog(parent)
+CFormatError::CFormatError(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("166"));
     setWindowTitle(QStringLiteral("Error"));

@@ -44,8 +44,7 @@ CBCGPMyEdit* NewBrowseEdit(QWidget* parent, const char* id)
 
 } // namespace
 
-CGetSignatureData::CGetSignatureData(QWidget* parent)
-    : QDialog(parent)
+CGetSignatureData::CGetSignatureData(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("333"));
     setWindowTitle(QStringLiteral("PDF Signature Settings"));
@@ -79,8 +78,8 @@ CGetSignatureData::CGetSignatureData(QWidget* parent)
     signatureLayout->addRow(QStringLiteral("Location:"), m_pLocation);
     signatureLayout->addRow(QStringLiteral("Contact Info:"), m_pContact);
     signatureLayout->addRow(QStringLiteral("Image File:"), m_pImage);
-    signatureLayout->addRow(new QLabel(QStringLiteral("Leave image file blank for automatic image creation."),
-                                       signatureGroup));
+    signatureLayout->addRow(
+        new QLabel(QStringLiteral("Leave image file blank for automatic image creation."), signatureGroup));
     signatureLayout->addRow(QStringLiteral("Placement:"), m_pPlacement);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -109,8 +108,9 @@ void CGetSignatureData::UpdateData(BOOL save)
         QString* member;
     };
     const TextRow rows[] = {
-        {m_pCertificate, &m_strCertificate}, {m_pPassword, &m_strPassword}, {m_pContact, &m_strContact},
-        {m_pImage, &m_strImage},             {m_pLocation, &m_strLocation}, {m_pOutput, &m_strOutput},
+        {m_pCertificate, &m_strCertificate}, {m_pPassword, &m_strPassword},
+        {m_pContact, &m_strContact},         {m_pImage, &m_strImage},
+        {m_pLocation, &m_strLocation},       {m_pOutput, &m_strOutput},
         {m_pReason, &m_strReason},
     };
     for (const TextRow& row : rows) {
@@ -154,8 +154,8 @@ void CGetSignatureData::OnInitDialog()
 
 CGetSignatureData::Values CGetSignatureData::Current() const
 {
-    return {m_strCertificate, m_strPassword, m_strContact, m_strImage, m_strLocation, m_strOutput, m_strReason,
-            m_bFromStorage, m_nPlacement};
+    return {m_strCertificate, m_strPassword, m_strContact,   m_strImage,  m_strLocation,
+            m_strOutput,      m_strReason,   m_bFromStorage, m_nPlacement};
 }
 
 void CGetSignatureData::Restore(const Values& v)

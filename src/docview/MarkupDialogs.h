@@ -1,7 +1,8 @@
 // The dialogs the markup commands of the view open: the text and note dialogs of the drawing
 // tools, file choosers, the custom line width, the layer and symbol dialogs, the list options, the
-// element layer change, the element property sheet and the drawing scales of the measuring tools. The window program installs its dialogs;
-// without them every dialog is cancelled, so unattended runs and core tests never wait.
+// element layer change, the element property sheet and the drawing scales of the measuring tools. The window
+// program installs its dialogs; without them every dialog is cancelled, so unattended runs and core tests
+// never wait.
 #pragma once
 
 #include "markup/AnnotateView.h"
@@ -84,8 +85,8 @@ public:
     {
         return false;
     }
-    virtual bool AskSaveFile(const QString& /*filter*/, const QString& /*proposed*/, const QString& /*extension*/,
-                             QString* /*path*/)
+    virtual bool AskSaveFile(const QString& /*filter*/, const QString& /*proposed*/,
+                             const QString& /*extension*/, QString* /*path*/)
     {
         return false;
     }

@@ -6,8 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CMarkupSave::CMarkupSave(QWidget* parent)
-    : QDialog(parent)
+CMarkupSave::CMarkupSave(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("222"));
     setWindowTitle(QStringLiteral("Markup Changed - Save?"));

@@ -107,7 +107,8 @@ void COverlaySettings::ShowSlot()
     QString path;
     double x = 0, y = 0, scale = 0, reserved = 0;
     int color = -1;
-    const bool used = m_pDocument && m_pDocument->GetOverlay(m_nCurrentSlot, path, x, y, scale, reserved, color) == 0;
+    const bool used =
+        m_pDocument && m_pDocument->GetOverlay(m_nCurrentSlot, path, x, y, scale, reserved, color) == 0;
     // A free slot shows no placement of its own.
     if (!used) {
         x = y = scale = 0;

@@ -46,8 +46,7 @@ bool ParseDpi(const QString& text, int& dpi)
 
 } // namespace
 
-CPDFPublishPageOne::CPDFPublishPageOne(QWidget* parent)
-    : QWizardPage(parent)
+CPDFPublishPageOne::CPDFPublishPageOne(QWidget* parent) : QWizardPage(parent)
 {
     setObjectName(QStringLiteral("338"));
     setTitle(QStringLiteral("PDF Publisher Format Options"));
@@ -110,9 +109,9 @@ BOOL CPDFPublishPageOne::UpdateData(BOOL save)
     }
     int dpi = 0;
     if (!ParseDpi(m_pDpi->text(), dpi)) {
-        qx::CurrentPrompt().Ask(QStringLiteral("Enter an integer between %1 and %2.").arg(kMinDpi).arg(kMaxDpi),
-                                QStringLiteral("Quorvex"), qx::PromptButtons::Ok, qx::PromptIcon::Warning,
-                                qx::PromptAnswer::Ok);
+        qx::CurrentPrompt().Ask(
+            QStringLiteral("Enter an integer between %1 and %2.").arg(kMinDpi).arg(kMaxDpi),
+            QStringLiteral("Quorvex"), qx::PromptButtons::Ok, qx::PromptIcon::Warning, qx::PromptAnswer::Ok);
         m_pDpi->setFocus();
         m_pDpi->selectAll();
         return FALSE;
@@ -149,7 +148,8 @@ bool CPDFPublishPageOne::validatePage()
     if (!UpdateData(TRUE))
         return false;
     const int index = m_pColors->currentIndex();
-    m_nBitsPerPixel = index >= 0 && index < static_cast<int>(kColorChoices.size()) ? kColorChoices[index].bits : 1;
+    m_nBitsPerPixel =
+        index >= 0 && index < static_cast<int>(kColorChoices.size()) ? kColorChoices[index].bits : 1;
     return true;
 }
 

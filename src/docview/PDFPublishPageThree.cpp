@@ -11,8 +11,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-CPDFPublishPageThree::CPDFPublishPageThree(QWidget* parent)
-    : QWizardPage(parent)
+CPDFPublishPageThree::CPDFPublishPageThree(QWidget* parent) : QWizardPage(parent)
 {
     setObjectName(QStringLiteral("340"));
     setTitle(QStringLiteral("PDF Publisher Output File"));
@@ -59,15 +58,17 @@ bool CPDFPublishPageThree::validatePage()
     // being read), never without asking over another file.
     const qx::OUTPUTCHECK check = qx::CheckOutputPath(m_strOutput);
     if (check.Refused()) {
-        qx::CurrentPrompt().Ask(qx::DescribeOutputRefusal(m_strOutput, check) + QStringLiteral(".\nChoose another name."),
-                                QStringLiteral("PDF Publisher"), qx::PromptButtons::Ok, qx::PromptIcon::Warning,
-                                qx::PromptAnswer::Ok);
+        qx::CurrentPrompt().Ask(qx::DescribeOutputRefusal(m_strOutput, check) +
+                                    QStringLiteral(".\nChoose another name."),
+                                QStringLiteral("PDF Publisher"), qx::PromptButtons::Ok,
+                                qx::PromptIcon::Warning, qx::PromptAnswer::Ok);
         return false;
     }
     if (QFileInfo::exists(m_strOutput)) {
         const qx::PromptAnswer answer = qx::CurrentPrompt().Ask(
             QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(m_strOutput),
-            QStringLiteral("PDF Publisher"), qx::PromptButtons::YesNo, qx::PromptIcon::Warning, qx::PromptAnswer::No);
+            QStringLiteral("PDF Publisher"), qx::PromptButtons::YesNo, qx::PromptIcon::Warning,
+            qx::PromptAnswer::No);
         return answer == qx::PromptAnswer::Yes;
     }
     return true;

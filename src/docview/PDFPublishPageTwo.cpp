@@ -7,8 +7,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-CPDFPublishPageTwo::CPDFPublishPageTwo(QWidget* parent)
-    : QWizardPage(parent)
+CPDFPublishPageTwo::CPDFPublishPageTwo(QWidget* parent) : QWizardPage(parent)
 {
     setObjectName(QStringLiteral("339"));
     setTitle(QStringLiteral("PDF Publisher Security Options"));

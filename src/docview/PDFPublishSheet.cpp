@@ -17,8 +17,7 @@ CPDFPublishSheet::Runner& SheetRunner()
 
 } // namespace
 
-CPDFPublishSheet::CPDFPublishSheet(QWidget* parent)
-    : QWizard(parent)
+CPDFPublishSheet::CPDFPublishSheet(QWidget* parent) : QWizard(parent)
 {
     setWindowTitle(QStringLiteral("Publish PDF"));
     setWizardStyle(QWizard::ClassicStyle);

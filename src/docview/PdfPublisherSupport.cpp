@@ -74,8 +74,9 @@ void SetDesktopOpener(DesktopOpener opener)
 
 QString ProposedPdfPath(const QString& documentPath, int saveAsOpenFolder, const QString& lastExportPath)
 {
-    const QString base = saveAsOpenFolder ? documentPath
-                                          : qx::util::JoinPath(lastExportPath, qx::util::FindFileName(documentPath));
+    const QString base = saveAsOpenFolder
+                             ? documentPath
+                             : qx::util::JoinPath(lastExportPath, qx::util::FindFileName(documentPath));
     const QString proposed = qx::util::ReplaceExtension(base, QStringLiteral("pdf"));
     if (!qx::CheckOutputPath(proposed).Refused())
         return proposed;

@@ -51,8 +51,7 @@ void ShowHelp(QWidget* parent, const QString& topic)
 
 // ---- the pen list ------------------------------------------------------------------------------
 
-CPenTableListCtrl::CPenTableListCtrl(QWidget* parent)
-    : QTreeWidget(parent)
+CPenTableListCtrl::CPenTableListCtrl(QWidget* parent) : QTreeWidget(parent)
 {
     setRootIsDecorated(false);
     setUniformRowHeights(true);
@@ -63,7 +62,8 @@ CPenTableListCtrl::CPenTableListCtrl(QWidget* parent)
     setItemDelegateForColumn(kColorColumn, new CPenColorDelegate(this));
 }
 
-void CPenColorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void CPenColorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
 {
     const QString text = index.data().toString();
     bool ok = false;
@@ -83,7 +83,8 @@ void CPenColorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect cell = option.rect;
     painter->save();
     painter->fillRect(cell, background);
-    const QRect swatch = cell.adjusted(cell.width() / 4, cell.height() / 6, -cell.width() / 4, -cell.height() / 6);
+    const QRect swatch =
+        cell.adjusted(cell.width() / 4, cell.height() / 6, -cell.width() / 4, -cell.height() / 6);
     painter->fillRect(swatch, qx::util::ColorRefToQColor(color));
     const QRect frame = swatch.adjusted(0, 0, -1, -1);
     if (selected) {
@@ -101,8 +102,7 @@ void CPenColorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
 // ---- the dialog --------------------------------------------------------------------------------
 
-CPenTable::CPenTable(QWidget* parent)
-    : QDialog(parent)
+CPenTable::CPenTable(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("163"));
     setWindowTitle(QStringLiteral("Pen Table"));
@@ -233,9 +233,11 @@ void CPenTable::OnInitDialog()
         m_pStyle->addItem(QString::fromLatin1(choice));
     m_pStyle->setCurrentIndex(0);
 
-    const QString widthTitle = theSettings.Metric ? QStringLiteral("Width (mm)") : QStringLiteral("Width (inch)");
+    const QString widthTitle =
+        theSettings.Metric ? QStringLiteral("Width (mm)") : QStringLiteral("Width (inch)");
     m_pList->setColumnCount(4);
-    m_pList->setHeaderLabels({QStringLiteral("Pen"), widthTitle, QStringLiteral("Style"), QStringLiteral("Color")});
+    m_pList->setHeaderLabels(
+        {QStringLiteral("Pen"), widthTitle, QStringLiteral("Style"), QStringLiteral("Color")});
     const int listWidth = m_pList->width() > 100 ? m_pList->width() : m_pList->minimumWidth();
     const int fractions[] = {14, 28, 28, 24};
     for (int c = 0; c < 4; ++c)
@@ -330,8 +332,7 @@ void CPenTable::FillPenList()
         const int pen = m_bShowUsedPens && e.number >= 0 && e.number < kPenTableEntries ? e.number : j;
         const QString width = e.width > 0 ? qx::CFormatQ("%2.3f", e.width * factor) : kUndefined;
         const QString color = e.color == kKeepColor ? kUndefined : QString::number(e.color);
-        auto* item = new QTreeWidgetItem(
-            m_pList, {QString::number(pen), width, StyleText(e.style), color});
+        auto* item = new QTreeWidgetItem(m_pList, {QString::number(pen), width, StyleText(e.style), color});
         m_RowPens[static_cast<std::size_t>(row++)] = pen;
         if (pen == m_nCurrentPen)
             current = item;

@@ -41,8 +41,7 @@ std::vector<QByteArray> Tokens(const QByteArray& line)
 }
 
 // Numbers that do not parse read as 0, as the leading part of a number does.
-template <typename T>
-T ParseInteger(const QByteArray& token)
+template <typename T> T ParseInteger(const QByteArray& token)
 {
     T value = 0;
     const char* begin = token.constData();

@@ -71,8 +71,7 @@ bool ReadPenControlRows(const QString& path, std::span<PENVISENTRY> rows)
 
 } // namespace qx::docview
 
-CPenVisControl::CPenVisControl(QWidget* parent)
-    : QDialog(parent)
+CPenVisControl::CPenVisControl(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("168"));
     setWindowTitle(QStringLiteral("Pen Visibility Control"));
@@ -178,8 +177,9 @@ void CPenVisControl::FillPenList()
     m_pList->clear();
     for (int i = 0; i < m_nCount; ++i) {
         const PENVISENTRY& row = m_pRows[static_cast<std::size_t>(i)];
-        auto* item = new QTreeWidgetItem(m_pList, {qx::CFormatQ("Pen %d", row.pen),
-                                                   row.visible ? QStringLiteral("On") : QStringLiteral("Off")});
+        auto* item =
+            new QTreeWidgetItem(m_pList, {qx::CFormatQ("Pen %d", row.pen),
+                                          row.visible ? QStringLiteral("On") : QStringLiteral("Off")});
         item->setSelected(selected.contains(i));
     }
 }
@@ -208,7 +208,8 @@ void CPenVisControl::OnLoad()
     QXCFileDialog dialog(true, QStringLiteral("qpc"), QString(), QXCFileDialog::kHideReadOnly, kFilter, this);
     if (dialog.DoModal() != QDialog::Accepted || !m_pRows)
         return;
-    qx::docview::ReadPenControlRows(dialog.GetPathName(), std::span(m_pRows.get(), static_cast<std::size_t>(m_nCount)));
+    qx::docview::ReadPenControlRows(dialog.GetPathName(),
+                                    std::span(m_pRows.get(), static_cast<std::size_t>(m_nCount)));
     FillPenList();
 }
 
@@ -220,6 +221,7 @@ void CPenVisControl::OnSave()
         return;
     const std::span<const PENVISENTRY> rows(m_pRows.get(), m_pRows ? static_cast<std::size_t>(m_nCount) : 0);
     if (!qx::docview::WritePenControlFile(dialog.GetPathName(), rows))
-        qx::ShowMessage(QStringLiteral("The pen control file could not be saved to %1.").arg(dialog.GetPathName()),
-                        windowTitle(), qx::PromptIcon::Error);
+        qx::ShowMessage(
+            QStringLiteral("The pen control file could not be saved to %1.").arg(dialog.GetPathName()),
+            windowTitle(), qx::PromptIcon::Error);
 }

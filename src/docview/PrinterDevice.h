@@ -29,10 +29,10 @@ public:
     explicit CPrinterDevice(CDeviceContext* target = nullptr) : m_target(target) {}
     virtual ~CPrinterDevice() = default;
 
-    int m_nHorzRes = 0;     // printable width, device pixels
-    int m_nVertRes = 0;     // printable height
+    int m_nHorzRes = 0; // printable width, device pixels
+    int m_nVertRes = 0; // printable height
     int m_nBitsPixel = 24;
-    int m_nNumColors = -1;  // -1: more than the palette can count
+    int m_nNumColors = -1; // -1: more than the palette can count
     int m_nRasterCaps = RC_STRETCHDIB | RC_STRETCHBLT;
     // Physical memory available for the page picture, bytes; 0 asks the machine.
     std::int64_t m_nAvailableMemory = 0;

@@ -333,7 +333,10 @@ RecordRef CQuorvexDoc::RecordById(int id) const
     return r.id == id ? r.ref : RecordRef{};
 }
 
-void CQuorvexDoc::ForgetRecords() const { m_recordIds.fill({}); }
+void CQuorvexDoc::ForgetRecords() const
+{
+    m_recordIds.fill({});
+}
 
 // ---- queries ---------------------------------------------------------------------------------
 
@@ -404,7 +407,7 @@ int CQuorvexDoc::HitTest(int skipRecord, int& kind, int x, int y, int tolerance)
 {
     kind = 0;
     if (!IsVectorFile())
-        return m_nCurrentPage + 1;   // the page's own image is the hit
+        return m_nCurrentPage + 1; // the page's own image is the hit
     if (!m_pModel)
         return 0;
     return RecordId(m_pModel->HitTest(RecordById(skipRecord), kind, x, y, m_nCurrentPage, tolerance));
@@ -441,7 +444,8 @@ BOOL CQuorvexDoc::GetRecordGeometry(int record, int& kind, std::vector<POINT>& p
     if (!m_pModel || !IsVectorFile())
         return FALSE;
     COLORREF color = 0;
-    const BOOL given = m_pModel->GetRecordGeometry(RecordById(record), kind, points, pen, secondByte, width, color);
+    const BOOL given =
+        m_pModel->GetRecordGeometry(RecordById(record), kind, points, pen, secondByte, width, color);
     opcodeLow = static_cast<int>(color);
     return given;
 }
@@ -491,8 +495,8 @@ void CQuorvexDoc::RemoveView(CQuorvexView* view)
 
 int CQuorvexDoc::AddOverlay(const QString& path)
 {
-    auto freeSlot = std::find_if(m_Overlays.begin(), m_Overlays.end(),
-                                 [](const OVERLAYSLOT& s) { return !s.pModel; });
+    auto freeSlot =
+        std::find_if(m_Overlays.begin(), m_Overlays.end(), [](const OVERLAYSLOT& s) { return !s.pModel; });
     if (freeSlot == m_Overlays.end())
         return -1;
     if (!IsRegularFile(path))
@@ -531,8 +535,8 @@ HRESULT CQuorvexDoc::GetOverlayExtents(int slot, int& minX, int& minY, int& maxX
     return S_OK;
 }
 
-int CQuorvexDoc::GetOverlay(int slot, QString& path, double& x, double& y, double& scale,
-                            double& reserved, int& color) const
+int CQuorvexDoc::GetOverlay(int slot, QString& path, double& x, double& y, double& scale, double& reserved,
+                            int& color) const
 {
     const OVERLAYSLOT* s = UsedSlot(slot);
     if (!s) {
@@ -549,8 +553,7 @@ int CQuorvexDoc::GetOverlay(int slot, QString& path, double& x, double& y, doubl
     return 0;
 }
 
-HRESULT CQuorvexDoc::SetOverlay(int slot, double x, double y, double scale, double reserved,
-                                int color)
+HRESULT CQuorvexDoc::SetOverlay(int slot, double x, double y, double scale, double reserved, int color)
 {
     if (!UsedSlot(slot))
         return E_FAIL;
@@ -576,8 +579,7 @@ void CQuorvexDoc::CloseOverlay(int slot)
 
 BOOL CQuorvexDoc::CanAddOverlay() const
 {
-    return std::any_of(m_Overlays.begin(), m_Overlays.end(),
-                       [](const OVERLAYSLOT& s) { return !s.pModel; })
+    return std::any_of(m_Overlays.begin(), m_Overlays.end(), [](const OVERLAYSLOT& s) { return !s.pModel; })
                ? TRUE
                : FALSE;
 }
@@ -638,8 +640,8 @@ void CQuorvexDoc::SetCompareOffset(double x, double y)
     m_dCompareOffsetY = y;
 }
 
-void CQuorvexDoc::SetCompareModelForTest(std::unique_ptr<CZuvezed> model, COLORREF back,
-                                         COLORREF fore, double offsetX, double offsetY)
+void CQuorvexDoc::SetCompareModelForTest(std::unique_ptr<CZuvezed> model, COLORREF back, COLORREF fore,
+                                         double offsetX, double offsetY)
 {
     m_pCompareModel = std::move(model);
     m_crCompareBack = back;

@@ -27,17 +27,17 @@ class CDeviceContext;
 namespace qx::docview {
 class CPrinterDevice;
 struct CONVERSIONSOURCE;
-}
+} // namespace qx::docview
 
 // One overlay file placed over the drawing.
 struct OVERLAYSLOT {
-    double dOffsetX = 0;   // inches right of the page's lower-left corner
-    double dOffsetY = 0;   // inches above it
-    double dScale = 0;     // 1.0 when added
+    double dOffsetX = 0; // inches right of the page's lower-left corner
+    double dOffsetY = 0; // inches above it
+    double dScale = 0;   // 1.0 when added
     double dReserved = 0;
     std::int32_t nPage = 0; // the page whose extents GetOverlayExtents reports
     QString szPath;
-    std::int32_t crColor = -1; // the one colour the overlay is drawn in; -1 keeps its own
+    std::int32_t crColor = -1;        // the one colour the overlay is drawn in; -1 keeps its own
     std::unique_ptr<CZuvezed> pModel; // null: the slot is free
 };
 
@@ -77,15 +77,14 @@ public:
     int HitTest(int skipRecord, int& kind, int x, int y, int tolerance) const;
     BOOL DescribeRecord(int record, QString& text, int metric, int& pen, double userScale,
                         const QString* userUnitName) const;
-    BOOL GetRecordGeometry(int record, int& kind, std::vector<POINT>& points, int& pen,
-                           int& secondByte, int& width, int& opcodeLow) const;
+    BOOL GetRecordGeometry(int record, int& kind, std::vector<POINT>& points, int& pen, int& secondByte,
+                           int& width, int& opcodeLow) const;
     int GetPenCount() const;
     BOOL GetPenInfo(int pen, int& items, COLORREF& color, int& type, int& width) const;
-    HRESULT FindText(int page, const QString& pattern, int wholeWord, int matchCase, int& left,
-                     int& bottom, int& right, int& top) const;
+    HRESULT FindText(int page, const QString& pattern, int wholeWord, int matchCase, int& left, int& bottom,
+                     int& right, int& top) const;
     // 0 or more when the point was snapped (flags: 1 centres, 2 end points, 4 segment points).
-    int Snap(int flags, int x, int y, int page, int tolerance, int& outX, int& outY,
-             int& outKind) const;
+    int Snap(int flags, int x, int y, int page, int tolerance, int& outX, int& outY, int& outKind) const;
 
     // ---- accessors -------------------------------------------------------------------------
     int GetPageCount() const { return m_nPageCount; }
@@ -150,10 +149,10 @@ public:
     // ---- drawing ---------------------------------------------------------------------------
     // Draws the current page, then the comparison file or the overlays. A printer goes through a
     // memory picture when its raster operations or transparent images need one.
-    int Draw(qx::CDeviceContext& dc, double zoom, int offsetX, int offsetY, double rotation,
-             const RECT* clip, int screen, int fill, int mirror, int flip, int monochrome,
-             int greyScale, COLORREF background, const PENTABLEENTRY* penTable,
-             const std::int32_t* penVisible, int last, qx::docview::CPrinterDevice* printer = nullptr);
+    int Draw(qx::CDeviceContext& dc, double zoom, int offsetX, int offsetY, double rotation, const RECT* clip,
+             int screen, int fill, int mirror, int flip, int monochrome, int greyScale, COLORREF background,
+             const PENTABLEENTRY* penTable, const std::int32_t* penVisible, int last,
+             qx::docview::CPrinterDevice* printer = nullptr);
 
     // ---- comparison ------------------------------------------------------------------------
     // Loads a file as the comparison file over the drawing, in the colours of "compbkcolor" and
@@ -173,14 +172,14 @@ public:
     // by the view's rotation. FALSE when nothing was written.
     BOOL SaveComparison(COLORREF background, double rotation);
     // Shows a display list as the comparison file; tests use it in place of a loaded file.
-    void SetCompareModelForTest(std::unique_ptr<CZuvezed> model, COLORREF back, COLORREF fore,
-                                double offsetX, double offsetY);
+    void SetCompareModelForTest(std::unique_ptr<CZuvezed> model, COLORREF back, COLORREF fore, double offsetX,
+                                double offsetY);
 
     // ---- conversion and logs (Save As, the command line) ------------------------------------
     void OnFileSaveAs();
     // FALSE when there is no exporter for the format or an output could not be written completely.
-    BOOL ConvertTo(const QString& outputPath, int format, const PENTABLEENTRY* penTable,
-                   double rotation, const std::int32_t* penVisible);
+    BOOL ConvertTo(const QString& outputPath, int format, const PENTABLEENTRY* penTable, double rotation,
+                   const std::int32_t* penVisible);
     BOOL WriteAnalysisLog(const QString& path);
     BOOL WritePageInfoLog(const QString& path);
     // The display list and page state a conversion reads; overlays only when asked for.

@@ -37,7 +37,8 @@ constexpr std::int64_t kPictureBound = std::int64_t(1) << 31;
 // The picture's resolution and depth are the writers' raster settings for the one output.
 class RasterSettingsScope {
 public:
-    RasterSettingsScope(int dpi, int bits) : m_dpi(theSettings.RasterDpi), m_bits(theSettings.RasterBitsPerPixel)
+    RasterSettingsScope(int dpi, int bits)
+        : m_dpi(theSettings.RasterDpi), m_bits(theSettings.RasterBitsPerPixel)
     {
         theSettings.RasterDpi = dpi;
         theSettings.RasterBitsPerPixel = bits;

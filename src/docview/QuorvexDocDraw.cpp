@@ -23,7 +23,6 @@ constexpr std::int64_t kMiB = 1024 * 1024;
 // Pictures up to this size are printed at full resolution without a second thought.
 constexpr std::int64_t kPrintBitmapFloor = 64 * kMiB;
 
-
 // The 1-bit picture a monochrome printer takes: palette entry 0 black, 1 white, rows bottom-up.
 // Whatever was drawn is black; only the untouched white paper stays white.
 qx::PackedDib MonochromeDib(const QImage& picture)
@@ -51,17 +50,14 @@ std::int64_t qx::docview::CPrinterDevice::AvailableMemory() const
     return m_nAvailableMemory > 0 ? m_nAvailableMemory : qx::app::CurrentMachineFacts().availableMemory;
 }
 
-int qx::docview::CPrinterDevice::StretchDIBits(int x, int y, int width, int height,
-                                               const PackedDib& dib)
+int qx::docview::CPrinterDevice::StretchDIBits(int x, int y, int width, int height, const PackedDib& dib)
 {
     if (!m_target)
         return 0;
-    return m_target->StretchDIBits(x, y, width, height, 0, 0, dib.Width(), dib.RowCount(), dib,
-                                   SRCCOPY);
+    return m_target->StretchDIBits(x, y, width, height, 0, 0, dib.Width(), dib.RowCount(), dib, SRCCOPY);
 }
 
-int qx::docview::CPrinterDevice::StretchBlt(int x, int y, int width, int height,
-                                            const QImage& source)
+int qx::docview::CPrinterDevice::StretchBlt(int x, int y, int width, int height, const QImage& source)
 {
     if (!m_target)
         return 0;
@@ -69,21 +65,21 @@ int qx::docview::CPrinterDevice::StretchBlt(int x, int y, int width, int height,
     return 1;
 }
 
-int CQuorvexDoc::Draw(qx::CDeviceContext& dc, double zoom, int offsetX, int offsetY,
-                      double rotation, const RECT* clip, int screen, int fill, int mirror, int flip,
-                      int monochrome, int greyScale, COLORREF background,
-                      const PENTABLEENTRY* penTable, const std::int32_t* penVisible, int last,
-                      qx::docview::CPrinterDevice* printer)
+int CQuorvexDoc::Draw(qx::CDeviceContext& dc, double zoom, int offsetX, int offsetY, double rotation,
+                      const RECT* clip, int screen, int fill, int mirror, int flip, int monochrome,
+                      int greyScale, COLORREF background, const PENTABLEENTRY* penTable,
+                      const std::int32_t* penVisible, int last, qx::docview::CPrinterDevice* printer)
 {
     if (!m_pModel)
         return 0;
     m_pModel->SetAdjustColors(theSettings.AdjustColor);
     m_pModel->SetMergeMode(theSettings.ForceMergeMode);
-    const bool rasterOps = m_pModel->UsesRasterOps(theSettings.TransparentRasterExport != 0) && theSettings.PrintRip;
+    const bool rasterOps =
+        m_pModel->UsesRasterOps(theSettings.TransparentRasterExport != 0) && theSettings.PrintRip;
     const int transparentBitmaps = m_pModel->HasBlendedBitmaps() ? m_pModel->GetBitmapCount() : 0;
     const bool bitmapRoute =
-        printer && (rasterOps || (theSettings.TransparentRaster && transparentBitmaps > 0 &&
-                                  !m_pModel->IsRaster()));
+        printer &&
+        (rasterOps || (theSettings.TransparentRaster && transparentBitmaps > 0 && !m_pModel->IsRaster()));
 
     RENDEROPTIONS o;
     qx::model::GetRenderOptions(o);
@@ -114,8 +110,8 @@ int CQuorvexDoc::Draw(qx::CDeviceContext& dc, double zoom, int offsetX, int offs
     const int height = printer->m_nVertRes;
     if (width <= 0 || height <= 0)
         return 0;
-    const bool oneBit = printer->m_nBitsPixel == 1 && printer->m_nNumColors >= 0 &&
-                        printer->m_nNumColors <= 2;
+    const bool oneBit =
+        printer->m_nBitsPixel == 1 && printer->m_nNumColors >= 0 && printer->m_nNumColors <= 2;
     const int bits = oneBit ? 1 : 24;
     const std::int64_t size =
         static_cast<std::int64_t>(height) * (((static_cast<std::int64_t>(bits) * width + 31) / 32) * 4);
@@ -172,8 +168,7 @@ int CQuorvexDoc::Draw(qx::CDeviceContext& dc, double zoom, int offsetX, int offs
     }
 
     if (!oneBit) {
-        const qx::PackedDib dib =
-            qx::PackedDib::FromQImage(picture.convertToFormat(QImage::Format_BGR888));
+        const qx::PackedDib dib = qx::PackedDib::FromQImage(picture.convertToFormat(QImage::Format_BGR888));
         if (dib.isNull())
             return 0;
         printer->StretchDIBits(0, 0, width, height, dib);

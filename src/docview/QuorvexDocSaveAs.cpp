@@ -73,8 +73,8 @@ void CQuorvexDoc::OnFileSaveAs()
     QString path;
     QString filterText;
     for (;;) {
-        QXCFileDialogExport dialog(false, QString(), proposal, QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt,
-                                   filter);
+        QXCFileDialogExport dialog(false, QString(), proposal,
+                                   QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt, filter);
         dialog.setDirectory(folder);
         dialog.AddPushButton(QXCFileDialogExport::kOptionsButton, theSettings.GetTranslatedString(0, 0));
         QString name, ext;
@@ -96,9 +96,9 @@ void CQuorvexDoc::OnFileSaveAs()
         const qx::OUTPUTCHECK check = qx::CheckOutputPath(path);
         if (!check.Refused())
             break;
-        qx::CurrentPrompt().Ask(qx::DescribeOutputRefusal(path, check) + QStringLiteral(".\nChoose another name."),
-                                kTextSaveAsCaption, qx::PromptButtons::Ok, qx::PromptIcon::Warning,
-                                qx::PromptAnswer::Ok);
+        qx::CurrentPrompt().Ask(
+            qx::DescribeOutputRefusal(path, check) + QStringLiteral(".\nChoose another name."),
+            kTextSaveAsCaption, qx::PromptButtons::Ok, qx::PromptIcon::Warning, qx::PromptAnswer::Ok);
         preselected = CSettings::FindExportFormatByName(DisplayName(filterText));
         proposal = path;
     }

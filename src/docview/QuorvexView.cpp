@@ -36,8 +36,7 @@ std::optional<ZOOMHISTORY::ENTRY> ZOOMHISTORY::Pop()
 
 // ---- construction ------------------------------------------------------------------------------
 
-CQuorvexView::CQuorvexView(QWidget* parent)
-    : QAbstractScrollArea(parent)
+CQuorvexView::CQuorvexView(QWidget* parent) : QAbstractScrollArea(parent)
 {
     for (PENTABLEENTRY& e : m_PenTable)
         e = PENTABLEENTRY{-1, -1, 0.01, 0xFFFFFFFFu};
@@ -224,10 +223,8 @@ void CQuorvexView::UpdateLayout(BOOL allocate)
 {
     int cx = 0, cy = 0;
     GetTransform().ZoomedPageSize(cx, cy);
-    setHorizontalScrollBarPolicy(viewport()->width() < cx ? Qt::ScrollBarAlwaysOn
-                                                          : Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(viewport()->height() < cy ? Qt::ScrollBarAlwaysOn
-                                                         : Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(viewport()->width() < cx ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(viewport()->height() < cy ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     if (allocate)
         AllocateCache(cx, cy);
     const int cw = viewport()->width();
@@ -280,8 +277,7 @@ void CQuorvexView::scrollContentsBy(int, int)
 BOOL CQuorvexView::ClientToDrawing(int& x, int& y, BOOL snap)
 {
     GetTransform().ClientToDrawing(x, y);
-    if (!snap || theSettings.SnapModes == 0 || !theSettings.SnapEnabled || !m_pDocument ||
-        m_dZoom <= 0)
+    if (!snap || theSettings.SnapModes == 0 || !theSettings.SnapEnabled || !m_pDocument || m_dZoom <= 0)
         return FALSE;
     const int tolerance = static_cast<int>((theSettings.SnapBoxSize / 2) / m_dZoom);
     int sx = 0, sy = 0, kind = 0;

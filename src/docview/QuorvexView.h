@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QString>
 
-
 #include <array>
 #include <memory>
 #include <cstdint>
@@ -34,7 +33,7 @@ struct PRINTMETRICS;
 namespace qx {
 class CDeviceContext;
 struct DcBrush;
-}
+} // namespace qx
 
 // The view's commands.
 enum : unsigned {
@@ -288,12 +287,12 @@ public:
     // "Copy Drawing to Clipboard": a bitmap, an SVG picture or both, as "Clipboard" says.
     void OnCopyDrawing();
     // Renders the current page with the view's modes; the result of the document's Draw.
-    virtual int RenderPage(qx::CDeviceContext& dc, double zoom, int offsetX, int offsetY,
-                           const RECT& clip, BOOL printing, COLORREF background, BOOL cache);
+    virtual int RenderPage(qx::CDeviceContext& dc, double zoom, int offsetX, int offsetY, const RECT& clip,
+                           BOOL printing, COLORREF background, BOOL cache);
     // Draws the markup of a page on top of a rendering whose page corner is at (pageX, pageY) of
     // the device.
-    virtual void DrawMarkup(qx::CDeviceContext& dc, double zoom, int pageX, int pageY,
-                            const RECT& clip, BOOL printing, COLORREF background, int page);
+    virtual void DrawMarkup(qx::CDeviceContext& dc, double zoom, int pageX, int pageY, const RECT& clip,
+                            BOOL printing, COLORREF background, int page);
     // The background the current document is drawn on.
     COLORREF GetBackgroundColor() const;
     // Shows a found text's rectangle (drawing units: left, top, right, bottom) in the next paint.

@@ -28,8 +28,9 @@ namespace {
 enum : unsigned { MK_LBUTTON = 1, MK_RBUTTON = 2, MK_SHIFT = 4, MK_CONTROL = 8, MK_MBUTTON = 0x10 };
 
 const QString kScreenName = QStringLiteral("screen");
-const QString kSaveFilter = QStringLiteral("Adobe PDF|*.pdf|TIFF Raster|*.tif|Portable Network Graphics|*.png|JPEG "
-                                           "Format|*.jpg|Windows Bitmap Format|*.bmp||");
+const QString kSaveFilter =
+    QStringLiteral("Adobe PDF|*.pdf|TIFF Raster|*.tif|Portable Network Graphics|*.png|JPEG "
+                   "Format|*.jpg|Windows Bitmap Format|*.bmp||");
 // The format keyword of each entry of the filter, in its order.
 constexpr const char* kSaveFormats[] = {"PDFRASTER", "TIF", "PNG", "JPEG", "BMP"};
 constexpr int kJpegEntry = 3;
@@ -87,11 +88,13 @@ void CQuorvexView::OnCopy()
 {
     if (m_nToolMode == TOOLMODE_MARKUPSELECT) {
         std::vector<BYTE> block;
-        if (CAnnotate* markup = GetMarkup(); markup && SUCCEEDED(markup->CopySelected(&block)) && !block.empty()) {
+        if (CAnnotate* markup = GetMarkup();
+            markup && SUCCEEDED(markup->CopySelected(&block)) && !block.empty()) {
             if (QClipboard* clipboard = QGuiApplication::clipboard()) {
                 auto data = std::make_unique<QMimeData>();
                 data->setData(QString::fromLatin1(CAnnotate::kClipboardMimeType),
-                              QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size())));
+                              QByteArray(reinterpret_cast<const char*>(block.data()),
+                                         static_cast<qsizetype>(block.size())));
                 clipboard->setMimeData(data.release());
             }
             return;
@@ -122,7 +125,8 @@ void CQuorvexView::OnSelectAreaDone(int tool, const RECT& band)
             GetRotatedPageSize(wr, hr);
             const int left = area.left() + horizontalScrollBar()->value() - m_nOffsetX;
             const int bottom = area.bottom() + 1 + verticalScrollBar()->value() - m_nOffsetY;
-            const QByteArray svg = PageSvg(m_dZoom, area.width(), area.height(), -left, -(hr * m_dZoom - bottom));
+            const QByteArray svg =
+                PageSvg(m_dZoom, area.width(), area.height(), -left, -(hr * m_dZoom - bottom));
             if (!svg.isEmpty())
                 data->setData(QStringLiteral("image/svg+xml"), svg);
         }

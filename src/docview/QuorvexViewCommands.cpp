@@ -295,8 +295,9 @@ const ViewCommand* FindViewCommand(unsigned id)
 QString ViewCommandText(unsigned id)
 {
     static const char* const kLineStyles[] = {"Solid", "Dashed", "Dotted", "Dash-Dot", "Dash-Dot-Dot"};
-    static const char* const kFills[] = {"&Outlined",   "&Solid",         "&Horizontal Hatch",   "&Vertical Hatch",
-                                         "&Cross Hatch", "Diagonal Hatch", "Diagonal Cross Hatch"};
+    static const char* const kFills[] = {"&Outlined",           "&Solid",       "&Horizontal Hatch",
+                                         "&Vertical Hatch",     "&Cross Hatch", "Diagonal Hatch",
+                                         "Diagonal Cross Hatch"};
     static const char* const kStatus[] = {"&None", "&Accepted", "&Completed", "&Rejected"};
     static const char* const kMagnifier[] = {"Zoom In", "Zoom Out", "Default"};
     if (id >= ID_LINEWIDTH_FIRST && id <= ID_LINEWIDTH_LAST)
@@ -433,33 +434,52 @@ int CQuorvexView::CommandMark(const ViewCommand& row, unsigned id) const
     const CAnnotate* markup = GetMarkup();
     const MARKUPDEFAULTS& defaults = theMarkupDefaults;
     switch (row.mark) {
-    case Mark::None: return -1;
-    case Mark::Tool: return m_nToolMode == row.param;
+    case Mark::None:
+        return -1;
+    case Mark::Tool:
+        return m_nToolMode == row.param;
     case Mark::DrawingTool: {
         int tool = -1;
-        return m_nToolMode == TOOLMODE_MARKUPDRAW && markup && SUCCEEDED(markup->GetTool(&tool)) && tool == row.param;
+        return m_nToolMode == TOOLMODE_MARKUPDRAW && markup && SUCCEEDED(markup->GetTool(&tool)) &&
+               tool == row.param;
     }
-    case Mark::NoFill: return !m_bFill;
-    case Mark::Mirror: return m_bMirror;
-    case Mark::Flip: return m_bFlip;
-    case Mark::Monochrome: return theSettings.Monochrome != 0;
-    case Mark::Grayscale: return theSettings.Grayscale != 0;
-    case Mark::NormalColors: return !theSettings.Monochrome && !theSettings.Grayscale;
-    case Mark::SnapKind: return (theSettings.SnapModes & row.param) != 0;
-    case Mark::SnapOn: return theSettings.SnapEnabled != 0;
-    case Mark::Highlight: return defaults.Transp != 0;
-    case Mark::ShowMarkups: return m_bShowMarkup;
-    case Mark::Ortho: return IsOrthogonalMode();
-    case Mark::Compare: return m_pDocument && m_pDocument->IsCompareActive();
+    case Mark::NoFill:
+        return !m_bFill;
+    case Mark::Mirror:
+        return m_bMirror;
+    case Mark::Flip:
+        return m_bFlip;
+    case Mark::Monochrome:
+        return theSettings.Monochrome != 0;
+    case Mark::Grayscale:
+        return theSettings.Grayscale != 0;
+    case Mark::NormalColors:
+        return !theSettings.Monochrome && !theSettings.Grayscale;
+    case Mark::SnapKind:
+        return (theSettings.SnapModes & row.param) != 0;
+    case Mark::SnapOn:
+        return theSettings.SnapEnabled != 0;
+    case Mark::Highlight:
+        return defaults.Transp != 0;
+    case Mark::ShowMarkups:
+        return m_bShowMarkup;
+    case Mark::Ortho:
+        return IsOrthogonalMode();
+    case Mark::Compare:
+        return m_pDocument && m_pDocument->IsCompareActive();
     case Mark::LineWidth:
         return defaults.LineWidth == qx::markup::PresetLineWidth(static_cast<int>(id - ID_LINEWIDTH_FIRST));
-    case Mark::CustomWidth: return defaults.LineWidth > kLargestPresetWidth;
-    case Mark::LineStyle: return defaults.LineStyle == static_cast<int>(id - ID_LINESTYLE_FIRST);
-    case Mark::FillType: return defaults.FillType == static_cast<int>(id - ID_FILL_FIRST);
+    case Mark::CustomWidth:
+        return defaults.LineWidth > kLargestPresetWidth;
+    case Mark::LineStyle:
+        return defaults.LineStyle == static_cast<int>(id - ID_LINESTYLE_FIRST);
+    case Mark::FillType:
+        return defaults.FillType == static_cast<int>(id - ID_FILL_FIRST);
     case Mark::ReviewStatus: {
         auto* frame = Frame();
         int row = -1, status = -1;
-        if (!markup || !frame || !frame->GetSelectedMarkupElement(&row) || FAILED(markup->GetElementStatus(row, &status)))
+        if (!markup || !frame || !frame->GetSelectedMarkupElement(&row) ||
+            FAILED(markup->GetElementStatus(row, &status)))
             return 0;
         return status == static_cast<int>(id - ID_STATUS_FIRST);
     }

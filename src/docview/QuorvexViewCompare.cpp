@@ -12,8 +12,7 @@
 namespace {
 
 // The overlay dialogs work on the document's slots; closed with OK, the view shows the result.
-template <class Dialog>
-void RunOverlayDialog(CQuorvexView& view, CQuorvexDoc* document)
+template <class Dialog> void RunOverlayDialog(CQuorvexView& view, CQuorvexDoc* document)
 {
     Dialog dialog(view.window());
     dialog.m_pDocument = document;

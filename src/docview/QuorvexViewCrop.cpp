@@ -61,8 +61,8 @@ void CQuorvexView::OnFindText()
     if (dialog.exec() != QDialog::Accepted)
         return;
     int left = 0, bottom = 0, right = 0, top = 0;
-    if (FAILED(m_pDocument->FindText(m_nPage, dialog.m_strFindText, dialog.m_nMatchWholeWord, dialog.m_nMatchCase,
-                                     left, bottom, right, top)))
+    if (FAILED(m_pDocument->FindText(m_nPage, dialog.m_strFindText, dialog.m_nMatchWholeWord,
+                                     dialog.m_nMatchCase, left, bottom, right, top)))
         return;
     ZoomToFoundText(left, bottom, right, top);
 }

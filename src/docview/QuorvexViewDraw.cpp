@@ -57,15 +57,14 @@ COLORREF CQuorvexView::GetBackgroundColor() const
     return theSettings.GetBackgroundColor(m_pDocument ? m_pDocument->GetFileType() : 0);
 }
 
-int CQuorvexView::RenderPage(qx::CDeviceContext& dc, double zoom, int offsetX, int offsetY,
-                             const RECT& clip, BOOL printing, COLORREF background, BOOL cache)
+int CQuorvexView::RenderPage(qx::CDeviceContext& dc, double zoom, int offsetX, int offsetY, const RECT& clip,
+                             BOOL printing, COLORREF background, BOOL cache)
 {
     if (!m_pDocument)
         return 0;
-    return m_pDocument->Draw(dc, zoom, offsetX, offsetY, -m_dRotation, &clip, printing ? 1 : 0,
-                             m_bFill, m_bMirror, m_bFlip, theSettings.Monochrome,
-                             theSettings.Grayscale, background, m_PenTable.data(),
-                             m_PenVisible.data(), cache);
+    return m_pDocument->Draw(dc, zoom, offsetX, offsetY, -m_dRotation, &clip, printing ? 1 : 0, m_bFill,
+                             m_bMirror, m_bFlip, theSettings.Monochrome, theSettings.Grayscale, background,
+                             m_PenTable.data(), m_PenVisible.data(), cache);
 }
 
 void CQuorvexView::DrawMarkup(qx::CDeviceContext& dc, double zoom, int pageX, int pageY, const RECT& clip,
@@ -75,8 +74,9 @@ void CQuorvexView::DrawMarkup(qx::CDeviceContext& dc, double zoom, int pageX, in
         return;
     // The same turn and mirroring the page was rendered with; printing draws without
     // anti-aliasing.
-    m_pDocument->GetAnnotate()->Draw(&dc, zoom, pageX, pageY, -m_dRotation, &clip, printing, m_bMirror, m_bFlip,
-                                     theSettings.Monochrome, theSettings.Grayscale, background, page);
+    m_pDocument->GetAnnotate()->Draw(&dc, zoom, pageX, pageY, -m_dRotation, &clip, printing, m_bMirror,
+                                     m_bFlip, theSettings.Monochrome, theSettings.Grayscale, background,
+                                     page);
 }
 
 void CQuorvexView::AllocateCache(int width, int height)
@@ -91,8 +91,7 @@ void CQuorvexView::AllocateCache(int width, int height)
 
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int bits = screen ? screen->depth() : 32;
-    const std::int64_t megabytes =
-        static_cast<std::int64_t>(width) * height * (bits / 8) / (1024 * 1024);
+    const std::int64_t megabytes = static_cast<std::int64_t>(width) * height * (bits / 8) / (1024 * 1024);
     if (theSettings.MaxBitmapSize > megabytes) {
         m_bmpCache = QImage(width, height, QImage::Format_RGB32);
         m_bPageCache = m_bmpCache.isNull() ? FALSE : TRUE;
@@ -122,8 +121,8 @@ void CQuorvexView::OnScroll()
         viewport()->update();
 }
 
-void CQuorvexView::PaintPageBackground(qx::CDeviceContext& dc, int pageX, int pageY,
-                                       const RECT& area, COLORREF background) const
+void CQuorvexView::PaintPageBackground(qx::CDeviceContext& dc, int pageX, int pageY, const RECT& area,
+                                       COLORREF background) const
 {
     const qx::DcBrush back = qx::DcBrush::Solid(background);
     if (m_nOffsetX == 0 && m_nOffsetY == 0) {
@@ -175,9 +174,8 @@ void CQuorvexView::CopyCache(qx::CDeviceContext& dc) const
     const int cw = std::min(viewport()->width(), m_sizeCache.cx);
     const int ch = std::min(viewport()->height(), m_sizeCache.cy);
     // A page cache holds the whole scrolled page, a window cache the window as it stands.
-    const QPoint source = m_bPageCache ? QPoint(horizontalScrollBar()->value(),
-                                                verticalScrollBar()->value())
-                                       : QPoint(0, 0);
+    const QPoint source =
+        m_bPageCache ? QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()) : QPoint(0, 0);
     dc.Painter().drawImage(QPoint(0, 0), m_bmpCache, QRect(source, QSize(cw, ch)));
 }
 

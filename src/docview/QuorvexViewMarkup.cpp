@@ -34,7 +34,6 @@ using qx::docview::MarkupDialogs;
 
 namespace {
 
-
 // Cursor resources of the markup tools.
 enum : int {
     IDC_MARKUP_PEN = 236,
@@ -52,16 +51,24 @@ enum : int {
 int MarkupToolCursor(int type)
 {
     switch (type) {
-    case qx::markup::kFreeHand: return IDC_FREEHAND;
-    case qx::markup::kText: return IDC_IBEAM;
-    case qx::markup::kNote: return IDC_NOTE;
-    case qx::markup::kSound: return IDC_SOUND;
-    case qx::markup::kEraser: return IDC_ERASER;
+    case qx::markup::kFreeHand:
+        return IDC_FREEHAND;
+    case qx::markup::kText:
+        return IDC_IBEAM;
+    case qx::markup::kNote:
+        return IDC_NOTE;
+    case qx::markup::kSound:
+        return IDC_SOUND;
+    case qx::markup::kEraser:
+        return IDC_ERASER;
     case qx::markup::kRectangleEraser:
-    case qx::markup::kPolygonEraser: return IDC_ERASE_AREA;
+    case qx::markup::kPolygonEraser:
+        return IDC_ERASE_AREA;
     case qx::markup::kDimensionLine:
-    case qx::markup::kArea: return IDC_MEASURE_TOOL;
-    default: return IDC_MARKUP_PEN;
+    case qx::markup::kArea:
+        return IDC_MEASURE_TOOL;
+    default:
+        return IDC_MARKUP_PEN;
     }
 }
 
@@ -104,17 +111,34 @@ std::vector<ElementPage> PagesFor(int type)
 {
     std::vector<ElementPage> pages;
     switch (type) {
-    case qx::markup::kText: pages.push_back(ElementPage::Text); break;
-    case qx::markup::kArrowText: pages.push_back(ElementPage::ArrowText); break;
-    case qx::markup::kArrow: pages.push_back(ElementPage::ArrowElement); break;
-    case qx::markup::kNote: pages.push_back(ElementPage::Note); break;
-    case qx::markup::kStamp: pages.push_back(ElementPage::Stamp); break;
-    case qx::markup::kDimensionLine: pages.push_back(ElementPage::DimensionLine); break;
-    case qx::markup::kArea: pages.push_back(ElementPage::Area); break;
+    case qx::markup::kText:
+        pages.push_back(ElementPage::Text);
+        break;
+    case qx::markup::kArrowText:
+        pages.push_back(ElementPage::ArrowText);
+        break;
+    case qx::markup::kArrow:
+        pages.push_back(ElementPage::ArrowElement);
+        break;
+    case qx::markup::kNote:
+        pages.push_back(ElementPage::Note);
+        break;
+    case qx::markup::kStamp:
+        pages.push_back(ElementPage::Stamp);
+        break;
+    case qx::markup::kDimensionLine:
+        pages.push_back(ElementPage::DimensionLine);
+        break;
+    case qx::markup::kArea:
+        pages.push_back(ElementPage::Area);
+        break;
     case qx::markup::kEraser:
     case qx::markup::kRectangleEraser:
-    case qx::markup::kPolygonEraser: break;
-    default: pages.push_back(ElementPage::Properties); break;
+    case qx::markup::kPolygonEraser:
+        break;
+    default:
+        pages.push_back(ElementPage::Properties);
+        break;
     }
     pages.insert(pages.end(), {ElementPage::Hyperlink, ElementPage::State, ElementPage::Xml});
     return pages;
@@ -147,8 +171,8 @@ void CQuorvexView::OnFillType(unsigned id)
     CAnnotate* markup = GetMarkup();
     theMarkupDefaults.FillType = static_cast<int>(id - ID_FILL_FIRST);
     int fillable = 0;
-    if (markup && markup->CanEdit() && HasSelection(*markup) && SUCCEEDED(markup->GetSelectedFillable(&fillable)) &&
-        fillable) {
+    if (markup && markup->CanEdit() && HasSelection(*markup) &&
+        SUCCEEDED(markup->GetSelectedFillable(&fillable)) && fillable) {
         markup->SetSelectedFillStyle(theMarkupDefaults.FillType);
         viewport()->update();
     }
@@ -418,9 +442,9 @@ void CQuorvexView::OnMarkupListExport()
         const qx::OUTPUTCHECK check = qx::CheckOutputPath(path);
         if (!check.Refused())
             break;
-        qx::CurrentPrompt().Ask(qx::DescribeOutputRefusal(path, check) + QStringLiteral(".\nChoose another name."),
-                                QStringLiteral("Quorvex"), qx::PromptButtons::Ok, qx::PromptIcon::Warning,
-                                qx::PromptAnswer::Ok);
+        qx::CurrentPrompt().Ask(
+            qx::DescribeOutputRefusal(path, check) + QStringLiteral(".\nChoose another name."),
+            QStringLiteral("Quorvex"), qx::PromptButtons::Ok, qx::PromptIcon::Warning, qx::PromptAnswer::Ok);
     }
     // The list writes its own CR LF line ends: no translation on the way.
     QFile file(path);
@@ -444,7 +468,8 @@ void CQuorvexView::ZoomToElement(int index)
         return;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     int page = 0;
-    if (FAILED(markup->GetElementBoundary(index, &x1, &y1, &x2, &y2)) || FAILED(markup->GetElementPage(index, &page)))
+    if (FAILED(markup->GetElementBoundary(index, &x1, &y1, &x2, &y2)) ||
+        FAILED(markup->GetElementPage(index, &page)))
         return;
     const SIZE pageSize = m_pDocument->GetPageSize();
     const double pw = pageSize.cx;
@@ -472,7 +497,9 @@ void CQuorvexView::ZoomToElement(int index)
     const int rotation = static_cast<int>(std::lround(m_dRotation));
     if (m_dRotation == rotation && (rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270)) {
         switch (rotation) {
-        case 0: grow(0.25); break;
+        case 0:
+            grow(0.25);
+            break;
         case 90:
             normalise(ph - y1, x1, ph - y2, x2);
             grow(0.30);
@@ -523,12 +550,14 @@ void CQuorvexView::ZoomToElement(int index)
     int layer = 0;
     SYSTEMTIME created{};
     QString author, typeName, layerName;
-    markup->GetElementListInfo(index, nullptr, nullptr, &created, &author, nullptr, nullptr, &layer, nullptr, nullptr);
+    markup->GetElementListInfo(index, nullptr, nullptr, &created, &author, nullptr, nullptr, &layer, nullptr,
+                               nullptr);
     markup->GetElementTypeName(index, &typeName);
     markup->GetLayerName(layer, &layerName);
     const QString info = QStringLiteral("Type  : ") + typeName + QStringLiteral("\r\nUser  : ") + author +
                          QStringLiteral("\r\nLayer : ") + layerName + QStringLiteral("\r\nCreated : ") +
-                         qx::util::LocaleDateText(created) + QLatin1Char(' ') + qx::util::LocaleTimeText(created);
+                         qx::util::LocaleDateText(created) + QLatin1Char(' ') +
+                         qx::util::LocaleTimeText(created);
     m_wndInfoBubble.Show(viewport()->mapToGlobal(QPoint(0, 0)), info, kInfoBubbleTimeout);
     if (auto* frame = Frame())
         frame->SelectMarkupListElement(index);
@@ -575,8 +604,8 @@ void CQuorvexView::RunElementSheet()
     s.markup = markup;
     markup->GetUserName(s.userName);
     int color = 0, fillColor = 0, transparent = 0, layer = 0, page = 0, fillable = 0, lines = 0;
-    markup->GetSelectedAttributes(&color, &fillColor, &s.fillStyle, &s.lineWidth, &s.lineStyle, &transparent, &layer,
-                                  &page, &s.font);
+    markup->GetSelectedAttributes(&color, &fillColor, &s.fillStyle, &s.lineWidth, &s.lineStyle, &transparent,
+                                  &layer, &page, &s.font);
     markup->GetSelectedType(&s.type);
     markup->GetSelectedFillable(&fillable);
     markup->GetSelectedHasLineStyle(&lines);
@@ -621,7 +650,9 @@ void CQuorvexView::RunElementSheet()
         s.terminatorSize = arrow->GetTerminatorSize();
         break;
     }
-    case qx::markup::kNote: markup->GetSelectedText(s.text); break;
+    case qx::markup::kNote:
+        markup->GetSelectedText(s.text);
+        break;
     case qx::markup::kStamp: {
         const auto* stamp = static_cast<const CAnnotateElementStamp*>(element);
         stamp->GetText(&s.text);
@@ -654,7 +685,8 @@ void CQuorvexView::RunElementSheet()
     const int c = static_cast<int>(s.color);
     switch (s.type) {
     case qx::markup::kText:
-        markup->SetSelectedAttributes(c, c, s.fillStyle, s.lineWidth, s.lineStyle, s.highlight, layer, page, &font);
+        markup->SetSelectedAttributes(c, c, s.fillStyle, s.lineWidth, s.lineStyle, s.highlight, layer, page,
+                                      &font);
         markup->SetSelectedText(s.text);
         markup->SetSelectedTransparentBackground(s.background == 0 ? 1 : 0);
         markup->SetSelectedRotation(s.rotation);
@@ -665,7 +697,8 @@ void CQuorvexView::RunElementSheet()
         auto* arrowText = static_cast<CAnnotateElementArrowText*>(element);
         arrowText->SetTerminatorSize(s.terminatorSize);
         arrowText->SetTerminatorType(s.terminatorType);
-        markup->SetSelectedAttributes(c, c, s.fillStyle, s.lineWidth, s.lineStyle, s.highlight, layer, page, &font);
+        markup->SetSelectedAttributes(c, c, s.fillStyle, s.lineWidth, s.lineStyle, s.highlight, layer, page,
+                                      &font);
         markup->SetSelectedText(s.text);
         markup->SetSelectedModifiedBy(user);
         linkSteps();
@@ -675,7 +708,8 @@ void CQuorvexView::RunElementSheet()
         auto* arrow = static_cast<CAnnotateElementArrow*>(element);
         arrow->SetTerminatorSize(s.terminatorSize);
         arrow->SetTerminatorType(s.terminatorType);
-        markup->SetSelectedAttributes(c, c, s.fillStyle, s.lineWidth, s.lineStyle, s.highlight, layer, page, nullptr);
+        markup->SetSelectedAttributes(c, c, s.fillStyle, s.lineWidth, s.lineStyle, s.highlight, layer, page,
+                                      nullptr);
         markup->SetSelectedModifiedBy(user);
         linkSteps();
         break;
@@ -691,8 +725,8 @@ void CQuorvexView::RunElementSheet()
         stamp->SetText(Utf16(s.text));
         markup->SetSelectedRotation(s.rotation);
         // The attributes keep the element's own line colour; the page's colours went to the stamp.
-        markup->SetSelectedAttributes(color, static_cast<int>(s.fillColor), s.fillStyle, s.lineWidth, s.lineStyle,
-                                      s.highlight, layer, page, &s.font);
+        markup->SetSelectedAttributes(color, static_cast<int>(s.fillColor), s.fillStyle, s.lineWidth,
+                                      s.lineStyle, s.highlight, layer, page, &s.font);
         linkSteps();
         break;
     }
@@ -700,7 +734,9 @@ void CQuorvexView::RunElementSheet()
     case qx::markup::kArea:
     case qx::markup::kEraser:
     case qx::markup::kRectangleEraser:
-    case qx::markup::kPolygonEraser: linkSteps(); break;
+    case qx::markup::kPolygonEraser:
+        linkSteps();
+        break;
     default:
         markup->SetSelectedAttributes(c, static_cast<int>(s.fillColor), s.fillStyle, s.lineWidth, s.lineStyle,
                                       s.highlight, layer, page, nullptr);
@@ -736,7 +772,8 @@ void CQuorvexView::OnElementAdded(int)
     if (theSettings.EditAfterCreate) {
         EraseSnapMark();
         // After the mouse message that made the element: Select then ends the drawing tool.
-        QMetaObject::invokeMethod(this, [this] { OnCommand(ID_MARKUP_SELECT); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { OnCommand(ID_MARKUP_SELECT); }, Qt::QueuedConnection);
     }
 }
 

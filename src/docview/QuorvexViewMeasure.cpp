@@ -109,17 +109,19 @@ void CQuorvexView::ShowLiveMeasurement()
             return;
         const double w = std::abs(points[1].x - points[0].x);
         const double h = std::abs(points[1].y - points[0].y);
-        m_wndInfoBubble.Show(origin, UIText(2) + ": " + u.Number(u.Area(w * h)) + ' ' + u.area + " \n" + UIText(58) +
-                                         ": " + u.Len(w) + ' ' + u.length + " \n" + UIText(59) + ": " + u.Len(h) +
-                                         ' ' + u.length + '.');
+        m_wndInfoBubble.Show(origin, UIText(2) + ": " + u.Number(u.Area(w * h)) + ' ' + u.area + " \n" +
+                                         UIText(58) + ": " + u.Len(w) + ' ' + u.length + " \n" + UIText(59) +
+                                         ": " + u.Len(h) + ' ' + u.length + '.');
         break;
     }
     case TOOLMODE_MEASUREAREA: {
         if (!m_bPolyline || m_nMeasurePoints <= 1)
             return;
-        const auto figure = points.first(static_cast<std::size_t>(std::min(m_nMeasurePoints + 1, kMeasurePoints)));
+        const auto figure =
+            points.first(static_cast<std::size_t>(std::min(m_nMeasurePoints + 1, kMeasurePoints)));
         const QString area = kArea + ": " + u.Number(u.Area(qx::util::PolygonAreaInt(figure))) + ' ' + u.area;
-        const QString perimeter = kPerimeter + ": " + u.Len(qx::util::PolygonPerimeterInt(figure)) + ' ' + u.length;
+        const QString perimeter =
+            kPerimeter + ": " + u.Len(qx::util::PolygonPerimeterInt(figure)) + ' ' + u.length;
         SetStatus(area + ", " + perimeter);
         if (theSettings.MeasureTooltip)
             m_wndInfoBubble.Show(origin, area + '\n' + perimeter);
@@ -130,23 +132,23 @@ void CQuorvexView::ShowLiveMeasurement()
         if (!m_bPolyline || k < 1 || k >= kMeasurePoints)
             return;
         const auto at = [&](int i) { return points[static_cast<std::size_t>(i)]; };
-        const QString length = kLength + ": " +
-                               u.Len(qx::util::PolylineLengthInt(points.first(static_cast<std::size_t>(k + 1)))) + ' ' +
-                               u.length;
+        const QString length =
+            kLength + ": " +
+            u.Len(qx::util::PolylineLengthInt(points.first(static_cast<std::size_t>(k + 1)))) + ' ' +
+            u.length;
         QString angle;
         if (k > 1) {
             // The angle at the last fixed point between the segment before it and the moving one:
             // 180 for a straight continuation, 0 for a line that turns back.
-            const double a = qx::util::NormalizeAngle(
-                (std::atan2(at(k - 1).y - at(k - 2).y, at(k - 1).x - at(k - 2).x) -
-                 std::atan2(at(k - 1).y - at(k).y, at(k - 1).x - at(k).x)) *
-                180 / kPi);
+            const double a =
+                qx::util::NormalizeAngle((std::atan2(at(k - 1).y - at(k - 2).y, at(k - 1).x - at(k - 2).x) -
+                                          std::atan2(at(k - 1).y - at(k).y, at(k - 1).x - at(k).x)) *
+                                         180 / kPi);
             angle = UIText(55) + ": " + qx::CFormatQ("%2.2f", a) + ' ' + UIText(56);
         }
         SetStatus(angle.isEmpty() ? length : length + ", " + angle);
         if (theSettings.MeasureTooltip) {
-            QStringList lines{length,
-                              UIText(57) + " X: " + u.Len(at(k).x - at(k - 1).x) + ' ' + u.length,
+            QStringList lines{length, UIText(57) + " X: " + u.Len(at(k).x - at(k - 1).x) + ' ' + u.length,
                               UIText(57) + " Y: " + u.Len(at(k).y - at(k - 1).y) + ' ' + u.length};
             if (!angle.isEmpty())
                 lines << angle;
@@ -154,7 +156,8 @@ void CQuorvexView::ShowLiveMeasurement()
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -171,10 +174,11 @@ void CQuorvexView::ReportMeasurement(QPoint point)
         const double l = std::sqrt(dx * dx + dy * dy);
         const QString label = UIText(1);
         m_wndInfoBubble.Show(viewport()->mapToGlobal(point),
-                             label + ": " + u.Len(l) + ' ' + u.length + " \nDelta X: " + u.Len(dx) + ' ' + u.length +
-                                 " \nDelta Y: " + u.Len(dy) + ' ' + u.length + '.', kInfoBubbleTimeout);
-        Copy(label + '\t' + u.Len(l) + '\t' + u.length + "\nDelta X\t" + u.Len(dx) + '\t' + u.length + "\nDelta Y\t" +
-             u.Len(dy) + '\t' + u.length);
+                             label + ": " + u.Len(l) + ' ' + u.length + " \nDelta X: " + u.Len(dx) + ' ' +
+                                 u.length + " \nDelta Y: " + u.Len(dy) + ' ' + u.length + '.',
+                             kInfoBubbleTimeout);
+        Copy(label + '\t' + u.Len(l) + '\t' + u.length + "\nDelta X\t" + u.Len(dx) + '\t' + u.length +
+             "\nDelta Y\t" + u.Len(dy) + '\t' + u.length);
         break;
     }
     case TOOLMODE_MEASURERECT: {
@@ -183,15 +187,20 @@ void CQuorvexView::ReportMeasurement(QPoint point)
         const QString area = u.Number(u.Area(w * h));
         if (!theSettings.MeasureTooltip)
             m_wndInfoBubble.Show(viewport()->mapToGlobal(point),
-                                 UIText(2) + ": " + area + ' ' + u.area + " \n" + UIText(58) + ": " + u.Len(w) + ' ' +
-                                     u.length + " \n" + UIText(59) + ": " + u.Len(h) + ' ' + u.length + '.', kInfoBubbleTimeout);
-        Copy(UIText(2) + '\t' + area + '\t' + u.area + '\n' + UIText(58) + '\t' + u.Len(w) + '\t' + u.length + '\n' +
-             UIText(59) + '\t' + u.Len(h) + '\t' + u.length);
+                                 UIText(2) + ": " + area + ' ' + u.area + " \n" + UIText(58) + ": " +
+                                     u.Len(w) + ' ' + u.length + " \n" + UIText(59) + ": " + u.Len(h) + ' ' +
+                                     u.length + '.',
+                                 kInfoBubbleTimeout);
+        Copy(UIText(2) + '\t' + area + '\t' + u.area + '\n' + UIText(58) + '\t' + u.Len(w) + '\t' + u.length +
+             '\n' + UIText(59) + '\t' + u.Len(h) + '\t' + u.length);
         break;
     }
     case TOOLMODE_MEASUREAREA:
-    case TOOLMODE_MEASURELENGTH: FinishMeasurement(point); break;
-    default: break;
+    case TOOLMODE_MEASURELENGTH:
+        FinishMeasurement(point);
+        break;
+    default:
+        break;
     }
 }
 
@@ -210,8 +219,10 @@ void CQuorvexView::FinishMeasurement(QPoint point)
     } else if (kind == 1) {
         const QString area = u.Number(u.Area(qx::util::PolygonAreaInt(fixed)));
         const QString perimeter = u.Len(qx::util::PolygonPerimeterInt(fixed));
-        m_wndInfoBubble.Show(screen, kArea + "      " + area + ' ' + u.area + '\n' + kPerimeter + ' ' + perimeter + ' ' +
-                                         u.length, kInfoBubbleTimeout);
+        m_wndInfoBubble.Show(screen,
+                             kArea + "      " + area + ' ' + u.area + '\n' + kPerimeter + ' ' + perimeter +
+                                 ' ' + u.length,
+                             kInfoBubbleTimeout);
         Copy(kArea + '\t' + area + '\t' + u.area + '\n' + kPerimeter + '\t' + perimeter + '\t' + u.length);
     } else {
         const QString length = u.Len(qx::util::PolylineLengthInt(fixed));

@@ -58,8 +58,8 @@ unsigned KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 
 bool IsMeasuringTool(int tool)
 {
-    return tool == TOOLMODE_MEASURELINE || tool == TOOLMODE_MEASUREAREA ||
-           tool == TOOLMODE_MEASURELENGTH || tool == TOOLMODE_MEASURERECT;
+    return tool == TOOLMODE_MEASURELINE || tool == TOOLMODE_MEASUREAREA || tool == TOOLMODE_MEASURELENGTH ||
+           tool == TOOLMODE_MEASURERECT;
 }
 
 bool IsPolylineTool(int tool)
@@ -187,21 +187,26 @@ QCursor MakeCursor(int resource)
     case 153: {
         hot = QPoint(15, 15);
         // The arrows each cursor shows: up, left, down, right.
-        static constexpr bool kArrows[5][4] = {{true, false, false, false}, {true, true, true, true},
-                                               {false, false, true, false}, {false, true, false, false},
+        static constexpr bool kArrows[5][4] = {{true, false, false, false},
+                                               {true, true, true, true},
+                                               {false, false, true, false},
+                                               {false, true, false, false},
                                                {false, false, false, true}};
         const bool* arrows = kArrows[resource - 149];
         draw([arrows](QPainter& p) {
             p.drawEllipse(13, 13, 4, 4);
-            const QPoint heads[4][3] = {{{15, 2}, {10, 8}, {20, 8}}, {{2, 15}, {8, 10}, {8, 20}},
-                                        {{15, 28}, {10, 22}, {20, 22}}, {{28, 15}, {22, 10}, {22, 20}}};
+            const QPoint heads[4][3] = {{{15, 2}, {10, 8}, {20, 8}},
+                                        {{2, 15}, {8, 10}, {8, 20}},
+                                        {{15, 28}, {10, 22}, {20, 22}},
+                                        {{28, 15}, {22, 10}, {22, 20}}};
             for (int a = 0; a < 4; ++a)
                 if (arrows[a])
                     p.drawPolygon(heads[a], 3);
         });
         break;
     }
-    case IDC_IBEAM: return QCursor(Qt::IBeamCursor);
+    case IDC_IBEAM:
+        return QCursor(Qt::IBeamCursor);
     case 236: // the markup pen
     case 247: // note
     case 252: // freehand
@@ -241,9 +246,23 @@ void FramedRectangle(qx::CDeviceContext& dc, const QRect& r)
 int ToolCursorResourceAt(int index)
 {
     // The application's cursor table, in its order: the resource of each entry.
-    static constexpr int kResources[] = {IDC_SELECT_AREA, IDC_ZOOM_WINDOW, IDC_QUERY, IDC_MEASURE, IDC_MAGNIFIER,
-                                         IDC_PAN, IDC_PAN_DRAG, IDC_REALTIME_ZOOM, 236, IDC_IBEAM, 247, 252, 254,
-                                         255, 268, IDC_PRINT_REGION, 270};
+    static constexpr int kResources[] = {IDC_SELECT_AREA,
+                                         IDC_ZOOM_WINDOW,
+                                         IDC_QUERY,
+                                         IDC_MEASURE,
+                                         IDC_MAGNIFIER,
+                                         IDC_PAN,
+                                         IDC_PAN_DRAG,
+                                         IDC_REALTIME_ZOOM,
+                                         236,
+                                         IDC_IBEAM,
+                                         247,
+                                         252,
+                                         254,
+                                         255,
+                                         268,
+                                         IDC_PRINT_REGION,
+                                         270};
     return index >= 1 && index <= static_cast<int>(std::size(kResources)) ? kResources[index - 1] : 0;
 }
 
@@ -338,7 +357,8 @@ BOOL CQuorvexView::OnSetCursor()
     if (m_hToolCursor)
         viewport()->setCursor(*m_hToolCursor);
     else if (frame && frame->GetDetailMagnifier())
-        viewport()->setCursor(frame->GetToolCursor(ToolCursorIndexOf(IDC_MAGNIFIER)).value_or(ToolCursorFromResource(IDC_MAGNIFIER)));
+        viewport()->setCursor(frame->GetToolCursor(ToolCursorIndexOf(IDC_MAGNIFIER))
+                                  .value_or(ToolCursorFromResource(IDC_MAGNIFIER)));
     else
         viewport()->unsetCursor();
     return FALSE;
@@ -390,9 +410,8 @@ void CQuorvexView::DrawBand(QPoint a, QPoint b)
 {
     const QRect r = Span(a, b);
     if (theSettings.FilledZoomWindow) {
-        XorFigure(RGB(101, 114, 224), qx::DcBrush::Solid(RGB(199, 216, 248)), r, [&](qx::CDeviceContext& dc) {
-            FramedRectangle(dc, r);
-        });
+        XorFigure(RGB(101, 114, 224), qx::DcBrush::Solid(RGB(199, 216, 248)), r,
+                  [&](qx::CDeviceContext& dc) { FramedRectangle(dc, r); });
     } else {
         XorFigure(RGB(0, 0, 0), qx::DcBrush::Null(), r, [&](qx::CDeviceContext& dc) {
             dc.MoveTo(a.x(), a.y());
@@ -542,8 +561,7 @@ void CQuorvexView::PrepareMarkup()
     if (!m_pDocument)
         return;
     CAnnotate* markup = m_pDocument->GetAnnotate();
-    markup->SetOffset(horizontalScrollBar()->value() - m_nOffsetX,
-                      verticalScrollBar()->value() - m_nOffsetY);
+    markup->SetOffset(horizontalScrollBar()->value() - m_nOffsetX, verticalScrollBar()->value() - m_nOffsetY);
     markup->SetPage(m_nPage);
     markup->SetZoom(m_dZoom);
     markup->SetRotation(m_dRotation, m_bMirror, m_bFlip);
@@ -580,7 +598,8 @@ void CQuorvexView::OnMouseMove(unsigned flags, QPoint point)
     if (m_wndInfoBubble.IsVisible() && !IsMeasuringTool(m_nToolMode)) {
         const QPoint screen = viewport()->mapToGlobal(point);
         const QPoint shown = m_wndInfoBubble.GetShownPosition();
-        if (std::abs(screen.x() - shown.x()) > kBubbleSlack || std::abs(screen.y() - shown.y()) > kBubbleSlack) {
+        if (std::abs(screen.x() - shown.x()) > kBubbleSlack ||
+            std::abs(screen.y() - shown.y()) > kBubbleSlack) {
             m_wndInfoBubble.Hide();
             viewport()->update();
         }
@@ -675,7 +694,8 @@ void CQuorvexView::OnMouseMove(unsigned flags, QPoint point)
     if (tool == TOOLMODE_NONE || tool == TOOLMODE_MARKUPDRAW || tool == TOOLMODE_MARKUPSELECT) {
         if (CAnnotate* markup = GetMarkup()) {
             PrepareMarkup();
-            const QPoint client = tool == TOOLMODE_MARKUPDRAW && theSettings.SnapMarkup ? QPoint(cx, cy) : point;
+            const QPoint client =
+                tool == TOOLMODE_MARKUPDRAW && theSettings.SnapMarkup ? QPoint(cx, cy) : point;
             markup->OnMouseMove(flags, Pt(client), POINT{mx, my});
         }
     }
@@ -717,9 +737,9 @@ void CQuorvexView::OnLButtonDown(unsigned flags, QPoint point)
 {
     FollowTransform();
     int mx = point.x(), my = point.y();
-    ClientToDrawing(mx, my, SnapRequested() || m_nToolMode == TOOLMODE_NONE ||
-                                m_nToolMode == TOOLMODE_MARKUPDRAW ||
-                                m_nToolMode == TOOLMODE_MARKUPSELECT || m_nToolMode == TOOLMODE_MIDDLEPAN);
+    ClientToDrawing(mx, my,
+                    SnapRequested() || m_nToolMode == TOOLMODE_NONE || m_nToolMode == TOOLMODE_MARKUPDRAW ||
+                        m_nToolMode == TOOLMODE_MARKUPSELECT || m_nToolMode == TOOLMODE_MIDDLEPAN);
     int cx = mx, cy = my;
     DrawingToClient(cx, cy, TRUE);
     const POINT m{mx, my};
@@ -727,7 +747,9 @@ void CQuorvexView::OnLButtonDown(unsigned flags, QPoint point)
 
     switch (m_nToolMode) {
     case TOOLMODE_SELECTCOPY:
-    case TOOLMODE_SELECTSAVE: m_bBand = true; break;
+    case TOOLMODE_SELECTSAVE:
+        m_bBand = true;
+        break;
     case TOOLMODE_ZOOMWINDOW:
         m_bBand = true;
         CaptureMouse();
@@ -750,7 +772,9 @@ void CQuorvexView::OnLButtonDown(unsigned flags, QPoint point)
         m_rcCropSelection.top = y;
         break;
     }
-    case TOOLMODE_QUERY: OnQueryClick(point); break;
+    case TOOLMODE_QUERY:
+        OnQueryClick(point);
+        break;
     case TOOLMODE_MEASURELINE:
         if (!m_bMeasuring) {
             lineStarted = true;
@@ -790,8 +814,12 @@ void CQuorvexView::OnLButtonDown(unsigned flags, QPoint point)
         m_ptAnchor = point;
         SetToolCursorResource(IDC_PAN_DRAG);
         break;
-    case TOOLMODE_REALTIMEZOOM: m_ptAnchor = point; break;
-    case TOOLMODE_HIGHLIGHTPATH: OnHighlightPathClick(point); break;
+    case TOOLMODE_REALTIMEZOOM:
+        m_ptAnchor = point;
+        break;
+    case TOOLMODE_HIGHLIGHTPATH:
+        OnHighlightPathClick(point);
+        break;
     case TOOLMODE_NONE:
     case TOOLMODE_MARKUPDRAW:
     case TOOLMODE_MARKUPSELECT:
@@ -802,7 +830,8 @@ void CQuorvexView::OnLButtonDown(unsigned flags, QPoint point)
             markup->OnLButtonDown(flags, Pt(client), m);
         }
         break;
-    default: break;
+    default:
+        break;
     }
     if (m_bBand) {
         m_ptAnchor = m_ptCurrent = point;
@@ -838,8 +867,8 @@ void CQuorvexView::ZoomToBand()
     const int h = Trunc((height + 1) / m_dZoom);
     if (w == 0 || h == 0)
         return;
-    m_dZoom = std::min(static_cast<double>(viewport()->width()) / w,
-                       static_cast<double>(viewport()->height()) / h);
+    m_dZoom =
+        std::min(static_cast<double>(viewport()->width()) / w, static_cast<double>(viewport()->height()) / h);
     LimitZoom();
     UpdateLayout(TRUE);
     SetScrollPosition(Trunc(x0 * m_dZoom), Trunc(y0 * m_dZoom));
@@ -875,7 +904,9 @@ void CQuorvexView::OnLButtonUp(unsigned flags, QPoint point)
     const int tool = m_nToolMode;
     switch (tool) {
     case TOOLMODE_SELECTCOPY:
-    case TOOLMODE_SELECTSAVE: OnSelectAreaDone(tool, RECT{m_ptAnchor.x(), m_ptAnchor.y(), point.x(), point.y()}); break;
+    case TOOLMODE_SELECTSAVE:
+        OnSelectAreaDone(tool, RECT{m_ptAnchor.x(), m_ptAnchor.y(), point.x(), point.y()});
+        break;
     case TOOLMODE_PRINTREGION:
         if (m_dZoom > 0) {
             const POINT corner = ClientToLayoutUnits(point);
@@ -884,9 +915,15 @@ void CQuorvexView::OnLButtonUp(unsigned flags, QPoint point)
                     frame->PostCommand(ID_FILE_PRINT);
         }
         break;
-    case TOOLMODE_CROP: CropToBand(point); break;
-    case TOOLMODE_REALTIMEZOOM: UpdateLayout(TRUE); break;
-    case TOOLMODE_ZOOMWINDOW: ZoomToBand(); break;
+    case TOOLMODE_CROP:
+        CropToBand(point);
+        break;
+    case TOOLMODE_REALTIMEZOOM:
+        UpdateLayout(TRUE);
+        break;
+    case TOOLMODE_ZOOMWINDOW:
+        ZoomToBand();
+        break;
     case TOOLMODE_MEASURELINE:
     case TOOLMODE_MEASURERECT:
         if (m_bMeasuring) {
@@ -896,7 +933,8 @@ void CQuorvexView::OnLButtonUp(unsigned flags, QPoint point)
                 frame->SetStatusMessage(QString());
         }
         break;
-    default: break;
+    default:
+        break;
     }
 
     if (tool == TOOLMODE_MARKUPDRAW || tool == TOOLMODE_MARKUPSELECT) {
@@ -1028,18 +1066,27 @@ struct ContextEntry {
     const char* caption;
 };
 constexpr ContextEntry kViewMenu[] = {
-    {ID_ZOOM_WINDOW, nullptr}, {ID_ZOOM_ALL, nullptr}, {ID_ZOOM_IN, nullptr}, {ID_ZOOM_OUT, nullptr},
-    {ID_PAN, "Pan"}, {0, nullptr}, {ID_FULL_SCREEN, "&Full Screen"}, {ID_QUERY, "Query"},
-    {ID_MEASURE_LENGTH, "Measure Length"}, {ID_MEASURE_AREA, "Measure Area"}, {ID_SELECT_AREA_COPY, "&Copy\tCtrl+C"},
-    {0, nullptr}, {ID_OPTIONS, nullptr},
+    {ID_ZOOM_WINDOW, nullptr},
+    {ID_ZOOM_ALL, nullptr},
+    {ID_ZOOM_IN, nullptr},
+    {ID_ZOOM_OUT, nullptr},
+    {ID_PAN, "Pan"},
+    {0, nullptr},
+    {ID_FULL_SCREEN, "&Full Screen"},
+    {ID_QUERY, "Query"},
+    {ID_MEASURE_LENGTH, "Measure Length"},
+    {ID_MEASURE_AREA, "Measure Area"},
+    {ID_SELECT_AREA_COPY, "&Copy\tCtrl+C"},
+    {0, nullptr},
+    {ID_OPTIONS, nullptr},
 };
 constexpr ContextEntry kElementHead[] = {
     {ID_ELEMENT_PROPERTIES, nullptr}, {ID_CHANGE_LAYER, nullptr}, {ID_BRING_TO_FRONT, nullptr},
-    {ID_SEND_TO_BACK, nullptr}, {ID_HIGHLIGHT, nullptr},
+    {ID_SEND_TO_BACK, nullptr},       {ID_HIGHLIGHT, nullptr},
 };
 constexpr ContextEntry kElementFills[] = {
-    {0, nullptr}, {32910, nullptr}, {32911, nullptr}, {32912, nullptr}, {32913, nullptr},
-    {32914, nullptr}, {32915, nullptr}, {32916, nullptr},
+    {0, nullptr},     {32910, nullptr}, {32911, nullptr}, {32912, nullptr},
+    {32913, nullptr}, {32914, nullptr}, {32915, nullptr}, {32916, nullptr},
 };
 constexpr ContextEntry kElementTail[] = {{0, nullptr}, {ID_DELETE, nullptr}, {ID_COPY_ELEMENT, nullptr}};
 
@@ -1054,7 +1101,8 @@ QMenu* CQuorvexView::CreateContextMenu()
                 menu->addSeparator();
                 continue;
             }
-            QString text = entry.caption ? QString::fromUtf8(entry.caption) : qx::docview::ViewCommandText(entry.id);
+            QString text =
+                entry.caption ? QString::fromUtf8(entry.caption) : qx::docview::ViewCommandText(entry.id);
             QAction* action = menu->addAction(text);
             action->setData(entry.id);
             if (qx::docview::FindViewCommand(entry.id)) {
@@ -1189,15 +1237,24 @@ void CQuorvexView::keyPressEvent(QKeyEvent* event)
             return;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     unsigned key = 0;
     switch (event->key()) {
-    case Qt::Key_Escape: key = VK_ESCAPE; break;
-    case Qt::Key_Backspace: key = VK_BACK; break;
+    case Qt::Key_Escape:
+        key = VK_ESCAPE;
+        break;
+    case Qt::Key_Backspace:
+        key = VK_BACK;
+        break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: key = VK_RETURN; break;
-    case Qt::Key_F5: key = VK_F5; break;
+    case Qt::Key_Enter:
+        key = VK_RETURN;
+        break;
+    case Qt::Key_F5:
+        key = VK_F5;
+        break;
     default:
         event->ignore();
         return;

@@ -103,7 +103,5 @@ void CQuorvexView::OnZoomBoxCommand(const QString& text)
 void CQuorvexView::OnZoomBoxSelect(int index)
 {
     static constexpr double fractions[] = {8, 6, 4, 2, 1, 0.75, 0.5, 0.25, 0.1};
-    ApplyZoomFraction(index >= 0 && index < static_cast<int>(std::size(fractions))
-                          ? fractions[index]
-                          : 1.0);
+    ApplyZoomFraction(index >= 0 && index < static_cast<int>(std::size(fractions)) ? fractions[index] : 1.0);
 }

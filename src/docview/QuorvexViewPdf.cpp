@@ -79,13 +79,14 @@ void CQuorvexView::OnPdfPublisher()
     theSettings.AllowCopying = security.m_bAllowCopying;
 
     const QString output = sheet.m_pOutput->m_strOutput;
-    const int exportFormat =
-        CSettings::GetExportFormatFromName(format.m_nDataMode == 1 ? QStringLiteral("PDFRASTER") : QStringLiteral("PDF"));
+    const int exportFormat = CSettings::GetExportFormatFromName(
+        format.m_nDataMode == 1 ? QStringLiteral("PDFRASTER") : QStringLiteral("PDF"));
     if (!m_pDocument->ConvertTo(output, exportFormat, m_PenTable.data(), 0.0, m_PenVisible.data())) {
         // The user pressed Finish and waits for a file: a conversion that wrote none says so.
         qx::CurrentPrompt().Ask(
             QStringLiteral("Can't create or overwrite file. File is probably opened by another application."),
-            QStringLiteral("Quorvex Error"), qx::PromptButtons::Ok, qx::PromptIcon::Warning, qx::PromptAnswer::Ok);
+            QStringLiteral("Quorvex Error"), qx::PromptButtons::Ok, qx::PromptIcon::Warning,
+            qx::PromptAnswer::Ok);
         return;
     }
     if (sheet.m_pOutput->m_bOpenAfter)

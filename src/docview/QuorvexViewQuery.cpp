@@ -37,7 +37,8 @@ void CQuorvexView::OnQueryClick(QPoint point)
         CAnnotate* markup = GetMarkup();
         if (CAnnotateElement* element = markup ? markup->HitTest(x, y, m_nPage, kMarkupTolerance) : nullptr) {
             const std::u16string unit = theSettings.UserUnitName.toStdU16String();
-            markup->GetElementInfoText(element, &text, theSettings.Metric, userScale, user ? unit.c_str() : nullptr);
+            markup->GetElementInfoText(element, &text, theSettings.Metric, userScale,
+                                       user ? unit.c_str() : nullptr);
             found = true;
         }
     }

@@ -33,8 +33,7 @@ constexpr double kMaxZoomedSide = 32700.0;
 
 void CQuorvexView::PushZoomHistory()
 {
-    m_ZoomHistory.Push({m_dZoom, m_dRotation, horizontalScrollBar()->value(),
-                        verticalScrollBar()->value()});
+    m_ZoomHistory.Push({m_dZoom, m_dRotation, horizontalScrollBar()->value(), verticalScrollBar()->value()});
 }
 
 void CQuorvexView::SetScrollPosition(int x, int y)
@@ -317,8 +316,7 @@ void CQuorvexView::ScrollByStep(int dx, int dy)
 {
     // Up and down move by a quarter of the width too, like left and right.
     const int step = viewport()->width() / 4;
-    SetScrollPosition(horizontalScrollBar()->value() + dx * step,
-                      verticalScrollBar()->value() + dy * step);
+    SetScrollPosition(horizontalScrollBar()->value() + dx * step, verticalScrollBar()->value() + dy * step);
 }
 
 void CQuorvexView::OnScrollLeft()
@@ -349,12 +347,17 @@ void CQuorvexView::OnMagnifierScale(unsigned id)
 {
     // The magnifier's scale stays within what a magnifier can show: above 0, at most 10.
     switch (id) {
-    case ID_MAGNIFIER_ZOOM_IN: theSettings.MagnifierScale = std::min(theSettings.MagnifierScale * 1.5, 10.0); break;
+    case ID_MAGNIFIER_ZOOM_IN:
+        theSettings.MagnifierScale = std::min(theSettings.MagnifierScale * 1.5, 10.0);
+        break;
     case ID_MAGNIFIER_ZOOM_OUT:
         if (theSettings.MagnifierScale / 1.5 > 0)
             theSettings.MagnifierScale /= 1.5;
         break;
-    case ID_MAGNIFIER_DEFAULT: theSettings.MagnifierScale = 2.0; break;
-    default: break;
+    case ID_MAGNIFIER_DEFAULT:
+        theSettings.MagnifierScale = 2.0;
+        break;
+    default:
+        break;
     }
 }

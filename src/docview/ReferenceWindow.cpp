@@ -123,8 +123,7 @@ void CReferenceWindow::RenderOverview()
             doc->Draw(dc, m_dZoom, 0, 0, -m_dRotation, &clip, 0, 1, m_bMirror, m_bFlip,
                       theSettings.Monochrome, theSettings.Grayscale, background, nullptr, nullptr, 1);
             if (m_pView->IsMarkupVisible())
-                m_pView->DrawMarkup(dc, m_dZoom, 0, 0, clip, FALSE, background,
-                                    doc->GetCurrentPage());
+                m_pView->DrawMarkup(dc, m_dZoom, 0, 0, clip, FALSE, background, doc->GetCurrentPage());
         }
     }
     m_bCurrent = TRUE;

@@ -60,7 +60,8 @@ QRect PlaceBesideMainWindow(const QWidget& mainWindow, const QSize& size)
     // below it while the screen has room, else to its left.
     for (const QObject* child : mainWindow.children()) {
         const auto* other = qobject_cast<const QWidget*>(child);
-        if (!other || other->windowType() != Qt::Tool || !other->isVisible() || !other->frameGeometry().intersects(placed))
+        if (!other || other->windowType() != Qt::Tool || !other->isVisible() ||
+            !other->frameGeometry().intersects(placed))
             continue;
         // The rectangle placed is the inside of the window: its frame, as thick as the
         // other's, goes around it.
@@ -92,9 +93,11 @@ QRect LoadToolWindowPlacement(const QString& section, const QRect& fallback)
 void SaveToolWindowPlacement(const QWidget& window, const QString& section)
 {
     // The normal rectangle, relative to the work area as it is read back.
-    const QRect r = (window.isMaximized() || window.isMinimized() ? window.normalGeometry() : window.geometry())
-                        .translated(-WorkArea().topLeft());
-    const int status = window.isMinimized() ? kShowMinimized : (window.isMaximized() ? kShowMaximized : kShowNormal);
+    const QRect r =
+        (window.isMaximized() || window.isMinimized() ? window.normalGeometry() : window.geometry())
+            .translated(-WorkArea().topLeft());
+    const int status =
+        window.isMinimized() ? kShowMinimized : (window.isMaximized() ? kShowMaximized : kShowNormal);
     qx::ProfileStore& profile = qx::Profile();
     profile.WriteProfileInt(section, QStringLiteral("Status"), status);
     profile.WriteProfileInt(section, QStringLiteral("Top"), r.top());

@@ -56,21 +56,21 @@ inline constexpr std::uint32_t kNeedE = kNeedEdit | kNeedShown;
 // What a command's check mark shows.
 enum class Mark : std::uint8_t {
     None,
-    Tool,         // the view's tool mode is the parameter
-    DrawingTool,  // markup drawing with the parameter as the container's tool
+    Tool,        // the view's tool mode is the parameter
+    DrawingTool, // markup drawing with the parameter as the container's tool
     NoFill,
     Mirror,
     Flip,
     Monochrome,
     Grayscale,
     NormalColors,
-    SnapKind,     // the parameter's bit of "sv"
+    SnapKind, // the parameter's bit of "sv"
     SnapOn,
     Highlight,
     ShowMarkups,
     Ortho,
     Compare,
-    LineWidth,    // the preset of the command's own id
+    LineWidth, // the preset of the command's own id
     CustomWidth,
     LineStyle,
     FillType,

@@ -24,10 +24,7 @@ constexpr int kHandleReach = 4;
 class TrackLoop : public QObject {
 public:
     TrackLoop(CQuorvexView* view, RECT start, POINT press, bool resizable)
-        : m_view(view)
-        , m_start(start)
-        , m_current(start)
-        , m_press(press)
+        : m_view(view), m_start(start), m_current(start), m_press(press)
     {
         if (resizable) {
             // Eight handles: the corners and the middles of the sides. A press on one of them
@@ -104,7 +101,8 @@ protected:
         case QEvent::FocusOut:
             m_loop.quit();
             return false;
-        default: return false;
+        default:
+            return false;
         }
     }
 
@@ -132,8 +130,9 @@ private:
 
     void Draw()
     {
-        const QRect r(QPoint(std::min(m_current.left, m_current.right), std::min(m_current.top, m_current.bottom)),
-                      QPoint(std::max(m_current.left, m_current.right), std::max(m_current.top, m_current.bottom)));
+        const QRect r(
+            QPoint(std::min(m_current.left, m_current.right), std::min(m_current.top, m_current.bottom)),
+            QPoint(std::max(m_current.left, m_current.right), std::max(m_current.top, m_current.bottom)));
         m_view->DrawTrackerFrame(r);
     }
 
@@ -169,10 +168,18 @@ void CViewMarkupWindow::SetCursor(HCURSOR cursor)
 {
     QWidget* port = m_pView->viewport();
     switch (cursor) {
-    case kNoCursor: port->unsetCursor(); break;
-    case kMoveCursor: port->setCursor(Qt::SizeAllCursor); break;
-    case kLinkCursor: port->setCursor(Qt::PointingHandCursor); break;
-    default: port->setCursor(ToolCursorFromResource(cursor)); break;
+    case kNoCursor:
+        port->unsetCursor();
+        break;
+    case kMoveCursor:
+        port->setCursor(Qt::SizeAllCursor);
+        break;
+    case kLinkCursor:
+        port->setCursor(Qt::PointingHandCursor);
+        break;
+    default:
+        port->setCursor(ToolCursorFromResource(cursor));
+        break;
     }
 }
 
@@ -215,7 +222,8 @@ bool CViewMarkupWindow::AskNote(QString* text)
     return qx::docview::MarkupDialogs().AskNote(text, false);
 }
 
-bool CViewMarkupWindow::AskOpenFile(const QString& filter, const QString& folder, int* filterIndex, QString* path)
+bool CViewMarkupWindow::AskOpenFile(const QString& filter, const QString& folder, int* filterIndex,
+                                    QString* path)
 {
     return qx::docview::MarkupDialogs().AskOpenFile(filter, folder, filterIndex, path);
 }
@@ -235,6 +243,6 @@ bool CViewMarkupWindow::GetClipboardBitmap(std::vector<BYTE>* dib)
 
 bool CViewMarkupWindow::AskYesNo(const QString& text)
 {
-    return qx::CurrentPrompt().Ask(text, QStringLiteral("Markup"), qx::PromptButtons::YesNo, qx::PromptIcon::Question,
-                                   qx::PromptAnswer::No) == qx::PromptAnswer::Yes;
+    return qx::CurrentPrompt().Ask(text, QStringLiteral("Markup"), qx::PromptButtons::YesNo,
+                                   qx::PromptIcon::Question, qx::PromptAnswer::No) == qx::PromptAnswer::Yes;
 }

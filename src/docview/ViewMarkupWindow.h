@@ -8,10 +8,7 @@
 
 class CViewMarkupWindow : public CAnnotateView {
 public:
-    explicit CViewMarkupWindow(CQuorvexView* view)
-        : m_pView(view)
-    {
-    }
+    explicit CViewMarkupWindow(CQuorvexView* view) : m_pView(view) {}
 
     void CreateBubble() override { m_bubble.Create(); }
     void ShowBubble(POINT screen, const QString& text) override;

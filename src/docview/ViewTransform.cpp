@@ -15,7 +15,6 @@ constexpr auto Truncate = &qx::model::RenderTransform::Trunc;
 
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
-
 } // namespace
 
 void ViewTransform::RotatedPageSize(double& width, double& height) const

@@ -8,15 +8,15 @@
 namespace qx::docview {
 
 struct ViewTransform {
-    int pageWidth = 0;    // W, H: the current page in drawing units
+    int pageWidth = 0; // W, H: the current page in drawing units
     int pageHeight = 0;
-    double zoom = 0;      // pixels per drawing unit
-    double rotation = 0;  // degrees
+    double zoom = 0;     // pixels per drawing unit
+    double rotation = 0; // degrees
     bool mirror = false;
     bool flip = false;
-    int scrollX = 0;      // scroll position, pixels
+    int scrollX = 0; // scroll position, pixels
     int scrollY = 0;
-    int offsetX = 0;      // centring offsets, pixels
+    int offsetX = 0; // centring offsets, pixels
     int offsetY = 0;
 
     friend bool operator==(const ViewTransform&, const ViewTransform&) = default;

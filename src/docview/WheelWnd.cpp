@@ -59,7 +59,8 @@ QImage CWheelWnd::IndicatorPicture()
 }
 
 CWheelWnd::CWheelWnd()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+    : QWidget(nullptr,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_indicator(IndicatorPicture())
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -139,11 +140,21 @@ void CWheelWnd::OnTimer()
     if (step == 0 && std::abs(d.x()) < kRestDistance && std::abs(d.y()) < kRestDistance)
         direction = kNone;
     switch (direction) {
-    case kUp: m_nCursor = kCursorUp; break;
-    case kDown: m_nCursor = kCursorDown; break;
-    case kLeft: m_nCursor = kCursorLeft; break;
-    case kRight: m_nCursor = kCursorRight; break;
-    default: m_nCursor = kCursorNone; break;
+    case kUp:
+        m_nCursor = kCursorUp;
+        break;
+    case kDown:
+        m_nCursor = kCursorDown;
+        break;
+    case kLeft:
+        m_nCursor = kCursorLeft;
+        break;
+    case kRight:
+        m_nCursor = kCursorRight;
+        break;
+    default:
+        m_nCursor = kCursorNone;
+        break;
     }
     setCursor(ToolCursorFromResource(m_nCursor));
 }

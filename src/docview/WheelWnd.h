@@ -17,7 +17,13 @@ public:
     // Directions of the scrolling.
     enum : int { kNone = -1, kUp = 1, kLeft = 2, kDown = 3, kRight = 4 };
     // The direction cursors: resources of the program's cursor pictures.
-    enum : int { kCursorUp = 149, kCursorNone = 150, kCursorDown = 151, kCursorLeft = 152, kCursorRight = 153 };
+    enum : int {
+        kCursorUp = 149,
+        kCursorNone = 150,
+        kCursorDown = 151,
+        kCursorLeft = 152,
+        kCursorRight = 153
+    };
     static constexpr int kSize = 30;
     // How far the pointer is moved up and left so that it stands at the window's corner.
     static constexpr int kPointerShift = 15;

@@ -225,8 +225,9 @@ bool DeflateStream::Finish(const Sink& out)
             if (!Drain(out, true))
                 return Fail();
     }
-    const std::uint8_t trailer[4] = {static_cast<std::uint8_t>(m_nAdler >> 24), static_cast<std::uint8_t>(m_nAdler >> 16),
-                                     static_cast<std::uint8_t>(m_nAdler >> 8), static_cast<std::uint8_t>(m_nAdler)};
+    const std::uint8_t trailer[4] = {
+        static_cast<std::uint8_t>(m_nAdler >> 24), static_cast<std::uint8_t>(m_nAdler >> 16),
+        static_cast<std::uint8_t>(m_nAdler >> 8), static_cast<std::uint8_t>(m_nAdler)};
     out(trailer, sizeof trailer);
     return true;
 }

@@ -14,9 +14,8 @@
 #include <memory>
 #include <vector>
 
-class DeflateStream
-{
-  public:
+class DeflateStream {
+public:
     // Where the compressed bytes go.
     using Sink = std::function<void(const std::uint8_t*, std::size_t)>;
     // Uncompressed bytes of one piece. Large enough that the history lost at a cut costs nothing
@@ -41,7 +40,7 @@ class DeflateStream
     // Writes the rest of the stream and closes it.
     bool Finish(const Sink& out);
 
-  private:
+private:
     struct Piece;
     bool Submit(bool last);
     // Writes out the pieces at the front that are done; with wait, the front one in any case.

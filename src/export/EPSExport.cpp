@@ -136,8 +136,9 @@ constexpr const char kProlog[] = "% Rectangle draw operator:\n"
 
 // Dash arrays of the fixed line types 0-8, in points; anything else draws solid.
 constexpr const char* kDashOfLineType[9] = {
-    "[1 4] 0", "[1 4] 0", "[8] 0", "[8] 0", "[8 4 1 4] 0", "[8 4 4 4] 0", "[8 4 4 4 4 4] 0", "[8 4 1 4 1 4] 0",
-    "[8 4 1 4 4 4 1 4] 0",
+    "[1 4] 0",         "[1 4] 0",         "[8] 0",
+    "[8] 0",           "[8 4 1 4] 0",     "[8 4 4 4] 0",
+    "[8 4 4 4 4 4] 0", "[8 4 1 4 1 4] 0", "[8 4 1 4 4 4 1 4] 0",
 };
 
 using qx::model::ClampToInt;
@@ -156,7 +157,8 @@ HRESULT CEPSExport::Begin(const QString& path, double x0, double y0, double x1, 
     // The bounding box takes whole points and must not cut off a fraction of the page.
     WriteOutput(qx::CFormat("%%!PS-Adobe-2.0\n%%%%Creator: Quorvex\n%%%%CreationDate: %s\n"
                             "%%%%BoundingBox: %d %d %d %d\n%%%%Pages: 1\n%%%%EndComments\n",
-                            "none", ClampToInt(x0), ClampToInt(y0), ClampToInt(x1 + 0.9), ClampToInt(y1 + 0.9)));
+                            "none", ClampToInt(x0), ClampToInt(y0), ClampToInt(x1 + 0.9),
+                            ClampToInt(y1 + 0.9)));
     WriteOutput("/$maindict 6400 dict def \n$maindict begin\n");
     WriteProlog();
     WriteOutput("end\n%%EndProlog\n%%Page: 1\n$maindict begin\n/savedstate save def\n");
@@ -186,7 +188,8 @@ int CEPSExport::AdjustColor(BYTE& red, BYTE& green, BYTE& blue) const
 {
     if (!m_bAdjustColors)
         return 0;
-    const int pr = int(m_crPaper & 0xFF), pg = int((m_crPaper >> 8) & 0xFF), pb = int((m_crPaper >> 16) & 0xFF);
+    const int pr = int(m_crPaper & 0xFF), pg = int((m_crPaper >> 8) & 0xFF),
+              pb = int((m_crPaper >> 16) & 0xFF);
     if (std::abs(red - pr) + std::abs(green - pg) + std::abs(blue - pb) >= 30)
         return 0;
     red = BYTE(255 - pr);

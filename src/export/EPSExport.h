@@ -5,9 +5,8 @@
 
 #include "export/Export.h"
 
-class CEPSExport : public CExport
-{
-  public:
+class CEPSExport : public CExport {
+public:
     bool DropsImages() const override { return true; }
     static constexpr int kUnitsPerInch = 72;
 
@@ -32,7 +31,7 @@ class CEPSExport : public CExport
     // 1 when the colour was changed.
     int AdjustColor(BYTE& red, BYTE& green, BYTE& blue) const;
 
-  private:
+private:
     void WritePoints(const DPOINT* points, int count, const char* procedure);
 
     COLORREF m_crPaper = 0xFFFFFF;

@@ -33,7 +33,6 @@ long long ClampCount(double n)
 
 } // namespace
 
-
 int NearestPaletteIndex(int red, int green, int blue)
 {
     int best = 0;
@@ -390,8 +389,7 @@ HRESULT CExport::HatchFillPolyPolygon(const DPOINT* points, const int* counts, i
 HRESULT CExport::HatchDirections(const DPOINT* points, const int* counts, int polygonCount, double angle1,
                                  double spacing1, double angle2, double spacing2)
 {
-    struct Direction
-    {
+    struct Direction {
         double angle;
         double spacing;
     };
@@ -486,8 +484,8 @@ HRESULT CExport::HatchDirections(const DPOINT* points, const int* counts, int po
             if (n < 0)
                 return S_OK;
             for (long long k = 0; k < n; ++k) {
-                const HRESULT hr =
-                    drawLine(topX + double(k) * step, maxY + s, bottomX + double(k) * step, minY - s, vertical);
+                const HRESULT hr = drawLine(topX + double(k) * step, maxY + s, bottomX + double(k) * step,
+                                            minY - s, vertical);
                 if (FAILED(hr))
                     return hr;
             }

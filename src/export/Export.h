@@ -24,8 +24,7 @@ class CDeviceContext;
 }
 
 // A point of every point list the output devices take.
-struct DPOINT
-{
+struct DPOINT {
     double x = 0.0;
     double y = 0.0;
     friend bool operator==(const DPOINT&, const DPOINT&) = default;
@@ -34,8 +33,7 @@ static_assert(sizeof(DPOINT) == 16);
 
 // One user-defined dash pattern: elements alternate dash and gap, the first is a dash; their
 // unit is that of the defining record, and the pattern length (output units) scales them.
-struct USERLINETYPE
-{
+struct USERLINETYPE {
     static constexpr int kMaxElements = 20;
     std::int32_t defined = 0;
     std::int32_t count = 0;
@@ -45,17 +43,15 @@ struct USERLINETYPE
 };
 
 // One entry of the 256-colour export palette.
-struct EXPORTPALETTEENTRY
-{
+struct EXPORTPALETTEENTRY {
     BYTE red = 0;
     BYTE green = 0;
     BYTE blue = 0;
     BYTE zero = 0;
 };
 
-class CExport
-{
-  public:
+class CExport {
+public:
     static constexpr int kUserLineTypes = 9;
     static constexpr int kPens = 256;
     // Pen end caps and joins, with the bit values of the pen styles that the raster device and
@@ -191,7 +187,7 @@ class CExport
     const BYTE* GetThumbnail() const { return m_pThumbnail; }
     std::size_t GetThumbnailSize() const { return m_nThumbnailSize; }
 
-  protected:
+protected:
     // The open output stream of the base Begin, or null.
     std::FILE* OutputStream() const { return m_Output.Stream(); }
     // Writes to the base Begin's output; a failure is remembered and fails End.
@@ -234,7 +230,7 @@ class CExport
     int m_nBitmapCount = 0;
     QString m_strOutputPath;
 
-  private:
+private:
     HRESULT HatchDirections(const DPOINT* points, const int* counts, int polygonCount, double angle1,
                             double spacing1, double angle2, double spacing2);
 

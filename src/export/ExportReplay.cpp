@@ -46,19 +46,17 @@ BYTE Blue(COLORREF c)
     return BYTE((c >> 16) & 0xFF);
 }
 
-struct Pattern
-{
+struct Pattern {
     const std::int32_t* record = nullptr;
 };
 
-class Replay
-{
-  public:
+class Replay {
+public:
     Replay(CZuvezed& model, CExport& device, const EXPORTOPTIONS& o) : m(model), dev(device), opt(o) {}
 
     int Run();
 
-  private:
+private:
     // --- placement ---
     void PageMetrics(int page);
     void PlaceOnPaper(int page);
@@ -598,8 +596,8 @@ void Replay::Hatch(const DPOINT* points, int n, const int* counts, int k)
     // A hatch denser than any page can show (a tiny spacing over a huge area) would write
     // millions of lines; past the cap the area is filled solid in the hatch colour instead.
     // (Without a spacing no line is drawn at all.)
-    if (d != 0.0 &&
-        HatchLineEstimate(points, n, counts ? k : 1, counts, std::fabs(d), fillType == 4 ? 2 : 1) > kMaxHatchLines) {
+    if (d != 0.0 && HatchLineEstimate(points, n, counts ? k : 1, counts, std::fabs(d),
+                                      fillType == 4 ? 2 : 1) > kMaxHatchLines) {
         Note(hatchNoted, "hatch too dense for the page, written as a solid fill");
         if (counts)
             Keep(dev.PolyPolygon(points, counts, k));
@@ -808,7 +806,8 @@ void Replay::TextBegin(const std::int32_t* rec, int size)
         const char* bytes = reinterpret_cast<const char*>(rec + 9);
         const std::string text(bytes, strnlen(bytes, std::size_t(words) * 4));
         const DPOINT p = Transform(rec[2], rec[3]);
-        Keep(dev.Text(p.x, p.y, rec[6] * s, rec[7] * s, ReadRecordDouble(rec + 4) + theta, text.c_str(), rec[8]));
+        Keep(dev.Text(p.x, p.y, rec[6] * s, rec[7] * s, ReadRecordDouble(rec + 4) + theta, text.c_str(),
+                      rec[8]));
     }
     inText = true;
 }
@@ -840,7 +839,8 @@ void Replay::NextPageOut(int finishedPage)
     // The thumbnail is lent to the device until its NewPage returns.
     qx::PackedDib thumbnail;
     if (dev.WantsThumbnail() && opt.thumbnailSize > 0 &&
-        SUCCEEDED(CreatePageThumbnail(m, finishedPage, opt.thumbnailSize, opt.thumbnailRender, thumbnail)) && !thumbnail.isNull())
+        SUCCEEDED(CreatePageThumbnail(m, finishedPage, opt.thumbnailSize, opt.thumbnailRender, thumbnail)) &&
+        !thumbnail.isNull())
         dev.SetThumbnail(thumbnail.data(), thumbnail.size());
     Keep(dev.NewPage());
     dev.SetThumbnail(nullptr, 0);
@@ -852,9 +852,10 @@ void Replay::WarnDroppedPage()
     picturesOnPage = strokesOnPage = 0;
     if (!dropped)
         return;
-    const QString text = QStringLiteral("page %1 holds only raster pictures, which this format does not carry: "
-                                        "it is written empty")
-                             .arg(page + 1);
+    const QString text =
+        QStringLiteral("page %1 holds only raster pictures, which this format does not carry: "
+                       "it is written empty")
+            .arg(page + 1);
     qx::CurrentPrompt().Note(QStringLiteral("Quorvex: warning: %1: %2").arg(dev.GetOutputPath(), text));
     if (log.IsOpen()) {
         log.WriteNote(text.toStdString());

@@ -13,9 +13,8 @@
 class CExport;
 class CZuvezed;
 
-class CExportReplay
-{
-  public:
+class CExportReplay {
+public:
     // 1 when the walk ran, whatever the device answered; 0 when a point buffer could not be
     // allocated; E_OUTOFMEMORY when an image could not be expanded for lack of memory.
     static int ExportPage(CZuvezed& model, CExport* device, const EXPORTOPTIONS* options);

@@ -41,8 +41,7 @@ std::unique_ptr<CExport> MakeDxf()
     return std::make_unique<CDXFExport>();
 }
 
-struct ExporterRow
-{
+struct ExporterRow {
     int format;
     std::unique_ptr<CExport> (*create)();
     bool vectorPdf;

@@ -10,9 +10,8 @@
 #include <array>
 #include <string>
 
-class CGerberExport : public CExport
-{
-  public:
+class CGerberExport : public CExport {
+public:
     bool DropsImages() const override { return true; }
     static constexpr int kUnitsPerInch = 10000;
     static constexpr int kMaxApertures = 1000;
@@ -38,7 +37,7 @@ class CGerberExport : public CExport
 
     int GetApertureCount() const { return m_nApertures; }
 
-  private:
+private:
     void WriteBody(const std::string& text);
 
     std::array<int, kMaxApertures> m_Apertures{};

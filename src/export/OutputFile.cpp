@@ -42,8 +42,10 @@ QByteArray ResolveLinks(const QByteArray& path)
         struct stat st {};
         if (::lstat(current.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
             return current;
-        QByteArray target(static_cast<int>(st.st_size > 0 && st.st_size < PATH_MAX ? st.st_size : PATH_MAX), '\0');
-        const ssize_t n = ::readlink(current.constData(), target.data(), static_cast<std::size_t>(target.size()));
+        QByteArray target(static_cast<int>(st.st_size > 0 && st.st_size < PATH_MAX ? st.st_size : PATH_MAX),
+                          '\0');
+        const ssize_t n =
+            ::readlink(current.constData(), target.data(), static_cast<std::size_t>(target.size()));
         if (n <= 0)
             return current;
         target.truncate(static_cast<int>(n));
@@ -84,7 +86,8 @@ HRESULT COutputFile::Open(const QString& path)
     m_FinalName = ResolveLinks(QFile::encodeName(path));
     m_Refusal = qx::CheckOutputPath(QFile::decodeName(m_FinalName));
     if (m_Refusal.Refused()) {
-        qx::CurrentPrompt().Note(QStringLiteral("Quorvex: cannot write: ") + qx::DescribeOutputRefusal(path, m_Refusal));
+        qx::CurrentPrompt().Note(QStringLiteral("Quorvex: cannot write: ") +
+                                 qx::DescribeOutputRefusal(path, m_Refusal));
         return E_FAIL;
     }
     // The hidden name sits in the same folder so that the rename stays on one file system.

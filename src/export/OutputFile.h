@@ -14,9 +14,8 @@
 #include <cstddef>
 #include <cstdio>
 
-class COutputFile
-{
-  public:
+class COutputFile {
+public:
     COutputFile() = default;
     // Removes the unfinished file.
     ~COutputFile();
@@ -42,7 +41,7 @@ class COutputFile
     // Closes and removes the unfinished file.
     void Discard();
 
-  private:
+private:
     std::FILE* m_pStream = nullptr;
     QByteArray m_TempName;
     QByteArray m_FinalName;

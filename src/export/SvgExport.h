@@ -8,9 +8,8 @@
 
 #include <string>
 
-class CSvgExport : public CExport
-{
-  public:
+class CSvgExport : public CExport {
+public:
     bool DropsImages() const override { return true; }
     static constexpr int kUnitsPerInch = 90;
 
@@ -38,7 +37,7 @@ class CSvgExport : public CExport
     // Writes ASCII text to the open document.
     void WriteText(std::string_view text);
 
-  private:
+private:
     // "M x,y l" and the relative steps of one outline.
     void AppendPath(std::string& out, const DPOINT* points, int count, bool dropZeroDecimals) const;
     int WidthText() const;

@@ -86,9 +86,7 @@ int ZlibEngine::CompressToGzip(std::FILE* input, std::FILE* output)
     Put(output, comment, sizeof comment);
 
     m_Crc = crc32(0L, Z_NULL, 0);
-    struct stat st
-    {
-    };
+    struct stat st {};
     m_nLength = ::fstat(::fileno(input), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
     m_nErr = deflateInit2(&m_Stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     if (m_nErr != Z_OK) {

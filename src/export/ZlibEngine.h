@@ -8,9 +8,8 @@
 #include <cstdio>
 #include <zlib.h>
 
-class ZlibEngine
-{
-  public:
+class ZlibEngine {
+public:
     static constexpr int kBufferSize = 16384;
 
     ZlibEngine();
@@ -34,7 +33,7 @@ class ZlibEngine
     // Four bytes, least significant first.
     bool WriteLE32(std::FILE* output, std::uint32_t value);
 
-  private:
+private:
     bool Put(std::FILE* output, const void* data, std::size_t size);
 
     z_stream m_Stream{};

@@ -15,11 +15,11 @@
 namespace {
 
 // The program's own texts of the About box.
-const QString kAboutCaption = QStringLiteral("About");                 // 1357
-const QString kTranslationNote = QStringLiteral("#Translation Note");  // 1174
-const QString kMakerAddress = QStringLiteral("quorvex.example");       // 32994
+const QString kAboutCaption = QStringLiteral("About");                                     // 1357
+const QString kTranslationNote = QStringLiteral("#Translation Note");                      // 1174
+const QString kMakerAddress = QStringLiteral("quorvex.example");                           // 32994
 const QString kLinkTooltip = QStringLiteral("Open the Quorvex home page in your browser"); // 32976
-const QString kLinkText = QStringLiteral("Visit the Quorvex home page"); // 32995
+const QString kLinkText = QStringLiteral("Visit the Quorvex home page");                   // 32995
 const QString kMaker = QStringLiteral("Oltrane Systemworks");
 
 QLabel* Text(QWidget* parent, int id, int pixelHeight, QFont::Weight weight)
@@ -47,7 +47,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_pPicture(new CTranspa
 QString CAboutDlg::VersionText(int major, int minor, char letter, int build)
 {
     if (letter == 0)
-        return QStringLiteral("Version %1.%2 - %3-bit").arg(major).arg(minor, 2, 10, QLatin1Char('0')).arg(64);
+        return QStringLiteral("Version %1.%2 - %3-bit")
+            .arg(major)
+            .arg(minor, 2, 10, QLatin1Char('0'))
+            .arg(64);
     return QStringLiteral("Version %1.%2%3 (build %4) BETA")
         .arg(major)
         .arg(minor, 2, 10, QLatin1Char('0'))
@@ -71,8 +74,8 @@ void CAboutDlg::OnInitDialog()
     QLabel* maker = Text(this, kMakerId, 12, QFont::Bold);
     maker->setText(kMaker);
     QLabel* version = Text(this, kVersionId, 12, QFont::Bold);
-    version->setText(VersionText(theSettings.VersionMajor, theSettings.VersionMinor, theSettings.VersionLetter,
-                                 theSettings.VersionBuild));
+    version->setText(VersionText(theSettings.VersionMajor, theSettings.VersionMinor,
+                                 theSettings.VersionLetter, theSettings.VersionBuild));
     // A translation replaces the note; the program's own text is a placeholder marked with "#".
     auto* note = new QLabel(this);
     note->setObjectName(QString::number(kNoteId));
@@ -85,8 +88,9 @@ void CAboutDlg::OnInitDialog()
     link->setToolTip(kLinkTooltip);
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
-    link->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); text-decoration: underline; border: none; "
-                                       "padding: 0; text-align: left; }"));
+    link->setStyleSheet(
+        QStringLiteral("QPushButton { color: palette(link); text-decoration: underline; border: none; "
+                       "padding: 0; text-align: left; }"));
     link->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     link->adjustSize();
     connect(link, &QPushButton::clicked, this, [] { qx::util::OpenInBrowser(LinkAddress(), 1); });

@@ -17,9 +17,8 @@ class QWidget;
 
 namespace qx::frame {
 
-class CApplication
-{
-  public:
+class CApplication {
+public:
     // Section of the kit's own values ("ResetGUI" and the stored window layout).
     static constexpr char kKitSection[] = "Settings";
 

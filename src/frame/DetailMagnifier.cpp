@@ -19,8 +19,8 @@ constexpr int kCursorWidth = 32;
 } // namespace
 
 CDetailMagnifier::CDetailMagnifier()
-    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_nCrossSize(kCursorWidth / 2)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -115,7 +115,8 @@ void CDetailMagnifier::contextMenuEvent(QContextMenuEvent* event)
         connect(action, &QAction::triggered, this, [this, id = id] { OnCommand(id); });
     }
     // From the keyboard the menu has no mouse position to open at.
-    const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(100, 100)) : event->globalPos();
+    const QPoint at =
+        event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(100, 100)) : event->globalPos();
     menu.exec(at);
 }
 

@@ -10,7 +10,8 @@ namespace qx::frame {
 QStringList ListFolderFiles(const QString& folder)
 {
     // QDir::Files without QDir::Hidden leaves out the dot-files, which the desktop hides too.
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
     QStringList files;
     files.reserve(entries.size());
     for (const QFileInfo& entry : entries)

@@ -82,8 +82,10 @@ CHelpWindow::CHelpWindow(const QString& helpFile, const QString& workFolder)
     contents->setObjectName(QStringLiteral("HelpContents"));
     m_pTabs->addTab(contents, QStringLiteral("&Contents"));
     // The chapters show open; their pages are one click away.
-    connect(m_pEngine->contentModel(), &QHelpContentModel::contentsCreated, contents, [contents] { contents->expandToDepth(0); });
-    connect(contents, &QHelpContentWidget::linkActivated, m_pBrowser, [this](const QUrl& url) { m_pBrowser->setSource(url); });
+    connect(m_pEngine->contentModel(), &QHelpContentModel::contentsCreated, contents,
+            [contents] { contents->expandToDepth(0); });
+    connect(contents, &QHelpContentWidget::linkActivated, m_pBrowser,
+            [this](const QUrl& url) { m_pBrowser->setSource(url); });
 
     auto* indexPage = new QWidget(m_pTabs);
     auto* indexLayout = new QVBoxLayout(indexPage);
@@ -95,7 +97,8 @@ CHelpWindow::CHelpWindow(const QString& helpFile, const QString& workFolder)
     indexLayout->addWidget(m_pIndexFilter);
     indexLayout->addWidget(index, 1);
     m_pTabs->addTab(indexPage, QStringLiteral("&Index"));
-    connect(m_pIndexFilter, &QLineEdit::textChanged, index, [index](const QString& text) { index->filterIndices(text); });
+    connect(m_pIndexFilter, &QLineEdit::textChanged, index,
+            [index](const QString& text) { index->filterIndices(text); });
     connect(m_pIndexFilter, &QLineEdit::returnPressed, index, &QHelpIndexWidget::activateCurrentItem);
     connect(index, &QHelpIndexWidget::documentActivated, m_pBrowser,
             [this](const QHelpLink& link, const QString&) { m_pBrowser->setSource(link.url); });

@@ -36,7 +36,8 @@ void EnsureTheme()
         paths.prepend(QStringLiteral(":/icons"));
         QIcon::setThemeSearchPaths(paths);
         QIcon::setFallbackThemeName(QStringLiteral("breeze"));
-        if (QIcon::themeName() != QLatin1String(kLightTheme) && QIcon::themeName() != QLatin1String(kDarkTheme))
+        if (QIcon::themeName() != QLatin1String(kLightTheme) &&
+            QIcon::themeName() != QLatin1String(kDarkTheme))
             QIcon::setThemeName(QString::fromLatin1(kLightTheme));
         return true;
     }();
@@ -61,7 +62,8 @@ QIcon LineWidthRow(double millimetres)
     // Whole pixels, so a thin width stays one sharp row instead of two faint ones; four pixels
     // a millimetre keeps the widths of the gallery apart.
     const int pen = std::max(1, static_cast<int>(std::lround(millimetres * 4.0)));
-    const QColor ink = QIcon::themeName() == QLatin1String(kDarkTheme) ? QColor(0xef, 0xf0, 0xf1) : QColor(0x23, 0x26, 0x29);
+    const QColor ink =
+        QIcon::themeName() == QLatin1String(kDarkTheme) ? QColor(0xef, 0xf0, 0xf1) : QColor(0x23, 0x26, 0x29);
     painter.fillRect(QRect(4, (kHeight - pen) / 2, kWidth - 8, pen), ink);
     painter.end();
     return QIcon(row);

@@ -33,7 +33,8 @@ CInternetOpen::CInternetOpen(QWidget* parent) : QDialog(parent)
             [this] { qx::docview::ShowDialogHelp(this, QStringLiteral("urlopen.htm")); });
 
     // All eight entries, unused ones as empty lines.
-    m_pUrlList = std::make_unique<CUrlList>(QStringLiteral("Recent Opened URLs"), QStringLiteral("URL %d"), 8);
+    m_pUrlList =
+        std::make_unique<CUrlList>(QStringLiteral("Recent Opened URLs"), QStringLiteral("URL %d"), 8);
     m_pUrlList->ReadList();
     for (int i = 0; i < m_pUrlList->GetSize(); ++i)
         m_pUrl->addItem((*m_pUrlList)[i]);

@@ -60,7 +60,8 @@ private:
 
 } // namespace
 
-CLineStyleMenuItem::CLineStyleMenuItem(int entry, unsigned command, const QString& text, bool checked, QObject* parent)
+CLineStyleMenuItem::CLineStyleMenuItem(int entry, unsigned command, const QString& text, bool checked,
+                                       QObject* parent)
     : QWidgetAction(parent), m_nEntry(std::clamp(entry, 1, kMoreWidths)), m_nCommand(command)
 {
     setObjectName(QString::number(command));
@@ -69,7 +70,9 @@ CLineStyleMenuItem::CLineStyleMenuItem(int entry, unsigned command, const QStrin
     setChecked(checked);
 }
 
-CLineStyleMenuItem::CLineStyleMenuItem(QObject* parent) : CLineStyleMenuItem(1, 0, QString(), false, parent) {}
+CLineStyleMenuItem::CLineStyleMenuItem(QObject* parent) : CLineStyleMenuItem(1, 0, QString(), false, parent)
+{
+}
 
 void CLineStyleMenuItem::CopyFrom(const CLineStyleMenuItem& other)
 {
@@ -94,7 +97,8 @@ int CLineStyleMenuItem::GetBarThickness() const
     return static_cast<int>(LineWidthTable[m_nEntry - 1] / 25.4 * 120 + 0.5);
 }
 
-void CLineStyleMenuItem::Draw(QPainter& painter, const QRect& rect, bool highlighted, const QPalette& palette) const
+void CLineStyleMenuItem::Draw(QPainter& painter, const QRect& rect, bool highlighted,
+                              const QPalette& palette) const
 {
     const QRect inner = rect.adjusted(1, 1, -1, -1);
     painter.fillRect(inner, palette.color(highlighted ? QPalette::Midlight : QPalette::Window));
@@ -125,7 +129,8 @@ void CLineStyleMenuItem::Draw(QPainter& painter, const QRect& rect, bool highlig
 QSize CLineStyleMenuItem::GetSize(const QFont& font) const
 {
     const QFontMetrics metrics(font);
-    return {metrics.horizontalAdvance(QStringLiteral("0.125 mm")) + 90, std::max(metrics.height(), m_nEntry) + 4};
+    return {metrics.horizontalAdvance(QStringLiteral("0.125 mm")) + 90,
+            std::max(metrics.height(), m_nEntry) + 4};
 }
 
 QWidget* CLineStyleMenuItem::GetWidget() const

@@ -190,7 +190,8 @@ CMainFrame::CMainFrame(qx::frame::CApplication* app) : m_pApp(app)
     CreateOutlookBar();
     if (m_bRibbon && qx::frame::BuildRibbonBar(this))
         UpdateColorButtons();
-    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
+                   QMainWindow::AllowNestedDocks);
     resizeDocks({m_pMarkupList}, {100}, Qt::Vertical);
     resizeDocks({m_pOutlookBar, m_pToolBox}, {200, 200}, Qt::Horizontal);
     // Runs without a person never show the reference window; its placement stays as it was.
@@ -279,7 +280,8 @@ void CMainFrame::SaveSettingsAtExit()
     const CQXCommandLineInfo& cmd = m_pApp->GetCommandLineInfo();
     qx::ProfileStore& store = qx::Profile();
     if (cmd.m_bSetLog)
-        store.WriteProfileInt(QStringLiteral("Export"), QStringLiteral("Log"), theSettings.ConversionLogEnabled);
+        store.WriteProfileInt(QStringLiteral("Export"), QStringLiteral("Log"),
+                              theSettings.ConversionLogEnabled);
     if (cmd.m_bSetMultiFile)
         store.WriteProfileInt(QStringLiteral("Export"), QStringLiteral("MultiFile"), theSettings.MultiFile);
     store.Flush();
@@ -298,12 +300,14 @@ void CMainFrame::CreateToolBars()
     // their buttons stay disabled until those commands exist.
     const Bar bars[] = {
         {ids::kToolbarMain, "Main", {57601, 32822, 32780, 0, 57607, 32826, 0, ids::kHowDoI}},
-        {ids::kToolbarView, "View",
-         {ID_ZOOM_IN, ID_ZOOM_OUT, ID_ZOOM_ALL, ID_ZOOM_TO_WIDTH, ID_ZOOM_TO_HEIGHT, ID_ZOOM_WINDOW, ID_ZOOM_PREVIOUS,
-          0, ID_ROTATE_LEFT, ID_ROTATE_RIGHT, ID_MIRROR, ID_FLIP}},
-        {ids::kToolbarUtils, "Utils",
-         {ids::kMagnifier, ids::kReference, 0, ids::kPreviousFile, ids::kNextFile, 0, ID_MONOCHROME, ID_GRAYSCALE,
-          ID_NORMAL, ID_TOGGLE_BACKGROUND}},
+        {ids::kToolbarView,
+         "View",
+         {ID_ZOOM_IN, ID_ZOOM_OUT, ID_ZOOM_ALL, ID_ZOOM_TO_WIDTH, ID_ZOOM_TO_HEIGHT, ID_ZOOM_WINDOW,
+          ID_ZOOM_PREVIOUS, 0, ID_ROTATE_LEFT, ID_ROTATE_RIGHT, ID_MIRROR, ID_FLIP}},
+        {ids::kToolbarUtils,
+         "Utils",
+         {ids::kMagnifier, ids::kReference, 0, ids::kPreviousFile, ids::kNextFile, 0, ID_MONOCHROME,
+          ID_GRAYSCALE, ID_NORMAL, ID_TOGGLE_BACKGROUND}},
         {ids::kToolbarMarkup, "Markup", {33003, 1277, 1247, 0, 32890}},
     };
     for (const Bar& b : bars) {
@@ -344,7 +348,8 @@ void CMainFrame::CreateToolBars()
         open->setPopupMode(QToolButton::MenuButtonPopup);
     }
     // The Print button drops down Print Direct, Page Setup and Select Area to Print.
-    if (auto* print = qobject_cast<QToolButton*>(m_toolBars[0]->widgetForAction(m_pCommands->Action(57607)))) {
+    if (auto* print =
+            qobject_cast<QToolButton*>(m_toolBars[0]->widgetForAction(m_pCommands->Action(57607)))) {
         auto* more = new QMenu(print);
         more->setObjectName(Id(269));
         m_pCommands->Fill(more, {32826, 57605, 33039});
@@ -396,8 +401,7 @@ void CMainFrame::CreateOutlookBar()
         // A run without a person browses nothing: its page stays empty.
         m_pShortcuts->addItem(IsUnattended() ? Placeholder(QString(), m_pShortcuts)
                                              : static_cast<QWidget*>(new CExplorerFrameWnd(m_pShortcuts)),
-                              qx::frame::StripIcon(265, 0),
-                              QStringLiteral("Explorer"));
+                              qx::frame::StripIcon(265, 0), QStringLiteral("Explorer"));
     else
         theSettings.HideExplorer = 1;
 
@@ -606,10 +610,10 @@ void CMainFrame::SaveWindowState() const
         return;
     const QString base = m_pApp->GetRegistryBase();
     qx::ProfileStore& store = qx::Profile();
-    store.WriteProfileBinary(QString::fromLatin1(qx::frame::CApplication::kKitSection), base + QStringLiteral("-Geometry"),
-                             saveGeometry());
-    store.WriteProfileBinary(QString::fromLatin1(qx::frame::CApplication::kKitSection), base + QStringLiteral("-State"),
-                             saveState());
+    store.WriteProfileBinary(QString::fromLatin1(qx::frame::CApplication::kKitSection),
+                             base + QStringLiteral("-Geometry"), saveGeometry());
+    store.WriteProfileBinary(QString::fromLatin1(qx::frame::CApplication::kKitSection),
+                             base + QStringLiteral("-State"), saveState());
 }
 
 void CMainFrame::RestoreWindowState()

@@ -44,7 +44,7 @@ class CFrameCommands;
 class CRibbonBar;
 class CRibbonListButton;
 struct CommandState;
-}
+} // namespace qx::frame
 
 // Numbers of the frame's bars, panes, status elements and commands.
 namespace qx::frame::ids {
@@ -283,7 +283,10 @@ private:
     void CreateOutlookBar();
     void CreateStatusBar();
     // Status elements are looked up by number each time: the progress display replaces them.
-    template <class T> T* StatusElement(int id) const { return statusBar()->findChild<T*>(QString::number(id)); }
+    template <class T> T* StatusElement(int id) const
+    {
+        return statusBar()->findChild<T*>(QString::number(id));
+    }
     void ClearStatusBar();
     void RepaintStatusBar();
     // Shows or hides a bar or pane by its number.

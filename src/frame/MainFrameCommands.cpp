@@ -55,9 +55,10 @@ constexpr int kAboutCommand = 57664;
 const QString kDefaultUpdateUrl = QStringLiteral("https://quorvex.example/update");
 
 // The bar list: the toggles of the toolbars and panes, and the reset of the layout.
-constexpr std::initializer_list<int> kBarList = {ids::kMainToolbar, ids::kMarkupList,   ids::kToolbarMarkup,
-                                                 ids::kMarkupToolbox, ids::kOutlookBar, ids::kToolbarUtils,
-                                                 ids::kToolbarView, 0,                  ids::kResetUi};
+constexpr std::initializer_list<int> kBarList = {
+    ids::kMainToolbar, ids::kMarkupList,   ids::kToolbarMarkup, ids::kMarkupToolbox,
+    ids::kOutlookBar,  ids::kToolbarUtils, ids::kToolbarView,   0,
+    ids::kResetUi};
 
 bool IsInputEvent(QEvent::Type type)
 {
@@ -85,18 +86,23 @@ void CMainFrame::CreateCommands()
     const auto always = [] { return CommandState{}; };
     const auto doc = [this] { return CommandState{MDIGetActive() != nullptr}; };
     qx::frame::CApplication* app = m_pApp;
-    const auto appCommand = [app](void (qx::frame::CApplication::*handler)()) -> qx::frame::CFrameCommands::Handler {
+    const auto appCommand =
+        [app](void (qx::frame::CApplication::*handler)()) -> qx::frame::CFrameCommands::Handler {
         if (!app)
             return {};
         return [app, handler] { (app->*handler)(); };
     };
 
     // The application's file commands.
-    c.Add(57601, QStringLiteral("&Open..."), appCommand(&qx::frame::CApplication::OnFileOpen), always, QKeySequence::Open);
-    c.Add(32822, QStringLiteral("Open From &Internet..."), appCommand(&qx::frame::CApplication::OnOpenFromInternet), always);
+    c.Add(57601, QStringLiteral("&Open..."), appCommand(&qx::frame::CApplication::OnFileOpen), always,
+          QKeySequence::Open);
+    c.Add(32822, QStringLiteral("Open From &Internet..."),
+          appCommand(&qx::frame::CApplication::OnOpenFromInternet), always);
     c.Add(32788, QStringLiteral("Close &All"), appCommand(&qx::frame::CApplication::OnCloseAll), doc);
-    c.Add(32805, QStringLiteral("Batch &Convert..."), appCommand(&qx::frame::CApplication::OnBatchConvert), always);
-    c.Add(32804, QStringLiteral("Batch &Print..."), appCommand(&qx::frame::CApplication::OnBatchPrint), always);
+    c.Add(32805, QStringLiteral("Batch &Convert..."), appCommand(&qx::frame::CApplication::OnBatchConvert),
+          always);
+    c.Add(32804, QStringLiteral("Batch &Print..."), appCommand(&qx::frame::CApplication::OnBatchPrint),
+          always);
     c.Action(32804)->setStatusTip(QStringLiteral("Open the batch print dialog"));
     c.Add(
         32780, QStringLiteral("&Save As..."),
@@ -106,10 +112,14 @@ void CMainFrame::CreateCommands()
         },
         doc, QKeySequence(Qt::Key_F12));
     c.Action(32780)->setStatusTip(QStringLiteral("Save loaded file as another format"));
-    c.Add(57665, QStringLiteral("E&xit"), [this] { close(); }, always);
-    c.Add(57650, QStringLiteral("&Cascade"), [this] { MDICascade(); }, doc);
-    c.Add(57651, QStringLiteral("Tile &Horizontally"), [this] { MDITile(true); }, doc);
-    c.Add(57652, QStringLiteral("Tile &Vertically"), [this] { MDITile(false); }, doc);
+    c.Add(
+        57665, QStringLiteral("E&xit"), [this] { close(); }, always);
+    c.Add(
+        57650, QStringLiteral("&Cascade"), [this] { MDICascade(); }, doc);
+    c.Add(
+        57651, QStringLiteral("Tile &Horizontally"), [this] { MDITile(true); }, doc);
+    c.Add(
+        57652, QStringLiteral("Tile &Vertically"), [this] { MDITile(false); }, doc);
 
     // The page setup sheet and the printer setup need no document.
     const auto activeView = [this](void (CQuorvexView::*handler)()) {
@@ -118,8 +128,10 @@ void CMainFrame::CreateCommands()
                 (view->*handler)();
         };
     };
-    c.Add(57605, QStringLiteral("Page Set&up..."), [] { theSettings.EditPageSetup(); }, always);
-    c.Add(57606, QStringLiteral("P&rint Setup..."), [this] { qx::print::RunPrintSetup(this); }, always);
+    c.Add(
+        57605, QStringLiteral("Page Set&up..."), [] { theSettings.EditPageSetup(); }, always);
+    c.Add(
+        57606, QStringLiteral("P&rint Setup..."), [this] { qx::print::RunPrintSetup(this); }, always);
     // The PDF Publisher has no menu text of its own: its label is the ribbon's.
     const QString publishLabel = theSettings.GetTranslatedString(50, 32);
     c.Add(ID_PDF_PUBLISHER, publishLabel.isEmpty() ? QStringLiteral("Publish PDF") : publishLabel,
@@ -129,28 +141,50 @@ void CMainFrame::CreateCommands()
         return view ? view->GetDocument() : nullptr;
     });
     qx::options::InstallExportOptionsEditors();
-    c.Add(32786, QStringLiteral("Options..."), [this] { OnOptions(); }, always);
-    c.Add(33070, QStringLiteral("Hot Folder Printing..."), [this] { OnHotFolderPrinting(); }, always);
-    c.Add(33003, QStringLiteral("Edit Drawing Scales"), [this] { OnDrawingScales(); }, always);
-    c.Add(1247, QStringLiteral("Toggle Orthogonal Drawing Mode"),
-          [] { theMarkupDefaults.Ortho = theMarkupDefaults.Ortho ? 0 : 1; },
-          [] { return CommandState{true, theMarkupDefaults.Ortho ? 1 : 0}; }, QKeySequence(Qt::Key_F8));
-    c.Add(ids::kToggleSnap, QStringLiteral("Toggle Snap Mode"), [this] { OnToggleSnap(); },
-          [] { return CommandState{true, theSettings.SnapEnabled ? 1 : 0}; });
+    c.Add(
+        32786, QStringLiteral("Options..."), [this] { OnOptions(); }, always);
+    c.Add(
+        33070, QStringLiteral("Hot Folder Printing..."), [this] { OnHotFolderPrinting(); }, always);
+    c.Add(
+        33003, QStringLiteral("Edit Drawing Scales"), [this] { OnDrawingScales(); }, always);
+    c.Add(
+        1247, QStringLiteral("Toggle Orthogonal Drawing Mode"),
+        [] { theMarkupDefaults.Ortho = theMarkupDefaults.Ortho ? 0 : 1; },
+        [] {
+            return CommandState{true, theMarkupDefaults.Ortho ? 1 : 0};
+        },
+        QKeySequence(Qt::Key_F8));
+    c.Add(
+        ids::kToggleSnap, QStringLiteral("Toggle Snap Mode"), [this] { OnToggleSnap(); },
+        [] {
+            return CommandState{true, theSettings.SnapEnabled ? 1 : 0};
+        });
 
-    c.Add(32807, QStringLiteral("Pen Table &Settings..."), [this] { qx::docview::EditPenTableSettings(this); }, always);
+    c.Add(
+        32807, QStringLiteral("Pen Table &Settings..."), [this] { qx::docview::EditPenTableSettings(this); },
+        always);
 
     // The frame's own commands.
-    c.Add(ids::kFullScreen, QStringLiteral("&Full Screen"),
-          [this] { isFullScreen() ? showNormal() : showFullScreen(); },
-          [this] { return CommandState{true, isFullScreen() ? 1 : 0}; });
-    c.Add(ids::kCheckUpdates, QStringLiteral("Check for &Updates..."), [this] { OnCheckForUpdates(); }, always);
-    c.Add(ids::kMagnifier, QStringLiteral("&Detail Magnifier"),
-          [this] { m_bMagnifierVisible ? HideDetailMagnifier() : void(ShowDetailMagnifier()); },
-          [this] { return CommandState{MDIGetActive() != nullptr, m_bMagnifierVisible ? 1 : 0}; });
-    c.Add(ids::kReference, QStringLiteral("&Reference Window"),
-          [this] { m_bReferenceVisible ? HideReferenceWindow() : void(ShowReferenceWindow()); },
-          [this] { return CommandState{MDIGetActive() != nullptr, m_bReferenceVisible ? 1 : 0}; });
+    c.Add(
+        ids::kFullScreen, QStringLiteral("&Full Screen"),
+        [this] { isFullScreen() ? showNormal() : showFullScreen(); },
+        [this] {
+            return CommandState{true, isFullScreen() ? 1 : 0};
+        });
+    c.Add(
+        ids::kCheckUpdates, QStringLiteral("Check for &Updates..."), [this] { OnCheckForUpdates(); }, always);
+    c.Add(
+        ids::kMagnifier, QStringLiteral("&Detail Magnifier"),
+        [this] { m_bMagnifierVisible ? HideDetailMagnifier() : void(ShowDetailMagnifier()); },
+        [this] {
+            return CommandState{MDIGetActive() != nullptr, m_bMagnifierVisible ? 1 : 0};
+        });
+    c.Add(
+        ids::kReference, QStringLiteral("&Reference Window"),
+        [this] { m_bReferenceVisible ? HideReferenceWindow() : void(ShowReferenceWindow()); },
+        [this] {
+            return CommandState{MDIGetActive() != nullptr, m_bReferenceVisible ? 1 : 0};
+        });
 
     struct Toggle {
         int command;
@@ -175,12 +209,14 @@ void CMainFrame::CreateCommands()
                     ToggleBar(w);
             },
             [this, bar] {
-                const bool exists = findChild<QWidget*>(QString::number(bar), Qt::FindDirectChildrenOnly) != nullptr;
+                const bool exists =
+                    findChild<QWidget*>(QString::number(bar), Qt::FindDirectChildrenOnly) != nullptr;
                 return CommandState{exists, IsBarVisible(bar) ? 1 : 0};
             });
     }
 
-    c.Add(ids::kWindows, QStringLiteral("Windows..."), [this] { OnWindows(); }, always);
+    c.Add(
+        ids::kWindows, QStringLiteral("Windows..."), [this] { OnWindows(); }, always);
     // The sheet of facts about the document's file is not part of this program yet.
     c.Add(ids::kFileInformation, QStringLiteral("File &Information..."));
     c.Add(
@@ -194,36 +230,48 @@ void CMainFrame::CreateCommands()
         theSettings.MDITabsOnTop = onTop;
         ApplyVisualManager(theSettings.GUILook);
     };
-    c.Add(ids::kTabsOnTop, QStringLiteral("Tabs on &Top"), [tabs] { tabs(1); },
-          [] { return CommandState{theSettings.MDITabs != 0, theSettings.MDITabsOnTop == 1 ? 1 : 0}; });
-    c.Add(ids::kTabsAtBottom, QStringLiteral("Tabs at &Bottom"), [tabs] { tabs(0); },
-          [] { return CommandState{theSettings.MDITabs != 0, theSettings.MDITabsOnTop == 0 ? 1 : 0}; });
+    c.Add(
+        ids::kTabsOnTop, QStringLiteral("Tabs on &Top"), [tabs] { tabs(1); },
+        [] {
+            return CommandState{theSettings.MDITabs != 0, theSettings.MDITabsOnTop == 1 ? 1 : 0};
+        });
+    c.Add(
+        ids::kTabsAtBottom, QStringLiteral("Tabs at &Bottom"), [tabs] { tabs(0); },
+        [] {
+            return CommandState{theSettings.MDITabs != 0, theSettings.MDITabsOnTop == 0 ? 1 : 0};
+        });
     const auto stepping = [this] {
         CChildFrame* child = MDIGetActive();
         return CommandState{child && child->GetDocument() && !child->GetDocument()->IsOpenedFromInternet()};
     };
-    c.Add(ids::kNextFile, QStringLiteral("Next File"), [this] { OnNextFile(true); }, stepping);
-    c.Add(ids::kPreviousFile, QStringLiteral("Previous File"), [this] { OnNextFile(false); }, stepping);
-    c.Add(ids::kResetUi, QStringLiteral("Reset &User Interface"), [this] { OnResetUserInterface(); }, always);
-    c.Add(kAboutCommand, QStringLiteral("&About Quorvex..."),
-          [this] {
-              CAboutDlg about(this);
-              about.exec();
-          },
-          always);
-    c.Add(ids::kHowDoI, QStringLiteral("How Do &I..."),
-          [this] {
-              if (m_pApp)
-                  m_pApp->ShowHelpTopic(this, QStringLiteral("howto.htm"));
-          },
-          always);
+    c.Add(
+        ids::kNextFile, QStringLiteral("Next File"), [this] { OnNextFile(true); }, stepping);
+    c.Add(
+        ids::kPreviousFile, QStringLiteral("Previous File"), [this] { OnNextFile(false); }, stepping);
+    c.Add(
+        ids::kResetUi, QStringLiteral("Reset &User Interface"), [this] { OnResetUserInterface(); }, always);
+    c.Add(
+        kAboutCommand, QStringLiteral("&About Quorvex..."),
+        [this] {
+            CAboutDlg about(this);
+            about.exec();
+        },
+        always);
+    c.Add(
+        ids::kHowDoI, QStringLiteral("How Do &I..."),
+        [this] {
+            if (m_pApp)
+                m_pApp->ShowHelpTopic(this, QStringLiteral("howto.htm"));
+        },
+        always);
     for (int id = ids::kRecentFirst; id <= ids::kRecentLast; ++id) {
         const int index = id - ids::kRecentFirst;
-        c.Add(id, QString(), [this, index] { OnRecentFile(index); },
-              [this, index] {
-                  const CRecentFileList* list = m_pApp ? m_pApp->GetShortList() : nullptr;
-                  return CommandState{list && index < list->GetSize() && !(*list)[index].isEmpty()};
-              });
+        c.Add(
+            id, QString(), [this, index] { OnRecentFile(index); },
+            [this, index] {
+                const CRecentFileList* list = m_pApp ? m_pApp->GetShortList() : nullptr;
+                return CommandState{list && index < list->GetSize() && !(*list)[index].isEmpty()};
+            });
     }
 
     // Context help for the active window; the help topics are installed beside the program.
@@ -330,33 +378,130 @@ const MenuBarEntry kMenu128[] = {
 // Menu 129: a document is open.
 const MenuBarEntry kMenu129[] = {
     {"&File",
-     {C(57601), C(32822), C(ID_RELOAD_FILE), kSep, C(32780), C(ID_PDF_PUBLISHER), C(ids::kFileInformation), C(32788),
-      MenuEntry{MenuEntry::Submenu, 0, "Overlay", {C(32968), C(32969), C(33085)}}, kSep, C(57607), C(ID_FILE_PRINT_PREVIEW), C(32826), C(33039), C(57605), C(57606), kSep, C(32805), C(32804),
-      kRecent, C(57665)}},
+     {C(57601),
+      C(32822),
+      C(ID_RELOAD_FILE),
+      kSep,
+      C(32780),
+      C(ID_PDF_PUBLISHER),
+      C(ids::kFileInformation),
+      C(32788),
+      MenuEntry{MenuEntry::Submenu, 0, "Overlay", {C(32968), C(32969), C(33085)}},
+      kSep,
+      C(57607),
+      C(ID_FILE_PRINT_PREVIEW),
+      C(32826),
+      C(33039),
+      C(57605),
+      C(57606),
+      kSep,
+      C(32805),
+      C(32804),
+      kRecent,
+      C(57665)}},
     {"&Edit",
-     {C(ID_UNDO_MARKUP), kSep, C(ID_PASTE_MARKUP), C(ID_SELECT_AREA_COPY), C(ID_COPY_ELEMENT), C(ID_SELECT_AREA_SAVE), kSep, C(ID_MARKUP_SELECT),
-      C(ID_DELETE)}},
+     {C(ID_UNDO_MARKUP), kSep, C(ID_PASTE_MARKUP), C(ID_SELECT_AREA_COPY), C(ID_COPY_ELEMENT),
+      C(ID_SELECT_AREA_SAVE), kSep, C(ID_MARKUP_SELECT), C(ID_DELETE)}},
     {"&View",
-     {kBarsMenu, kSep, C(ids::kFullScreen), kSep, C(ids::kMagnifier), C(ids::kReference), kSep, C(ID_ZOOM_IN),
-      C(ID_ZOOM_OUT), C(ID_ZOOM_ALL), C(ID_ZOOM_TO_WIDTH), C(ID_ZOOM_TO_HEIGHT), C(ID_ZOOM_UNSCALED), C(ID_ZOOM_WINDOW),
-      C(ID_REALTIME_ZOOM), C(ID_ZOOM_PREVIOUS), kSep, C(ID_ROTATE_LEFT), C(ID_ROTATE_RIGHT), C(ID_MIRROR), C(ID_FLIP),
-      kSep, C(ID_SKETCHMODE), C(ID_MONOCHROME), C(ID_GRAYSCALE), C(ID_NORMAL), C(ID_TOGGLE_BACKGROUND), kSep,
-      C(ID_PREVIOUS_PAGE), C(ID_NEXT_PAGE), C(ID_GOTO_PAGE), kSep, C(32806), C(32803)}},
+     {kBarsMenu,
+      kSep,
+      C(ids::kFullScreen),
+      kSep,
+      C(ids::kMagnifier),
+      C(ids::kReference),
+      kSep,
+      C(ID_ZOOM_IN),
+      C(ID_ZOOM_OUT),
+      C(ID_ZOOM_ALL),
+      C(ID_ZOOM_TO_WIDTH),
+      C(ID_ZOOM_TO_HEIGHT),
+      C(ID_ZOOM_UNSCALED),
+      C(ID_ZOOM_WINDOW),
+      C(ID_REALTIME_ZOOM),
+      C(ID_ZOOM_PREVIOUS),
+      kSep,
+      C(ID_ROTATE_LEFT),
+      C(ID_ROTATE_RIGHT),
+      C(ID_MIRROR),
+      C(ID_FLIP),
+      kSep,
+      C(ID_SKETCHMODE),
+      C(ID_MONOCHROME),
+      C(ID_GRAYSCALE),
+      C(ID_NORMAL),
+      C(ID_TOGGLE_BACKGROUND),
+      kSep,
+      C(ID_PREVIOUS_PAGE),
+      C(ID_NEXT_PAGE),
+      C(ID_GOTO_PAGE),
+      kSep,
+      C(32806),
+      C(32803)}},
     {"&Markup",
-     {C(32888), C(32903), C(32886), C(32885), C(32904), C(32902), C(32887), C(32953), C(32974), C(32989), C(33095),
-      C(33088), C(33089), C(33090), C(33092), C(33093), C(33087), kSep, C(ID_MARKUP_SELECT), kSep, C(ID_COLOR),
-      MenuEntry{MenuEntry::Submenu, 32890, "Line &Width",
-          {C(33006), C(33007), C(33008), C(33009), C(33010), C(33011), C(33012), C(33013), C(33014), C(33015), C(33016),
-           kSep, C(ID_LINEWIDTH_CUSTOM_FIRST), C(ID_LINEWIDTH_CUSTOM)}},
+     {C(32888),
+      C(32903),
+      C(32886),
+      C(32885),
+      C(32904),
+      C(32902),
+      C(32887),
+      C(32953),
+      C(32974),
+      C(32989),
+      C(33095),
+      C(33088),
+      C(33089),
+      C(33090),
+      C(33092),
+      C(33093),
+      C(33087),
+      kSep,
+      C(ID_MARKUP_SELECT),
+      kSep,
+      C(ID_COLOR),
+      MenuEntry{MenuEntry::Submenu,
+                32890,
+                "Line &Width",
+                {C(33006), C(33007), C(33008), C(33009), C(33010), C(33011), C(33012), C(33013), C(33014),
+                 C(33015), C(33016), kSep, C(ID_LINEWIDTH_CUSTOM_FIRST), C(ID_LINEWIDTH_CUSTOM)}},
       MenuEntry{MenuEntry::Submenu, 32950, "Line &Style", {C(32945), C(32946), C(32947), C(32948), C(32949)}},
-      MenuEntry{MenuEntry::Submenu, ID_FILL_STYLE, "&Fill", {C(32910), C(32911), C(32912), C(32913), C(32914), C(32915), C(32916)}},
-      C(ID_HIGHLIGHT), C(ID_ORTHOGONAL), kSep, C(ID_LAYERS), C(ID_SHOW_MARKUPS), C(ID_HIGHLIGHT_PATH), kSep,
-      MenuEntry{MenuEntry::Submenu, ID_INSERT_PICTURE, "&Picture", {C(ID_INSERT_PICTURE), C(ID_PICTURE_CLIPBOARD), C(ID_PICTURE_FILE)}},
+      MenuEntry{MenuEntry::Submenu,
+                ID_FILL_STYLE,
+                "&Fill",
+                {C(32910), C(32911), C(32912), C(32913), C(32914), C(32915), C(32916)}},
+      C(ID_HIGHLIGHT),
+      C(ID_ORTHOGONAL),
+      kSep,
+      C(ID_LAYERS),
+      C(ID_SHOW_MARKUPS),
+      C(ID_HIGHLIGHT_PATH),
+      kSep,
+      MenuEntry{MenuEntry::Submenu,
+                ID_INSERT_PICTURE,
+                "&Picture",
+                {C(ID_INSERT_PICTURE), C(ID_PICTURE_CLIPBOARD), C(ID_PICTURE_FILE)}},
       C(ID_INSERT_SYMBOL)}},
     {"&Tools",
-     {C(32786), C(33070), C(32807), kSep, C(ID_EXTRACT_TEXT), kSep, C(ID_MEASURE_LINE), C(ID_MEASURE_RECT), kSep,
-      C(ID_SNAP_CENTER), C(ID_SNAP_ENDPOINT), C(ID_SNAP_MIDPOINT), C(ID_ENABLE_SNAP), kSep, C(ID_COPY_DRAWING), kSep,
-      C(32956), C(33076), C(33077), C(33113)}},
+     {C(32786),
+      C(33070),
+      C(32807),
+      kSep,
+      C(ID_EXTRACT_TEXT),
+      kSep,
+      C(ID_MEASURE_LINE),
+      C(ID_MEASURE_RECT),
+      kSep,
+      C(ID_SNAP_CENTER),
+      C(ID_SNAP_ENDPOINT),
+      C(ID_SNAP_MIDPOINT),
+      C(ID_ENABLE_SNAP),
+      kSep,
+      C(ID_COPY_DRAWING),
+      kSep,
+      C(32956),
+      C(33076),
+      C(33077),
+      C(33113)}},
     {"&Window",
      {C(57650), C(57651), C(57652), kSep, C(ids::kNextFile), C(ids::kPreviousFile), kSep, C(ids::kTabsOnTop),
       C(ids::kTabsAtBottom), kSep, C(ids::kWindows)}},
@@ -385,29 +530,35 @@ void CMainFrame::RebuildMenus()
             menu->deleteLater();
     bar->clear();
 
-    const std::function<void(QMenu*, std::initializer_list<MenuEntry>)> fill = [&](QMenu* menu,
-                                                                                 std::initializer_list<MenuEntry> entries) {
-        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
-        for (const MenuEntry& entry : entries) {
-            switch (entry.kind) {
-            case MenuEntry::Command:
-                if (QAction* action = m_pCommands->Action(entry.id))
-                    menu->addAction(action);
-                break;
-            case MenuEntry::Separator: menu->addSeparator(); break;
-            case MenuEntry::Submenu: {
-                QMenu* sub = menu->addMenu(QString::fromUtf8(entry.title));
-                sub->setObjectName(QString::number(entry.id));
-                fill(sub, entry.entries);
-                break;
+    const std::function<void(QMenu*, std::initializer_list<MenuEntry>)> fill =
+        [&](QMenu* menu, std::initializer_list<MenuEntry> entries) {
+            connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+            for (const MenuEntry& entry : entries) {
+                switch (entry.kind) {
+                case MenuEntry::Command:
+                    if (QAction* action = m_pCommands->Action(entry.id))
+                        menu->addAction(action);
+                    break;
+                case MenuEntry::Separator:
+                    menu->addSeparator();
+                    break;
+                case MenuEntry::Submenu: {
+                    QMenu* sub = menu->addMenu(QString::fromUtf8(entry.title));
+                    sub->setObjectName(QString::number(entry.id));
+                    fill(sub, entry.entries);
+                    break;
+                }
+                case MenuEntry::RecentFiles:
+                    AddRecentFiles(menu);
+                    break;
+                case MenuEntry::BarList:
+                    m_pCommands->Fill(menu, kBarList);
+                    break;
+                }
             }
-            case MenuEntry::RecentFiles: AddRecentFiles(menu); break;
-            case MenuEntry::BarList: m_pCommands->Fill(menu, kBarList); break;
-            }
-        }
-    };
-    for (const MenuBarEntry& top : wanted == 128 ? std::span<const MenuBarEntry>(kMenu128)
-                                                 : std::span<const MenuBarEntry>(kMenu129)) {
+        };
+    for (const MenuBarEntry& top :
+         wanted == 128 ? std::span<const MenuBarEntry>(kMenu128) : std::span<const MenuBarEntry>(kMenu129)) {
         QMenu* menu = bar->addMenu(QString::fromUtf8(top.title));
         fill(menu, top.entries);
     }
@@ -473,7 +624,8 @@ void CMainFrame::UpdateCommandUI()
 {
     m_pCommands->UpdateAll();
     const bool document = MDIGetActive() != nullptr;
-    for (int id : {ids::kPaneX, ids::kPaneY, ids::kPageCombo, ids::kScaleCombo, ids::kZoomCombo, ids::kZoomSlider})
+    for (int id :
+         {ids::kPaneX, ids::kPaneY, ids::kPageCombo, ids::kScaleCombo, ids::kZoomCombo, ids::kZoomSlider})
         if (QWidget* w = StatusElement<QWidget>(id))
             w->setEnabled(document);
     if (auto* zoom = findChild<QWidget*>(QStringLiteral("33002")))
@@ -501,7 +653,8 @@ void CMainFrame::OnToggleSnap()
 void CMainFrame::OnResetUserInterface()
 {
     // The stored layout goes at the next start; this run keeps what it shows.
-    qx::Profile().WriteProfileInt(QString::fromLatin1(qx::frame::CApplication::kKitSection), QStringLiteral("ResetGUI"), 1);
+    qx::Profile().WriteProfileInt(QString::fromLatin1(qx::frame::CApplication::kKitSection),
+                                  QStringLiteral("ResetGUI"), 1);
     qx::Profile().Flush();
     qx::ShowMessage(QStringLiteral("You must now restart the application."),
                     m_pApp ? m_pApp->GetAppName() : QString());
@@ -509,7 +662,8 @@ void CMainFrame::OnResetUserInterface()
 
 void CMainFrame::OnCheckForUpdates()
 {
-    const QString url = qx::Profile().GetProfileString(kWorkspace, QStringLiteral("UpdateURL"), kDefaultUpdateUrl);
+    const QString url =
+        qx::Profile().GetProfileString(kWorkspace, QStringLiteral("UpdateURL"), kDefaultUpdateUrl);
     qx::util::OpenInBrowser(url, 1);
 }
 
@@ -579,13 +733,15 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     // loaded or written must not be closed or changed under it.
     if (m_bPumping && IsInputEvent(type) && watched->isWidgetType())
         return true;
-    if (type == QEvent::ShortcutOverride && watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched))) {
+    if (type == QEvent::ShortcutOverride && watched->isWidgetType() &&
+        isAncestorOf(static_cast<QWidget*>(watched))) {
         auto* key = static_cast<QKeyEvent*>(event);
         // A list or tree of a pane moves its own selection with the arrow keys and keeps Delete;
         // everywhere else the keys are the frame's commands, whose states must be current.
-        const bool listKey = key->modifiers() == Qt::NoModifier &&
-                             (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Up ||
-                              key->key() == Qt::Key_Down || key->key() == Qt::Key_Delete);
+        const bool listKey =
+            key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Up ||
+             key->key() == Qt::Key_Down || key->key() == Qt::Key_Delete);
         if (listKey && qobject_cast<QAbstractItemView*>(watched)) {
             key->accept();
             return true;
@@ -593,7 +749,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         UpdateCommandUI();
     }
 
-    if (type == QEvent::Wheel && watched->isWidgetType() && m_pMdiArea->isAncestorOf(static_cast<QWidget*>(watched))) {
+    if (type == QEvent::Wheel && watched->isWidgetType() &&
+        m_pMdiArea->isAncestorOf(static_cast<QWidget*>(watched))) {
         const auto* wheel = static_cast<QWheelEvent*>(event);
         if ((wheel->modifiers() & Qt::ShiftModifier) && !wheel->angleDelta().isNull()) {
             // Either direction goes to the next window.
@@ -614,8 +771,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         if (auto* tabs = qobject_cast<QTabBar*>(watched); tabs && tabs->parent() == m_pMdiArea) {
             const int index = tabs->tabAt(menuEvent->pos());
             const QList<QMdiSubWindow*> windows = m_pMdiArea->subWindowList();
-            CChildFrame* clicked = index >= 0 && index < windows.size() ? qobject_cast<CChildFrame*>(windows[index])
-                                                                         : nullptr;
+            CChildFrame* clicked =
+                index >= 0 && index < windows.size() ? qobject_cast<CChildFrame*>(windows[index]) : nullptr;
             QMenu* menu = CreateTabMenu(clicked, this);
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menu->popup(menuEvent->globalPos());

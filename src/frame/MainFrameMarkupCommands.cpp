@@ -77,7 +77,10 @@ public:
             catalogue.ScanFolder(theSettings.SymbolFolder);
         return catalogue.GetSymbolLibraryCount();
     }
-    void ManageSymbolLibraries() override { qx::docview::MarkupDialogs().ManageSymbolLibraries(theSettings.SymbolFolder); }
+    void ManageSymbolLibraries() override
+    {
+        qx::docview::MarkupDialogs().ManageSymbolLibraries(theSettings.SymbolFolder);
+    }
     void InsertSymbol() override { qx::docview::MarkupDialogs().InsertSymbol(m_pView); }
     void RunFrameCommand(unsigned id) override { m_pFrame->RunCommand(static_cast<int>(id)); }
 
@@ -94,8 +97,10 @@ void CMainFrame::CreateMarkupCommands()
 {
     auto& c = *m_pCommands;
     const auto always = [] { return CommandState{}; };
-    c.Add(CToolBoxBarEx::kCommandId, QStringLiteral("Markup ToolBox"), [this] { OnToolboxTool(); }, always);
-    c.Add(kMarkupOptions, QStringLiteral("Markup &Options..."), [this] { OnMarkupOptions(); }, always);
+    c.Add(
+        CToolBoxBarEx::kCommandId, QStringLiteral("Markup ToolBox"), [this] { OnToolboxTool(); }, always);
+    c.Add(
+        kMarkupOptions, QStringLiteral("Markup &Options..."), [this] { OnMarkupOptions(); }, always);
 }
 
 void CMainFrame::OnToolboxTool()
@@ -199,7 +204,8 @@ int CMainFrame::GetColorButtonColor(unsigned id) const
     return static_cast<int>(button->GetColor());
 }
 
-void CMainFrame::AttachCommandMenu(QToolBar* bar, int command, int menuId, QToolButton::ToolButtonPopupMode mode)
+void CMainFrame::AttachCommandMenu(QToolBar* bar, int command, int menuId,
+                                   QToolButton::ToolButtonPopupMode mode)
 {
     auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(m_pCommands->Action(command)));
     const qx::frame::ribbon::Menu* entries = qx::frame::ribbon::FindMenu(menuId);

@@ -100,12 +100,14 @@ QImage CMainFrame::RenderPageThumbnail(CQuorvexDoc* document, int page)
             int loadedNow = 0;
             if (page != remembered)
                 document->SetPage(page, loadedNow);
-            const double s = std::min(static_cast<double>(w - 2) / pageWidth, static_cast<double>(h - 2) / pageHeight);
+            const double s =
+                std::min(static_cast<double>(w - 2) / pageWidth, static_cast<double>(h - 2) / pageHeight);
             const int offsetX = (w - static_cast<int>(pageWidth * s)) / 2;
             const int offsetY = (h - static_cast<int>(pageHeight * s)) / 2;
             // The pens hidden in the view that pages through the document are hidden here too.
-            const std::int32_t* visible =
-                m_pPagesView && m_pPagesView->GetDocument() == document ? m_pPagesView->GetPenVisibility() : nullptr;
+            const std::int32_t* visible = m_pPagesView && m_pPagesView->GetDocument() == document
+                                              ? m_pPagesView->GetPenVisibility()
+                                              : nullptr;
             document->Draw(dc, s, offsetX, offsetY, 0, &clip, 0, 1, 0, 0, theSettings.Monochrome,
                            theSettings.Grayscale, RGB(255, 255, 255), nullptr, visible, 0);
         }

@@ -50,39 +50,43 @@ void CMainFrame::CreateRibbonCommands()
     // table may list the gallery without a handler: its state rule stays, the row gains one.
     if (!c.HasHandler(kLineWidthGallery)) {
         qx::frame::CFrameCommands::Update update = c.GetUpdate(kLineWidthGallery);
-        c.Add(kLineWidthGallery, QStringLiteral("Line Width"), [] {},
-              update ? std::move(update) : markupState(kLineWidthGallery));
+        c.Add(
+            kLineWidthGallery, QStringLiteral("Line Width"), [] {},
+            update ? std::move(update) : markupState(kLineWidthGallery));
     }
     const auto doc = [this] { return CommandState{MDIGetActive() != nullptr}; };
     if (!c.Action(kReloadFile))
-        c.Add(kReloadFile, QStringLiteral("Reload File"),
-              [this] {
-                  if (CQuorvexView* view = GetActiveView())
-                      view->OnReloadFile();
-              },
-              doc);
+        c.Add(
+            kReloadFile, QStringLiteral("Reload File"),
+            [this] {
+                if (CQuorvexView* view = GetActiveView())
+                    view->OnReloadFile();
+            },
+            doc);
     if (!c.Action(kPrintPreview))
-        c.Add(kPrintPreview, QStringLiteral("Print Pre&view"),
-              [this] {
-                  if (CQuorvexView* view = GetActiveView())
-                      view->OnFilePrintPreview();
-              },
-              doc);
+        c.Add(
+            kPrintPreview, QStringLiteral("Print Pre&view"),
+            [this] {
+                if (CQuorvexView* view = GetActiveView())
+                    view->OnFilePrintPreview();
+            },
+            doc);
     // The ribbon's colour buttons: the colour chosen there becomes the markup colour.
-    const std::pair<int, COLORREF MARKUPDEFAULTS::*> colors[] = {{ids::kColorButton, &MARKUPDEFAULTS::Color},
-                                                                  {ids::kFillColorButton, &MARKUPDEFAULTS::FillColor}};
+    const std::pair<int, COLORREF MARKUPDEFAULTS::*> colors[] = {
+        {ids::kColorButton, &MARKUPDEFAULTS::Color}, {ids::kFillColorButton, &MARKUPDEFAULTS::FillColor}};
     for (const auto& [id, member] : colors) {
         // The view's table lists the buttons for their state; the frame adds what they do.
         if (c.HasHandler(id))
             continue;
         qx::frame::CFrameCommands::Update update = c.GetUpdate(id);
-        c.Add(id, qx::docview::ViewCommandText(static_cast<unsigned>(id)),
-              [this, id, member] {
-                  if (auto* button = qobject_cast<qx::util::CColorButton*>(
-                          GetRibbonBar() ? GetRibbonBar()->FindByCommand(id) : nullptr))
-                      theMarkupDefaults.*member = button->GetColor();
-              },
-              update ? std::move(update) : markupState(static_cast<unsigned>(id)));
+        c.Add(
+            id, qx::docview::ViewCommandText(static_cast<unsigned>(id)),
+            [this, id, member] {
+                if (auto* button = qobject_cast<qx::util::CColorButton*>(
+                        GetRibbonBar() ? GetRibbonBar()->FindByCommand(id) : nullptr))
+                    theMarkupDefaults.*member = button->GetColor();
+            },
+            update ? std::move(update) : markupState(static_cast<unsigned>(id)));
     }
 }
 
@@ -101,7 +105,8 @@ qx::frame::CRibbonBar* CMainFrame::GetRibbonBar() const
 
 void CMainFrame::OnHighlightRibbonListItem(int index, qx::frame::CRibbonListButton* element)
 {
-    if (!element || element->GetID() != kLineWidthGallery || index < 0 || index + 1 >= int(std::size(LineWidthTable)))
+    if (!element || element->GetID() != kLineWidthGallery || index < 0 ||
+        index + 1 >= int(std::size(LineWidthTable)))
         return;
     // Row k shows the table's width k + 1: the gallery starts at 0.25 mm.
     theMarkupDefaults.LineWidth = qx::markup::PresetLineWidth(index + 1);
@@ -147,7 +152,8 @@ void CMainFrame::SetUpMarkupToolBar(QToolBar* bar)
     AddMarkupStyleButtons(bar);
 
     // The line widths: each entry is drawn as a sample, made anew with its check at each opening.
-    if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(m_pCommands->Action(kLineWidthGallery)))) {
+    if (auto* button =
+            qobject_cast<QToolButton*>(bar->widgetForAction(m_pCommands->Action(kLineWidthGallery)))) {
         auto* widths = new QMenu(button);
         widths->setObjectName(QString::number(ribbon::kLineWidthMenu));
         connect(widths, &QMenu::aboutToShow, this, [this, widths] {
@@ -162,8 +168,8 @@ void CMainFrame::SetUpMarkupToolBar(QToolBar* bar)
                 QAction* command = m_pCommands->Action(id);
                 auto* item = new qx::frame::CLineStyleMenuItem(
                     static_cast<int>(entry.id - kFirstLineWidth) + 1, entry.id,
-                    command ? command->text() : QString::fromLatin1(entry.text), GetCommandState(id).checked == 1,
-                    widths);
+                    command ? command->text() : QString::fromLatin1(entry.text),
+                    GetCommandState(id).checked == 1, widths);
                 item->setEnabled(GetCommandState(id).enabled);
                 connect(item, &QAction::triggered, this, [this, id] { RunCommand(id); });
                 widths->addAction(item);

@@ -223,8 +223,9 @@ void CMainFrame::BeginProgress(int, int kind)
         bar->addWidget(message);
         QFrame* separator = Separator(bar);
         bar->addWidget(separator);
-        const int used = message->minimumWidth() + separator->sizeHint().width() + 3 * bar->layout()->spacing() +
-                         bar->contentsMargins().left() + bar->contentsMargins().right() + 16;
+        const int used = message->minimumWidth() + separator->sizeHint().width() +
+                         3 * bar->layout()->spacing() + bar->contentsMargins().left() +
+                         bar->contentsMargins().right() + 16;
         const int free = bar->width() - used;
         if (free >= kMinProgressWidth) {
             auto* progress = new QProgressBar(bar);
@@ -266,7 +267,8 @@ void CMainFrame::BeginProgress()
 BOOL CMainFrame::SetProgress(int percent)
 {
     if (percent >= 0 && isVisible()) {
-        if (auto* progress = StatusElement<QProgressBar>(ids::kProgressBar); progress && progress->value() != percent) {
+        if (auto* progress = StatusElement<QProgressBar>(ids::kProgressBar);
+            progress && progress->value() != percent) {
             progress->setValue(std::clamp(percent, 0, 100));
             progress->repaint();
         }
@@ -281,7 +283,8 @@ void CMainFrame::PollEscape()
     // belongs to the operation showing the progress.
     if (m_bPumping)
         return;
-    if (m_bProgressShown && isVisible() && (!m_sincePump.isValid() || m_sincePump.elapsed() >= kPumpIntervalMs)) {
+    if (m_bProgressShown && isVisible() &&
+        (!m_sincePump.isValid() || m_sincePump.elapsed() >= kPumpIntervalMs)) {
         m_bPumping = true;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         m_bPumping = false;
@@ -363,7 +366,8 @@ void CMainFrame::UpdateScaleCombo(int first, int second)
         const DRAWINGSCALE& scale = theSettings.DrawingScales[static_cast<size_t>(i)];
         combo->addItem(QStringLiteral("%1 : %2").arg(scale.first).arg(scale.second));
     }
-    combo->setCurrentIndex(combo->findText(QStringLiteral("%1 : %2").arg(first).arg(second), Qt::MatchExactly));
+    combo->setCurrentIndex(
+        combo->findText(QStringLiteral("%1 : %2").arg(first).arg(second), Qt::MatchExactly));
     KeepWholeText(combo);
 }
 
@@ -413,7 +417,8 @@ void CMainFrame::ReleaseToolboxButton(int type)
     using Page = CToolBoxBarEx::Page;
     // Markup element type -> button of the "Markup Tools" page. That page is left out with the
     // ribbon, whose own tool buttons release themselves; the stamp page is there in both looks.
-    static const std::pair<int, int> toolButtons[] = {{18, 0}, {13, 1}, {14, 2}, {15, 3}, {16, 4}, {17, 5}, {11, 6}};
+    static const std::pair<int, int> toolButtons[] = {{18, 0}, {13, 1}, {14, 2}, {15, 3},
+                                                      {16, 4}, {17, 5}, {11, 6}};
     for (const auto& [elementType, button] : toolButtons)
         if (elementType == type)
             if (const int page = m_pToolBoxBar->GetPageIndex(Page::Tools); page >= 0)

@@ -22,7 +22,8 @@ void CPageListControl::KeepSelectionColours()
     // are the pane's own; every other one follows the look.
     const QPalette look = QApplication::palette(this);
     QPalette colours;
-    colours.setColor(QPalette::Inactive, QPalette::Highlight, look.color(QPalette::Active, QPalette::Highlight));
+    colours.setColor(QPalette::Inactive, QPalette::Highlight,
+                     look.color(QPalette::Active, QPalette::Highlight));
     colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      look.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(colours);

@@ -101,7 +101,8 @@ CRibbonApplicationMenu::CRibbonApplicationMenu(CRibbonBar* bar, QWidget* parent)
                         action->setEnabled(m_pBar->IsEnabled(id));
             });
             button->setMenu(dropDown);
-            button->setPopupMode(entry.kind == Kind::Split ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
+            button->setPopupMode(entry.kind == Kind::Split ? QToolButton::MenuButtonPopup
+                                                           : QToolButton::InstantPopup);
         }
     }
     left->addStretch(1);
@@ -123,7 +124,8 @@ CRibbonApplicationMenu::CRibbonApplicationMenu(CRibbonBar* bar, QWidget* parent)
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     for (const ribbon::BottomButton& b : ribbon::ApplicationMenuBottom()) {
-        CRibbonButton* button = AddButton(b.id, bar->Text(b.label), StripIcon(images.smallStrip, b.small), this);
+        CRibbonButton* button =
+            AddButton(b.id, bar->Text(b.label), StripIcon(images.smallStrip, b.small), this);
         button->SetImages(b.small, -1);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         bottom->addWidget(button);
@@ -132,7 +134,8 @@ CRibbonApplicationMenu::CRibbonApplicationMenu(CRibbonBar* bar, QWidget* parent)
     outer->addLayout(bottom);
 }
 
-CRibbonButton* CRibbonApplicationMenu::AddButton(unsigned id, const QString& label, const QIcon& icon, QWidget* parent)
+CRibbonButton* CRibbonApplicationMenu::AddButton(unsigned id, const QString& label, const QIcon& icon,
+                                                 QWidget* parent)
 {
     auto* button = new CRibbonButton(id, label, parent);
     button->setIcon(icon);

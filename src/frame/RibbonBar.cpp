@@ -44,7 +44,8 @@ QString TwoLines(const QString& label)
 {
     int best = -1;
     for (int i = 0; i < label.size(); ++i)
-        if (label[i] == u' ' && (best < 0 || std::abs(i - label.size() / 2) < std::abs(best - label.size() / 2)))
+        if (label[i] == u' ' &&
+            (best < 0 || std::abs(i - label.size() / 2) < std::abs(best - label.size() / 2)))
             best = i;
     if (best < 0)
         return label;
@@ -110,10 +111,11 @@ CRibbonBar::CRibbonBar(CMainFrame* frame, TextLookup texts, QWidget* parent)
 
     m_pApplicationMenu = new CRibbonApplicationMenu(this, this);
     for (CRibbonButton* button : m_pApplicationMenu->GetButtons())
-        m_elements.push_back(
-            {button->GetID(), button, Kind::Button, -1, button->GetSmallImage(), button->GetLargeImage(), false});
+        m_elements.push_back({button->GetID(), button, Kind::Button, -1, button->GetSmallImage(),
+                              button->GetLargeImage(), false});
     connect(m_pApplicationButton, &QToolButton::clicked, this, [this] {
-        m_pApplicationMenu->Popup(m_pApplicationButton->mapToGlobal(QPoint(0, m_pApplicationButton->height())));
+        m_pApplicationMenu->Popup(
+            m_pApplicationButton->mapToGlobal(QPoint(0, m_pApplicationButton->height())));
     });
 
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -191,8 +193,8 @@ void CRibbonBar::SetStringTableTexts(CRibbonButton* button) const
     button->SetDescription(entry.description);
 }
 
-CRibbonButton* CRibbonBar::MakeButton(unsigned id, const QString& label, const ribbon::Category& images, int small,
-                                      int large, bool largeShown)
+CRibbonButton* CRibbonBar::MakeButton(unsigned id, const QString& label, const ribbon::Category& images,
+                                      int small, int large, bool largeShown)
 {
     auto* button = new CRibbonButton(id, label, this);
     button->SetImages(small, large);
@@ -269,8 +271,8 @@ void CRibbonBar::BuildCategory(const ribbon::Category& category, int index)
             QStringList labels;
             for (const char* text : ribbon::LineWidthLabels())
                 labels << QString::fromLatin1(text);
-            auto* gallery = new CRibbonListButton(e.id, label, e.small, e.large, LineWidthSamples(), 96, labels, true,
-                                                  panel);
+            auto* gallery = new CRibbonListButton(e.id, label, e.small, e.large, LineWidthSamples(), 96,
+                                                  labels, true, panel);
             gallery->setIcon(StripIcon(category.smallStrip, e.small));
             gallery->setIconSize(QSize(16, 16));
             gallery->setAutoRaise(true);
@@ -283,10 +285,11 @@ void CRibbonBar::BuildCategory(const ribbon::Category& category, int index)
             gallery->AddSubItem(more);
             connect(gallery, &CRibbonListButton::AboutToShow, this,
                     [this, more, custom] { more->setEnabled(IsEnabled(custom)); });
-            connect(gallery, &CRibbonListButton::Highlighted, this, [this](int row, CRibbonListButton* element) {
-                if (m_pFrame)
-                    m_pFrame->OnHighlightRibbonListItem(row, element);
-            });
+            connect(gallery, &CRibbonListButton::Highlighted, this,
+                    [this](int row, CRibbonListButton* element) {
+                        if (m_pFrame)
+                            m_pFrame->OnHighlightRibbonListItem(row, element);
+                    });
             const unsigned id = e.id;
             connect(gallery, &CRibbonListButton::Chosen, this, [this, id] { RunCommand(id); });
             widget = gallery;
@@ -294,10 +297,12 @@ void CRibbonBar::BuildCategory(const ribbon::Category& category, int index)
         }
         default: {
             large = e.large >= 0;
-            CRibbonButton* button = MakeButton(e.id, e.group != 0 ? QString() : label, category, e.small, e.large, large);
+            CRibbonButton* button =
+                MakeButton(e.id, e.group != 0 ? QString() : label, category, e.small, e.large, large);
             if (e.menu != 0) {
                 button->setMenu(CreateMenu(e.menu, button));
-                button->setPopupMode(e.kind == Kind::Split ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
+                button->setPopupMode(e.kind == Kind::Split ? QToolButton::MenuButtonPopup
+                                                           : QToolButton::InstantPopup);
             }
             widget = button;
             break;
@@ -451,9 +456,9 @@ bool CRibbonBar::eventFilter(QObject* watched, QEvent* event)
             ShowKeyTips(false);
             return true;
         }
-        const QChar letter = !key->text().isEmpty() ? key->text().front()
+        const QChar letter = !key->text().isEmpty()                               ? key->text().front()
                              : key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z ? QChar(key->key())
-                                                                                   : QChar();
+                                                                                  : QChar();
         if (!letter.isNull() && PressKeyTip(letter))
             return true;
         ShowKeyTips(false);
@@ -473,8 +478,8 @@ bool BuildRibbonBar(CMainFrame* frame)
 {
     if (!frame)
         return false;
-    auto* bar = new CRibbonBar(frame, [](int group, int number) { return theSettings.GetTranslatedString(group, number); },
-                               frame);
+    auto* bar = new CRibbonBar(
+        frame, [](int group, int number) { return theSettings.GetTranslatedString(group, number); }, frame);
     frame->setMenuWidget(bar);
     bar->UpdateStates();
     return true;

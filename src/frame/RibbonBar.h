@@ -87,8 +87,8 @@ private:
     void BuildApplicationButton();
     void BuildTabRow(QWidget* row);
     void BuildCategory(const ribbon::Category& category, int index);
-    CRibbonButton* MakeButton(unsigned id, const QString& label, const ribbon::Category& images, int small, int large,
-                              bool large_shown);
+    CRibbonButton* MakeButton(unsigned id, const QString& label, const ribbon::Category& images, int small,
+                              int large, bool large_shown);
     bool PressKeyTip(QChar key);
 
     CMainFrame* m_pFrame;

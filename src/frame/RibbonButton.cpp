@@ -28,7 +28,8 @@ void CRibbonButton::ShowTexts()
     if (m_szDescription.isEmpty())
         setToolTip(m_szToolTip);
     else
-        setToolTip(QStringLiteral("<b>%1</b><br/>%2").arg(m_szToolTip.toHtmlEscaped(), m_szDescription.toHtmlEscaped()));
+        setToolTip(QStringLiteral("<b>%1</b><br/>%2")
+                       .arg(m_szToolTip.toHtmlEscaped(), m_szDescription.toHtmlEscaped()));
     setStatusTip(m_szDescription);
 }
 

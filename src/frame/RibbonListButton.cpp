@@ -98,7 +98,9 @@ CRibbonListButton::CRibbonListButton(unsigned id, const QString& label, int smal
     connect(this, &QToolButton::clicked, this, &CRibbonListButton::ShowPopup);
 }
 
-CRibbonListButton::CRibbonListButton(QWidget* parent) : CRibbonListButton(0, QString(), -1, -1, false, parent) {}
+CRibbonListButton::CRibbonListButton(QWidget* parent) : CRibbonListButton(0, QString(), -1, -1, false, parent)
+{
+}
 
 CRibbonListButton::~CRibbonListButton()
 {
@@ -215,7 +217,8 @@ void CRibbonListButton::DrawItem(QPainter& painter, const QRect& itemRect, int i
     QRect textRect;
     if (m_bTextBeside) {
         const QRect rect = itemRect.adjusted(2, 2, -4, -2);
-        const QRect imageRect(rect.left(), rect.top(), m_sizeImage.width() + 2 * m_sizeMargin.width(), rect.height());
+        const QRect imageRect(rect.left(), rect.top(), m_sizeImage.width() + 2 * m_sizeMargin.width(),
+                              rect.height());
         if (checked) {
             painter.save();
             painter.setPen(palette().color(QPalette::Highlight));
@@ -231,18 +234,21 @@ void CRibbonListButton::DrawItem(QPainter& painter, const QRect& itemRect, int i
             // A check mark where the picture would be.
             painter.save();
             painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(palette().color(highlighted ? QPalette::HighlightedText : QPalette::WindowText), 2));
+            painter.setPen(
+                QPen(palette().color(highlighted ? QPalette::HighlightedText : QPalette::WindowText), 2));
             const QPoint c = imageRect.center();
             painter.drawPolyline(QPolygon({c + QPoint(-4, 0), c + QPoint(-1, 3), c + QPoint(4, -3)}));
             painter.restore();
         }
-        textRect = QRect(QPoint(imageRect.left() + imageRect.width() + kTextGap, rect.top()), rect.bottomRight());
+        textRect =
+            QRect(QPoint(imageRect.left() + imageRect.width() + kTextGap, rect.top()), rect.bottomRight());
     } else {
         const QRect rect = itemRect.adjusted(4, 4, -4, -4);
         const QRect imageRect(rect.left(), rect.top(), rect.width(), m_sizeImage.height());
         if (hasImage)
-            painter.drawImage(QPoint(imageRect.left() + (imageRect.width() - m_sizeImage.width()) / 2, imageRect.top()),
-                              m_images, source);
+            painter.drawImage(
+                QPoint(imageRect.left() + (imageRect.width() - m_sizeImage.width()) / 2, imageRect.top()),
+                m_images, source);
         textRect = QRect(QPoint(rect.left(), imageRect.bottom() + 1 + 2), rect.bottomRight());
     }
     if (textRect.isEmpty() || index < 0 || index >= GetCount())
@@ -343,7 +349,8 @@ QRect CRibbonListPopup::ItemRect(int index) const
             top += headingHeight;
     }
     const int k = index - first;
-    return QRect((k % columns) * item.width(), top + (k / columns) * item.height(), item.width(), item.height());
+    return QRect((k % columns) * item.width(), top + (k / columns) * item.height(), item.width(),
+                 item.height());
 }
 
 void CRibbonListPopup::Refresh()

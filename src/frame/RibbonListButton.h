@@ -24,8 +24,9 @@ class CRibbonListButton : public QToolButton {
 public:
     // A gallery whose rows are the pictures of `rowImages` (a strip of `imageWidth`-wide pictures
     // side by side) with their labels.
-    CRibbonListButton(unsigned id, const QString& label, int smallImage, int largeImage, const QImage& rowImages,
-                      int imageWidth, const QStringList& labels, bool textBeside, QWidget* parent = nullptr);
+    CRibbonListButton(unsigned id, const QString& label, int smallImage, int largeImage,
+                      const QImage& rowImages, int imageWidth, const QStringList& labels, bool textBeside,
+                      QWidget* parent = nullptr);
     // A gallery without rows yet.
     CRibbonListButton(unsigned id, const QString& label, int smallImage, int largeImage, bool textBeside,
                       QWidget* parent = nullptr);

@@ -91,7 +91,8 @@ QIcon DrawnToolIcon(int strip, int index)
     case kStampsStrip * 100 + 2:
     case kStampsStrip * 100 + 3: {
         // The stamp colours of the three buttons (green, blue, red); a grey one for "More".
-        static const QColor inks[] = {QColor(65, 100, 30), QColor(25, 40, 100), QColor(255, 0, 0), QColor(90, 90, 90)};
+        static const QColor inks[] = {QColor(65, 100, 30), QColor(25, 40, 100), QColor(255, 0, 0),
+                                      QColor(90, 90, 90)};
         p.setPen(QPen(inks[index], 1.4));
         p.setBrush(inks[index].lighter(180));
         p.drawRoundedRect(QRectF(1.5, 4.5, 13, 8), 2, 2);
@@ -133,16 +134,18 @@ int CToolBoxBarEx::OnCreate()
         return -1;
     if (!m_bRibbon) {
         AddPage(Page::Tools, QStringLiteral("Markup Tools"), kToolsStrip,
-                {QStringLiteral("Polyline"), QStringLiteral("Eraser"), QStringLiteral("Erase Rectangular Area"),
-                 QStringLiteral("Erase Polygon Area"), QStringLiteral("Draw Dimension Line"),
-                 QStringLiteral("Draw Area Measurement"), QStringLiteral("Add Sound File"),
-                 QStringLiteral("Save Active View"), QStringLiteral("Restore Saved View")},
+                {QStringLiteral("Polyline"), QStringLiteral("Eraser"),
+                 QStringLiteral("Erase Rectangular Area"), QStringLiteral("Erase Polygon Area"),
+                 QStringLiteral("Draw Dimension Line"), QStringLiteral("Draw Area Measurement"),
+                 QStringLiteral("Add Sound File"), QStringLiteral("Save Active View"),
+                 QStringLiteral("Restore Saved View")},
                 {33087, 33088, 33089, 33090, 33092, 33093, 33095, 33096, 33097}, true);
     }
     AddPage(Page::Symbols, QStringLiteral("Markup Symbols"), kSymbolsStrip,
             {QStringLiteral("Manage Libraries..."), QStringLiteral("Insert Symbols...")}, {0, 33108}, false);
     AddPage(Page::Stamps, QStringLiteral("Markup Stamps"), kStampsStrip,
-            {theSettings.GetTranslatedString(kStampTextGroup, 0), theSettings.GetTranslatedString(kStampTextGroup, 1),
+            {theSettings.GetTranslatedString(kStampTextGroup, 0),
+             theSettings.GetTranslatedString(kStampTextGroup, 1),
              theSettings.GetTranslatedString(kStampTextGroup, 2), QStringLiteral("More Stamps...")},
             {0, 0, 0, 0}, false);
     AddPage(Page::Functions, QStringLiteral("Markup Functions"), kFunctionsStrip,

@@ -14,25 +14,25 @@ using A = ToolboxAction;
 constexpr int kStampTextGroup = 100;
 
 constexpr TOOLBOXTOOL kTools[] = {
-    {Page::Tools, 0, A::ViewTool, 33087},       // polyline
-    {Page::Tools, 1, A::ViewTool, 33088},       // eraser
-    {Page::Tools, 2, A::ViewTool, 33089},       // rectangle eraser
-    {Page::Tools, 3, A::ViewTool, 33090},       // polygon eraser
-    {Page::Tools, 4, A::ViewTool, 33092},       // dimension line
-    {Page::Tools, 5, A::ViewTool, 33093},       // area measurement
-    {Page::Tools, 6, A::ViewTool, 33095},       // sound
-    {Page::Tools, 7, A::ViewCommand, 33096},    // save the view
-    {Page::Tools, 8, A::ViewCommand, 33097},    // restore a saved view
+    {Page::Tools, 0, A::ViewTool, 33087},    // polyline
+    {Page::Tools, 1, A::ViewTool, 33088},    // eraser
+    {Page::Tools, 2, A::ViewTool, 33089},    // rectangle eraser
+    {Page::Tools, 3, A::ViewTool, 33090},    // polygon eraser
+    {Page::Tools, 4, A::ViewTool, 33092},    // dimension line
+    {Page::Tools, 5, A::ViewTool, 33093},    // area measurement
+    {Page::Tools, 6, A::ViewTool, 33095},    // sound
+    {Page::Tools, 7, A::ViewCommand, 33096}, // save the view
+    {Page::Tools, 8, A::ViewCommand, 33097}, // restore a saved view
     {Page::Symbols, 0, A::ManageLibraries, 0},
     {Page::Symbols, 1, A::InsertSymbol, 0},
     {Page::Stamps, 0, A::Stamp, 0},
     {Page::Stamps, 1, A::Stamp, 1},
     {Page::Stamps, 2, A::Stamp, 2},
     {Page::Stamps, 3, A::MoreStamps, 0},
-    {Page::Functions, 0, A::PostToView, 32923}, // import markup from a file
-    {Page::Functions, 1, A::PostToView, 32980}, // find a markup element
-    {Page::Functions, 2, A::PostToView, 33102}, // export markup
-    {Page::Functions, 3, A::PostToView, 33044}, // reload the markup file
+    {Page::Functions, 0, A::PostToView, 32923},   // import markup from a file
+    {Page::Functions, 1, A::PostToView, 32980},   // find a markup element
+    {Page::Functions, 2, A::PostToView, 33102},   // export markup
+    {Page::Functions, 3, A::PostToView, 33044},   // reload the markup file
     {Page::Functions, 4, A::FrameCommand, 33052}, // Markup Options
 };
 

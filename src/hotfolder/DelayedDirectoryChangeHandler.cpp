@@ -250,14 +250,16 @@ void CDelayedDirectoryChangeHandler::OnWatchStopped(const QString& folder)
     // The watch record stays alive until its stopped report, and every report queued before it,
     // has been delivered.
     std::unique_lock lock(m_shared->stopLock);
-    while (!m_shared->stopSignal.wait_for(lock, std::chrono::seconds(5), [this] { return m_shared->stopped; })) {
+    while (
+        !m_shared->stopSignal.wait_for(lock, std::chrono::seconds(5), [this] { return m_shared->stopped; })) {
     }
 }
 
 bool CDelayedDirectoryChangeHandler::PassesFilter(const Shared& shared, const CDirChangeNotification& note)
 {
     const DWORD f = shared.flags;
-    if (((f & kFilterNoPatterns) && (f & kFilterNoUserFilter)) || note.kind >= static_cast<int>(kChangeReadError))
+    if (((f & kFilterNoPatterns) && (f & kFilterNoUserFilter)) ||
+        note.kind >= static_cast<int>(kChangeReadError))
         return true;
     CDirectoryChangeHandler* user = shared.user ? shared.user->handler : nullptr;
     const QString* newName = note.kind == static_cast<int>(kChangeRenamed) ? &note.newName : nullptr;
@@ -297,12 +299,24 @@ void CDelayedDirectoryChangeHandler::Dispatch(Shared& shared, const CDirChangeNo
         CDirectoryChangeHandler* user = shared.user ? shared.user->handler : nullptr;
         if (user && PassesFilter(shared, note)) {
             switch (note.kind) {
-            case kChangeAdded: user->OnFileAdded(note.name); break;
-            case kChangeRemoved: user->OnFileRemoved(note.name); break;
-            case kChangeModified: user->OnFileModified(note.name); break;
-            case kChangeRenamed: user->OnFileRenamed(note.name, note.newName); break;
-            case kChangeReadError: user->OnReadChangesError(note.error, note.name); break;
-            case kChangeWatchStarted: user->OnWatchStarted(note.error, note.name); break;
+            case kChangeAdded:
+                user->OnFileAdded(note.name);
+                break;
+            case kChangeRemoved:
+                user->OnFileRemoved(note.name);
+                break;
+            case kChangeModified:
+                user->OnFileModified(note.name);
+                break;
+            case kChangeRenamed:
+                user->OnFileRenamed(note.name, note.newName);
+                break;
+            case kChangeReadError:
+                user->OnReadChangesError(note.error, note.name);
+                break;
+            case kChangeWatchStarted:
+                user->OnWatchStarted(note.error, note.name);
+                break;
             case kChangeWatchStopped:
                 // The worker waits for this report: whatever the user's code does, the wait ends.
                 try {
@@ -310,7 +324,8 @@ void CDelayedDirectoryChangeHandler::Dispatch(Shared& shared, const CDirChangeNo
                 } catch (...) {
                 }
                 break;
-            default: break;
+            default:
+                break;
             }
         }
     }

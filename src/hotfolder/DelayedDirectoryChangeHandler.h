@@ -19,13 +19,13 @@ class QObject;
 
 // Filter flags of a watcher (the application uses 8).
 enum : DWORD {
-    kFilterNoPatterns = 0x01,       // the include and exclude lists are not consulted
-    kFilterRelativePath = 0x04,     // lists match the path below the watched folder
-    kFilterNameOnly = 0x08,         // lists match the name part only; wins over 0x04
-    kFilterUserFirst = 0x10,        // the user's filter is asked before the lists
-    kFilterNoUserFilter = 0x20,     // the user's filter is never asked
-    kFilterNoStartedReport = 0x40,  // no watch-started report
-    kFilterNoStoppedReport = 0x80,  // no watch-stopped report, and stopping does not wait for one
+    kFilterNoPatterns = 0x01,      // the include and exclude lists are not consulted
+    kFilterRelativePath = 0x04,    // lists match the path below the watched folder
+    kFilterNameOnly = 0x08,        // lists match the name part only; wins over 0x04
+    kFilterUserFirst = 0x10,       // the user's filter is asked before the lists
+    kFilterNoUserFilter = 0x20,    // the user's filter is never asked
+    kFilterNoStartedReport = 0x40, // no watch-started report
+    kFilterNoStoppedReport = 0x80, // no watch-stopped report, and stopping does not wait for one
 };
 
 // Wildcard match of a whole name: '?' one character, '*' any run, letters compared exactly.
@@ -34,9 +34,9 @@ bool MatchNamePattern(const QString& name, const QString& pattern);
 // One queued report.
 struct CDirChangeNotification {
     int kind = 0;
-    QString name;     // the full path (kinds 1-4) or the watched folder (kinds 5-7)
-    QString newName;  // the new full path of a rename
-    DWORD error = 0;  // kinds 5 and 6
+    QString name;    // the full path (kinds 1-4) or the watched folder (kinds 5-7)
+    QString newName; // the new full path of a rename
+    DWORD error = 0; // kinds 5 and 6
     int prefixLength = 0;
 };
 

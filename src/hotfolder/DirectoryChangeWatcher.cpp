@@ -33,11 +33,20 @@ CInotifyChanges::Report Reporter(CDelayedDirectoryChangeHandler& wrapper)
 {
     return [&wrapper](int action, const QString& path, const QString& newPath) {
         switch (action) {
-        case FILE_ACTION_ADDED: wrapper.OnFileAdded(path); break;
-        case FILE_ACTION_REMOVED: wrapper.OnFileRemoved(path); break;
-        case FILE_ACTION_MODIFIED: wrapper.OnFileModified(path); break;
-        case FILE_ACTION_RENAMED: wrapper.OnFileRenamed(path, newPath); break;
-        default: break;
+        case FILE_ACTION_ADDED:
+            wrapper.OnFileAdded(path);
+            break;
+        case FILE_ACTION_REMOVED:
+            wrapper.OnFileRemoved(path);
+            break;
+        case FILE_ACTION_MODIFIED:
+            wrapper.OnFileModified(path);
+            break;
+        case FILE_ACTION_RENAMED:
+            wrapper.OnFileRenamed(path, newPath);
+            break;
+        default:
+            break;
         }
     };
 }
@@ -241,7 +250,8 @@ BOOL CDirectoryChangeWatcher::IsWatchingDirectory(const QString& folder) const
 int CDirectoryChangeWatcher::GetWatchedDirectoryCount() const
 {
     std::lock_guard guard(m_lock);
-    return static_cast<int>(std::count_if(m_watches.begin(), m_watches.end(), [](const auto& w) { return w != nullptr; }));
+    return static_cast<int>(
+        std::count_if(m_watches.begin(), m_watches.end(), [](const auto& w) { return w != nullptr; }));
 }
 
 int CDirectoryChangeWatcher::GetWatchSlot(const QString& folder) const
@@ -292,7 +302,8 @@ void CDirectoryChangeWatcher::StopAndDelete(int slot)
     CDirWatchInfo* info = m_watches[static_cast<std::size_t>(slot)].get();
     info->Unwatch(*this);
     // The stop delivered reports; a handler may have changed the slots meanwhile.
-    const auto it = std::find_if(m_watches.begin(), m_watches.end(), [info](const auto& w) { return w.get() == info; });
+    const auto it =
+        std::find_if(m_watches.begin(), m_watches.end(), [info](const auto& w) { return w.get() == info; });
     if (it != m_watches.end())
         DeleteWithDetach(std::move(*it));
 }
@@ -369,7 +380,8 @@ bool CDirectoryChangeWatcher::TryRemoveFailed(CDirWatchInfo* info, DWORD error)
     std::unique_lock lock(m_lock, std::try_to_lock);
     if (!lock.owns_lock())
         return false;
-    const auto it = std::find_if(m_watches.begin(), m_watches.end(), [info](const auto& w) { return w.get() == info; });
+    const auto it =
+        std::find_if(m_watches.begin(), m_watches.end(), [info](const auto& w) { return w.get() == info; });
     if (it == m_watches.end())
         return true;
     std::unique_ptr<CDirWatchInfo> owned = std::move(*it);
@@ -396,7 +408,8 @@ void CDirectoryChangeWatcher::MonitorDirectoryChanges()
             fds.push_back(pollfd{info->m_changes.Handle(), POLLIN, 0});
             polled.push_back(info);
             if (info->m_changes.HasPendingMove()) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(info->m_moveDeadline - now);
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(info->m_moveDeadline - now);
                 const int ms = static_cast<int>(std::max<std::int64_t>(left.count(), 0) + 1);
                 timeout = timeout < 0 ? ms : std::min(timeout, ms);
             }

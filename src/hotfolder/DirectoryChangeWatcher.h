@@ -76,7 +76,7 @@ private:
     // One watch's read failed or its folder went: the watch is reported and removed.
     bool TryRemoveFailed(CDirWatchInfo* info, DWORD error);
 
-    mutable std::recursive_mutex m_lock;  // guards the slots
+    mutable std::recursive_mutex m_lock; // guards the slots
     std::vector<std::unique_ptr<CDirWatchInfo>> m_watches;
     const bool m_bAppHasGUI;
     DWORD m_dwFilterFlags;
@@ -84,5 +84,5 @@ private:
     std::thread m_worker;
     int m_wakeFd = -1;
     std::mutex m_requestLock;
-    std::deque<CDirWatchInfo*> m_requests;  // null ends the worker
+    std::deque<CDirWatchInfo*> m_requests; // null ends the worker
 };

@@ -46,7 +46,8 @@ QString TrayTip(const QString& folder)
 }
 
 CHotFolderPopup::CHotFolderPopup(QWidget* anchor, const QString& fileName)
-    : QWidget(anchor, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint),
+    : QWidget(anchor,
+              Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint),
       m_strText(QStringLiteral("Printing File:\n") + fileName)
 {
     setObjectName(QStringLiteral("HotFolderPopup"));

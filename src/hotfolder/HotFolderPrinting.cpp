@@ -24,7 +24,8 @@ QPushButton* Button(int id, const char* text, QWidget* parent)
 
 } // namespace
 
-CHotFolderPrinting::CHotFolderPrinting(qx::frame::CApplication& app, QWidget* parent) : QDialog(parent), m_app(app)
+CHotFolderPrinting::CHotFolderPrinting(qx::frame::CApplication& app, QWidget* parent)
+    : QDialog(parent), m_app(app)
 {
     setObjectName(QStringLiteral("309"));
     setWindowTitle(QStringLiteral("Hot Folder Printing"));
@@ -37,7 +38,9 @@ CHotFolderPrinting::CHotFolderPrinting(qx::frame::CApplication& app, QWidget* pa
     m_pFolder->setMinimumWidth(380);
     grid->addWidget(m_pFolder, 1, 0, 1, 2);
     grid->addWidget(
-        new QLabel(QStringLiteral("Printer Configuration File (leave blank to use default settings):"), group), 2, 0, 1, 2);
+        new QLabel(QStringLiteral("Printer Configuration File (leave blank to use default settings):"),
+                   group),
+        2, 0, 1, 2);
     m_pConfiguration = new qx::batch::FolderEdit(qx::batch::FolderEdit::OpenFile, group);
     m_pConfiguration->setObjectName(QStringLiteral("1444"));
     grid->addWidget(m_pConfiguration, 3, 0, 1, 2);
@@ -45,7 +48,8 @@ CHotFolderPrinting::CHotFolderPrinting(qx::frame::CApplication& app, QWidget* pa
     m_pStop = Button(1445, "Stop Monitoring", group);
     grid->addWidget(m_pStart, 4, 0);
     grid->addWidget(m_pStop, 4, 1);
-    m_pAutomatic = new QCheckBox(QStringLiteral("&Start monitoring automatically when application restarts"), group);
+    m_pAutomatic =
+        new QCheckBox(QStringLiteral("&Start monitoring automatically when application restarts"), group);
     m_pAutomatic->setObjectName(QStringLiteral("1447"));
     grid->addWidget(m_pAutomatic, 5, 0, 1, 2);
     layout->addWidget(group);
@@ -82,7 +86,8 @@ void CHotFolderPrinting::InitDialog()
 {
     m_bInitialised = true;
     m_pConfiguration->SetDefaultExtension(QStringLiteral("ini"));
-    m_pConfiguration->SetFilter(QStringLiteral("Print Configuration File (*.ini)|*.ini|All Files (*.*)|*.*||"));
+    m_pConfiguration->SetFilter(
+        QStringLiteral("Print Configuration File (*.ini)|*.ini|All Files (*.*)|*.*||"));
     m_pConfiguration->SetDialogTitle(QStringLiteral("Select Print Configuration File"));
     m_pConfiguration->setText(m_strConfiguration);
     m_pFolder->SetDialogTitle(qx::batch::kTextSelectValidFolder);

@@ -96,7 +96,8 @@ void CHotFolderQueue::RunNext()
         Say(QStringLiteral("the print of %1 could not be started: %2").arg(job.file, result.error));
     else
         Say(QStringLiteral("the print of %1 failed (%2)")
-                .arg(job.file, result.crashed ? result.error : QStringLiteral("exit code %1").arg(result.exitCode)));
+                .arg(job.file,
+                     result.crashed ? result.error : QStringLiteral("exit code %1").arg(result.exitCode)));
     const QByteArray errors = result.standardError.trimmed();
     if (!errors.isEmpty())
         std::fprintf(stderr, "%s\n", errors.constData());

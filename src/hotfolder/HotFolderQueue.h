@@ -15,8 +15,8 @@
 namespace qx::hotfolder {
 
 struct HotFolderJob {
-    QString file;           // the added file, as the watch reported it
-    QStringList arguments;  // the program's arguments for its print
+    QString file;          // the added file, as the watch reported it
+    QStringList arguments; // the program's arguments for its print
 };
 
 class CHotFolderQueue {

@@ -48,10 +48,12 @@ QStringList HotFolderPrintArguments(const QString& path, const QString& configur
 CHotFolders::CHotFolders() : m_handler([this](const QString& path) { HotFolderPrint(path); })
 {
     qx::ProfileStore& profile = qx::Profile();
-    m_queue.SetMaxRuns(std::clamp(profile.GetProfileInt(kWorkspace, QStringLiteral("HotFolderRuns"), kDefaultRuns), 1, 64));
-    m_queue.SetTimeLimitMs(1000 * std::clamp(profile.GetProfileInt(kWorkspace, QStringLiteral("HotFolderTimeLimit"),
-                                                                   kDefaultTimeLimitSeconds),
-                                             1, 24 * 3600));
+    m_queue.SetMaxRuns(
+        std::clamp(profile.GetProfileInt(kWorkspace, QStringLiteral("HotFolderRuns"), kDefaultRuns), 1, 64));
+    m_queue.SetTimeLimitMs(1000 *
+                           std::clamp(profile.GetProfileInt(kWorkspace, QStringLiteral("HotFolderTimeLimit"),
+                                                            kDefaultTimeLimitSeconds),
+                                      1, 24 * 3600));
     m_queue.m_onStarted = [this](const HotFolderJob& job) {
         if (!theSettings.HotFolderPopup || !QCoreApplication::instance())
             return;
@@ -71,7 +73,8 @@ CHotFolders::~CHotFolders()
 
 void CHotFolders::StartHotFolder(const QString& folder)
 {
-    m_watcher.WatchDirectory(Absolute(folder), FILE_NOTIFY_CHANGE_FILE_NAME, &m_handler, FALSE, QString(), QString());
+    m_watcher.WatchDirectory(Absolute(folder), FILE_NOTIFY_CHANGE_FILE_NAME, &m_handler, FALSE, QString(),
+                             QString());
 }
 
 void CHotFolders::StopHotFolder(const QString& folder)

@@ -17,7 +17,9 @@ namespace qx::hotfolder {
 // The application's handler: only added files matter, and each is printed.
 class CQXDirectoryChangeHandler : public CDirectoryChangeHandler {
 public:
-    explicit CQXDirectoryChangeHandler(std::function<void(const QString&)> print) : m_print(std::move(print)) {}
+    explicit CQXDirectoryChangeHandler(std::function<void(const QString&)> print) : m_print(std::move(print))
+    {
+    }
     ~CQXDirectoryChangeHandler() override;
     void OnFileAdded(const QString& path) override;
     void OnWatchStarted(DWORD error, const QString& folder) override;

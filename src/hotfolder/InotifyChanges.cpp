@@ -24,17 +24,26 @@ constexpr std::size_t kReadBuffer = 64 * 1024;
 DWORD ErrorFromErrno(int error)
 {
     switch (error) {
-    case 0: return ERROR_SUCCESS;
-    case ENOENT: return ERROR_PATH_NOT_FOUND;
-    case ENOTDIR: return ERROR_DIRECTORY;
+    case 0:
+        return ERROR_SUCCESS;
+    case ENOENT:
+        return ERROR_PATH_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_DIRECTORY;
     case EACCES:
-    case EPERM: return ERROR_ACCESS_DENIED;
+    case EPERM:
+        return ERROR_ACCESS_DENIED;
     case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case ENOMEM: return ERROR_OUTOFMEMORY;
-    case ENOSPC: return ERROR_NO_SYSTEM_RESOURCES;
-    case EINVAL: return ERROR_INVALID_PARAMETER;
-    default: return ERROR_GEN_FAILURE;
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+        return ERROR_OUTOFMEMORY;
+    case ENOSPC:
+        return ERROR_NO_SYSTEM_RESOURCES;
+    case EINVAL:
+        return ERROR_INVALID_PARAMETER;
+    default:
+        return ERROR_GEN_FAILURE;
     }
 }
 
@@ -198,7 +207,8 @@ bool CInotifyChanges::ProcessBuffer(std::span<const std::byte> buffer, const Rep
             break;
         const char* text = reinterpret_cast<const char*>(buffer.data() + at + header);
         // The name is padded with zero bytes to the length the kernel gives.
-        const QString name = QFile::decodeName(QByteArray(text, static_cast<qsizetype>(::strnlen(text, event.len))));
+        const QString name =
+            QFile::decodeName(QByteArray(text, static_cast<qsizetype>(::strnlen(text, event.len))));
         at += header + event.len;
         HandleEvent(event.wd, event.mask, event.cookie, name, report);
         if (m_bRootGone)
@@ -216,7 +226,8 @@ std::map<QString, std::uint64_t>::iterator CInotifyChanges::LinkedByInode(const 
     const std::uint64_t inode = name.mid(1).toULongLong(&number);
     if (!number)
         return m_created.end();
-    return std::find_if(m_created.begin(), m_created.end(), [inode](const auto& c) { return c.second == inode; });
+    return std::find_if(m_created.begin(), m_created.end(),
+                        [inode](const auto& c) { return c.second == inode; });
 }
 
 void CInotifyChanges::HandleEvent(int wd, std::uint32_t mask, std::uint32_t cookie, const QString& name,
@@ -254,7 +265,8 @@ void CInotifyChanges::HandleEvent(int wd, std::uint32_t mask, std::uint32_t cook
         // Links, pipes and a second name of an existing file arrive whole: nobody writes them.
         struct stat info {};
         const QByteArray path = QFile::encodeName(FullPath(relative));
-        const bool whole = ::lstat(path.constData(), &info) == 0 && (!S_ISREG(info.st_mode) || info.st_nlink > 1);
+        const bool whole =
+            ::lstat(path.constData(), &info) == 0 && (!S_ISREG(info.st_mode) || info.st_nlink > 1);
         if (whole || m_created.size() >= kMaxOpenNames)
             report(FILE_ACTION_ADDED, FullPath(relative), QString());
         else

@@ -101,7 +101,7 @@ private:
         std::uint32_t cookie = 0;
         QString relative;
         bool isDir = false;
-        bool wasPending = false;  // the file had not yet been closed after it appeared
+        bool wasPending = false; // the file had not yet been closed after it appeared
         std::uint64_t inode = 0;
     };
     QString FullPath(const QString& relative) const;
@@ -110,7 +110,8 @@ private:
     void DropTree(const QString& relative);
     void RenameTree(const QString& from, const QString& to);
     std::map<QString, std::uint64_t>::iterator LinkedByInode(const QString& name);
-    void HandleEvent(int wd, std::uint32_t mask, std::uint32_t cookie, const QString& name, const Report& report);
+    void HandleEvent(int wd, std::uint32_t mask, std::uint32_t cookie, const QString& name,
+                     const Report& report);
 
     QString m_strFolder;
     DWORD m_dwNotifyFilter = 0;
@@ -118,7 +119,7 @@ private:
     int m_fd = -1;
     int m_rootWd = -1;
     bool m_bRootGone = false;
-    std::map<int, QString> m_paths;   // watch descriptor -> folder below the watched one
+    std::map<int, QString> m_paths; // watch descriptor -> folder below the watched one
     // Names that appeared and were not yet closed, with their inode: a file written unnamed and
     // then linked into the folder reports its close under "#<inode>".
     std::map<QString, std::uint64_t> m_created;

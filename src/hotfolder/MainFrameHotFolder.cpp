@@ -36,10 +36,11 @@ void CMainFrame::MinimizeToTray(const QString& folder)
     if (!m_pTrayIcon) {
         m_pTrayIcon = new QSystemTrayIcon(qx::hotfolder::ProgramIcon(), this);
         m_pTrayIcon->setObjectName(QStringLiteral("0"));
-        connect(m_pTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger)
-                RestoreFromTray();
-        });
+        connect(m_pTrayIcon, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger)
+                        RestoreFromTray();
+                });
     }
     m_pTrayIcon->setToolTip(qx::hotfolder::TrayTip(folder));
     m_pTrayIcon->show();

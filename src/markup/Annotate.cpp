@@ -48,7 +48,10 @@ void CAnnotate::SetView(CAnnotateView* view)
         m_pView->CreateBubble();
 }
 
-void CAnnotate::SetUserName(const char16_t* name) { StoreField(m_szUserName, name); }
+void CAnnotate::SetUserName(const char16_t* name)
+{
+    StoreField(m_szUserName, name);
+}
 
 HRESULT CAnnotate::GetUserName(QString& name) const
 {
@@ -77,7 +80,10 @@ void CAnnotate::GetModified(int* modified) const
 
 // ---- view state ---------------------------------------------------------------------------
 
-void CAnnotate::DropSelection() { m_pSelection = nullptr; }
+void CAnnotate::DropSelection()
+{
+    m_pSelection = nullptr;
+}
 
 void CAnnotate::SetZoom(double zoom)
 {
@@ -101,7 +107,10 @@ void CAnnotate::SetOffset(int x, int y)
     m_nYOffset = y;
 }
 
-void CAnnotate::SetTextAngle(double angle) { m_dTextAngle = angle >= 360.0 ? 0.0 : angle; }
+void CAnnotate::SetTextAngle(double angle)
+{
+    m_dTextAngle = angle >= 360.0 ? 0.0 : angle;
+}
 
 void CAnnotate::DeviceToModel(double* x, double* y) const
 {
@@ -138,8 +147,8 @@ DPOINT CAnnotate::ModelToClient(double x, double y) const
 {
     // The elements are drawn at the negated view rotation; the offsets move the whole page
     // into the window, so they are taken away here.
-    return qx::markup::ModelToDevice(x, y, m_dZoom, -m_nXOffset, -m_nYOffset, -m_dRotation,
-                                     m_nPageWidth, m_nPageHeight, m_bMirrorX, m_bMirrorY);
+    return qx::markup::ModelToDevice(x, y, m_dZoom, -m_nXOffset, -m_nYOffset, -m_dRotation, m_nPageWidth,
+                                     m_nPageHeight, m_bMirrorX, m_bMirrorY);
 }
 
 // ---- layers -------------------------------------------------------------------------------
@@ -158,8 +167,8 @@ HRESULT CAnnotate::GetLayer(int index, char16_t* name, int* enabled, char16_t* v
     return GetLayerEx(index, name, enabled, nullptr, nullptr, viewPassword, modifyPassword);
 }
 
-HRESULT CAnnotate::SetLayer(int index, const char16_t* name, int enabled,
-                            const char16_t* viewPassword, const char16_t* modifyPassword)
+HRESULT CAnnotate::SetLayer(int index, const char16_t* name, int enabled, const char16_t* viewPassword,
+                            const char16_t* modifyPassword)
 {
     if (!LayerIndexValid(index))
         return E_POINTER;
@@ -171,9 +180,8 @@ HRESULT CAnnotate::SetLayer(int index, const char16_t* name, int enabled,
     return S_OK;
 }
 
-HRESULT CAnnotate::GetLayerEx(int index, char16_t* name, int* enabled, int* viewUnlocked,
-                              int* modifyUnlocked, char16_t* viewPassword,
-                              char16_t* modifyPassword) const
+HRESULT CAnnotate::GetLayerEx(int index, char16_t* name, int* enabled, int* viewUnlocked, int* modifyUnlocked,
+                              char16_t* viewPassword, char16_t* modifyPassword) const
 {
     if (!LayerIndexValid(index))
         return E_POINTER;
@@ -327,7 +335,9 @@ HRESULT CAnnotate::CanChangeMarkupColor(int* changeable) const
 {
     if (!changeable)
         return E_POINTER;
-    *changeable = LayerIndexValid(m_nCurrentLayer) ? m_layers[static_cast<std::size_t>(m_nCurrentLayer)].colorChangeable : 0;
+    *changeable = LayerIndexValid(m_nCurrentLayer)
+                      ? m_layers[static_cast<std::size_t>(m_nCurrentLayer)].colorChangeable
+                      : 0;
     return S_OK;
 }
 
@@ -356,8 +366,8 @@ HRESULT CAnnotate::GetNumberOfViews(int* count) const
     return S_OK;
 }
 
-HRESULT CAnnotate::AddView(const char16_t* name, int page, double rotation, int left, int bottom,
-                           int width, int height)
+HRESULT CAnnotate::AddView(const char16_t* name, int page, double rotation, int left, int bottom, int width,
+                           int height)
 {
     if (m_nViewCount >= kMaxViews)
         return E_FAIL;
@@ -376,8 +386,8 @@ HRESULT CAnnotate::AddView(const char16_t* name, int page, double rotation, int 
     return S_OK;
 }
 
-HRESULT CAnnotate::FindView(const char16_t* name, int* page, double* rotation, int* left,
-                            int* bottom, int* width, int* height) const
+HRESULT CAnnotate::FindView(const char16_t* name, int* page, double* rotation, int* left, int* bottom,
+                            int* width, int* height) const
 {
     for (int i = 0; i < m_nViewCount; ++i) {
         const MARKUPVIEW& v = m_views[static_cast<std::size_t>(i)];
@@ -453,8 +463,8 @@ HRESULT CAnnotate::AddElement(std::unique_ptr<CAnnotateElement>&& element, BOOL 
     element->SetUser(m_szUserName);
     if (applyCurrent) {
         const MARKUPDEFAULTS& d = theMarkupDefaults;
-        element->SetAttributes(d.Color, d.FillColor, d.FillType, d.LineWidth, d.LineStyle,
-                               d.Transp, m_nCurrentLayer, m_nPage);
+        element->SetAttributes(d.Color, d.FillColor, d.FillType, d.LineWidth, d.LineStyle, d.Transp,
+                               m_nCurrentLayer, m_nPage);
     }
     const int id = m_nNextId++;
     element->SetId(id);
@@ -639,9 +649,9 @@ HRESULT CAnnotate::GetElementStatus(int index, int* state) const
     return S_OK;
 }
 
-HRESULT CAnnotate::GetElementListInfo(int index, int* id, int* type, SYSTEMTIME* created,
-                                      QString* author, SYSTEMTIME* modified, QString* modifier,
-                                      int* layer, int* page, QString* text) const
+HRESULT CAnnotate::GetElementListInfo(int index, int* id, int* type, SYSTEMTIME* created, QString* author,
+                                      SYSTEMTIME* modified, QString* modifier, int* layer, int* page,
+                                      QString* text) const
 {
     CAnnotateElement* e = nullptr;
     if (FAILED(GetElementAt(index, &e)))
@@ -697,8 +707,8 @@ HRESULT CAnnotate::GetElementListInfo(int index, int* id, int* type, SYSTEMTIME*
     return S_OK;
 }
 
-int CAnnotate::GetElementInfoText(CAnnotateElement* element, QString* text, BOOL metric,
-                                  double scale, const char16_t* unitName) const
+int CAnnotate::GetElementInfoText(CAnnotateElement* element, QString* text, BOOL metric, double scale,
+                                  const char16_t* unitName) const
 {
     return element ? element->GetInfoText(text, metric, scale, unitName) : 0;
 }

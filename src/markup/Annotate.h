@@ -84,10 +84,10 @@ public:
                      char16_t* modifyPassword) const;
     HRESULT SetLayer(int index, const char16_t* name, int enabled, const char16_t* viewPassword,
                      const char16_t* modifyPassword);
-    HRESULT GetLayerEx(int index, char16_t* name, int* enabled, int* viewUnlocked,
-                       int* modifyUnlocked, char16_t* viewPassword, char16_t* modifyPassword) const;
-    HRESULT SetLayerEx(int index, const char16_t* name, int enabled, int viewUnlocked,
-                       int modifyUnlocked, const char16_t* viewPassword, const char16_t* modifyPassword);
+    HRESULT GetLayerEx(int index, char16_t* name, int* enabled, int* viewUnlocked, int* modifyUnlocked,
+                       char16_t* viewPassword, char16_t* modifyPassword) const;
+    HRESULT SetLayerEx(int index, const char16_t* name, int enabled, int viewUnlocked, int modifyUnlocked,
+                       const char16_t* viewPassword, const char16_t* modifyPassword);
     HRESULT GetLayerName(int index, QString* name) const;
     HRESULT GetLayerColor(int index, COLORREF* color, int* changeable) const;
     HRESULT SetLayerColor(int index, COLORREF color, int changeable);
@@ -105,10 +105,10 @@ public:
 
     // ---- saved views ----------------------------------------------------------------------
     HRESULT GetNumberOfViews(int* count) const;
-    HRESULT AddView(const char16_t* name, int page, double rotation, int left, int bottom,
-                    int width, int height);
-    HRESULT FindView(const char16_t* name, int* page, double* rotation, int* left, int* bottom,
-                     int* width, int* height) const;
+    HRESULT AddView(const char16_t* name, int page, double rotation, int left, int bottom, int width,
+                    int height);
+    HRESULT FindView(const char16_t* name, int* page, double* rotation, int* left, int* bottom, int* width,
+                     int* height) const;
     // user: 128 units; name: 64 units.
     HRESULT GetViewInfo(int index, char16_t* user, SYSTEMTIME* created) const;
     HRESULT GetViewName(int index, char16_t* name) const;
@@ -269,11 +269,11 @@ public:
     // the view rotation given to SetRotation. noGdiPlus keeps anti-aliasing off (printing);
     // monochrome draws everything in the colour that contrasts with the background; grey turns
     // colours into grey levels. Remembers the background for exporting erasers. Returns 1.
-    int Draw(qx::CDeviceContext* dc, double zoom, int xOffset, int yOffset, double rotation,
-             const RECT* clip, BOOL noGdiPlus, BOOL mirrorX, BOOL mirrorY, BOOL monochrome, BOOL grey,
-             COLORREF background, int page);
-    int Export(CExport* exporter, int page, double scale, double xOffset, double yOffset,
-               double rotation, int mirrorX, int mirrorY) const override;
+    int Draw(qx::CDeviceContext* dc, double zoom, int xOffset, int yOffset, double rotation, const RECT* clip,
+             BOOL noGdiPlus, BOOL mirrorX, BOOL mirrorY, BOOL monochrome, BOOL grey, COLORREF background,
+             int page);
+    int Export(CExport* exporter, int page, double scale, double xOffset, double yOffset, double rotation,
+               int mirrorX, int mirrorY) const override;
     COLORREF GetBackground() const { return m_crBackground; }
 
     // ---- editing: the window's mouse and keys (flags: the mouse message's key flags; device:
@@ -345,8 +345,9 @@ protected:
     // Reads count element entries of a file of the given version and gives them ids from
     // *nextId (which they advance). E_FAIL for an unknown type code or an entry the data does
     // not hold; E_OUTOFMEMORY when an element cannot be made.
-    HRESULT ReadElements(qx::markup::CMarkupReader& file, std::vector<std::unique_ptr<CAnnotateElement>>* elements,
-                         int count, BOOL import, int version, int* nextId);
+    HRESULT ReadElements(qx::markup::CMarkupReader& file,
+                         std::vector<std::unique_ptr<CAnnotateElement>>* elements, int count, BOOL import,
+                         int version, int* nextId);
     // Loads or imports a file without the binary magic.
     HRESULT ReadXmlMarkupFile(const QString& path, BOOL import);
 

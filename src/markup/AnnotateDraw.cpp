@@ -26,11 +26,16 @@ constexpr int kSolidLineType = 9;
 int LineTypeOf(int style)
 {
     switch (style) {
-    case 1: return 2;
-    case 2: return 1;
-    case 3: return 4;
-    case 4: return 7;
-    default: return kSolidLineType;
+    case 1:
+        return 2;
+    case 2:
+        return 1;
+    case 3:
+        return 4;
+    case 4:
+        return 7;
+    default:
+        return kSolidLineType;
     }
 }
 
@@ -46,7 +51,10 @@ std::uint32_t Argb(COLORREF c, std::uint32_t alpha)
            static_cast<std::uint32_t>(GetGValue(c)) << 8 | static_cast<std::uint32_t>(GetBValue(c));
 }
 
-bool IsEraser(int type) { return type == kEraser || type == kRectangleEraser || type == kPolygonEraser; }
+bool IsEraser(int type)
+{
+    return type == kEraser || type == kRectangleEraser || type == kPolygonEraser;
+}
 
 // The width the element is stroked with, in plotter units: a filled shape draws its outline only
 // when solid-filled, hatched shapes draw hatch lines only; texts are outlines of their own.

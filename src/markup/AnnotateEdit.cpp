@@ -78,8 +78,15 @@ bool IsMultiPoint(int tool)
 bool IsPressDrag(int tool)
 {
     switch (tool) {
-    case kLine: case kFreeHand: case kEraser: case kRectangle: case kEllipse: case kPicture:
-    case kRevisionCloud: case kStamp: case kRectangleEraser:
+    case kLine:
+    case kFreeHand:
+    case kEraser:
+    case kRectangle:
+    case kEllipse:
+    case kPicture:
+    case kRevisionCloud:
+    case kStamp:
+    case kRectangleEraser:
         return true;
     default:
         return false;
@@ -89,7 +96,12 @@ bool IsPressDrag(int tool)
 bool UsesRubberRect(int tool)
 {
     switch (tool) {
-    case kRectangle: case kEllipse: case kSymbol: case kPicture: case kRevisionCloud: case kStamp:
+    case kRectangle:
+    case kEllipse:
+    case kSymbol:
+    case kPicture:
+    case kRevisionCloud:
+    case kStamp:
     case kRectangleEraser:
         return true;
     default:
@@ -102,7 +114,10 @@ bool UsesRubberLine(int tool)
     return IsMultiPoint(tool) || tool == kArrowText || tool == kLine || tool == kDimensionLine;
 }
 
-DPOINT ToD(POINT p) { return DPOINT{static_cast<double>(p.x), static_cast<double>(p.y)}; }
+DPOINT ToD(POINT p)
+{
+    return DPOINT{static_cast<double>(p.x), static_cast<double>(p.y)};
+}
 
 std::vector<DPOINT> ToD(const POINT* points, int count)
 {
@@ -113,7 +128,10 @@ std::vector<DPOINT> ToD(const POINT* points, int count)
     return out;
 }
 
-const char16_t* Utf16(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
+const char16_t* Utf16(const QString& s)
+{
+    return reinterpret_cast<const char16_t*>(s.utf16());
+}
 
 // Addresses a click may hand to the desktop without asking: web pages, mail, and the drawing
 // and image formats this program opens itself.
@@ -125,10 +143,10 @@ bool OpensUnasked(const QString& target)
         return true;
     if (!scheme.isEmpty() && scheme != u"file" && scheme.size() > 1)
         return false;
-    static const QStringList documents{
-        "plt", "hpg", "hgl", "hpgl", "hp2", "prn", "rtl", "cal", "cals", "cg4", "gp4", "mil", "tif", "tiff",
-        "pdf", "ps", "eps", "dxf", "cgm", "png", "jpg", "jpeg", "gif", "bmp", "pcx", "dcx", "tga", "wmf",
-        "emf", "ico", "jp2", "j2k", "sff", "edm"};
+    static const QStringList documents{"plt", "hpg", "hgl", "hpgl", "hp2",  "prn", "rtl", "cal", "cals",
+                                       "cg4", "gp4", "mil", "tif",  "tiff", "pdf", "ps",  "eps", "dxf",
+                                       "cgm", "png", "jpg", "jpeg", "gif",  "bmp", "pcx", "dcx", "tga",
+                                       "wmf", "emf", "ico", "jp2",  "j2k",  "sff", "edm"};
     const QString path = scheme == u"file" ? url.toLocalFile() : target;
     return documents.contains(QFileInfo(path).suffix().toLower());
 }
@@ -138,10 +156,11 @@ bool IsProgram(const QString& target)
 {
     const QUrl url(target);
     const QString path = url.scheme() == u"file" ? url.toLocalFile() : target;
-    static const QStringList programs{"exe", "com", "bat", "cmd", "sh", "bash", "ps1", "vbs", "js", "py",
-                                      "pl", "msi", "scr", "jar", "desktop", "app", "run", "bin"};
+    static const QStringList programs{"exe", "com", "bat", "cmd", "sh",  "bash",    "ps1", "vbs", "js",
+                                      "py",  "pl",  "msi", "scr", "jar", "desktop", "app", "run", "bin"};
     const QFileInfo info(path);
-    return programs.contains(info.suffix().toLower()) || (info.exists() && info.isFile() && info.isExecutable());
+    return programs.contains(info.suffix().toLower()) ||
+           (info.exists() && info.isFile() && info.isExecutable());
 }
 
 } // namespace
@@ -184,7 +203,10 @@ HRESULT CAnnotate::GetMode(int* mode) const
     return S_OK;
 }
 
-void CAnnotate::SetStampText(const char16_t* text) { StoreField(m_szStampText, text); }
+void CAnnotate::SetStampText(const char16_t* text)
+{
+    StoreField(m_szStampText, text);
+}
 
 void CAnnotate::SetStampColors(COLORREF color, COLORREF fillColor)
 {
@@ -253,17 +275,24 @@ void CAnnotate::FinishMultiPoint()
         const MARKUPDEFAULTS& d = theMarkupDefaults;
         std::unique_ptr<CAnnotateElement> e;
         switch (m_nTool) {
-        case kPolygon: e = std::make_unique<CAnnotateElementPolygon>(n, points.data()); break;
-        case kPolygonEraser: e = std::make_unique<CAnnotateElementPolygonEraser>(n, points.data()); break;
-        case kPolyline: e = std::make_unique<CAnnotateElementPolyline>(n, points.data()); break;
+        case kPolygon:
+            e = std::make_unique<CAnnotateElementPolygon>(n, points.data());
+            break;
+        case kPolygonEraser:
+            e = std::make_unique<CAnnotateElementPolygonEraser>(n, points.data());
+            break;
+        case kPolyline:
+            e = std::make_unique<CAnnotateElementPolyline>(n, points.data());
+            break;
         case kArrow:
             e = std::make_unique<CAnnotateElementArrow>(n, points.data(), d.ArrowType, d.ArrowSizeD);
             break;
         case kArea:
-            e = std::make_unique<CAnnotateElementArea>(-d.MeasureTextHeight, &d.tf, n, points.data(), d.MeasureUnit,
-                                                       m_dDrawingScale, d.Decimals);
+            e = std::make_unique<CAnnotateElementArea>(-d.MeasureTextHeight, &d.tf, n, points.data(),
+                                                       d.MeasureUnit, m_dDrawingScale, d.Decimals);
             break;
-        default: break;
+        default:
+            break;
         }
         MakeFromGesture(std::move(e));
         Invalidate();
@@ -279,8 +308,9 @@ void CAnnotate::AddAreaElement(int count, const POINT* points, int unit, double 
     std::vector<DPOINT> d = ToD(points, count);
     if (d.back().x != d.front().x || d.back().y != d.front().y)
         d.push_back(d.front());
-    auto e = std::make_unique<CAnnotateElementArea>(-theMarkupDefaults.MeasureTextHeight, &theMarkupDefaults.tf,
-                                                    static_cast<int>(d.size()), d.data(), unit, scale, decimals);
+    auto e =
+        std::make_unique<CAnnotateElementArea>(-theMarkupDefaults.MeasureTextHeight, &theMarkupDefaults.tf,
+                                               static_cast<int>(d.size()), d.data(), unit, scale, decimals);
     AddElement(std::move(e), TRUE, TRUE);
     Invalidate();
 }
@@ -350,7 +380,8 @@ void CAnnotate::DrawFeedbackRectOutline(POINT from, POINT to)
     if (!image || image->isNull())
         return;
     qx::CDeviceContext dc(*image);
-    dc.SelectPen(qx::DcPen::CreateExt(qx::PS_GEOMETRIC, std::max(GetFeedbackWidth(), 1), theMarkupDefaults.Color));
+    dc.SelectPen(
+        qx::DcPen::CreateExt(qx::PS_GEOMETRIC, std::max(GetFeedbackWidth(), 1), theMarkupDefaults.Color));
     const POINT corners[5] = {from, {to.x, from.y}, to, {from.x, to.y}, from};
     dc.Polyline(corners, 5);
 }
@@ -396,7 +427,8 @@ void CAnnotate::Hover(POINT device, POINT model)
     bool keep = false;
     if (m_nMode == 1) {
         const CAnnotateElement* e = HitTest(model.x, model.y, m_nPage, kHoverTolerance);
-        if (e && LayerIndexValid(e->GetLayer()) && m_layers[static_cast<std::size_t>(e->GetLayer())].modifyUnlocked)
+        if (e && LayerIndexValid(e->GetLayer()) &&
+            m_layers[static_cast<std::size_t>(e->GetLayer())].modifyUnlocked)
             m_hCursor = kMoveCursor;
     } else if (CAnnotateElement* e = HitTest(model.x, model.y, m_nPage, kHoverTolerance)) {
         const int type = e->GetType();
@@ -409,9 +441,11 @@ void CAnnotate::Hover(POINT device, POINT model)
             if (type == kNote) {
                 QString note;
                 static_cast<const CAnnotateElementNote*>(e)->GetText(&note);
-                text = QString::fromUtf16(e->GetTypeName()) + QStringLiteral("\r\n") + note.left(kNotePreview);
+                text =
+                    QString::fromUtf16(e->GetTypeName()) + QStringLiteral("\r\n") + note.left(kNotePreview);
             } else if (type == kSound) {
-                text = QString::fromUtf16(e->GetTypeName()) + QStringLiteral("\r\n") + QStringLiteral("Click to play");
+                text = QString::fromUtf16(e->GetTypeName()) + QStringLiteral("\r\n") +
+                       QStringLiteral("Click to play");
             } else {
                 text = QString::fromUtf16(e->GetDescription());
                 if (m_pEvents)
@@ -481,8 +515,8 @@ void CAnnotate::PressTool(UINT flags, POINT& device, POINT model)
         theMarkupDefaults.TextHeight = static_cast<int>(input.height);
         g_lastTextRotation = input.rotation;
         g_lastTextOpaque = input.opaque;
-        auto e = std::make_unique<CAnnotateElementText>(model.x, model.y, -d.TextHeight,
-                                                        m_dTextAngle + input.rotation, &d.tf, Utf16(input.text));
+        auto e = std::make_unique<CAnnotateElementText>(
+            model.x, model.y, -d.TextHeight, m_dTextAngle + input.rotation, &d.tf, Utf16(input.text));
         CAnnotateElement* made = e.get();
         if (SUCCEEDED(AddElement(std::move(e), TRUE, TRUE)) && input.opaque)
             made->SetFlags(made->GetFlags() | kFlagOpaqueText);
@@ -525,8 +559,8 @@ void CAnnotate::PressTool(UINT flags, POINT& device, POINT model)
         QString path;
         int index = 1;
         if (!m_pView ||
-            !m_pView->AskOpenFile(QStringLiteral("Wave Files (*.wav)|*.wav|All Files (*.*)|*.*||"), d.InsertDir,
-                                  &index, &path))
+            !m_pView->AskOpenFile(QStringLiteral("Wave Files (*.wav)|*.wav|All Files (*.*)|*.*||"),
+                                  d.InsertDir, &index, &path))
             return;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -535,7 +569,8 @@ void CAnnotate::PressTool(UINT flags, POINT& device, POINT model)
         if (data.isEmpty())
             return;
         MakeFromGesture(std::make_unique<CAnnotateElementSound>(
-            model.x, model.y, reinterpret_cast<const BYTE*>(data.constData()), static_cast<std::size_t>(data.size())));
+            model.x, model.y, reinterpret_cast<const BYTE*>(data.constData()),
+            static_cast<std::size_t>(data.size())));
         Invalidate();
         return;
     }
@@ -568,8 +603,9 @@ void CAnnotate::OnLButtonDown(UINT flags, POINT device, POINT model)
 {
     if (m_nMode == 2 && m_nTool >= 0) {
         if (!CurrentLayerWritable()) {
-            qx::ShowMessage(QStringLiteral("You can't create markup on the active layer. The layer is locked."),
-                            QStringLiteral("Markup"), qx::PromptIcon::Warning);
+            qx::ShowMessage(
+                QStringLiteral("You can't create markup on the active layer. The layer is locked."),
+                QStringLiteral("Markup"), qx::PromptIcon::Warning);
             return;
         }
         // Without the right to edit no gesture starts, so nothing is made.
@@ -589,8 +625,10 @@ RECT CAnnotate::ElementClientRect(const CAnnotateElement& e, bool widen) const
     e.GetBoundary(&l, &b, &r, &t);
     const DPOINT p1 = ModelToClient(l, b);
     const DPOINT p2 = ModelToClient(r, t);
-    RECT rect{static_cast<LONG>(std::lround(std::min(p1.x, p2.x))), static_cast<LONG>(std::lround(std::min(p1.y, p2.y))),
-              static_cast<LONG>(std::lround(std::max(p1.x, p2.x))), static_cast<LONG>(std::lround(std::max(p1.y, p2.y)))};
+    RECT rect{static_cast<LONG>(std::lround(std::min(p1.x, p2.x))),
+              static_cast<LONG>(std::lround(std::min(p1.y, p2.y))),
+              static_cast<LONG>(std::lround(std::max(p1.x, p2.x))),
+              static_cast<LONG>(std::lround(std::max(p1.y, p2.y)))};
     if (widen) {
         --rect.left;
         --rect.top;
@@ -786,8 +824,8 @@ void CAnnotate::OnLButtonUp(UINT flags, POINT device, POINT model)
             // A stamp is never smaller than its text needs.
             r = std::max(r, l + kStampMinWidth);
             t = std::max(t, b + kStampMinHeight);
-            MakeFromGesture(std::make_unique<CAnnotateElementStamp>(m_dTextAngle, l, b, r, t, m_crStampColor,
-                                                                    m_crStampFillColor, &d.tf, m_szStampText));
+            MakeFromGesture(std::make_unique<CAnnotateElementStamp>(
+                m_dTextAngle, l, b, r, t, m_crStampColor, m_crStampFillColor, &d.tf, m_szStampText));
         }
         return;
     }
@@ -836,7 +874,8 @@ void CAnnotate::ReleasePicture(double left, double bottom, double right, double 
         bytes.assign(dib.data(), dib.data() + dib.size());
         const auto& info = dib;
         if (right - left < kPictureMinSize)
-            right = left + (xDpi > 0 ? static_cast<double>(info.Width()) / xDpi * 1016.0 : kPictureDefaultSize);
+            right =
+                left + (xDpi > 0 ? static_cast<double>(info.Width()) / xDpi * 1016.0 : kPictureDefaultSize);
         if (top - bottom < kPictureMinSize)
             top = bottom + (yDpi > 0 ? std::abs(static_cast<double>(info.Height())) / yDpi * 1016.0
                                      : kPictureDefaultSize);
@@ -845,8 +884,8 @@ void CAnnotate::ReleasePicture(double left, double bottom, double right, double 
         right = left + kPictureDefaultSize;
     if (top - bottom < kPictureMinSize)
         top = bottom + kPictureDefaultSize;
-    MakeFromGesture(std::make_unique<CAnnotateElementPicture>(left, bottom, right, top, d.Aspect, bytes.data(),
-                                                              bytes.size()));
+    MakeFromGesture(std::make_unique<CAnnotateElementPicture>(left, bottom, right, top, d.Aspect,
+                                                              bytes.data(), bytes.size()));
     Invalidate();
 }
 

@@ -102,8 +102,8 @@ DPOINT TurnOnPage(double u, double v, double rotation, int pageWidth, int pageHe
 
 } // namespace
 
-DPOINT ModelToDevice(double x, double y, double zoom, double xOffset, double yOffset,
-                     double rotation, int pageWidth, int pageHeight, BOOL mirrorX, BOOL mirrorY)
+DPOINT ModelToDevice(double x, double y, double zoom, double xOffset, double yOffset, double rotation,
+                     int pageWidth, int pageHeight, BOOL mirrorX, BOOL mirrorY)
 {
     const double u = mirrorX ? pageWidth - x : x;
     const double v = mirrorY ? y : pageHeight - y;
@@ -113,8 +113,8 @@ DPOINT ModelToDevice(double x, double y, double zoom, double xOffset, double yOf
     return {t.x * zoom + xOffset, t.y * zoom + yOffset};
 }
 
-DPOINT ModelToPage(double x, double y, double scale, double xOffset, double yOffset,
-                   double rotation, int pageWidth, int pageHeight, BOOL mirrorX, BOOL mirrorY)
+DPOINT ModelToPage(double x, double y, double scale, double xOffset, double yOffset, double rotation,
+                   int pageWidth, int pageHeight, BOOL mirrorX, BOOL mirrorY)
 {
     const double u = mirrorX ? pageWidth - x : x;
     const double v = mirrorY ? pageHeight - y : y;
@@ -175,12 +175,18 @@ void CAnnotateElement::MoveTo(double x, double y)
 
 void CAnnotateElement::SetBoundary(double, double, double, double) {}
 
-int CAnnotateElement::RotateStep() { return 0; }
+int CAnnotateElement::RotateStep()
+{
+    return 0;
+}
 
-int CAnnotateElement::Draw(MARKUPDRAWCONTEXT*) { return 0; }
+int CAnnotateElement::Draw(MARKUPDRAWCONTEXT*)
+{
+    return 0;
+}
 
-int CAnnotateElement::DrawImage(qx::CDeviceContext*, double, int, int, double, int, int,
-                                const RECT*, BOOL, BOOL, COLORREF)
+int CAnnotateElement::DrawImage(qx::CDeviceContext*, double, int, int, double, int, int, const RECT*, BOOL,
+                                BOOL, COLORREF)
 {
     return 1;
 }
@@ -190,7 +196,10 @@ int CAnnotateElement::Export(CExport*, double, double, double, double, int, int,
     return 0;
 }
 
-int CAnnotateElement::GetInfoText(QString*, BOOL, double, const char16_t*) { return 0; }
+int CAnnotateElement::GetInfoText(QString*, BOOL, double, const char16_t*)
+{
+    return 0;
+}
 
 BOOL CAnnotateElement::HitTest(double x, double y, int tolerance) const
 {
@@ -200,9 +209,8 @@ BOOL CAnnotateElement::HitTest(double x, double y, int tolerance) const
 
 // ---- accessors ---------------------------------------------------------------------------
 
-void CAnnotateElement::GetAttributes(COLORREF* color, COLORREF* fillColor, int* fillStyle,
-                                     int* lineWidth, int* lineStyle, BOOL* transparent,
-                                     int* layer, int* page) const
+void CAnnotateElement::GetAttributes(COLORREF* color, COLORREF* fillColor, int* fillStyle, int* lineWidth,
+                                     int* lineStyle, BOOL* transparent, int* layer, int* page) const
 {
     if (color)
         *color = m_crColor;
@@ -222,9 +230,8 @@ void CAnnotateElement::GetAttributes(COLORREF* color, COLORREF* fillColor, int* 
         *page = m_nPage;
 }
 
-void CAnnotateElement::SetAttributes(COLORREF color, COLORREF fillColor, int fillStyle,
-                                     int lineWidth, int lineStyle, BOOL transparent, int layer,
-                                     int page)
+void CAnnotateElement::SetAttributes(COLORREF color, COLORREF fillColor, int fillStyle, int lineWidth,
+                                     int lineStyle, BOOL transparent, int layer, int page)
 {
     m_crColor = color;
     m_crFillColor = fillColor;
@@ -258,7 +265,10 @@ void CAnnotateElement::GetPosition(double* x, double* y) const
         *y = m_dY;
 }
 
-void CAnnotateElement::SetUser(const char16_t* user) { qx::markup::StoreField(m_szUser, user); }
+void CAnnotateElement::SetUser(const char16_t* user)
+{
+    qx::markup::StoreField(m_szUser, user);
+}
 
 void CAnnotateElement::SetCreated(const SYSTEMTIME* created)
 {
@@ -301,8 +311,8 @@ int CAnnotateElement::AddHistoryEntry(const char16_t* user, const char16_t* comm
                                       const SYSTEMTIME* time)
 {
     CAnnotateHistory entry;
-    entry.Set(user ? QString::fromUtf16(user) : QString(),
-              comment ? QString::fromUtf16(comment) : QString(), state, time);
+    entry.Set(user ? QString::fromUtf16(user) : QString(), comment ? QString::fromUtf16(comment) : QString(),
+              state, time);
     m_history.push_back(std::move(entry));
     m_nState = state;
     return 0;
@@ -313,8 +323,8 @@ POSITION CAnnotateElement::GetNextHistoryPosition(POSITION position) const
     return position != 0 && position < m_history.size() ? position + 1 : 0;
 }
 
-int CAnnotateElement::GetHistoryEntry(POSITION position, QString* user, QString* comment,
-                                      int* state, SYSTEMTIME* time) const
+int CAnnotateElement::GetHistoryEntry(POSITION position, QString* user, QString* comment, int* state,
+                                      SYSTEMTIME* time) const
 {
     if (position == 0 || position > m_history.size())
         return 0;
@@ -347,9 +357,9 @@ void CAnnotateElement::GetInfoHeader(QString* text)
         }
     }
     const QString kindText = info < 0 ? QString() : T(info);
-    *text = T(0) + u'\n' + T(1) + QStringLiteral(" : ") + kindText + u'\n' + T(2) +
-            QStringLiteral(" : ") + qx::markup::FieldText(m_szUser) + u'\n' + T(3) +
-            QStringLiteral(": ") + QString::number(m_nLayer) + u'\n' + T(4) + QStringLiteral(" : ") +
+    *text = T(0) + u'\n' + T(1) + QStringLiteral(" : ") + kindText + u'\n' + T(2) + QStringLiteral(" : ") +
+            qx::markup::FieldText(m_szUser) + u'\n' + T(3) + QStringLiteral(": ") +
+            QString::number(m_nLayer) + u'\n' + T(4) + QStringLiteral(" : ") +
             qx::markup::FieldText(m_szCreatedTime) + u'\n' + T(5) + QStringLiteral(" : ") +
             qx::markup::FieldText(m_szCreatedDate) + u'\n';
 }
@@ -361,11 +371,21 @@ void CAnnotateElement::ApplyLineStyle(QPen* pen) const
     pen->setJoinStyle(Qt::RoundJoin);
     pen->setCapStyle(Qt::RoundCap);
     switch (m_nLineStyle) {
-    case 1: pen->setStyle(Qt::DashLine); break;
-    case 2: pen->setStyle(Qt::DotLine); break;
-    case 3: pen->setStyle(Qt::DashDotLine); break;
-    case 4: pen->setStyle(Qt::DashDotDotLine); break;
-    default: pen->setStyle(Qt::SolidLine); break;
+    case 1:
+        pen->setStyle(Qt::DashLine);
+        break;
+    case 2:
+        pen->setStyle(Qt::DotLine);
+        break;
+    case 3:
+        pen->setStyle(Qt::DashDotLine);
+        break;
+    case 4:
+        pen->setStyle(Qt::DashDotDotLine);
+        break;
+    default:
+        pen->setStyle(Qt::SolidLine);
+        break;
     }
 }
 
@@ -433,7 +453,7 @@ HRESULT CAnnotateElement::UnpackCommon(const MARKUPELEMENTRECORD* record)
     m_dTop = r.ReadDouble();
     m_dRight = r.ReadDouble();
     m_dBottom = r.ReadDouble();
-    r.Skip(4);  // the id: the container gives the element its own
+    r.Skip(4); // the id: the container gives the element its own
     m_dwFlags = r.ReadU32();
     m_nState = r.ReadI32();
     m_dHatchSpacing = r.ReadDouble();
@@ -574,7 +594,8 @@ HRESULT CAnnotateElement::SaveCommon(CMarkupWriter& file, int version)
         file.WriteFixedW(m_szUser.c_str(), kUserSize);
     } else {
         const QByteArray user = qx::UnicodeToAnsi(FieldText(m_szUser));
-        file.WriteFixedA(std::span<const char>(user.constData(), static_cast<std::size_t>(user.size())), kUserSize);
+        file.WriteFixedA(std::span<const char>(user.constData(), static_cast<std::size_t>(user.size())),
+                         kUserSize);
     }
     file.WriteTime(m_stCreated);
     file.WriteI32(m_nId);

@@ -42,15 +42,33 @@ namespace qx::markup {
 
 // Element type codes.
 enum : int {
-    kLine = 0, kFreeHand, kRectangle, kEllipse, kPolygon, kArrow, kText, kPicture, kArrowText,
-    kRevisionCloud, kNote, kSound, kStamp, kEraser, kRectangleEraser, kPolygonEraser,
-    kDimensionLine, kArea, kPolyline, kSymbol, kKindCount
+    kLine = 0,
+    kFreeHand,
+    kRectangle,
+    kEllipse,
+    kPolygon,
+    kArrow,
+    kText,
+    kPicture,
+    kArrowText,
+    kRevisionCloud,
+    kNote,
+    kSound,
+    kStamp,
+    kEraser,
+    kRectangleEraser,
+    kPolygonEraser,
+    kDimensionLine,
+    kArea,
+    kPolyline,
+    kSymbol,
+    kKindCount
 };
 
 // Flag word bits.
 enum : std::uint32_t {
-    kFlagLinkShell = 0x1,       // a click opens the target with the desktop
-    kFlagLinkDocument = 0x2,    // a click hands the target to the view
+    kFlagLinkShell = 0x1,    // a click opens the target with the desktop
+    kFlagLinkDocument = 0x2, // a click hands the target to the view
     kFlagLinkMask = 0x3,
     kFlagDescription = 0x4,
     kFlagHatchSpacing = 0x8,
@@ -69,7 +87,7 @@ struct MarkupKind {
     bool fillable;
     bool hasLineStyle;
     bool resizable;
-    int infoText;  // entry of translated-text group 3 naming the kind
+    int infoText; // entry of translated-text group 3 naming the kind
 };
 // The kind of a type code, or null outside 0 to 19.
 const MarkupKind* FindKind(int type);
@@ -84,16 +102,16 @@ BOOL PointInPolygon(std::span<const DPOINT> points, double x, double y);
 // Model point to device pixels (Draw, DrawImage): y turned upside down unless mirrorY, the page
 // turned about its centre by the rotation and re-centred in the turned page's box, then scaled
 // by the zoom and shifted by the offsets.
-DPOINT ModelToDevice(double x, double y, double zoom, double xOffset, double yOffset,
-                     double rotation, int pageWidth, int pageHeight, BOOL mirrorX, BOOL mirrorY);
+DPOINT ModelToDevice(double x, double y, double zoom, double xOffset, double yOffset, double rotation,
+                     int pageWidth, int pageHeight, BOOL mirrorX, BOOL mirrorY);
 inline DPOINT ModelToDevice(const MARKUPDRAWCONTEXT& c, double x, double y)
 {
-    return ModelToDevice(x, y, c.zoom, c.xOffset, c.yOffset, c.rotation, c.pageWidth,
-                         c.pageHeight, c.mirrorX, c.mirrorY);
+    return ModelToDevice(x, y, c.zoom, c.xOffset, c.yOffset, c.rotation, c.pageWidth, c.pageHeight, c.mirrorX,
+                         c.mirrorY);
 }
 // Model point to output units (Export): the same turn, y staying upwards.
-DPOINT ModelToPage(double x, double y, double scale, double xOffset, double yOffset,
-                   double rotation, int pageWidth, int pageHeight, BOOL mirrorX, BOOL mirrorY);
+DPOINT ModelToPage(double x, double y, double scale, double xOffset, double yOffset, double rotation,
+                   int pageWidth, int pageHeight, BOOL mirrorX, BOOL mirrorY);
 
 } // namespace qx::markup
 
@@ -124,13 +142,12 @@ public:
     virtual int RotateStep();
     // Nonzero when drawn; 0 lets the container draw the element through DrawImage.
     virtual int Draw(MARKUPDRAWCONTEXT* context);
-    virtual int DrawImage(qx::CDeviceContext* dc, double zoom, int xOffset, int yOffset,
-                          double rotation, int pageWidth, int pageHeight, const RECT* clip,
-                          BOOL mirrorX, BOOL mirrorY, COLORREF background);
+    virtual int DrawImage(qx::CDeviceContext* dc, double zoom, int xOffset, int yOffset, double rotation,
+                          int pageWidth, int pageHeight, const RECT* clip, BOOL mirrorX, BOOL mirrorY,
+                          COLORREF background);
     // Emits the element through the model-to-page mapping. Exporting never changes the element.
-    virtual int Export(CExport* exporter, double scale, double xOffset, double yOffset,
-                       double rotation, int pageWidth, int pageHeight, BOOL mirrorX,
-                       BOOL mirrorY) const;
+    virtual int Export(CExport* exporter, double scale, double xOffset, double yOffset, double rotation,
+                       int pageWidth, int pageHeight, BOOL mirrorX, BOOL mirrorY) const;
     // The element's entry of a binary markup file: SaveCommon/LoadCommon, then the kind's data.
     virtual HRESULT Save(qx::markup::CMarkupWriter& file, int version) = 0;
     virtual HRESULT Load(qx::markup::CMarkupReader& file, int version) = 0;
@@ -153,10 +170,10 @@ public:
     BOOL IsResizable() const { return m_bResizable; }
     BOOL HasLineStyle() const { return m_bHasLineStyle; }
     BOOL IsNew() const { return m_bNew; }
-    void GetAttributes(COLORREF* color, COLORREF* fillColor, int* fillStyle, int* lineWidth,
-                       int* lineStyle, BOOL* transparent, int* layer, int* page) const;
-    void SetAttributes(COLORREF color, COLORREF fillColor, int fillStyle, int lineWidth,
-                       int lineStyle, BOOL transparent, int layer, int page);
+    void GetAttributes(COLORREF* color, COLORREF* fillColor, int* fillStyle, int* lineWidth, int* lineStyle,
+                       BOOL* transparent, int* layer, int* page) const;
+    void SetAttributes(COLORREF color, COLORREF fillColor, int fillStyle, int lineWidth, int lineStyle,
+                       BOOL transparent, int layer, int page);
     void SetColor(COLORREF color) { m_crColor = color; }
     void SetLineWidth(int width) { m_nLineWidth = width; }
     void SetTransparent(BOOL transparent) { m_bTransparent = transparent; }

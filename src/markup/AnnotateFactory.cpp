@@ -26,8 +26,7 @@ namespace {
 
 using ElementPtr = std::unique_ptr<CAnnotateElement>;
 
-struct KindRow
-{
+struct KindRow {
     int type;
     // Whether the record is long enough for the kind's own part (its counts included).
     bool (*fits)(const MARKUPELEMENTRECORD&);
@@ -86,8 +85,8 @@ template <class T> ElementPtr Empty()
     else if constexpr (std::is_constructible_v<T, double, double, double, double, Font, Text, int,
                                                const DPOINT*, int, double>)
         return std::make_unique<T>(0.0, 0.0, 0.0, 0.0, noFont, noText, 0, noPoints, 0, 0.0);
-    else if constexpr (std::is_constructible_v<T, double, double, double, double, double, COLORREF,
-                                               COLORREF, Font, Text>)
+    else if constexpr (std::is_constructible_v<T, double, double, double, double, double, COLORREF, COLORREF,
+                                               Font, Text>)
         return std::make_unique<T>(0.0, 0.0, 0.0, 0.0, 0.0, COLORREF{0}, COLORREF{0}, noFont, noText);
     else if constexpr (std::is_constructible_v<T, double, double, double, double, BOOL, Data, std::size_t>)
         return std::make_unique<T>(0.0, 0.0, 0.0, 0.0, FALSE, noData, std::size_t{0});

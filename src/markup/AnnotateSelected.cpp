@@ -28,11 +28,18 @@ bool ElementText(const CAnnotateElement& e, QString* text)
 {
     switch (e.GetType()) {
     case qx::markup::kText:
-    case qx::markup::kArrowText: static_cast<const CAnnotateElementText&>(e).GetText(text); return true;
+    case qx::markup::kArrowText:
+        static_cast<const CAnnotateElementText&>(e).GetText(text);
+        return true;
     case qx::markup::kDimensionLine:
-    case qx::markup::kArea: static_cast<const CAnnotateElementMeasure&>(e).GetText(text); return true;
-    case qx::markup::kNote: static_cast<const CAnnotateElementNote&>(e).GetText(text); return true;
-    default: return false;
+    case qx::markup::kArea:
+        static_cast<const CAnnotateElementMeasure&>(e).GetText(text);
+        return true;
+    case qx::markup::kNote:
+        static_cast<const CAnnotateElementNote&>(e).GetText(text);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -86,8 +93,9 @@ HRESULT CAnnotate::GetSelectedHasLineStyle(int* hasLineStyle) const
     return S_OK;
 }
 
-void CAnnotate::GetSelectedAttributes(int* color, int* fillColor, int* fillStyle, int* lineWidth, int* lineStyle,
-                                      int* transparent, int* layer, int* page, LOGFONTW* font) const
+void CAnnotate::GetSelectedAttributes(int* color, int* fillColor, int* fillStyle, int* lineWidth,
+                                      int* lineStyle, int* transparent, int* layer, int* page,
+                                      LOGFONTW* font) const
 {
     if (!m_pSelection)
         return;

@@ -7,8 +7,7 @@
 #include <array>
 #include <memory>
 
-struct MARKUPUNDOITEM
-{
+struct MARKUPUNDOITEM {
     enum : int { kMove = 1, kResize = 2, kDelete = 3, kChange = 4 };
 
     int kind = 0;
@@ -25,9 +24,8 @@ struct MARKUPUNDOITEM
     int id = 0;
 };
 
-class CAnnotateUndo
-{
-  public:
+class CAnnotateUndo {
+public:
     static constexpr int kMaxRecords = 24;
 
     // Each first drops the oldest record when the ring is full, then takes the packed record.
@@ -51,7 +49,7 @@ class CAnnotateUndo
     // Forgets every record: a markup loaded, reloaded or imported is not the one they describe.
     void Empty();
 
-  private:
+private:
     MARKUPUNDOITEM& Push(int kind, int id);
     std::unique_ptr<MARKUPUNDOITEM> Pop(int kind);
 

@@ -22,8 +22,7 @@ constexpr std::array<signed char, 256> MakeDecodeTable()
 }
 constexpr std::array<signed char, 256> kDecode = MakeDecodeTable();
 
-template <class Char>
-bool DecodeT(const Char* text, std::size_t count, BYTE* output, std::size_t* length)
+template <class Char> bool DecodeT(const Char* text, std::size_t count, BYTE* output, std::size_t* length)
 {
     if (!text || !output || !length)
         return false;

@@ -23,7 +23,10 @@ bool Base64Encode(const BYTE* bytes, std::size_t count, char* output, std::size_
 // The same text as a string.
 std::string Base64EncodeText(const BYTE* bytes, std::size_t count, unsigned flags);
 // Room Base64Decode needs for count characters.
-inline std::size_t Base64DecodedCapacity(std::size_t count) { return count / 4 * 3 + 3; }
+inline std::size_t Base64DecodedCapacity(std::size_t count)
+{
+    return count / 4 * 3 + 3;
+}
 // Decodes the characters of the alphabet, skipping every other character (line breaks,
 // padding, blanks); output holds Base64DecodedCapacity(count). False when a pointer is null.
 bool Base64Decode(const char* text, std::size_t count, BYTE* output, std::size_t* length);

@@ -173,7 +173,8 @@ void CDib::GetRotatedExtent(int angle, int& width, int& height)
     height = int(2 * maxY);
 }
 
-int CDib::DrawRotatedMetafile(CDeviceContext& target, std::span<const std::uint8_t> emf, int angle, const RECT& rect)
+int CDib::DrawRotatedMetafile(CDeviceContext& target, std::span<const std::uint8_t> emf, int angle,
+                              const RECT& rect)
 {
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     if (!m_pDC || m_nBitCount != 24 || w <= 0 || h <= 0 || w > m_nWidth || h > m_nHeight)

@@ -51,7 +51,8 @@ public:
     // rectangle's centre onto the target, leaving out the key colour the section was cleared to.
     // The section must be 24 bits and at least as large as the rectangle. Returns the height of
     // the turned box.
-    int DrawRotatedMetafile(CDeviceContext& target, std::span<const std::uint8_t> emf, int angle, const RECT& rect);
+    int DrawRotatedMetafile(CDeviceContext& target, std::span<const std::uint8_t> emf, int angle,
+                            const RECT& rect);
 
 private:
     short m_nBitCount = 0;

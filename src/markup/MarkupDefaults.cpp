@@ -15,7 +15,8 @@ void ReadInt(qx::ProfileStore& p, const char* name, int& field)
 
 void ReadColor(qx::ProfileStore& p, const char* name, COLORREF& field)
 {
-    field = static_cast<COLORREF>(p.GetProfileInt(kMarkupSection, QLatin1String(name), static_cast<int>(field)));
+    field =
+        static_cast<COLORREF>(p.GetProfileInt(kMarkupSection, QLatin1String(name), static_cast<int>(field)));
 }
 
 void ReadDouble(qx::ProfileStore& p, const char* name, double& field)

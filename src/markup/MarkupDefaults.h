@@ -14,7 +14,7 @@ class CAnnotate;
 struct MARKUPDEFAULTS {
     COLORREF Color = 255;
     COLORREF FillColor = 255;
-    int LineWidth = 5;          // plotter units
+    int LineWidth = 5; // plotter units
     int LineStyle = 0;
     int FillType = 1;
     int Transp = 1;
@@ -45,7 +45,7 @@ struct MARKUPDEFAULTS {
     LOGFONTW mf;
     // Kept only while the program runs.
     int Decimals = 2;
-    double DimTextOffset = 0.0;  // plotter units, the current dimension text offset
+    double DimTextOffset = 0.0; // plotter units, the current dimension text offset
 
     // The XOR masks of scrambled counted strings and of layer passwords in markup files (the
     // password masks for UTF-16 and for Windows-1252 layer records). Files written with them

@@ -74,7 +74,10 @@ bool HasMagic(std::span<const BYTE> data)
     return data.size() >= kMagicSize && std::memcmp(data.data(), kMagic, kMagicSize) == 0;
 }
 
-int Following(int id) { return id < std::numeric_limits<int>::max() ? id + 1 : id; }
+int Following(int id)
+{
+    return id < std::numeric_limits<int>::max() ? id + 1 : id;
+}
 
 // ---- fixed text fields ------------------------------------------------------------------
 
@@ -104,7 +107,10 @@ QByteArray ReadNarrowBytes(CMarkupReader& r, std::size_t size)
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), end - bytes.begin());
 }
 
-QString ReadNarrow(CMarkupReader& r, std::size_t size) { return qx::AnsiToUnicode(ReadNarrowBytes(r, size)); }
+QString ReadNarrow(CMarkupReader& r, std::size_t size)
+{
+    return qx::AnsiToUnicode(ReadNarrowBytes(r, size));
+}
 
 // A text too long for the field keeps the bytes that fit with the NUL.
 void WriteNarrow(CMarkupWriter& w, const QString& text, std::size_t size)
@@ -175,7 +181,7 @@ void ReadLayer(CMarkupReader& r, int version, MARKUPLAYER* layer)
         layer->enabled = r.ReadI32();
         ReadUnits(r, layer->viewPassword, MARKUPLAYER::kPasswordSize);
         ReadUnits(r, layer->modifyPassword, MARKUPLAYER::kPasswordSize);
-        r.Skip(8);  // the unlocked flags follow from the passwords
+        r.Skip(8); // the unlocked flags follow from the passwords
         layer->color = r.ReadU32();
         layer->colorChangeable = r.ReadI32();
         layer->reserved = r.ReadI32();
@@ -245,14 +251,14 @@ void ReadView(CMarkupReader& r, int version, MARKUPVIEW* view)
 
 bool ReadHeader(CMarkupReader& r, FileHeader* h)
 {
-    r.Skip(4);  // always 1
+    r.Skip(4); // always 1
     const std::uint32_t version = r.ReadU32();
     r.Skip(4);
     h->saveCount = r.ReadI32();
     r.Skip(4);
     h->created = r.ReadTime();
-    r.ReadTime();  // the time of that save
-    r.Skip(4);     // plotter units per inch, always 1016
+    r.ReadTime(); // the time of that save
+    r.Skip(4);    // plotter units per inch, always 1016
     h->currentLayer = r.ReadI32();
     h->elementCount = r.ReadI32();
     h->layerCount = r.ReadI32();
@@ -325,9 +331,15 @@ HRESULT CAnnotate::SaveMarkupFile(const QString& path, int version)
 
 // ---- loading and importing ----------------------------------------------------------------
 
-HRESULT CAnnotate::LoadMarkupFile(const QString& path) { return ReadMarkupFile(path, FALSE); }
+HRESULT CAnnotate::LoadMarkupFile(const QString& path)
+{
+    return ReadMarkupFile(path, FALSE);
+}
 
-HRESULT CAnnotate::ImportMarkupFile(const QString& path) { return ReadMarkupFile(path, TRUE); }
+HRESULT CAnnotate::ImportMarkupFile(const QString& path)
+{
+    return ReadMarkupFile(path, TRUE);
+}
 
 HRESULT CAnnotate::ReadMarkupFile(const QString& path, BOOL import)
 {

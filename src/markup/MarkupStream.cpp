@@ -17,7 +17,10 @@ BYTE* CMarkupWriter::Reserve(std::size_t size)
     return p;
 }
 
-void CMarkupWriter::WriteByte(BYTE v) { *Reserve(1) = v; }
+void CMarkupWriter::WriteByte(BYTE v)
+{
+    *Reserve(1) = v;
+}
 
 void CMarkupWriter::WriteU16(std::uint16_t v)
 {
@@ -33,7 +36,10 @@ void CMarkupWriter::WriteU32(std::uint32_t v)
         p[i] = static_cast<BYTE>(v >> (8 * i));
 }
 
-void CMarkupWriter::WriteI32(std::int32_t v) { WriteU32(static_cast<std::uint32_t>(v)); }
+void CMarkupWriter::WriteI32(std::int32_t v)
+{
+    WriteU32(static_cast<std::uint32_t>(v));
+}
 
 void CMarkupWriter::WriteDouble(double v)
 {
@@ -133,7 +139,10 @@ std::uint32_t CMarkupReader::ReadU32()
            (std::uint32_t(s[3]) << 24);
 }
 
-std::int32_t CMarkupReader::ReadI32() { return static_cast<std::int32_t>(ReadU32()); }
+std::int32_t CMarkupReader::ReadI32()
+{
+    return static_cast<std::int32_t>(ReadU32());
+}
 
 double CMarkupReader::ReadDouble()
 {

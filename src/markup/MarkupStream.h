@@ -73,8 +73,7 @@ public:
     // A fixed UTF-16 field of units units into a field of capacity units: the text up to its
     // NUL, at most capacity - 1 characters, always terminated.
     bool ReadFixedW(char16_t* field, std::size_t capacity, std::size_t units);
-    template <std::size_t N>
-    bool ReadFixedW(FixedText<N>& field, std::size_t units)
+    template <std::size_t N> bool ReadFixedW(FixedText<N>& field, std::size_t units)
     {
         std::array<char16_t, N> buffer{};
         if (!ReadFixedW(buffer.data(), N, units))

@@ -14,7 +14,7 @@ SYSTEMTIME FromDateTime(const QDateTime& t)
     SYSTEMTIME s;
     s.wYear = static_cast<WORD>(d.year());
     s.wMonth = static_cast<WORD>(d.month());
-    s.wDayOfWeek = static_cast<WORD>(d.dayOfWeek() % 7);  // Sunday is 0
+    s.wDayOfWeek = static_cast<WORD>(d.dayOfWeek() % 7); // Sunday is 0
     s.wDay = static_cast<WORD>(d.day());
     s.wHour = static_cast<WORD>(tm.hour());
     s.wMinute = static_cast<WORD>(tm.minute());
@@ -25,8 +25,14 @@ SYSTEMTIME FromDateTime(const QDateTime& t)
 
 } // namespace
 
-SYSTEMTIME LocalTimeNow() { return FromDateTime(QDateTime::currentDateTime()); }
-SYSTEMTIME UtcTimeNow() { return FromDateTime(QDateTime::currentDateTimeUtc()); }
+SYSTEMTIME LocalTimeNow()
+{
+    return FromDateTime(QDateTime::currentDateTime());
+}
+SYSTEMTIME UtcTimeNow()
+{
+    return FromDateTime(QDateTime::currentDateTimeUtc());
+}
 
 std::size_t FieldLength(const char16_t* field, std::size_t capacity)
 {

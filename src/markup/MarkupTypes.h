@@ -35,24 +35,27 @@ void StoreField(char16_t* field, std::size_t capacity, const char16_t* text);
 void StoreField(char16_t* field, std::size_t capacity, std::u16string_view text);
 QString FieldText(const char16_t* field, std::size_t capacity);
 
-template <std::size_t N>
-void StoreField(char16_t (&field)[N], const char16_t* text) { StoreField(field, N, text); }
-template <std::size_t N>
-void StoreField(char16_t (&field)[N], const QString& text)
+template <std::size_t N> void StoreField(char16_t (&field)[N], const char16_t* text)
 {
-    StoreField(field, N, std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                             static_cast<std::size_t>(text.size())));
+    StoreField(field, N, text);
 }
-template <std::size_t N>
-QString FieldText(const char16_t (&field)[N]) { return FieldText(field, N); }
+template <std::size_t N> void StoreField(char16_t (&field)[N], const QString& text)
+{
+    StoreField(field, N,
+               std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                   static_cast<std::size_t>(text.size())));
+}
+template <std::size_t N> QString FieldText(const char16_t (&field)[N])
+{
+    return FieldText(field, N);
+}
 
 // ASCII letters compared without case, every other character exactly.
 bool EqualNoCaseAscii(const char16_t* a, const char16_t* b);
 
 // A text field of a fixed capacity (units, the NUL included): it keeps at most capacity - 1
 // characters, as the stored records do, but takes only the memory its text needs.
-template <std::size_t N>
-class FixedText {
+template <std::size_t N> class FixedText {
 public:
     static constexpr std::size_t kCapacity = N;
 
@@ -87,10 +90,14 @@ private:
     QString m_text;
 };
 
-template <std::size_t N, class T>
-void StoreField(FixedText<N>& field, const T& text) { field.Set(text); }
-template <std::size_t N>
-const QString& FieldText(const FixedText<N>& field) { return field.Text(); }
+template <std::size_t N, class T> void StoreField(FixedText<N>& field, const T& text)
+{
+    field.Set(text);
+}
+template <std::size_t N> const QString& FieldText(const FixedText<N>& field)
+{
+    return field.Text();
+}
 
 } // namespace qx::markup
 
@@ -135,11 +142,11 @@ struct MARKUPDRAWCONTEXT {
     qx::CDeviceContext* dc = nullptr;
     // Anti-aliased drawing: the same device with anti-aliasing on; null to draw plainly.
     qx::CDeviceContext* graphics = nullptr;
-    double zoom = 1.0;      // device pixels per plotter unit
+    double zoom = 1.0; // device pixels per plotter unit
     int xOffset = 0;
     int yOffset = 0;
-    double rotation = 0.0;  // degrees
-    int pageWidth = 0;      // plotter units
+    double rotation = 0.0; // degrees
+    int pageWidth = 0;     // plotter units
     int pageHeight = 0;
     const RECT* clip = nullptr;
     int mirrorX = 0;

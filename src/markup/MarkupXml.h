@@ -55,20 +55,20 @@ private:
 struct XmlElementEntry {
     const CXmlNode* node = nullptr;
     double factor = 1.0;
-    bool producer = false;  // the file names its Application: it carries every kind entry
+    bool producer = false; // the file names its Application: it carries every kind entry
 
     QString type;
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;          // Boundary: x1 left, y1 bottom, x2 right, y2 top
-    double cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;      // insertrect, relative to the position
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;     // Boundary: x1 left, y1 bottom, x2 right, y2 top
+    double cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0; // insertrect, relative to the position
     double insertX = 0, insertY = 0;
     double rotation = 0;
     QString text;
     // The folder of the markup file, whose files the entry may name; empty for text that came
     // without a file (a DDE command).
     QString folder;
-    double textAngle = 0;    // the container's angle for new texts and stamps
+    double textAngle = 0; // the container's angle for new texts and stamps
     QString fileName;
-    LOGFONTW font;                                  // its height not yet times the factor
+    LOGFONTW font; // its height not yet times the factor
     COLORREF textColor = 0;
     COLORREF backColor = 0xFFFFFF;
     bool textColorGiven = false, backColorGiven = false;

@@ -46,8 +46,7 @@ void WriteCorners(CXmlMarkupText& out, const CAnnotateElement& e)
 // Files of other producers give only the boundary, and a line then runs from its top-left to
 // its bottom-right corner; our own files give the corners (a line's end points in drawing
 // order) relative to the boundary's lower-left corner, which is the element's position.
-template <class T>
-std::unique_ptr<CAnnotateElement> ReadCorners(const XmlElementEntry& e)
+template <class T> std::unique_ptr<CAnnotateElement> ReadCorners(const XmlElementEntry& e)
 {
     if (!e.producer)
         return std::make_unique<T>(e.x1, e.y2, e.x2, e.y1);
@@ -88,8 +87,7 @@ void WritePoints(CXmlMarkupText& out, const CAnnotateElement& e)
     out.Points(p.GetPoints().data(), p.GetPoints().size(), x, y);
 }
 
-template <class T>
-std::unique_ptr<CAnnotateElement> ReadPoints(const XmlElementEntry& e)
+template <class T> std::unique_ptr<CAnnotateElement> ReadPoints(const XmlElementEntry& e)
 {
     std::vector<DPOINT> points;
     if (!e.ReadPoints(&points) || points.empty())
@@ -128,7 +126,8 @@ QString TextOf(const std::u16string& text)
 
 std::u16string Utf16(const QString& text)
 {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                          static_cast<std::size_t>(text.size()));
 }
 
 int Scaled(double v)
@@ -166,8 +165,8 @@ std::unique_ptr<CAnnotateElement> ReadText(const XmlElementEntry& e)
 {
     const LOGFONTW font = ScaledFont(e, false);
     const std::u16string text = Utf16(e.text);
-    auto t = std::make_unique<CAnnotateElementText>(e.insertX, e.insertY, std::fabs(e.font.lfHeight * e.factor), 0.0,
-                                                    &font, text.c_str());
+    auto t = std::make_unique<CAnnotateElementText>(
+        e.insertX, e.insertY, std::fabs(e.font.lfHeight * e.factor), 0.0, &font, text.c_str());
     t->SetRotation(e.rotation);
     return t;
 }
@@ -212,9 +211,9 @@ std::unique_ptr<CAnnotateElement> ReadArrowText(const XmlElementEntry& e)
     const std::u16string text = Utf16(e.text);
     // The label builds its leader from the tip and the label end, as when it is drawn.
     const int count = points.size() >= 2 ? 2 : static_cast<int>(points.size());
-    return std::make_unique<CAnnotateElementArrowText>(e.insertX, e.insertY, TextHeight(e, font), e.rotation, &font,
-                                                       text.c_str(), count, points.data(), static_cast<int>(style),
-                                                       size);
+    return std::make_unique<CAnnotateElementArrowText>(e.insertX, e.insertY, TextHeight(e, font), e.rotation,
+                                                       &font, text.c_str(), count, points.data(),
+                                                       static_cast<int>(style), size);
 }
 
 void WriteStamp(CXmlMarkupText& out, const CAnnotateElement& e)
@@ -235,12 +234,12 @@ std::unique_ptr<CAnnotateElement> ReadStamp(const XmlElementEntry& e)
     const std::u16string text = Utf16(e.text);
     if (!e.producer) {
         const LOGFONTW font = ScaledFont(e, false);
-        return std::make_unique<CAnnotateElementStamp>(e.textAngle, e.x1, e.y2, e.x2, e.y1, e.textColor, e.backColor,
-                                                       &font, text.c_str());
+        return std::make_unique<CAnnotateElementStamp>(e.textAngle, e.x1, e.y2, e.x2, e.y1, e.textColor,
+                                                       e.backColor, &font, text.c_str());
     }
     const LOGFONTW font = ScaledFont(e, true);
-    return std::make_unique<CAnnotateElementStamp>(e.rotation, e.x1 + e.cx1, e.y1 + e.cy1, e.x1 + e.cx2, e.y1 + e.cy2,
-                                                   e.textColorGiven ? e.textColor : 0,
+    return std::make_unique<CAnnotateElementStamp>(e.rotation, e.x1 + e.cx1, e.y1 + e.cy1, e.x1 + e.cx2,
+                                                   e.y1 + e.cy2, e.textColorGiven ? e.textColor : 0,
                                                    e.backColorGiven ? e.backColor : 0, &font, text.c_str());
 }
 
@@ -319,8 +318,7 @@ void WritePicture(CXmlMarkupText& out, const CAnnotateElement& e)
 
 // Our own files carry the image and the frame's corners; other producers name an image file
 // that fills the boundary.
-template <class T>
-std::unique_ptr<T> PictureOf(const XmlElementEntry& e)
+template <class T> std::unique_ptr<T> PictureOf(const XmlElementEntry& e)
 {
     const BOOL keep = e.Int("keepaspectratio", 1) != 0 ? TRUE : FALSE;
     std::vector<BYTE> dib;
@@ -334,8 +332,8 @@ std::unique_ptr<T> PictureOf(const XmlElementEntry& e)
     QString path;
     qx::PackedDib image;
     int xDpi = 0, yDpi = 0;
-    if (!ResolveMarkupFile(e.folder, e.fileName, &path) || FAILED(qx::model::LoadImageFile(path, image, xDpi, yDpi)) ||
-        !image)
+    if (!ResolveMarkupFile(e.folder, e.fileName, &path) ||
+        FAILED(qx::model::LoadImageFile(path, image, xDpi, yDpi)) || !image)
         return nullptr;
     auto p = std::make_unique<T>(e.x1, e.y2, e.x2, e.y1, keep, image.data(), image.size());
     return p->GetPicture() ? std::move(p) : nullptr;
@@ -420,7 +418,8 @@ std::unique_ptr<CAnnotateElement> ReadDimensionLine(const XmlElementEntry& e)
 {
     const double f = e.factor;
     const LOGFONTW font = ScaledFont(e, false);
-    auto d = std::make_unique<CAnnotateElementDimensionLine>(0.0, nullptr, nullptr, nullptr, 0, 0.0, 0.0, 0, 0);
+    auto d =
+        std::make_unique<CAnnotateElementDimensionLine>(0.0, nullptr, nullptr, nullptr, 0, 0.0, 0.0, 0, 0);
     d->SetFont(&font);
     DimensionLineFields v;
     v.textHeight = TextHeight(e, font);

@@ -80,7 +80,8 @@ bool XmlElementEntry::ReadPoints(std::vector<DPOINT>* points) const
     }
     const QString x = QStringLiteral("x"), y = QStringLiteral("y");
     for (const auto& p : list->m_children)
-        points->push_back({XmlReal(p->GetAttributeValue(x)) * factor, XmlReal(p->GetAttributeValue(y)) * factor});
+        points->push_back(
+            {XmlReal(p->GetAttributeValue(x)) * factor, XmlReal(p->GetAttributeValue(y)) * factor});
     return true;
 }
 
@@ -132,9 +133,11 @@ bool ResolveMarkupFile(const QString& folder, const QString& name, QString* path
     bool inside = !home.isEmpty() && target.startsWith(home + u'/');
     if (!inside) {
         const QString question =
-            QStringLiteral("The markup names a file outside its own folder:\n%1\nRead this file?").arg(target);
-        inside = qx::CurrentPrompt().Ask(question, QStringLiteral("Quorvex"), qx::PromptButtons::YesNo,
-                                         qx::PromptIcon::Question, qx::PromptAnswer::No) == qx::PromptAnswer::Yes;
+            QStringLiteral("The markup names a file outside its own folder:\n%1\nRead this file?")
+                .arg(target);
+        inside =
+            qx::CurrentPrompt().Ask(question, QStringLiteral("Quorvex"), qx::PromptButtons::YesNo,
+                                    qx::PromptIcon::Question, qx::PromptAnswer::No) == qx::PromptAnswer::Yes;
     }
     if (inside)
         *path = target;
@@ -163,8 +166,8 @@ SYSTEMTIME ReadXmlDate(const CXmlNode* node)
     if (!node)
         return t;
     const auto field = [node](const char* name) {
-        return static_cast<WORD>(std::clamp<long long>(XmlInt(node->GetAttributeValue(QString::fromLatin1(name))),
-                                                       0, 0xFFFF));
+        return static_cast<WORD>(
+            std::clamp<long long>(XmlInt(node->GetAttributeValue(QString::fromLatin1(name))), 0, 0xFFFF));
     };
     t.wYear = field("year");
     t.wMonth = field("month");
@@ -192,7 +195,10 @@ bool Is(const CXmlNode& n, const char16_t* name)
 
 const QString kEmpty;
 
-const QString& Value(const CXmlNode& n) { return n.m_strValue; }
+const QString& Value(const CXmlNode& n)
+{
+    return n.m_strValue;
+}
 
 double Attr(const CXmlNode& n, const char* name)
 {
@@ -272,8 +278,7 @@ void ReadEntry(const CXmlNode& element, XmlElementEntry* e, XmlCommon* c)
         } else if (Is(n, u"backcolor")) {
             e->backColor = ParseXmlColor(&v);
             e->backColorGiven = true;
-        }
-        else if (Is(n, u"layer"))
+        } else if (Is(n, u"layer"))
             c->layer = static_cast<int>(XmlInt(&v));
         else if (Is(n, u"page"))
             c->page = static_cast<int>(XmlInt(&v));
@@ -393,16 +398,20 @@ HRESULT CAnnotate::LoadXmlText(const QString& text, const QString& folder)
                 producer = true;
             } else if (Is(*n, u"Unit")) {
                 const QString& unit = n->m_strValue;
-                struct { const char16_t* name; double factor; } const units[] = {
-                    {u"mm", 40.0}, {u"inch", 1016.0}, {u"mil", 1.016}, {u"native", 1.0}};
+                struct {
+                    const char16_t* name;
+                    double factor;
+                } const units[] = {{u"mm", 40.0}, {u"inch", 1016.0}, {u"mil", 1.016}, {u"native", 1.0}};
                 for (const auto& u : units)
                     if (unit.compare(QStringView(u.name), Qt::CaseInsensitive) == 0)
                         factor = u.factor;
             }
         }
-        if (const CXmlNode* layers = root->FindChild(QStringLiteral("Layers")); layers && layers->GetChildCount() > 0)
+        if (const CXmlNode* layers = root->FindChild(QStringLiteral("Layers"));
+            layers && layers->GetChildCount() > 0)
             LoadXmlLayers(*layers);
-        if (const CXmlNode* views = root->FindChild(QStringLiteral("Views")); views && views->GetChildCount() > 0)
+        if (const CXmlNode* views = root->FindChild(QStringLiteral("Views"));
+            views && views->GetChildCount() > 0)
             LoadXmlViews(*views, factor);
         if (const CXmlNode* elements = root->FindChild(QStringLiteral("Elements"))) {
             std::unordered_set<int> ids;
@@ -467,7 +476,8 @@ void CAnnotate::LoadXmlViews(const CXmlNode& views, double factor)
         v.page = static_cast<std::int32_t>(XmlInt(n->GetChildValue(QStringLiteral("page"))));
         v.rotation = XmlReal(n->GetChildValue(QStringLiteral("rotation")));
         const auto length = [&n, factor](const char* key) {
-            return ClampToInt(static_cast<double>(XmlInt(n->GetChildValue(QString::fromLatin1(key)))) * factor);
+            return ClampToInt(static_cast<double>(XmlInt(n->GetChildValue(QString::fromLatin1(key)))) *
+                              factor);
         };
         v.left = length("left");
         v.bottom = length("bottom");
@@ -529,7 +539,8 @@ void CAnnotate::LoadXmlElement(const CXmlNode& node, double factor, bool produce
     el->m_nPage = c.page;
     // A stored id is kept unless another element has it already; later elements are numbered
     // past it, so ids stay unique however often files are read.
-    if (c.idGiven && c.id > 0 && c.id < std::numeric_limits<int>::max() && !ids->contains(static_cast<int>(c.id))) {
+    if (c.idGiven && c.id > 0 && c.id < std::numeric_limits<int>::max() &&
+        !ids->contains(static_cast<int>(c.id))) {
         el->SetId(static_cast<int>(c.id));
         m_nNextId = std::max(m_nNextId, static_cast<int>(c.id) + 1);
     }

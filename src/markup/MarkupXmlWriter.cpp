@@ -84,8 +84,9 @@ void CXmlMarkupText::Date(const char* name, const SYSTEMTIME& t, const QString* 
         AppendEscaped(*modifier);
         m_out.append("'");
     }
-    m_out.append(qx::CFormat(" year='%d' month='%d' dayofweek='%d' day='%d' hour='%d' minute='%d' second='%d'/>\n",
-                             t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond));
+    m_out.append(
+        qx::CFormat(" year='%d' month='%d' dayofweek='%d' day='%d' hour='%d' minute='%d' second='%d'/>\n",
+                    t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond));
 }
 
 void CXmlMarkupText::Rect(const char* name, double x1, double y1, double x2, double y2)
@@ -158,8 +159,14 @@ void CXmlMarkupText::AppendEscaped(const QString& value)
     AppendUtf8(m_out, Escaped(value));
 }
 
-void CXmlMarkupText::AppendInt(long long value) { qx::AppendInt(m_out, value); }
-void CXmlMarkupText::AppendReal(double value) { qx::AppendFixed(m_out, value, 4); }
+void CXmlMarkupText::AppendInt(long long value)
+{
+    qx::AppendInt(m_out, value);
+}
+void CXmlMarkupText::AppendReal(double value)
+{
+    qx::AppendFixed(m_out, value, 4);
+}
 
 namespace {
 

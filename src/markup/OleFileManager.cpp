@@ -45,7 +45,10 @@ bool COleStreamFile::Write(const void* buffer, qint64 count)
 
 COleFileManager::COleFileManager() = default;
 
-COleFileManager::~COleFileManager() { Close(); }
+COleFileManager::~COleFileManager()
+{
+    Close();
+}
 
 BOOL COleFileManager::Commit()
 {
@@ -91,7 +94,8 @@ BOOL COleFileManager::OpenRootStorage(const QString& path)
     // The file must also be writable: everything opened here is opened for writing, and only
     // by one manager at a time.
     qx::FileLock lock;
-    if (!lock.TryAcquire(path) || !file->Read(path) || !QFile::permissions(path).testFlag(QFileDevice::WriteUser)) {
+    if (!lock.TryAcquire(path) || !file->Read(path) ||
+        !QFile::permissions(path).testFlag(QFileDevice::WriteUser)) {
         Message(QStringLiteral("Error OPENING Root Storage File"));
         return FALSE;
     }
@@ -143,7 +147,8 @@ BOOL COleFileManager::DeleteStorage(const QString& name)
     return DestroyAndCommit(GetRoot(), name) && Compact();
 }
 
-BOOL COleFileManager::WriteStream(CompoundElement* storage, const QString& name, const void* bytes, qint64 length)
+BOOL COleFileManager::WriteStream(CompoundElement* storage, const QString& name, const void* bytes,
+                                  qint64 length)
 {
     if (!storage)
         storage = GetRoot();

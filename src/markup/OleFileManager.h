@@ -1,8 +1,8 @@
 // Writing side of a compound file: one root storage, at most one sub-storage of it kept open, and
 // whole streams written in one call. While it is open the file is this manager's alone: a second
-// open of it, from this process or another, fails until this one closes it. The file works in direct mode: every change is committed to
-// the disk file at once (through a temporary file renamed over it, so a failed write leaves the
-// old file whole), and the file written is always compact.
+// open of it, from this process or another, fails until this one closes it. The file works in direct mode:
+// every change is committed to the disk file at once (through a temporary file renamed over it, so a failed
+// write leaves the old file whole), and the file written is always compact.
 #pragma once
 
 #include "platform/FileLock.h"
@@ -23,7 +23,11 @@ using qx::util::CompoundFile;
 class COleStreamFile {
 public:
     bool IsOpen() const { return m_element != nullptr; }
-    void Close() { m_element.reset(); m_position = 0; }
+    void Close()
+    {
+        m_element.reset();
+        m_position = 0;
+    }
     QString GetName() const { return m_element ? m_element->Name() : QString(); }
     qint64 GetLength() const { return m_element ? m_element->Data().size() : 0; }
     void SeekToBegin() { m_position = 0; }

@@ -47,20 +47,21 @@ HRESULT CRMLExport::Begin(const QString& path, double x0, double y0, double x1, 
     std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<RedlineXML";
     for (const auto& ns : qx::exporter::RedlineNamespaces)
         head.append(" ").append(ns.attribute).append("=\"").append(ns.urn).append("\"");
-    head += ">\r\n"
-            "<redline:RedlineMarkup>\r\n"
-            "<redline:MarkupPlanes>\r\n"
-            "<redline:MarkupPlane name=\"Model\" drawPriority=\"0.000000\" visibilityScaleMin=\"0.000000\" "
-            "visibilityScaleMax=\"10000000000.000000\" transparency=\"0.000000\">\r\n"
-            "<redline:Style styles=\"AFFillColor:16777215; AFFillPattern:None; AFPatternColor:0; ALColor:255; "
-            "ALEndArrowScale:1; ALEndArrowType:None; ALEndType:Round; ALJoinType:Round; ALPattern:Solid; "
-            "ALPatternScale:1; ALStartArrowScale:1; ALStartArrowType:None; ALWeight:0.56818; ATBold:0; "
-            "ATCharset:0; ATColor:255; ATFace:Arial; ATHeight:12; ATItalic:0; ATPitchAndFamily:0; "
-            "ATUnderline:0; \">\r\n"
-            "</redline:Style>\r\n"
-            "</redline:MarkupPlane>\r\n"
-            "</redline:MarkupPlanes>\r\n"
-            "<redline:Objects>\r\n";
+    head +=
+        ">\r\n"
+        "<redline:RedlineMarkup>\r\n"
+        "<redline:MarkupPlanes>\r\n"
+        "<redline:MarkupPlane name=\"Model\" drawPriority=\"0.000000\" visibilityScaleMin=\"0.000000\" "
+        "visibilityScaleMax=\"10000000000.000000\" transparency=\"0.000000\">\r\n"
+        "<redline:Style styles=\"AFFillColor:16777215; AFFillPattern:None; AFPatternColor:0; ALColor:255; "
+        "ALEndArrowScale:1; ALEndArrowType:None; ALEndType:Round; ALJoinType:Round; ALPattern:Solid; "
+        "ALPatternScale:1; ALStartArrowScale:1; ALStartArrowType:None; ALWeight:0.56818; ATBold:0; "
+        "ATCharset:0; ATColor:255; ATFace:Arial; ATHeight:12; ATItalic:0; ATPitchAndFamily:0; "
+        "ATUnderline:0; \">\r\n"
+        "</redline:Style>\r\n"
+        "</redline:MarkupPlane>\r\n"
+        "</redline:MarkupPlanes>\r\n"
+        "<redline:Objects>\r\n";
     WriteOutput(head);
     return S_OK;
 }
@@ -107,10 +108,11 @@ HRESULT CRMLExport::Line(double x1, double y1, double x2, double y2)
 
 HRESULT CRMLExport::Polyline(const DPOINT* points, int count)
 {
-    WriteOutput(qx::CFormat("<redline:Style styles=\"ALColor:%d; ALEndArrowScale:1; ALEndArrowType:None; "
-                            "ALEndType:Round; ALJoinType:Round; ALPatternScale:1.88852; ALStartArrowType:None; "
-                            "ALWeight:%2.6f; \">\r\n</redline:Style>\r\n",
-                            int(m_crColor), m_dLineWeight));
+    WriteOutput(
+        qx::CFormat("<redline:Style styles=\"ALColor:%d; ALEndArrowScale:1; ALEndArrowType:None; "
+                    "ALEndType:Round; ALJoinType:Round; ALPatternScale:1.88852; ALStartArrowType:None; "
+                    "ALWeight:%2.6f; \">\r\n</redline:Style>\r\n",
+                    int(m_crColor), m_dLineWeight));
     WritePointList(points, count, false);
     return S_OK;
 }
@@ -162,13 +164,14 @@ HRESULT CRMLExport::SetFont(const LOGFONTW* font)
     m_Font = *font;
     const QByteArray face = qx::UnicodeToAnsi(m_Font.FaceName());
     const double height = std::fabs(m_Font.lfHeight * 72.0 * kMillimetresPerUnit);
-    std::string out = qx::CFormat("<redline:Style styles=\"AFFillColor:%d; AFFillPattern:None; AFPatternColor:0; "
-                                  "ALColor:%d; ALEndArrowScale:1; ALEndArrowType:None; ALEndType:Round; "
-                                  "ALJoinType:Round; ALPattern:None; ALPatternScale:0.155223; ALStartArrowScale:1; "
-                                  "ALStartArrowType:None; ALWeight:0.0881944; ATBold:%d; ATCharset:%d; ATColor:%d; "
-                                  "ATFace:",
-                                  int(m_crColor), int(m_crColor), m_Font.lfWeight >= 700 ? 1 : 0,
-                                  int(m_Font.lfCharSet), int(m_crColor));
+    std::string out =
+        qx::CFormat("<redline:Style styles=\"AFFillColor:%d; AFFillPattern:None; AFPatternColor:0; "
+                    "ALColor:%d; ALEndArrowScale:1; ALEndArrowType:None; ALEndType:Round; "
+                    "ALJoinType:Round; ALPattern:None; ALPatternScale:0.155223; ALStartArrowScale:1; "
+                    "ALStartArrowType:None; ALWeight:0.0881944; ATBold:%d; ATCharset:%d; ATColor:%d; "
+                    "ATFace:",
+                    int(m_crColor), int(m_crColor), m_Font.lfWeight >= 700 ? 1 : 0, int(m_Font.lfCharSet),
+                    int(m_crColor));
     out += AttributeText(qx::AnsiToUnicode(face));
     out += qx::CFormat("; ATHeight:%2.3f; ATItalic:%d; ATJustify:Left; ATPitchAndFamily:%d; ATUnderline:%d; "
                        "ATVJustify:Top; \">\r\n</redline:Style>\r\n",
@@ -192,8 +195,9 @@ CRMLExport::TextExtent CRMLExport::MeasureText(const LOGFONTW& font, const QStri
     measure.GetFontMetrics(CTrueTypeVectorize::kEm, &ascent, nullptr, &cell);
     const double cellUnits = std::floor(cell);
     // A negative height is the em height, a positive one the cell height, as a font request has it.
-    const double em = font.lfHeight < 0 ? -double(font.lfHeight)
-                                        : double(font.lfHeight) * CTrueTypeVectorize::kEm / std::max(cellUnits, 1.0);
+    const double em = font.lfHeight < 0
+                          ? -double(font.lfHeight)
+                          : double(font.lfHeight) * CTrueTypeVectorize::kEm / std::max(cellUnits, 1.0);
     double width = 0.0;
     const std::u16string units(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
     measure.MeasureText(units.c_str(), em, &width, nullptr);
@@ -210,15 +214,16 @@ HRESULT CRMLExport::TextOut(double x, double y, const char* text)
     const TextExtent extent = MeasureText(m_Font, content);
     // The text box: a fifth more than measured for an upright text, twice as wide for a rotated one.
     const double width = m_Font.lfEscapement != 0 ? 2.0 * extent.cx : std::trunc(1.2 * extent.cx);
-    std::string out = qx::CFormat("<redline:Text rotation=\"%2.3f\" scale=\"1.000000\" markupPlaneName=\"Model\" "
-                                  "textContent=\"",
-                                  m_Font.lfEscapement / 10.0);
+    std::string out =
+        qx::CFormat("<redline:Text rotation=\"%2.3f\" scale=\"1.000000\" markupPlaneName=\"Model\" "
+                    "textContent=\"",
+                    m_Font.lfEscapement / 10.0);
     out += AttributeText(content);
     out += qx::CFormat("\" width=\"%2.4f\" height=\"%2.4f\" >\r\n", width * kMillimetresPerUnit,
                        extent.cy * kMillimetresPerUnit);
-    out += qx::CFormat("<redline:Point2d x=\"%2.3f\" y=\"%2.3f\">\r\n</redline:Point2d>\r\n</redline:Text>\r\n",
-                       x * kMillimetresPerUnit,
-                       y * kMillimetresPerUnit + std::fabs(extent.ascent * kMillimetresPerUnit));
+    out += qx::CFormat(
+        "<redline:Point2d x=\"%2.3f\" y=\"%2.3f\">\r\n</redline:Point2d>\r\n</redline:Text>\r\n",
+        x * kMillimetresPerUnit, y * kMillimetresPerUnit + std::fabs(extent.ascent * kMillimetresPerUnit));
     WriteOutput(out);
     return S_OK;
 }

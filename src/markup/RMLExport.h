@@ -10,9 +10,8 @@
 
 #include <string>
 
-class CRMLExport : public CExport
-{
-  public:
+class CRMLExport : public CExport {
+public:
     static constexpr int kUnitsPerInch = 1000;
     // Millimetres per output unit.
     static constexpr double kMillimetresPerUnit = 25.4 / kUnitsPerInch;
@@ -25,7 +24,10 @@ class CRMLExport : public CExport
     HRESULT SetRop2(int) override { return S_OK; }
     HRESULT SetLineType(int) override { return S_OK; }
     HRESULT SelectPen(int) override { return S_OK; }
-    HRESULT Image(double, double, double, double, const BYTE*, std::size_t, DWORD, int) override { return S_OK; }
+    HRESULT Image(double, double, double, double, const BYTE*, std::size_t, DWORD, int) override
+    {
+        return S_OK;
+    }
     HRESULT SetColor(BYTE red, BYTE green, BYTE blue) override;
     HRESULT SetLineWidth(double width) override;
     HRESULT Line(double x1, double y1, double x2, double y2) override;
@@ -47,15 +49,14 @@ class CRMLExport : public CExport
 
     // A text's extent and ascent in output units as the font layer measures them, the font taken
     // at escapement 0.
-    struct TextExtent
-    {
+    struct TextExtent {
         int cx = 0;
         int cy = 0;
         int ascent = 0;
     };
     static TextExtent MeasureText(const LOGFONTW& font, const QString& text);
 
-  private:
+private:
     void WritePointList(const DPOINT* points, int count, bool close);
 
     LOGFONTW m_Font;
@@ -66,8 +67,7 @@ class CRMLExport : public CExport
 namespace qx::exporter {
 
 // The namespace URNs of the document's root, in the order the root names them.
-struct RedlineNamespace
-{
+struct RedlineNamespace {
     const char* attribute;
     const char* urn;
 };

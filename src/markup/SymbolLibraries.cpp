@@ -43,13 +43,21 @@ constexpr int kCopyBlock = 16384;
 constexpr int kLockWaitMs = 10000;
 
 enum SymbolField {
-    kResolution = 200, kFlags = 202, kStoredPreview = 206, kPreviewSize = 210, kStoredData = 214,
-    kDataSize = 218, kWidth = 222, kHeight = 226, kReserved = 230
+    kResolution = 200,
+    kFlags = 202,
+    kStoredPreview = 206,
+    kPreviewSize = 210,
+    kStoredData = 214,
+    kDataSize = 218,
+    kWidth = 222,
+    kHeight = 226,
+    kReserved = 230
 };
 
 std::uint32_t Get32(const std::uint8_t* p)
 {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 void Put32(std::uint8_t* p, std::uint32_t v)
 {
@@ -57,7 +65,10 @@ void Put32(std::uint8_t* p, std::uint32_t v)
         p[i] = std::uint8_t(v >> (8 * i));
 }
 
-QString Cut(const QString& text, int chars) { return text.left(chars - 1); }
+QString Cut(const QString& text, int chars)
+{
+    return text.left(chars - 1);
+}
 
 // An 8-bit text from a field: up to its NUL or the field's end.
 QString FieldText(const std::uint8_t* field, int size)
@@ -99,8 +110,8 @@ std::optional<QByteArray> Unpack(const QByteArray& stored, std::uint32_t storedS
         return stored;
     QByteArray block(qsizetype(size), '\0');
     uLongf length = size;
-    if (uncompress(reinterpret_cast<Bytef*>(block.data()), &length, reinterpret_cast<const Bytef*>(stored.constData()),
-                   uLong(stored.size())) != Z_OK ||
+    if (uncompress(reinterpret_cast<Bytef*>(block.data()), &length,
+                   reinterpret_cast<const Bytef*>(stored.constData()), uLong(stored.size())) != Z_OK ||
         length != size)
         return std::nullopt;
     return block;
@@ -109,7 +120,8 @@ std::optional<QByteArray> Unpack(const QByteArray& stored, std::uint32_t storedS
 // A packed DIB that holds everything its header claims.
 bool IsWholeDib(const QByteArray& block)
 {
-    return bool(qx::PackedDib::FromBytes(reinterpret_cast<const BYTE*>(block.constData()), std::size_t(block.size())));
+    return bool(qx::PackedDib::FromBytes(reinterpret_cast<const BYTE*>(block.constData()),
+                                         std::size_t(block.size())));
 }
 
 // What a symbol shows when its stored preview cannot be used: an empty white square.
@@ -183,7 +195,8 @@ QByteArray WideText(const QString& text)
 // the full image's size and never enlarges.
 void DrawPreview(CDib& preview, const QString& imagePath, int width, int height)
 {
-    preview.GetDC()->FillRect(RECT{0, 0, kSymbolPreviewSide, kSymbolPreviewSide}, DcBrush::Solid(RGB(255, 255, 255)));
+    preview.GetDC()->FillRect(RECT{0, 0, kSymbolPreviewSide, kSymbolPreviewSide},
+                              DcBrush::Solid(RGB(255, 255, 255)));
     QImage image = QImageReader(imagePath).read();
     if (image.isNull()) {
         // Formats only our own raster readers know (CALS, several TIFF compressions ...).
@@ -363,8 +376,8 @@ const char* CSymbolLibraries::GetSymbolName(int library, int symbol) const
     return reinterpret_cast<const char*>(Symbol(library, symbol).header.data());
 }
 
-HRESULT CSymbolLibraries::GetSymbolInfo(int library, int symbol, int* width, int* height, std::uint16_t* resolution,
-                                        int* reserved) const
+HRESULT CSymbolLibraries::GetSymbolInfo(int library, int symbol, int* width, int* height,
+                                        std::uint16_t* resolution, int* reserved) const
 {
     if (!m_libraries[library].loaded)
         return E_FAIL;
@@ -386,7 +399,8 @@ HRESULT CSymbolLibraries::GetSymbolPreview(int library, int symbol, QByteArray& 
     const std::uint32_t previewSize = Get32(s.header.data() + kPreviewSize);
     if (previewSize > kMaxBlockSize)
         return E_OUTOFMEMORY;
-    std::optional<QByteArray> preview = Unpack(s.preview, Get32(s.header.data() + kStoredPreview), previewSize);
+    std::optional<QByteArray> preview =
+        Unpack(s.preview, Get32(s.header.data() + kStoredPreview), previewSize);
     block = preview && IsWholeDib(*preview) ? std::move(*preview) : BlankPreview();
     size = DWORD(block.size());
     return S_OK;
@@ -403,7 +417,8 @@ HRESULT CSymbolLibraries::GetSymbolData(int library, int symbol, QByteArray& blo
     const std::uint32_t dataSize = Get32(s.header.data() + kDataSize);
     if (!s.data) {
         CompoundFile f;
-        const auto data = ReadLibraryCopy(library, f) == S_OK ? f.Root().Find(QStringLiteral("Data")) : nullptr;
+        const auto data =
+            ReadLibraryCopy(library, f) == S_OK ? f.Root().Find(QStringLiteral("Data")) : nullptr;
         const auto stream = data && data->IsStorage() ? data->Find(s.streamName) : nullptr;
         if (!stream || !stream->IsStream())
             return E_FAIL;
@@ -541,12 +556,14 @@ HRESULT CSymbolLibraries::AddSymbol(int library, const QString& imagePath, std::
         return E_FAIL;
     const auto storage = f.Root().Find(QStringLiteral("Library"));
     if (!storage || !storage->IsStorage()) {
-        qx::ShowMessage(QStringLiteral("Can't open symbol library"), QStringLiteral("Quorvex"), qx::PromptIcon::Warning);
+        qx::ShowMessage(QStringLiteral("Can't open symbol library"), QStringLiteral("Quorvex"),
+                        qx::PromptIcon::Warning);
         return 0;
     }
     const auto data = f.Root().Find(QStringLiteral("Data"));
     if (!data || !data->IsStorage()) {
-        qx::ShowMessage(QStringLiteral("Can't open symbol data"), QStringLiteral("Quorvex"), qx::PromptIcon::Warning);
+        qx::ShowMessage(QStringLiteral("Can't open symbol data"), QStringLiteral("Quorvex"),
+                        qx::PromptIcon::Warning);
         return 0;
     }
     // The full image must be a whole packed DIB: its size drives the preview's scale.
@@ -584,7 +601,8 @@ HRESULT CSymbolLibraries::AddSymbol(int library, const QString& imagePath, std::
     Put32(header.data() + kDataSize, std::uint32_t(dib.size()));
     Put32(header.data() + kWidth, std::uint32_t(image.Width()));
     Put32(header.data() + kHeight, std::uint32_t(image.Height()));
-    symbolStream->Data() = QByteArray(reinterpret_cast<const char*>(header.data()), kSymbolHeaderSize) + storedPreview;
+    symbolStream->Data() =
+        QByteArray(reinterpret_cast<const char*>(header.data()), kSymbolHeaderSize) + storedPreview;
     if (!data->CreateStream(streamName, storedData))
         return E_FAIL;
     if (!f.Write(path, lock))
@@ -602,7 +620,8 @@ void CSymbolLibraries::CreateLibrary(const QString& path, const QString& name, c
     const QByteArray header = LibraryHeader(name, description, copyright, created);
     COleFileManager file;
     if (!file.CreateRootStorage(path)) {
-        qx::ShowMessage(QStringLiteral("Can't create library"), QStringLiteral("Quorvex"), qx::PromptIcon::Warning);
+        qx::ShowMessage(QStringLiteral("Can't create library"), QStringLiteral("Quorvex"),
+                        qx::PromptIcon::Warning);
         return;
     }
     file.CreateStorage(QStringLiteral("Library"));

@@ -41,8 +41,8 @@ struct SYMBOLINFO {
     int deleted = 0;
     QString streamName;
     std::array<std::uint8_t, kSymbolHeaderSize> header{};
-    QByteArray preview;              // stored preview bytes
-    std::optional<QByteArray> data;  // stored full image, read on first request
+    QByteArray preview;             // stored preview bytes
+    std::optional<QByteArray> data; // stored full image, read on first request
     QString text1;
     QString description;
     QString text4;
@@ -53,7 +53,7 @@ struct SYMBOLLIBRARY {
     QString name;
     QString description;
     QString copyright;
-    bool loaded = false;             // the symbol array has been built
+    bool loaded = false; // the symbol array has been built
     std::vector<SYMBOLINFO> symbols;
     int modified = 0;
 };
@@ -82,10 +82,16 @@ public:
     int GetSymbolCount(int library) const { return int(m_libraries[library].symbols.size()); }
     // The 8-bit symbol name of the stored header, NUL-terminated.
     const char* GetSymbolName(int library, int symbol) const;
-    const QString& GetSymbolDescription(int library, int symbol) const { return Symbol(library, symbol).description; }
+    const QString& GetSymbolDescription(int library, int symbol) const
+    {
+        return Symbol(library, symbol).description;
+    }
     const QString& GetSymbolText1(int library, int symbol) const { return Symbol(library, symbol).text1; }
     const QString& GetSymbolText4(int library, int symbol) const { return Symbol(library, symbol).text4; }
-    const QString& GetSymbolStreamName(int library, int symbol) const { return Symbol(library, symbol).streamName; }
+    const QString& GetSymbolStreamName(int library, int symbol) const
+    {
+        return Symbol(library, symbol).streamName;
+    }
     HRESULT GetSymbolInfo(int library, int symbol, int* width, int* height, std::uint16_t* resolution,
                           int* reserved) const;
     HRESULT GetSymbolPreview(int library, int symbol, QByteArray& block, DWORD& size) const;
@@ -101,7 +107,8 @@ public:
     BOOL SaveLibrary(int library);
     // Adds the symbol made from an image file whose full image (a packed DIB) the caller read:
     // 1, E_FAIL, E_OUTOFMEMORY, or 0 after a message.
-    HRESULT AddSymbol(int library, const QString& imagePath, std::span<const std::uint8_t> dib, std::uint16_t resolution);
+    HRESULT AddSymbol(int library, const QString& imagePath, std::span<const std::uint8_t> dib,
+                      std::uint16_t resolution);
     static void CreateLibrary(const QString& path, const QString& name, const QString& description,
                               const QString& copyright);
     HRESULT CopyToTempFile(int library, QString& path) const;
@@ -119,7 +126,8 @@ private:
     // Reads the library through a temporary copy, so the file itself stays closed between
     // operations. E_FAIL when no copy could be made, S_FALSE when the copy is no compound file.
     HRESULT ReadLibraryCopy(int library, qx::util::CompoundFile& file) const;
-    void SetSymbolText(int library, int symbol, QString SYMBOLINFO::*field, int flag, int limit, const QString& text);
+    void SetSymbolText(int library, int symbol, QString SYMBOLINFO::*field, int flag, int limit,
+                       const QString& text);
 
     std::array<SYMBOLLIBRARY, kMaxSymbolLibraries> m_libraries{};
     int m_nCount = 0;

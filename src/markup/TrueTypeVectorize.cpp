@@ -21,8 +21,7 @@ namespace {
 
 using Fixed = std::int64_t; // 16.16
 
-struct FixedPoint
-{
+struct FixedPoint {
     Fixed x;
     Fixed y;
 };
@@ -194,16 +193,14 @@ constexpr int kArabicCharset = 178;
 
 // What a glyph leaves for the layout: its contours in glyph units at an em of 1000, its whole
 // cell advance and the top of its black box.
-struct Glyph
-{
+struct Glyph {
     DecodedGlyph outline;
     int advance = 0;
     int top = 0;
     bool hasOutline = false;
 };
 
-struct FontMetrics
-{
+struct FontMetrics {
     int ascent = 0;
     int descent = 0;
     int height = 0;
@@ -211,8 +208,7 @@ struct FontMetrics
 
 using FontKey = std::tuple<QString, int, bool, int>;
 
-struct FontEntry
-{
+struct FontEntry {
     FT_Face face = nullptr;
     FontMetrics metrics;
     std::unordered_map<char16_t, std::shared_ptr<const Glyph>> glyphs;
@@ -256,9 +252,8 @@ const char* LanguageOf(int charset)
 // Faces and decoded glyphs stay for the life of the program: the markup uses a handful of fonts,
 // and the decoded outlines are what makes a repaint cheap. One lock guards FreeType and the
 // tables, so texts can be laid out from any thread.
-class FontCache
-{
-  public:
+class FontCache {
+public:
     static FontCache& Instance()
     {
         static FontCache cache;
@@ -308,7 +303,7 @@ class FontCache
             entry.glyphs.clear();
     }
 
-  private:
+private:
     FontCache()
     {
         if (FT_Init_FreeType(&m_library) != 0)
@@ -409,8 +404,7 @@ class FontCache
     std::mutex m_lock;
 };
 
-struct LaidOutFont
-{
+struct LaidOutFont {
     FontEntry* font = nullptr;
     FontMetrics metrics;
 };

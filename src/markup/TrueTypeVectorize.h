@@ -19,8 +19,7 @@ namespace qx::markup {
 
 // One outline as a font file holds it: points in 16.16 glyph units, a tag per point (on-curve,
 // quadratic or cubic control, as FreeType tags them) and the index of each contour's last point.
-struct GlyphOutlineSource
-{
+struct GlyphOutlineSource {
     std::span<const std::int64_t> x;
     std::span<const std::int64_t> y;
     std::span<const char> tags;
@@ -29,8 +28,7 @@ struct GlyphOutlineSource
 
 // A glyph decoded into closed integer contours in glyph units: each contour's points, then its
 // start point and a copy of its first point. Curves are flattened to 2^(depth - 1) chords.
-struct DecodedGlyph
-{
+struct DecodedGlyph {
     std::vector<POINT> points;
     std::vector<int> counts;
 };
@@ -38,9 +36,8 @@ DecodedGlyph DecodeGlyphOutline(const GlyphOutlineSource& outline, int depth);
 
 } // namespace qx::markup
 
-class CTrueTypeVectorize
-{
-  public:
+class CTrueTypeVectorize {
+public:
     static constexpr int kFlatteningDepth = 5;
     static constexpr std::int32_t kEm = 1000;
 
@@ -65,11 +62,11 @@ class CTrueTypeVectorize
     // Drops the decoded glyphs of every font (the fonts stay open); the next texts decode again.
     static void FlushGlyphCache();
 
-  protected:
+protected:
     // The closed contours of one glyph, in plotter units relative to the text block.
     virtual void OnPolyPolygon(const DPOINT* points, const int* counts, int contourCount);
 
-  private:
+private:
     void Run(const char16_t* text, double height, bool cell);
     int Measure(const char16_t* text, double height, bool cell, double* width, double* outHeight);
 

@@ -19,9 +19,8 @@ XMLENTITY Row(char16_t c, const char16_t* ref)
 
 const CXmlEntityTable& CXmlEntityTable::Global()
 {
-    static const CXmlEntityTable table({Row(u'&', u"&amp;"), Row(u'"', u"&quot;"),
-                                        Row(u'\'', u"&apos;"), Row(u'<', u"&lt;"),
-                                        Row(u'>', u"&gt;")});
+    static const CXmlEntityTable table({Row(u'&', u"&amp;"), Row(u'"', u"&quot;"), Row(u'\'', u"&apos;"),
+                                        Row(u'<', u"&lt;"), Row(u'>', u"&gt;")});
     return table;
 }
 
@@ -82,5 +81,11 @@ QString CXmlEntityTable::Encode(const QString& text) const
     return out;
 }
 
-QString XmlDecodeEntities(const QString& text) { return CXmlEntityTable::Global().Decode(text); }
-QString XmlEncodeEntities(const QString& text) { return CXmlEntityTable::Global().Encode(text); }
+QString XmlDecodeEntities(const QString& text)
+{
+    return CXmlEntityTable::Global().Decode(text);
+}
+QString XmlEncodeEntities(const QString& text)
+{
+    return CXmlEntityTable::Global().Encode(text);
+}

@@ -7,7 +7,7 @@
 
 struct XMLENTITY {
     char16_t character = 0;
-    char16_t reference[11] = {};  // NUL-terminated and NUL-padded
+    char16_t reference[11] = {}; // NUL-terminated and NUL-padded
     std::int32_t length = 0;
 };
 

@@ -47,8 +47,8 @@ bool Escaped(const char16_t* start, const char16_t* p, char16_t escape)
 }
 
 // The next c at or after p that no escape character protects; end when there is none.
-const char16_t* FindUnescaped(const char16_t* start, const char16_t* p, const char16_t* end,
-                              char16_t c, char16_t escape)
+const char16_t* FindUnescaped(const char16_t* start, const char16_t* p, const char16_t* end, char16_t c,
+                              char16_t escape)
 {
     for (;;) {
         p = Find(p, end, c);
@@ -58,7 +58,10 @@ const char16_t* FindUnescaped(const char16_t* start, const char16_t* p, const ch
     }
 }
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+char16_t Lower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
 
 // Whether the opener (ASCII, lower case) starts at p, ignoring case.
 bool StartsNoCase(const char16_t* p, const char16_t* end, const char16_t* opener)
@@ -71,8 +74,8 @@ bool StartsNoCase(const char16_t* p, const char16_t* end, const char16_t* opener
 
 // The first occurrence of the closer (ASCII, lower case) ignoring case, escape characters inside
 // it being passed over; *after is set past it. end (and *after end) when there is none.
-const char16_t* FindCloser(const char16_t* p, const char16_t* end, const char16_t* closer,
-                           char16_t escape, const char16_t** after)
+const char16_t* FindCloser(const char16_t* p, const char16_t* end, const char16_t* closer, char16_t escape,
+                           const char16_t** after)
 {
     for (; p < end; ++p) {
         if (Lower(*p) != closer[0])
@@ -311,7 +314,7 @@ const char16_t* CXmlNode::LoadAt(const char16_t* p, const char16_t* end, XMLPARS
         SetError(o, p, kNotClosed, QStringLiteral("Element must be closed."));
         return nullptr;
     }
-    ++p;  // '>'
+    ++p; // '>'
     const char16_t* textEnd = FindUnescaped(start, p, end, u'<', o->escape);
     m_strValue = TextValue(p, textEnd, *o);
     p = textEnd;
@@ -344,8 +347,9 @@ const char16_t* CXmlNode::LoadAt(const char16_t* p, const char16_t* end, XMLPARS
             if (closeName == m_strName)
                 return closeEnd + 1;
             if (!o->force) {
-                SetError(o, p, kMismatch, QStringLiteral("'<%1> ... </%2>' is not wel-formed.")
-                                              .arg(m_strName, closeName.toString()));
+                SetError(o, p, kMismatch,
+                         QStringLiteral("'<%1> ... </%2>' is not wel-formed.")
+                             .arg(m_strName, closeName.toString()));
                 return nullptr;
             }
             p = closeEnd + 1;
@@ -360,7 +364,8 @@ const char16_t* CXmlNode::LoadAt(const char16_t* p, const char16_t* end, XMLPARS
 
 CXmlNode* CXmlNode::GetChild(int index) const
 {
-    return index >= 0 && index < GetChildCount() ? m_children[static_cast<std::size_t>(index)].get() : nullptr;
+    return index >= 0 && index < GetChildCount() ? m_children[static_cast<std::size_t>(index)].get()
+                                                 : nullptr;
 }
 
 CXmlNode* CXmlNode::FindChild(const QString& name) const
@@ -485,8 +490,7 @@ CXmlAttribute* CXmlNode::AppendAttribute(const QString& name, const QString& val
 
 namespace {
 
-template <class T>
-std::unique_ptr<T> Detach(std::vector<std::unique_ptr<T>>& list, T* item)
+template <class T> std::unique_ptr<T> Detach(std::vector<std::unique_ptr<T>>& list, T* item)
 {
     auto it = std::find_if(list.begin(), list.end(), [item](const auto& p) { return p.get() == item; });
     if (it == list.end())
@@ -498,8 +502,14 @@ std::unique_ptr<T> Detach(std::vector<std::unique_ptr<T>>& list, T* item)
 
 } // namespace
 
-bool CXmlNode::RemoveChild(CXmlNode* node) { return Detach(m_children, node) != nullptr; }
-std::unique_ptr<CXmlNode> CXmlNode::DetachChild(CXmlNode* node) { return Detach(m_children, node); }
+bool CXmlNode::RemoveChild(CXmlNode* node)
+{
+    return Detach(m_children, node) != nullptr;
+}
+std::unique_ptr<CXmlNode> CXmlNode::DetachChild(CXmlNode* node)
+{
+    return Detach(m_children, node);
+}
 
 void CXmlNode::CopyNode(const CXmlNode& source)
 {

@@ -12,11 +12,11 @@
 #include <vector>
 
 struct XMLPARSEINFO {
-    bool trim = false;                    // strip white space around texts and values
-    bool entities = true;                 // decode entity references in texts and values
+    bool trim = false;    // strip white space around texts and values
+    bool entities = true; // decode entity references in texts and values
     const CXmlEntityTable* entityTable = &CXmlEntityTable::Global();
-    char16_t escape = u'\\';              // 0: no escape character
-    bool force = false;                   // go on after a close tag that does not match
+    char16_t escape = u'\\'; // 0: no escape character
+    bool force = false;      // go on after a close tag that does not match
     // The first error of every parse made with these options; never cleared by the parser.
     bool error = false;
     const char16_t* errorPosition = nullptr;
@@ -27,11 +27,11 @@ struct XMLPARSEINFO {
 };
 
 struct XMLWRITEOPTIONS {
-    bool formatted = true;                // line breaks and tab indentation
-    bool entities = true;                 // encode entity characters in texts and values
+    bool formatted = true; // line breaks and tab indentation
+    bool entities = true;  // encode entity characters in texts and values
     char16_t quote = u'"';
     const CXmlEntityTable* entityTable = &CXmlEntityTable::Global();
-    int depth = 0;                        // indentation while writing
+    int depth = 0; // indentation while writing
 
     static XMLWRITEOPTIONS& Default();
 };
@@ -52,8 +52,7 @@ public:
     enum Kind : int { kElement = 0, kDeclaration = 1, kComment = 2, kCData = 3, kDocument = 4 };
     // Parse errors; 5 stops a text nested deeper than any file we read needs, before the
     // recursion could exhaust the stack.
-    enum Error : int { kNotClosed = 1, kCloseNameOpen = 2, kMismatch = 3, kAttributeError = 4,
-                       kTooDeep = 5 };
+    enum Error : int { kNotClosed = 1, kCloseNameOpen = 2, kMismatch = 3, kAttributeError = 4, kTooDeep = 5 };
     static constexpr int kMaxDepth = 256;
 
     CXmlNode() = default;
@@ -111,8 +110,7 @@ protected:
     const char16_t* LoadAttributes(const char16_t* p, const char16_t* end, XMLPARSEINFO* options,
                                    bool declaration);
     // Consumes one declaration, comment or CDATA section at p; null when p starts none.
-    const char16_t* LoadMarkup(const char16_t* p, const char16_t* end, XMLPARSEINFO* options,
-                               int* kind);
+    const char16_t* LoadMarkup(const char16_t* p, const char16_t* end, XMLPARSEINFO* options, int* kind);
     void AppendXml(QString& out, XMLWRITEOPTIONS& options) const;
 };
 

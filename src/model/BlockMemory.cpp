@@ -49,7 +49,10 @@ void Unpoison(void* p, std::size_t bytes)
 #endif
 }
 
-std::size_t RoundUp(std::size_t v, std::size_t to) { return (v + to - 1) / to * to; }
+std::size_t RoundUp(std::size_t v, std::size_t to)
+{
+    return (v + to - 1) / to * to;
+}
 
 // Faults the mapping in, so the system zeroes its pages here and not under the reader.
 void Populate(void* base, std::size_t bytes)

@@ -55,7 +55,8 @@ void CConversionLog::WriteCommon(int pages, const CZuvezed& model)
     Put(qx::CFormat("[common]\r\npages=%d\r\nunits=%s\r\n", pages, m_bInches ? "inch" : "mm"));
     // A page the reader refused is blank in the output; the log says why, once per file.
     if (model.GetLoadFailure().Failed())
-        Put(qx::CFormat("failure=%s\r\n", qx::model::DescribeReadFailure(model.GetLoadFailure()).toUtf8().constData()));
+        Put(qx::CFormat("failure=%s\r\n",
+                        qx::model::DescribeReadFailure(model.GetLoadFailure()).toUtf8().constData()));
     WriteSeparator();
 }
 

@@ -9,9 +9,8 @@
 
 class CZuvezed;
 
-class CConversionLog
-{
-  public:
+class CConversionLog {
+public:
     // Lengths in inches, or else millimetres.
     explicit CConversionLog(bool inches);
     // Writes into a log the conversion command opened; Close leaves it open.
@@ -40,7 +39,7 @@ class CConversionLog
     // "Note=<text>": something of the page was written in a simpler form than the drawing asks.
     void WriteNote(const std::string& text);
 
-  private:
+private:
     void Put(const std::string& text);
 
     std::FILE* m_pFile = nullptr;

@@ -37,8 +37,8 @@ bool ReadHeader(const BYTE* h, bool allowBitfields32, Header& out)
     out.bpp = h[14] | (h[15] << 8);
     out.compression = Read32(h + 16);
     out.clrUsed = Read32(h + 32);
-    const bool plain = out.compression == BI_RGB ||
-                       (allowBitfields32 && out.compression == BI_BITFIELDS && out.bpp == 32);
+    const bool plain =
+        out.compression == BI_RGB || (allowBitfields32 && out.compression == BI_BITFIELDS && out.bpp == 32);
     if (!plain || out.width <= 0 || out.height <= 0)
         return false;
     if (out.bpp != 1 && out.bpp != 4 && out.bpp != 8 && out.bpp != 16 && out.bpp != 24 && out.bpp != 32)
@@ -67,7 +67,8 @@ PackedDib MakeResult(const BYTE* header, const Header& in, int width, int height
 
 bool Accepts(const PackedDib& dib, Header& h)
 {
-    return !dib.isNull() && ReadHeader(dib.data(), false, h) && dib.ImageSize() >= h.stride * static_cast<std::size_t>(h.height);
+    return !dib.isNull() && ReadHeader(dib.data(), false, h) &&
+           dib.ImageSize() >= h.stride * static_cast<std::size_t>(h.height);
 }
 
 void CopyPixel(const BYTE* srcRow, int sx, BYTE* dstRow, int j, int bpp)
@@ -84,7 +85,8 @@ void CopyPixel(const BYTE* srcRow, int sx, BYTE* dstRow, int j, int bpp)
     }
     default: {
         const int n = bpp / 8;
-        std::memcpy(dstRow + static_cast<std::size_t>(j) * n, srcRow + static_cast<std::size_t>(sx) * n, static_cast<std::size_t>(n));
+        std::memcpy(dstRow + static_cast<std::size_t>(j) * n, srcRow + static_cast<std::size_t>(sx) * n,
+                    static_cast<std::size_t>(n));
         break;
     }
     }
@@ -105,7 +107,8 @@ void FillPixel(BYTE* dstRow, int j, int bpp, BYTE fill)
         dstRow[static_cast<std::size_t>(j) * 4 + 3] = 0;
         break;
     default:
-        std::memset(dstRow + static_cast<std::size_t>(j) * (bpp / 8), fill, static_cast<std::size_t>(bpp / 8));
+        std::memset(dstRow + static_cast<std::size_t>(j) * (bpp / 8), fill,
+                    static_cast<std::size_t>(bpp / 8));
         break;
     }
 }
@@ -147,7 +150,8 @@ PackedDib MirrorDib(const PackedDib& dib)
         default: {
             const int n = h.bpp / 8;
             for (int x = 0; x < h.width; ++x)
-                std::memcpy(o + static_cast<std::size_t>(x) * n, in + static_cast<std::size_t>(h.width - 1 - x) * n, static_cast<std::size_t>(n));
+                std::memcpy(o + static_cast<std::size_t>(x) * n,
+                            in + static_cast<std::size_t>(h.width - 1 - x) * n, static_cast<std::size_t>(n));
             break;
         }
         }
@@ -158,7 +162,8 @@ PackedDib MirrorDib(const PackedDib& dib)
 PackedDib FlipDib(const PackedDib& dib)
 {
     Header h;
-    if (dib.isNull() || !ReadHeader(dib.data(), true, h) || dib.ImageSize() < h.stride * static_cast<std::size_t>(h.height))
+    if (dib.isNull() || !ReadHeader(dib.data(), true, h) ||
+        dib.ImageSize() < h.stride * static_cast<std::size_t>(h.height))
         return {};
     // A byte copy keeps every field, the bit-field masks included; then the rows swap places.
     PackedDib out = dib.Clone();
@@ -169,11 +174,12 @@ PackedDib FlipDib(const PackedDib& dib)
     return out;
 }
 
-PackedDib RotateDibBits(const BYTE* header, const BYTE* bits, std::size_t bitsSize, double angle,
-                        int width, int height, int centreWidth, int centreHeight, BYTE fill)
+PackedDib RotateDibBits(const BYTE* header, const BYTE* bits, std::size_t bitsSize, double angle, int width,
+                        int height, int centreWidth, int centreHeight, BYTE fill)
 {
     Header h;
-    if (!header || !bits || !ReadHeader(header, true, h) || bitsSize < h.stride * static_cast<std::size_t>(h.height))
+    if (!header || !bits || !ReadHeader(header, true, h) ||
+        bitsSize < h.stride * static_cast<std::size_t>(h.height))
         return {};
     PackedDib out = MakeResult(header, h, width, height);
     if (out.isNull())
@@ -198,7 +204,8 @@ PackedDib RotateDibBits(const BYTE* header, const BYTE* bits, std::size_t bitsSi
             const double y = cys + colS + rowC;
             // Truncation toward zero: positions between -1 and 0 still land on the first pixel.
             if (x > -1.0 && x < h.width && y > -1.0 && y < h.height)
-                CopyPixel(bits + static_cast<std::size_t>(static_cast<int>(y)) * h.stride, static_cast<int>(x), o, j, h.bpp);
+                CopyPixel(bits + static_cast<std::size_t>(static_cast<int>(y)) * h.stride,
+                          static_cast<int>(x), o, j, h.bpp);
             else
                 FillPixel(o, j, h.bpp, fill);
             colC += c;
@@ -210,8 +217,8 @@ PackedDib RotateDibBits(const BYTE* header, const BYTE* bits, std::size_t bitsSi
     return out;
 }
 
-PackedDib RotatePackedDib(const PackedDib& dib, double angle, int width, int height,
-                          int centreWidth, int centreHeight, BYTE fill)
+PackedDib RotatePackedDib(const PackedDib& dib, double angle, int width, int height, int centreWidth,
+                          int centreHeight, BYTE fill)
 {
     if (dib.isNull())
         return {};
@@ -225,8 +232,8 @@ PackedDib RotateDib(const PackedDib& dib, double angle, int width, int height, i
     return RotatePackedDib(dib, angle, width, height, centreWidth, centreHeight, fill);
 }
 
-PackedDib RotateScaleDib(const PackedDib& dib, double angle, int width, int height,
-                         int extentWidth, int extentHeight, double scaleX, double scaleY, BYTE fill)
+PackedDib RotateScaleDib(const PackedDib& dib, double angle, int width, int height, int extentWidth,
+                         int extentHeight, double scaleX, double scaleY, BYTE fill)
 {
     Header h;
     if (!Accepts(dib, h) || !(scaleX > 0) || !(scaleY > 0))

@@ -21,15 +21,15 @@ PackedDib FlipDib(const PackedDib& dib);
 // centreHeight in the result (callers pass the rotated bounding box for all four).
 PackedDib RotateDib(const PackedDib& dib, double angle, int width, int height, int centreWidth,
                     int centreHeight, BYTE fill);
-PackedDib RotatePackedDib(const PackedDib& dib, double angle, int width, int height,
-                          int centreWidth, int centreHeight, BYTE fill);
+PackedDib RotatePackedDib(const PackedDib& dib, double angle, int width, int height, int centreWidth,
+                          int centreHeight, BYTE fill);
 // The rotation on a header and pixel rows that may lie apart; bitsSize bounds the rows. Also
 // takes 32-bit BI_BITFIELDS images (the result is plain BI_RGB).
-PackedDib RotateDibBits(const BYTE* header, const BYTE* bits, std::size_t bitsSize, double angle,
-                        int width, int height, int centreWidth, int centreHeight, BYTE fill);
+PackedDib RotateDibBits(const BYTE* header, const BYTE* bits, std::size_t bitsSize, double angle, int width,
+                        int height, int centreWidth, int centreHeight, BYTE fill);
 // Rotation and scaling in one pass: extentWidth x extentHeight is the unscaled rotated box,
 // width x height the result, scaleX and scaleY the factors.
-PackedDib RotateScaleDib(const PackedDib& dib, double angle, int width, int height,
-                         int extentWidth, int extentHeight, double scaleX, double scaleY, BYTE fill);
+PackedDib RotateScaleDib(const PackedDib& dib, double angle, int width, int height, int extentWidth,
+                         int extentHeight, double scaleX, double scaleY, BYTE fill);
 
 } // namespace qx::model

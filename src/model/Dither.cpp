@@ -124,8 +124,7 @@ DitherPalette BuildDitherPalette(int depth)
                 const auto v = static_cast<BYTE>(std::min(8 * (i - 31), 255));
                 p.colors[i] = {v, v, v};
             } else {
-                p.colors[i] = {static_cast<BYTE>(kLevels8[i >> 5]),
-                               static_cast<BYTE>(kLevels8[i & 7]),
+                p.colors[i] = {static_cast<BYTE>(kLevels8[i >> 5]), static_cast<BYTE>(kLevels8[i & 7]),
                                static_cast<BYTE>(kLevels4[(i >> 3) & 3])};
             }
         }
@@ -179,8 +178,8 @@ PackedDib DitherDib(const PackedDib& dib, int depth, const BYTE* bits, std::size
         return {};
     const int sourceBits = dib.BitCount();
     if ((dib.Compression() != BI_RGB && dib.Compression() != BI_BITFIELDS) ||
-        (sourceBits != 1 && sourceBits != 4 && sourceBits != 8 && sourceBits != 16 &&
-         sourceBits != 24 && sourceBits != 32))
+        (sourceBits != 1 && sourceBits != 4 && sourceBits != 8 && sourceBits != 16 && sourceBits != 24 &&
+         sourceBits != 32))
         return {};
     const int width = dib.Width();
     const int height = dib.RowCount();
@@ -244,8 +243,7 @@ PackedDib DitherDib(const PackedDib& dib, int depth, const BYTE* bits, std::size
         }
     }
     for (int i = 0; i < (1 << depth); ++i)
-        result.SetPaletteEntry(i, palette.colors[i].red, palette.colors[i].green,
-                               palette.colors[i].blue);
+        result.SetPaletteEntry(i, palette.colors[i].red, palette.colors[i].green, palette.colors[i].blue);
     return result;
 }
 

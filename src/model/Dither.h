@@ -42,10 +42,9 @@ PackedDib CreateEmptyDib(int width, int height, int depth);
 
 // The image dithered to `depth` (1, 4 or 8) with the fixed palette. Sources of 1, 4, 8, 16
 // (5-5-5, or as their BI_BITFIELDS masks say), 24 and 32 bits are read; a 1-bit source is black
-// and white whatever its colour table says. When `bits` is given the rows are taken from there (bitsSize bytes, the DIB's layout)
-// instead of from behind the colour table. Null for a null source, another depth, an unreadable
-// source, or when memory runs out. The source is not changed.
-PackedDib DitherDib(const PackedDib& dib, int depth, const BYTE* bits = nullptr,
-                    std::size_t bitsSize = 0);
+// and white whatever its colour table says. When `bits` is given the rows are taken from there (bitsSize
+// bytes, the DIB's layout) instead of from behind the colour table. Null for a null source, another depth, an
+// unreadable source, or when memory runs out. The source is not changed.
+PackedDib DitherDib(const PackedDib& dib, int depth, const BYTE* bits = nullptr, std::size_t bitsSize = 0);
 
 } // namespace qx::model

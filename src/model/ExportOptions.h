@@ -10,8 +10,7 @@
 class CPageMarkup;
 class CSettings;
 
-struct EXPORTOPTIONS
-{
+struct EXPORTOPTIONS {
     // 0-based page; -1 replays every page from page 0 on into one multi-page file.
     std::int32_t page = 0;
     // User scale on top of the unit conversion.

@@ -2,12 +2,14 @@
 
 namespace qx::model {
 
-static_assert([] {
-    for (int i = 0; i < kFileTypeCount; ++i)
-        if (kFileTypes[i].type != i + 1)
-            return false;
-    return true;
-}(), "the type table is indexed by type code - 1");
+static_assert(
+    [] {
+        for (int i = 0; i < kFileTypeCount; ++i)
+            if (kFileTypes[i].type != i + 1)
+                return false;
+        return true;
+    }(),
+    "the type table is indexed by type code - 1");
 
 const FILETYPEINFO* GetFileTypeInfo(int type)
 {
@@ -26,6 +28,9 @@ bool IsVectorFileType(int type)
     return info && info->vector;
 }
 
-bool IsRasterFileType(int type) { return !IsVectorFileType(type); }
+bool IsRasterFileType(int type)
+{
+    return !IsVectorFileType(type);
+}
 
 } // namespace qx::model

@@ -37,10 +37,10 @@ enum class DepthSource : unsigned char { None, OneBit, PdfOptions, PsOptions };
 
 struct FILETYPEINFO {
     int type;
-    const char* formatName;   // stored in the model exactly as written
+    const char* formatName; // stored in the model exactly as written
     bool vector;
-    bool pagesOnDemand;       // pages after the first are read when first shown
-    const char* entryName;    // the <Fmt> of the reader's entry points
+    bool pagesOnDemand;    // pages after the first are read when first shown
+    const char* entryName; // the <Fmt> of the reader's entry points
     DpiSource dpi;
     DepthSource depth;
 };
@@ -71,8 +71,8 @@ inline constexpr FILETYPEINFO kFileTypes[kFileTypeCount] = {
 // Detection asks the probes in this order; the first that accepts gives the type. The file's
 // name and extension play no part.
 inline constexpr int kProbeOrder[kFileTypeCount] = {
-    FT_HPGL, FT_CGM, FT_TIFF, FT_GIF, FT_SFF, FT_CALS, FT_PNG, FT_BMP, FT_JPEG, FT_WMF,
-    FT_EMF, FT_ICO, FT_PDF, FT_PS, FT_DCX, FT_PCX, FT_TARGA, FT_EDMICS, FT_JPEG2000, FT_DXF,
+    FT_HPGL, FT_CGM, FT_TIFF, FT_GIF, FT_SFF, FT_CALS, FT_PNG,   FT_BMP,    FT_JPEG,     FT_WMF,
+    FT_EMF,  FT_ICO, FT_PDF,  FT_PS,  FT_DCX, FT_PCX,  FT_TARGA, FT_EDMICS, FT_JPEG2000, FT_DXF,
 };
 
 // Null outside 1-20.

@@ -20,8 +20,7 @@ void FillGrayRamp(BYTE* colorTable, int count)
 
 PackedDib ScalePackedDibToGray(const PackedDib& dib, double scaleX, double scaleY)
 {
-    if (dib.isNull() || dib.BitCount() != 24 || dib.Compression() != BI_RGB ||
-        !(scaleX > 0) || !(scaleY > 0))
+    if (dib.isNull() || dib.BitCount() != 24 || dib.Compression() != BI_RGB || !(scaleX > 0) || !(scaleY > 0))
         return {};
     const int srcWidth = dib.Width();
     const int srcHeight = dib.RowCount();

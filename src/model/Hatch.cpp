@@ -59,8 +59,8 @@ void CutLine(const Polygons& poly, double x1, double y1, double x2, double y2, b
 
 // Line placement of the single-polygon functions. The lines are anchored to the device origin
 // rather than to the polygon, so that the hatches of neighbouring areas line up.
-HRESULT HatchSingle(const double* points, int count, double angle1, double spacing1,
-                    double angle2, double spacing2, const Emit& emit)
+HRESULT HatchSingle(const double* points, int count, double angle1, double spacing1, double angle2,
+                    double spacing2, const Emit& emit)
 {
     if (!points || count <= 0)
         return E_INVALIDARG;
@@ -131,8 +131,8 @@ HRESULT HatchSingle(const double* points, int count, double angle1, double spaci
         const long long lines = (right - lower) / step + 2;
         // Lines that end left of the polygon meet nothing; start at the first that can meet it,
         // also when the polygon lies left of the device origin.
-        const long long first = static_cast<long long>(std::floor(
-            static_cast<double>(minX - std::max(lower, upper)) / static_cast<double>(step)));
+        const long long first = static_cast<long long>(
+            std::floor(static_cast<double>(minX - std::max(lower, upper)) / static_cast<double>(step)));
         if (lines <= first)
             return S_OK;
         for (long long k = first; k < lines; ++k)
@@ -142,8 +142,7 @@ HRESULT HatchSingle(const double* points, int count, double angle1, double spaci
     return S_OK;
 }
 
-template <class T, class Key>
-void ExchangeSort(T* items, int count, Key key)
+template <class T, class Key> void ExchangeSort(T* items, int count, Key key)
 {
     for (int i = 0; i + 1 < count; ++i)
         for (int j = i; j < count; ++j)
@@ -179,8 +178,8 @@ double FoldHalfTurn(double a)
 
 } // namespace
 
-bool IntersectSegments(double x1, double y1, double x2, double y2, double x3, double y3,
-                       double x4, double y4, double& x, double& y)
+bool IntersectSegments(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                       double& x, double& y)
 {
     const double num = (x4 - x3) * (y1 - y3) - (y4 - y3) * (x1 - x3);
     const double den = (y4 - y3) * (x2 - x1) - (x4 - x3) * (y2 - y1);
@@ -214,8 +213,8 @@ bool IsVerticalAngle(double angle)
     return f < kTiny || std::fabs(1 - f) < kTiny;
 }
 
-HRESULT HatchFillPolygon(CDeviceContext& dc, const double* points, int count, double angle1,
-                         double spacing1, double angle2, double spacing2)
+HRESULT HatchFillPolygon(CDeviceContext& dc, const double* points, int count, double angle1, double spacing1,
+                         double angle2, double spacing2)
 {
     return HatchSingle(points, count, angle1, spacing1, angle2, spacing2, DcEmitter(dc));
 }
@@ -238,23 +237,20 @@ HRESULT HatchFillPolygonInt(CDeviceContext& dc, const POINT* points, int count, 
     return HatchFillPolygon(dc, copy.data(), count, angle1, spacing1, angle2, spacing2);
 }
 
-HRESULT HatchFillPolygonGdiPlus(QPainter& painter, const QPen& pen, const double* points,
-                                int count, double angle1, double spacing1, double angle2,
-                                double spacing2)
+HRESULT HatchFillPolygonGdiPlus(QPainter& painter, const QPen& pen, const double* points, int count,
+                                double angle1, double spacing1, double angle2, double spacing2)
 {
     painter.save();
     painter.setPen(pen);
-    const HRESULT hr = HatchSingle(points, count, angle1, spacing1, angle2, spacing2,
-                                   [&painter](const POINT& a, const POINT& b) {
-                                       painter.drawLine(a.x, a.y, b.x, b.y);
-                                   });
+    const HRESULT hr =
+        HatchSingle(points, count, angle1, spacing1, angle2, spacing2,
+                    [&painter](const POINT& a, const POINT& b) { painter.drawLine(a.x, a.y, b.x, b.y); });
     painter.restore();
     return hr;
 }
 
-HRESULT HatchFillPolyPolygon(CDeviceContext& dc, const double* points, const int* counts,
-                             int polygonCount, double angle1, double spacing1, double angle2,
-                             double spacing2)
+HRESULT HatchFillPolyPolygon(CDeviceContext& dc, const double* points, const int* counts, int polygonCount,
+                             double angle1, double spacing1, double angle2, double spacing2)
 {
     if (!points || !counts)
         return E_INVALIDARG;
@@ -303,7 +299,8 @@ HRESULT HatchFillPolyPolygon(CDeviceContext& dc, const double* points, const int
             const double left = ClampToInt(minX - s);
             const double right = ClampToInt(maxX + s);
             for (long long k = 0; k < lines; ++k, y += step)
-                CutLine(poly, left, static_cast<double>(y), right, static_cast<double>(y), false, crossings, emit);
+                CutLine(poly, left, static_cast<double>(y), right, static_cast<double>(y), false, crossings,
+                        emit);
             continue;
         }
         const bool vertical = IsVerticalAngle(a);
@@ -316,12 +313,15 @@ HRESULT HatchFillPolyPolygon(CDeviceContext& dc, const double* points, const int
         if (vertical)
             step = s;
         else if (a < 0)
-            lower = ClampToInt(static_cast<double>(ClampToInt(x0)) + std::tan(kPi / 2 - std::fabs(a)) * (height + 2 * s));
+            lower = ClampToInt(static_cast<double>(ClampToInt(x0)) +
+                               std::tan(kPi / 2 - std::fabs(a)) * (height + 2 * s));
         else
-            upper = ClampToInt(static_cast<double>(ClampToInt(x0)) + std::tan(kPi / 2 - a) * (height + 2 * s));
+            upper =
+                ClampToInt(static_cast<double>(ClampToInt(x0)) + std::tan(kPi / 2 - a) * (height + 2 * s));
         const long long advance = std::max(ClampToInt(step), 1);
         for (long long k = 0; k < lines; ++k, lower += advance, upper += advance)
-            CutLine(poly, static_cast<double>(lower), bottom, static_cast<double>(upper), top, vertical, crossings, emit);
+            CutLine(poly, static_cast<double>(lower), bottom, static_cast<double>(upper), top, vertical,
+                    crossings, emit);
     }
     return S_OK;
 }
@@ -334,8 +334,8 @@ int ArcPointCount(double sweep)
     return std::min(ClampToInt(std::fabs(sweep / 6)), INT_MAX - 2) + 2;
 }
 
-HRESULT ArcToPolyline(double cx, double cy, double rx, double ry, double start, double sweep,
-                      double* points, int& count)
+HRESULT ArcToPolyline(double cx, double cy, double rx, double ry, double start, double sweep, double* points,
+                      int& count)
 {
     if (!points)
         return E_INVALIDARG;

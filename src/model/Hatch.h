@@ -24,21 +24,19 @@ namespace qx::model {
 HRESULT HatchFillPolygonInt(CDeviceContext& dc, const POINT* points, int count, double angle1,
                             double spacing1, double angle2, double spacing2);
 // One polygon of (x, y) pairs.
-HRESULT HatchFillPolygon(CDeviceContext& dc, const double* points, int count, double angle1,
-                         double spacing1, double angle2, double spacing2);
+HRESULT HatchFillPolygon(CDeviceContext& dc, const double* points, int count, double angle1, double spacing1,
+                         double angle2, double spacing2);
 // The same geometry drawn with a given pen on an anti-aliasing painter.
-HRESULT HatchFillPolygonGdiPlus(QPainter& painter, const QPen& pen, const double* points,
-                                int count, double angle1, double spacing1, double angle2,
-                                double spacing2);
+HRESULT HatchFillPolygonGdiPlus(QPainter& painter, const QPen& pen, const double* points, int count,
+                                double angle1, double spacing1, double angle2, double spacing2);
 // Several polygons at once: holes and islands cut the lines alike.
-HRESULT HatchFillPolyPolygon(CDeviceContext& dc, const double* points, const int* counts,
-                             int polygonCount, double angle1, double spacing1, double angle2,
-                             double spacing2);
+HRESULT HatchFillPolyPolygon(CDeviceContext& dc, const double* points, const int* counts, int polygonCount,
+                             double angle1, double spacing1, double angle2, double spacing2);
 
 // Where the unbounded hatch line (x3,y3)-(x4,y4) crosses the edge (x1,y1)-(x2,y2). Only the
 // parameter along the edge is tested; an edge lying on the line gives its first end point.
-bool IntersectSegments(double x1, double y1, double x2, double y2, double x3, double y3,
-                       double x4, double y4, double& x, double& y);
+bool IntersectSegments(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                       double& x, double& y);
 // In-place exchange sorts by one coordinate that never swap equal keys.
 void SortPointsByY(double* points, int count);
 void SortIntPointsByX(POINT* points, int count);
@@ -50,7 +48,7 @@ bool IsVerticalAngle(double angle);
 int ArcPointCount(double sweep);
 // Appends the arc's points (degrees, 6-degree steps, truncated to whole units) at index `count`
 // of the (x, y) pair array and advances count; the array must have room for ArcPointCount more.
-HRESULT ArcToPolyline(double cx, double cy, double rx, double ry, double start, double sweep,
-                      double* points, int& count);
+HRESULT ArcToPolyline(double cx, double cy, double rx, double ry, double start, double sweep, double* points,
+                      int& count);
 
 } // namespace qx::model

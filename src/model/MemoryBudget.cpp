@@ -59,8 +59,9 @@ std::int64_t DocumentBudgetFromSettings()
     // "DocumentMemoryQuarter" = 1 keeps the older choice: a quarter of the machine, however large.
     const bool quarter = qx::Profile().GetProfileInt(QStringLiteral("Workspace (Unicode)"),
                                                      QStringLiteral("DocumentMemoryQuarter"), 0) != 0;
-    const std::int64_t mb = quarter ? qx::app::DefaultDocumentMemoryMB(qx::app::CurrentMachineFacts().totalMemory, true)
-                                    : std::int64_t{theSettings.DocumentMemoryMB};
+    const std::int64_t mb =
+        quarter ? qx::app::DefaultDocumentMemoryMB(qx::app::CurrentMachineFacts().totalMemory, true)
+                : std::int64_t{theSettings.DocumentMemoryMB};
     return mb > 0 ? mb * 1024 * 1024 : 0;
 }
 

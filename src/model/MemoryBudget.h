@@ -28,7 +28,10 @@ public:
     // allocate a raster whose size a file declares. A "no" is reported like a refused charge.
     bool Allows(std::int64_t bytes);
     // The same question without telling anyone.
-    bool Fits(std::int64_t bytes) const { return bytes >= 0 && (m_limit == 0 || bytes <= m_limit - GetUsed()); }
+    bool Fits(std::int64_t bytes) const
+    {
+        return bytes >= 0 && (m_limit == 0 || bytes <= m_limit - GetUsed());
+    }
 
     // A load starts: its first refusal will be told again.
     void BeginLoad() { m_reported.store(false); }

@@ -5,9 +5,8 @@
 
 class CExport;
 
-class CPageMarkup
-{
-  public:
+class CPageMarkup {
+public:
     virtual ~CPageMarkup() = default;
     // scale: device units per plotter unit; offsets in device units; rotation in degrees.
     // Notes and sounds are not exported; the result is not looked at. Exporting never changes

@@ -46,8 +46,7 @@ public:
 
     // slot 12-13: the sink takes the bitmap over. Bitmap takes a Windows ternary raster
     // operation; CompressedBitmap takes an HP raster operation number (136, 226, 238, other).
-    virtual HRESULT Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib dib, int rop,
-                           int transparent) = 0;
+    virtual HRESULT Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib dib, int rop, int transparent) = 0;
     virtual HRESULT CompressedBitmap(int x1, int y1, int x2, int y2, qx::PackedDib dib, int rop,
                                      int transparent) = 0;
 
@@ -55,10 +54,9 @@ public:
     virtual HRESULT SetFillType(int type, int option1, int option2) = 0;
     virtual HRESULT SetRop2(int rop2) = 0;
     virtual HRESULT SetAnchorCorner(int x, int y) = 0;
-    virtual HRESULT DefineFillPattern(int index, int width, int height, int length,
-                                      const BYTE* data) = 0;
-    virtual HRESULT DefineFillPatternEx(int index, int width, int height, int bitsPerPixel,
-                                        int length, const BYTE* data) = 0;
+    virtual HRESULT DefineFillPattern(int index, int width, int height, int length, const BYTE* data) = 0;
+    virtual HRESULT DefineFillPatternEx(int index, int width, int height, int bitsPerPixel, int length,
+                                        const BYTE* data) = 0;
     virtual HRESULT SetLineAttributes(int cap, int join, int miterLimit) = 0;
     // index -1 resets all user line types
     virtual HRESULT DefineUserLineType(int index, int count, const int* elements) = 0;
@@ -75,8 +73,8 @@ public:
     virtual HRESULT SetPageCount(int count) = 0;
 
     // slot 27-28: a text group; the strokes that draw the text come in between
-    virtual HRESULT BeginText(const char* text, int length, int x, int y, double angle,
-                              double width, double height, int origin) = 0;
+    virtual HRESULT BeginText(const char* text, int length, int x, int y, double angle, double width,
+                              double height, int origin) = 0;
     virtual HRESULT EndText() = 0;
 
     // slot 29-34: descriptions and properties
@@ -85,8 +83,7 @@ public:
     virtual HRESULT SetDocumentNote(const char16_t* note) = 0;
     virtual HRESULT SetPagePropertyDouble(int page, const char16_t* key, double value) = 0;
     virtual HRESULT SetPagePropertyInt(int page, const char16_t* key, int value) = 0;
-    virtual HRESULT SetPagePropertyString(int page, const char16_t* key,
-                                          const char16_t* value) = 0;
+    virtual HRESULT SetPagePropertyString(int page, const char16_t* key, const char16_t* value) = 0;
 
     // The five data members: plug-ins may read them directly, so their order and width stay.
     std::int32_t interfaceFlag = 1;
@@ -118,5 +115,6 @@ static_assert(offsetof(CParserInterface, unitsPerInchX) == sizeof(void*) + 4);
 static_assert(offsetof(CParserInterface, unitsPerInchY) == sizeof(void*) + 8);
 static_assert(offsetof(CParserInterface, resolutionX) == sizeof(void*) + 12);
 static_assert(offsetof(CParserInterface, resolutionY) == sizeof(void*) + 16);
-static_assert(sizeof(CParserInterface) == (sizeof(void*) + 20 + alignof(void*) - 1) / alignof(void*) * alignof(void*));
+static_assert(sizeof(CParserInterface) ==
+              (sizeof(void*) + 20 + alignof(void*) - 1) / alignof(void*) * alignof(void*));
 #pragma GCC diagnostic pop

@@ -32,8 +32,7 @@ using ReaderContextPtr = std::unique_ptr<CReaderContext>;
 
 // The Open entry of a reader whose context is made from the model alone: E_INVALIDARG for a
 // null model (nothing made), E_OUTOFMEMORY when the context cannot be had.
-template <class Context>
-HRESULT OpenReaderContext(ReaderContextPtr& context, CZuvezed* model)
+template <class Context> HRESULT OpenReaderContext(ReaderContextPtr& context, CZuvezed* model)
 {
     if (!model)
         return E_INVALIDARG;

@@ -80,11 +80,26 @@ enum RecordOpcode : int {
     REC_COMPRESSEDBITMAP = 0x4D,
 };
 
-inline int RecordOp(std::int32_t word0) { return static_cast<int>(static_cast<std::uint32_t>(word0) >> 24); }
-inline COLORREF RecordColor(std::int32_t word0) { return static_cast<COLORREF>(word0) & 0xFFFFFFu; }
-inline int AttrPen(std::int32_t attr) { return attr & 0xFF; }
-inline int AttrLineType(std::int32_t attr) { return static_cast<std::int8_t>((attr >> 8) & 0xFF); }
-inline int AttrWidth(std::int32_t attr) { return static_cast<int>(static_cast<std::uint32_t>(attr) >> 16); }
+inline int RecordOp(std::int32_t word0)
+{
+    return static_cast<int>(static_cast<std::uint32_t>(word0) >> 24);
+}
+inline COLORREF RecordColor(std::int32_t word0)
+{
+    return static_cast<COLORREF>(word0) & 0xFFFFFFu;
+}
+inline int AttrPen(std::int32_t attr)
+{
+    return attr & 0xFF;
+}
+inline int AttrLineType(std::int32_t attr)
+{
+    return static_cast<std::int8_t>((attr >> 8) & 0xFF);
+}
+inline int AttrWidth(std::int32_t attr)
+{
+    return static_cast<int>(static_cast<std::uint32_t>(attr) >> 16);
+}
 // The attribute word of a primitive. Widths beyond 16 bits are clamped and the line type keeps
 // its low byte, so neither spills into the fields above it.
 inline std::int32_t MakeAttr(int width, int lineType, int pen)
@@ -214,4 +229,3 @@ struct RECORDBLOCK {
     // A page was closed in this block: it holds a page-end record.
     bool holdsPageEnd = false;
 };
-

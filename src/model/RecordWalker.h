@@ -10,8 +10,7 @@ namespace qx::model {
 
 // Walks one page's records: from a first block through the chain, record by record, delivering
 // the page-end record last. An unknown opcode skips the rest of its block.
-template <class Block>
-class BasicRecordWalker {
+template <class Block> class BasicRecordWalker {
 public:
     using Word = std::conditional_t<std::is_const_v<Block>, const std::int32_t, std::int32_t>;
 
@@ -72,4 +71,3 @@ using RecordWalker = BasicRecordWalker<const RECORDBLOCK>;
 using MutableRecordWalker = BasicRecordWalker<RECORDBLOCK>;
 
 } // namespace qx::model
-

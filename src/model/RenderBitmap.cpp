@@ -27,7 +27,8 @@ public:
     std::shared_ptr<const PackedDib> Get(const BITMAPENTRY& entry, const CZuvezed& model, int index)
     {
         const Key key{entry.compressed.data(), entry.compressed.size(),
-                      crc32(0L, entry.compressed.data(), static_cast<uInt>(std::min<std::size_t>(entry.compressed.size(), 0xFFFFFFFFu))),
+                      crc32(0L, entry.compressed.data(),
+                            static_cast<uInt>(std::min<std::size_t>(entry.compressed.size(), 0xFFFFFFFFu))),
                       entry.uncompressedSize};
         {
             std::lock_guard lock(m_mutex);
@@ -217,7 +218,8 @@ int DrawBitmapRecord(const BitmapDrawContext& c, const std::int32_t* rec)
         if (palette.size() < 2)
             return;
         const bool whiteFirst = (palette[0] & 0xFFFFFFu) == 0xFFFFFFu;
-        palette[whiteFirst ? 1 : 0] = qRgb(GetRValue(c.currentColor), GetGValue(c.currentColor), GetBValue(c.currentColor));
+        palette[whiteFirst ? 1 : 0] =
+            qRgb(GetRValue(c.currentColor), GetGValue(c.currentColor), GetBValue(c.currentColor));
         table = &palette;
     };
 
@@ -230,15 +232,16 @@ int DrawBitmapRecord(const BitmapDrawContext& c, const std::int32_t* rec)
                 return 1;
             }
             recolour();
-            const int mode = (aa && ratio < 1) || (bpp == 1 && !o.singleColour && ratio < 1) ? HALFTONE : COLORONCOLOR;
+            const int mode =
+                (aa && ratio < 1) || (bpp == 1 && !o.singleColour && ratio < 1) ? HALFTONE : COLORONCOLOR;
             const int old = dc.SetStretchBltMode(mode);
             dc.StretchDIBitsTransparent(x, y, sdw, sdh, *work, rop, table, 0xFFFFFF);
             dc.SetStretchBltMode(old);
             return 1;
         }
         recolour();
-        const bool halftone = (aa && ratio < 1) ||
-                              (o.monochrome && bpp == 1 && c.currentColor != 0 && !o.singleColour && ratio < 1);
+        const bool halftone = (aa && ratio < 1) || (o.monochrome && bpp == 1 && c.currentColor != 0 &&
+                                                    !o.singleColour && ratio < 1);
         dc.SetStretchBltMode(halftone ? HALFTONE : COLORONCOLOR);
         dc.StretchDIBits(x, y, sdw, sdh, 0, 0, ww, wh, *work, o.singleColour ? SRCAND : rop, table);
         return 1;

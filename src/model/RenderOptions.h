@@ -25,10 +25,10 @@ static_assert(offsetof(PENTABLEENTRY, width) == 8 && offsetof(PENTABLEENTRY, col
 constexpr int kPenTableEntries = 256;
 
 struct RENDEROPTIONS {
-    double scale = 0;              // device units per plotter unit
-    std::int32_t offsetX = 0;      // added to every transformed point
+    double scale = 0;         // device units per plotter unit
+    std::int32_t offsetX = 0; // added to every transformed point
     std::int32_t offsetY = 0;
-    double rotation = 0;           // degrees
+    double rotation = 0;            // degrees
     const RECT* clipRect = nullptr; // visible device rectangle, edges included
     std::int32_t printQuality = 0;
     std::int32_t showFills = 0;
@@ -37,10 +37,10 @@ struct RENDEROPTIONS {
     std::int32_t singleColour = 0;
     std::int32_t monochrome = 0;
     std::int32_t grayscale = 0;
-    const PENTABLEENTRY* penTable = nullptr;   // 256 entries, or null
-    const std::int32_t* penVisible = nullptr;  // 256 flags, or null
-    COLORREF background = 0;       // 0 leaves the device's background colour alone
-    COLORREF monoColour = 0;       // 0xFFFFFFFF: none (black)
+    const PENTABLEENTRY* penTable = nullptr;  // 256 entries, or null
+    const std::int32_t* penVisible = nullptr; // 256 flags, or null
+    COLORREF background = 0;                  // 0 leaves the device's background colour alone
+    COLORREF monoColour = 0;                  // 0xFFFFFFFF: none (black)
     std::int32_t page = 0;
     std::int32_t arcResolution = 0;
     std::int32_t textPenTable = 0;

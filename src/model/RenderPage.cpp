@@ -50,7 +50,9 @@ COLORREF MonochromeInk(const RENDEROPTIONS& o)
 {
     if (o.monoColour != 0xFFFFFFFFu)
         return o.monoColour & 0xFFFFFFu;
-    const int luma = (299 * GetRValue(o.background) + 587 * GetGValue(o.background) + 114 * GetBValue(o.background)) / 1000;
+    const int luma =
+        (299 * GetRValue(o.background) + 587 * GetGValue(o.background) + 114 * GetBValue(o.background)) /
+        1000;
     return luma < 128 ? RGB(255, 255, 255) : RGB(0, 0, 0);
 }
 
@@ -63,7 +65,8 @@ QImage ScaleMono(const QImage& src, int width, int height)
     out.setColorTable(src.colorTable());
     out.fill(1);
     for (int y = 0; y < height; ++y) {
-        const uchar* in = src.constScanLine(static_cast<int>(static_cast<long long>(y) * src.height() / height));
+        const uchar* in =
+            src.constScanLine(static_cast<int>(static_cast<long long>(y) * src.height() / height));
         uchar* o = out.scanLine(y);
         for (int x = 0; x < width; ++x) {
             const int sx = static_cast<int>(static_cast<long long>(x) * src.width() / width);
@@ -80,8 +83,7 @@ QImage ScaleMono(const QImage& src, int width, int height)
 // The records of a block as a walk meets them: a block whose fill exceeds its room is passed
 // over, and an unknown record ends its block. f(record, opcode, words) returns false to stop;
 // ForEachRecord returns false after the page-end record or when f stopped.
-template <class F>
-bool ForEachRecord(const RECORDBLOCK* block, F&& f)
+template <class F> bool ForEachRecord(const RECORDBLOCK* block, F&& f)
 {
     if (block->used > static_cast<std::uint32_t>(block->capacity))
         return true;
@@ -130,7 +132,8 @@ class BandSorter {
 public:
     BandSorter(const RENDEROPTIONS& o, const RenderTransform& xf, long long tableWidest, int top, int bottom,
                int rows, int bands)
-        : m_o(o), m_xf(xf), m_tableWidest(tableWidest), m_top(top), m_bottom(bottom), m_rows(rows), m_bands(bands)
+        : m_o(o), m_xf(xf), m_tableWidest(tableWidest), m_top(top), m_bottom(bottom), m_rows(rows),
+          m_bands(bands)
     {
     }
 
@@ -221,8 +224,8 @@ public:
     PageRenderer(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options, const RECT& clip,
                  const RenderTransform& transform, const RECT* band = nullptr,
                  std::atomic<bool>* stop = nullptr, bool poll = true)
-        : m_model(model), m_dc(dc), m_o(options), m_clip(clip), m_xf(transform),
-          m_st(model.RenderState()), m_band(band), m_stop(stop), m_poll(poll)
+        : m_model(model), m_dc(dc), m_o(options), m_clip(clip), m_xf(transform), m_st(model.RenderState()),
+          m_band(band), m_stop(stop), m_poll(poll)
     {
         m_clipper.SetRect(clip);
         if (band)
@@ -253,8 +256,14 @@ private:
                const std::int32_t* source, double a1, double s1, double a2, double s2);
     void FillType(const std::int32_t* r);
     void FillPattern(const std::int32_t* r, int words);
-    void Select(const PENTABLEENTRY* penTable) { SelectRenderPen(m_model, m_dc, m_attr, m_width, m_color, penTable, m_o.monochrome); }
-    bool Reject(double x1, double y1, double x2, double y2) const { return Rejected(m_xf.MapBox(x1, y1, x2, y2), m_clip); }
+    void Select(const PENTABLEENTRY* penTable)
+    {
+        SelectRenderPen(m_model, m_dc, m_attr, m_width, m_color, penTable, m_o.monochrome);
+    }
+    bool Reject(double x1, double y1, double x2, double y2) const
+    {
+        return Rejected(m_xf.MapBox(x1, y1, x2, y2), m_clip);
+    }
     // A record whose box, widened by the pen, misses this thread's band draws nothing in it.
     bool OutsideBand(const RECT& box) const
     {
@@ -309,7 +318,8 @@ long long WidestTablePen(const RENDEROPTIONS& o, int dpi)
         for (int pen = 0; pen < kPenCount; ++pen) {
             const double w = o.penTable[pen].width;
             if (w > 0)
-                widest = std::max<long long>(widest, std::max(ClampToInt(w * 1016 * o.scale), ClampToInt(w * dpi)));
+                widest = std::max<long long>(widest,
+                                             std::max(ClampToInt(w * 1016 * o.scale), ClampToInt(w * dpi)));
         }
     return widest;
 }
@@ -376,7 +386,8 @@ int PageRenderer::WalkSorted(const std::vector<SortedRun>& runs, int band, COLOR
                     if (Stopped())
                         return 1;
                 }
-                const std::int32_t* r = run.blocks[at >> SortedRun::kOffsetBits]->words + (at & SortedRun::kOffsetMask);
+                const std::int32_t* r =
+                    run.blocks[at >> SortedRun::kOffsetBits]->words + (at & SortedRun::kOffsetMask);
                 if (!Step(r, RecordOp(r[0]), RecordLength(r, UINT32_MAX), result))
                     return result;
             }
@@ -647,7 +658,8 @@ void PageRenderer::FillArea(Area area, POINT* points, int count, const int* coun
         m_dc.SelectBrush(DcBrush::Solid(light));
         penColor = light;
     }
-    m_dc.SelectPen(m_st.geometricPens ? DcPen::CreateExt(PS_GEOMETRIC, 0, penColor) : DcPen::Create(PS_SOLID, 0, penColor));
+    m_dc.SelectPen(m_st.geometricPens ? DcPen::CreateExt(PS_GEOMETRIC, 0, penColor)
+                                      : DcPen::Create(PS_SOLID, 0, penColor));
 
     const double spacing = m_fill.spacing * m_o.scale;
     const double angle = m_fill.angle * kPi / 180;
@@ -667,7 +679,8 @@ void PageRenderer::FillArea(Area area, POINT* points, int count, const int* coun
         if (index >= 0 && index < kPatternSlots && m_patterns[static_cast<std::size_t>(index)]) {
             m_dc.SetTextColor(m_st.curColor);
             m_dc.SetBrushOrg(0, 0);
-            const DcBrush old = m_dc.SelectBrush(DcBrush::Pattern(m_patterns[static_cast<std::size_t>(index)]));
+            const DcBrush old =
+                m_dc.SelectBrush(DcBrush::Pattern(m_patterns[static_cast<std::size_t>(index)]));
             DrawArea(area, points, count, counts, polygons);
             m_dc.SelectBrush(old);
         } else {
@@ -749,8 +762,10 @@ int RenderBandCount(const CZuvezed& model, const CDeviceContext& dc, const RECT&
 {
     if (!dc.IsPlainImage() || model.GetBlockCount() < kMinBlocksForBands || model.GetBitmapCount() > 0)
         return 1;
-    const long long width = std::max(0, std::min(clip.right, dc.Image()->width() - 1) - std::max(clip.left, 0) + 1);
-    const long long height = std::max(0, std::min(clip.bottom, dc.Image()->height() - 1) - std::max(clip.top, 0) + 1);
+    const long long width =
+        std::max(0, std::min(clip.right, dc.Image()->width() - 1) - std::max(clip.left, 0) + 1);
+    const long long height =
+        std::max(0, std::min(clip.bottom, dc.Image()->height() - 1) - std::max(clip.top, 0) + 1);
     const long long byPixels = width * height / kMinBandPixels;
     const long long cores = std::max(1u, std::thread::hardware_concurrency());
     return static_cast<int>(std::clamp<long long>(std::min({byPixels, cores, height}), 1, kMaxBands));
@@ -865,7 +880,8 @@ int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options
     bands = (bottom - top + rows) / rows;
     std::vector<RECT> bandRects;
     for (int b = 0; b < bands; ++b)
-        bandRects.push_back({clip.left, top + b * rows, clip.right, std::min(bottom, top + (b + 1) * rows - 1)});
+        bandRects.push_back(
+            {clip.left, top + b * rows, clip.right, std::min(bottom, top + (b + 1) * rows - 1)});
     // The page's blocks in runs, sorted into the bands first, each thread taking the next run, so
     // that a band then looks only at its own records.
     std::vector<SortedRun> runs;
@@ -879,7 +895,8 @@ int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options
     } catch (const std::bad_alloc&) {
         return DrawWith(model, dc, options, clip, transform, initial, nullptr, nullptr, true);
     }
-    const BandSorter sorter(options, transform, WidestTablePen(options, dc.LogPixelsX()), top, bottom, rows, bands);
+    const BandSorter sorter(options, transform, WidestTablePen(options, dc.LogPixelsX()), top, bottom, rows,
+                            bands);
     std::atomic<bool> stop{false};
     std::atomic<std::size_t> nextRun{0};
     // Runs from here on lie beyond the page's end.
@@ -934,8 +951,9 @@ int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options
         bandDc.SetClipRect(&clipRows);
         ZUVEZEDRENDERSTATE* const previous = CZuvezed::t_bandState;
         CZuvezed::t_bandState = &states[static_cast<std::size_t>(b)];
-        results[static_cast<std::size_t>(b)] = DrawWith(model, bandDc, options, clip, transform, initial,
-                                                        &bandRects[static_cast<std::size_t>(b)], &stop, false, &runs, b);
+        results[static_cast<std::size_t>(b)] =
+            DrawWith(model, bandDc, options, clip, transform, initial,
+                     &bandRects[static_cast<std::size_t>(b)], &stop, false, &runs, b);
         CZuvezed::t_bandState = previous;
     };
     std::vector<std::thread> threads;
@@ -958,7 +976,8 @@ int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options
     if (!stop.load()) {
         const RECT clipRows = deviceClip(0);
         dc.SetClipRect(&clipRows);
-        results[0] = DrawWith(model, dc, options, clip, transform, initial, &bandRects[0], &stop, true, &runs, 0);
+        results[0] =
+            DrawWith(model, dc, options, clip, transform, initial, &bandRects[0], &stop, true, &runs, 0);
         dc.SetClipRect(nullptr);
     }
     // Bands that found no thread are drawn here after the first.
@@ -972,14 +991,16 @@ int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options
     return 1;
 }
 
-HRESULT CreatePageThumbnail(CZuvezed& model, int page, int size, const RENDEROPTIONS& switches, PackedDib& out)
+HRESULT CreatePageThumbnail(CZuvezed& model, int page, int size, const RENDEROPTIONS& switches,
+                            PackedDib& out)
 {
     int pageWidth = 0, pageHeight = 0;
     model.GetPageSize(page, pageWidth, pageHeight);
     // An unloaded page has no size to scale from; callers know one failure result only.
     if (pageWidth <= 0 || pageHeight <= 0 || size <= 0)
         return E_OUTOFMEMORY;
-    const double scale = std::min(static_cast<double>(size) / pageWidth, static_cast<double>(size) / pageHeight);
+    const double scale =
+        std::min(static_cast<double>(size) / pageWidth, static_cast<double>(size) / pageHeight);
     const int width = RenderTransform::Trunc(pageWidth * scale + 0.9);
     const int height = RenderTransform::Trunc(pageHeight * scale + 0.9);
     QImage image(width, height, QImage::Format_RGB32);

@@ -26,6 +26,7 @@ int RenderBandCount(const CZuvezed& model, const CDeviceContext& dc, const RECT&
 
 // A 24-bit picture of the page whose longer side is `size` pixels, framed and centred, drawn
 // with the drawing switches and the monochrome flag of `switches` (without pen table or grey).
-HRESULT CreatePageThumbnail(CZuvezed& model, int page, int size, const RENDEROPTIONS& switches, PackedDib& out);
+HRESULT CreatePageThumbnail(CZuvezed& model, int page, int size, const RENDEROPTIONS& switches,
+                            PackedDib& out);
 
 } // namespace qx::model

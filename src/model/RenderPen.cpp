@@ -34,7 +34,8 @@ constexpr DashPattern kPatterns[9] = {
 // Windows pen style of line types 0-9.
 constexpr int kWindowsStyles[10] = {PS_DOT,     PS_DOT,        PS_DASH,       PS_DASH,    PS_DASHDOT,
                                     PS_DASHDOT, PS_DASHDOTDOT, PS_DASHDOTDOT, PS_DASHDOT, PS_SOLID};
-constexpr int kCaps[5] = {PS_ENDCAP_ROUND, PS_ENDCAP_FLAT, PS_ENDCAP_SQUARE, PS_ENDCAP_ROUND, PS_ENDCAP_ROUND};
+constexpr int kCaps[5] = {PS_ENDCAP_ROUND, PS_ENDCAP_FLAT, PS_ENDCAP_SQUARE, PS_ENDCAP_ROUND,
+                          PS_ENDCAP_ROUND};
 
 void BuildDashPattern(ZUVEZEDRENDERSTATE& st, int t, int width)
 {
@@ -61,7 +62,8 @@ void BuildDashPattern(ZUVEZEDRENDERSTATE& st, int t, int width)
             if (e <= 1)
                 st.dashLengths[i] = e; // dots stay one device unit
             else if (length > 0)
-                st.dashLengths[i] = ClampToInt(e * static_cast<double>(length) * st.renderScale / p.nominal + 0.5);
+                st.dashLengths[i] =
+                    ClampToInt(e * static_cast<double>(length) * st.renderScale / p.nominal + 0.5);
             else
                 st.dashLengths[i] = ClampToInt(e * 1.5 * std::max(width, 1));
         }
@@ -125,8 +127,8 @@ void ResetPenCache(const CZuvezed& model, COLORREF color)
     st.dashActive = 0;
 }
 
-void SelectRenderPen(const CZuvezed& model, CDeviceContext& dc, std::int32_t attr, int width,
-                     COLORREF color, const PENTABLEENTRY* penTable, BOOL monochrome)
+void SelectRenderPen(const CZuvezed& model, CDeviceContext& dc, std::int32_t attr, int width, COLORREF color,
+                     const PENTABLEENTRY* penTable, BOOL monochrome)
 {
     ZUVEZEDRENDERSTATE& st = model.RenderState();
     int t = AttrLineType(attr);
@@ -135,7 +137,7 @@ void SelectRenderPen(const CZuvezed& model, CDeviceContext& dc, std::int32_t att
         const PENTABLEENTRY& e = penTable[st.curPen];
         if (e.width > 0 && st.fillsShown)
             width = st.scalePenTable ? ClampToInt(e.width * 1016 * st.renderScale)
-                                              : ClampToInt(e.width * st.deviceDpi);
+                                     : ClampToInt(e.width * st.deviceDpi);
         if (e.style >= 0)
             t = e.style == 1 ? 2 : e.style == 2 ? 1 : e.style == 3 ? 4 : e.style == 4 ? 7 : 9;
         if (!monochrome && e.color != 0xFFFFFFFFu)

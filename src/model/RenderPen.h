@@ -16,8 +16,8 @@ namespace qx::model {
 
 // Chooses the pen (and, with fills shown, the brush) for a primitive with this attribute word,
 // device width and colour, applying the pen table when given.
-void SelectRenderPen(const CZuvezed& model, CDeviceContext& dc, std::int32_t attr, int width,
-                     COLORREF color, const PENTABLEENTRY* penTable, BOOL monochrome);
+void SelectRenderPen(const CZuvezed& model, CDeviceContext& dc, std::int32_t attr, int width, COLORREF color,
+                     const PENTABLEENTRY* penTable, BOOL monochrome);
 // Replaces a colour too close to the render's background by the background's complement when
 // the model asks for adjusted colours (white lines on a white page become black).
 void AdjustToBackground(const CZuvezed& model, COLORREF& color);

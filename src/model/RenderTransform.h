@@ -111,8 +111,9 @@ inline void FlattenArc(const RenderTransform& xf, double cx, double cy, double r
 {
     maxChords = qx::util::ResolvableChords(radius * xf.Scale(), sweep, maxChords);
     const double chords = std::fabs(sweep) / step;
-    const long long n = chords >= static_cast<double>(maxChords) ? maxChords
-                                                                   : std::max<long long>(static_cast<long long>(chords), 1);
+    const long long n = chords >= static_cast<double>(maxChords)
+                            ? maxChords
+                            : std::max<long long>(static_cast<long long>(chords), 1);
     out.resize(static_cast<std::size_t>(n) + 1);
     for (long long j = 0; j < n; ++j) {
         const double a = start + static_cast<double>(j) * sweep / static_cast<double>(n);

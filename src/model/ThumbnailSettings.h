@@ -5,8 +5,8 @@
 namespace qx::model {
 
 struct THUMBNAILSETTINGS {
-    int enabled = 1;  // "thumbs"
-    int size = 320;   // "thumbsize", pixels
+    int enabled = 1; // "thumbs"
+    int size = 320;  // "thumbsize", pixels
 };
 
 // The application-wide values.

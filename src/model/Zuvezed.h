@@ -23,7 +23,6 @@
 #include <memory>
 #include <vector>
 
-
 struct PENINFO {
     std::int32_t useCount = 0;
     std::int32_t color = 0;
@@ -113,15 +112,13 @@ public:
     HRESULT PolyPolygon(const POINT* points, const int* counts, int polygonCount) override;
     HRESULT Polyline(int count, const POINT* points) override;
     HRESULT Polygon(int count, const POINT* points) override;
-    HRESULT Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib dib, int rop,
-                   int transparent) override;
+    HRESULT Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib dib, int rop, int transparent) override;
     HRESULT CompressedBitmap(int x1, int y1, int x2, int y2, qx::PackedDib dib, int rop,
                              int transparent) override;
     HRESULT SetFillType(int type, int option1, int option2) override;
     HRESULT SetRop2(int rop2) override;
     HRESULT SetAnchorCorner(int x, int y) override;
-    HRESULT DefineFillPattern(int index, int width, int height, int length,
-                              const BYTE* data) override;
+    HRESULT DefineFillPattern(int index, int width, int height, int length, const BYTE* data) override;
     HRESULT DefineFillPatternEx(int index, int width, int height, int bitsPerPixel, int length,
                                 const BYTE* data) override;
     HRESULT SetLineAttributes(int cap, int join, int miterLimit) override;
@@ -132,8 +129,8 @@ public:
     HRESULT EndDocument() override;
     HRESULT EndPage(int page) override;
     HRESULT SetPageCount(int count) override;
-    HRESULT BeginText(const char* text, int length, int x, int y, double angle, double width,
-                      double height, int origin) override;
+    HRESULT BeginText(const char* text, int length, int x, int y, double angle, double width, double height,
+                      int origin) override;
     HRESULT EndText() override;
     HRESULT SetPageDescription(int page, const char16_t* description) override;
     HRESULT SetPaperSize(int page, int width, int height) override;
@@ -147,7 +144,8 @@ public:
     HRESULT EnsureRoom(int words)
     {
         // Records never span blocks; a record that needs more than a block gets one of its own size.
-        if (words >= 0 && static_cast<std::int64_t>(m_currentBlock->used) + words + 4 < qx::model::kBlockWords)
+        if (words >= 0 &&
+            static_cast<std::int64_t>(m_currentBlock->used) + words + 4 < qx::model::kBlockWords)
             return S_OK;
         return EnsureRoomSlow(words);
     }
@@ -261,18 +259,17 @@ public:
     int DescribeRecord(RecordRef record, QString& text, BOOL metric, int& pen, double userScale,
                        const QString* userUnitName) const;
     // The record's points and pen attributes for highlighting; TRUE when points were handed out.
-    BOOL GetRecordGeometry(RecordRef record, int& kind, std::vector<POINT>& points, int& pen,
-                           int& lineType, int& width, COLORREF& color) const;
+    BOOL GetRecordGeometry(RecordRef record, int& kind, std::vector<POINT>& points, int& pen, int& lineType,
+                           int& width, COLORREF& color) const;
     // Moves (x, y) onto a centre (mask bit 1), an end point (2) or a midpoint (4) nearby; S_OK
     // with the point and its kind, E_FAIL with the outputs untouched.
-    HRESULT Snap(int mask, int x, int y, int page, int tolerance, int& outX, int& outY,
-                 int& outKind) const;
+    HRESULT Snap(int mask, int x, int y, int page, int tolerance, int& outX, int& outY, int& outKind) const;
     // Appends every label of the page, trimmed, each followed by CR LF.
     void GetPageText(int page, QString& text) const;
     // The stroke box of the first label matching the pattern ('*' and '?' wildcards); E_FAIL when
     // none matches. A matching label without strokes gives the empty box (min above max).
-    HRESULT FindText(int page, const QString& pattern, BOOL wholeWord, BOOL matchCase, int& minX,
-                     int& minY, int& maxX, int& maxY) const;
+    HRESULT FindText(int page, const QString& pattern, BOOL wholeWord, BOOL matchCase, int& minX, int& minY,
+                     int& maxX, int& maxY) const;
 
     // --- page crop ---
     BOOL IsPageCropped(int page) const;
@@ -293,7 +290,10 @@ public:
     const PAGEINFO& GetPage(int page) const;
     // For operations that rebuild a page (crop); null outside 0-499.
     PAGEINFO* GetMutablePage(int page);
-    qx::model::RecordWalker WalkPage(int page) const { return qx::model::RecordWalker(GetPage(page).firstBlock); }
+    qx::model::RecordWalker WalkPage(int page) const
+    {
+        return qx::model::RecordWalker(GetPage(page).firstBlock);
+    }
     const RECORDBLOCK* GetFirstBlock() const { return m_firstBlock; }
     const PENINFO& GetPen(int pen) const;
     // Null for an index outside the recorded bitmaps (indices come from records).
@@ -360,8 +360,7 @@ private:
     // Inlined into each of its three callers: every line of a plot comes this way.
     [[gnu::always_inline]] HRESULT WriteBox(int op, int x1, int y1, int x2, int y2);
     HRESULT WritePoly(int op, int count, const POINT* points);
-    HRESULT WritePattern(int index, int width, int height, int bitsPerPixel, int length,
-                         const BYTE* data);
+    HRESULT WritePattern(int index, int width, int height, int bitsPerPixel, int length, const BYTE* data);
     HRESULT ResetPageAttributes();
     // Writes the page-end record and stores the extents in the page; marks it loaded.
     HRESULT ClosePage(int page);

@@ -132,7 +132,10 @@ qx::PackedDib qx::model::CropDib(const qx::PackedDib& dib, int left, int top, in
     return out;
 }
 
-BOOL CZuvezed::IsPageCropped(int page) const { return GetPage(page).savedFirstBlock != nullptr ? TRUE : FALSE; }
+BOOL CZuvezed::IsPageCropped(int page) const
+{
+    return GetPage(page).savedFirstBlock != nullptr ? TRUE : FALSE;
+}
 
 HRESULT CZuvezed::UncropPage(int page)
 {

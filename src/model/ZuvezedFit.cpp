@@ -153,9 +153,7 @@ HRESULT CZuvezed::EndDocument()
 void CZuvezed::FitPages()
 {
     const int pages = std::min<int>(m_pageIndex, kMaxPages);
-    auto needsFit = [&](int p) {
-        return m_pages[p].loaded && !m_pages[p].fitted && m_pages[p].firstBlock;
-    };
+    auto needsFit = [&](int p) { return m_pages[p].loaded && !m_pages[p].fitted && m_pages[p].firstBlock; };
 
     // The paper the file asked for, turned like page 0, becomes page 0's extent.
     bool paperMode = false;

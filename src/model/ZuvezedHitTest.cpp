@@ -50,7 +50,8 @@ bool RecordHit(const std::int32_t* r, int op, double x, double y, int half)
     case REC_CIRCLE:
         return DistancePointToCircle(x, y, r[2], r[3], r[4]) < half;
     case REC_ARC:
-        return DistancePointToArc(x, y, r[2], r[3], r[4], ReadRecordDouble(r + 5), ReadRecordDouble(r + 7)) < half;
+        return DistancePointToArc(x, y, r[2], r[3], r[4], ReadRecordDouble(r + 5), ReadRecordDouble(r + 7)) <
+               half;
     case REC_POLYLINE: {
         // Nothing of the polyline comes nearer than its box.
         if (outsideBox(r + 3, half))
@@ -63,9 +64,11 @@ bool RecordHit(const std::int32_t* r, int op, double x, double y, int half)
     }
     case REC_POLYGON:
         // Inside by the even-odd rule, whatever the tolerance; never outside the box.
-        return !outsideBox(r + 3, 0) && PointInPolygonInt(RecordPoints(r), static_cast<int>(x), static_cast<int>(y));
+        return !outsideBox(r + 3, 0) &&
+               PointInPolygonInt(RecordPoints(r), static_cast<int>(x), static_cast<int>(y));
     case REC_POLYPOLYGON:
-        return !outsideBox(r + 4, 0) && PointInPolygonInt(RecordPoints(r), static_cast<int>(x), static_cast<int>(y));
+        return !outsideBox(r + 4, 0) &&
+               PointInPolygonInt(RecordPoints(r), static_cast<int>(x), static_cast<int>(y));
     case REC_BITMAP:
     case REC_COMPRESSEDBITMAP:
         return x >= std::min(r[3], r[5]) && x < std::max(r[3], r[5]) && y >= std::min(r[4], r[6]) &&
@@ -75,11 +78,14 @@ bool RecordHit(const std::int32_t* r, int op, double x, double y, int half)
     }
 }
 
-int ReportedKind(int op) { return (op == REC_COMPRESSEDBITMAP ? REC_BITMAP : op) << 24; }
+int ReportedKind(int op)
+{
+    return (op == REC_COMPRESSEDBITMAP ? REC_BITMAP : op) << 24;
+}
 
 // Lengths, coordinates and areas in the unit the user reads them in.
 struct IdentifyUnits {
-    double length = 25.4 / 1016.0;   // per plotter unit
+    double length = 25.4 / 1016.0; // per plotter unit
     double area = 645.16 / (1016.0 * 1016.0);
     double penWidth = 25.4 / 1016.0;
     QString lengthUnit;
@@ -103,7 +109,10 @@ struct IdentifyUnits {
     }
 };
 
-QByteArray Utf8(const QString& s) { return s.toUtf8(); }
+QByteArray Utf8(const QString& s)
+{
+    return s.toUtf8();
+}
 
 // The attribute words shown with a text group: those of its first stroke.
 void GroupPenWords(RecordRef begin, std::int32_t& word0, std::int32_t& word1)
@@ -216,8 +225,8 @@ int CZuvezed::DescribeRecord(RecordRef record, QString& text, BOOL metric, int& 
     switch (op) {
     case REC_LINE: {
         const double x1 = len(r[2]), y1 = len(r[3]), x2 = len(r[4]), y2 = len(r[5]);
-        kindPart = qx::CFormatQ("Line\nX1: %2.4f\nY1: %2.4f\nX2: %2.4f\nY2: %2.4f\nLength: %2.4f %s", x1, y1, x2,
-                                y2, qx::util::PointDistance(x1, y1, x2, y2), lengthUnit.constData());
+        kindPart = qx::CFormatQ("Line\nX1: %2.4f\nY1: %2.4f\nX2: %2.4f\nY2: %2.4f\nLength: %2.4f %s", x1, y1,
+                                x2, y2, qx::util::PointDistance(x1, y1, x2, y2), lengthUnit.constData());
         break;
     }
     case REC_RECTANGLE:
@@ -251,17 +260,18 @@ int CZuvezed::DescribeRecord(RecordRef record, QString& text, BOOL metric, int& 
         break;
     }
     case REC_ARC:
-        kindPart = qx::CFormatQ("Arc\nX: %2.4f\nY: %2.4f\nStart: %4.2f°\nSweep: %4.2f°\nRadius: %2.4f", len(r[2]),
-                                len(r[3]), ReadRecordDouble(r + 5) * 180.0 / std::numbers::pi,
+        kindPart = qx::CFormatQ("Arc\nX: %2.4f\nY: %2.4f\nStart: %4.2f°\nSweep: %4.2f°\nRadius: %2.4f",
+                                len(r[2]), len(r[3]), ReadRecordDouble(r + 5) * 180.0 / std::numbers::pi,
                                 ReadRecordDouble(r + 7) * 180.0 / std::numbers::pi, len(r[4]));
         break;
     case REC_BITMAP:
     case REC_COMPRESSEDBITMAP: {
         const BITMAPENTRY* e = GetBitmapEntry(r[7]);
-        text = qx::CFormatQ("RTL Raster Image\nX1: %2.4f\nY1: %2.4f\nX2: %2.4f\nY2: %2.4f\n\nColumns  : %d\nRows     : "
-                            "%d\nBitCount : %d",
-                            len(r[3]), len(r[4]), len(r[5]), len(r[6]), e ? static_cast<int>(e->width) : 0,
-                            e ? static_cast<int>(e->height) : 0, e ? static_cast<int>(e->bitCount) : 0);
+        text = qx::CFormatQ(
+            "RTL Raster Image\nX1: %2.4f\nY1: %2.4f\nX2: %2.4f\nY2: %2.4f\n\nColumns  : %d\nRows     : "
+            "%d\nBitCount : %d",
+            len(r[3]), len(r[4]), len(r[5]), len(r[6]), e ? static_cast<int>(e->width) : 0,
+            e ? static_cast<int>(e->height) : 0, e ? static_cast<int>(e->bitCount) : 0);
         return 1;
     }
     case REC_TEXTBEGIN:
@@ -283,8 +293,8 @@ int CZuvezed::DescribeRecord(RecordRef record, QString& text, BOOL metric, int& 
     return 1;
 }
 
-BOOL CZuvezed::GetRecordGeometry(RecordRef record, int& kind, std::vector<POINT>& points, int& pen, int& lineType,
-                                 int& width, COLORREF& color) const
+BOOL CZuvezed::GetRecordGeometry(RecordRef record, int& kind, std::vector<POINT>& points, int& pen,
+                                 int& lineType, int& width, COLORREF& color) const
 {
     points.clear();
     kind = pen = lineType = width = 0;

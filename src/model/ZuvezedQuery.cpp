@@ -73,7 +73,10 @@ BOOL CZuvezed::GetPenInfo(int pen, int& useCount, COLORREF& color, int& lineType
     return TRUE;
 }
 
-BOOL CZuvezed::IsRaster() const { return IsRasterFileType(m_fileType) ? TRUE : FALSE; }
+BOOL CZuvezed::IsRaster() const
+{
+    return IsRasterFileType(m_fileType) ? TRUE : FALSE;
+}
 
 BOOL CZuvezed::UsesRasterOps(bool transparentRasterExport) const
 {
@@ -121,7 +124,10 @@ void CZuvezed::SetDxfOptions(int unit, const QString& fontFolder)
     m_dxfFontFolder = fontFolder;
 }
 
-void CZuvezed::SetResolution(int, int y) { m_resolution = y; }
+void CZuvezed::SetResolution(int, int y)
+{
+    m_resolution = y;
+}
 
 const BITMAPENTRY* CZuvezed::GetBitmapEntry(int index) const
 {
@@ -134,8 +140,8 @@ qx::PackedDib CZuvezed::ExpandBitmap(int index) const
     if (!e)
         return {};
     // The copy is made only while the document's budget has room for it.
-    const std::int64_t need = e->IsCompressed() ? std::int64_t{e->uncompressedSize}
-                                                : static_cast<std::int64_t>(e->handle.size());
+    const std::int64_t need =
+        e->IsCompressed() ? std::int64_t{e->uncompressedSize} : static_cast<std::int64_t>(e->handle.size());
     if (!m_budget.Allows(need))
         return {};
     if (!e->IsCompressed())
@@ -147,7 +153,8 @@ qx::PackedDib CZuvezed::ExpandBitmap(int index) const
         return {};
     }
     uLongf size = static_cast<uLongf>(bytes.size());
-    if (uncompress(bytes.data(), &size, e->compressed.data(), static_cast<uLong>(e->compressed.size())) != Z_OK ||
+    if (uncompress(bytes.data(), &size, e->compressed.data(), static_cast<uLong>(e->compressed.size())) !=
+            Z_OK ||
         size != bytes.size())
         return {};
     return qx::PackedDib::FromBytes(std::move(bytes));
@@ -244,7 +251,8 @@ HRESULT CZuvezed::DeclareAppendedPages(const QString& path, int type, int first,
         return E_OUTOFMEMORY;
     }
     // Pages past the table are not recorded: the load keeps the first 500.
-    const int last = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(first) + count, kMaxPages));
+    const int last =
+        static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(first) + count, kMaxPages));
     for (int slot = first + 1; slot < last; ++slot) {
         m_pages[slot].sourceFile = static_cast<std::int32_t>(m_appendedFiles.size());
         m_pages[slot].sourcePage = slot - first;

@@ -27,7 +27,10 @@ std::int32_t OpWord(int op, std::int32_t color = 0)
 }
 
 // Words taking `length` bytes plus a terminating 0 byte.
-std::int64_t ByteWords(int length) { return (static_cast<std::int64_t>(std::max(length, 0)) + 4) / 4; }
+std::int64_t ByteWords(int length)
+{
+    return (static_cast<std::int64_t>(std::max(length, 0)) + 4) / 4;
+}
 
 void CopyBytes(std::int32_t* dst, std::int64_t words, const void* src, int length)
 {
@@ -60,7 +63,10 @@ inline HRESULT CZuvezed::WriteBox(int op, int x1, int y1, int x2, int y2)
     return S_OK;
 }
 
-HRESULT CZuvezed::Line(int x1, int y1, int x2, int y2) { return WriteBox(REC_LINE, x1, y1, x2, y2); }
+HRESULT CZuvezed::Line(int x1, int y1, int x2, int y2)
+{
+    return WriteBox(REC_LINE, x1, y1, x2, y2);
+}
 
 HRESULT CZuvezed::Rectangle(int x1, int y1, int x2, int y2)
 {
@@ -84,8 +90,10 @@ HRESULT CZuvezed::Circle(int cx, int cy, int radius)
     r[2] = cx;
     r[3] = cy;
     r[4] = radius;
-    Extend(ClampToInt(static_cast<std::int64_t>(cx) - radius), ClampToInt(static_cast<std::int64_t>(cy) - radius));
-    Extend(ClampToInt(static_cast<std::int64_t>(cx) + radius), ClampToInt(static_cast<std::int64_t>(cy) + radius));
+    Extend(ClampToInt(static_cast<std::int64_t>(cx) - radius),
+           ClampToInt(static_cast<std::int64_t>(cy) - radius));
+    Extend(ClampToInt(static_cast<std::int64_t>(cx) + radius),
+           ClampToInt(static_cast<std::int64_t>(cy) + radius));
     CountPen();
     return S_OK;
 }
@@ -116,7 +124,8 @@ HRESULT CZuvezed::Arc(int cx, int cy, int radius, double start, double sweep)
     // Sweeps of many turns repeat the same points; the bound keeps a hostile sweep from
     // spinning here.
     const double turns = std::floor(std::fabs(sweep / step));
-    int n = turns >= double(qx::util::kMaxFigureChords) ? int(qx::util::kMaxFigureChords) : static_cast<int>(turns);
+    int n = turns >= double(qx::util::kMaxFigureChords) ? int(qx::util::kMaxFigureChords)
+                                                        : static_cast<int>(turns);
     if (n == 0)
         n = 1;
     const double inc = sweep / n;
@@ -172,9 +181,15 @@ HRESULT CZuvezed::WritePoly(int op, int count, const POINT* points)
     return S_OK;
 }
 
-HRESULT CZuvezed::Polyline(int count, const POINT* points) { return WritePoly(REC_POLYLINE, count, points); }
+HRESULT CZuvezed::Polyline(int count, const POINT* points)
+{
+    return WritePoly(REC_POLYLINE, count, points);
+}
 
-HRESULT CZuvezed::Polygon(int count, const POINT* points) { return WritePoly(REC_POLYGON, count, points); }
+HRESULT CZuvezed::Polygon(int count, const POINT* points)
+{
+    return WritePoly(REC_POLYGON, count, points);
+}
 
 HRESULT CZuvezed::PolyPolygon(const POINT* points, const int* counts, int polygonCount)
 {
@@ -320,8 +335,8 @@ HRESULT CZuvezed::DefineFillPattern(int index, int width, int height, int length
     return WritePattern(index, width, height, 1, length, data);
 }
 
-HRESULT CZuvezed::DefineFillPatternEx(int index, int width, int height, int bitsPerPixel,
-                                      int length, const BYTE* data)
+HRESULT CZuvezed::DefineFillPatternEx(int index, int width, int height, int bitsPerPixel, int length,
+                                      const BYTE* data)
 {
     return WritePattern(index, width, height, bitsPerPixel, length, data);
 }
@@ -441,8 +456,7 @@ HRESULT CZuvezed::Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib dib, int 
         return S_OK;
     BITMAPENTRY e = EntryFor(dib);
     e.handle = std::move(dib);
-    return RecordBitmap(REC_BITMAP, x1, y1, x2, y2, std::move(e), static_cast<DWORD>(rop),
-                        transparent, 0);
+    return RecordBitmap(REC_BITMAP, x1, y1, x2, y2, std::move(e), static_cast<DWORD>(rop), transparent, 0);
 }
 
 HRESULT CZuvezed::CompressedBitmap(int x1, int y1, int x2, int y2, qx::PackedDib dib, int rop,
@@ -619,7 +633,8 @@ HRESULT CZuvezed::SetPageDescription(int page, const char16_t* description)
 {
     page = ReadPageSlot(page);
     if (page >= 0 && page < kMaxPages)
-        m_pages[page].description = QString::fromUtf16(description ? description : u"").left(kMaxDescriptionChars);
+        m_pages[page].description =
+            QString::fromUtf16(description ? description : u"").left(kMaxDescriptionChars);
     return S_OK;
 }
 

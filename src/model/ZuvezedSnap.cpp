@@ -45,7 +45,8 @@ public:
         case REC_LINE:
         case REC_RECTANGLE:
         case REC_FILLEDRECTANGLE:
-            if (OutsideBox(std::min(r[2], r[4]), std::min(r[3], r[5]), std::max(r[2], r[4]), std::max(r[3], r[5]), t))
+            if (OutsideBox(std::min(r[2], r[4]), std::min(r[3], r[5]), std::max(r[2], r[4]),
+                           std::max(r[3], r[5]), t))
                 return std::nullopt;
             break;
         case REC_CIRCLE:
@@ -65,11 +66,12 @@ public:
             return Midpoints(std::array{POINT{r[2], r[3]}, POINT{r[4], r[5]}}, t);
         case REC_RECTANGLE:
         case REC_FILLEDRECTANGLE:
-            return Vertices(std::array{POINT{r[2], r[3]}, POINT{r[4], r[3]}, POINT{r[2], r[5]}, POINT{r[4], r[5]}},
-                            t);
+            return Vertices(
+                std::array{POINT{r[2], r[3]}, POINT{r[4], r[3]}, POINT{r[2], r[5]}, POINT{r[4], r[5]}}, t);
         case REC_CIRCLE:
             return (m_mask & SNAP_CENTRE) && OnCircle(r[2], r[3], r[4], t)
-                       ? std::optional<SnapPoint>(SnapPoint{static_cast<double>(r[2]), static_cast<double>(r[3]), SNAP_CENTRE})
+                       ? std::optional<SnapPoint>(
+                             SnapPoint{static_cast<double>(r[2]), static_cast<double>(r[3]), SNAP_CENTRE})
                        : std::nullopt;
         case REC_POLYLINE:
         case REC_POLYGON:
@@ -172,7 +174,8 @@ private:
 
 } // namespace
 
-HRESULT CZuvezed::Snap(int mask, int x, int y, int page, int tolerance, int& outX, int& outY, int& outKind) const
+HRESULT CZuvezed::Snap(int mask, int x, int y, int page, int tolerance, int& outX, int& outY,
+                       int& outKind) const
 {
     if ((mask & (SNAP_CENTRE | SNAP_END | SNAP_MIDDLE)) == 0)
         return E_FAIL;

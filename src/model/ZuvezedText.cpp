@@ -55,8 +55,8 @@ bool TextMatches(const QString& text, const QString& pattern, bool wildcard, BOO
 
 } // namespace
 
-HRESULT CZuvezed::FindText(int page, const QString& pattern, BOOL wholeWord, BOOL matchCase, int& minX, int& minY,
-                           int& maxX, int& maxY) const
+HRESULT CZuvezed::FindText(int page, const QString& pattern, BOOL wholeWord, BOOL matchCase, int& minX,
+                           int& minY, int& maxX, int& maxY) const
 {
     const QString wanted = matchCase ? pattern : pattern.toLower();
     const bool wildcard = wanted.contains(u'*') || wanted.contains(u'?');

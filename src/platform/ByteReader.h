@@ -11,9 +11,8 @@
 
 namespace qx {
 
-class ByteReader
-{
-  public:
+class ByteReader {
+public:
     explicit ByteReader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
 
     std::size_t size() const { return m_bytes.size(); }
@@ -61,10 +60,11 @@ class ByteReader
     // The bytes from `at` to the end, or an empty span past it.
     std::span<const std::uint8_t> From(std::uint64_t at) const
     {
-        return at <= m_bytes.size() ? m_bytes.subspan(static_cast<std::size_t>(at)) : std::span<const std::uint8_t>();
+        return at <= m_bytes.size() ? m_bytes.subspan(static_cast<std::size_t>(at))
+                                    : std::span<const std::uint8_t>();
     }
 
-  private:
+private:
     bool Check(std::uint64_t at, std::uint64_t count) const
     {
         if (Has(at, count))

@@ -20,13 +20,13 @@ struct CodePageName {
 
 // The Windows code pages that fonts and stored texts name, and the iconv charset of each.
 constexpr CodePageName kCodePages[] = {
-    {437, "CP437", true},        {850, "CP850", true},     {874, "WINDOWS-874", true},
-    {932, "CP932", false},       {936, "CP936", false},    {949, "CP949", false},
-    {950, "CP950", false},       {1250, "CP1250", true},   {1251, "CP1251", true},
-    {1252, "CP1252", true},      {1253, "CP1253", true},   {1254, "CP1254", true},
-    {1255, "CP1255", true},      {1256, "CP1256", true},   {1257, "CP1257", true},
-    {1258, "CP1258", true},      {1361, "JOHAB", false},   {10000, "MACINTOSH", true},
-    {20127, "ASCII", true},      {28591, "ISO-8859-1", true}, {65001, "UTF-8", false},
+    {437, "CP437", true},   {850, "CP850", true},        {874, "WINDOWS-874", true},
+    {932, "CP932", false},  {936, "CP936", false},       {949, "CP949", false},
+    {950, "CP950", false},  {1250, "CP1250", true},      {1251, "CP1251", true},
+    {1252, "CP1252", true}, {1253, "CP1253", true},      {1254, "CP1254", true},
+    {1255, "CP1255", true}, {1256, "CP1256", true},      {1257, "CP1257", true},
+    {1258, "CP1258", true}, {1361, "JOHAB", false},      {10000, "MACINTOSH", true},
+    {20127, "ASCII", true}, {28591, "ISO-8859-1", true}, {65001, "UTF-8", false},
 };
 
 const CodePageName& Lookup(int codePage)
@@ -51,10 +51,12 @@ public:
         const auto key = std::make_pair(std::string(charset), toUnicode);
         auto it = m_open.find(key);
         if (it == m_open.end())
-            it = m_open.emplace(key, toUnicode ? iconv_open("UTF-16LE", charset) : iconv_open(charset, "UTF-16LE"))
+            it = m_open
+                     .emplace(key,
+                              toUnicode ? iconv_open("UTF-16LE", charset) : iconv_open(charset, "UTF-16LE"))
                      .first;
         else
-            iconv(it->second, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
+            iconv(it->second, nullptr, nullptr, nullptr, nullptr); // back to the initial shift state
         return it->second;
     }
 
@@ -69,8 +71,8 @@ iconv_t Converter(const char* charset, bool toUnicode)
 }
 
 struct Replacement {
-    std::size_t skip;     // input bytes replaced
-    QByteArray output;    // what stands for them
+    std::size_t skip;  // input bytes replaced
+    QByteArray output; // what stands for them
 };
 
 // Runs iconv over the whole input, growing the output as needed, replacing what the converter
@@ -86,8 +88,8 @@ QByteArray Convert(iconv_t cd, const char* input, std::size_t size, Replace repl
     for (;;) {
         char* dst = out.data() + used;
         std::size_t outLeft = static_cast<std::size_t>(out.size()) - used;
-        const std::size_t rc = flushing ? iconv(cd, nullptr, nullptr, &dst, &outLeft)
-                                        : iconv(cd, &in, &inLeft, &dst, &outLeft);
+        const std::size_t rc =
+            flushing ? iconv(cd, nullptr, nullptr, &dst, &outLeft) : iconv(cd, &in, &inLeft, &dst, &outLeft);
         const int err = errno;
         used = static_cast<std::size_t>(dst - out.data());
         if (rc != static_cast<std::size_t>(-1)) {
@@ -152,8 +154,8 @@ QByteArray ConvertToCodePage(int codePage, const QString& text)
     iconv_t cd = Converter(page.charset, false);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return text.toLatin1();
-    return Convert(cd, reinterpret_cast<const char*>(text.constData()), static_cast<std::size_t>(text.size()) * 2,
-                   [&](const char* at, std::size_t left) {
+    return Convert(cd, reinterpret_cast<const char*>(text.constData()),
+                   static_cast<std::size_t>(text.size()) * 2, [&](const char* at, std::size_t left) {
                        // A character the page cannot hold (a surrogate pair counts as one), or a
                        // lone surrogate.
                        char16_t unit = 0;
@@ -167,9 +169,9 @@ QByteArray ConvertToCodePage(int codePage, const QString& text)
                        }
                        // Windows-1252 leaves five bytes undefined and reads them as the C1
                        // controls of the same number; those go back to their byte.
-                       const bool undefinedAnsi = page.number == kAnsiCodePage &&
-                                                  (unit == 0x81 || unit == 0x8D || unit == 0x8F || unit == 0x90 ||
-                                                   unit == 0x9D);
+                       const bool undefinedAnsi =
+                           page.number == kAnsiCodePage &&
+                           (unit == 0x81 || unit == 0x8D || unit == 0x8F || unit == 0x90 || unit == 0x9D);
                        return Replacement{skip, QByteArray(1, undefinedAnsi ? static_cast<char>(unit) : '?')};
                    });
 }

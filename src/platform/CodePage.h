@@ -20,8 +20,14 @@ QString ConvertFromCodePage(int codePage, QByteArrayView bytes);
 // Text to bytes of a code page; a character the page cannot hold becomes '?'. Unknown pages as above.
 QByteArray ConvertToCodePage(int codePage, const QString& text);
 
-inline QString AnsiToUnicode(QByteArrayView bytes) { return ConvertFromCodePage(kAnsiCodePage, bytes); }
-inline QByteArray UnicodeToAnsi(const QString& text) { return ConvertToCodePage(kAnsiCodePage, text); }
+inline QString AnsiToUnicode(QByteArrayView bytes)
+{
+    return ConvertFromCodePage(kAnsiCodePage, bytes);
+}
+inline QByteArray UnicodeToAnsi(const QString& text)
+{
+    return ConvertToCodePage(kAnsiCodePage, text);
+}
 
 // Wide text as files store it: UTF-16 little-endian code units, no byte-order mark.
 QByteArray ToUtf16Le(const QString& text);

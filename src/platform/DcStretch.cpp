@@ -29,10 +29,8 @@ struct PixelReader {
         case 16: {
             const unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
             if (rgb565)
-                return qRgb(((v >> 11) & 31) * 255 / 31, ((v >> 5) & 63) * 255 / 63,
-                            (v & 31) * 255 / 31);
-            return qRgb(((v >> 10) & 31) * 255 / 31, ((v >> 5) & 31) * 255 / 31,
-                        (v & 31) * 255 / 31);
+                return qRgb(((v >> 11) & 31) * 255 / 31, ((v >> 5) & 63) * 255 / 63, (v & 31) * 255 / 31);
+            return qRgb(((v >> 10) & 31) * 255 / 31, ((v >> 5) & 31) * 255 / 31, (v & 31) * 255 / 31);
         }
         case 24:
             return qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
@@ -123,7 +121,8 @@ QImage StretchDibRegion(const PackedDib& dib, const DibStretch& st, const QRect&
     const std::vector<QRgb> own = st.palette ? std::vector<QRgb>{} : DibColorTable(dib);
     const std::vector<QRgb>& colors = st.palette ? *st.palette : own;
     for (int i = 0; i < 256; ++i) {
-        const QRgb c = i < static_cast<int>(colors.size()) ? colors[static_cast<std::size_t>(i)] : qRgb(0, 0, 0);
+        const QRgb c =
+            i < static_cast<int>(colors.size()) ? colors[static_cast<std::size_t>(i)] : qRgb(0, 0, 0);
         alpha = alpha || (i < static_cast<int>(colors.size()) && qAlpha(c) != 255);
         reader.table[i] = qPremultiply(c);
     }
@@ -137,8 +136,14 @@ QImage StretchDibRegion(const PackedDib& dib, const DibStretch& st, const QRect&
     const int vy = visible.top() - st.dest.top();
     const int vw = visible.width();
     const int vh = visible.height();
-    auto cellX = [&](int j) { const int u = vx + j; return st.mirrorX ? dw - 1 - u : u; };
-    auto cellY = [&](int i) { const int v = vy + i; return st.mirrorY ? dh - 1 - v : v; };
+    auto cellX = [&](int j) {
+        const int u = vx + j;
+        return st.mirrorX ? dw - 1 - u : u;
+    };
+    auto cellY = [&](int i) {
+        const int v = vy + i;
+        return st.mirrorY ? dh - 1 - v : v;
+    };
 
     const bool averageX = st.areaAverage && sw > dw;
     const bool averageY = st.areaAverage && sh > dh;
@@ -159,8 +164,9 @@ QImage StretchDibRegion(const PackedDib& dib, const DibStretch& st, const QRect&
     std::vector<Span> cols(static_cast<std::size_t>(vw));
     for (int j = 0; j < vw; ++j) {
         const int u = cellX(j);
-        cols[static_cast<std::size_t>(j)] = averageX ? AreaSpan(u, dw, sx, sw)
-                                                     : Span{NearestIndex(u, dw, sx, sw), NearestIndex(u, dw, sx, sw) + 1};
+        cols[static_cast<std::size_t>(j)] =
+            averageX ? AreaSpan(u, dw, sx, sw)
+                     : Span{NearestIndex(u, dw, sx, sw), NearestIndex(u, dw, sx, sw) + 1};
     }
     // For 1-bit pictures: the sorted span edges and, per column, where its two edges stand.
     std::vector<int> edges;
@@ -175,8 +181,10 @@ QImage StretchDibRegion(const PackedDib& dib, const DibStretch& st, const QRect&
         edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
         edgeOf.resize(cols.size() * 2);
         for (std::size_t j = 0; j < cols.size(); ++j) {
-            edgeOf[2 * j] = static_cast<std::size_t>(std::lower_bound(edges.begin(), edges.end(), cols[j].first) - edges.begin());
-            edgeOf[2 * j + 1] = static_cast<std::size_t>(std::lower_bound(edges.begin(), edges.end(), cols[j].last) - edges.begin());
+            edgeOf[2 * j] = static_cast<std::size_t>(
+                std::lower_bound(edges.begin(), edges.end(), cols[j].first) - edges.begin());
+            edgeOf[2 * j + 1] = static_cast<std::size_t>(
+                std::lower_bound(edges.begin(), edges.end(), cols[j].last) - edges.begin());
         }
         onesBefore.resize(edges.size());
     }
@@ -209,8 +217,9 @@ QImage StretchDibRegion(const PackedDib& dib, const DibStretch& st, const QRect&
                     onesBefore[b] = count + ((x & 7) ? kBitCounts[row[target] >> (8 - (x & 7))] : 0u);
                 }
                 for (int j = 0; j < vw; ++j)
-                    ones[static_cast<std::size_t>(j)] += onesBefore[edgeOf[2 * static_cast<std::size_t>(j) + 1]] -
-                                                         onesBefore[edgeOf[2 * static_cast<std::size_t>(j)]];
+                    ones[static_cast<std::size_t>(j)] +=
+                        onesBefore[edgeOf[2 * static_cast<std::size_t>(j) + 1]] -
+                        onesBefore[edgeOf[2 * static_cast<std::size_t>(j)]];
                 continue;
             }
             for (int j = 0; j < vw; ++j) {

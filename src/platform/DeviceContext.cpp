@@ -13,7 +13,10 @@ namespace qx {
 
 namespace {
 
-QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QColor ToQColor(COLORREF c)
+{
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 // The eight-by-eight cells of the hatch brushes; a set bit is drawn in the brush colour.
 constexpr BYTE kHatchRows[6][8] = {
@@ -28,31 +31,50 @@ constexpr BYTE kHatchRows[6][8] = {
 QPainter::CompositionMode Rop2Mode(int rop2)
 {
     switch (rop2) {
-    case R2_NOTMERGEPEN: return QPainter::RasterOp_NotSourceAndNotDestination;
-    case R2_MASKNOTPEN: return QPainter::RasterOp_NotSourceAndDestination;
-    case R2_NOTCOPYPEN: return QPainter::RasterOp_NotSource;
-    case R2_MASKPENNOT: return QPainter::RasterOp_SourceAndNotDestination;
-    case R2_NOT: return QPainter::RasterOp_NotDestination;
-    case R2_XORPEN: return QPainter::RasterOp_SourceXorDestination;
-    case R2_NOTMASKPEN: return QPainter::RasterOp_NotSourceOrNotDestination;
-    case R2_MASKPEN: return QPainter::RasterOp_SourceAndDestination;
-    case R2_NOTXORPEN: return QPainter::RasterOp_NotSourceXorDestination;
-    case R2_MERGENOTPEN: return QPainter::RasterOp_NotSourceOrDestination;
-    case R2_MERGEPENNOT: return QPainter::RasterOp_SourceOrNotDestination;
-    case R2_MERGEPEN: return QPainter::RasterOp_SourceOrDestination;
-    default: return QPainter::CompositionMode_SourceOver;
+    case R2_NOTMERGEPEN:
+        return QPainter::RasterOp_NotSourceAndNotDestination;
+    case R2_MASKNOTPEN:
+        return QPainter::RasterOp_NotSourceAndDestination;
+    case R2_NOTCOPYPEN:
+        return QPainter::RasterOp_NotSource;
+    case R2_MASKPENNOT:
+        return QPainter::RasterOp_SourceAndNotDestination;
+    case R2_NOT:
+        return QPainter::RasterOp_NotDestination;
+    case R2_XORPEN:
+        return QPainter::RasterOp_SourceXorDestination;
+    case R2_NOTMASKPEN:
+        return QPainter::RasterOp_NotSourceOrNotDestination;
+    case R2_MASKPEN:
+        return QPainter::RasterOp_SourceAndDestination;
+    case R2_NOTXORPEN:
+        return QPainter::RasterOp_NotSourceXorDestination;
+    case R2_MERGENOTPEN:
+        return QPainter::RasterOp_NotSourceOrDestination;
+    case R2_MERGEPENNOT:
+        return QPainter::RasterOp_SourceOrNotDestination;
+    case R2_MERGEPEN:
+        return QPainter::RasterOp_SourceOrDestination;
+    default:
+        return QPainter::CompositionMode_SourceOver;
     }
 }
 
 QPainter::CompositionMode Rop3Mode(DWORD rop)
 {
     switch (rop) {
-    case SRCAND: return QPainter::RasterOp_SourceAndDestination;
-    case SRCPAINT: return QPainter::RasterOp_SourceOrDestination;
-    case SRCINVERT: return QPainter::RasterOp_SourceXorDestination;
-    case NOTSRCCOPY: return QPainter::RasterOp_NotSource;
-    case MERGEPAINT: return QPainter::RasterOp_NotSourceOrDestination;
-    default: return QPainter::CompositionMode_SourceOver;
+    case SRCAND:
+        return QPainter::RasterOp_SourceAndDestination;
+    case SRCPAINT:
+        return QPainter::RasterOp_SourceOrDestination;
+    case SRCINVERT:
+        return QPainter::RasterOp_SourceXorDestination;
+    case NOTSRCCOPY:
+        return QPainter::RasterOp_NotSource;
+    case MERGEPAINT:
+        return QPainter::RasterOp_NotSourceOrDestination;
+    default:
+        return QPainter::CompositionMode_SourceOver;
     }
 }
 
@@ -167,7 +189,8 @@ void CDeviceContext::Init()
     m_pen = DcPen{};
     m_brush = DcBrush::Solid(0xFFFFFF);
     if (m_image && m_painter.isActive() &&
-        (m_image->format() == QImage::Format_RGB32 || m_image->format() == QImage::Format_ARGB32_Premultiplied)) {
+        (m_image->format() == QImage::Format_RGB32 ||
+         m_image->format() == QImage::Format_ARGB32_Premultiplied)) {
         // Taken after the painter began: the painter and these writes share one buffer.
         m_bits = reinterpret_cast<std::uint32_t*>(m_image->bits());
         m_stride = m_image->bytesPerLine() / 4;
@@ -327,11 +350,21 @@ void CDeviceContext::ApplyPen()
         pen.setJoinStyle(Qt::MiterJoin);
     }
     switch (m_pen.style) {
-    case PS_DASH: pen.setDashPattern({18, 6}); break;
-    case PS_DOT: pen.setDashPattern({3, 3}); break;
-    case PS_DASHDOT: pen.setDashPattern({9, 6, 3, 6}); break;
-    case PS_DASHDOTDOT: pen.setDashPattern({9, 3, 3, 3, 3, 3}); break;
-    default: pen.setStyle(Qt::SolidLine); break;
+    case PS_DASH:
+        pen.setDashPattern({18, 6});
+        break;
+    case PS_DOT:
+        pen.setDashPattern({3, 3});
+        break;
+    case PS_DASHDOT:
+        pen.setDashPattern({9, 6, 3, 6});
+        break;
+    case PS_DASHDOTDOT:
+        pen.setDashPattern({9, 3, 3, 3, 3, 3});
+        break;
+    default:
+        pen.setStyle(Qt::SolidLine);
+        break;
     }
     if (m_pen.geometric && m_pen.width > 1 && m_pen.style >= PS_DASH && m_pen.style <= PS_DASHDOTDOT) {
         // Geometric dashes scale with the width.
@@ -365,8 +398,8 @@ void CDeviceContext::ApplyBrush()
     }
     case BS_PATTERN: {
         QImage texture = m_brush.pattern->convertToFormat(QImage::Format_Mono);
-        texture.setColorTable({ToQColor(force ? forced : m_textColor).rgb(),
-                               ToQColor(force ? forced : m_bkColor).rgb()});
+        texture.setColorTable(
+            {ToQColor(force ? forced : m_textColor).rgb(), ToQColor(force ? forced : m_bkColor).rgb()});
         m_painter.setBrush(QBrush(texture.convertToFormat(QImage::Format_RGB32)));
         break;
     }
@@ -395,22 +428,38 @@ namespace {
 inline std::uint32_t ApplyRop2(int rop2, std::uint32_t d, std::uint32_t c)
 {
     switch (rop2) {
-    case R2_BLACK: return 0;
-    case R2_NOTMERGEPEN: return ~(d | c);
-    case R2_MASKNOTPEN: return d & ~c;
-    case R2_NOTCOPYPEN: return ~c;
-    case R2_MASKPENNOT: return c & ~d;
-    case R2_NOT: return ~d;
-    case R2_XORPEN: return d ^ c;
-    case R2_NOTMASKPEN: return ~(d & c);
-    case R2_MASKPEN: return d & c;
-    case R2_NOTXORPEN: return ~(d ^ c);
-    case R2_MERGENOTPEN: return d | ~c;
-    case R2_MERGEPEN: return d | c;
-    case R2_MERGEPENNOT: return c | ~d;
-    case R2_WHITE: return 0xFFFFFFu;
-    case R2_NOP: return d;
-    default: return c;
+    case R2_BLACK:
+        return 0;
+    case R2_NOTMERGEPEN:
+        return ~(d | c);
+    case R2_MASKNOTPEN:
+        return d & ~c;
+    case R2_NOTCOPYPEN:
+        return ~c;
+    case R2_MASKPENNOT:
+        return c & ~d;
+    case R2_NOT:
+        return ~d;
+    case R2_XORPEN:
+        return d ^ c;
+    case R2_NOTMASKPEN:
+        return ~(d & c);
+    case R2_MASKPEN:
+        return d & c;
+    case R2_NOTXORPEN:
+        return ~(d ^ c);
+    case R2_MERGENOTPEN:
+        return d | ~c;
+    case R2_MERGEPEN:
+        return d | c;
+    case R2_MERGEPENNOT:
+        return c | ~d;
+    case R2_WHITE:
+        return 0xFFFFFFu;
+    case R2_NOP:
+        return d;
+    default:
+        return c;
     }
 }
 
@@ -507,8 +556,8 @@ void CDeviceContext::FastLine(int x0, int y0, int x1, int y1)
 bool CDeviceContext::IsPlainImage() const
 {
     return m_bits && m_image->depth() == 32 && !m_clipped && m_brushOrg.x == 0 && m_brushOrg.y == 0 &&
-           m_stretchMode == BLACKONWHITE && m_bkMode == OPAQUE && !m_painter.testRenderHint(QPainter::Antialiasing) &&
-           m_painter.transform().isIdentity();
+           m_stretchMode == BLACKONWHITE && m_bkMode == OPAQUE &&
+           !m_painter.testRenderHint(QPainter::Antialiasing) && m_painter.transform().isIdentity();
 }
 
 bool CDeviceContext::WideLines() const
@@ -577,7 +626,8 @@ void CDeviceContext::WideLine(int x0, int y0, int x1, int y1)
         const double right = std::min<double>(area.right(), std::floor(ax + hi - 0.5));
         if (left > right)
             continue;
-        std::fill(m_bits + y * m_stride + qsizetype(left), m_bits + y * m_stride + qsizetype(right) + 1, color);
+        std::fill(m_bits + y * m_stride + qsizetype(left), m_bits + y * m_stride + qsizetype(right) + 1,
+                  color);
     }
 }
 
@@ -673,7 +723,8 @@ void CDeviceContext::Rectangle(int left, int top, int right, int bottom)
         std::swap(top, bottom);
     if (right - left < 1 || bottom - top < 1)
         return;
-    const POINT ring[5] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}};
+    const POINT ring[5] = {
+        {left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}};
     Polygon(ring, 5);
 }
 
@@ -730,9 +781,8 @@ void CDeviceContext::DrawImage(int x, int y, const QImage& image, DWORD rop)
     m_ropDirty = true;
 }
 
-int CDeviceContext::StretchDIBits(int x, int y, int width, int height, int sx, int sy, int sw,
-                                  int sh, const PackedDib& dib, DWORD rop,
-                                  const std::vector<QRgb>* palette)
+int CDeviceContext::StretchDIBits(int x, int y, int width, int height, int sx, int sy, int sw, int sh,
+                                  const PackedDib& dib, DWORD rop, const std::vector<QRgb>* palette)
 {
     if (dib.isNull() || width == 0 || height == 0 || sw == 0 || sh == 0)
         return 0;
@@ -773,9 +823,8 @@ int CDeviceContext::StretchDIBits(int x, int y, int width, int height, int sx, i
     return std::min(sh, dib.RowCount());
 }
 
-int CDeviceContext::StretchDIBitsTransparent(int x, int y, int width, int height,
-                                             const PackedDib& dib, DWORD rop,
-                                             const std::vector<QRgb>* palette,
+int CDeviceContext::StretchDIBitsTransparent(int x, int y, int width, int height, const PackedDib& dib,
+                                             DWORD rop, const std::vector<QRgb>* palette,
                                              COLORREF transparent)
 {
     if (dib.isNull() || width == 0 || height == 0)
@@ -801,10 +850,11 @@ int CDeviceContext::StretchDIBitsTransparent(int x, int y, int width, int height
         // The intermediate is an image of its own, so raster operations always work on it.
         CDeviceContext memory(patch);
         memory.SetStretchBltMode(m_stretchMode);
-        rows = memory.StretchDIBits(x - visible.left(), y - visible.top(), width, height, 0, 0,
-                                    dib.Width(), dib.RowCount(), dib, rop, palette);
+        rows = memory.StretchDIBits(x - visible.left(), y - visible.top(), width, height, 0, 0, dib.Width(),
+                                    dib.RowCount(), dib, rop, palette);
     }
-    const QRgb key = 0xFF000000u | qRgb(GetRValue(transparent), GetGValue(transparent), GetBValue(transparent));
+    const QRgb key =
+        0xFF000000u | qRgb(GetRValue(transparent), GetGValue(transparent), GetBValue(transparent));
     QImage masked = patch.convertToFormat(QImage::Format_ARGB32);
     for (int row = 0; row < masked.height(); ++row) {
         auto* line = reinterpret_cast<QRgb*>(masked.scanLine(row));

@@ -25,16 +25,34 @@ class PackedDib;
 
 // Pen styles, end caps, joins and pen types, as the pen records and metafiles store them.
 enum : int {
-    PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5,
-    PS_INSIDEFRAME = 6, PS_STYLE_MASK = 0x0000000F,
-    PS_ENDCAP_ROUND = 0x000, PS_ENDCAP_SQUARE = 0x100, PS_ENDCAP_FLAT = 0x200, PS_ENDCAP_MASK = 0xF00,
-    PS_JOIN_ROUND = 0x0000, PS_JOIN_BEVEL = 0x1000, PS_JOIN_MITER = 0x2000, PS_JOIN_MASK = 0xF000,
-    PS_COSMETIC = 0x00000, PS_GEOMETRIC = 0x10000, PS_TYPE_MASK = 0xF0000
+    PS_SOLID = 0,
+    PS_DASH = 1,
+    PS_DOT = 2,
+    PS_DASHDOT = 3,
+    PS_DASHDOTDOT = 4,
+    PS_NULL = 5,
+    PS_INSIDEFRAME = 6,
+    PS_STYLE_MASK = 0x0000000F,
+    PS_ENDCAP_ROUND = 0x000,
+    PS_ENDCAP_SQUARE = 0x100,
+    PS_ENDCAP_FLAT = 0x200,
+    PS_ENDCAP_MASK = 0xF00,
+    PS_JOIN_ROUND = 0x0000,
+    PS_JOIN_BEVEL = 0x1000,
+    PS_JOIN_MITER = 0x2000,
+    PS_JOIN_MASK = 0xF000,
+    PS_COSMETIC = 0x00000,
+    PS_GEOMETRIC = 0x10000,
+    PS_TYPE_MASK = 0xF0000
 };
 // Brush styles and hatch kinds.
 enum : int { BS_SOLID = 0, BS_NULL = 1, BS_HATCHED = 2, BS_PATTERN = 3 };
 enum : int {
-    HS_HORIZONTAL = 0, HS_VERTICAL = 1, HS_FDIAGONAL = 2, HS_BDIAGONAL = 3, HS_CROSS = 4,
+    HS_HORIZONTAL = 0,
+    HS_VERTICAL = 1,
+    HS_FDIAGONAL = 2,
+    HS_BDIAGONAL = 3,
+    HS_CROSS = 4,
     HS_DIAGCROSS = 5
 };
 // Polygon fill modes, background modes and stretch modes.
@@ -43,10 +61,10 @@ enum : int { TRANSPARENT = 1, OPAQUE = 2 };
 enum : int { BLACKONWHITE = 1, WHITEONBLACK = 2, COLORONCOLOR = 3, HALFTONE = 4 };
 
 struct DcPen {
-    int style = PS_SOLID;      // PS_SOLID ... PS_NULL
-    int width = 0;             // device units; 0 and 1 are one pixel
+    int style = PS_SOLID; // PS_SOLID ... PS_NULL
+    int width = 0;        // device units; 0 and 1 are one pixel
     COLORREF color = 0;
-    bool geometric = false;    // caps, joins and the true width apply
+    bool geometric = false; // caps, joins and the true width apply
     int endCap = PS_ENDCAP_ROUND;
     int join = PS_JOIN_ROUND;
 
@@ -144,9 +162,8 @@ public:
     // The same, composed through a white-background intermediate and drawn with one colour left
     // transparent (the pair of a memory bitmap and TransparentBlt): with a raster operation other
     // than SRCCOPY the intermediate starts as a copy of the target.
-    int StretchDIBitsTransparent(int x, int y, int width, int height, const PackedDib& dib,
-                                 DWORD rop, const std::vector<QRgb>* palette,
-                                 COLORREF transparent);
+    int StretchDIBitsTransparent(int x, int y, int width, int height, const PackedDib& dib, DWORD rop,
+                                 const std::vector<QRgb>* palette, COLORREF transparent);
     // Copies an image 1:1 with a ternary raster operation.
     void DrawImage(int x, int y, const QImage& image, DWORD rop);
     // Blends the source rectangle of an image (premultiplied alpha is honoured) into the target

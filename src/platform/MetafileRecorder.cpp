@@ -70,8 +70,7 @@ std::uint16_t S16(int v)
 }
 
 // The picture's header and colour table, and its rows, as a metafile carries them.
-struct DibParts
-{
+struct DibParts {
     const std::uint8_t* header = nullptr;
     std::size_t headerSize = 0;
     const std::uint8_t* bits = nullptr;
@@ -92,9 +91,10 @@ DibParts Parts(const PackedDib& picture)
 
 // ---- EMF ------------------------------------------------------------------------------------------
 
-EmfRecorder::EmfRecorder(RECT frame, SIZE devicePixels, SIZE deviceMillimetres, const std::u16string& description)
-    : m_Handles(1, true), m_Frame(frame), m_DevicePixels(devicePixels), m_DeviceMillimetres(deviceMillimetres),
-      m_Description(description)
+EmfRecorder::EmfRecorder(RECT frame, SIZE devicePixels, SIZE deviceMillimetres,
+                         const std::u16string& description)
+    : m_Handles(1, true), m_Frame(frame), m_DevicePixels(devicePixels),
+      m_DeviceMillimetres(deviceMillimetres), m_Description(description)
 {
     // The header is written by Finish, when the counts are known.
 }
@@ -182,7 +182,8 @@ void EmfRecorder::LineTo(int x, int y)
     Record(EMR_LINETO, {U(x), U(y)});
 }
 
-void EmfRecorder::Points(std::uint32_t type, const POINT* points, int count, const int* counts, int polygonCount)
+void EmfRecorder::Points(std::uint32_t type, const POINT* points, int count, const int* counts,
+                         int polygonCount)
 {
     int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
     for (int i = 0; i < count; ++i) {
@@ -257,10 +258,10 @@ void EmfRecorder::StretchDIBits(int x, int y, int width, int height, const Packe
     const std::uint32_t bitsPadded = std::uint32_t((dib.bitsSize + 3) & ~std::size_t(3));
     Put32(m_Bytes, EMR_STRETCHDIBITS);
     Put32(m_Bytes, fixed + headerPadded + bitsPadded);
-    for (std::uint32_t w : {U(x), U(y), U(x + width - 1), U(y + height - 1), U(x), U(y), 0u, 0u,
-                            U(int(picture.Width())), U(picture.RowCount()), fixed, std::uint32_t(dib.headerSize),
-                            fixed + headerPadded, std::uint32_t(dib.bitsSize), kDibRgbColors, rop, U(width),
-                            U(height)})
+    for (std::uint32_t w :
+         {U(x), U(y), U(x + width - 1), U(y + height - 1), U(x), U(y), 0u, 0u, U(int(picture.Width())),
+          U(picture.RowCount()), fixed, std::uint32_t(dib.headerSize), fixed + headerPadded,
+          std::uint32_t(dib.bitsSize), kDibRgbColors, rop, U(width), U(height)})
         Put32(m_Bytes, w);
     m_Bytes.insert(m_Bytes.end(), dib.header, dib.header + dib.headerSize);
     m_Bytes.resize(m_Bytes.size() + (headerPadded - dib.headerSize), 0);
@@ -282,10 +283,31 @@ bool EmfRecorder::TransparentBlt(int x, int y, int width, int height, const Pack
     const float one = 1.0f;
     std::uint32_t oneBits = 0;
     std::memcpy(&oneBits, &one, 4);
-    for (std::uint32_t w : {U(x), U(y), U(x + width - 1), U(y + height - 1), U(x), U(y), U(width), U(height),
-                            key & 0xFFFFFF, 0u, 0u, oneBits, 0u, 0u, oneBits, 0u, 0u, 0xFFFFFFu, kDibRgbColors, fixed,
-                            std::uint32_t(dib.headerSize), fixed + headerPadded, std::uint32_t(dib.bitsSize),
-                            U(int(picture.Width())), U(picture.RowCount())})
+    for (std::uint32_t w : {U(x),
+                            U(y),
+                            U(x + width - 1),
+                            U(y + height - 1),
+                            U(x),
+                            U(y),
+                            U(width),
+                            U(height),
+                            key & 0xFFFFFF,
+                            0u,
+                            0u,
+                            oneBits,
+                            0u,
+                            0u,
+                            oneBits,
+                            0u,
+                            0u,
+                            0xFFFFFFu,
+                            kDibRgbColors,
+                            fixed,
+                            std::uint32_t(dib.headerSize),
+                            fixed + headerPadded,
+                            std::uint32_t(dib.bitsSize),
+                            U(int(picture.Width())),
+                            U(picture.RowCount())})
         Put32(m_Bytes, w);
     m_Bytes.insert(m_Bytes.end(), dib.header, dib.header + dib.headerSize);
     m_Bytes.resize(m_Bytes.size() + (headerPadded - dib.headerSize), 0);
@@ -304,24 +326,25 @@ std::vector<std::uint8_t> EmfRecorder::Finish()
     const std::size_t descriptionBytes = m_Description.size() * 2;
     const std::uint32_t headerSize = 108;
     const std::uint32_t recordSize = headerSize + std::uint32_t((descriptionBytes + 3) & ~std::size_t(3));
-    const int boundsRight = m_DeviceMillimetres.cx > 0
-                                ? int(std::int64_t(m_Frame.right) * m_DevicePixels.cx / (m_DeviceMillimetres.cx * 100))
-                                : 0;
+    const int boundsRight =
+        m_DeviceMillimetres.cx > 0
+            ? int(std::int64_t(m_Frame.right) * m_DevicePixels.cx / (m_DeviceMillimetres.cx * 100))
+            : 0;
     const int boundsBottom =
         m_DeviceMillimetres.cy > 0
             ? int(std::int64_t(m_Frame.bottom) * m_DevicePixels.cy / (m_DeviceMillimetres.cy * 100))
             : 0;
     Put32(head, EMR_HEADER);
     Put32(head, recordSize);
-    for (std::uint32_t w : {0u, 0u, U(std::max(boundsRight - 1, 0)), U(std::max(boundsBottom - 1, 0)), U(m_Frame.left),
-                            U(m_Frame.top), U(m_Frame.right), U(m_Frame.bottom), 0x464D4520u, 0x10000u, 0u,
-                            m_nRecords + 1})
+    for (std::uint32_t w :
+         {0u, 0u, U(std::max(boundsRight - 1, 0)), U(std::max(boundsBottom - 1, 0)), U(m_Frame.left),
+          U(m_Frame.top), U(m_Frame.right), U(m_Frame.bottom), 0x464D4520u, 0x10000u, 0u, m_nRecords + 1})
         Put32(head, w);
     Put16(head, std::uint16_t(m_Handles.size()));
     Put16(head, 0);
     for (std::uint32_t w : {std::uint32_t(m_Description.size()), headerSize, 0u, U(m_DevicePixels.cx),
-                            U(m_DevicePixels.cy), U(m_DeviceMillimetres.cx), U(m_DeviceMillimetres.cy), 0u, 0u, 0u,
-                            U(m_DeviceMillimetres.cx * 1000), U(m_DeviceMillimetres.cy * 1000)})
+                            U(m_DevicePixels.cy), U(m_DeviceMillimetres.cx), U(m_DeviceMillimetres.cy), 0u,
+                            0u, 0u, U(m_DeviceMillimetres.cx * 1000), U(m_DeviceMillimetres.cy * 1000)})
         Put32(head, w);
     for (char16_t c : m_Description)
         Put16(head, std::uint16_t(c));
@@ -364,8 +387,8 @@ WmfRecorder::WmfRecorder()
     m_Bytes.resize(kWmfHeaderBytes, 0);
 }
 
-void WmfRecorder::Record(std::uint16_t function, const std::vector<std::uint16_t>& words, const std::uint8_t* extra,
-                         std::size_t extraSize)
+void WmfRecorder::Record(std::uint16_t function, const std::vector<std::uint16_t>& words,
+                         const std::uint8_t* extra, std::size_t extraSize)
 {
     const std::size_t paddedExtra = (extraSize + 1) & ~std::size_t(1);
     const std::uint32_t size = std::uint32_t(3 + words.size() + paddedExtra / 2);
@@ -403,7 +426,8 @@ std::uint32_t WmfRecorder::CreatePen(int style, int width, COLORREF colour)
 std::uint32_t WmfRecorder::CreateSolidBrush(COLORREF colour)
 {
     const std::uint32_t h = NewObject();
-    Record(META_CREATEBRUSHINDIRECT, {0, std::uint16_t(colour & 0xFFFF), std::uint16_t((colour >> 16) & 0xFF), 0});
+    Record(META_CREATEBRUSHINDIRECT,
+           {0, std::uint16_t(colour & 0xFFFF), std::uint16_t((colour >> 16) & 0xFF), 0});
     return h;
 }
 

@@ -15,9 +15,8 @@
 
 namespace qx {
 
-class MetafileRecorder
-{
-  public:
+class MetafileRecorder {
+public:
     virtual ~MetafileRecorder() = default;
 
     // Object handles; 0 when the object could not be made.
@@ -44,7 +43,8 @@ class MetafileRecorder
     virtual void StretchDIBits(int x, int y, int width, int height, const PackedDib& picture, DWORD rop) = 0;
     // The picture at (x, y, width, height) with the key colour left out; false where the format has
     // no such record.
-    virtual bool TransparentBlt(int x, int y, int width, int height, const PackedDib& picture, COLORREF key) = 0;
+    virtual bool TransparentBlt(int x, int y, int width, int height, const PackedDib& picture,
+                                COLORREF key) = 0;
 
     // The finished metafile's bytes (header counts filled in); the recorder takes no more calls.
     virtual std::vector<std::uint8_t> Finish() = 0;
@@ -52,9 +52,8 @@ class MetafileRecorder
 
 // An enhanced metafile: frame in 0.01 mm, the reference device's size in pixels and millimetres,
 // and the description (UTF-16, its NULs included).
-class EmfRecorder : public MetafileRecorder
-{
-  public:
+class EmfRecorder : public MetafileRecorder {
+public:
     EmfRecorder(RECT frame, SIZE devicePixels, SIZE deviceMillimetres, const std::u16string& description);
 
     void SetMapMode(int mode);
@@ -81,14 +80,14 @@ class EmfRecorder : public MetafileRecorder
     bool TransparentBlt(int x, int y, int width, int height, const PackedDib& picture, COLORREF key) override;
     std::vector<std::uint8_t> Finish() override;
 
-  private:
+private:
     void Record(std::uint32_t type, const std::vector<std::uint32_t>& words);
     std::uint32_t NewHandle();
     void Points(std::uint32_t type, const POINT* points, int count, const int* counts, int polygonCount);
 
     std::vector<std::uint8_t> m_Bytes;
     std::uint32_t m_nRecords = 0;
-    std::vector<bool> m_Handles;  // slot 0 is the metafile's own
+    std::vector<bool> m_Handles; // slot 0 is the metafile's own
     RECT m_Frame;
     SIZE m_DevicePixels;
     SIZE m_DeviceMillimetres;
@@ -97,9 +96,8 @@ class EmfRecorder : public MetafileRecorder
 
 // A standard Windows metafile (the part after a placeable header): 16-bit coordinates, objects in
 // an object table without stock objects.
-class WmfRecorder : public MetafileRecorder
-{
-  public:
+class WmfRecorder : public MetafileRecorder {
+public:
     WmfRecorder();
 
     std::uint32_t CreatePen(int style, int width, COLORREF colour) override;
@@ -122,10 +120,10 @@ class WmfRecorder : public MetafileRecorder
     bool TransparentBlt(int x, int y, int width, int height, const PackedDib& picture, COLORREF key) override;
     std::vector<std::uint8_t> Finish() override;
 
-  private:
+private:
     // A record of 16-bit parameters (and the raw bytes that follow them, for a DIB).
-    void Record(std::uint16_t function, const std::vector<std::uint16_t>& words, const std::uint8_t* extra = nullptr,
-                std::size_t extraSize = 0);
+    void Record(std::uint16_t function, const std::vector<std::uint16_t>& words,
+                const std::uint8_t* extra = nullptr, std::size_t extraSize = 0);
     std::uint32_t NewObject();
 
     std::vector<std::uint8_t> m_Bytes;

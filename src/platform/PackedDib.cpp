@@ -22,7 +22,10 @@ DWORD Read32(const BYTE* p)
            (static_cast<DWORD>(p[3]) << 24);
 }
 
-unsigned Read16(const BYTE* p) { return static_cast<unsigned>(p[0]) | (static_cast<unsigned>(p[1]) << 8); }
+unsigned Read16(const BYTE* p)
+{
+    return static_cast<unsigned>(p[0]) | (static_cast<unsigned>(p[1]) << 8);
+}
 
 void Write32(BYTE* p, DWORD v)
 {
@@ -38,7 +41,10 @@ void Write16(BYTE* p, unsigned v)
     p[1] = static_cast<BYTE>(v >> 8);
 }
 
-bool IsDibDepth(unsigned bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+bool IsDibDepth(unsigned bits)
+{
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
 
 // Bytes of BI_BITFIELDS masks between a 40-byte header and the colour table; later header versions
 // hold the masks inside the header.
@@ -48,7 +54,10 @@ DWORD MaskBytes(const BYTE* header)
 }
 
 // Entries a QImage needs so that every pixel value of the depth has a colour.
-int DepthColours(int bits) { return bits <= 8 ? 1 << bits : 0; }
+int DepthColours(int bits)
+{
+    return bits <= 8 ? 1 << bits : 0;
+}
 
 // The colour table ToQImage gives for a DIB header and its table: opaque colours, padded with
 // opaque black to the depth's count so that no pixel value points past the table.
@@ -150,9 +159,15 @@ DWORD GetDibPaletteSize(const BYTE* header)
     return bits <= 8 && IsDibDepth(bits) ? (DWORD{1} << bits) * 4 : 0;
 }
 
-const BYTE* GetDibBits(const BYTE* dib) { return dib + Read32(dib) + MaskBytes(dib) + GetDibPaletteSize(dib); }
+const BYTE* GetDibBits(const BYTE* dib)
+{
+    return dib + Read32(dib) + MaskBytes(dib) + GetDibPaletteSize(dib);
+}
 
-BYTE* GetDibBits(BYTE* dib) { return dib + Read32(dib) + MaskBytes(dib) + GetDibPaletteSize(dib); }
+BYTE* GetDibBits(BYTE* dib)
+{
+    return dib + Read32(dib) + MaskBytes(dib) + GetDibPaletteSize(dib);
+}
 
 std::uint64_t DibStride(std::int64_t width, int bitCount)
 {
@@ -196,9 +211,15 @@ std::vector<std::uint8_t> PackedDib::Release()
     return out;
 }
 
-DWORD PackedDib::Field32(std::size_t offset) const { return isNull() ? 0 : Read32(data() + offset); }
+DWORD PackedDib::Field32(std::size_t offset) const
+{
+    return isNull() ? 0 : Read32(data() + offset);
+}
 
-unsigned PackedDib::Field16(std::size_t offset) const { return isNull() ? 0 : Read16(data() + offset); }
+unsigned PackedDib::Field16(std::size_t offset) const
+{
+    return isNull() ? 0 : Read16(data() + offset);
+}
 
 void PackedDib::SetField32(std::size_t offset, DWORD v)
 {
@@ -224,8 +245,8 @@ bool PackedDib::ComputeLayout()
     const LONG height = static_cast<LONG>(Read32(h + 8));
     const unsigned bits = Read16(h + 14);
     const DWORD compression = Read32(h + 16);
-    if (headerSize < kDibHeaderSize || headerSize > size || width <= 0 || height == 0 || height == INT32_MIN ||
-        !IsDibDepth(bits))
+    if (headerSize < kDibHeaderSize || headerSize > size || width <= 0 || height == 0 ||
+        height == INT32_MIN || !IsDibDepth(bits))
         return false;
     const bool rle = compression == BI_RLE8 || compression == BI_RLE4;
     switch (compression) {
@@ -254,7 +275,8 @@ bool PackedDib::ComputeLayout()
     if (bitsOffset > size)
         return false;
     const std::uint64_t rest = size - bitsOffset;
-    const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -static_cast<std::int64_t>(height) : height);
+    const std::uint64_t rows =
+        static_cast<std::uint64_t>(height < 0 ? -static_cast<std::int64_t>(height) : height);
     const std::uint64_t stride = DibStride(width, static_cast<int>(bits));
     std::uint64_t image = 0;
     if (rle) {
@@ -346,9 +368,15 @@ BYTE* PackedDib::ScanLine(int rowFromBottom)
     return const_cast<BYTE*>(static_cast<const PackedDib*>(this)->ScanLine(rowFromBottom));
 }
 
-const BYTE* PackedDib::ScanLineFromTop(int y) const { return ScanLine(m_rows - 1 - y); }
+const BYTE* PackedDib::ScanLineFromTop(int y) const
+{
+    return ScanLine(m_rows - 1 - y);
+}
 
-BYTE* PackedDib::ScanLineFromTop(int y) { return ScanLine(m_rows - 1 - y); }
+BYTE* PackedDib::ScanLineFromTop(int y)
+{
+    return ScanLine(m_rows - 1 - y);
+}
 
 QImage PackedDib::ToQImage() const
 {
@@ -357,12 +385,21 @@ QImage PackedDib::ToQImage() const
     const int bits = BitCount();
     QImage::Format format;
     switch (bits) {
-    case 1: format = QImage::Format_Mono; break;
+    case 1:
+        format = QImage::Format_Mono;
+        break;
     case 4:
-    case 8: format = QImage::Format_Indexed8; break;
-    case 24: format = QImage::Format_BGR888; break;
-    case 32: format = QImage::Format_RGB32; break;
-    default: return {};
+    case 8:
+        format = QImage::Format_Indexed8;
+        break;
+    case 24:
+        format = QImage::Format_BGR888;
+        break;
+    case 32:
+        format = QImage::Format_RGB32;
+        break;
+    default:
+        return {};
     }
     QImage image(Width(), m_rows, format);
     if (image.isNull())
@@ -409,7 +446,8 @@ QImage PackedDib::ToQImage() const
                 for (int x = 0; x < width; ++x)
                     plane.append(static_cast<char>(src[4 * static_cast<std::size_t>(x) + 3]));
             }
-            image.setText(kReservedKey, QStringLiteral("p:") + QString::fromLatin1(qCompress(plane).toBase64()));
+            image.setText(kReservedKey,
+                          QStringLiteral("p:") + QString::fromLatin1(qCompress(plane).toBase64()));
         }
     }
     return image;
@@ -427,14 +465,22 @@ PackedDib PackedDib::FromQImage(const QImage& source)
     case QImage::Format_MonoLSB:
         image = image.convertToFormat(QImage::Format_Mono);
         [[fallthrough]];
-    case QImage::Format_Mono: bits = 1; break;
-    case QImage::Format_Indexed8: bits = 8; break;
+    case QImage::Format_Mono:
+        bits = 1;
+        break;
+    case QImage::Format_Indexed8:
+        bits = 8;
+        break;
     case QImage::Format_Grayscale8:
         bits = 8;
         grey = true;
         break;
-    case QImage::Format_BGR888: bits = 24; break;
-    case QImage::Format_RGB32: bits = 32; break;
+    case QImage::Format_BGR888:
+        bits = 24;
+        break;
+    case QImage::Format_RGB32:
+        bits = 32;
+        break;
     case QImage::Format_ARGB32:
         bits = 32;
         alpha = true;
@@ -462,10 +508,10 @@ PackedDib PackedDib::FromQImage(const QImage& source)
     if (!grey && SavedHeaderFits(saved, image, bits)) {
         front.assign(saved.begin(), saved.end());
         BYTE* h = front.data();
-        Write32(h + 24, static_cast<DWORD>(PelsPerMeter(static_cast<LONG>(Read32(h + 24)), image.dotsPerMeterX(),
-                                                        probe.dotsPerMeterX())));
-        Write32(h + 28, static_cast<DWORD>(PelsPerMeter(static_cast<LONG>(Read32(h + 28)), image.dotsPerMeterY(),
-                                                        probe.dotsPerMeterY())));
+        Write32(h + 24, static_cast<DWORD>(PelsPerMeter(static_cast<LONG>(Read32(h + 24)),
+                                                        image.dotsPerMeterX(), probe.dotsPerMeterX())));
+        Write32(h + 28, static_cast<DWORD>(PelsPerMeter(static_cast<LONG>(Read32(h + 28)),
+                                                        image.dotsPerMeterY(), probe.dotsPerMeterY())));
     } else {
         QList<QRgb> table;
         if (grey || (bits == 8 && image.colorCount() == 0)) {
@@ -496,7 +542,8 @@ PackedDib PackedDib::FromQImage(const QImage& source)
     std::vector<std::uint8_t> plane;
     const std::uint8_t fill = bits == 32 && !alpha ? ReservedFill(image, plane) : 0;
     const int width = image.width();
-    const std::size_t copy = std::min<std::size_t>(dib.Stride(), static_cast<std::size_t>(image.bytesPerLine()));
+    const std::size_t copy =
+        std::min<std::size_t>(dib.Stride(), static_cast<std::size_t>(image.bytesPerLine()));
     for (int y = 0; y < image.height(); ++y) {
         const uchar* src = image.constScanLine(y);
         BYTE* dst = dib.ScanLineFromTop(y);
@@ -507,8 +554,9 @@ PackedDib PackedDib::FromQImage(const QImage& source)
             const auto* in = reinterpret_cast<const QRgb*>(src);
             const std::size_t rowStart = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
             for (int x = 0; x < width; ++x) {
-                const BYTE top = alpha ? static_cast<BYTE>(qAlpha(in[x]))
-                                       : (plane.empty() ? fill : plane[rowStart + static_cast<std::size_t>(x)]);
+                const BYTE top = alpha
+                                     ? static_cast<BYTE>(qAlpha(in[x]))
+                                     : (plane.empty() ? fill : plane[rowStart + static_cast<std::size_t>(x)]);
                 Write32(dst + 4 * static_cast<std::size_t>(x), (in[x] & 0x00FFFFFFu) | (DWORD{top} << 24));
             }
         } else {

@@ -9,7 +9,10 @@
 
 namespace qx {
 
-PluginLibrary::~PluginLibrary() { Unload(); }
+PluginLibrary::~PluginLibrary()
+{
+    Unload();
+}
 
 PluginLibrary::PluginLibrary(PluginLibrary&& other) noexcept
     : m_handle(other.m_handle), m_path(std::move(other.m_path)), m_error(std::move(other.m_error))
@@ -31,7 +34,10 @@ PluginLibrary& PluginLibrary::operator=(PluginLibrary&& other) noexcept
     return *this;
 }
 
-QString PluginLibrary::PluginFolder() { return ProgramFolder() + QStringLiteral("/plugins"); }
+QString PluginLibrary::PluginFolder()
+{
+    return ProgramFolder() + QStringLiteral("/plugins");
+}
 
 bool PluginLibrary::Load(const QString& fileName)
 {
@@ -73,7 +79,8 @@ void* PluginLibrary::Resolve(const char* name)
     ::dlerror();
     void* address = ::dlsym(m_handle, name);
     if (!address)
-        m_error = QStringLiteral("The plug-in %1 has no export \"%2\"").arg(m_path, QString::fromLatin1(name));
+        m_error =
+            QStringLiteral("The plug-in %1 has no export \"%2\"").arg(m_path, QString::fromLatin1(name));
     return address;
 }
 

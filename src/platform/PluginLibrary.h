@@ -28,8 +28,7 @@ public:
     const QString& Path() const { return m_path; }
     // The address of an exported symbol; null (with ErrorString()) when there is none.
     void* Resolve(const char* name);
-    template <typename Function>
-    Function ResolveFunction(const char* name)
+    template <typename Function> Function ResolveFunction(const char* name)
     {
         return reinterpret_cast<Function>(Resolve(name));
     }

@@ -12,22 +12,22 @@
 namespace qx {
 
 struct ProcessResult {
-    bool started = false;   // the program was found and started
-    bool timedOut = false;  // killed at the time limit
-    bool crashed = false;   // ended by a signal
+    bool started = false;  // the program was found and started
+    bool timedOut = false; // killed at the time limit
+    bool crashed = false;  // ended by a signal
     int exitCode = -1;
     QByteArray standardOutput;
     QByteArray standardError;
-    QString error;          // why it did not start or did not finish, for the user or the log
+    QString error; // why it did not start or did not finish, for the user or the log
 
     // Started, finished in time and answered 0.
     bool Succeeded() const { return started && !timedOut && !crashed && exitCode == 0; }
 };
 
 struct ProcessOptions {
-    QByteArray standardInput;       // written to the program, then its input is closed
-    int timeoutMs = 60000;          // for the whole run, start included
-    QString workingDirectory;       // empty: the caller's
+    QByteArray standardInput; // written to the program, then its input is closed
+    int timeoutMs = 60000;    // for the whole run, start included
+    QString workingDirectory; // empty: the caller's
     // Limits the program runs under, in bytes (0: none): the largest file it may write, and the
     // address space it may take. A program passing them is stopped by the system (it "crashed").
     qint64 fileSizeLimit = 0;

@@ -62,9 +62,15 @@ bool ValidNames(const QString& section, const QString& entry)
 
 } // namespace
 
-ProfileStore::ProfileStore() { Open(ConfigFolder() + u'/' + kProfileFile); }
+ProfileStore::ProfileStore()
+{
+    Open(ConfigFolder() + u'/' + kProfileFile);
+}
 
-ProfileStore::ProfileStore(const QString& fileName) { Open(fileName); }
+ProfileStore::ProfileStore(const QString& fileName)
+{
+    Open(fileName);
+}
 
 ProfileStore::~ProfileStore() = default;
 
@@ -77,7 +83,10 @@ void ProfileStore::Open(const QString& fileName)
     m_settings = std::make_unique<QSettings>(fileName, QSettings::IniFormat);
 }
 
-void ProfileStore::Reopen() { Open(ConfigFolder() + u'/' + kProfileFile); }
+void ProfileStore::Reopen()
+{
+    Open(ConfigFolder() + u'/' + kProfileFile);
+}
 
 QString ProfileStore::FileName() const
 {

@@ -17,9 +17,15 @@ void HeadlessProgress::BeginProgress()
     m_last = -1;
 }
 
-void HeadlessProgress::RequestCancel() { m_cancel = true; }
+void HeadlessProgress::RequestCancel()
+{
+    m_cancel = true;
+}
 
-void HeadlessProgress::ClearCancel() { m_cancel = false; }
+void HeadlessProgress::ClearCancel()
+{
+    m_cancel = false;
+}
 
 namespace {
 HeadlessProgress g_headless;
@@ -32,6 +38,9 @@ ProgressSink& Progress()
     return s ? *s : g_headless;
 }
 
-void SetProgressSink(ProgressSink* sink) { g_sink = sink; }
+void SetProgressSink(ProgressSink* sink)
+{
+    g_sink = sink;
+}
 
 } // namespace qx

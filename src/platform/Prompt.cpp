@@ -5,8 +5,8 @@
 
 namespace qx {
 
-PromptAnswer UnattendedPrompt::Ask(const QString& text, const QString& caption, PromptButtons,
-                                   PromptIcon, PromptAnswer defaultAnswer)
+PromptAnswer UnattendedPrompt::Ask(const QString& text, const QString& caption, PromptButtons, PromptIcon,
+                                   PromptAnswer defaultAnswer)
 {
     const QByteArray line = (caption.isEmpty() ? text : caption + QStringLiteral(": ") + text).toUtf8();
     std::fprintf(stderr, "%s\n", line.constData());
@@ -31,7 +31,10 @@ Prompt& CurrentPrompt()
     return p ? *p : g_unattended;
 }
 
-void SetPrompt(Prompt* prompt) { g_prompt = prompt; }
+void SetPrompt(Prompt* prompt)
+{
+    g_prompt = prompt;
+}
 
 void ShowMessage(const QString& text, const QString& caption, PromptIcon icon)
 {

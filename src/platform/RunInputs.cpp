@@ -78,10 +78,12 @@ QString DescribeOutputRefusal(const QString& output, const OUTPUTCHECK& check)
 {
     switch (check.refusal) {
     case OutputRefusal::NotRegularFile:
-        return QStringLiteral("%1 is not a regular file (a folder, FIFO, device or socket): nothing is written to it")
+        return QStringLiteral(
+                   "%1 is not a regular file (a folder, FIFO, device or socket): nothing is written to it")
             .arg(output);
     case OutputRefusal::SameAsInput:
-        return QStringLiteral("%1 is the same file as the input %2: it is not written over").arg(output, check.input);
+        return QStringLiteral("%1 is the same file as the input %2: it is not written over")
+            .arg(output, check.input);
     case OutputRefusal::None:
         break;
     }

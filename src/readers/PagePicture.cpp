@@ -15,9 +15,9 @@ int PictureUnits(std::int64_t pixels, double dpi, std::int32_t unitsPerInch)
 
 HRESULT PlacePicture(CParserInterface& sink, int x2, int y2, qx::PackedDib dib, bool compressed)
 {
-    const HRESULT placed = compressed
-                               ? sink.CompressedBitmap(0, 0, x2, y2, std::move(dib), static_cast<int>(SRCCOPY), 0)
-                               : sink.Bitmap(0, 0, x2, y2, std::move(dib), static_cast<int>(SRCCOPY), 0);
+    const HRESULT placed =
+        compressed ? sink.CompressedBitmap(0, 0, x2, y2, std::move(dib), static_cast<int>(SRCCOPY), 0)
+                   : sink.Bitmap(0, 0, x2, y2, std::move(dib), static_cast<int>(SRCCOPY), 0);
     return placed == E_OUTOFMEMORY ? E_OUTOFMEMORY : S_OK;
 }
 

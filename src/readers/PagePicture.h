@@ -18,6 +18,7 @@ int PictureUnits(std::int64_t pixels, double dpi, std::int32_t unitsPerInch);
 // (the later pages of a multi-page file). S_OK when the sink kept it, E_OUTOFMEMORY when the sink
 // had no memory for it: the reader must then report its page as failed for lack of memory, since
 // the page the user sees is empty. Any other answer of the sink counts as kept.
-[[nodiscard]] HRESULT PlacePicture(CParserInterface& sink, int x2, int y2, qx::PackedDib dib, bool compressed = false);
+[[nodiscard]] HRESULT PlacePicture(CParserInterface& sink, int x2, int y2, qx::PackedDib dib,
+                                   bool compressed = false);
 
 } // namespace qx::readers

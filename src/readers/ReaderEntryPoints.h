@@ -39,8 +39,8 @@ struct READERENTRIES {
     std::function<HRESULT(CReaderContext* context, const QString& path, int page)> read;
     // Get<Fmt>Info: page count and, where the type has one, the resolution in dpi (outputs the
     // reader does not know stay as they are). Absent: no page count is declared.
-    std::function<HRESULT(CReaderContext* context, const QString& path, int& pages, int& xDpi,
-                          int& yDpi)> info;
+    std::function<HRESULT(CReaderContext* context, const QString& path, int& pages, int& xDpi, int& yDpi)>
+        info;
     // After the read and before closing: what the model keeps of the reader (the plot rotation).
     std::function<void(CReaderContext* context, CZuvezed& model)> finish;
     std::function<HRESULT(ReaderContextPtr& context)> close;
@@ -48,8 +48,7 @@ struct READERENTRIES {
 
 // The row of a reader that reads a file as a whole, without option setters, and tells its page
 // count from the path.
-template <auto Probe, auto Open, auto Read, auto Info, auto Close>
-READERENTRIES WholeFileRow()
+template <auto Probe, auto Open, auto Read, auto Info, auto Close> READERENTRIES WholeFileRow()
 {
     READERENTRIES r;
     r.probe = [](const QString& path, int) { return Probe(path); };

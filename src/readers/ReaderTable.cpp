@@ -103,7 +103,9 @@ READERENTRIES PdfRow()
         SetPdfRasterOptions(c, model.GetPdfDpi(), model.GetPdfBitsPerPixel());
     };
     r.read = ReadPdfFile;
-    r.info = [](CReaderContext*, const QString& path, int& pages, int&, int&) { return GetPdfInfo(path, pages); };
+    r.info = [](CReaderContext*, const QString& path, int& pages, int&, int&) {
+        return GetPdfInfo(path, pages);
+    };
     r.close = ClosePdfReader;
     return r;
 }
@@ -128,32 +130,36 @@ READERENTRIES PngRow()
     r.probe = [](const QString& path, int) { return IsPngLoadable(path); };
     r.open = OpenPngReader;
     r.read = [](CReaderContext* c, const QString& path, int) { return ReadPngFile(c, path); };
-    r.info = [](CReaderContext* c, const QString&, int& pages, int& x, int& y) { return GetPngInfo(c, pages, x, y); };
+    r.info = [](CReaderContext* c, const QString&, int& pages, int& x, int& y) {
+        return GetPngInfo(c, pages, x, y);
+    };
     r.close = ClosePngReader;
     return r;
 }
 
 // The raster types read page by page through the kit; their information entry reads the context
 // (page count and the last page's resolution) or takes the path (page count).
-template <auto Probe, auto Open, auto Read, auto Info, auto Close>
-READERENTRIES KitPagesRow()
+template <auto Probe, auto Open, auto Read, auto Info, auto Close> READERENTRIES KitPagesRow()
 {
     READERENTRIES r;
     r.probe = [](const QString& path, int) { return Probe(path); };
     r.open = Open;
     r.read = [](CReaderContext* c, const QString& path, int page) { return Read(c, path, page); };
     if constexpr (std::is_invocable_v<decltype(Info), const QString&, int&>) {
-        r.info = [](CReaderContext*, const QString& path, int& pages, int&, int&) { return Info(path, pages); };
+        r.info = [](CReaderContext*, const QString& path, int& pages, int&, int&) {
+            return Info(path, pages);
+        };
     } else {
-        r.info = [](CReaderContext* c, const QString&, int& pages, int& x, int& y) { return Info(c, pages, x, y); };
+        r.info = [](CReaderContext* c, const QString&, int& pages, int& x, int& y) {
+            return Info(c, pages, x, y);
+        };
     }
     r.close = Close;
     return r;
 }
 
 // The two metafile types differ only in their entry points.
-template <auto Probe, auto Open, auto Read, auto Info, auto Close>
-READERENTRIES MetafileRow()
+template <auto Probe, auto Open, auto Read, auto Info, auto Close> READERENTRIES MetafileRow()
 {
     return WholeFileRow<Probe, Open, Read, Info, Close>();
 }
@@ -168,13 +174,14 @@ std::array<READERENTRIES, kFileTypeCount>& Rows()
         r[FT_JPEG - 1] = JpegRow();
         r[FT_PNG - 1] = PngRow();
         r[FT_DCX - 1] = KitPagesRow<IsDcxLoadable, OpenDcxReader, ReadDcxFile, GetDcxInfo, CloseDcxReader>();
-        r[FT_EDMICS - 1] =
-            KitPagesRow<IsEdmicsLoadable, OpenEdmicsReader, ReadEdmicsFile, GetEdmicsInfo, CloseEdmicsReader>();
+        r[FT_EDMICS - 1] = KitPagesRow<IsEdmicsLoadable, OpenEdmicsReader, ReadEdmicsFile, GetEdmicsInfo,
+                                       CloseEdmicsReader>();
         r[FT_GIF - 1] = KitPagesRow<IsGifLoadable, OpenGifReader, ReadGifFile, GetGifInfo, CloseGifReader>();
         r[FT_ICO - 1] = KitPagesRow<IsIcoLoadable, OpenIcoReader, ReadIcoFile, GetIcoInfo, CloseIcoReader>();
         r[FT_PCX - 1] = KitPagesRow<IsPcxLoadable, OpenPcxReader, ReadPcxFile, GetPcxInfo, ClosePcxReader>();
         r[FT_SFF - 1] = KitPagesRow<IsSffLoadable, OpenSffReader, ReadSffFile, GetSffInfo, CloseSffReader>();
-        r[FT_TARGA - 1] = KitPagesRow<IsTargaLoadable, OpenTargaReader, ReadTargaFile, GetTargaInfo, CloseTargaReader>();
+        r[FT_TARGA - 1] =
+            KitPagesRow<IsTargaLoadable, OpenTargaReader, ReadTargaFile, GetTargaInfo, CloseTargaReader>();
         r[FT_TIFF - 1] = TiffRow();
         r[FT_PDF - 1] = PdfRow();
         r[FT_PS - 1] = PsRow();

@@ -180,7 +180,7 @@ struct StripImage {
 
 struct StripRow {
     int id;
-    int size;  // pixels
+    int size; // pixels
     std::span<const StripImage> images;
 };
 
@@ -192,21 +192,22 @@ inline constexpr StripImage kStrip317[17] = {
 inline constexpr StripImage kStrip318[1] = {{0, "quorvex"}};
 // The application menu, small and large.
 inline constexpr StripImage kStrip319[15] = {
-    {57605}, {57601}, {}, {32780}, {57607}, {57602}, {57609}, {}, {0, "mail-send"}, {57664},
-    {32786}, {57665}, {32822}, {33035}, {32797},
+    {57605},          {57601}, {},      {32780}, {57607}, {57602}, {57609}, {},
+    {0, "mail-send"}, {57664}, {32786}, {57665}, {32822}, {33035}, {32797},
 };
 inline constexpr StripImage kStrip320[24] = {
-    {57605}, {57601}, {}, {32780}, {57607}, {57602}, {57609}, {}, {0, "mail-send"}, {33035},
-    {32822}, {32797}, {33110}, {0, "qx-batch-print"}, {32826}, {32804}, {32805}, {}, {33034}, {33069},
-    {33065}, {33070}, {57606}, {33115},
+    {57605}, {57601},          {},      {32780}, {57607}, {57602}, {57609},
+    {},      {0, "mail-send"}, {33035}, {32822}, {32797}, {33110}, {0, "qx-batch-print"},
+    {32826}, {32804},          {32805}, {},      {33034}, {33069}, {33065},
+    {33070}, {57606},          {33115},
 };
 // The viewing category, large and small.
 inline constexpr StripImage kStrip321[18] = {
-    {32774}, {32773}, {}, {32785}, {32776}, {32777}, {33063}, {32820}, {}, {57601},
-    {32780}, {57607}, {57609}, {32956}, {32823}, {32812}, {32967}, {57634},
+    {32774}, {32773}, {},      {32785}, {32776}, {32777}, {33063}, {32820}, {},
+    {57601}, {32780}, {57607}, {57609}, {32956}, {32823}, {32812}, {32967}, {57634},
 };
 inline constexpr StripImage kStrip322[39] = {
-    {33037}, {57634}, {57636}, {33076}, {32959}, {}, {33039}, {32826}, {32870}, {32869},
+    {33037}, {57634}, {57636}, {33076}, {32959}, {},      {33039}, {32826}, {32870}, {32869},
     {32781}, {32827}, {32797}, {32952}, {32951}, {57605}, {57607}, {57609}, {33028}, {32928},
     {32828}, {32775}, {32809}, {32824}, {33050}, {33077}, {32960}, {32961}, {32997}, {32798},
     {32799}, {33068}, {32773}, {32774}, {32776}, {32785}, {32779}, {33105}, {33113},
@@ -214,18 +215,17 @@ inline constexpr StripImage kStrip322[39] = {
 // The markup category, large and small.
 inline constexpr StripImage kStrip326[20] = {
     {32884}, {32907}, {32903}, {32888}, {32886}, {32885}, {32889}, {32900}, {32977}, {32904},
-    {}, {32887}, {}, {33087}, {}, {33088}, {32974}, {32989}, {32919}, {33052},
+    {},      {32887}, {},      {33087}, {},      {33088}, {32974}, {32989}, {32919}, {33052},
 };
 inline constexpr StripImage kStrip327[31] = {
-    {32954}, {32955}, {32917}, {}, {}, {33089}, {33090}, {}, {32923}, {57643},
-    {32907}, {}, {32902}, {32953}, {}, {33092}, {33093}, {33095}, {33096}, {33097},
-    {33099}, {33098}, {32890}, {32950}, {32908}, {32909}, {33044}, {57637}, {33104}, {33074},
-    {33102},
+    {32954}, {32955}, {32917}, {},      {},      {33089}, {33090}, {},      {32923}, {57643}, {32907},
+    {},      {32902}, {32953}, {},      {33092}, {33093}, {33095}, {33096}, {33097}, {33099}, {33098},
+    {32890}, {32950}, {32908}, {32909}, {33044}, {57637}, {33104}, {33074}, {33102},
 };
 // The tools category, large and small.
 inline constexpr StripImage kStrip328[14] = {
-    {32804}, {32805}, {}, {32808}, {32806}, {32803}, {33064}, {32968}, {32786}, {33070},
-    {33107}, {33110}, {33114}, {33115},
+    {32804}, {32805}, {},      {32808}, {32806}, {32803}, {33064},
+    {32968}, {32786}, {33070}, {33107}, {33110}, {33114}, {33115},
 };
 inline constexpr StripImage kStrip329[4] = {{33062}, {33061}, {32969}, {33085}};
 
@@ -234,14 +234,16 @@ inline constexpr StripImage kStrip329[4] = {{33062}, {33061}, {32969}, {33085}};
 // file of it, the line that says it has none).
 inline constexpr StripImage kPaneIcon259[1] = {{0, "view-list-details"}};
 inline constexpr StripImage kPaneIcon262[1] = {{0, "qx-draw-freehand"}};
-inline constexpr StripImage kPaneImages265[3] = {{0, "system-file-manager"}, {0, "project-development"}, {0, "view-preview"}};
-inline constexpr StripImage kPaneImages323[3] = {{0, "project-development"}, {0, "text-x-generic"}, {0, "dialog-information"}};
+inline constexpr StripImage kPaneImages265[3] = {
+    {0, "system-file-manager"}, {0, "project-development"}, {0, "view-preview"}};
+inline constexpr StripImage kPaneImages323[3] = {
+    {0, "project-development"}, {0, "text-x-generic"}, {0, "dialog-information"}};
 
 inline constexpr StripRow kStrips[] = {
     {259, 16, kPaneIcon259}, {262, 16, kPaneIcon262}, {265, 24, kPaneImages265}, {323, 16, kPaneImages323},
-    {317, 16, kStrip317}, {318, 26, kStrip318}, {319, 16, kStrip319}, {320, 32, kStrip320},
-    {321, 32, kStrip321}, {322, 16, kStrip322}, {326, 32, kStrip326}, {327, 16, kStrip327},
-    {328, 32, kStrip328}, {329, 16, kStrip329},
+    {317, 16, kStrip317},    {318, 26, kStrip318},    {319, 16, kStrip319},      {320, 32, kStrip320},
+    {321, 32, kStrip321},    {322, 16, kStrip322},    {326, 32, kStrip326},      {327, 16, kStrip327},
+    {328, 32, kStrip328},    {329, 16, kStrip329},
 };
 
 // The line-width gallery's row images: one per width of the gallery, drawn, not looked up.

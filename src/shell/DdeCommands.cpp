@@ -20,11 +20,11 @@ struct PostedCommand {
     int id;
 };
 constexpr PostedCommand kPostedCommands[] = {
-    {"[rotate()]", 32781},     // Rotate Left
-    {"[zoomall()]", 32785},    // Zoom All
+    {"[rotate()]", 32781},      // Rotate Left
+    {"[zoomall()]", 32785},     // Zoom All
     {"[zoomtowidth()]", 32777}, // Zoom To Width
-    {"[zoomin()]", 32774},     // Zoom In
-    {"[zoomout()]", 32773},    // Zoom Out
+    {"[zoomin()]", 32774},      // Zoom In
+    {"[zoomout()]", 32773},     // Zoom Out
 };
 
 // The text between the opening double quote at `from` and the next double quote; false when

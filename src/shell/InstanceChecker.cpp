@@ -80,8 +80,8 @@ QString InstanceSocketFolder()
     return IsPrivateFolder(native) ? folder : QString();
 }
 
-bool SendInstanceMessage(const QString& socketPath, InstanceMessage kind, const QString& text,
-                         int timeoutMs, int* result)
+bool SendInstanceMessage(const QString& socketPath, InstanceMessage kind, const QString& text, int timeoutMs,
+                         int* result)
 {
     if (socketPath.isEmpty())
         return false;

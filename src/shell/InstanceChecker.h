@@ -37,8 +37,8 @@ QString InstanceSocketFolder();
 
 // Sends one message to the instance listening at socketPath and waits at most timeoutMs for its
 // answer. False when nobody listens, the message cannot be delivered or no answer came in time.
-bool SendInstanceMessage(const QString& socketPath, InstanceMessage kind, const QString& text,
-                         int timeoutMs, int* result = nullptr);
+bool SendInstanceMessage(const QString& socketPath, InstanceMessage kind, const QString& text, int timeoutMs,
+                         int* result = nullptr);
 
 // The first instance's server. Lives as long as the process is the recorded first instance.
 class CInstanceServer : public QObject {

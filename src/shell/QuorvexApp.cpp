@@ -58,9 +58,9 @@ constexpr int kDefaultHandOverWaitMs = 5000;
 
 int HandOverWaitMs()
 {
-    return std::clamp(qx::Profile().GetProfileInt(kWorkspace, QStringLiteral("HandOverWait"),
-                                                  kDefaultHandOverWaitMs),
-                      100, 60000);
+    return std::clamp(
+        qx::Profile().GetProfileInt(kWorkspace, QStringLiteral("HandOverWait"), kDefaultHandOverWaitMs), 100,
+        60000);
 }
 
 // The message boxes of an interactive run.
@@ -74,38 +74,67 @@ public:
         box.setWindowTitle(caption);
         box.setText(text);
         switch (icon) {
-        case qx::PromptIcon::Information: box.setIcon(QMessageBox::Information); break;
-        case qx::PromptIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-        case qx::PromptIcon::Error: box.setIcon(QMessageBox::Critical); break;
-        case qx::PromptIcon::Question: box.setIcon(QMessageBox::Question); break;
-        case qx::PromptIcon::None: break;
+        case qx::PromptIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case qx::PromptIcon::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case qx::PromptIcon::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case qx::PromptIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case qx::PromptIcon::None:
+            break;
         }
         QMessageBox::StandardButtons set = QMessageBox::Ok;
         switch (buttons) {
-        case qx::PromptButtons::Ok: set = QMessageBox::Ok; break;
-        case qx::PromptButtons::OkCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
-        case qx::PromptButtons::YesNo: set = QMessageBox::Yes | QMessageBox::No; break;
-        case qx::PromptButtons::YesNoCancel: set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
-        case qx::PromptButtons::RetryCancel: set = QMessageBox::Retry | QMessageBox::Cancel; break;
+        case qx::PromptButtons::Ok:
+            set = QMessageBox::Ok;
+            break;
+        case qx::PromptButtons::OkCancel:
+            set = QMessageBox::Ok | QMessageBox::Cancel;
+            break;
+        case qx::PromptButtons::YesNo:
+            set = QMessageBox::Yes | QMessageBox::No;
+            break;
+        case qx::PromptButtons::YesNoCancel:
+            set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            break;
+        case qx::PromptButtons::RetryCancel:
+            set = QMessageBox::Retry | QMessageBox::Cancel;
+            break;
         }
         box.setStandardButtons(set);
         const auto toButton = [](PromptAnswer a) {
             switch (a) {
-            case PromptAnswer::Cancel: return QMessageBox::Cancel;
-            case PromptAnswer::Yes: return QMessageBox::Yes;
-            case PromptAnswer::No: return QMessageBox::No;
-            case PromptAnswer::Retry: return QMessageBox::Retry;
-            case PromptAnswer::Ok: break;
+            case PromptAnswer::Cancel:
+                return QMessageBox::Cancel;
+            case PromptAnswer::Yes:
+                return QMessageBox::Yes;
+            case PromptAnswer::No:
+                return QMessageBox::No;
+            case PromptAnswer::Retry:
+                return QMessageBox::Retry;
+            case PromptAnswer::Ok:
+                break;
             }
             return QMessageBox::Ok;
         };
         box.setDefaultButton(toButton(defaultAnswer));
         switch (box.exec()) {
-        case QMessageBox::Cancel: return PromptAnswer::Cancel;
-        case QMessageBox::Yes: return PromptAnswer::Yes;
-        case QMessageBox::No: return PromptAnswer::No;
-        case QMessageBox::Retry: return PromptAnswer::Retry;
-        default: return PromptAnswer::Ok;
+        case QMessageBox::Cancel:
+            return PromptAnswer::Cancel;
+        case QMessageBox::Yes:
+            return PromptAnswer::Yes;
+        case QMessageBox::No:
+            return PromptAnswer::No;
+        case QMessageBox::Retry:
+            return PromptAnswer::Retry;
+        default:
+            return PromptAnswer::Ok;
         }
     }
 };
@@ -184,8 +213,8 @@ CQuorvexApp::~CQuorvexApp()
 BOOL CQuorvexApp::InitInstance(const QStringList& arguments)
 {
     // 1. The checker is named by the product, its edition and "64".
-    m_pInstanceChecker = std::make_unique<qx::app::CInstanceChecker>(QStringLiteral("Quorvex") +
-                                                                      QLatin1String(kEdition) + QStringLiteral("64"));
+    m_pInstanceChecker = std::make_unique<qx::app::CInstanceChecker>(
+        QStringLiteral("Quorvex") + QLatin1String(kEdition) + QStringLiteral("64"));
     // 5. The help file.
     // 8. Settings needed before anything else, and the drawing scales.
     theSettings.LoadStartupSettings();
@@ -200,24 +229,28 @@ BOOL CQuorvexApp::InitInstance(const QStringList& arguments)
 
     // 10. -associate registers an extension and ends the run.
     if (m_cmdInfo.m_bAssociate) {
-        const QString ext = m_cmdInfo.m_strAssociateExt.isEmpty() ? QStringLiteral("plt") : m_cmdInfo.m_strAssociateExt;
+        const QString ext =
+            m_cmdInfo.m_strAssociateExt.isEmpty() ? QStringLiteral("plt") : m_cmdInfo.m_strAssociateExt;
         const BOOL stored = qx::util::RegisterFileAssociation(ext, TRUE);
-        const BOOL desktop = qx::app::RegisterDesktopAssociation(ext, QCoreApplication::applicationFilePath());
+        const BOOL desktop =
+            qx::app::RegisterDesktopAssociation(ext, QCoreApplication::applicationFilePath());
         if (!stored || !desktop) {
-            std::fprintf(stderr, "Quorvex: the extension \"%s\" could not be registered\n", ext.toLocal8Bit().constData());
+            std::fprintf(stderr, "Quorvex: the extension \"%s\" could not be registered\n",
+                         ext.toLocal8Bit().constData());
             m_nExitCode = 1;
         }
         return FALSE;
     }
     // 11.
-    m_bUnattended = (m_cmdInfo.m_bPrintConfig || m_cmdInfo.m_bConvert || m_cmdInfo.m_bAnalyze ||
-                     m_cmdInfo.m_bLogOnly || m_cmdInfo.m_bMerge ||
-                     m_cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrint ||
-                     m_cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo)
-                        ? TRUE
-                        : FALSE;
+    m_bUnattended =
+        (m_cmdInfo.m_bPrintConfig || m_cmdInfo.m_bConvert || m_cmdInfo.m_bAnalyze || m_cmdInfo.m_bLogOnly ||
+         m_cmdInfo.m_bMerge || m_cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrint ||
+         m_cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo)
+            ? TRUE
+            : FALSE;
     // 12. The short recent-file list.
-    m_pShortList = std::make_unique<CRecentFileList>(QStringLiteral("Short List"), QStringLiteral("File %d"), 2, 30);
+    m_pShortList =
+        std::make_unique<CRecentFileList>(QStringLiteral("Short List"), QStringLiteral("File %d"), 2, 30);
     m_pShortList->ReadList();
     // 13. Single instance, for interactive starts only: an unattended run never hands its work
     // to a window that somebody is using.
@@ -240,8 +273,8 @@ BOOL CQuorvexApp::InitInstance(const QStringList& arguments)
     // 19. The kit reads its stored state.
     PreLoadState();
     // 21. The standard recent-file list.
-    m_pRecentFileList =
-        std::make_unique<CRecentFileList>(QStringLiteral("Recent File List"), QStringLiteral("File%d"), 11, 40);
+    m_pRecentFileList = std::make_unique<CRecentFileList>(QStringLiteral("Recent File List"),
+                                                          QStringLiteral("File%d"), 11, 40);
     m_pRecentFileList->ReadList();
     // 22.
     LoadCursors();
@@ -279,8 +312,8 @@ BOOL CQuorvexApp::InitInstance(const QStringList& arguments)
     if (!m_bHiddenRun) {
         m_pMainFrame->show();
         m_pMainFrame->raise();
-        CSplashWnd::SetOptions(m_cmdInfo.m_bShowSplash, theSettings.ProgramFolder + QStringLiteral("quorvex.png"),
-                               kSplashDisplayMs);
+        CSplashWnd::SetOptions(m_cmdInfo.m_bShowSplash,
+                               theSettings.ProgramFolder + QStringLiteral("quorvex.png"), kSplashDisplayMs);
         CSplashWnd::ShowSplash(m_pMainFrame.get());
     }
     // 35.
@@ -319,8 +352,7 @@ bool CQuorvexApp::HandOverToFirstInstance()
 BOOL CQuorvexApp::ProcessShellCommand()
 {
     switch (m_cmdInfo.m_nShellCommand) {
-    case CCommandLineInfo::FileOpen:
-    {
+    case CCommandLineInfo::FileOpen: {
         // Every file named opens, in the order given; the run ends only when none of them did.
         bool any = false;
         for (const QString& path : QStringList{m_cmdInfo.m_strFileName} + m_cmdInfo.m_strMoreFiles) {
@@ -428,8 +460,9 @@ CQuorvexDoc* CQuorvexApp::OpenDocumentFile(const QString& path)
         const auto count = plugin.ResolveFunction<GetNumberOfFilesFn>("GetNumberOfFiles");
         const auto openArchive = plugin.ResolveFunction<OpenArchiveFn>("OpenArchive");
         const std::u16string archivePath = Wide(QFileInfo(path).absoluteFilePath());
-        const std::uint32_t handle =
-            closeArchive && extract && fileInfo && count && openArchive ? openArchive(archivePath.c_str()) : 0;
+        const std::uint32_t handle = closeArchive && extract && fileInfo && count && openArchive
+                                         ? openArchive(archivePath.c_str())
+                                         : 0;
         if (handle != 0) {
             m_bExtractingArchive = TRUE;
             const QString archiveFolder = QFileInfo(path).absolutePath();
@@ -449,8 +482,8 @@ CQuorvexDoc* CQuorvexApp::OpenDocumentFile(const QString& path)
             // may expand to (a multiple of its size, within one document's budget): an entry
             // that would pass what is left is refused before it reaches the disk, and the plug-in
             // stops any entry whose data runs past it whatever its header says.
-            const std::int64_t allowed =
-                qx::model::ExpandedBytesAllowed(QFileInfo(path).size(), qx::model::DocumentBudgetFromSettings());
+            const std::int64_t allowed = qx::model::ExpandedBytesAllowed(
+                QFileInfo(path).size(), qx::model::DocumentBudgetFromSettings());
             const auto setEntryLimit = plugin.ResolveFunction<SetEntryByteLimitFn>("SetEntryByteLimit");
             std::int64_t expanded = 0;
             bool refused = false;
@@ -594,7 +627,8 @@ void CQuorvexApp::OnFileOpen()
     theSettings.BuildOpenFilter(filter);
     const QStringList filters = QXCFileDialog::FilterEntries(filter);
     const int index = std::clamp(theSettings.LastFileType, 0, std::max(0, int(filters.size()) - 1));
-    QXCFileDialog dialog(true, QString(), QString(), QXCFileDialog::kHideReadOnly, filter, m_pMainFrame.get());
+    QXCFileDialog dialog(true, QString(), QString(), QXCFileDialog::kHideReadOnly, filter,
+                         m_pMainFrame.get());
     dialog.setWindowTitle(QStringLiteral("Open"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setDirectory(GetOpenFolder());

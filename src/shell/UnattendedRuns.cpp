@@ -170,7 +170,8 @@ bool OutputAllowed(const QString& output, RunStatus& status)
     const qx::OUTPUTCHECK check = qx::CheckOutputPath(output);
     if (!check.Refused())
         return true;
-    std::fprintf(stderr, "Quorvex: cannot write: %s\n", qx::DescribeOutputRefusal(output, check).toUtf8().constData());
+    std::fprintf(stderr, "Quorvex: cannot write: %s\n",
+                 qx::DescribeOutputRefusal(output, check).toUtf8().constData());
     std::fflush(stderr);
     status.OutputFailed();
     return false;
@@ -339,9 +340,8 @@ void Merge(const CQXCommandLineInfo& cmd, qx::CRunInputs& inputs, RunStatus& sta
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
             if (qx::util::MatchWildcard(pattern, name))
                 paths.push_back(qx::util::JoinPath(folder, name));
-        std::sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
-            return CompareFilePaths(a, b) < 0;
-        });
+        std::sort(paths.begin(), paths.end(),
+                  [](const QString& a, const QString& b) { return CompareFilePaths(a, b) < 0; });
     } else {
         std::vector<QString> lines;
         if (!ReadListFile(input, lines)) {

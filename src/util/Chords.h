@@ -21,7 +21,8 @@ inline long long ResolvableChords(double radius, double sweep, long long ceiling
     const double length = std::fabs(sweep) * std::fabs(radius);
     if (!(length < static_cast<double>(ceiling)))
         return std::max<long long>(ceiling, 1);
-    return std::clamp<long long>(static_cast<long long>(length), std::min(kFreeFigureChords, ceiling), ceiling);
+    return std::clamp<long long>(static_cast<long long>(length), std::min(kFreeFigureChords, ceiling),
+                                 ceiling);
 }
 
 } // namespace qx::util

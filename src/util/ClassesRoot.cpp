@@ -99,7 +99,8 @@ BOOL RegisterFileAssociation(const QString& extension, BOOL full)
          QStringLiteral("[printto(\"%1\",\"%2\",\"%3\",\"%4\")]")},
         {false, docType + QStringLiteral("\\shell\\open\\command"), program + QStringLiteral(" \"%1\"")},
         {true, docType + QStringLiteral("\\shell\\print\\command"), program + QStringLiteral(" -ddenoshow")},
-        {true, docType + QStringLiteral("\\shell\\printto\\command"), program + QStringLiteral(" -ddenoshow")},
+        {true, docType + QStringLiteral("\\shell\\printto\\command"),
+         program + QStringLiteral(" -ddenoshow")},
     };
     for (const Step& step : steps) {
         if (step.fullOnly && !full)

@@ -35,7 +35,8 @@ std::optional<DibPalette> CreateDibPalette(std::span<const BYTE> packedDib)
         // The table follows the header and, behind a 40-byte header, the three BI_BITFIELDS masks;
         // a header size or count that runs past the block is a damaged DIB, not a palette.
         const std::size_t tableAt =
-            std::size_t{headerSize} + (headerSize == kHeaderBytes && header.U32(kBiCompression) == BI_BITFIELDS ? 12 : 0);
+            std::size_t{headerSize} +
+            (headerSize == kHeaderBytes && header.U32(kBiCompression) == BI_BITFIELDS ? 12 : 0);
         if (headerSize < kHeaderBytes || tableAt > packedDib.size() ||
             (packedDib.size() - tableAt) / 4 < static_cast<std::size_t>(count))
             return std::nullopt;

@@ -38,7 +38,10 @@ std::uint32_t Get32(const std::uint8_t* p)
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
 }
-std::uint16_t Get16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+std::uint16_t Get16(const std::uint8_t* p)
+{
+    return std::uint16_t(p[0] | p[1] << 8);
+}
 void Put32(std::uint8_t* p, std::uint32_t v)
 {
     p[0] = std::uint8_t(v);
@@ -77,8 +80,8 @@ struct Reader {
 
     // Follows a chain through a table. Stops with false at a sector outside the table or the
     // file, or when a sector comes round again.
-    static bool Chain(const std::vector<std::uint32_t>& table, std::uint32_t start,
-                      std::uint32_t limit, std::vector<std::uint32_t>& out)
+    static bool Chain(const std::vector<std::uint32_t>& table, std::uint32_t start, std::uint32_t limit,
+                      std::vector<std::uint32_t>& out)
     {
         out.clear();
         std::vector<bool> seen(std::min<std::size_t>(table.size(), limit), false);
@@ -95,8 +98,9 @@ struct Reader {
     // A stream of `length` bytes from a chain of units (sectors of the file or of the mini
     // stream); `unit(id)` is the unit's first byte, null when the file does not hold it.
     template <typename UnitAt>
-    static bool ReadUnits(const std::vector<std::uint32_t>& table, std::uint32_t limit, std::uint32_t unitSize,
-                          UnitAt unit, std::uint32_t start, std::uint64_t length, QByteArray& out)
+    static bool ReadUnits(const std::vector<std::uint32_t>& table, std::uint32_t limit,
+                          std::uint32_t unitSize, UnitAt unit, std::uint32_t start, std::uint64_t length,
+                          QByteArray& out)
     {
         std::vector<std::uint32_t> chain;
         if (!Chain(table, start, limit, chain) || std::uint64_t(chain.size()) * unitSize < length)
@@ -118,16 +122,18 @@ struct Reader {
 
     bool ReadChain(std::uint32_t start, std::uint64_t length, QByteArray& out) const
     {
-        return ReadUnits(fat, sectorCount, sectorSize, [this](std::uint32_t id) { return Sector(id); }, start,
-                         length, out);
+        return ReadUnits(
+            fat, sectorCount, sectorSize, [this](std::uint32_t id) { return Sector(id); }, start, length,
+            out);
     }
 
     bool ReadMiniChain(std::uint32_t start, std::uint64_t length, QByteArray& out) const
     {
         const auto* base = reinterpret_cast<const std::uint8_t*>(miniStream.constData());
-        return ReadUnits(miniFat, std::uint32_t(miniStream.size() / kMiniSectorSize), kMiniSectorSize,
-                         [base](std::uint32_t id) { return base + std::size_t(id) * kMiniSectorSize; }, start,
-                         length, out);
+        return ReadUnits(
+            miniFat, std::uint32_t(miniStream.size() / kMiniSectorSize), kMiniSectorSize,
+            [base](std::uint32_t id) { return base + std::size_t(id) * kMiniSectorSize; }, start, length,
+            out);
     }
 };
 
@@ -175,8 +181,9 @@ std::shared_ptr<CompoundElement> CompoundElement::Find(const QString& name) cons
 
 std::shared_ptr<CompoundElement> CompoundElement::Insert(std::shared_ptr<CompoundElement> element)
 {
-    auto at = std::lower_bound(m_children.begin(), m_children.end(), element->m_name,
-                               [](const auto& e, const QString& n) { return CompareNames(e->m_name, n) < 0; });
+    auto at =
+        std::lower_bound(m_children.begin(), m_children.end(), element->m_name,
+                         [](const auto& e, const QString& n) { return CompareNames(e->m_name, n) < 0; });
     if (at != m_children.end() && CompareNames((*at)->m_name, element->m_name) == 0)
         *at = element;
     else
@@ -224,7 +231,10 @@ std::shared_ptr<CompoundElement> CompoundElement::CopyInto(CompoundElement& stor
 
 // ---- reading --------------------------------------------------------------------------------
 
-CompoundFile::CompoundFile() : m_root(std::make_shared<CompoundElement>(CompoundElement::Kind::Storage, QStringLiteral("Root Entry"))) {}
+CompoundFile::CompoundFile()
+    : m_root(std::make_shared<CompoundElement>(CompoundElement::Kind::Storage, QStringLiteral("Root Entry")))
+{
+}
 
 bool CompoundFile::Read(const QString& path, QString* why)
 {
@@ -420,7 +430,10 @@ std::uint32_t BuildTree(std::vector<OutEntry>& out, const std::vector<std::uint3
     return ids[mid];
 }
 
-std::uint32_t CeilDiv(std::uint64_t a, std::uint64_t b) { return std::uint32_t((a + b - 1) / b); }
+std::uint32_t CeilDiv(std::uint64_t a, std::uint64_t b)
+{
+    return std::uint32_t((a + b - 1) / b);
+}
 
 } // namespace
 

@@ -11,14 +11,14 @@ namespace qx::util {
 namespace {
 
 // The palette a device starts with: the twenty static colours.
-constexpr QRgb kDefaultPalette[20] = {
-    0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080,
-    0xFFC0C0C0, 0xFFC0DCC0, 0xFFA6CAF0, 0xFFFFFBF0, 0xFFA0A0A4, 0xFF808080, 0xFFFF0000,
-    0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
+constexpr QRgb kDefaultPalette[20] = {0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080,
+                                      0xFF800080, 0xFF008080, 0xFFC0C0C0, 0xFFC0DCC0, 0xFFA6CAF0,
+                                      0xFFFFFBF0, 0xFFA0A0A4, 0xFF808080, 0xFFFF0000, 0xFF00FF00,
+                                      0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
 // The sixteen colours of a 4-bit device.
-constexpr QRgb kSixteenColors[16] = {
-    0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080, 0xFFC0C0C0,
-    0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
+constexpr QRgb kSixteenColors[16] = {0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080,
+                                     0xFF008080, 0xFFC0C0C0, 0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00,
+                                     0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
 
 QList<QRgb> PaletteColors(const DibPalette* palette, int bitCount)
 {
@@ -60,10 +60,12 @@ PackedDib BitmapToDib(const QImage& bitmap, const DibPalette* palette, DWORD com
     if (bits == 24)
         return PackedDib::FromQImage(bitmap.convertToFormat(QImage::Format_RGB888));
     const QList<QRgb> colors = PaletteColors(palette, bits);
-    const QImage indexed = bitmap.convertToFormat(QImage::Format_Indexed8, colors, Qt::ThresholdDither | Qt::AvoidDither);
+    const QImage indexed =
+        bitmap.convertToFormat(QImage::Format_Indexed8, colors, Qt::ThresholdDither | Qt::AvoidDither);
     if (indexed.isNull())
         return {};
-    PackedDib dib = PackedDib::Create(indexed.width(), indexed.height(), bits, static_cast<DWORD>(colors.size()));
+    PackedDib dib =
+        PackedDib::Create(indexed.width(), indexed.height(), bits, static_cast<DWORD>(colors.size()));
     if (dib.isNull())
         return dib;
     for (int i = 0; i < static_cast<int>(colors.size()); ++i)
@@ -84,8 +86,8 @@ PackedDib BitmapToDib(const QImage& bitmap, const DibPalette* palette, DWORD com
     return dib;
 }
 
-HRESULT DrawDibTransparent(CDeviceContext& dc, const PackedDib& dib, int x, int y, int width,
-                           int height, int sx, int sy, int sw, int sh, int index)
+HRESULT DrawDibTransparent(CDeviceContext& dc, const PackedDib& dib, int x, int y, int width, int height,
+                           int sx, int sy, int sw, int sh, int index)
 {
     if (dib.isNull())
         return E_FAIL;
@@ -103,8 +105,8 @@ HRESULT DrawDibTransparent(CDeviceContext& dc, const PackedDib& dib, int x, int 
     return S_OK;
 }
 
-HRESULT AlphaBlendDib(CDeviceContext& dc, const PackedDib& dib, int x, int y, int width,
-                      int height, int sx, int sy, int sw, int sh, int alpha)
+HRESULT AlphaBlendDib(CDeviceContext& dc, const PackedDib& dib, int x, int y, int width, int height, int sx,
+                      int sy, int sw, int sh, int alpha)
 {
     if (dib.isNull())
         return S_OK;
@@ -114,7 +116,8 @@ HRESULT AlphaBlendDib(CDeviceContext& dc, const PackedDib& dib, int x, int y, in
         if (picture.isNull())
             return E_OUTOFMEMORY;
         for (int row = 0; row < dib.RowCount(); ++row)
-            std::memcpy(picture.scanLine(row), dib.ScanLineFromTop(row), static_cast<std::size_t>(dib.Width()) * 4);
+            std::memcpy(picture.scanLine(row), dib.ScanLineFromTop(row),
+                        static_cast<std::size_t>(dib.Width()) * 4);
         alpha = 255;
     } else {
         picture = dib.ToQImage();

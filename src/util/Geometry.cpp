@@ -70,8 +70,8 @@ double DistancePointToArc(double px, double py, double cx, double cy, double rad
     return PointDistance(px, py, cx + radius * std::cos(at), cy + radius * std::sin(at));
 }
 
-BOOL IntersectSegmentWithLine(double x1, double y1, double x2, double y2, double x3, double y3,
-                              double x4, double y4, double& outX, double& outY)
+BOOL IntersectSegmentWithLine(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                              double y4, double& outX, double& outY)
 {
     const double num = (x4 - x3) * (y1 - y3) - (y4 - y3) * (x1 - x3);
     const double den = (y4 - y3) * (x2 - x1) - (x4 - x3) * (y2 - y1);
@@ -100,8 +100,8 @@ void SnapTo45Degrees(int anchorX, int anchorY, int& x, int& y)
     }
     const long long m = std::max(dx, dy);
     const auto clampInt = [](long long v) {
-        return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(),
-                                                      std::numeric_limits<int>::max()));
+        return static_cast<int>(
+            std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     };
     x = clampInt(anchorX + (ox < 0 ? -m : m));
     y = clampInt(anchorY + (oy < 0 ? -m : m));
@@ -200,8 +200,8 @@ BOOL GetRotatedExtentInt(double angle, int& width, int& height)
 int ScalePointsToDpi(int value, int dpi)
 {
     const long long r = static_cast<long long>(value) * (dpi / 72);
-    return static_cast<int>(std::clamp<long long>(r, std::numeric_limits<int>::min(),
-                                                  std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<long long>(r, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 } // namespace qx::util

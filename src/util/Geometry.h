@@ -28,8 +28,8 @@ double DistancePointToArc(double px, double py, double cx, double cy, double rad
 // Where the infinite line through (x3,y3)-(x4,y4) crosses the segment (x1,y1)-(x2,y2). TRUE and the
 // point when it does; the outputs stay untouched otherwise. For a parallel line the undivided
 // numerator stands in for the parameter, so a segment lying on the line gives its start point.
-BOOL IntersectSegmentWithLine(double x1, double y1, double x2, double y2, double x3, double y3,
-                              double x4, double y4, double& outX, double& outY);
+BOOL IntersectSegmentWithLine(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                              double y4, double& outX, double& outY);
 
 // Moves (x, y) so that the line from the anchor is horizontal, vertical or diagonal.
 void SnapTo45Degrees(int anchorX, int anchorY, int& x, int& y);

@@ -106,9 +106,8 @@ BOOL IsInternetUrl(const QString& text)
         }
         return true;
     };
-    return startsWithAscii(u"http://") || startsWithAscii(u"ftp://") || startsWithAscii(u"https://")
-               ? TRUE
-               : FALSE;
+    return startsWithAscii(u"http://") || startsWithAscii(u"ftp://") || startsWithAscii(u"https://") ? TRUE
+                                                                                                     : FALSE;
 }
 
 BOOL GetShortPathA(const QString& longPath, QByteArray& out)

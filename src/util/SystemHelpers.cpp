@@ -30,17 +30,26 @@
 
 namespace qx::util {
 
-BOOL IsWindowsXPOrLater() { return TRUE; }
-BOOL IsWindows2000OrLater() { return TRUE; }
-BOOL IsWindowsNT() { return TRUE; }
+BOOL IsWindowsXPOrLater()
+{
+    return TRUE;
+}
+BOOL IsWindows2000OrLater()
+{
+    return TRUE;
+}
+BOOL IsWindowsNT()
+{
+    return TRUE;
+}
 
 BOOL GetCurrentUserName(QString& out)
 {
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_name && *found->pw_name) {
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name &&
+        *found->pw_name) {
         out = QString::fromLocal8Bit(found->pw_name);
         return TRUE;
     }
@@ -82,12 +91,13 @@ QString LocaleTimeText(const SYSTEMTIME& time)
     return locale.toString(clock, format.simplified());
 }
 
-HRESULT GetModuleVersion(const QString& modulePath, WORD& major, WORD& minor, WORD& build,
-                         WORD& revision)
+HRESULT GetModuleVersion(const QString& modulePath, WORD& major, WORD& minor, WORD& build, WORD& revision)
 {
     if (!modulePath.isEmpty()) {
-        const QString self = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-        if (self.isEmpty() || QFileInfo(modulePath).canonicalFilePath() != QFileInfo(self).canonicalFilePath())
+        const QString self =
+            QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+        if (self.isEmpty() ||
+            QFileInfo(modulePath).canonicalFilePath() != QFileInfo(self).canonicalFilePath())
             return E_FAIL;
     }
     const QStringList parts = QCoreApplication::applicationVersion().split(u'.');
@@ -112,7 +122,8 @@ bool ReadWaveImage(const QByteArray& image, QAudioFormat& format, QByteArray& sa
 {
     if (image.size() < 12 || !image.startsWith("RIFF") || image.mid(8, 4) != "WAVE")
         return false;
-    const qx::ByteReader r({reinterpret_cast<const std::uint8_t*>(image.constData()), std::size_t(image.size())});
+    const qx::ByteReader r(
+        {reinterpret_cast<const std::uint8_t*>(image.constData()), std::size_t(image.size())});
     bool haveFormat = false;
     qsizetype at = 12;
     while (image.size() - at >= 8) {
@@ -228,7 +239,8 @@ BOOL PlaySoundFromMemory(const QByteArray& waveImage, DWORD flags)
         QTimer::singleShot(kLongestSyncSoundMs, &wait, &QEventLoop::quit);
         if (raw->sink->state() != QAudio::StoppedState)
             wait.exec();
-        return raw->sink->error() == QAudio::NoError || raw->sink->error() == QAudio::UnderrunError ? TRUE : FALSE;
+        return raw->sink->error() == QAudio::NoError || raw->sink->error() == QAudio::UnderrunError ? TRUE
+                                                                                                    : FALSE;
     }
     current = std::move(sound);
     return TRUE;
@@ -268,9 +280,10 @@ BOOL OpenInBrowser(const QString& target, int /*showCommand*/)
 {
     if (target.isEmpty())
         return FALSE;
-    const QUrl url = IsInternetUrl(target) || target.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive)
-                         ? QUrl(target)
-                         : QUrl::fromLocalFile(target);
+    const QUrl url =
+        IsInternetUrl(target) || target.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive)
+            ? QUrl(target)
+            : QUrl::fromLocalFile(target);
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QDesktopServices::openUrl(url))
         return TRUE;
 

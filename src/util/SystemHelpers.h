@@ -34,8 +34,7 @@ QString LocaleTimeText(const SYSTEMTIME& time);
 // The version of a module as four 16-bit numbers. The program itself (an empty path or its own
 // file) carries the application's version ("7.0.0" or "7.0.0.1"); other modules carry no version
 // information here, which gives E_FAIL.
-HRESULT GetModuleVersion(const QString& modulePath, WORD& major, WORD& minor, WORD& build,
-                         WORD& revision);
+HRESULT GetModuleVersion(const QString& modulePath, WORD& major, WORD& minor, WORD& build, WORD& revision);
 
 // Sound flags as the callers pass them.
 constexpr DWORD SND_SYNC = 0x0000;

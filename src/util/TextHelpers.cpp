@@ -9,12 +9,20 @@ namespace qx::util {
 
 namespace {
 
-bool IsBlank(char c) { return IsCWhiteSpace(static_cast<unsigned char>(c)); }
-bool IsBlank(char16_t c) { return IsCWhiteSpace(c); }
-bool IsBlank(QChar c) { return IsCWhiteSpace(c.unicode()); }
+bool IsBlank(char c)
+{
+    return IsCWhiteSpace(static_cast<unsigned char>(c));
+}
+bool IsBlank(char16_t c)
+{
+    return IsCWhiteSpace(c);
+}
+bool IsBlank(QChar c)
+{
+    return IsCWhiteSpace(c.unicode());
+}
 
-template <typename Char>
-Char* TrimLeftImpl(Char* text)
+template <typename Char> Char* TrimLeftImpl(Char* text)
 {
     if (!text)
         return text;
@@ -27,8 +35,7 @@ Char* TrimLeftImpl(Char* text)
     return text;
 }
 
-template <typename Char>
-Char* TrimRightImpl(Char* text)
+template <typename Char> Char* TrimRightImpl(Char* text)
 {
     if (!text)
         return text;
@@ -38,8 +45,7 @@ Char* TrimRightImpl(Char* text)
     return text;
 }
 
-template <typename Char>
-Char* RemoveWhiteSpaceImpl(Char* text)
+template <typename Char> Char* RemoveWhiteSpaceImpl(Char* text)
 {
     if (!text)
         return text;
@@ -52,8 +58,7 @@ Char* RemoveWhiteSpaceImpl(Char* text)
     return text;
 }
 
-template <typename Str>
-Str& TrimLeftStr(Str& text)
+template <typename Str> Str& TrimLeftStr(Str& text)
 {
     qsizetype skip = 0;
     while (skip < text.size() && IsBlank(text[skip]))
@@ -62,8 +67,7 @@ Str& TrimLeftStr(Str& text)
     return text;
 }
 
-template <typename Str>
-Str& TrimRightStr(Str& text)
+template <typename Str> Str& TrimRightStr(Str& text)
 {
     qsizetype len = text.size();
     while (len > 1 && IsBlank(text[len - 1]))
@@ -72,8 +76,7 @@ Str& TrimRightStr(Str& text)
     return text;
 }
 
-template <typename Str>
-Str& RemoveWhiteSpaceStr(Str& text)
+template <typename Str> Str& RemoveWhiteSpaceStr(Str& text)
 {
     qsizetype out = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -112,18 +115,54 @@ bool IsCWhiteSpace(char16_t c)
     return c == u' ' || (c >= u'\t' && c <= u'\r');
 }
 
-char16_t* TrimLeftW(char16_t* text) { return TrimLeftImpl(text); }
-char* TrimLeftA(char* text) { return TrimLeftImpl(text); }
-char16_t* TrimRightW(char16_t* text) { return TrimRightImpl(text); }
-char* TrimRightA(char* text) { return TrimRightImpl(text); }
-char16_t* RemoveWhiteSpaceW(char16_t* text) { return RemoveWhiteSpaceImpl(text); }
-char* RemoveWhiteSpaceA(char* text) { return RemoveWhiteSpaceImpl(text); }
-QString& TrimLeftW(QString& text) { return TrimLeftStr(text); }
-QString& TrimRightW(QString& text) { return TrimRightStr(text); }
-QString& RemoveWhiteSpaceW(QString& text) { return RemoveWhiteSpaceStr(text); }
-QByteArray& TrimLeftA(QByteArray& text) { return TrimLeftStr(text); }
-QByteArray& TrimRightA(QByteArray& text) { return TrimRightStr(text); }
-QByteArray& RemoveWhiteSpaceA(QByteArray& text) { return RemoveWhiteSpaceStr(text); }
+char16_t* TrimLeftW(char16_t* text)
+{
+    return TrimLeftImpl(text);
+}
+char* TrimLeftA(char* text)
+{
+    return TrimLeftImpl(text);
+}
+char16_t* TrimRightW(char16_t* text)
+{
+    return TrimRightImpl(text);
+}
+char* TrimRightA(char* text)
+{
+    return TrimRightImpl(text);
+}
+char16_t* RemoveWhiteSpaceW(char16_t* text)
+{
+    return RemoveWhiteSpaceImpl(text);
+}
+char* RemoveWhiteSpaceA(char* text)
+{
+    return RemoveWhiteSpaceImpl(text);
+}
+QString& TrimLeftW(QString& text)
+{
+    return TrimLeftStr(text);
+}
+QString& TrimRightW(QString& text)
+{
+    return TrimRightStr(text);
+}
+QString& RemoveWhiteSpaceW(QString& text)
+{
+    return RemoveWhiteSpaceStr(text);
+}
+QByteArray& TrimLeftA(QByteArray& text)
+{
+    return TrimLeftStr(text);
+}
+QByteArray& TrimRightA(QByteArray& text)
+{
+    return TrimRightStr(text);
+}
+QByteArray& RemoveWhiteSpaceA(QByteArray& text)
+{
+    return RemoveWhiteSpaceStr(text);
+}
 
 int CharsetToCodePage(int charset)
 {

@@ -40,13 +40,11 @@ int CharsetToCodePage(int charset);
 QString ConvertToWideForFont(int charset, QByteArrayView text);
 QByteArray ConvertToNarrowForFont(int charset, QStringView text);
 // The same for any font record with an lfCharSet field (LOGFONTW).
-template <typename LogFont>
-QString ConvertToWideForFont(const LogFont& font, QByteArrayView text)
+template <typename LogFont> QString ConvertToWideForFont(const LogFont& font, QByteArrayView text)
 {
     return ConvertToWideForFont(static_cast<int>(font.lfCharSet), text);
 }
-template <typename LogFont>
-QByteArray ConvertToNarrowForFont(const LogFont& font, QStringView text)
+template <typename LogFont> QByteArray ConvertToNarrowForFont(const LogFont& font, QStringView text)
 {
     return ConvertToNarrowForFont(static_cast<int>(font.lfCharSet), text);
 }

@@ -52,7 +52,8 @@ TEST(Project, SaveWritesExactlyTheVersionTwoText)
     ASSERT_EQ(p.Save(path), S_OK);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), Utf16(QStringLiteral("Quorvex Project File 2.0\nFiles : 2\n/a/x.plt\n/b/y.tif\n")));
+    EXPECT_EQ(f.readAll(),
+              Utf16(QStringLiteral("Quorvex Project File 2.0\nFiles : 2\n/a/x.plt\n/b/y.tif\n")));
 
     CProject back;
     ASSERT_EQ(back.Load(path), S_OK);
@@ -74,11 +75,18 @@ TEST(Project, ReadsEveryKnownFormAndRefusesOthers)
         HRESULT isProject;
     };
     const Case cases[] = {
-        {"v1.qpr", "Quorvex Project File v.1.0\r\nFiles : 2\r\n/a/caf\xE9.plt \r\n/b/y.tif\r\n", S_OK,
-         {QString::fromUtf8("/a/caf\u00E9.plt"), "/b/y.tif"}, 1},
+        {"v1.qpr",
+         "Quorvex Project File v.1.0\r\nFiles : 2\r\n/a/caf\xE9.plt \r\n/b/y.tif\r\n",
+         S_OK,
+         {QString::fromUtf8("/a/caf\u00E9.plt"), "/b/y.tif"},
+         1},
         {"v2.qpr", Utf16("xx Quorvex Project File 2.0\nFiles : 5\n/a\n"), S_OK, {"/a"}, 1},
         {"nocount.qpr", Utf16("Quorvex Project File 2.0\nFilez : 1\n/a\n"), S_OK, {}, 1},
-        {"list.qbl", Utf16("Quorvex Batch List (Unicode)\n/p/1.plt\r\n/p/2.plt\n"), S_OK, {"/p/1.plt", "/p/2.plt"}, 0},
+        {"list.qbl",
+         Utf16("Quorvex Batch List (Unicode)\n/p/1.plt\r\n/p/2.plt\n"),
+         S_OK,
+         {"/p/1.plt", "/p/2.plt"},
+         0},
         {"other.txt", "hello\n", E_FAIL, {}, 0},
         {"empty.txt", "", E_FAIL, {}, 0},
     };

@@ -98,7 +98,8 @@ TEST_F(SettingsProfileTest, FreshProfileKeepsEveryDefaultAndSavesThemAll)
     const QStringList workspace = store.ValueNames(kW);
     for (const char* readOnly : {"HideExplorer", "HideLocation", "IncludeHidden"})
         EXPECT_FALSE(workspace.contains(readOnly)) << readOnly;
-    for (const char* firstPass : {"GUILook6", "SI", "mlistcols", "mlisthide", "allowexplorer", "pagethumb", "useribbon"})
+    for (const char* firstPass :
+         {"GUILook6", "SI", "mlistcols", "mlisthide", "allowexplorer", "pagethumb", "useribbon"})
         EXPECT_TRUE(workspace.contains(firstPass)) << firstPass;
     EXPECT_FALSE(store.HasValue(kP, "Scale"));
     EXPECT_EQ(store.GetProfileString(kW, "lexpfs"), "Adobe PDF");

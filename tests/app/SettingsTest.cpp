@@ -222,10 +222,13 @@ TEST_F(DrawingScaleTest, SortOrdersByFirstThenSecond)
 TEST(ExportFormats, KeywordsNameFormatsCaseInsensitivelyAndWhole)
 {
     const std::vector<std::pair<QString, int>> cases = {
-        {"pdf", 1},  {"PDFRASTER", 2}, {"Jpeg", 11},     {"jpg", 11},  {"TIF", 16},   {"tiff", 16},
-        {"GBR", 8},  {"gerber", 8},    {"cals", 6},      {"HPGL", 9},  {"plt", 9},    {"hprtl", 10},
-        {"JPEG2K", 12}, {"wmf", 19},   {"JPEG2000", 0},  {"EPS", 0},   {"", 0},       {"pd", 0},
-        {"pdf ", 0}, {"Adobe PDF", 0}, {QString::fromUtf8("p\u017Fd"), 0},
+        {"pdf", 1},     {"PDFRASTER", 2}, {"Jpeg", 11},
+        {"jpg", 11},    {"TIF", 16},      {"tiff", 16},
+        {"GBR", 8},     {"gerber", 8},    {"cals", 6},
+        {"HPGL", 9},    {"plt", 9},       {"hprtl", 10},
+        {"JPEG2K", 12}, {"wmf", 19},      {"JPEG2000", 0},
+        {"EPS", 0},     {"", 0},          {"pd", 0},
+        {"pdf ", 0},    {"Adobe PDF", 0}, {QString::fromUtf8("p\u017Fd"), 0},
     };
     for (const auto& [keyword, format] : cases)
         EXPECT_EQ(CSettings::GetExportFormatFromName(keyword), format) << keyword.toStdString();
@@ -306,7 +309,8 @@ TEST(ExportFormats, OpenFilterAddsCustomExtensionsInSemicolonForm)
     s.BuildOpenFilter(filter);
     // Every supported type first, then all files once, then the types one by one.
     EXPECT_TRUE(filter.startsWith("All Supported Files|*.plt;*.hpg;*.hpgl;*plt;*.hp2;*.pcl;*.rtl;*.pdf;"));
-    EXPECT_TRUE(filter.contains("*.zip;*.qpr|All Files (*.*)|*.*|Plot Files|*.plt|HP-GL/2|*.hpg;*.hpgl;*plt;*.hp2;*.pcl;*.rtl|"));
+    EXPECT_TRUE(filter.contains(
+        "*.zip;*.qpr|All Files (*.*)|*.*|Plot Files|*.plt|HP-GL/2|*.hpg;*.hpgl;*plt;*.hp2;*.pcl;*.rtl|"));
     EXPECT_TRUE(filter.endsWith("|ZIP Files|*.zip|Quorvex Project Files|*.qpr|"));
 
     s.CustomExtensions = "*.abc,*.def";
@@ -323,8 +327,16 @@ TEST(PaperTable, LookupsByIndexAndShortName)
     EXPECT_EQ(CSettings::GetPaperSizeCount(), 40);
 
     const std::vector<std::pair<QString, int>> cases = {
-        {"A4", 7}, {"a4", 7}, {"Engineering-A", 20}, {"engineering-a", 20}, {"a3f", 39},
-        {"A4 ", -1}, {" A4", -1}, {"", -1}, {"A", -1}, {QString::fromUtf8("\u00C44"), -1},
+        {"A4", 7},
+        {"a4", 7},
+        {"Engineering-A", 20},
+        {"engineering-a", 20},
+        {"a3f", 39},
+        {"A4 ", -1},
+        {" A4", -1},
+        {"", -1},
+        {"A", -1},
+        {QString::fromUtf8("\u00C44"), -1},
     };
     for (const auto& [name, index] : cases) {
         SCOPED_TRACE(name.toStdString());
@@ -361,7 +373,7 @@ TEST(PaperTable, NameBySizeNearestAreaWithinFivePercent)
 {
     struct Case {
         double w, h;
-        const char* name;  // nullptr: nothing written
+        const char* name; // nullptr: nothing written
         BOOL fits;
     };
     const Case cases[] = {
@@ -394,13 +406,13 @@ TEST(Background, VectorFilesFollowTheChoiceOthersAreWhite)
         COLORREF expected;
     };
     const Case cases[] = {
-        {2, 1, 0x00FF00},  {2, 15, 0x00FF00}, {2, 20, 0x00FF00}, {2, 2, 0xFFFFFF},
-        {1, 1, 0x000000},  {1, 5, 0xFFFFFF},  {0, 1, 0xFFFFFF},  {3, 1, 0xFFFFFF},
-        {-1, 15, 0xFFFFFF},
+        {2, 1, 0x00FF00}, {2, 15, 0x00FF00}, {2, 20, 0x00FF00}, {2, 2, 0xFFFFFF},   {1, 1, 0x000000},
+        {1, 5, 0xFFFFFF}, {0, 1, 0xFFFFFF},  {3, 1, 0xFFFFFF},  {-1, 15, 0xFFFFFF},
     };
     for (const Case& c : cases) {
         s.BackColorIndex = c.bkix;
-        EXPECT_EQ(s.GetBackgroundColor(c.fileType), c.expected) << "bkix " << c.bkix << " type " << c.fileType;
+        EXPECT_EQ(s.GetBackgroundColor(c.fileType), c.expected)
+            << "bkix " << c.bkix << " type " << c.fileType;
     }
 }
 

@@ -44,8 +44,8 @@ protected:
     }
 
     // The dialog after Start with the files listed and the given choices.
-    void Convert(const QStringList& files, int format, const QString& folder, bool originalFolder, int rotation = 0,
-                 const QStringList& openBefore = {})
+    void Convert(const QStringList& files, int format, const QString& folder, bool originalFolder,
+                 int rotation = 0, const QStringList& openBefore = {})
     {
         CBatchConvert dialog(world.Frame());
         dialog.SetFormat(format);
@@ -68,9 +68,9 @@ protected:
     }
 
     AppWorld world;
-    qx::test::SettingsRestore restore{&theSettings.InitRotated, &theSettings.InitRotation,
-                                      &theSettings.UseRotateInstruction, &theSettings.ScalingType,
-                                      &theSettings.ExportToOriginalFolder, &theSettings.ExportRotation};
+    qx::test::SettingsRestore restore{
+        &theSettings.InitRotated, &theSettings.InitRotation,           &theSettings.UseRotateInstruction,
+        &theSettings.ScalingType, &theSettings.ExportToOriginalFolder, &theSettings.ExportRotation};
 };
 
 TEST_F(BatchConvertCommand, OutputsGoToTheFolderOrBesideTheirInputs)
@@ -83,7 +83,8 @@ TEST_F(BatchConvertCommand, OutputsGoToTheFolderOrBesideTheirInputs)
     const QString empty = world.dir.Write(QStringLiteral("in/empty.plt"), "IN;SP0;");
 
     Convert({plan, empty}, pdf, out, false);
-    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("x.pdf")}) << "an empty drawing writes nothing";
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("x.pdf")})
+        << "an empty drawing writes nothing";
     ASSERT_EQ(prompt.texts.size(), 1);
     EXPECT_TRUE(prompt.texts[0].contains(empty)) << "and is named at the end";
     EXPECT_EQ(theSettings.ExportToOriginalFolder, 0);
@@ -92,7 +93,8 @@ TEST_F(BatchConvertCommand, OutputsGoToTheFolderOrBesideTheirInputs)
     Convert({plan}, pdf, out, true);
     EXPECT_TRUE(QFile::exists(in + QStringLiteral("/x.pdf")));
     EXPECT_EQ(theSettings.ExportToOriginalFolder, 1);
-    EXPECT_EQ(qx::test::PdfInfo(in + QStringLiteral("/x.pdf")).value(QStringLiteral("Pages")), QStringLiteral("1"));
+    EXPECT_EQ(qx::test::PdfInfo(in + QStringLiteral("/x.pdf")).value(QStringLiteral("Pages")),
+              QStringLiteral("1"));
 }
 
 TEST_F(BatchConvertCommand, OutputsThatWouldReplaceAFileAreSkipped)
@@ -144,7 +146,8 @@ TEST_F(BatchConvertCommand, DocumentsTheUserHasOpenStayOpenAndTheEndSaysWhatHapp
     EXPECT_TRUE(said.contains(QStringLiteral("Written:\n") + out + QStringLiteral("/mine.pdf\n") + out +
                               QStringLiteral("/other.pdf")))
         << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("could not be read or holds no drawing:\n") + broken)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("could not be read or holds no drawing:\n") + broken))
+        << said.toStdString();
 
     // A batch that leaves nothing out says so on the status bar.
     prompt.texts.clear();

@@ -21,8 +21,7 @@ namespace {
 
 using qx::test::TempFolder;
 
-template <typename T>
-T* Control(QWidget& dialog, const char* id)
+template <typename T> T* Control(QWidget& dialog, const char* id)
 {
     T* control = dialog.findChild<T*>(QLatin1String(id));
     EXPECT_NE(control, nullptr) << id;
@@ -83,8 +82,8 @@ TEST(BatchConvertDialog, RasterFormatsEnableResolutionAndDepth)
         formats->setCurrentIndex(i);
         QString name, extension;
         BOOL multi = FALSE, raster = FALSE, documents = FALSE;
-        theSettings.GetExportFormatInfo(CSettings::FindExportFormatByName(formats->itemText(i)), name, extension,
-                                        multi, raster, documents);
+        theSettings.GetExportFormatInfo(CSettings::FindExportFormatByName(formats->itemText(i)), name,
+                                        extension, multi, raster, documents);
         EXPECT_EQ(dpi->isEnabled(), bool(raster)) << name.toStdString();
         EXPECT_EQ(bits->isEnabled(), bool(raster)) << name.toStdString();
         EXPECT_EQ(Control<QLineEdit>(dialog, "1245")->text(), extension);
@@ -128,11 +127,13 @@ TEST(BatchConvertDialog, RowsMoveAndKeepTheirPaths)
     EXPECT_EQ(list->topLevelItem(0)->text(CBatchConvert::kColSize), QStringLiteral("3"));
     EXPECT_FALSE(list->topLevelItem(0)->text(CBatchConvert::kColDate).isEmpty());
     EXPECT_EQ(list->topLevelItem(1)->text(CBatchConvert::kColExt), QString());
-    EXPECT_EQ(list->topLevelItem(2)->text(CBatchConvert::kColSize), QString()) << "a missing file shows no size";
+    EXPECT_EQ(list->topLevelItem(2)->text(CBatchConvert::kColSize), QString())
+        << "a missing file shows no size";
 
     list->topLevelItem(0)->setSelected(true);
     dialog.MoveSelected(-1);
-    EXPECT_EQ(dialog.GetRows(), (std::vector<QString>{a, noExtension, missing})) << "the first row stays first";
+    EXPECT_EQ(dialog.GetRows(), (std::vector<QString>{a, noExtension, missing}))
+        << "the first row stays first";
     dialog.MoveSelected(1);
     EXPECT_EQ(dialog.GetRows(), (std::vector<QString>{noExtension, a, missing}));
     list->clearSelection();

@@ -35,7 +35,8 @@ TEST(BatchList, WritesUtf16LinesWithoutMarkAndReadsThemBack)
                                        QStringLiteral("/d/noext")};
     const QString path = dir.File(QStringLiteral("list.qbl"));
     ASSERT_TRUE(qx::batch::WriteBatchList(path, rows));
-    EXPECT_EQ(ReadAll(path), Utf16(QStringLiteral("Quorvex Batch List (Unicode)\n/a/x.plt\n/b c/é.tif\n/d/noext\n")));
+    EXPECT_EQ(ReadAll(path),
+              Utf16(QStringLiteral("Quorvex Batch List (Unicode)\n/a/x.plt\n/b c/é.tif\n/d/noext\n")));
 
     std::vector<QString> read = {QStringLiteral("old row")};
     ASSERT_TRUE(qx::batch::ReadBatchList(path, read));
@@ -48,7 +49,8 @@ TEST(BatchList, FailedSaveKeepsTheOldList)
     const QString path = dir.File(QStringLiteral("list.qbl"));
     ASSERT_TRUE(qx::batch::WriteBatchList(path, {QStringLiteral("/old.plt")}));
     const QByteArray before = ReadAll(path);
-    EXPECT_FALSE(qx::batch::WriteBatchList(dir.File(QStringLiteral("missing/list.qbl")), {QStringLiteral("/x")}));
+    EXPECT_FALSE(
+        qx::batch::WriteBatchList(dir.File(QStringLiteral("missing/list.qbl")), {QStringLiteral("/x")}));
     if (geteuid() == 0)
         GTEST_SKIP() << "a read-only folder does not stop the superuser";
     QFile::setPermissions(dir.Path(), QFile::ReadOwner | QFile::ExeOwner);
@@ -73,10 +75,14 @@ TEST(BatchList, ReadsEveryLayoutItKnows)
         {"project v.1.0 in Windows-1252 skips two lines",
          QByteArray("Quorvex Project File v.1.0\r\nFiles : 1\r\n/caf\xE9.plt\r\n"),
          {QString::fromUtf8("/café.plt")}},
-        {"plain list takes every line, trailing blanks cut", QByteArray("/a.plt  \n/b.plt\t\n/c.plt"),
+        {"plain list takes every line, trailing blanks cut",
+         QByteArray("/a.plt  \n/b.plt\t\n/c.plt"),
          {QStringLiteral("/a.plt"), QStringLiteral("/b.plt"), QStringLiteral("/c.plt")}},
-        {"a long line is one row", longPath.toLatin1() + "\n/next.plt\n", {longPath, QStringLiteral("/next.plt")}},
-        {"an empty line is a row", Utf16(QStringLiteral("Quorvex Batch List (Unicode)\n/a.plt\n\n/b.plt\n")),
+        {"a long line is one row",
+         longPath.toLatin1() + "\n/next.plt\n",
+         {longPath, QStringLiteral("/next.plt")}},
+        {"an empty line is a row",
+         Utf16(QStringLiteral("Quorvex Batch List (Unicode)\n/a.plt\n\n/b.plt\n")),
          {QStringLiteral("/a.plt"), QString(), QStringLiteral("/b.plt")}},
         {"header only", Utf16(QStringLiteral("Quorvex Batch List (Unicode)\n")), {}},
     };

@@ -168,11 +168,16 @@ protected:
 
     AppWorld world;
     std::unique_ptr<qx::test::RecordingFrame> frame;
-    qx::test::SettingsRestore restore{&theSettings.AutoRotate,         &theSettings.PrintMonochrome,
-                                      &theSettings.Grayscale,          &theSettings.UsePenTable,
-                                      &theSettings.FitToPage,          &theSettings.BatchPrintCopies,
-                                      &theSettings.BatchPrintCollate,  &theSettings.BatchPrintDirect,
-                                      &theSettings.BatchPrintUsePenTable, &theSettings.BatchPrintUsePenControl,
+    qx::test::SettingsRestore restore{&theSettings.AutoRotate,
+                                      &theSettings.PrintMonochrome,
+                                      &theSettings.Grayscale,
+                                      &theSettings.UsePenTable,
+                                      &theSettings.FitToPage,
+                                      &theSettings.BatchPrintCopies,
+                                      &theSettings.BatchPrintCollate,
+                                      &theSettings.BatchPrintDirect,
+                                      &theSettings.BatchPrintUsePenTable,
+                                      &theSettings.BatchPrintUsePenControl,
                                       &theSettings.LastUsedResolution};
 };
 
@@ -196,7 +201,8 @@ TEST_F(BatchPrintTest, CommandShowsTheLastChoicesAndCancelKeepsThem)
         EXPECT_EQ(Control<QLineEdit>(*dialog, "1217")->text(), QStringLiteral("3"));
         EXPECT_TRUE(Control<QCheckBox>(*dialog, "1328")->isChecked());
         EXPECT_TRUE(Control<QCheckBox>(*dialog, "1190")->isChecked());
-        EXPECT_EQ(Control<QWidget>(*dialog, "1160")->findChild<QLineEdit*>()->text(), QStringLiteral("p.qpc"));
+        EXPECT_EQ(Control<QWidget>(*dialog, "1160")->findChild<QLineEdit*>()->text(),
+                  QStringLiteral("p.qpc"));
         EXPECT_EQ(Control<QPushButton>(*dialog, "1407")->text(), QStringLiteral("Move Do&wn"));
         EXPECT_EQ(Control<QPushButton>(*dialog, "1157")->text(), QStringLiteral("Sa&ve..."));
         EXPECT_TRUE(Control<QPushButton>(*dialog, "1")->isDefault());
@@ -211,7 +217,8 @@ TEST_F(BatchPrintTest, CommandShowsTheLastChoicesAndCancelKeepsThem)
     EXPECT_EQ(theSettings.BatchPrintCopies, 3);
     EXPECT_EQ(theSettings.BatchPrintCollate, 1);
     EXPECT_TRUE(PrintedTitles().isEmpty());
-    EXPECT_EQ(world.Frame()->Commands().Action(32804)->statusTip(), QStringLiteral("Open the batch print dialog"));
+    EXPECT_EQ(world.Frame()->Commands().Action(32804)->statusTip(),
+              QStringLiteral("Open the batch print dialog"));
 }
 
 TEST_F(BatchPrintTest, StartSetsResolutionAndOrientationOfTheApplicationPrinter)
@@ -246,7 +253,8 @@ TEST_F(BatchPrintTest, StartSetsResolutionAndOrientationOfTheApplicationPrinter)
     qx::print::AppPrinter().mode = landscape;
     QDir(world.dir.Path()).removeRecursively();
     QDir().mkpath(world.dir.Path());
-    const QString wide = Plot(QStringLiteral("wide.plt"), "IN;SP1;PU0,0;PD8000,0,8000,2000,0,2000,0,0;PU;SP0;");
+    const QString wide =
+        Plot(QStringLiteral("wide.plt"), "IN;SP1;PU0,0;PD8000,0,8000,2000,0,2000,0,0;PU;SP0;");
     {
         auto dialog = Dialog({wide});
         EXPECT_FALSE(Control<QComboBox>(*dialog, "161")->isEnabled());
@@ -310,8 +318,9 @@ TEST_F(BatchPrintTest, CopiesOutsideTheirRangeKeepTheDialogOpenAndChangeNothing)
         const char* copies;
         const char* message;
     };
-    for (const Case& c : {Case{"0", "Enter an integer between 1 and 999."},
-                          Case{"1000", "Enter an integer between 1 and 999."}, Case{"abc", "Enter an integer."}}) {
+    for (const Case& c :
+         {Case{"0", "Enter an integer between 1 and 999."},
+          Case{"1000", "Enter an integer between 1 and 999."}, Case{"abc", "Enter an integer."}}) {
         qx::test::RecordingPrompt prompt;
         auto dialog = Dialog({a});
         Control<QLineEdit>(*dialog, "1217")->setText(QString::fromLatin1(c.copies));
@@ -382,8 +391,9 @@ TEST_F(BatchPrintTest, PenTableAndPenControlApplyToThePrintOnly)
     table[2].width = 0.02;
     const QString pens = world.dir.File(QStringLiteral("red.qpt"));
     ASSERT_TRUE(qx::docview::WritePenTableFile(pens, table));
-    const QString control = world.dir.Write(QStringLiteral("p.qpc"), "Quorvex Pen Control v.2.0\r\nPens: 1\r\n"
-                                                                       "Pen\tVisible\r\n2\t0\r\n");
+    const QString control =
+        world.dir.Write(QStringLiteral("p.qpc"), "Quorvex Pen Control v.2.0\r\nPens: 1\r\n"
+                                                 "Pen\tVisible\r\n2\t0\r\n");
     const QString plot = Plot(QStringLiteral("two.plt"), TwoPenPlot());
 
     // Pixels of the print: red ones, and dark ones that no red pen gives.
@@ -398,8 +408,9 @@ TEST_F(BatchPrintTest, PenTableAndPenControlApplyToThePrintOnly)
         Print(*dialog);
         const QString pdf = OnlyJob();
         ASSERT_FALSE(pdf.isEmpty());
-        qx::test::RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
-                                                        QStringLiteral("-singlefile"), pdf, pdf});
+        qx::test::RunTool(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
+                           QStringLiteral("-singlefile"), pdf, pdf});
         const QImage image(pdf + QStringLiteral(".png"));
         ASSERT_FALSE(image.isNull());
         red = dark = 0;
@@ -434,8 +445,8 @@ class RawPrinter {
 public:
     explicit RawPrinter(const QString& spool) : m_spool(spool)
     {
-        const QString server = QStandardPaths::findExecutable(QStringLiteral("ippeveprinter"),
-                                                              {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+        const QString server = QStandardPaths::findExecutable(
+            QStringLiteral("ippeveprinter"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
         if (server.isEmpty())
             return;
         QDir().mkpath(spool);
@@ -513,7 +524,10 @@ TEST_F(BatchPrintTest, DirectJobsCarryEachFileUnchangedInBatchOrder)
     for (const Case& c :
          {Case{true, {a, b}, {bytesA, bytesB, bytesA, bytesB, bytesA, bytesB}, {"a_plt", "b_plt", "a_plt"}},
           // The empty file's jobs go out too, but the printer keeps no file of an empty job.
-          Case{false, {a, empty, b}, {bytesA, bytesA, bytesA, bytesB, bytesB, bytesB}, {"a_plt", "a_plt", "a_plt", "b_plt"}}}) {
+          Case{false,
+               {a, empty, b},
+               {bytesA, bytesA, bytesA, bytesB, bytesB, bytesB},
+               {"a_plt", "a_plt", "a_plt", "b_plt"}}}) {
         RawPrinter printer(world.dir.File(QStringLiteral("spool%1").arg(c.collate)));
         if (!printer.Ready())
             GTEST_SKIP() << "the test printer did not start: " << printer.Log().toStdString();
@@ -544,7 +558,8 @@ TEST_F(BatchPrintTest, EntriesThatAreNoDrawingsAreSkippedOrEndADirectBatch)
     while (deep.size() < 200)
         deep += QStringLiteral("/folder_with_a_long_name_") + QString::number(deep.size());
     ASSERT_TRUE(QDir().mkpath(deep));
-    const QString longPath = deep + QStringLiteral("/") + QString(300 - deep.size() - 5, u'l') + QStringLiteral(".plt");
+    const QString longPath =
+        deep + QStringLiteral("/") + QString(300 - deep.size() - 5, u'l') + QStringLiteral(".plt");
     ASSERT_EQ(longPath.size(), 300);
     QFile longFile(longPath);
     ASSERT_TRUE(longFile.open(QIODevice::WriteOnly));
@@ -556,8 +571,9 @@ TEST_F(BatchPrintTest, EntriesThatAreNoDrawingsAreSkippedOrEndADirectBatch)
     const QString folder = world.dir.File(QStringLiteral("folder.plt"));
     QDir().mkpath(folder);
     const QString list = world.dir.File(QStringLiteral("batch.qbl"));
-    ASSERT_TRUE(qx::batch::WriteBatchList(list, {a, world.dir.File(QStringLiteral("gone.plt")), fifo, folder, QString(),
-                                                 QStringLiteral("\x01\x02 junk *?"), longPath, c}));
+    ASSERT_TRUE(
+        qx::batch::WriteBatchList(list, {a, world.dir.File(QStringLiteral("gone.plt")), fifo, folder,
+                                         QString(), QStringLiteral("\x01\x02 junk *?"), longPath, c}));
 
     qx::test::RecordingPrompt prompt;
     auto dialog = Dialog({});
@@ -590,9 +606,8 @@ TEST_F(BatchPrintTest, EscapeEndsTheBatchWithTheJobInProgress)
     for (const char* name : {"1.plt", "2.plt", "3.plt", "4.plt", "5.plt"})
         files << Plot(QString::fromLatin1(name));
     theSettings.UsePenTable = 1;
-    CancellingProgress cancel([this](int) {
-        return Statuses().count(QStringLiteral("Printing File...")) == 2;
-    });
+    CancellingProgress cancel(
+        [this](int) { return Statuses().count(QStringLiteral("Printing File...")) == 2; });
     qx::SetProgressSink(&cancel);
     auto dialog = Dialog(files);
     Print(*dialog);

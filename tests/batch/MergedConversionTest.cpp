@@ -65,8 +65,8 @@ protected:
         return out;
     }
 
-    qx::test::SettingsRestore m_restore{&theSettings.IncludeAllPages, &theSettings.ScalingType,
-                                        &theSettings.InitRotated,     &theSettings.InitRotation,
+    qx::test::SettingsRestore m_restore{&theSettings.IncludeAllPages,      &theSettings.ScalingType,
+                                        &theSettings.InitRotated,          &theSettings.InitRotation,
                                         &theSettings.UseRotateInstruction, &theSettings.ConvertLandscape};
     double m_scale = theSettings.ExportScale;
     QString m_paper = theSettings.ConvertPaperName;
@@ -155,7 +155,9 @@ TEST_F(Merge, WritesRealMultiPageFiles)
     QProcess info;
     info.start(QStringLiteral("tiffinfo"), {tiff});
     ASSERT_TRUE(info.waitForFinished(30000));
-    EXPECT_EQ(QString::fromLatin1(info.readAllStandardOutput()).count(QStringLiteral("TIFF Directory at offset")), 3);
+    EXPECT_EQ(
+        QString::fromLatin1(info.readAllStandardOutput()).count(QStringLiteral("TIFF Directory at offset")),
+        3);
 
     theSettings.IncludeAllPages = 0;
     const QString pdf = dir.File(QStringLiteral("all.pdf"));
@@ -201,8 +203,9 @@ TEST_F(Merge, OutputThatCannotBeWrittenFailsTheRun)
     const QString out = dir.File(QStringLiteral("missing/out.pdf"));
     const QString files[] = {a, a};
     EXPECT_FALSE(ConvertFromCommandLine(2, files, kPdf, out, nullptr, nullptr));
-    EXPECT_EQ(prompt.texts, QStringList{QStringLiteral(
-                                "Can't create or overwrite file. File is probably opened by another application.")});
+    EXPECT_EQ(prompt.texts,
+              QStringList{QStringLiteral(
+                  "Can't create or overwrite file. File is probably opened by another application.")});
     EXPECT_EQ(prompt.captions, QStringList{QStringLiteral("Quorvex Error")});
     EXPECT_FALSE(QFile::exists(out));
     EXPECT_EQ(frame.calls.back(), QStringLiteral("EndProgress"));
@@ -239,7 +242,8 @@ TEST_F(Merge, PageSizeFollowsScalingAndRotation)
     const std::vector<Case> cases = {
         {"fixed scale", 0, 0, 0, 10160, 20320},
         {"fit to A4", 1, 0, 0, 10160 * std::min(a4w / 10, a4h / 20), 20320 * std::min(a4w / 10, a4h / 20)},
-        {"fit to A4 landscape", 1, 1, 0, 10160 * std::min(a4h / 10, a4w / 20), 20320 * std::min(a4h / 10, a4w / 20)},
+        {"fit to A4 landscape", 1, 1, 0, 10160 * std::min(a4h / 10, a4w / 20),
+         20320 * std::min(a4h / 10, a4w / 20)},
         {"begun turned by the initial rotation", 0, 0, 90, 20320, 10160},
     };
     theSettings.ConvertPaperName = QStringLiteral("A4");
@@ -258,7 +262,8 @@ TEST_F(Merge, PageSizeFollowsScalingAndRotation)
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         int total = 0;
         const std::string args = begins[0].substr(begins[0].find(' ', begins[0].find("/out")));
-        ASSERT_EQ(std::sscanf(args.c_str(), "%lf %lf %lf %lf %d", &x0, &y0, &x1, &y1, &total), 5) << begins[0];
+        ASSERT_EQ(std::sscanf(args.c_str(), "%lf %lf %lf %lf %d", &x0, &y0, &x1, &y1, &total), 5)
+            << begins[0];
         EXPECT_NEAR(x1, c.width, c.width * 0.002) << c.name;
         EXPECT_NEAR(y1, c.height, c.height * 0.002) << c.name;
     }

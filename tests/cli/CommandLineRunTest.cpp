@@ -140,20 +140,24 @@ TEST_F(CommandLine, OneFilePerPageWithTheConversionLog)
         EXPECT_EQ(Files(QStringLiteral("out")),
                   (QStringList{"plan.svg.log", "plan_001.svg", "plan_002.svg", "plan_003.svg"}));
         for (int p = 1; p <= 3; ++p)
-            EXPECT_TRUE(qx::test::XmlWellFormed(work.File(QStringLiteral("out/plan_%1.svg").arg(p, 3, 10, QChar('0')))));
+            EXPECT_TRUE(qx::test::XmlWellFormed(
+                work.File(QStringLiteral("out/plan_%1.svg").arg(p, 3, 10, QChar('0')))));
         const std::string log = qx::test::ReadFileBytes(work.File(QStringLiteral("out/plan.svg.log")));
         const bool inch = std::string(unit) == "-lu1";
-        const std::string common = qx::CFormat("[common]\r\npages=3\r\nunits=%s\r\n\r\n[page_1]\r\n", inch ? "inch" : "mm");
+        const std::string common =
+            qx::CFormat("[common]\r\npages=3\r\nunits=%s\r\n\r\n[page_1]\r\n", inch ? "inch" : "mm");
         EXPECT_EQ(log.substr(0, common.size()), common);
-        const std::string page2 = "[page_2]\r\nFilename=" +
-                                  QFile::encodeName(work.File(QStringLiteral("out/plan_002.svg"))).toStdString() +
-                                  "\r\nWidth_input=";
+        const std::string page2 =
+            "[page_2]\r\nFilename=" +
+            QFile::encodeName(work.File(QStringLiteral("out/plan_002.svg"))).toStdString() +
+            "\r\nWidth_input=";
         EXPECT_NE(log.find(page2), std::string::npos);
         const double u = inch ? 1.0 : 25.4;
-        EXPECT_NE(log.find(qx::CFormat("Width_input=%2.4f\r\nHeight_input=%2.4f\r\nWidth_output=%2.4f\r\n"
-                                       "Height_output=%2.4f\r\n\r\n[page_3]",
-                                       2001.0 / 1016 * u, 1001.0 / 1016 * u, 2001.0 / 1016 * u, 1001.0 / 1016 * u)),
-                  std::string::npos);
+        EXPECT_NE(
+            log.find(qx::CFormat("Width_input=%2.4f\r\nHeight_input=%2.4f\r\nWidth_output=%2.4f\r\n"
+                                 "Height_output=%2.4f\r\n\r\n[page_3]",
+                                 2001.0 / 1016 * u, 1001.0 / 1016 * u, 2001.0 / 1016 * u, 1001.0 / 1016 * u)),
+            std::string::npos);
         EXPECT_EQ(log.find("BitsPerPixel"), std::string::npos);
         EXPECT_EQ(log.find(','), std::string::npos);
         QDir(work.File(QStringLiteral("out"))).removeRecursively();
@@ -162,7 +166,8 @@ TEST_F(CommandLine, OneFilePerPageWithTheConversionLog)
     // One file: the PDF holds every page, the SVG the current one. The log switch given above
     // was stored; this run stores it off again.
     ASSERT_EQ(Run({"-c", "PDF", "plan.plt", "out/all.pdf", "-mf-", "-lf-"}), 0);
-    EXPECT_EQ(qx::test::PdfInfo(work.File(QStringLiteral("out/all.pdf"))).value(QStringLiteral("Pages")), "3");
+    EXPECT_EQ(qx::test::PdfInfo(work.File(QStringLiteral("out/all.pdf"))).value(QStringLiteral("Pages")),
+              "3");
     ASSERT_EQ(Run({"-c", "SVG", "plan.plt", "out/one.svg"}), 0);
     EXPECT_EQ(Files(QStringLiteral("out")), (QStringList{"all.pdf", "one.svg"}));
 }
@@ -171,8 +176,9 @@ TEST_F(CommandLine, ConfigurationScalesTheOutput)
 {
     // 20 x 10 inches fitted into 10 x 10 inches.
     work.Write(QStringLiteral("a.plt"), "IN;SP1;PU0,0;PD20319,10159;PU;SP0;");
-    work.Write(QStringLiteral("cfg.txt"),
-               "[Quorvex Convert Configuration]\nSCALINGTYPE=2\nUSERWIDTH=10\nUSERHEIGHT=10\nPENTABLE=none.qpt\n");
+    work.Write(
+        QStringLiteral("cfg.txt"),
+        "[Quorvex Convert Configuration]\nSCALINGTYPE=2\nUSERWIDTH=10\nUSERHEIGHT=10\nPENTABLE=none.qpt\n");
     ASSERT_EQ(Run({"-ci", "cfg.txt", "PDF", "a.plt", "a.pdf"}), 0) << stderrText.toStdString();
     double w = 0, h = 0;
     ASSERT_TRUE(qx::test::PdfPageSize(work.File(QStringLiteral("a.pdf")), w, h));
@@ -196,8 +202,9 @@ TEST_F(CommandLine, ReportsBesideTheInput)
     const std::string scan = qx::test::ReadFileBytes(work.File(QStringLiteral("scan.log")));
     EXPECT_NE(scan.find("[page_1]\r\nBitsPerPixel=1\r\nResolution=200\r\nWidth_input="), std::string::npos);
     ASSERT_EQ(Run({"-logonly", "a/b.plt"}), 0);
-    EXPECT_EQ(qx::test::ReadFileBytes(work.File(QStringLiteral("a/b.log"))),
-              "[common]\r\npages=1\r\nunits=mm\r\n\r\n[page_1]\r\nWidth_input=420.0000\r\nHeight_input=297.0000\r\n\r\n");
+    EXPECT_EQ(
+        qx::test::ReadFileBytes(work.File(QStringLiteral("a/b.log"))),
+        "[common]\r\npages=1\r\nunits=mm\r\n\r\n[page_1]\r\nWidth_input=420.0000\r\nHeight_input=297.0000\r\n\r\n");
 
     EXPECT_EQ(Run({"-analyze", "none.plt"}), 1);
     EXPECT_FALSE(QFile::exists(work.File(QStringLiteral("none.log"))));
@@ -210,11 +217,13 @@ TEST_F(CommandLine, ListsGiveEveryInputItsOwnOutput)
     for (const char* name : {"in/a.plt", "in/b.plt", "in/c.plot"})
         work.Write(QString::fromLatin1(name), Plot(1));
     work.Write(QStringLiteral("list.txt"), "in/a.plt\n\n  in/b.plt\nin/missing.plt\nin/b.plt  \r\n" +
-                                               QFile::encodeName(work.File(QStringLiteral("in/c.plot"))) + "\n");
+                                               QFile::encodeName(work.File(QStringLiteral("in/c.plot"))) +
+                                               "\n");
     EXPECT_EQ(Run({"-c", "PDF", "list.txt", "out", "-f"}), 1) << "the missing path is reported";
     EXPECT_EQ(Files(QStringLiteral("out")), (QStringList{"a.pdf", "b.pdf", "c.pdf"}));
     for (const QString& f : Files(QStringLiteral("out")))
-        EXPECT_EQ(qx::test::PdfInfo(work.File("out/" + f)).value(QStringLiteral("Pages")), "1") << f.toStdString();
+        EXPECT_EQ(qx::test::PdfInfo(work.File("out/" + f)).value(QStringLiteral("Pages")), "1")
+            << f.toStdString();
 
     EXPECT_EQ(Run({"-c", "PDF", "nolist.txt", "out", "-f"}), 1);
 }
@@ -238,8 +247,8 @@ TEST_F(CommandLine, PatternsConvertEveryMatch)
 QList<int> PageWidths(const QString& pdf)
 {
     QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                           QStringLiteral("99"), pdf});
+    info.start(QStringLiteral("pdfinfo"),
+               {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("99"), pdf});
     info.waitForFinished(30000);
     QList<int> widths;
     const QRegularExpression size(QStringLiteral("^Page +\\d+ size: +([0-9.]+) x"));
@@ -258,7 +267,8 @@ TEST_F(CommandLine, MergesPatternsAndListsIntoOneFile)
     const auto profileBefore = ProfileFiles();
     ASSERT_EQ(Run({"-cm", "PDF", "in/*.plt", "all.pdf"}), 0) << stderrText.toStdString();
     // a, B, c: sorted with capitals counting as small letters; the folder sub.plt is no input.
-    const int w1 = qRound(1000 / 1016.0 * 72), w2 = qRound(2000 / 1016.0 * 72), w3 = qRound(3000 / 1016.0 * 72);
+    const int w1 = qRound(1000 / 1016.0 * 72), w2 = qRound(2000 / 1016.0 * 72),
+              w3 = qRound(3000 / 1016.0 * 72);
     EXPECT_EQ(PageWidths(work.File(QStringLiteral("all.pdf"))), (QList<int>{w1, w1, w2, w1, w2, w3}));
     QProcess check;
     check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), work.File(QStringLiteral("all.pdf"))});
@@ -287,7 +297,9 @@ TEST_F(CommandLine, RasterPdfShowsTheRasterDevicesPage)
 {
     work.Write(QStringLiteral("plan.plt"), Plot(1));
     ASSERT_EQ(Run({"-c", "PDFRASTER", "plan.plt", "plain.pdf"}), 0) << stderrText.toStdString();
-    EXPECT_EQ(qx::RunProgram(QStringLiteral("qpdf"), {"--check", work.File(QStringLiteral("plain.pdf"))}).exitCode, 0);
+    EXPECT_EQ(
+        qx::RunProgram(QStringLiteral("qpdf"), {"--check", work.File(QStringLiteral("plain.pdf"))}).exitCode,
+        0);
 
     work.Write(QStringLiteral("cfg.txt"), "[Quorvex Convert Configuration]\nRASTERDPI=200\nRASTERBPP=24\n");
     ASSERT_EQ(Run({"-ci", "cfg.txt", "PDFRASTER", "plan.plt", "out.pdf"}), 0) << stderrText.toStdString();
@@ -299,7 +311,8 @@ TEST_F(CommandLine, RasterPdfShowsTheRasterDevicesPage)
                                         "-sOutputFile=" + work.File(QStringLiteral("render.ppm")),
                                         work.File(QStringLiteral("out.pdf"))});
     ASSERT_EQ(render.exitCode, 0) << render.standardError.toStdString();
-    const QImage shown = QImage(work.File(QStringLiteral("render.ppm"))).convertToFormat(QImage::Format_RGB32);
+    const QImage shown =
+        QImage(work.File(QStringLiteral("render.ppm"))).convertToFormat(QImage::Format_RGB32);
     const QImage drawn = QImage(work.File(QStringLiteral("out.png"))).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(drawn.isNull());
     // The page box is in whole points, rounded up: the picture lies in its lower left corner.
@@ -332,7 +345,8 @@ TEST_F(CommandLine, PrintsWithoutAWindowAndKeepsTheProfile)
     const auto before = ProfileFiles();
 
     ASSERT_EQ(Run({"-p", "plan.plt"}), 0) << stderrText.toStdString();
-    EXPECT_EQ(qx::test::PdfInfo(work.File(QStringLiteral("printed.pdf"))).value(QStringLiteral("Pages")), "2");
+    EXPECT_EQ(qx::test::PdfInfo(work.File(QStringLiteral("printed.pdf"))).value(QStringLiteral("Pages")),
+              "2");
     EXPECT_EQ(ProfileFiles(), before);
 
     // -pt names the printer: here a PDF file of its own.
@@ -359,9 +373,9 @@ const QByteArray kWidePlot = "IN;SP1;PU0,0;PD2031,1015;PU;SP0;";
 double RedShare(const QString& pdf, int page, bool left)
 {
     const QString base = pdf + QStringLiteral("-page%1").arg(page);
-    const auto render = qx::RunProgram(QStringLiteral("pdftoppm"), {"-r", "36", "-f", QString::number(page), "-l",
-                                                                     QString::number(page), "-png", "-singlefile", pdf,
-                                                                     base});
+    const auto render =
+        qx::RunProgram(QStringLiteral("pdftoppm"), {"-r", "36", "-f", QString::number(page), "-l",
+                                                    QString::number(page), "-png", "-singlefile", pdf, base});
     const QImage shown = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
     if (render.exitCode != 0 || shown.isNull())
         return -1;
@@ -433,7 +447,8 @@ TEST_F(CommandLine, MergeBurnsEachInputsMarkupElseTheDefaultFile)
     ASSERT_TRUE(rightHalf("default.qxm"));
     {
         QSettings stored(profile.File(QStringLiteral("Quorvex.ini")), QSettings::IniFormat);
-        stored.setValue(QStringLiteral("Markup (Unicode)/DefaultFile"), work.File(QStringLiteral("default.qxm")));
+        stored.setValue(QStringLiteral("Markup (Unicode)/DefaultFile"),
+                        work.File(QStringLiteral("default.qxm")));
     }
     work.Write(QStringLiteral("list.txt"), "x.plt\ny.plt\nv1.2/plan\n");
     ASSERT_EQ(Run({"-cm", "PDF", "list.txt", "all.pdf"}), 0) << stderrText.toStdString();
@@ -460,7 +475,11 @@ char EntryKind(const QString& path)
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return '-';
-    return S_ISREG(st.st_mode) ? 'f' : S_ISLNK(st.st_mode) ? 'l' : S_ISFIFO(st.st_mode) ? 'p' : S_ISCHR(st.st_mode) ? 'c' : '?';
+    return S_ISREG(st.st_mode)    ? 'f'
+           : S_ISLNK(st.st_mode)  ? 'l'
+           : S_ISFIFO(st.st_mode) ? 'p'
+           : S_ISCHR(st.st_mode)  ? 'c'
+                                  : '?';
 }
 
 } // namespace
@@ -477,7 +496,8 @@ TEST_F(CommandLine, OutputsNeverReplaceAnInputOrWhatIsNoRegularFile)
     work.Write(QStringLiteral("self.hpgl"), Plot(1));
     ASSERT_TRUE(QFile::link(work.File(QStringLiteral("same.pdf")), work.File(QStringLiteral("link.pdf"))));
     ASSERT_EQ(::link(QFile::encodeName(work.File(QStringLiteral("self.hpgl"))).constData(),
-                     QFile::encodeName(work.File(QStringLiteral("hard.hpgl"))).constData()), 0);
+                     QFile::encodeName(work.File(QStringLiteral("hard.hpgl"))).constData()),
+              0);
     ASSERT_EQ(::mkfifo(QFile::encodeName(work.File(QStringLiteral("out.pdf"))).constData(), 0600), 0);
     // A pseudo-terminal is a character device this test may own; no device the system needs.
     const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -513,7 +533,8 @@ TEST_F(CommandLine, OutputsNeverReplaceAnInputOrWhatIsNoRegularFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
         EXPECT_EQ(Run(c.arguments), 2) << stderrText.toStdString();
-        EXPECT_TRUE(stderrText.contains(QStringLiteral("cannot write: ") + c.said)) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains(QStringLiteral("cannot write: ") + c.said))
+            << stderrText.toStdString();
         for (const QString& name : kept)
             EXPECT_EQ(qx::test::FileContents(work.File(name)), before[name]) << name.toStdString();
         for (const QString& name : c.written)
@@ -553,8 +574,11 @@ TEST_F(CommandLine, InputsLeftOutAreNamedAndFailTheRun)
         {{"-cm", "PDF", "in/*.plt", "all.pdf", "-lf"}, 1, {"cannot open: in/c.plt"}, "all.pdf", 2},
         {{"-cm", "PDF", "list.txt", "list.pdf"}, 1, {"cannot open: in/gone.plt"}, "list.pdf", 1},
         {{"-cm", "PDF", "bad.txt", "none.pdf"}, 1, {"cannot open: in/c.plt"}, "none.pdf", 0},
-        {{"-ci", "missing.cfg", "PDF", "in/a.plt", "cfg.pdf"}, 1, {"cannot read the configuration", "missing.cfg"},
-         "cfg.pdf", 0},
+        {{"-ci", "missing.cfg", "PDF", "in/a.plt", "cfg.pdf"},
+         1,
+         {"cannot read the configuration", "missing.cfg"},
+         "cfg.pdf",
+         0},
         {{"-cmi", "missing.cfg", "PDF", "in/*.plt", "cfgm.pdf"}, 1, {"missing.cfg"}, "cfgm.pdf", 0},
         {{"-c", "PDF", "in/a.plt"}, 1, {"no output named", "usage: quorvex -c FORMAT"}, QString(), 0},
         {{"-c"}, 1, {"no output format named", "usage: quorvex -c FORMAT"}, QString(), 0},
@@ -587,7 +611,8 @@ TEST_F(CommandLine, InputsLeftOutAreNamedAndFailTheRun)
         EXPECT_TRUE(stderrText.contains(QStringLiteral("warning: ")) &&
                     stderrText.contains(QStringLiteral("page 1 holds only raster pictures")))
             << stderrText.toStdString();
-        EXPECT_NE(qx::test::ReadFileBytes(work.File(out + QStringLiteral(".log"))).find("Note=page 1 holds only raster"),
+        EXPECT_NE(qx::test::ReadFileBytes(work.File(out + QStringLiteral(".log")))
+                      .find("Note=page 1 holds only raster"),
                   std::string::npos);
     }
     EXPECT_EQ(Run({"-c", "PDF", "scan.cal", "scan.pdf"}), 0);

@@ -11,8 +11,7 @@ namespace {
 
 TEST(CommandLineFormats, EveryWriterConvertsAPlot)
 {
-    struct Case
-    {
+    struct Case {
         const char* keyword;
         const char* file;
         QByteArray signature;

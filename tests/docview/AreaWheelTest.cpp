@@ -38,8 +38,8 @@ TEST_F(AreaWheelTest, AreaCopyHoldsTheWindowsPixelsAndTheDrawingAsSvg)
         QPoint from, to;
     };
     const Case cases[] = {
-        {2, true, true, {10, 10}, {110, 60}},  {2, true, true, {110, 60}, {10, 10}},
-        {0, true, false, {10, 10}, {110, 60}}, {1, false, true, {10, 10}, {110, 60}},
+        {2, true, true, {10, 10}, {110, 60}},   {2, true, true, {110, 60}, {10, 10}},
+        {0, true, false, {10, 10}, {110, 60}},  {1, false, true, {10, 10}, {110, 60}},
         {3, false, false, {10, 10}, {110, 60}},
     };
     Show(kPage, 0.1);
@@ -58,7 +58,8 @@ TEST_F(AreaWheelTest, AreaCopyHoldsTheWindowsPixelsAndTheDrawingAsSvg)
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         EXPECT_EQ(data && data->hasImage(), c.image);
         if (c.image) {
-            const QImage copied = qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32);
+            const QImage copied =
+                qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32);
             EXPECT_EQ(copied, window.copy(area));
         }
         EXPECT_EQ(data && data->hasFormat(QStringLiteral("image/svg+xml")), c.svg);
@@ -74,11 +75,13 @@ TEST_F(AreaWheelTest, AreaCopyHoldsTheWindowsPixelsAndTheDrawingAsSvg)
             bool found = false;
             for (const auto& s : qx::test::svg::SvgSegments(svg))
                 found = found || (std::abs(s.y1 - a.y()) <= 1 && std::abs(s.y2 - b.y()) <= 1 &&
-                                  std::abs(std::min(s.x1, s.x2) - a.x()) <= 1 && std::abs(std::max(s.x1, s.x2) - b.x()) <= 1);
+                                  std::abs(std::min(s.x1, s.x2) - a.x()) <= 1 &&
+                                  std::abs(std::max(s.x1, s.x2) - b.x()) <= 1);
             EXPECT_TRUE(found);
         }
         if (!c.image && !c.svg) {
-            EXPECT_EQ(QGuiApplication::clipboard()->text(), c.format == 3 ? QString() : QStringLiteral("before"));
+            EXPECT_EQ(QGuiApplication::clipboard()->text(),
+                      c.format == 3 ? QString() : QStringLiteral("before"));
         }
     }
 }
@@ -86,8 +89,8 @@ TEST_F(AreaWheelTest, AreaCopyHoldsTheWindowsPixelsAndTheDrawingAsSvg)
 TEST_F(AreaWheelTest, CopyTakesTheSelectedElementOrStartsTheAreaTool)
 {
     Show(kPage, 0.1);
-    ASSERT_TRUE(SUCCEEDED(doc.GetAnnotate()->AddElement(std::make_unique<CAnnotateElementRectangle>(400, 400, 1200, 1200),
-                                                        TRUE, FALSE)));
+    ASSERT_TRUE(SUCCEEDED(doc.GetAnnotate()->AddElement(
+        std::make_unique<CAnnotateElementRectangle>(400, 400, 1200, 1200), TRUE, FALSE)));
     // The command's key is Ctrl+C.
     const auto* row = qx::docview::FindViewCommand(ID_SELECT_AREA_COPY);
     ASSERT_NE(row, nullptr);
@@ -191,8 +194,8 @@ TEST_F(AreaWheelTest, AreaSaveWritesTheAreaOneForOneAndPutsTheSettingsBack)
     save(2, png);
     if (qx::test::HaveTools({"identify"})) {
         EXPECT_EQ(qx::test::RunTool(QStringLiteral("identify"),
-                                    {QStringLiteral("-units"), QStringLiteral("PixelsPerInch"), QStringLiteral("-format"),
-                                     QStringLiteral("%w %h %z %[channels]"), png})
+                                    {QStringLiteral("-units"), QStringLiteral("PixelsPerInch"),
+                                     QStringLiteral("-format"), QStringLiteral("%w %h %z %[channels]"), png})
                       .trimmed(),
                   QByteArray("100 50 8 srgb"));
     }
@@ -200,8 +203,9 @@ TEST_F(AreaWheelTest, AreaSaveWritesTheAreaOneForOneAndPutsTheSettingsBack)
     const QString jpeg = dir.File(QStringLiteral("area.jpg"));
     save(3, jpeg);
     if (qx::test::HaveTools({"identify"})) {
-        EXPECT_EQ(qx::test::RunTool(QStringLiteral("identify"), {QStringLiteral("-units"), QStringLiteral("PixelsPerInch"),
-                                                                 QStringLiteral("-format"), QStringLiteral("%w %h %x"), jpeg})
+        EXPECT_EQ(qx::test::RunTool(QStringLiteral("identify"),
+                                    {QStringLiteral("-units"), QStringLiteral("PixelsPerInch"),
+                                     QStringLiteral("-format"), QStringLiteral("%w %h %x"), jpeg})
                       .trimmed(),
                   QByteArray("100 50 96"));
     }
@@ -212,7 +216,9 @@ TEST_F(AreaWheelTest, AreaSaveWritesTheAreaOneForOneAndPutsTheSettingsBack)
     save(0, pdf);
     if (qx::test::HaveTools({"pdfimages"})) {
         const QList<QByteArray> lines =
-            qx::test::RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).trimmed().split('\n');
+            qx::test::RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                .trimmed()
+                .split('\n');
         ASSERT_EQ(lines.size(), 3);
         const QList<QByteArray> fields = lines[2].simplified().split(' ');
         EXPECT_EQ(fields[0], "1");
@@ -255,7 +261,7 @@ TEST_F(AreaWheelTest, WheelZoomsOneStepAboutTheMouseOrTheCentreOrScrolls)
         bool keepsMouse, keepsCentre;
     };
     const Case cases[] = {
-        {1, 0, Qt::NoModifier, 120, 1.5, true, false},  {1, 0, Qt::NoModifier, 360, 1.5, true, false},
+        {1, 0, Qt::NoModifier, 120, 1.5, true, false},      {1, 0, Qt::NoModifier, 360, 1.5, true, false},
         {1, 0, Qt::NoModifier, -120, 1 / 1.5, false, true}, {1, 1, Qt::NoModifier, 120, 1.5, false, true},
         {0, 0, Qt::ControlModifier, 120, 1.5, true, false}, {0, 0, Qt::NoModifier, -120, 1.0, false, false},
     };
@@ -271,8 +277,8 @@ TEST_F(AreaWheelTest, WheelZoomsOneStepAboutTheMouseOrTheCentreOrScrolls)
         const QPointF underMouse = DrawingAt(view, mouse), underCentre = DrawingAt(view, centre);
         const int scrollY = view.verticalScrollBar()->value();
         const double zoom = view.GetZoom();
-        QWheelEvent wheel(mouse, port()->mapToGlobal(mouse), QPoint(), QPoint(0, c.delta), Qt::NoButton, c.keys,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent wheel(mouse, port()->mapToGlobal(mouse), QPoint(), QPoint(0, c.delta), Qt::NoButton,
+                          c.keys, Qt::NoScrollPhase, false);
         QApplication::sendEvent(port(), &wheel);
         EXPECT_NEAR(view.GetZoom(), zoom * c.factor, 1e-9);
         const double pixel = 1 / view.GetZoom();
@@ -344,8 +350,8 @@ TEST_F(AreaWheelTest, MiddleClickScrollsTowardsThePointer)
         int dx, dy, cursor;
     };
     const Case cases[] = {
-        {{10, 40}, 0, 5, CWheelWnd::kCursorDown}, {{6, 0}, 0, 0, CWheelWnd::kCursorRight},
-        {{3, 0}, 0, 0, CWheelWnd::kCursorNone},   {{-16, -16}, 0, -2, CWheelWnd::kCursorUp},
+        {{10, 40}, 0, 5, CWheelWnd::kCursorDown},  {{6, 0}, 0, 0, CWheelWnd::kCursorRight},
+        {{3, 0}, 0, 0, CWheelWnd::kCursorNone},    {{-16, -16}, 0, -2, CWheelWnd::kCursorUp},
         {{-24, 2}, -3, 0, CWheelWnd::kCursorLeft},
     };
     for (const Case& c : cases) {

@@ -68,7 +68,8 @@ TEST_F(CloseTest, ChangedMarkupAsksAndYesWritesTheMarkupFile)
         BOOL closed;
         bool written;
     };
-    const Case cases[] = {{Answer::Escape, FALSE, false}, {Answer::No, TRUE, false}, {Answer::Yes, TRUE, true}};
+    const Case cases[] = {
+        {Answer::Escape, FALSE, false}, {Answer::No, TRUE, false}, {Answer::Yes, TRUE, true}};
     const QString markup = dir.File("a.qxm");
     for (const Case& c : cases) {
         QFile::remove(markup);
@@ -115,7 +116,8 @@ TEST_F(CloseTest, UnreadableMarkupFileIsNeverWrittenOver)
         EXPECT_EQ(answerer.asked, 1);
         ASSERT_EQ(prompt.texts.size(), c.messages);
         if (c.messages)
-            EXPECT_TRUE(prompt.texts.front().contains(QStringLiteral("could not be read"))) << prompt.texts.front().toStdString();
+            EXPECT_TRUE(prompt.texts.front().contains(QStringLiteral("could not be read")))
+                << prompt.texts.front().toStdString();
         EXPECT_EQ(qx::test::FileContents(markup), later);
     }
 }

@@ -115,8 +115,9 @@ protected:
         return ClassNear(shot, cx, cy);
     }
 
-    qx::test::SettingsRestore restore{&theSettings.Metric, &theSettings.CompareSaveDpi, &theSettings.SaveAsOpenFolder,
-                                      &theSettings.RasterDpi, &theSettings.RasterBitsPerPixel};
+    qx::test::SettingsRestore restore{&theSettings.Metric, &theSettings.CompareSaveDpi,
+                                      &theSettings.SaveAsOpenFolder, &theSettings.RasterDpi,
+                                      &theSettings.RasterBitsPerPixel};
 };
 
 TEST_F(CompareTest, EachFileShowsInItsColourAndCommonLinesInBlack)
@@ -147,7 +148,8 @@ TEST_F(CompareTest, SavedPictureHoldsTheSameColoursAsTheScreen)
             char expected;
         } cases[] = {{100, 'K'}, {200, 'R'}, {300, 'B'}, {150, 'W'}};
         for (const auto& c : cases)
-            EXPECT_EQ(ClassNear(saved, c.column, 200), c.expected) << "entry " << entry << " column " << c.column;
+            EXPECT_EQ(ClassNear(saved, c.column, 200), c.expected)
+                << "entry " << entry << " column " << c.column;
     }
 }
 
@@ -195,7 +197,8 @@ TEST_F(CompareTest, InchOffsetsAreStoredInDrawingUnitsAndShownAgainAsTyped)
                 edit->clear();
                 QTest::keyClicks(edit, text);
             }
-            QTest::mouseClick(d.findChild<QPushButton*>(QString::fromLatin1(text.isEmpty() ? "2" : "1")), Qt::LeftButton);
+            QTest::mouseClick(d.findChild<QPushButton*>(QString::fromLatin1(text.isEmpty() ? "2" : "1")),
+                              Qt::LeftButton);
         });
         view.OnCommand(33113);
     };
@@ -273,7 +276,8 @@ TEST_F(CompareTest, SavedA4PictureHasThePageSizeInTheChosenFormatWhateverTheName
     EXPECT_TRUE(magic == QByteArray("II*\0", 4) || magic == QByteArray("MM\0*", 4));
     if (qx::test::HaveTools({"tiffinfo"})) {
         const QString info = QString::fromUtf8(qx::test::RunTool(QStringLiteral("tiffinfo"), {tiff}));
-        EXPECT_TRUE(info.contains(QStringLiteral("Image Width: 827 Image Length: 1170"))) << info.toStdString();
+        EXPECT_TRUE(info.contains(QStringLiteral("Image Width: 827 Image Length: 1170")))
+            << info.toStdString();
     }
 
     const QString pdf = dir.File(QStringLiteral("out2.pdf"));

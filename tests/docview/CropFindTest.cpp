@@ -21,8 +21,7 @@ namespace {
 using CropFindTest = qx::test::ViewToolTest;
 using qx::test::DiagonalPlot;
 
-template <class T>
-T* Control(QWidget& dialog, int id)
+template <class T> T* Control(QWidget& dialog, int id)
 {
     T* control = dialog.findChild<T*>(QString::number(id));
     EXPECT_NE(control, nullptr) << id;
@@ -92,7 +91,9 @@ TEST_F(CropFindTest, PreviewTurnsTheCutAwayBandsWhite)
     auto* preview = Control<QWidget>(dialog, CCropDialog::kPreview);
     const double s = dialog.GetPreviewScale();
     const int cut = static_cast<int>(400 * s);
-    const auto dark = [&](const QImage& image, int y) { return qGray(image.pixel(static_cast<int>(4200 * s), y)) < 128; };
+    const auto dark = [&](const QImage& image, int y) {
+        return qGray(image.pixel(static_cast<int>(4200 * s), y)) < 128;
+    };
     QImage before = preview->grab().toImage();
     EXPECT_TRUE(dark(before, cut / 2));
     Control<QLineEdit>(dialog, CCropDialog::kTopEdit)->setText(QStringLiteral("10"));
@@ -122,7 +123,8 @@ TEST_F(CropFindTest, CropDialogCutsTheMarginsAndUndoCropTakesItBack)
     EXPECT_EQ(doc.GetPageSize().cx, 7601);
     EXPECT_EQ(doc.GetPageSize().cy, 11481);
     const QString png = dir.File(QStringLiteral("cropped.png"));
-    ASSERT_TRUE(doc.ConvertTo(png, CSettings::GetExportFormatFromName(QStringLiteral("PNG")), nullptr, 0.0, nullptr));
+    ASSERT_TRUE(
+        doc.ConvertTo(png, CSettings::GetExportFormatFromName(QStringLiteral("PNG")), nullptr, 0.0, nullptr));
     const QImage converted(png);
     EXPECT_NEAR(static_cast<double>(converted.width()) / converted.height(), 7601.0 / 11481.0, 0.01);
 
@@ -163,13 +165,14 @@ TEST_F(CropFindTest, UndoCropRestoresThePageAndATurnedViewCropsTheSameRectangle)
 }
 
 // Labels on a 5000 x 5000 page.
-const QByteArray kTextPage = "IN;SP1;PU0,0;PD4999,0,4999,4999,0,4999,0,0;PU;PA500,4000;LBDoor\x03;PA500,3000;LBDOOR\x03;"
-                             "PA500,2000;LBWindow\x03;PA500,1000;LBMain Door 12\x03;SP0;";
+const QByteArray kTextPage =
+    "IN;SP1;PU0,0;PD4999,0,4999,4999,0,4999,0,0;PU;PA500,4000;LBDoor\x03;PA500,3000;LBDOOR\x03;"
+    "PA500,2000;LBWindow\x03;PA500,1000;LBMain Door 12\x03;SP0;";
 
 struct FindCase {
     const char* text;
     bool wholeWord;
-    const char* select;  // list entry selected before Find, or null
+    const char* select; // list entry selected before Find, or null
     bool doubleClick;
     bool found;
 };
@@ -178,10 +181,8 @@ TEST_F(CropFindTest, FindTextListsEachStringOnceAndZoomsToTheHit)
 {
     Show(kTextPage, 0.05);
     const FindCase cases[] = {
-        {"1?", true, nullptr, false, true},
-        {"1?", false, nullptr, false, false},
-        {"", false, "Window", false, true},
-        {"", false, "Window", true, true},
+        {"1?", true, nullptr, false, true},     {"1?", false, nullptr, false, false},
+        {"", false, "Window", false, true},     {"", false, "Window", true, true},
         {"Roof", false, nullptr, false, false},
     };
     for (const FindCase& c : cases) {
@@ -196,7 +197,8 @@ TEST_F(CropFindTest, FindTextListsEachStringOnceAndZoomsToTheHit)
             Control<QLineEdit>(d, CFindText::kFindWhat)->setText(QString::fromLatin1(c.text));
             Control<QCheckBox>(d, CFindText::kWholeWord)->setChecked(c.wholeWord);
             if (c.select) {
-                QListWidgetItem* item = list->findItems(QString::fromLatin1(c.select), Qt::MatchExactly).value(0);
+                QListWidgetItem* item =
+                    list->findItems(QString::fromLatin1(c.select), Qt::MatchExactly).value(0);
                 list->setCurrentItem(item);
                 if (c.doubleClick) {
                     Q_EMIT list->itemDoubleClicked(item);
@@ -215,7 +217,7 @@ TEST_F(CropFindTest, FoundTextIsCentredAtItsZoomAndMarkedOnce)
 {
     Show(DiagonalPlot(5000, 5000), 0.05, QStringLiteral("p.plt"), 800, 600);
     struct Case {
-        RECT hit;  // left, bottom, right, top
+        RECT hit; // left, bottom, right, top
         double zoom;
     };
     for (const Case c : {Case{{1000, 2000, 1020, 2010}, 3.5}, Case{{1000, 2000, 1200, 2010}, 0}}) {
@@ -226,11 +228,14 @@ TEST_F(CropFindTest, FoundTextIsCentredAtItsZoomAndMarkedOnce)
         // A hit wider than half the window at 35 pixels high fills half the window's width.
         const double zoom = c.zoom > 0 ? c.zoom : cw / 2.0 / w;
         EXPECT_DOUBLE_EQ(view.GetZoom(), zoom);
-        EXPECT_EQ(view.horizontalScrollBar()->value(), static_cast<int>(c.hit.left * zoom - (cw - w * zoom) / 2));
-        EXPECT_EQ(view.verticalScrollBar()->value(), static_cast<int>((5000 - c.hit.bottom) * zoom - (ch - h * zoom) / 2));
+        EXPECT_EQ(view.horizontalScrollBar()->value(),
+                  static_cast<int>(c.hit.left * zoom - (cw - w * zoom) / 2));
+        EXPECT_EQ(view.verticalScrollBar()->value(),
+                  static_cast<int>((5000 - c.hit.bottom) * zoom - (ch - h * zoom) / 2));
         // The yellow box over the hit in the paint after the search only.
         const QPoint centre(static_cast<int>(c.hit.left * zoom) - view.horizontalScrollBar()->value() + 1,
-                            static_cast<int>((5000 - c.hit.bottom) * zoom) - view.verticalScrollBar()->value() + 1);
+                            static_cast<int>((5000 - c.hit.bottom) * zoom) -
+                                view.verticalScrollBar()->value() + 1);
         EXPECT_EQ(view.Grab().pixel(centre), qRgb(255, 255, 0));
         EXPECT_NE(view.Grab().pixel(centre), qRgb(255, 255, 0));
     }

@@ -21,8 +21,8 @@ inline QByteArray HpglPages(int pages)
 {
     QByteArray plot = "IN;SP1;";
     for (int p = 0; p < pages; ++p) {
-        plot += "PU0,0;PD" + QByteArray::number(1000 * (p + 1)) + "," +
-                QByteArray::number(500 * (p + 1)) + ";PU;";
+        plot += "PU0,0;PD" + QByteArray::number(1000 * (p + 1)) + "," + QByteArray::number(500 * (p + 1)) +
+                ";PU;";
         if (p + 1 < pages)
             plot += "PG;";
     }
@@ -33,9 +33,12 @@ inline QByteArray HpglPages(int pages)
 inline QByteArray CalsPage(int width, int height, int dpi)
 {
     QByteArray file(2048, ' ');
-    const std::string records[] = {"srcdocid: none", "rtype: 1", "rorient: 000,270",
+    const std::string records[] = {"srcdocid: none",
+                                   "rtype: 1",
+                                   "rorient: 000,270",
                                    "rpelcnt: " + std::to_string(width) + "," + std::to_string(height),
-                                   "rdensty: " + std::to_string(dpi), "notes: none"};
+                                   "rdensty: " + std::to_string(dpi),
+                                   "notes: none"};
     for (int i = 0; i < 6; ++i)
         file.replace(128 * i, static_cast<int>(records[i].size()), records[i].c_str());
     const std::size_t stride = (static_cast<std::size_t>(width) + 7) / 8;
@@ -67,7 +70,8 @@ inline QByteArray BmpPicture(int width, int height, std::uint32_t rgb)
 }
 
 // Adds a rectangle filled in red over drawing units (x1, y1)-(x2, y2) of a page.
-inline CAnnotateElement* AddRedRectangle(CAnnotate& markup, double x1, double y1, double x2, double y2, int page = 0)
+inline CAnnotateElement* AddRedRectangle(CAnnotate& markup, double x1, double y1, double x2, double y2,
+                                         int page = 0)
 {
     auto rect = std::make_unique<CAnnotateElementRectangle>(x1, y1, x2, y2);
     rect->SetAttributes(0x0000FF, 0x0000FF, 1, 5, 0, FALSE, 0, page);
@@ -77,7 +81,8 @@ inline CAnnotateElement* AddRedRectangle(CAnnotate& markup, double x1, double y1
 }
 
 // A binary markup file of `count` red rectangles, the first over (x1, y1)-(x2, y2) of page 0.
-inline bool WriteRectangleMarkup(const QString& path, double x1, double y1, double x2, double y2, int count = 1)
+inline bool WriteRectangleMarkup(const QString& path, double x1, double y1, double x2, double y2,
+                                 int count = 1)
 {
     CAnnotate markup;
     for (int i = 0; i < count; ++i)

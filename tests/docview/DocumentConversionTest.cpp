@@ -46,10 +46,10 @@ protected:
         theSettings.UserHeight = m_userHeight;
         theSettings.ConvertPaperName = m_paper;
     }
-    qx::test::SettingsRestore m_restore{&theSettings.ScalingType, &theSettings.MultiFile, &theSettings.MultiPage,
-                                        &theSettings.ConversionLogEnabled, &theSettings.LogUnits,
-                                        &theSettings.PdfLargeFormat, &theSettings.SvgCompression,
-                                        &theSettings.ConvertLandscape};
+    qx::test::SettingsRestore m_restore{&theSettings.ScalingType,    &theSettings.MultiFile,
+                                        &theSettings.MultiPage,      &theSettings.ConversionLogEnabled,
+                                        &theSettings.LogUnits,       &theSettings.PdfLargeFormat,
+                                        &theSettings.SvgCompression, &theSettings.ConvertLandscape};
     double m_scale = theSettings.ExportScale;
     double m_userWidth = theSettings.UserWidth;
     double m_userHeight = theSettings.UserHeight;
@@ -181,8 +181,9 @@ TEST_F(Conversion, OneFilePerPageWithItsOwnLog)
         const double u = inches ? 1.0 : 25.4;
         std::string expected = qx::CFormat("[common]\r\npages=3\r\nunits=%s\r\n\r\n", inches ? "inch" : "mm");
         for (int p = 1; p <= 3; ++p) {
-            expected += qx::CFormat("[page_%d]\r\nFilename=%s\r\n", p,
-                                    QFile::encodeName(out.chopped(4) + qx::CFormatQ("_%03d.svg", p)).constData());
+            expected +=
+                qx::CFormat("[page_%d]\r\nFilename=%s\r\n", p,
+                            QFile::encodeName(out.chopped(4) + qx::CFormatQ("_%03d.svg", p)).constData());
             expected += qx::CFormat("Width_input=%2.4f\r\nHeight_input=%2.4f\r\n", 2.0 * u, 1.0 * u);
             expected += qx::CFormat("Width_output=%2.4f\r\nHeight_output=%2.4f\r\n\r\n", 2.0 * u, 1.0 * u);
         }
@@ -203,21 +204,73 @@ TEST_F(Conversion, LargePdfQuestions)
         const char* userUnit;
         double pageWidth; // points, 0 when no file
     };
-    const char* askLarge = "Do you want to enable large format support (only available with Acrobat 7 or higher) ? ";
+    const char* askLarge =
+        "Do you want to enable large format support (only available with Acrobat 7 or higher) ? ";
     const char* askScale = "Press Retry to automatically adjust scaling, or press Cancel to abort.";
     const Case cases[] = {
-        {"yes enables the user unit", 300, 0, true, {PromptAnswer::Yes}, ConversionResult::Written, askLarge,
-         "/UserUnit 4", 300 * 18.0},
-        {"no writes nothing", 300, 0, true, {PromptAnswer::No}, ConversionResult::Declined, askLarge, nullptr, 0},
-        {"setting on asks nothing", 300, 1, true, {}, ConversionResult::Written, nullptr, "/UserUnit 4", 300 * 18.0},
-        {"retry fits 40 inches", 2000, 1, true, {PromptAnswer::Retry}, ConversionResult::Written, askScale, nullptr,
+        {"yes enables the user unit",
+         300,
+         0,
+         true,
+         {PromptAnswer::Yes},
+         ConversionResult::Written,
+         askLarge,
+         "/UserUnit 4",
+         300 * 18.0},
+        {"no writes nothing",
+         300,
+         0,
+         true,
+         {PromptAnswer::No},
+         ConversionResult::Declined,
+         askLarge,
+         nullptr,
+         0},
+        {"setting on asks nothing",
+         300,
+         1,
+         true,
+         {},
+         ConversionResult::Written,
+         nullptr,
+         "/UserUnit 4",
+         300 * 18.0},
+        {"retry fits 40 inches",
+         2000,
+         1,
+         true,
+         {PromptAnswer::Retry},
+         ConversionResult::Written,
+         askScale,
+         nullptr,
          40 * 72.0},
-        {"cancel writes nothing", 2000, 1, true, {PromptAnswer::Cancel}, ConversionResult::Declined, askScale,
-         nullptr, 0},
-        {"unattended asks nothing, setting off", 300, 0, false, {}, ConversionResult::Written, nullptr, nullptr,
+        {"cancel writes nothing",
+         2000,
+         1,
+         true,
+         {PromptAnswer::Cancel},
+         ConversionResult::Declined,
+         askScale,
+         nullptr,
+         0},
+        {"unattended asks nothing, setting off",
+         300,
+         0,
+         false,
+         {},
+         ConversionResult::Written,
+         nullptr,
+         nullptr,
          300 * 72.0},
-        {"unattended uses the unit when allowed", 300, 1, false, {}, ConversionResult::Written, nullptr,
-         "/UserUnit 4", 300 * 18.0},
+        {"unattended uses the unit when allowed",
+         300,
+         1,
+         false,
+         {},
+         ConversionResult::Written,
+         nullptr,
+         "/UserUnit 4",
+         300 * 18.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,10 +283,11 @@ TEST_F(Conversion, LargePdfQuestions)
         if (c.question) {
             ASSERT_EQ(prompt.Questions().size(), 1u);
             EXPECT_EQ(prompt.Questions()[0].caption, "PDF Exporter");
-            EXPECT_EQ(prompt.Questions()[0].text,
-                      QStringLiteral("The created PDF will have extents that exceed Acrobat's capability, and it "
-                                     "will be displayed as blank.\n") +
-                          QString::fromLatin1(c.question));
+            EXPECT_EQ(
+                prompt.Questions()[0].text,
+                QStringLiteral("The created PDF will have extents that exceed Acrobat's capability, and it "
+                               "will be displayed as blank.\n") +
+                    QString::fromLatin1(c.question));
         } else {
             EXPECT_TRUE(prompt.Questions().empty());
         }
@@ -257,7 +311,8 @@ TEST_F(Conversion, FormatsWithoutWriterWriteNothing)
     auto m = Plot(1, 1016, 1016);
     for (int format : {0, -1, 20}) {
         const QString out = m_dir.File(QStringLiteral("x.out"));
-        EXPECT_EQ(qx::docview::ConvertDocument(Source(*m, 1), Request(out, format)), ConversionResult::NoExporter);
+        EXPECT_EQ(qx::docview::ConvertDocument(Source(*m, 1), Request(out, format)),
+                  ConversionResult::NoExporter);
         EXPECT_TRUE(QDir(m_dir.Path()).isEmpty());
     }
 }
@@ -271,7 +326,8 @@ TEST_F(Conversion, AnOutputThatCannotBeCreatedFailsAndLeavesNothing)
         const QString out = m_dir.File(QStringLiteral("missing/plan.pdf"));
         {
             qx::test::RecordingPrompt prompt;
-            EXPECT_EQ(qx::docview::ConvertDocument(Source(*m, 3), Request(out, kPdf)), ConversionResult::OutputFailed);
+            EXPECT_EQ(qx::docview::ConvertDocument(Source(*m, 3), Request(out, kPdf)),
+                      ConversionResult::OutputFailed);
             EXPECT_TRUE(prompt.Questions().empty());
         }
         qx::test::RecordingPrompt prompt;

@@ -33,7 +33,8 @@ TEST(AnalysisLog, ExtentsPagesAndPensInAnyLocale)
         SCOPED_TRACE(locale);
         qx::test::ScopedLocale scoped(locale);
         ASSERT_TRUE(qx::docview::WriteAnalysisLog(path, m, 16800, 11880, 1));
-        EXPECT_EQ(qx::test::ReadFileBytes(path), "Extents : 420.0000\t297.0000\r\nPages   : 1\r\nPens    : 1 2 \r\n");
+        EXPECT_EQ(qx::test::ReadFileBytes(path),
+                  "Extents : 420.0000\t297.0000\r\nPages   : 1\r\nPens    : 1 2 \r\n");
     }
 }
 
@@ -62,10 +63,11 @@ TEST(PageInfoLog, RasterFilesCarryDepthAndResolutionPerPage)
     const QString path = dir.File(QStringLiteral("t.log"));
     qx::test::ScopedLocale german("de_DE.UTF-8");
     ASSERT_TRUE(qx::docview::WritePageInfoLog(path, m, 2));
-    EXPECT_EQ(qx::test::ReadFileBytes(path),
-              "[common]\r\npages=2\r\nunits=mm\r\n\r\n"
-              "[page_1]\r\nBitsPerPixel=24\r\nResolution=300\r\nWidth_input=25.4000\r\nHeight_input=50.8000\r\n\r\n"
-              "[page_2]\r\nBitsPerPixel=24\r\nResolution=300\r\nWidth_input=50.8000\r\nHeight_input=25.4000\r\n\r\n");
+    EXPECT_EQ(
+        qx::test::ReadFileBytes(path),
+        "[common]\r\npages=2\r\nunits=mm\r\n\r\n"
+        "[page_1]\r\nBitsPerPixel=24\r\nResolution=300\r\nWidth_input=25.4000\r\nHeight_input=50.8000\r\n\r\n"
+        "[page_2]\r\nBitsPerPixel=24\r\nResolution=300\r\nWidth_input=50.8000\r\nHeight_input=25.4000\r\n\r\n");
 }
 
 TEST(PageInfoLog, PlotsHaveNoRasterLines)
@@ -75,8 +77,9 @@ TEST(PageInfoLog, PlotsHaveNoRasterLines)
     A3Plot(m, {1});
     const QString path = dir.File(QStringLiteral("p.log"));
     ASSERT_TRUE(qx::docview::WritePageInfoLog(path, m, 1));
-    EXPECT_EQ(qx::test::ReadFileBytes(path),
-              "[common]\r\npages=1\r\nunits=mm\r\n\r\n[page_1]\r\nWidth_input=420.0000\r\nHeight_input=297.0000\r\n\r\n");
+    EXPECT_EQ(
+        qx::test::ReadFileBytes(path),
+        "[common]\r\npages=1\r\nunits=mm\r\n\r\n[page_1]\r\nWidth_input=420.0000\r\nHeight_input=297.0000\r\n\r\n");
 }
 
 TEST(DocumentLogs, AReportInAMissingFolderIsNotWritten)
@@ -92,8 +95,10 @@ TEST(DocumentLogs, AReportInAMissingFolderIsNotWritten)
 
 TEST(DocumentLogs, ReportNameReplacesTheFileNamesExtension)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/a/b.plt", "/a/b.log"}, {"/a/b", "/a/b.log"}, {"/a.d/b", "/a.d/b.log"}, {"/a/b.c.plt", "/a/b.c.log"}};
+    const std::pair<const char*, const char*> cases[] = {{"/a/b.plt", "/a/b.log"},
+                                                         {"/a/b", "/a/b.log"},
+                                                         {"/a.d/b", "/a.d/b.log"},
+                                                         {"/a/b.c.plt", "/a/b.c.log"}};
     for (const auto& [in, out] : cases)
         EXPECT_EQ(qx::docview::ReportPathFor(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
 }

@@ -44,8 +44,8 @@ TEST_F(DocumentMarkupTest, OpensWithTheMarkupBesideItElseTheDefaultFile)
     const Case cases[] = {
         {"d/a.plt", true, 1},
         {"d/my.folder/plot", false, 2},
-        {"d/b.plt", true, 3},   // no b.qxm: the default markup
-        {"d/b.plt", false, 0},  // neither: no markup and nothing said
+        {"d/b.plt", true, 3},  // no b.qxm: the default markup
+        {"d/b.plt", false, 0}, // neither: no markup and nothing said
     };
     for (const Case& c : cases) {
         theMarkupDefaults.DefaultFile = c.withDefault ? dir.File("default.qxm") : QString();

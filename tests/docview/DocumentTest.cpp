@@ -61,8 +61,8 @@ TEST_F(DocumentTest, FileNoProbeAcceptsIsRefusedWithoutProgress)
     const QString fifo = dir.File("pipe.plt");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     CQuorvexDoc doc;
-    for (const QString& path : {dir.Write("junk.bin", QByteArray(300, '\x01')), dir.File("missing.plt"),
-                                fifo, dir.Path()}) {
+    for (const QString& path :
+         {dir.Write("junk.bin", QByteArray(300, '\x01')), dir.File("missing.plt"), fifo, dir.Path()}) {
         frame.calls.clear();
         EXPECT_FALSE(doc.OnOpenDocument(path)) << path.toStdString();
         EXPECT_TRUE(frame.calls.isEmpty()) << path.toStdString();
@@ -101,10 +101,8 @@ TEST_F(DocumentTest, EscapeDuringTheLoadFailsIt)
 TEST_F(DocumentTest, MarkupFileIsNamedAfterTheFileNameOnly)
 {
     const std::pair<QString, QString> cases[] = {
-        {"/d/a.plt", "/d/a.qxm"},
-        {"/d/my.folder/plot", "/d/my.folder/plot.qxm"},
-        {"/d/a.b.plt", "/d/a.b.qxm"},
-        {"/d/.hidden", "/d/.qxm"},
+        {"/d/a.plt", "/d/a.qxm"},     {"/d/my.folder/plot", "/d/my.folder/plot.qxm"},
+        {"/d/a.b.plt", "/d/a.b.qxm"}, {"/d/.hidden", "/d/.qxm"},
         {"plot", "plot.qxm"},
     };
     for (const auto& [drawing, markup] : cases)
@@ -198,8 +196,9 @@ TEST_F(DocumentTest, AppendingAMultiPageTiffAddsEachOfItsPages)
     for (int i = 0; i < 4; ++i) {
         const QString name = dir.File(QStringLiteral("p%1.tif").arg(i));
         qx::test::RunTool(QStringLiteral("convert"),
-                          {"-size", QStringLiteral("%1x%2").arg(sizes[i][0]).arg(sizes[i][1]), "xc:white", "-density",
-                           "100", "-units", "PixelsPerInch", "-depth", "1", "-compress", "none", name});
+                          {"-size", QStringLiteral("%1x%2").arg(sizes[i][0]).arg(sizes[i][1]), "xc:white",
+                           "-density", "100", "-units", "PixelsPerInch", "-depth", "1", "-compress", "none",
+                           name});
         parts << name;
     }
     const QString three = dir.File("three.tif");
@@ -216,7 +215,8 @@ TEST_F(DocumentTest, AppendingAMultiPageTiffAddsEachOfItsPages)
         int loaded = 0;
         ASSERT_GT(doc->SetPage(page, loaded), 0) << page;
         EXPECT_EQ(loaded, page >= 2 ? 1 : 0) << page;
-        EXPECT_EQ(doc->GetPageSize(), (SIZE{sizes[page][0] * 1016 / 100 + 1, sizes[page][1] * 1016 / 100 + 1}))
+        EXPECT_EQ(doc->GetPageSize(),
+                  (SIZE{sizes[page][0] * 1016 / 100 + 1, sizes[page][1] * 1016 / 100 + 1}))
             << page;
         EXPECT_GT(doc->GetPagePropertyCount(page), 0) << page;
     }
@@ -303,7 +303,8 @@ TEST_F(DocumentTest, VectorPageForwardsQueriesAndCropToTheDisplayList)
     QString text;
     int pen = -1;
     ASSERT_TRUE(doc->DescribeRecord(line, text, 1, pen, 0, nullptr));
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Line\nX1: 0.0000\nY1: 0.0000\nX2: 25.0000\nY2: 12.5000"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Line\nX1: 0.0000\nY1: 0.0000\nX2: 25.0000\nY2: 12.5000")))
+        << text.toStdString();
     EXPECT_EQ(pen, 1);
     std::vector<POINT> points;
     int lineType = 0, width = 0, color = 0;

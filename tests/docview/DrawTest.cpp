@@ -86,8 +86,8 @@ protected:
     {
         QImage image = White(width, height);
         qx::CDeviceContext dc(image);
-        doc.Draw(dc, zoom, offset, offset, 0, nullptr, 1, 1, 0, 0, monochrome, 0, 0xFFFFFF,
-                 nullptr, nullptr, 0);
+        doc.Draw(dc, zoom, offset, offset, 0, nullptr, 1, 1, 0, 0, monochrome, 0, 0xFFFFFF, nullptr, nullptr,
+                 0);
         return image;
     }
 };
@@ -243,8 +243,7 @@ TEST_F(DrawTest, PrinterPictureIsReducedToTheMemoryLimitAndStretchedOverThePage)
         prompt.asked.clear();
         prompt.answer = c.answer;
         const double zoom = c.width / 2200.0;
-        doc->Draw(dc, zoom, 0, 0, 0, nullptr, 0, 1, 0, 0, 0, 0, 0xFFFFFF, nullptr, nullptr, 0,
-                  &printer);
+        doc->Draw(dc, zoom, 0, 0, 0, nullptr, 0, 1, 0, 0, 0, 0, 0xFFFFFF, nullptr, nullptr, 0, &printer);
         theSettings.SetBatchActive(0);
         EXPECT_EQ(prompt.asked.size(), c.questions) << c.name;
         if (c.questions == 2) {

@@ -218,12 +218,16 @@ protected:
         EXPECT_TRUE(SUCCEEDED(Markup().AddElement(std::move(element), TRUE, FALSE)));
         return e;
     }
-    CAnnotateElement* AddRectangle() { return Add(std::make_unique<CAnnotateElementRectangle>(1000, 1000, 3000, 2000)); }
+    CAnnotateElement* AddRectangle()
+    {
+        return Add(std::make_unique<CAnnotateElementRectangle>(1000, 1000, 3000, 2000));
+    }
     void Select(int index) { Markup().SelectElementByIndex(index); }
     void Drag(QPoint a, QPoint b)
     {
         QTest::mousePress(port(), Qt::LeftButton, {}, a);
-        QMouseEvent move(QEvent::MouseMove, b, port()->mapToGlobal(b), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, b, port()->mapToGlobal(b), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(port(), &move);
         QTest::mouseRelease(port(), Qt::LeftButton, {}, b);
     }
@@ -250,14 +254,16 @@ TEST_F(MarkupCommandTest, InsertSymbolScansTheSymbolFolderWhenTheCatalogueIsEmpt
 {
     constexpr unsigned kInsertSymbol = 33108;
     qx::test::TempFolder dir;
-    qx::markup::CSymbolLibraries::CreateLibrary(dir.File(QStringLiteral("a.ols")), QStringLiteral("A"), QString(), QString());
+    qx::markup::CSymbolLibraries::CreateLibrary(dir.File(QStringLiteral("a.ols")), QStringLiteral("A"),
+                                                QString(), QString());
     auto& catalogue = qx::markup::SymbolCatalogue();
     catalogue.ScanFolder(dir.File(QStringLiteral("nothing")));
     const QString saved = theSettings.SymbolFolder;
     theSettings.SymbolFolder = dir.Path();
     view.OnCommand(kInsertSymbol);
     // A catalogue that lists libraries is not scanned again.
-    qx::markup::CSymbolLibraries::CreateLibrary(dir.File(QStringLiteral("b.ols")), QStringLiteral("B"), QString(), QString());
+    qx::markup::CSymbolLibraries::CreateLibrary(dir.File(QStringLiteral("b.ols")), QStringLiteral("B"),
+                                                QString(), QString());
     view.OnCommand(kInsertSymbol);
     theSettings.SymbolFolder = saved;
     catalogue.ScanFolder(dir.File(QStringLiteral("nothing")));
@@ -586,8 +592,8 @@ TEST_F(MarkupCommandTest, TextPropertiesAreWrittenBackInOrder)
     };
     view.OnCommand(ID_ELEMENT_PROPERTIES);
     ASSERT_EQ(dialogs.sheets.size(), 1u);
-    EXPECT_EQ(dialogs.sheets[0].pages,
-              (std::vector<ElementPage>{ElementPage::Text, ElementPage::Hyperlink, ElementPage::State, ElementPage::Xml}));
+    EXPECT_EQ(dialogs.sheets[0].pages, (std::vector<ElementPage>{ElementPage::Text, ElementPage::Hyperlink,
+                                                                 ElementPage::State, ElementPage::Xml}));
     EXPECT_EQ(view.changed, 7);
     const std::uint32_t flags = text->GetFlags();
     EXPECT_TRUE(flags & qx::markup::kFlagOpaqueText);
@@ -611,8 +617,9 @@ TEST_F(MarkupCommandTest, TextPropertiesAreWrittenBackInOrder)
     view.OnCommand(ID_ELEMENT_PROPERTIES);
     EXPECT_EQ(view.changed, 8);
     EXPECT_FALSE(text->GetFlags() & qx::markup::kFlagOpaqueText);
-    EXPECT_EQ(text->GetFlags() & (qx::markup::kFlagLinkMask | qx::markup::kFlagDescription | qx::markup::kFlagName),
-              std::uint32_t(qx::markup::kFlagLinkDocument | qx::markup::kFlagDescription | qx::markup::kFlagName));
+    EXPECT_EQ(
+        text->GetFlags() & (qx::markup::kFlagLinkMask | qx::markup::kFlagDescription | qx::markup::kFlagName),
+        std::uint32_t(qx::markup::kFlagLinkDocument | qx::markup::kFlagDescription | qx::markup::kFlagName));
     EXPECT_EQ(QString::fromUtf16(text->GetHyperlink()), "/d/b.plt");
 
     // Both link flags together name no link type: the sheet gets the destination all the same,
@@ -652,8 +659,8 @@ TEST_F(MarkupCommandTest, UndoRestoresAnArrowedTextsTerminator)
 {
     const LOGFONTW font = Font();
     const DPOINT leader[] = {{500, 500}, {1000, 1000}};
-    auto* arrowText = static_cast<CAnnotateElementArrowText*>(
-        Add(std::make_unique<CAnnotateElementArrowText>(1000, 1000, -400, 0, &font, u"see", 2, leader, 1, 60.0)));
+    auto* arrowText = static_cast<CAnnotateElementArrowText*>(Add(
+        std::make_unique<CAnnotateElementArrowText>(1000, 1000, -400, 0, &font, u"see", 2, leader, 1, 60.0)));
     Select(0);
     dialogs.onSheet = [](ELEMENTSHEET& s) { s.terminatorType = 2; };
     view.OnCommand(ID_ELEMENT_PROPERTIES);
@@ -713,7 +720,8 @@ TEST_F(MarkupCommandTest, ListExportNeverWritesOverTheDrawing)
     ASSERT_EQ(dialogs.proposals.size(), 2);
     EXPECT_EQ(dialogs.proposals[1], drawing);
     ASSERT_EQ(prompt.texts.size(), 1);
-    EXPECT_TRUE(prompt.texts[0].contains(drawing + QStringLiteral(" is the same file as the input"))) << prompt.texts[0].toStdString();
+    EXPECT_TRUE(prompt.texts[0].contains(drawing + QStringLiteral(" is the same file as the input")))
+        << prompt.texts[0].toStdString();
     EXPECT_EQ(qx::test::FileContents(list), "id,type\n");
 }
 
@@ -728,8 +736,9 @@ TEST_F(MarkupCommandTest, NoEditLeavesTheMarkupAsItWas)
     Select(0);
     Markup().CopySelected(&block);
     auto* data = new QMimeData;
-    data->setData(QString::fromLatin1(CAnnotate::kClipboardMimeType),
-                  QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size())));
+    data->setData(
+        QString::fromLatin1(CAnnotate::kClipboardMimeType),
+        QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size())));
     QGuiApplication::clipboard()->setMimeData(data);
     dialogs.onSheet = [](ELEMENTSHEET& s) {
         s.text = QStringLiteral("changed");

@@ -47,8 +47,10 @@ TEST_F(MeasureQueryTest, LineShowsLengthWhileDraggingAndReportsAtTheRelease)
          "Length: 1000.00 mm \nDelta X: 1000.00 mm \nDelta Y: 0.00 mm.",
          "Length\t1000.00\tmm\nDelta X\t1000.00\tmm\nDelta Y\t0.00\tmm"},
         {"C", 0, 0, 1, "", 0, "Length 39.37 in dX 39.37 in dY 0.00 in.",
-         "Length: 39.37 in \nDelta X: 39.37 in \nDelta Y: 0.00 in.", "Length\t39.37\tin\nDelta X\t39.37\tin\nDelta Y\t0.00\tin"},
-        {"C", 1, 1, 0.001, "m", 0, "Length 1.00 m dX 1.00 m dY 0.00 m.", "Length: 1.00 m \nDelta X: 1.00 m \nDelta Y: 0.00 m.",
+         "Length: 39.37 in \nDelta X: 39.37 in \nDelta Y: 0.00 in.",
+         "Length\t39.37\tin\nDelta X\t39.37\tin\nDelta Y\t0.00\tin"},
+        {"C", 1, 1, 0.001, "m", 0, "Length 1.00 m dX 1.00 m dY 0.00 m.",
+         "Length: 1.00 m \nDelta X: 1.00 m \nDelta Y: 0.00 m.",
          "Length\t1.00\tm\nDelta X\t1.00\tm\nDelta Y\t0.00\tm"},
         // A unit name is printed as typed, format characters included.
         {"C", 1, 1, 0.001, "%s%n", 0, "Length 1.00 %s%n dX 1.00 %s%n dY 0.00 %s%n.",
@@ -187,7 +189,9 @@ TEST_F(MeasureQueryTest, PolylineShowsSegmentAndAngleAndReportsItsLength)
     Click(At(400, 400));
     Click(At(800, 400));
     Move(At(800, 800));
-    EXPECT_EQ(Bubble(), QString::fromUtf8("Length: 20.00 mm\nSegment X: 0.00 mm\nSegment Y: 10.00 mm\nAngle: 90.00 \u00B0"));
+    EXPECT_EQ(
+        Bubble(),
+        QString::fromUtf8("Length: 20.00 mm\nSegment X: 0.00 mm\nSegment Y: 10.00 mm\nAngle: 90.00 \u00B0"));
     // A double click ends the polyline: its first click fixes the last point.
     Click(At(800, 800));
     QTest::mouseDClick(port(), Qt::LeftButton, {}, At(800, 800));
@@ -200,8 +204,8 @@ TEST_F(MeasureQueryTest, QueryDescribesMarkupFirstThenTheDrawingOrTheScan)
 {
     Show("IN;SP7;PU400,800;PD1600,800;PU;SP1;PU0,0;PD1999,0,1999,1999;PU;SP0;", 0.25);
     int x1 = 800, y1 = 600, x2 = 1200, y2 = 1000;
-    ASSERT_TRUE(SUCCEEDED(doc.GetAnnotate()->AddElement(std::make_unique<CAnnotateElementRectangle>(x1, y1, x2, y2),
-                                                        TRUE, FALSE)));
+    ASSERT_TRUE(SUCCEEDED(doc.GetAnnotate()->AddElement(
+        std::make_unique<CAnnotateElementRectangle>(x1, y1, x2, y2), TRUE, FALSE)));
     view.OnCommand(ID_QUERY);
     const QPoint onBoth = At(800, 800);
     Click(onBoth);
@@ -236,7 +240,9 @@ TEST_F(MeasureQueryTest, QueryOnAScanDescribesTheImage)
     Show(qx::test::CalsPage(1728, 2200, 200), 0.1, QStringLiteral("scan.cal"));
     view.OnCommand(ID_QUERY);
     Click(QPoint(200, 150));
-    EXPECT_EQ(Clipboard(), QStringLiteral("CALS Type 1 Image\n\nColumns  : 1728\nRows     : 2200\nBitCount : 1\nDPI      : 200"));
+    EXPECT_EQ(Clipboard(),
+              QStringLiteral(
+                  "CALS Type 1 Image\n\nColumns  : 1728\nRows     : 2200\nBitCount : 1\nDPI      : 200"));
 }
 
 // Three touching lines A (0,0)-(1000,0), B (1000,0)-(1000,1000), C (1000,1000)-(2000,1000), in
@@ -265,13 +271,26 @@ const PathCase kPathCases[] = {
     {"chain", Lines({kA, kB, kC}), {1000, 500}, 1, 0, kChain},
     {"stored_C_A_B", Lines({kC, kA, kB}), {1000, 500}, 1, 0, kChain},
     // Back at a line already followed the trace ends: the loop is laid over once.
-    {"closed_square", Lines({kA, kB, "PU1000,1000;PD0,1000;PU;", "PU0,1000;PD0,0;PU;"}), {1000, 500}, 1, 0,
+    {"closed_square",
+     Lines({kA, kB, "PU1000,1000;PD0,1000;PU;", "PU0,1000;PD0,0;PU;"}),
+     {1000, 500},
+     1,
+     0,
      Points{{1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}, {1000, 0}}},
     // A line that crosses the end point at its middle stops the trace.
-    {"crossing_at_its_middle", Lines({"PU0,500;PD1000,500;PU;", "PU1000,0;PD1000,1000;PU;"}), {500, 500}, 1, 0,
+    {"crossing_at_its_middle",
+     Lines({"PU0,500;PD1000,500;PU;", "PU1000,0;PD1000,1000;PU;"}),
+     {500, 500},
+     1,
+     0,
      Points{{0, 500}, {1000, 500}}},
     {"not_combined", Lines({kA, kB, kC}), {1000, 500}, 0, 0, Points{{1000, 0}, {1000, 1000}}},
-    {"polyline_with_markup_defaults", Lines({"PU0,0;PD1000,0,1000,1000,2000,1000;PU;"}), {1000, 500}, 1, 1, kChain},
+    {"polyline_with_markup_defaults",
+     Lines({"PU0,0;PD1000,0,1000,1000,2000,1000;PU;"}),
+     {1000, 500},
+     1,
+     1,
+     kChain},
 };
 
 class PathTest : public MeasureQueryTest, public ::testing::WithParamInterface<PathCase> {};
@@ -312,7 +331,9 @@ TEST_P(PathTest, FollowsConnectedLinesOnceInChainOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PathTest, ::testing::ValuesIn(kPathCases),
-                         [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PathCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(MeasureQueryTest, PathAddsNothingOnEmptyPaper)
 {

@@ -90,7 +90,8 @@ protected:
         int x1 = a.x(), y1 = a.y(), x2 = b.x(), y2 = b.y();
         view.ClientToDrawing(x1, y1, FALSE);
         view.ClientToDrawing(x2, y2, FALSE);
-        ASSERT_TRUE(SUCCEEDED(Markup().AddElement(std::make_unique<CAnnotateElementRectangle>(x1, y1, x2, y2), TRUE, FALSE)));
+        ASSERT_TRUE(SUCCEEDED(
+            Markup().AddElement(std::make_unique<CAnnotateElementRectangle>(x1, y1, x2, y2), TRUE, FALSE)));
     }
     void Press(QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mousePress(port(), b, {}, p); }
     void Release(QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mouseRelease(port(), b, {}, p); }
@@ -267,8 +268,8 @@ TEST_F(MouseToolTest, SnapMarkerAndMeasuredPointFollowTheSnapSwitch)
     EXPECT_EQ(view.GetSnapMark(), QPoint(ex, ey));
     const QImage marked = Grab();
     const QRgb blue = qRgb(0, 0, 255);
-    for (const QPoint corner : {QPoint(ex - 5, ey - 5), QPoint(ex + 5, ey - 5), QPoint(ex + 5, ey + 5),
-                                QPoint(ex - 5, ey + 5)})
+    for (const QPoint corner :
+         {QPoint(ex - 5, ey - 5), QPoint(ex + 5, ey - 5), QPoint(ex + 5, ey + 5), QPoint(ex - 5, ey + 5)})
         EXPECT_EQ(marked.pixel(corner), blue) << corner.x() << "," << corner.y();
     Press(near);
     EXPECT_EQ(view.GetMeasurePoints()[0], (POINT{1200, 900}));
@@ -370,7 +371,8 @@ TEST_F(MouseToolTest, ContextMenusFollowTheRightButton)
               "&Delete|&Copy");
     const LOGFONTW font{};
     ASSERT_TRUE(SUCCEEDED(Markup().AddElement(
-        std::make_unique<CAnnotateElementStamp>(0.0, 0.0, 0.0, 400.0, 200.0, 255, 0xFFFFFF, &font, u"OK"), TRUE, FALSE)));
+        std::make_unique<CAnnotateElementStamp>(0.0, 0.0, 0.0, 400.0, 200.0, 255, 0xFFFFFF, &font, u"OK"),
+        TRUE, FALSE)));
     Markup().SelectElementByIndex(1);
     menu = RightClick({60, 60});
     ASSERT_TRUE(menu);

@@ -37,12 +37,11 @@ using qx::test::PaintedViewTest;
 
 QByteArray Plot(int x0, int y0, int x1, int y1)
 {
-    return "IN;SP1;PU" + QByteArray::number(x0) + "," + QByteArray::number(y0) + ";PD" + QByteArray::number(x1) +
-           "," + QByteArray::number(y1) + ";PU;SP0;";
+    return "IN;SP1;PU" + QByteArray::number(x0) + "," + QByteArray::number(y0) + ";PD" +
+           QByteArray::number(x1) + "," + QByteArray::number(y1) + ";PU;SP0;";
 }
 
-template <class W>
-W* Control(QWidget& dialog, int id)
+template <class W> W* Control(QWidget& dialog, int id)
 {
     W* w = dialog.findChild<W*>(QString::number(id));
     EXPECT_NE(w, nullptr) << "control " << id;
@@ -254,7 +253,8 @@ TEST_F(OverlayTest, MissingFileKeepsTheSettingsDisabledAndOkStillTries)
         anyEnabled = false;
         for (int id : {1319, 1321, 1323})
             anyEnabled = anyEnabled || Control<QLineEdit>(d, id)->isEnabled();
-        anyEnabled = anyEnabled || Control<QCheckBox>(d, 1327)->isEnabled() || Control<QPushButton>(d, 4)->isEnabled();
+        anyEnabled =
+            anyEnabled || Control<QCheckBox>(d, 1327)->isEnabled() || Control<QPushButton>(d, 4)->isEnabled();
         QTest::mouseClick(Control<QPushButton>(d, 1), Qt::LeftButton);
     });
     EXPECT_FALSE(anyEnabled);

@@ -114,9 +114,9 @@ TEST_F(PaintTest, ScrollingRendersOnlyWithTheWindowCache)
 {
     Open(DiagonalPlot(5120, 5120));
     struct Case {
-        int limit;             // "bss"
-        int minimize;          // "MinimizeRedraws"
-        int afterScroll;       // renderings of the paint after a scroll
+        int limit;       // "bss"
+        int minimize;    // "MinimizeRedraws"
+        int afterScroll; // renderings of the paint after a scroll
     };
     const Case cases[] = {{128, 1, 0}, {1, 1, 1}, {128, 0, 1}};
     for (const Case& c : cases) {

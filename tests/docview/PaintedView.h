@@ -33,8 +33,8 @@ public:
     // With `realMarkup` the document's markup is drawn as the view draws it. With `markupSquare`,
     // the markup is a red square over drawing units (0, 0)-(1016, 1016), one pixel wider on every
     // side, placed from the page corner it is given.
-    void DrawMarkup(qx::CDeviceContext& dc, double zoom, int pageX, int pageY, const RECT& clip, BOOL printing,
-                    COLORREF background, int page) override
+    void DrawMarkup(qx::CDeviceContext& dc, double zoom, int pageX, int pageY, const RECT& clip,
+                    BOOL printing, COLORREF background, int page) override
     {
         if (realMarkup)
             return CQuorvexView::DrawMarkup(dc, zoom, pageX, pageY, clip, printing, background, page);
@@ -78,20 +78,20 @@ public:
 class ViewSettingsGuard {
 public:
     ViewSettingsGuard()
-        : m_saved{theSettings.MinimizeRedraws, theSettings.OptimizedRedraw, theSettings.MaxBitmapSize,
-                  theSettings.GUILook, theSettings.BackColorIndex, theSettings.Monochrome,
-                  theSettings.Grayscale, theSettings.ClipboardFormat, theSettings.InitZoomType,
-                  static_cast<int>(theSettings.CustomBackColor)},
+        : m_saved{theSettings.MinimizeRedraws, theSettings.OptimizedRedraw,
+                  theSettings.MaxBitmapSize,   theSettings.GUILook,
+                  theSettings.BackColorIndex,  theSettings.Monochrome,
+                  theSettings.Grayscale,       theSettings.ClipboardFormat,
+                  theSettings.InitZoomType,    static_cast<int>(theSettings.CustomBackColor)},
           m_magnifier(theSettings.MagnifierScale)
     {
     }
     ~ViewSettingsGuard()
     {
-        int* members[] = {&theSettings.MinimizeRedraws, &theSettings.OptimizedRedraw,
-                          &theSettings.MaxBitmapSize, &theSettings.GUILook,
-                          &theSettings.BackColorIndex, &theSettings.Monochrome,
-                          &theSettings.Grayscale, &theSettings.ClipboardFormat,
-                          &theSettings.InitZoomType};
+        int* members[] = {
+            &theSettings.MinimizeRedraws, &theSettings.OptimizedRedraw, &theSettings.MaxBitmapSize,
+            &theSettings.GUILook,         &theSettings.BackColorIndex,  &theSettings.Monochrome,
+            &theSettings.Grayscale,       &theSettings.ClipboardFormat, &theSettings.InitZoomType};
         for (std::size_t i = 0; i < std::size(members); ++i)
             *members[i] = m_saved[i];
         theSettings.CustomBackColor = static_cast<COLORREF>(m_saved[9]);

@@ -156,8 +156,8 @@ protected:
     qx::test::TextTable texts;
     qx::test::RecordingFrame frame;
     qx::test::RecordingPrompt prompt;
-    qx::test::SettingsRestore restore{&theSettings.RasterDpi,       &theSettings.RasterBitsPerPixel,
-                                      &theSettings.PdfStandard,     &theSettings.PdfTransparency,
+    qx::test::SettingsRestore restore{&theSettings.RasterDpi,        &theSettings.RasterBitsPerPixel,
+                                      &theSettings.PdfStandard,      &theSettings.PdfTransparency,
                                       &theSettings.SaveAsOpenFolder, &theSettings.MultiFile,
                                       &theSettings.PdfLargeFormat};
     QStringList helps;
@@ -270,7 +270,8 @@ TEST_F(PdfPublisher, ResolutionOutsideItsBoundsKeepsTheFirstPage)
         const char* text;
         bool passes;
     };
-    const Case cases[] = {{"0", false}, {"2401", false}, {"abc", false}, {"", false}, {"1", true}, {"2400", true}};
+    const Case cases[] = {{"0", false}, {"2401", false}, {"abc", false},
+                          {"", false},  {"1", true},     {"2400", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         prompt.texts.clear();
@@ -333,16 +334,14 @@ TEST(PdfPublisherName, ReplacesTheExtensionOfTheFileNameOnly)
         const char* proposed;
     };
     const Case cases[] = {
-        {1, "/d/plan.plt", "/d/plan.pdf"},
-        {1, "/d/plan", "/d/plan.pdf"},
-        {1, "/d.v2/plan", "/d.v2/plan.pdf"},
-        {1, "/d/plan.v2.plt", "/d/plan.v2.pdf"},
-        {0, "/d/plan.plt", "/out/plan.pdf"},
-        {0, "/d.v2/plan", "/out/plan.pdf"},
+        {1, "/d/plan.plt", "/d/plan.pdf"},   {1, "/d/plan", "/d/plan.pdf"},
+        {1, "/d.v2/plan", "/d.v2/plan.pdf"}, {1, "/d/plan.v2.plt", "/d/plan.v2.pdf"},
+        {0, "/d/plan.plt", "/out/plan.pdf"}, {0, "/d.v2/plan", "/out/plan.pdf"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(qx::docview::ProposedPdfPath(QLatin1String(c.document), c.openFolder, QStringLiteral("/out")),
-                  QLatin1String(c.proposed))
+        EXPECT_EQ(
+            qx::docview::ProposedPdfPath(QLatin1String(c.document), c.openFolder, QStringLiteral("/out")),
+            QLatin1String(c.proposed))
             << c.document << " " << c.openFolder;
 }
 
@@ -416,14 +415,15 @@ TEST_F(PdfPublisher, FinishConvertsWithTheChoicesOfThisRunOnly)
         const bool locked = *c.password != 0;
         QString readable = out;
         if (locked) {
-            const QString show = QString::fromUtf8(
-                qx::test::RunTool("qpdf", {"--show-encryption", QStringLiteral("--password=") + c.password, out}));
+            const QString show = QString::fromUtf8(qx::test::RunTool(
+                "qpdf", {"--show-encryption", QStringLiteral("--password=") + c.password, out}));
             EXPECT_TRUE(show.contains("print high resolution: allowed")) << show.toStdString();
             EXPECT_EQ(show.contains("modify other: not allowed"), !c.modify) << show.toStdString();
             EXPECT_EQ(show.contains("extract for any purpose: not allowed"), !c.copy) << show.toStdString();
             EXPECT_NE(qx::RunProgram("qpdf", {"--check", out}).exitCode, 0) << "opens without the password";
             readable = dir.File(QStringLiteral("open.pdf"));
-            qx::test::RunTool("qpdf", {QStringLiteral("--password=") + c.password, "--decrypt", out, readable});
+            qx::test::RunTool("qpdf",
+                              {QStringLiteral("--password=") + c.password, "--decrypt", out, readable});
         }
         EXPECT_EQ(qx::test::PdfInfo(readable).value("Pages"), "2");
         QStringList ppi;
@@ -536,7 +536,8 @@ TEST_F(SignatureData, OpensWithTheStoreChosenAndTheBrowsesSetUp)
             int filter;
             int title;
         };
-        const Browse browses[] = {{"1464", true, "pdf", 23, 24}, {"1465", false, "", 25, 26}, {"1466", false, "", 27, 28}};
+        const Browse browses[] = {
+            {"1464", true, "pdf", 23, 24}, {"1465", false, "", 25, 26}, {"1466", false, "", 27, 28}};
         for (const Browse& b : browses) {
             const BrowseSeen seen = PressBrowse(Control<QWidget>(&d, b.id));
             EXPECT_EQ(seen.save, b.save) << b.id;
@@ -563,8 +564,9 @@ TEST_F(SignatureData, OkHandsBackEveryValueAndCancelNothing)
     const auto fill = [](CGetSignatureData& d) {
         Control<QCheckBox>(&d, "1461")->click();
         const std::pair<const char*, const char*> values[] = {
-            {"1464", "/out/signed.pdf"}, {"1465", "/certs/me.p12"}, {"1463", "secret"}, {"1150", "Approved"},
-            {"1144", "Plant 2"},         {"1151", "me@example.org"}, {"1466", "/img/stamp.png"}};
+            {"1464", "/out/signed.pdf"}, {"1465", "/certs/me.p12"}, {"1463", "secret"},
+            {"1150", "Approved"},        {"1144", "Plant 2"},       {"1151", "me@example.org"},
+            {"1466", "/img/stamp.png"}};
         for (const auto& [id, text] : values)
             Control<QLineEdit>(&d, id)->setText(QLatin1String(text));
         Control<QComboBox>(&d, "1149")->setCurrentIndex(1);
@@ -605,8 +607,9 @@ TEST_F(SignatureData, OkHandsBackEveryValueAndCancelNothing)
                       Control<QAbstractButton>(&d, "2")->click();
                   }),
               QDialog::Rejected);
-    for (const QString* text : {&cancel.m_strOutput, &cancel.m_strCertificate, &cancel.m_strPassword,
-                                &cancel.m_strReason, &cancel.m_strLocation, &cancel.m_strContact, &cancel.m_strImage})
+    for (const QString* text :
+         {&cancel.m_strOutput, &cancel.m_strCertificate, &cancel.m_strPassword, &cancel.m_strReason,
+          &cancel.m_strLocation, &cancel.m_strContact, &cancel.m_strImage})
         EXPECT_TRUE(text->isEmpty());
     EXPECT_EQ(cancel.m_nPlacement, -1);
 }
@@ -617,7 +620,8 @@ TEST_F(PdfPublisher, APdfDocumentIsNeverItsOwnOutputAndNoFileIsReplacedUnasked)
 {
     // A PDF drawing open in the window, and another file the user has.
     const QString drawing = dir.File(QStringLiteral("drawing.pdf"));
-    ASSERT_TRUE(doc.ConvertTo(drawing, CSettings::GetExportFormatFromName(QStringLiteral("PDF")), nullptr, 0.0, nullptr));
+    ASSERT_TRUE(doc.ConvertTo(drawing, CSettings::GetExportFormatFromName(QStringLiteral("PDF")), nullptr,
+                              0.0, nullptr));
     CQuorvexDoc pdf;
     ASSERT_TRUE(pdf.OnOpenDocument(drawing));
     CQuorvexView pdfView;
@@ -647,10 +651,12 @@ TEST_F(PdfPublisher, APdfDocumentIsNeverItsOwnOutputAndNoFileIsReplacedUnasked)
     });
     pdfView.OnPdfPublisher();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(proposed, dir.File(QStringLiteral("drawing_1.pdf"))) << "the drawing is not proposed as its own output";
+    EXPECT_EQ(proposed, dir.File(QStringLiteral("drawing_1.pdf")))
+        << "the drawing is not proposed as its own output";
     EXPECT_EQ(shownAfterFinish, (QStringList{"open", "open", "done"}));
     ASSERT_EQ(answers.texts.size(), 3);
-    EXPECT_TRUE(answers.texts[0].contains(drawing + QStringLiteral(" is the same file as the input"))) << answers.texts[0].toStdString();
+    EXPECT_TRUE(answers.texts[0].contains(drawing + QStringLiteral(" is the same file as the input")))
+        << answers.texts[0].toStdString();
     EXPECT_TRUE(answers.texts[1].contains(existing + QStringLiteral(" already exists")));
     EXPECT_EQ(qx::test::FileContents(drawing), drawingBytes);
     EXPECT_FALSE(qx::test::PdfInfo(existing).value("Pages").isEmpty()) << "replaced by the published PDF";

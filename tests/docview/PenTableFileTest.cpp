@@ -103,16 +103,19 @@ TEST(PenTableFile, OlderForeignAndShortFiles)
     };
     const Case cases[] = {
         // Version 1 has no colour column: colours keep the drawing's.
-        {"v1", "Quorvex Pen Table v.1.0\r\nPens: 256\r\nPen\tWidth\tStyle\r\n0\t0.0200\t2\t255\r\n1\t0.5\t3\r\n",
+        {"v1",
+         "Quorvex Pen Table v.1.0\r\nPens: 256\r\nPen\tWidth\tStyle\r\n0\t0.0200\t2\t255\r\n1\t0.5\t3\r\n",
          TRUE, 1, 3, 0.5, 0xFFFFFFFFu},
         {"v1 ignores a fourth column", "Quorvex Pen Table v.1.0\nx\ny\n0\t0.0200\t2\t255\n", TRUE, 0, 2, 0.02,
          0xFFFFFFFFu},
-        {"header after other text", "xx Quorvex Pen Table v.2.0 yy\nx\ny\n0 0.25  1 16\n", TRUE, 0, 1, 0.25, 16u},
-        {"missing tokens stay reset", "Quorvex Pen Table v.2.0\nx\ny\n0\t0.3\n", TRUE, 0, -1, 0.3, 0xFFFFFFFFu},
+        {"header after other text", "xx Quorvex Pen Table v.2.0 yy\nx\ny\n0 0.25  1 16\n", TRUE, 0, 1, 0.25,
+         16u},
+        {"missing tokens stay reset", "Quorvex Pen Table v.2.0\nx\ny\n0\t0.3\n", TRUE, 0, -1, 0.3,
+         0xFFFFFFFFu},
         {"missing lines stay reset", "Quorvex Pen Table v.2.0\nx\ny\n0\t0.3\t1\t5\n", TRUE, 9, -1, 0.01,
          0xFFFFFFFFu},
-        {"numbers that do not parse read as 0", "Quorvex Pen Table v.2.0\nx\ny\n0\tabc\tdef\tghi\n", TRUE, 0, 0,
-         0.0, 0u},
+        {"numbers that do not parse read as 0", "Quorvex Pen Table v.2.0\nx\ny\n0\tabc\tdef\tghi\n", TRUE, 0,
+         0, 0.0, 0u},
         {"no header", "Pen Table\nPens: 256\nPen\tWidth\tStyle\tColor\n0\t0.3\t1\t5\n", FALSE, 0, -1, 0.01,
          0xFFFFFFFFu},
         {"empty file", "", FALSE, 0, -1, 0.01, 0xFFFFFFFFu},
@@ -144,7 +147,8 @@ TEST(PenTableFile, AnOverlongLineCountsAsOneLine)
 {
     qx::test::TempFolder dir;
     const QByteArray longLine = "0\t0.5\t2\t7" + QByteArray(400, ' ') + "99\n";
-    const QString path = dir.Write(QStringLiteral("l.qpt"), "Quorvex Pen Table v.2.0\nx\ny\n" + longLine + "1\t0.25\t3\t8\n");
+    const QString path =
+        dir.Write(QStringLiteral("l.qpt"), "Quorvex Pen Table v.2.0\nx\ny\n" + longLine + "1\t0.25\t3\t8\n");
     Table t = Scribbled();
     ASSERT_TRUE(ReadPenTableFile(path, t, FALSE));
     EXPECT_EQ(t[0].color, 7u);

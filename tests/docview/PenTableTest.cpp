@@ -38,8 +38,8 @@ class PenTableTest : public qx::test::PaintedViewTest {
 protected:
     void SetUp() override
     {
-        saved = {theSettings.Metric, theSettings.UsePenTable, theSettings.ScalePenTable, theSettings.ShowUsedPens,
-                 theSettings.AutoLoadPenTable};
+        saved = {theSettings.Metric, theSettings.UsePenTable, theSettings.ScalePenTable,
+                 theSettings.ShowUsedPens, theSettings.AutoLoadPenTable};
         savedName = theSettings.AutoLoadPenTableName;
         theSettings.Metric = 1;
         theSettings.UsePenTable = 0;
@@ -56,8 +56,7 @@ protected:
         theSettings.AutoLoadPenTableName = savedName;
     }
 
-    template <class T>
-    static T* Control(QWidget& dialog, const char* id)
+    template <class T> static T* Control(QWidget& dialog, const char* id)
     {
         T* control = dialog.findChild<T*>(QString::fromLatin1(id));
         EXPECT_NE(control, nullptr) << id;
@@ -66,7 +65,8 @@ protected:
     static QTreeWidget* List(QWidget& d) { return Control<QTreeWidget>(d, "1160"); }
     static void Click(QWidget& d, const char* id) { Control<QPushButton>(d, id)->click(); }
     // Width, style (combo index) and colour into the edit fields, then Apply on the given rows.
-    static void Apply(CPenTable& d, std::initializer_list<int> rows, const char* width, int combo, COLORREF color)
+    static void Apply(CPenTable& d, std::initializer_list<int> rows, const char* width, int combo,
+                      COLORREF color)
     {
         Control<QLineEdit>(d, "1150")->setText(QString::fromLatin1(width));
         Control<QComboBox>(d, "1149")->setCurrentIndex(combo);
@@ -74,7 +74,10 @@ protected:
         SelectRows(List(d), rows);
         Click(d, "3");
     }
-    static int Row(QTreeWidget* list, int pen) { return static_cast<int>(Column(list, 0).indexOf(QString::number(pen))); }
+    static int Row(QTreeWidget* list, int pen)
+    {
+        return static_cast<int>(Column(list, 0).indexOf(QString::number(pen)));
+    }
 
     // The pixels across the line of pen 2 (y 1500 of 3000) in the middle of the page.
     static std::vector<QRgb> Pen2Pixels(qx::test::PaintedView& shown)
@@ -156,8 +159,8 @@ TEST_F(PenTableTest, CellsShowStylesWidthsAndColours)
     d.show();
     QApplication::processEvents();
     QTreeWidget* list = List(d);
-    EXPECT_EQ(Column(list, 2).mid(0, 7),
-              (QStringList{"_________", "_ _ _ _ _", ".........", "_._._._._", "_.._.._..", "Undefined", "Undefined"}));
+    EXPECT_EQ(Column(list, 2).mid(0, 7), (QStringList{"_________", "_ _ _ _ _", ".........", "_._._._._",
+                                                      "_.._.._..", "Undefined", "Undefined"}));
     EXPECT_EQ(Column(list, 1).mid(4, 3), (QStringList{"6.452", "Undefined", "Undefined"}));
     EXPECT_EQ(list->topLevelItem(0)->text(3), QStringLiteral("Undefined"));
     EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("255"));
@@ -181,7 +184,9 @@ TEST_F(PenTableTest, LoadListsForeignAndHostileFilesSafely)
     const QByteArray hostile[] = {
         "Not a pen table\r\n0\t0.5\t1\t255\r\n",
         longLine,
-        QByteArray("Quorvex Pen Table v.2.0\r\nPens\0: 2\r\n\0\r\n0\t0.\0" "5\t1\t255\r\n", 44),
+        QByteArray("Quorvex Pen Table v.2.0\r\nPens\0: 2\r\n\0\r\n0\t0.\0"
+                   "5\t1\t255\r\n",
+                   44),
         many,
         "Quorvex Pen Table v.2.0\r\nPens: 1\r\nx\r\n0\tnan\t1\t99999999999\r\n1\t-1e308\t7\t1\r\n",
     };
@@ -333,6 +338,5 @@ TEST_F(PenTableTest, NewWindowsLoadTheAutoLoadTable)
         fresh.SetDocument(nullptr);
     }
 }
-
 
 } // namespace

@@ -114,7 +114,8 @@ TEST_F(PenVisibilityTest, SaveWritesOneLinePerRow)
     Click(d, "4");
     QFile file(dir.File(QStringLiteral("v.qpc")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("Quorvex Pen Control v.2.0\nPens: 3\nPen\tVisible\n1\t1\n2\t0\n7\t1\n"));
+    EXPECT_EQ(file.readAll(),
+              QByteArray("Quorvex Pen Control v.2.0\nPens: 3\nPen\tVisible\n1\t1\n2\t0\n7\t1\n"));
 }
 
 TEST_F(PenVisibilityTest, LoadChangesOnlyListedPens)
@@ -130,8 +131,8 @@ TEST_F(PenVisibilityTest, LoadChangesOnlyListedPens)
         {"line without value", head + "2\t1\n1\n7\t0\n", {"On", "On", "Off"}},
         {"older version", "Quorvex Pen Control v.1.0\nPens: 3\nPen\tVisible\n1\t0\n", {"On", "Off", "On"}},
         {"huge count, odd pens, long line",
-         "Quorvex Pen Control v.2.0\nPens: 2147483647\nPen\tVisible\n-5\t0\n300\t0\n" + QByteArray(10000, '1') +
-             "\t0\n7\t0\n",
+         "Quorvex Pen Control v.2.0\nPens: 2147483647\nPen\tVisible\n-5\t0\n300\t0\n" +
+             QByteArray(10000, '1') + "\t0\n7\t0\n",
          {"On", "Off", "Off"}},
         {"no count", "Quorvex Pen Control v.2.0\nPens:\nPen\tVisible\n1\t0\n", {"On", "Off", "On"}},
     };

@@ -52,8 +52,9 @@ QByteArray Frame(int w, int h)
 QString PdfText(const QString& pdf, int page)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                          QString::number(page), QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+             QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -179,7 +180,8 @@ TEST_F(PrintTest, PosterSheetsCoverThePageUpToTheLimits)
     struct Case {
         int limitX, limitY, columns, rows;
     };
-    const int columns = static_cast<int>(std::ceil(wr * z / 4800)), rows = static_cast<int>(std::ceil(hr * z / 6600));
+    const int columns = static_cast<int>(std::ceil(wr * z / 4800)),
+              rows = static_cast<int>(std::ceil(hr * z / 6600));
     ASSERT_GT(columns * rows, 4);
     for (const Case c : {Case{0, 0, columns, rows}, Case{2, 2, 2, 2}, Case{2, 0, columns, rows}}) {
         theSettings.PosterPagesX = c.limitX;
@@ -333,8 +335,9 @@ TEST_F(PrintTest, DialogOffersTheRegionAndRemembersTheResolution)
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.File(QStringLiteral("d.pdf")));
-    CQXPrintDialog::SetResolutionSource(
-        [](const QPrinter&) { return std::vector<std::pair<int, int>>{{300, 300}, {600, 600}}; });
+    CQXPrintDialog::SetResolutionSource([](const QPrinter&) {
+        return std::vector<std::pair<int, int>>{{300, 300}, {600, 600}};
+    });
     {
         CQXPrintDialog dialog(printer);
         dialog.OnInitDialog();
@@ -439,7 +442,9 @@ TEST_F(PrintTest, PageSetupSheetShowsAndStoresTheSettings)
         auto* distance = sheet.findChild<QDoubleSpinBox*>(QStringLiteral("1314"));
         distance->stepBy(-1);
         EXPECT_EQ(distance->value(), 0.0);
-        EXPECT_TRUE(sheet.m_pHeaderFooter->findChild<QLabel*>(QStringLiteral("1117"))->text().endsWith(QLatin1String(", 20 pt")));
+        EXPECT_TRUE(sheet.m_pHeaderFooter->findChild<QLabel*>(QStringLiteral("1117"))
+                        ->text()
+                        .endsWith(QLatin1String(", 20 pt")));
         auto* rotation = sheet.findChild<QSpinBox*>(QStringLiteral("1294"));
         rotation->setValue(360);
         rotation->stepBy(1);
@@ -512,8 +517,8 @@ TEST_F(PrintTest, PrintDirectSendsTheFileUnchangedOnceACopy)
 // send to and the test is skipped.
 TEST_F(PrintTest, RawJobsReachAnIppPrinterUnchanged)
 {
-    const QString server = QStandardPaths::findExecutable(QStringLiteral("ippeveprinter"),
-                                                          {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+    const QString server = QStandardPaths::findExecutable(
+        QStringLiteral("ippeveprinter"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
     if (server.isEmpty())
         GTEST_SKIP() << "no ippeveprinter";
     const QString spool = dir.File(QStringLiteral("spool"));
@@ -521,8 +526,9 @@ TEST_F(PrintTest, RawJobsReachAnIppPrinterUnchanged)
     const int port = 20000 + static_cast<int>(QCoreApplication::applicationPid() % 20000);
     QProcess printer;
     printer.setProcessChannelMode(QProcess::MergedChannels);
-    printer.start(server, {QStringLiteral("-p"), QString::number(port), QStringLiteral("-d"), spool, QStringLiteral("-k"),
-                           QStringLiteral("-f"), QStringLiteral("application/octet-stream,application/vnd.cups-raw"),
+    printer.start(server, {QStringLiteral("-p"), QString::number(port), QStringLiteral("-d"), spool,
+                           QStringLiteral("-k"), QStringLiteral("-f"),
+                           QStringLiteral("application/octet-stream,application/vnd.cups-raw"),
                            QStringLiteral("qxraw%1").arg(port)});
     std::unique_ptr<qx::print::CRawJobSink> sink;
     for (int i = 0; i < 50 && !sink && printer.state() != QProcess::NotRunning; ++i) {
@@ -581,7 +587,8 @@ TEST_F(PrintTest, RememberedPrinterComesBackWithOneCopy)
     EXPECT_EQ(qx::print::AppPrinter().mode->orientation, 2);
     EXPECT_EQ(qx::print::AppPrinter().names->outputFile, dir.File(QStringLiteral("other.pdf")));
     // A damaged record keeps the default printer.
-    qx::Profile().WriteProfileBinary(QStringLiteral("Printer Defaults"), QStringLiteral("DevMode"), QByteArray("xx"));
+    qx::Profile().WriteProfileBinary(QStringLiteral("Printer Defaults"), QStringLiteral("DevMode"),
+                                     QByteArray("xx"));
     qx::print::AppPrinter() = {};
     app.LoadPrinterDefaults();
     EXPECT_FALSE(qx::print::AppPrinter().mode.has_value());

@@ -38,7 +38,10 @@ public:
         pagesDocument = document;
         calls << QStringLiteral("SetPagesPaneDocument %1").arg(document ? "doc" : "null");
     }
-    void UpdatePageThumbnail(int page) override { calls << QStringLiteral("UpdatePageThumbnail %1").arg(page); }
+    void UpdatePageThumbnail(int page) override
+    {
+        calls << QStringLiteral("UpdatePageThumbnail %1").arg(page);
+    }
     void UpdatePageCombo(int page, int count) override
     {
         calls << QStringLiteral("UpdatePageCombo %1 %2").arg(page).arg(count);
@@ -83,10 +86,16 @@ public:
         calls << QStringLiteral("PostCommand %1").arg(id);
         CFrameServices::PostCommand(id);
     }
-    void ReleaseToolboxButton(int tool) override { calls << QStringLiteral("ReleaseToolboxButton %1").arg(tool); }
+    void ReleaseToolboxButton(int tool) override
+    {
+        calls << QStringLiteral("ReleaseToolboxButton %1").arg(tool);
+    }
 
     // The calls whose text starts with the prefix.
-    QStringList With(const QString& prefix) const { return calls.filter(QRegularExpression("^" + QRegularExpression::escape(prefix))); }
+    QStringList With(const QString& prefix) const
+    {
+        return calls.filter(QRegularExpression("^" + QRegularExpression::escape(prefix)));
+    }
 
     QStringList calls;
     // The element ids of the last markup list fill.

@@ -41,9 +41,10 @@ protected:
 
     void Mouse(QEvent::Type type, Qt::MouseButton button, QPoint p)
     {
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-        QMouseEvent event(type, QPointF(p), QPointF(window->mapToGlobal(p)), type == QEvent::MouseMove ? Qt::NoButton : button,
-                          held, Qt::NoModifier);
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent event(type, QPointF(p), QPointF(window->mapToGlobal(p)),
+                          type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &event);
     }
 
@@ -127,7 +128,8 @@ TEST_F(ReferenceWindowTest, RightButtonBandZoomsTheViewToIt)
     Mouse(QEvent::MouseButtonRelease, Qt::RightButton, QPoint(50, 30));
     ASSERT_EQ(view.shown.size(), 1u);
     const RECT r = view.shown[0].rect;
-    EXPECT_EQ((QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom))), QRect(QPoint(200, 200), QPoint(1000, 600)));
+    EXPECT_EQ((QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom))),
+              QRect(QPoint(200, 200), QPoint(1000, 600)));
     EXPECT_TRUE(view.shown[0].fit);
     EXPECT_EQ(view.GetZoom(), std::min(client.width() / 801.0, client.height() / 401.0));
 }

@@ -86,8 +86,8 @@ protected:
     qx::test::TempProfile profile;
     qx::test::TempFolder dir;
     qx::test::RecordingFrame frame;
-    qx::test::SettingsRestore restore{&theSettings.PdfLargeFormat, &theSettings.MultiFile, &theSettings.ScalingType,
-                                      &theSettings.SaveAsOpenFolder};
+    qx::test::SettingsRestore restore{&theSettings.PdfLargeFormat, &theSettings.MultiFile,
+                                      &theSettings.ScalingType, &theSettings.SaveAsOpenFolder};
     DialogSeen seen;
 };
 
@@ -152,7 +152,8 @@ TEST_F(SaveAs, LargePdfQuestionsAndTheirAnswers)
         // pdfinfo opens a file with withheld permissions, not one with a password.
         theSettings.SavePassword = c.written ? QString() : QStringLiteral("secret");
         theSettings.AllowPrinting = 0;
-        const QByteArray plot = "IN;SP1;PU0,0;PD" + QByteArray::number(c.inches * 1016 - 1) + ",10159;PU;SP0;";
+        const QByteArray plot =
+            "IN;SP1;PU0,0;PD" + QByteArray::number(c.inches * 1016 - 1) + ",10159;PU;SP0;";
         const auto doc = Open(QStringLiteral("big.plt"), plot);
         const QString out = dir.File(QStringLiteral("big.pdf"));
         QFile::remove(out);

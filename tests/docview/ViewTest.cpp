@@ -108,9 +108,8 @@ TEST_F(ViewTest, DisplayUnitsFollowMetricAndUserUnits)
         double scale, expected;
     };
     // The top-left pixel lies 1000 units = 0.984 inch above the page's bottom edge.
-    const Case cases[] = {{0, 0, 1, 1000 / 1016.0},
-                          {1, 0, 1, 1000 / 1016.0 * 25.4},
-                          {1, 1, 2, 1000 / 1016.0 * 25.4 * 2}};
+    const Case cases[] = {
+        {0, 0, 1, 1000 / 1016.0}, {1, 0, 1, 1000 / 1016.0 * 25.4}, {1, 1, 2, 1000 / 1016.0 * 25.4 * 2}};
     for (const Case& c : cases) {
         theSettings.Metric = c.metric;
         theSettings.UseUserUnits = c.userUnits;
@@ -252,7 +251,8 @@ TEST_F(ViewTest, OnePixelWobbleInBothDirectionsKeepsTheCache)
         view.layouts.clear();
         view.resize(view.width() + s.dw, view.height() + s.dh);
         QApplication::processEvents();
-        const std::vector<BOOL> expected = (s.dw || s.dh) ? std::vector<BOOL>{s.allocate} : std::vector<BOOL>{};
+        const std::vector<BOOL> expected =
+            (s.dw || s.dh) ? std::vector<BOOL>{s.allocate} : std::vector<BOOL>{};
         EXPECT_EQ(view.layouts, expected) << s.dw << "," << s.dh;
     }
 }
@@ -268,8 +268,9 @@ TEST_F(ViewTest, LayoutShowsZoomAsPercentOfRealSizeAndTheDrawingScale)
     std::setlocale(LC_ALL, old.c_str());
     EXPECT_EQ(view.GetDrawingScaleFactor(), 50.0);
     const int hundredths = static_cast<int>(std::lround(1016.0 / view.logicalDpiX() * 0.5 * 100.0 * 100.0));
-    EXPECT_EQ(frame.With("SetZoomText"),
-              QStringList{QStringLiteral("SetZoomText %1.%2%").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'))});
+    EXPECT_EQ(frame.With("SetZoomText"), QStringList{QStringLiteral("SetZoomText %1.%2%")
+                                                         .arg(hundredths / 100)
+                                                         .arg(hundredths % 100, 2, 10, QLatin1Char('0'))});
     EXPECT_EQ(frame.With("UpdateScaleCombo"), QStringList{"UpdateScaleCombo 1 50"});
     // The zoomed page is larger than the window: both scroll bars, ranges to its far edges.
     EXPECT_EQ(view.horizontalScrollBar()->maximum(), 1000 - view.viewport()->width());

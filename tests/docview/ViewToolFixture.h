@@ -44,7 +44,8 @@ class ReportRecorder : public qx::docview::CMarkupDialogs {
 public:
     ReportRecorder() { qx::docview::SetMarkupDialogs(this); }
     ~ReportRecorder() override { qx::docview::SetMarkupDialogs(nullptr); }
-    void MeasureReport(const POINT* points, int count, CQuorvexView* view, int first, int second, int kind) override
+    void MeasureReport(const POINT* points, int count, CQuorvexView* view, int first, int second,
+                       int kind) override
     {
         calls.push_back({std::vector<POINT>(points, points + count), view, first, second, kind});
     }
@@ -119,8 +120,8 @@ protected:
     }
     bool m_bOwnTranslations = false;
 
-    void Show(const QByteArray& file, double zoom, const QString& name = QStringLiteral("p.plt"), int width = 400,
-              int height = 300)
+    void Show(const QByteArray& file, double zoom, const QString& name = QStringLiteral("p.plt"),
+              int width = 400, int height = 300)
     {
         ASSERT_TRUE(doc.OnOpenDocument(dir.Write(name, file)));
         view.SetDocument(&doc);

@@ -129,8 +129,10 @@ TEST_F(ZoomTest, RotationMirrorAndColourModes)
         unsigned command;
         double to;
     };
-    const Turn turns[] = {{270, ID_ROTATE_LEFT, 0}, {0, ID_ROTATE_RIGHT, 270},
-                          {45, ID_ROTATE_RIGHT, 270}, {90, ID_ROTATE_LEFT, 180}};
+    const Turn turns[] = {{270, ID_ROTATE_LEFT, 0},
+                          {0, ID_ROTATE_RIGHT, 270},
+                          {45, ID_ROTATE_RIGHT, 270},
+                          {90, ID_ROTATE_LEFT, 180}};
     for (const Turn& t : turns) {
         view.SetRotation(t.from);
         view.OnCommand(t.command);
@@ -147,7 +149,7 @@ TEST_F(ZoomTest, RotationMirrorAndColourModes)
         int monochrome, grayscale;
     };
     const Mode modes[] = {{ID_MONOCHROME, 1, 0}, {ID_GRAYSCALE, 0, 1}, {ID_MONOCHROME, 1, 0},
-                          {ID_NORMAL, 0, 0}, {ID_GRAYSCALE, 0, 1}, {ID_GRAYSCALE, 0, 0}};
+                          {ID_NORMAL, 0, 0},     {ID_GRAYSCALE, 0, 1}, {ID_GRAYSCALE, 0, 0}};
     for (const Mode& m : modes) {
         view.OnCommand(m.command);
         EXPECT_EQ(theSettings.Monochrome, m.monochrome) << m.command;
@@ -174,8 +176,10 @@ TEST_F(ZoomTest, ArrowKeysScrollAQuarterOfTheWidth)
         unsigned command;
         int x, y;
     };
-    const Step steps[] = {{ID_SCROLL_RIGHT, 1200, 1000}, {ID_SCROLL_DOWN, 1200, 1200},
-                          {ID_SCROLL_LEFT, 1000, 1200}, {ID_SCROLL_UP, 1000, 1000}};
+    const Step steps[] = {{ID_SCROLL_RIGHT, 1200, 1000},
+                          {ID_SCROLL_DOWN, 1200, 1200},
+                          {ID_SCROLL_LEFT, 1000, 1200},
+                          {ID_SCROLL_UP, 1000, 1000}};
     for (const Step& s : steps) {
         view.OnCommand(s.command);
         EXPECT_EQ(ScrollX(), s.x) << s.command;

@@ -62,9 +62,8 @@ Bytes Since(const CGMWRITER& w, std::size_t from)
     return Bytes(w.buffer.begin() + std::ptrdiff_t(from), w.buffer.end());
 }
 
-class Cgm : public ::testing::Test
-{
-  protected:
+class Cgm : public ::testing::Test {
+protected:
     qx::test::TempFolder folder;
 };
 
@@ -73,18 +72,32 @@ TEST_F(Cgm, HeaderIsTheFixedOpeningOfOnePicture)
     auto w = CreateCgmWriter(3300, 2550);
     ASSERT_TRUE(w);
     Bytes fonts;
-    for (const char* f : {"Times", "Times Bold", "Times Italic", "Times Bold Italic", "Helvetica", "Helvetica Bold",
-                          "Helvetica Italic", "Helvetica Bold Italic"}) {
+    for (const char* f : {"Times", "Times Bold", "Times Italic", "Times Bold Italic", "Helvetica",
+                          "Helvetica Bold", "Helvetica Italic", "Helvetica Bold Italic"}) {
         fonts.push_back(std::uint8_t(std::strlen(f)));
         const Bytes name = Ascii(f);
         fonts.insert(fonts.end(), name.begin(), name.end());
     }
     const Bytes expected = Cat({
-        Hex("00 28 07"), Ascii("Quorvex"), Hex("00 00"), Hex("10 22 00 01"), Hex("10 5F 00 5E 5D"),
-        Ascii("'ProfileId: Model-Profile''ProfileEd:1''ColourClass:colour''Source:Quorvex''Date: 2000-05-01'"),
-        Hex("00 00"), Hex("10 E2 00 08"), Hex("11 02 00 08"), Hex("11 21 FF 00"), Hex("11 66 00 01 FF FF 00 01"),
-        Hex("11 BF 00 70"), fonts, Hex("00 6A 09"), Ascii("picture 1"), Hex("20 42 00 00"),
-        Hex("20 C8 00 00 00 00 0C E4 09 F6"), Hex("00 80"),
+        Hex("00 28 07"),
+        Ascii("Quorvex"),
+        Hex("00 00"),
+        Hex("10 22 00 01"),
+        Hex("10 5F 00 5E 5D"),
+        Ascii(
+            "'ProfileId: Model-Profile''ProfileEd:1''ColourClass:colour''Source:Quorvex''Date: 2000-05-01'"),
+        Hex("00 00"),
+        Hex("10 E2 00 08"),
+        Hex("11 02 00 08"),
+        Hex("11 21 FF 00"),
+        Hex("11 66 00 01 FF FF 00 01"),
+        Hex("11 BF 00 70"),
+        fonts,
+        Hex("00 6A 09"),
+        Ascii("picture 1"),
+        Hex("20 42 00 00"),
+        Hex("20 C8 00 00 00 00 0C E4 09 F6"),
+        Hex("00 80"),
     });
     ASSERT_EQ(expected.size(), 280u);
     EXPECT_EQ(w->buffer, expected);
@@ -127,19 +140,20 @@ TEST_F(Cgm, FormsAndLimits)
             p[std::size_t(i)] = {i, i};
         return p;
     };
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::function<void(CGMWRITER&)> draw;
-        std::string startsWith;  // hex; empty: nothing written
+        std::string startsWith; // hex; empty: nothing written
     };
     const std::vector<CGMPOINT> seven = points(7), eight = points(8), huge = points(8191);
     const CGMPOINT rings[7] = {{0, 0}, {10, 0}, {5, 5}, {20, 20}, {30, 20}, {30, 30}, {20, 30}};
     const int counts[2] = {3, 4};
     const int one[1] = {3};
     const std::vector<Case> cases = {
-        {"7-point polyline, short form", [&](CGMWRITER& w) { CgmPolyline(w, seven.data(), 7); }, "40 3C 00 00 00 00"},
-        {"8-point polyline, long form", [&](CGMWRITER& w) { CgmPolyline(w, eight.data(), 8); }, "40 3F 00 20"},
+        {"7-point polyline, short form", [&](CGMWRITER& w) { CgmPolyline(w, seven.data(), 7); },
+         "40 3C 00 00 00 00"},
+        {"8-point polyline, long form", [&](CGMWRITER& w) { CgmPolyline(w, eight.data(), 8); },
+         "40 3F 00 20"},
         {"8191 points are refused", [&](CGMWRITER& w) { CgmPolyline(w, huge.data(), 8191); }, ""},
         {"polygon set with edge flags", [&](CGMWRITER& w) { CgmPolygonSet(w, 2, rings, counts); },
          "41 1F 00 2A 00 00 00 00 00 01 00 0A 00 00 00 01 00 05 00 05 00 03 00 14 00 14 00 01"},
@@ -160,7 +174,8 @@ TEST_F(Cgm, FormsAndLimits)
         {"pattern interior refused", [](CGMWRITER& w) { CgmSetInteriorStyle(w, 2); }, ""},
         {"undefined colour index", [](CGMWRITER& w) { CgmSetLineColour(w, 3); }, ""},
         {"the same line type again", [](CGMWRITER& w) { CgmSetLineType(w, 1); }, ""},
-        {"fractional widths as whole fixed point", [](CGMWRITER& w) { CgmSetLineWidth(w, 2); }, "50 64 00 02 00 00"},
+        {"fractional widths as whole fixed point", [](CGMWRITER& w) { CgmSetLineWidth(w, 2); },
+         "50 64 00 02 00 00"},
     };
     for (const Case& c : cases) {
         auto w = CreateCgmWriter(100, 100);
@@ -172,8 +187,9 @@ TEST_F(Cgm, FormsAndLimits)
         if (expected.empty())
             EXPECT_TRUE(added.empty()) << c.name;
         else
-            EXPECT_EQ(Bytes(added.begin(), added.begin() + std::ptrdiff_t(std::min(added.size(), expected.size()))),
-                      expected)
+            EXPECT_EQ(
+                Bytes(added.begin(), added.begin() + std::ptrdiff_t(std::min(added.size(), expected.size()))),
+                expected)
                 << c.name;
         EXPECT_EQ(added.size() % 2, 0u) << c.name;
     }
@@ -203,7 +219,8 @@ TEST_F(Cgm, ColoursAndHelpers)
 
     const std::size_t start = s->buffer.size();
     ASSERT_EQ(CgmFrame(*s, 10, 1, 1, 9, 9), 1);
-    const qx::test::CgmFile frame = qx::test::DecodeCgm(Cat({CreateCgmWriter(100, 100)->buffer, Since(*s, start)}));
+    const qx::test::CgmFile frame =
+        qx::test::DecodeCgm(Cat({CreateCgmWriter(100, 100)->buffer, Since(*s, start)}));
     EXPECT_EQ(frame.Find(4, 1).size(), 4u);
     EXPECT_EQ(s->lineType, 1);
 }
@@ -222,7 +239,7 @@ TEST_F(Cgm, AttributeCachingAndLineTypes)
     dev.SetLineWidth(0.7);
     EXPECT_EQ(dev.Writer()->buffer.size(), start);
 
-    const std::pair<int, int> types[] = {{0, 3}, {1, 3}, {2, 2}, {3, 2}, {4, 4}, {5, 4},
+    const std::pair<int, int> types[] = {{0, 3}, {1, 3}, {2, 2}, {3, 2}, {4, 4},  {5, 4},
                                          {8, 4}, {6, 5}, {7, 5}, {9, 1}, {-3, 1}, {42, 1}};
     for (const auto& [given, written] : types) {
         dev.SetLineType(given);
@@ -273,11 +290,12 @@ TEST_F(Cgm, UnwritableOutputFailsAtEnd)
 // a recording device and into the writer, and the decoded file must hold one primitive per call.
 TEST_F(Cgm, PlotReadsBackWithOnePrimitivePerDrawingCall)
 {
-    const QString plot = folder.Write("p.plt", "IN;SP1;PW0.35;PU0,0;PD8000,0,8000,6000,0,6000,0,0;SP2;PW0.7;LT2;"
-                                               "PU500,500;PD3000,2500;LT;SP3;PU4000,3000;CI1000;"
-                                               "PU1000,4000;PM0;PD3000,4000,3000,5500,1000,5500,1000,4000;PM1;"
-                                               "PU1500,4500;PD2500,4500,2500,5000,1500,5000,1500,4500;PM2;FP;"
-                                               "PU6000,1000;AA6000,2000,90;PU5000,4000;RA7000,5500;");
+    const QString plot =
+        folder.Write("p.plt", "IN;SP1;PW0.35;PU0,0;PD8000,0,8000,6000,0,6000,0,0;SP2;PW0.7;LT2;"
+                              "PU500,500;PD3000,2500;LT;SP3;PU4000,3000;CI1000;"
+                              "PU1000,4000;PM0;PD3000,4000,3000,5500,1000,5500,1000,4000;PM1;"
+                              "PU1500,4500;PD2500,4500,2500,5000,1500,5000,1500,4500;PM2;FP;"
+                              "PU6000,1000;AA6000,2000,90;PU5000,4000;RA7000,5500;");
     CZuvezed model;
     qx::test::SettingsRestore strict{&theSettings.StrictTypeDetection};
     theSettings.StrictTypeDetection = 0;
@@ -318,7 +336,7 @@ TEST_F(Cgm, PlotReadsBackWithOnePrimitivePerDrawingCall)
     }
     for (const qx::test::CgmElement* e : file.Find(5, 4))
         written.insert(e->params.at(0));
-    written.insert(1);  // the line colour in force when the picture opens
+    written.insert(1); // the line colour in force when the picture opens
     for (int index : expected)
         EXPECT_TRUE(written.count(index)) << index;
     // The page's primitives lie inside the picture.

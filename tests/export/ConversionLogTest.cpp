@@ -24,9 +24,8 @@
 
 namespace {
 
-class LogSettings : public ::testing::Test
-{
-  protected:
+class LogSettings : public ::testing::Test {
+protected:
     void SetUp() override { theSettings.ScalingType = 0; }
     qx::test::SettingsRestore restore{&theSettings.ConversionLogEnabled, &theSettings.LogUnits,
                                       &theSettings.ScalingType, &theSettings.SvgCompression};
@@ -166,8 +165,10 @@ TEST_F(LogSettings, RefusedInputNamesItsCauseOnceInTheLogAndOnStderr)
     const std::vector<Case> cases = {
         {"cut.cal", qx::test::CalsFile("000064,000032", 64, 32, 6), savedLimit, 0,
          "truncated: coded page ends before its last row"},
-        {"tall.plt", qx::test::PlotWithRaster(), 64, 0, "over a bound: raster image larger than the raster bound"},
-        {"wide.plt", wide, savedLimit, 1, "over the memory budget: raster image over the document's memory budget"},
+        {"tall.plt", qx::test::PlotWithRaster(), 64, 0,
+         "over a bound: raster image larger than the raster bound"},
+        {"wide.plt", wide, savedLimit, 1,
+         "over the memory budget: raster image over the document's memory budget"},
     };
     theSettings.ConversionLogEnabled = 1;
     for (const Case& c : cases) {
@@ -241,9 +242,8 @@ TEST(ExporterFactory, FormatsWithoutAWriterFail)
 }
 
 // A conversion as the commands run it: device from the factory, Begin, replay, End.
-class SvgConversion : public LogSettings
-{
-  protected:
+class SvgConversion : public LogSettings {
+protected:
     HRESULT Convert(CZuvezed& m, const QString& out, int compress)
     {
         theSettings.SvgCompression = compress;

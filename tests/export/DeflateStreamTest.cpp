@@ -33,7 +33,8 @@ std::vector<std::uint8_t> Sample(std::size_t bytes, bool noise, unsigned seed)
             v.push_back(static_cast<std::uint8_t>(rng()));
             continue;
         }
-        const std::string piece = std::to_string(rng() % 100000) + "." + std::to_string(rng() % 100) + " l\r\n";
+        const std::string piece =
+            std::to_string(rng() % 100000) + "." + std::to_string(rng() % 100) + " l\r\n";
         for (char c : piece)
             if (v.size() < bytes)
                 v.push_back(static_cast<std::uint8_t>(c));
@@ -44,7 +45,9 @@ std::vector<std::uint8_t> Sample(std::size_t bytes, bool noise, unsigned seed)
 std::vector<std::uint8_t> Compress(DeflateStream& zip, const std::vector<std::uint8_t>& data, unsigned seed)
 {
     std::vector<std::uint8_t> z;
-    const DeflateStream::Sink keep = [&z](const std::uint8_t* b, std::size_t n) { z.insert(z.end(), b, b + n); };
+    const DeflateStream::Sink keep = [&z](const std::uint8_t* b, std::size_t n) {
+        z.insert(z.end(), b, b + n);
+    };
     EXPECT_TRUE(zip.Begin());
     // Writes of uneven sizes, as the writer's buffers and image rows come.
     std::mt19937 rng(seed);
@@ -67,18 +70,17 @@ TEST(DeflateStreamTest, PiecesInflateAsOneStream)
         bool noise;
     };
     const Case cases[] = {
-        {1000, 0, false},       // empty stream
-        {1000, 999, false},     // one piece, compressed in one go
-        {1000, 1000, false},    // exactly one full piece: an empty last piece follows
-        {1000, 3000, true},     // whole pieces of noise
-        {1000, 57321, false},   // many pieces of text
-        {4096, 200001, false},
-        {777, 30011, true},
-        {65536, 1 << 20, false},
+        {1000, 0, false},     // empty stream
+        {1000, 999, false},   // one piece, compressed in one go
+        {1000, 1000, false},  // exactly one full piece: an empty last piece follows
+        {1000, 3000, true},   // whole pieces of noise
+        {1000, 57321, false}, // many pieces of text
+        {4096, 200001, false}, {777, 30011, true}, {65536, 1 << 20, false},
     };
     unsigned seed = 1;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.pieceBytes << " / " << c.bytes << (c.noise ? " noise" : " text"));
+        SCOPED_TRACE(testing::Message()
+                     << c.pieceBytes << " / " << c.bytes << (c.noise ? " noise" : " text"));
         DeflateStream zip(c.pieceBytes);
         const std::vector<std::uint8_t> data = Sample(c.bytes, c.noise, seed);
         const std::vector<std::uint8_t> z = Compress(zip, data, seed++);

@@ -37,7 +37,10 @@ QByteArray RunJudge(const QString& program, const QStringList& args, bool* ok = 
     return p.readAllStandardOutput();
 }
 
-bool Have(const char* tool) { return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(); }
+bool Have(const char* tool)
+{
+    return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty();
+}
 
 bool XmlOk(const QString& path)
 {
@@ -52,8 +55,7 @@ QByteArray Contents(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-struct Entry
-{
+struct Entry {
     std::string name;
     QByteArray bytes;
 };
@@ -131,9 +133,8 @@ qx::PackedDib MakeDib(int w, int h, int bits, const std::function<int(int, int)>
     return dib;
 }
 
-class DwfExportTest : public ::testing::Test
-{
-  protected:
+class DwfExportTest : public ::testing::Test {
+protected:
     qx::test::TempFolder dir;
     qx::test::SettingsRestore restore{&theSettings.Metric, &theSettings.DwfCompression};
 
@@ -222,7 +223,8 @@ TEST_F(DwfExportTest, TwoPagesMakeOnePackageWithSectionsThumbnailsAndOneBookmark
     EXPECT_TRUE(manifest.contains(R"(<dwf:Property name="comments" value="Conversion"/>)"));
     EXPECT_TRUE(manifest.contains(
         R"(<dwf:Source productVendor="Oltrane Systemworks." productName="Quorvex" productVersion="7.00"/>)"));
-    EXPECT_TRUE(manifest.contains(R"(<dwf:Toolkit productVendor="Oltrane Systemworks." productVersion="7.00"/>)"));
+    EXPECT_TRUE(
+        manifest.contains(R"(<dwf:Toolkit productVendor="Oltrane Systemworks." productVersion="7.00"/>)"));
     EXPECT_TRUE(manifest.contains(R"(objectId="715941D4-1AC2-4545-8185-BC40E053B551")"));
     EXPECT_TRUE(manifest.contains(R"(type="dwf.eplotGlobal" name="Quorvex")"));
 
@@ -235,7 +237,8 @@ TEST_F(DwfExportTest, TwoPagesMakeOnePackageWithSectionsThumbnailsAndOneBookmark
     }
 
     // The one bookmark leads to the first page's section.
-    const QRegularExpression bookmark(R"re(<ePlot:Bookmark name="Sheet 1" href="\?docType=ePlot&amp;page=([^"]+)"/>)re");
+    const QRegularExpression bookmark(
+        R"re(<ePlot:Bookmark name="Sheet 1" href="\?docType=ePlot&amp;page=([^"]+)"/>)re");
     const QRegularExpressionMatch m = bookmark.match(global);
     ASSERT_TRUE(m.hasMatch()) << global.toStdString();
     EXPECT_EQ(global.count("<ePlot:Bookmark name=\"Sheet"), 1);
@@ -247,8 +250,8 @@ TEST_F(DwfExportTest, TwoPagesMakeOnePackageWithSectionsThumbnailsAndOneBookmark
         QImage img;
         ASSERT_TRUE(img.loadFromData(png, "PNG"));
         EXPECT_EQ(img.size(), QSize(4, 2));
-        EXPECT_EQ(png.at(24), 8);  // bit depth
-        EXPECT_EQ(png.at(25), 2);  // colour type RGB
+        EXPECT_EQ(png.at(24), 8); // bit depth
+        EXPECT_EQ(png.at(25), 2); // colour type RGB
         EXPECT_EQ(img.pixel(0, 0), qRgb(255, 0, 0));
         EXPECT_EQ(img.pixel(3, 1), qRgb(0, 0, 255));
     }
@@ -263,9 +266,9 @@ TEST_F(DwfExportTest, TwoPagesMakeOnePackageWithSectionsThumbnailsAndOneBookmark
     EXPECT_EQ(first[0].numbers, (std::vector<long long>{0, 0, 11000, 8500}));
     EXPECT_EQ(first[0].words, (std::vector<std::string>{"'Sheet'"}));
     EXPECT_EQ(first[1].name, "LineStyle");
-    for (const char* part : {"(LineStartCap round)", "(LineEndCap round)", "(DashStartCap round)",
-                             "(DashEndCap round)", "(LineJoin round)", "(AdaptPatterns false)",
-                             "(LinePatternScale 50.0)"})
+    for (const char* part :
+         {"(LineStartCap round)", "(LineEndCap round)", "(DashStartCap round)", "(DashEndCap round)",
+          "(LineJoin round)", "(AdaptPatterns false)", "(LinePatternScale 50.0)"})
         EXPECT_NE(first[1].text.find(part), std::string::npos) << part;
     for (const W2dOp& op : second)
         EXPECT_TRUE(op.name != "View" && op.name != "LineStyle");
@@ -273,8 +276,7 @@ TEST_F(DwfExportTest, TwoPagesMakeOnePackageWithSectionsThumbnailsAndOneBookmark
 
 TEST_F(DwfExportTest, PaperFollowsTheMetricSettingUnderAnyLocale)
 {
-    struct Case
-    {
+    struct Case {
         bool metric;
         const char* paper;
         const char* scale;
@@ -295,15 +297,15 @@ TEST_F(DwfExportTest, PaperFollowsTheMetricSettingUnderAnyLocale)
             ASSERT_EQ(descriptors.size(), 2u);
             const QString page = QString::fromUtf8(descriptors[0]);
             EXPECT_TRUE(page.contains(c.paper)) << page.toStdString();
-            EXPECT_TRUE(page.contains(QStringLiteral("transform=\"%1 0 0 0 0 %1 0 0 0 0 1 0 0 0 0 1\"").arg(c.scale)));
+            EXPECT_TRUE(page.contains(
+                QStringLiteral("transform=\"%1 0 0 0 0 %1 0 0 0 0 1 0 0 0 0 1\"").arg(c.scale)));
         }
     }
 }
 
 TEST_F(DwfExportTest, SlotsBecomeW2dOpcodes)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         std::function<void(CDWFExport&)> draw;
         std::vector<std::pair<std::string, std::vector<long long>>> expect;
@@ -311,34 +313,66 @@ TEST_F(DwfExportTest, SlotsBecomeW2dOpcodes)
     const DPOINT two[7] = {{0, 0}, {10, 0}, {10, 10}, {20, 20}, {30, 20}, {30, 30}, {20, 30}};
     const int counts[2] = {3, 4};
     const std::vector<Case> cases = {
-        {"colour", [](CDWFExport& d) { d.SetColor(255, 0, 0); d.Line(0, 0, 1, 1); },
+        {"colour",
+         [](CDWFExport& d) {
+             d.SetColor(255, 0, 0);
+             d.Line(0, 0, 1, 1);
+         },
          {{"Color", {255, 0, 0, 255}}, {"Polyline", {2, 0, 0, 1, 1}}}},
-        {"weight truncated", [](CDWFExport& d) { d.SetLineWidth(12.7); d.Line(0, 0, 1, 1); },
+        {"weight truncated",
+         [](CDWFExport& d) {
+             d.SetLineWidth(12.7);
+             d.Line(0, 0, 1, 1);
+         },
          {{"Color", {255, 255, 255, 255}}, {"LineWeight", {12}}, {"Polyline", {2, 0, 0, 1, 1}}}},
         {"merge codes",
          [](CDWFExport& d) {
-             d.SetRop2(13); d.Line(0, 0, 1, 1);
-             d.SetRop2(6); d.Line(0, 0, 2, 2);
-             d.SetRop2(6); d.Line(0, 0, 3, 3);
-             d.SetRop2(9); d.Line(0, 0, 4, 4);
+             d.SetRop2(13);
+             d.Line(0, 0, 1, 1);
+             d.SetRop2(6);
+             d.Line(0, 0, 2, 2);
+             d.SetRop2(6);
+             d.Line(0, 0, 3, 3);
+             d.SetRop2(9);
+             d.Line(0, 0, 4, 4);
          },
-         {{"Color", {255, 255, 255, 255}}, {"Polyline", {2, 0, 0, 1, 1}}, {"MergeControl", {}},
-          {"Polyline", {2, 0, 0, 2, 2}}, {"Polyline", {2, 0, 0, 3, 3}}, {"MergeControl", {}},
+         {{"Color", {255, 255, 255, 255}},
+          {"Polyline", {2, 0, 0, 1, 1}},
+          {"MergeControl", {}},
+          {"Polyline", {2, 0, 0, 2, 2}},
+          {"Polyline", {2, 0, 0, 3, 3}},
+          {"MergeControl", {}},
           {"Polyline", {2, 0, 0, 4, 4}}}},
-        {"circles", [](CDWFExport& d) { d.Circle(100, 200, 10.9, 0); d.Circle(-5.5, 7, 3, 1); },
-         {{"Color", {255, 255, 255, 255}}, {"Ellipse", {100, 200, 10, 10, 0, 65536, 0}},
+        {"circles",
+         [](CDWFExport& d) {
+             d.Circle(100, 200, 10.9, 0);
+             d.Circle(-5.5, 7, 3, 1);
+         },
+         {{"Color", {255, 255, 255, 255}},
+          {"Ellipse", {100, 200, 10, 10, 0, 65536, 0}},
           {"FilledEllipse", {-5, 7, 3, 3, 0, 65536, 0}}}},
-        {"contour set", [&](CDWFExport& d) { d.PolyPolygon(two, counts, 2); },
+        {"contour set",
+         [&](CDWFExport& d) { d.PolyPolygon(two, counts, 2); },
          {{"Color", {255, 255, 255, 255}},
           {"ContourSet", {2, 3, 4, 0, 0, 10, 0, 10, 10, 20, 20, 30, 20, 30, 30, 20, 30}}}},
         {"rectangles solid under a dash pattern",
-         [](CDWFExport& d) { d.SetLineType(2); d.Rectangle(0, 0, 1000, 500, 0); d.Rectangle(1, 2, 3, 4, 1); },
-         {{"Color", {255, 255, 255, 255}}, {"Polyline", {5, 0, 0, 1000, 0, 1000, 500, 0, 500, 0, 0}},
+         [](CDWFExport& d) {
+             d.SetLineType(2);
+             d.Rectangle(0, 0, 1000, 500, 0);
+             d.Rectangle(1, 2, 3, 4, 1);
+         },
+         {{"Color", {255, 255, 255, 255}},
+          {"Polyline", {5, 0, 0, 1000, 0, 1000, 500, 0, 500, 0, 0}},
           {"Polygon", {5, 1, 2, 3, 2, 3, 4, 1, 4, 1, 2}}}},
-        {"coordinates clamp to 32 bits", [](CDWFExport& d) { d.Line(-1e12, 0, 1e12, 2.9); },
+        {"coordinates clamp to 32 bits",
+         [](CDWFExport& d) { d.Line(-1e12, 0, 1e12, 2.9); },
          {{"Color", {255, 255, 255, 255}}, {"Polyline", {2, -2147483648LL, 0, 2147483647LL, 2}}}},
         {"texts and polypolylines write nothing",
-         [&](CDWFExport& d) { d.Text(0, 0, 10, 10, 0, "x", 1); d.PolyPolyline(two, counts, 2); }, {}},
+         [&](CDWFExport& d) {
+             d.Text(0, 0, 10, 10, 0, "x", 1);
+             d.PolyPolyline(two, counts, 2);
+         },
+         {}},
     };
     for (const Case& c : cases) {
         const std::vector<W2dOp> ops = Body(Draw(c.draw));
@@ -375,10 +409,16 @@ std::vector<std::vector<long long>> UnitWalk(const std::vector<int>& pattern,
             err -= minor;
             if (xMajor) {
                 cx += stx;
-                if (err < 0) { cy += sty; err += major; }
+                if (err < 0) {
+                    cy += sty;
+                    err += major;
+                }
             } else {
                 cy += sty;
-                if (err < 0) { cx += stx; err += major; }
+                if (err < 0) {
+                    cx += stx;
+                    err += major;
+                }
             }
             if (--left == 0) {
                 index = (index + 1) % pattern.size();
@@ -406,7 +446,10 @@ std::vector<std::vector<long long>> UnitWalk(const std::vector<int>& pattern,
 
 TEST_F(DwfExportTest, DashedLinesAreCutIntoSolidPieces)
 {
-    EXPECT_EQ(Polylines(Draw([](CDWFExport& d) { d.SetLineType(2); d.Line(0, 0, 400, 0); })),
+    EXPECT_EQ(Polylines(Draw([](CDWFExport& d) {
+                  d.SetLineType(2);
+                  d.Line(0, 0, 400, 0);
+              })),
               (std::vector<std::vector<long long>>{{0, 0, 80, 0}, {160, 0, 240, 0}, {320, 0, 400, 0}}));
 
     // The pattern runs on across a polyline's corners and restarts with the next polyline.
@@ -422,11 +465,14 @@ TEST_F(DwfExportTest, DashedLinesAreCutIntoSolidPieces)
     EXPECT_EQ(pieces, twice);
 
     // Line type 9 is solid again.
-    EXPECT_EQ(Polylines(Draw([](CDWFExport& d) { d.SetLineType(4); d.SetLineType(9); d.Line(0, 0, 400, 0); })),
+    EXPECT_EQ(Polylines(Draw([](CDWFExport& d) {
+                  d.SetLineType(4);
+                  d.SetLineType(9);
+                  d.Line(0, 0, 400, 0);
+              })),
               (std::vector<std::vector<long long>>{{0, 0, 400, 0}}));
 
-    struct Line
-    {
+    struct Line {
         int type;
         std::vector<std::pair<long long, long long>> points;
     } lines[] = {
@@ -441,8 +487,15 @@ TEST_F(DwfExportTest, DashedLinesAreCutIntoSolidPieces)
         {1, {{100, 0}, {0, 1000000}}},
         {2, {{0, 0}, {160, 0}, {200, 0}}},
     };
-    const int patterns[9][8] = {{1, 160}, {1, 80}, {80, 80}, {100, 60}, {100, 40, 1, 40}, {80, 40, 40, 40},
-                                {60, 30, 30, 30, 30, 30}, {80, 30, 1, 30, 1, 30}, {60, 30, 1, 30, 30, 30, 1, 30}};
+    const int patterns[9][8] = {{1, 160},
+                                {1, 80},
+                                {80, 80},
+                                {100, 60},
+                                {100, 40, 1, 40},
+                                {80, 40, 40, 40},
+                                {60, 30, 30, 30, 30, 30},
+                                {80, 30, 1, 30, 1, 30},
+                                {60, 30, 1, 30, 30, 30, 1, 30}};
     const int sizes[9] = {2, 2, 2, 2, 4, 4, 6, 6, 8};
     for (const Line& l : lines) {
         std::vector<DPOINT> pts;
@@ -475,7 +528,8 @@ TEST_F(DwfExportTest, ImagesByDepth)
     const W2dOp& a = ops[1];
     EXPECT_EQ(a.words[0], "RGB");
     EXPECT_EQ(a.numbers, (std::vector<long long>{2, 3, 1, 10, 20, 30, 40}));
-    EXPECT_EQ(a.data, std::string("\x80\x01\x01\x80\x01\x02\x80\x01\x03\x80\x02\x01\x80\x02\x02\x80\x02\x03", 18));
+    EXPECT_EQ(a.data,
+              std::string("\x80\x01\x01\x80\x01\x02\x80\x01\x03\x80\x02\x01\x80\x02\x02\x80\x02\x03", 18));
     EXPECT_TRUE(a.colourMap.empty());
 
     const W2dOp& m = ops[2];

@@ -57,9 +57,8 @@ std::string Between(const std::string& text, std::string_view from, std::string_
     return text.substr(a + from.size(), b - a - from.size());
 }
 
-class DxfWriters : public ::testing::Test
-{
-  protected:
+class DxfWriters : public ::testing::Test {
+protected:
     qx::test::TempFolder folder;
 
     // Begins a 10 x 5 inch page, lets the test draw, ends; answers the whole file.
@@ -101,7 +100,8 @@ TEST_F(DxfWriters, R12LineIsWrittenExactly)
     wide.SetColor(255, 0, 0);
     wide.SetLineWidth(0.5);
     const std::string thick = R12Entities(Write(wide, [](CExport& d) { d.Line(1, 2, 3, 4); }));
-    EXPECT_EQ(thick, "  0\nLINE\n 62\n1\n 39\n0.5000\n 8\n0\n 10\n1.0000\n 20\n2.0000\n 11\n3.0000\n 21\n4.0000\n");
+    EXPECT_EQ(thick,
+              "  0\nLINE\n 62\n1\n 39\n0.5000\n 8\n0\n 10\n1.0000\n 20\n2.0000\n 11\n3.0000\n 21\n4.0000\n");
 }
 
 TEST_F(DxfWriters, R12LayersFollowTheUsedPens)
@@ -113,16 +113,18 @@ TEST_F(DxfWriters, R12LayersFollowTheUsedPens)
         d.SelectPen(7);
         d.Line(0, 0, 1, 1);
     });
-    EXPECT_NE(file.find("  0\nTABLE\n2\nLAYER\n 70\n1\n 0\nLAYER\n  2\n0\n 70\n0\n 62\n 7\n 6\nCONTINUOUS\n0\n"
-                        "LAYER\n  2\n1\n 70\n0\n 62\n 7\n 6\nCONTINUOUS\n0\nENDTAB\n0\nENDSEC\n"),
-              std::string::npos);
+    EXPECT_NE(
+        file.find("  0\nTABLE\n2\nLAYER\n 70\n1\n 0\nLAYER\n  2\n0\n 70\n0\n 62\n 7\n 6\nCONTINUOUS\n0\n"
+                  "LAYER\n  2\n1\n 70\n0\n 62\n 7\n 6\nCONTINUOUS\n0\nENDTAB\n0\nENDSEC\n"),
+        std::string::npos);
     const std::vector<std::string> lines = Lines(R12Entities(file));
     ASSERT_GE(lines.size(), 18u);
-    EXPECT_EQ(lines[5], "0");  // before SelectPen: pen 0 has no layer of its own
+    EXPECT_EQ(lines[5], "0"); // before SelectPen: pen 0 has no layer of its own
     EXPECT_EQ(lines[14 + 5], "1");
 
     CDXF_R12_Export none(0);
-    const std::string empty = Write(none, [](CExport&) {}, 10, 5, "none.dxf");
+    const std::string empty = Write(
+        none, [](CExport&) {}, 10, 5, "none.dxf");
     EXPECT_NE(empty.find("LAYER\n 70\n1\n 0\nENDTAB\n"), std::string::npos);
 }
 
@@ -140,9 +142,10 @@ TEST_F(DxfWriters, R12MetricExtentsViewportArcsAndLineTypes)
     });
     EXPECT_NE(file.find("  9\n$EXTMAX\n 10\n254.0000\n 20\n127.0000\n"), std::string::npos);
     EXPECT_NE(file.find(" 40\n127.0000\n 41\n2.0000\n"), std::string::npos);
-    EXPECT_NE(file.find("  2\nDASHED\n 70\n64\n  3\n__  __  __  __  __  __  __  __\n 72\n65\n 73\n2\n 40\n0.30\n"
-                        " 49\n0.15\n 49\n-0.15\n"),
-              std::string::npos);
+    EXPECT_NE(
+        file.find("  2\nDASHED\n 70\n64\n  3\n__  __  __  __  __  __  __  __\n 72\n65\n 73\n2\n 40\n0.30\n"
+                  " 49\n0.15\n 49\n-0.15\n"),
+        std::string::npos);
     const std::string entities = R12Entities(file);
     EXPECT_NE(entities.find(" 40\n25.4000\n 50\n-90.0000\n 51\n0.0000\n"), std::string::npos);
     EXPECT_EQ(entities.find(" 6\nDASHED\n"), entities.rfind(" 6\nDASHED\n")) << "only the dashed line";
@@ -160,8 +163,10 @@ TEST_F(DxfWriters, R12ShapesAndEnd)
         d.Rectangle(1, 2, 3, 4, 1);
     });
     const std::string e = R12Entities(file);
-    EXPECT_NE(e.find("  0\nCIRCLE\n 62\n0\n 8\n0\n 10\n1.0000\n 20\n1.0000\n 40\n0.5000\n"), std::string::npos);
-    EXPECT_NE(e.find(" 66\n    1\n 10\n  0.0\n 20\n  0.0\n 30\n  0.0\n 70\n  1\n  0\nVERTEX\n"), std::string::npos);
+    EXPECT_NE(e.find("  0\nCIRCLE\n 62\n0\n 8\n0\n 10\n1.0000\n 20\n1.0000\n 40\n0.5000\n"),
+              std::string::npos);
+    EXPECT_NE(e.find(" 66\n    1\n 10\n  0.0\n 20\n  0.0\n 30\n  0.0\n 70\n  1\n  0\nVERTEX\n"),
+              std::string::npos);
     EXPECT_NE(e.find(" 70\n  128\n  0\nVERTEX\n 62\n0\n 8\n0\n 10\n0.0000\n 20\n0.0000\n 30\n0.0\n"),
               std::string::npos);
     EXPECT_NE(e.find("  0\nSEQEND\n 8\n0\n"), std::string::npos);
@@ -174,7 +179,8 @@ TEST_F(DxfWriters, R12ShapesAndEnd)
 TEST_F(DxfWriters, R12ZeroHeightPageHasAFiniteAspect)
 {
     CDXF_R12_Export dev(0);
-    const std::string file = Write(dev, [](CExport&) {}, 10, 0);
+    const std::string file = Write(
+        dev, [](CExport&) {}, 10, 0);
     EXPECT_NE(file.find(" 40\n0.0000\n 41\n1.0000\n"), std::string::npos);
     EXPECT_EQ(file.find("inf"), std::string::npos);
     EXPECT_EQ(file.find("nan"), std::string::npos);
@@ -192,9 +198,10 @@ TEST_F(DxfWriters, Dxf2000LineAndHandles)
     }));
     const std::vector<std::string> lines = Lines(e);
     const std::vector<std::string> first(lines.begin(), lines.begin() + 20);
-    EXPECT_EQ(first, (std::vector<std::string>{"  0", "LINE", " 62", "5", " 5", "196", "100", "AcDbEntity", " 8",
-                                               "0", "100", "AcDbLine", " 10", "0.0000", " 20", "0.0000", " 11",
-                                               "1.0000", " 21", "1.0000"}));
+    EXPECT_EQ(first, (std::vector<std::string>{"  0",    "LINE",     " 62",        "5",      " 5",
+                                               "196",    "100",      "AcDbEntity", " 8",     "0",
+                                               "100",    "AcDbLine", " 10",        "0.0000", " 20",
+                                               "0.0000", " 11",      "1.0000",     " 21",    "1.0000"}));
     EXPECT_NE(e.find(" 5\n197\n"), std::string::npos);
     EXPECT_NE(e.find(" 5\n198\n"), std::string::npos);
 }
@@ -224,8 +231,7 @@ TEST_F(DxfWriters, Dxf2000SpecialCases)
 {
     const DPOINT square[5] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
     const int one[1] = {5};
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::function<void(CExport&)> draw;
         std::vector<std::string> present;
@@ -240,7 +246,8 @@ TEST_F(DxfWriters, Dxf2000SpecialCases)
              d.Rectangle(0, 0, 1, 1, 1);
              d.Circle(0, 0, 1, 1);
          },
-         {"  0\nHATCH\n 62\n7\n 5\n196\n", "  0\nSOLID\n 62\n7\n 5\n197\n", "LWPOLYLINE\r\n 62\r\n7\r\n 5\r\n198\r\n"},
+         {"  0\nHATCH\n 62\n7\n 5\n196\n", "  0\nSOLID\n 62\n7\n 5\n197\n",
+          "LWPOLYLINE\r\n 62\r\n7\r\n 5\r\n198\r\n"},
          {"AcDbPolyline\n"}},
         {"polygon of one point has no edge",
          [&](CExport& d) { d.Polygon(square, 1); },
@@ -289,16 +296,18 @@ TEST_F(DxfWriters, Dxf2000EmptyPageIsHeaderFixedTextAndTrailer)
     const std::string file = Write(dev, [](CExport&) {});
     const std::vector<std::string> lines = Lines(file);
     const std::vector<std::string> head(lines.begin(), lines.begin() + 16);
-    EXPECT_EQ(head, (std::vector<std::string>{"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1015",
-                                              "  9", "$ACADMAINTVER", " 70", "   20", "  9", "$DWGCODEPAGE", "  3",
-                                              "ANSI_1252"}));
+    EXPECT_EQ(head, (std::vector<std::string>{"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1",
+                                              "AC1015", "  9", "$ACADMAINTVER", " 70", "   20", "  9",
+                                              "$DWGCODEPAGE", "  3", "ANSI_1252"}));
     EXPECT_NE(file.find("  9\n$LIMMAX\n 10\n10.0000\n 20\n5.0000\n  9\r\n$ORTHOMODE\r\n"), std::string::npos);
     EXPECT_NE(file.find("ENTITIES\r\n0\r\nENDSEC\r\n"), std::string::npos);
     EXPECT_TRUE(file.ends_with("  0\r\nENDSEC\r\n  0\r\nEOF\r\n"));
-    EXPECT_NE(file.find("  2\r\nLAYER\r\n  5\r\n2\r\n330\r\n0\r\n100\r\nAcDbSymbolTable\r\n 70\r\n   258\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        file.find("  2\r\nLAYER\r\n  5\r\n2\r\n330\r\n0\r\n100\r\nAcDbSymbolTable\r\n 70\r\n   258\r\n"),
+        std::string::npos);
     for (const char* handle : {"10", "89", "188", "1FFF0002"})
-        EXPECT_NE(file.find(std::string("  0\r\nLAYER\r\n  5\r\n") + handle + "\r\n330\r\n2\r\n"), std::string::npos)
+        EXPECT_NE(file.find(std::string("  0\r\nLAYER\r\n  5\r\n") + handle + "\r\n330\r\n2\r\n"),
+                  std::string::npos)
             << handle;
 }
 
@@ -311,11 +320,14 @@ TEST_F(DxfWriters, Dxf2000AddsTheLayersTheEntitiesName)
         d.Line(0, 0, 1, 1);
     });
     EXPECT_NE(file.find("AcDbSymbolTable\r\n 70\r\n   259\r\n"), std::string::npos);
-    EXPECT_NE(file.find("  0\r\nLAYER\r\n  5\r\n196\r\n330\r\n2\r\n100\r\nAcDbSymbolTableRecord\r\n100\r\n"
-                        "AcDbLayerTableRecord\r\n  2\r\n2\r\n 70\r\n     0\r\n 62\r\n     7\r\n  6\r\nContinuous\r\n"
-                        "370\r\n    -3\r\n390\r\nF\r\n  0\r\nENDTAB\r\n"),
+    EXPECT_NE(
+        file.find(
+            "  0\r\nLAYER\r\n  5\r\n196\r\n330\r\n2\r\n100\r\nAcDbSymbolTableRecord\r\n100\r\n"
+            "AcDbLayerTableRecord\r\n  2\r\n2\r\n 70\r\n     0\r\n 62\r\n     7\r\n  6\r\nContinuous\r\n"
+            "370\r\n    -3\r\n390\r\nF\r\n  0\r\nENDTAB\r\n"),
+        std::string::npos);
+    EXPECT_NE(Dxf2000Entities(file).find("  0\nLINE\n 62\n0\n 5\n197\n100\nAcDbEntity\n 8\n2\n"),
               std::string::npos);
-    EXPECT_NE(Dxf2000Entities(file).find("  0\nLINE\n 62\n0\n 5\n197\n100\nAcDbEntity\n 8\n2\n"), std::string::npos);
 }
 
 TEST_F(DxfWriters, LongMTextWithLineEndsStaysOneTextGroupChain)
@@ -325,7 +337,8 @@ TEST_F(DxfWriters, LongMTextWithLineEndsStaysOneTextGroupChain)
         text += "line " + std::to_string(i) + (i % 2 ? "\r\n" : "\n");
     text.resize(300, 'x');
     CDXFExport dev(0, 0, 1);
-    const std::string e = Dxf2000Entities(Write(dev, [&](CExport& d) { d.Text(0, 0, 0, 1, 0, text.c_str(), 1); }));
+    const std::string e =
+        Dxf2000Entities(Write(dev, [&](CExport& d) { d.Text(0, 0, 0, 1, 0, text.c_str(), 1); }));
     const std::vector<std::string> lines = Lines(e);
     std::string joined;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
@@ -425,9 +438,8 @@ TEST_F(DxfWriters, CommittedFixedTextIsWhatTheGeneratorWrites)
 // Debian's python3 with its ezdxf module, not whatever python3 comes first on the path.
 constexpr const char* kSystemPython = "/usr/bin/python3";
 
-class DxfOracle : public DxfWriters
-{
-  protected:
+class DxfOracle : public DxfWriters {
+protected:
     void SetUp() override
     {
         const qx::ProcessResult probe = qx::RunProgram(kSystemPython, {"-c", "import ezdxf"});
@@ -530,9 +542,10 @@ TEST_F(DxfOracle, EzdxfReadsBackEveryKindInBothLayouts)
 
 TEST_F(DxfOracle, PlotFileConvertsThroughTheReplay)
 {
-    const QString plot = folder.Write("p.plt", "IN;SP1;PU0,0;PD4000,0,4000,3000,0,3000,0,0;SP2;PU2000,1500;CI500;"
-                                               "PU1000,1000;PD1500,1200;PU0,0;SP3;PA500,500;RA900,900;"
-                                               "LBQuorvex\x03;");
+    const QString plot =
+        folder.Write("p.plt", "IN;SP1;PU0,0;PD4000,0,4000,3000,0,3000,0,0;SP2;PU2000,1500;CI500;"
+                              "PU1000,1000;PD1500,1200;PU0,0;SP3;PA500,500;RA900,900;"
+                              "LBQuorvex\x03;");
     CZuvezed model;
     qx::test::SettingsRestore strict{&theSettings.StrictTypeDetection};
     theSettings.StrictTypeDetection = 0;

@@ -27,13 +27,12 @@ using qx::test::InkCovered;
 using qx::test::InkMask;
 using qx::test::ReadFileBytes;
 
-class EpsGerber : public ::testing::Test
-{
-  protected:
+class EpsGerber : public ::testing::Test {
+protected:
     qx::test::TempFolder folder;
 
-    std::string Write(CExport& dev, const std::function<void(CExport&)>& draw, double x1 = 612, double y1 = 792,
-                      const QString& name = "out")
+    std::string Write(CExport& dev, const std::function<void(CExport&)>& draw, double x1 = 612,
+                      double y1 = 792, const QString& name = "out")
     {
         const QString path = folder.File(name);
         EXPECT_EQ(dev.Begin(path, 0, 0, x1, y1, 1), S_OK);
@@ -75,14 +74,15 @@ TEST_F(EpsGerber, EpsHeadPrologAndTrailer)
                         "% Round joints and caps:\n1 setlinecap 1 setlinejoin\n\n% Black thin lines:\n"
                         "0 setlinewidth 0 setgray [ ] 0 setdash\n\nshowpage\n"),
               std::string::npos);
-    for (const char* proc : {"/recd\n", "/recf\n", "/pold\n", "/polf\n", "/polfd\n", "/cirf\n", "/cird\n", "/cirfd\n",
-                             "/segd\n"})
+    for (const char* proc : {"/recd\n", "/recf\n", "/pold\n", "/polf\n", "/polfd\n", "/cirf\n", "/cird\n",
+                             "/cirfd\n", "/segd\n"})
         EXPECT_NE(file.find(proc), std::string::npos) << proc;
     EXPECT_TRUE(file.ends_with("showpage\nsavedstate restore\n\nend % $maindict\n\n%%Trailer\n"));
     EXPECT_EQ(file.find('\r'), std::string::npos);
 
     CEPSExport odd;
-    const std::string box = Write(odd, [](CExport&) {}, 612.2, 792.1, "odd");
+    const std::string box = Write(
+        odd, [](CExport&) {}, 612.2, 792.1, "odd");
     EXPECT_NE(box.find("%%BoundingBox: 0 0 613 793\n"), std::string::npos);
 }
 
@@ -94,8 +94,7 @@ TEST_F(EpsGerber, EpsDrawingLines)
     const DPOINT two[2] = {{0, 0}, {1, 1}};
     const DPOINT squares[8] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {1, 1}, {2, 1}, {2, 2}, {1, 2}};
     const int counts[2] = {4, 4};
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::function<void(CEPSExport&)> draw;
         std::string expected;
@@ -106,7 +105,8 @@ TEST_F(EpsGerber, EpsDrawingLines)
         {"seven points, six a line", [&](CEPSExport& d) { d.Polyline(seven.data(), 7); },
          "\n   0.0    0.0     1.0    1.0     2.0    2.0     3.0    3.0     4.0    4.0     5.0    5.0\n"
          "   6.0    6.0\n  7 pold\n"},
-        {"filled polygon", [&](CEPSExport& d) { d.Polygon(two, 2); }, "   0.0    0.0     1.0    1.0  2 polf\n"},
+        {"filled polygon", [&](CEPSExport& d) { d.Polygon(two, 2); },
+         "   0.0    0.0     1.0    1.0  2 polf\n"},
         {"colour", [&](CEPSExport& d) { d.SetColor(255, 128, 0); }, "1.00 0.50 0.00 setrgbcolor\n"},
         {"near-white without adjustment", [&](CEPSExport& d) { d.SetColor(255, 250, 250); },
          "1.00 0.98 0.98 setrgbcolor\n"},
@@ -195,16 +195,20 @@ TEST_F(EpsGerber, GerberApertures)
     });
     EXPECT_NE(file.find("%MOIN*%\r\n%ADD10C,0.001*%\r\n%ADD11C,0.010*%\r\n%LNEXPORT*%"), std::string::npos);
     const std::string body = GerberBody(file);
-    EXPECT_EQ(body, "D10*\r\nX0Y0D02*\n\rX1Y1D01*\n\rD11*\r\nX0Y0D02*\n\rX1Y1D01*\n\rX0Y0D02*\n\rX1Y1D01*\n\r");
+    EXPECT_EQ(body,
+              "D10*\r\nX0Y0D02*\n\rX1Y1D01*\n\rD11*\r\nX0Y0D02*\n\rX1Y1D01*\n\rX0Y0D02*\n\rX1Y1D01*\n\r");
 
     // Past the table's end a width takes the nearest aperture already defined.
     CGerberExport full;
-    const std::string many = GerberBody(Write(full, [](CExport& d) {
-        for (int w = 1; w <= CGerberExport::kMaxApertures; ++w)
-            d.SetLineWidth(w * 100);
-        d.SetLineWidth(5030);
-        d.Line(0, 0, 1, 1);
-    }, 612, 792, "full"));
+    const std::string many = GerberBody(Write(
+        full,
+        [](CExport& d) {
+            for (int w = 1; w <= CGerberExport::kMaxApertures; ++w)
+                d.SetLineWidth(w * 100);
+            d.SetLineWidth(5030);
+            d.Line(0, 0, 1, 1);
+        },
+        612, 792, "full"));
     EXPECT_EQ(full.GetApertureCount(), CGerberExport::kMaxApertures);
     EXPECT_TRUE(many.ends_with("D59*\r\nX0Y0D02*\n\rX1Y1D01*\n\r")) << many.substr(many.size() - 40);
 }
@@ -212,17 +216,18 @@ TEST_F(EpsGerber, GerberApertures)
 TEST_F(EpsGerber, GerberDrawing)
 {
     const DPOINT path[4] = {{0, 0}, {100, 0}, {100, 0}, {100, 50}};
-    const DPOINT rings[15] = {{0, 0},    {100, 0},  {100, 100}, {0, 100},   {0, 0},    {20, 20},  {40, 20}, {40, 40},
-                              {20, 40},  {20, 20},  {200, 0},   {300, 0},   {300, 100}, {200, 100}, {200, 0}};
+    const DPOINT rings[15] = {{0, 0},   {100, 0}, {100, 100}, {0, 100},   {0, 0},
+                              {20, 20}, {40, 20}, {40, 40},   {20, 40},   {20, 20},
+                              {200, 0}, {300, 0}, {300, 100}, {200, 100}, {200, 0}};
     const int counts[3] = {5, 5, 5};
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::function<void(CExport&)> draw;
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"line", [](CExport& d) { d.Line(10000, 20000, 15000, 20000); }, "X10000Y20000D02*\n\rX15000Y20000D01*\n\r"},
+        {"line", [](CExport& d) { d.Line(10000, 20000, 15000, 20000); },
+         "X10000Y20000D02*\n\rX15000Y20000D01*\n\r"},
         {"modal polyline", [&](CExport& d) { d.Polyline(path, 4); }, "X0Y0D02*\n\rX100D01*\n\rY50D01*\n\r"},
         {"filled rectangle", [](CExport& d) { d.Rectangle(1, 2, 3, 4, 1); },
          "G36*\n\rX1Y2D02*\n\rX3Y2D01*\n\rX3Y4D01*\n\rX1Y4D01*\n\rX1Y2D01*\n\rG37*\n\r"},
@@ -248,8 +253,9 @@ TEST_F(EpsGerber, GerberEmptyPageAndNoBodyFileLeft)
     const QStringList before = QDir(qx::PrivateTempFolder()).entryList({"QXG*"}, QDir::Files);
     CGerberExport dev;
     const std::string file = Write(dev, [](CExport&) {});
-    EXPECT_EQ(file, "G04 Created by Quorvex by Oltrane Systemworks*\r\n%FSLAX44Y44*%\r\n%MOIN*%\r\n%LNEXPORT*%\r\n"
-                    "D02*\r\nD02M02*\r\n");
+    EXPECT_EQ(file,
+              "G04 Created by Quorvex by Oltrane Systemworks*\r\n%FSLAX44Y44*%\r\n%MOIN*%\r\n%LNEXPORT*%\r\n"
+              "D02*\r\nD02M02*\r\n");
     EXPECT_EQ(QDir(qx::PrivateTempFolder()).entryList({"QXG*"}, QDir::Files), before);
 }
 
@@ -292,18 +298,18 @@ TEST_F(EpsGerber, UnwritableOutputFailsAndLeavesNoFile)
 
 // ---- outside interpreters ---------------------------------------------------------------------
 
-class EpsGerberOracle : public EpsGerber
-{
-  protected:
+class EpsGerberOracle : public EpsGerber {
+protected:
     // A plot of solid lines in three widths, a filled polygon with a hole, a filled rectangle and
     // a circle, converted through the replay like a Save As.
     void Convert(int format, CZuvezed& model, const QString& out)
     {
-        const QString plot = folder.Write("p.plt", "IN;SP1;PW0.5;PU0,0;PD6000,0,6000,4000,0,4000,0,0;PU;SP2;PW1.5;"
-                                                   "PM0;PU500,500;PD2500,500,2500,2500,500,2500,500,500;PM1;"
-                                                   "PU1000,1000;PD2000,1000,2000,2000,1000,2000,1000,1000;PM2;FP;"
-                                                   "PU500,3500;PD2500,3500;PU3000,2000;CI800;"
-                                                   "PU4500,500;RA5500,1500;");
+        const QString plot =
+            folder.Write("p.plt", "IN;SP1;PW0.5;PU0,0;PD6000,0,6000,4000,0,4000,0,0;PU;SP2;PW1.5;"
+                                  "PM0;PU500,500;PD2500,500,2500,2500,500,2500,500,500;PM1;"
+                                  "PU1000,1000;PD2000,1000,2000,2000,1000,2000,1000,1000;PM2;FP;"
+                                  "PU500,3500;PD2500,3500;PU3000,2000;CI800;"
+                                  "PU4500,500;RA5500,1500;");
         qx::test::SettingsRestore strict{&theSettings.StrictTypeDetection};
         theSettings.StrictTypeDetection = 0;
         ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
@@ -331,10 +337,12 @@ TEST_F(EpsGerberOracle, GhostscriptDrawsTheEpsLikeOurRenderer)
     Convert(3, model, eps);
     const QString png = folder.File("p.png");
     // The page is the bounding box: the file's own size in points.
-    const int w = int(model.GetPage(0).maxX * 72.0 / 1016.0 + 0.9), h = int(model.GetPage(0).maxY * 72.0 / 1016.0 + 0.9);
+    const int w = int(model.GetPage(0).maxX * 72.0 / 1016.0 + 0.9),
+              h = int(model.GetPage(0).maxY * 72.0 / 1016.0 + 0.9);
     const qx::ProcessResult r = qx::RunProgram(
-        "gs", {"-dSAFER", "-dBATCH", "-dNOPAUSE", "-dFIXEDMEDIA", QString("-dDEVICEWIDTHPOINTS=%1").arg(w),
-               QString("-dDEVICEHEIGHTPOINTS=%1").arg(h), "-sDEVICE=pnggray", "-r72", "-sOutputFile=" + png, eps});
+        "gs",
+        {"-dSAFER", "-dBATCH", "-dNOPAUSE", "-dFIXEDMEDIA", QString("-dDEVICEWIDTHPOINTS=%1").arg(w),
+         QString("-dDEVICEHEIGHTPOINTS=%1").arg(h), "-sDEVICE=pnggray", "-r72", "-sOutputFile=" + png, eps});
     ASSERT_EQ(r.exitCode, 0) << r.standardError.toStdString();
     ExpectSameDrawing(QImage(png), model);
 }

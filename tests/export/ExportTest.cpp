@@ -64,8 +64,7 @@ TEST(ExportDevice, ArcShorterThanOneStepGivesStartAndEnd)
 
 TEST(ExportDevice, PermissionBits)
 {
-    struct Case
-    {
+    struct Case {
         int print, copy, modify, bits;
     };
     for (const Case c :
@@ -221,9 +220,8 @@ TEST(ExportHatch, SlantedHatchWithoutSpacingDrawsNothing)
     EXPECT_TRUE(dev.Calls().empty());
 }
 
-class ExportFile : public ::testing::Test
-{
-  protected:
+class ExportFile : public ::testing::Test {
+protected:
     QTemporaryDir dir;
     QString Path(const char* name) const { return dir.path() + '/' + name; }
     QStringList Entries() const
@@ -245,9 +243,7 @@ TEST_F(ExportFile, NameAppearsOnlyWhenEndSucceeds)
     // The file gets the mode of any new file of the user, not that of the private work file.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    struct stat st
-    {
-    };
+    struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(Path("out.bin")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }

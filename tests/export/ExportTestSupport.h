@@ -50,9 +50,8 @@ inline std::string ReadFileBytes(const QString& path)
 }
 
 // Remembers integer settings and puts them back when it goes.
-class SettingsRestore
-{
-  public:
+class SettingsRestore {
+public:
     SettingsRestore(std::initializer_list<int*> values)
     {
         for (int* v : values)
@@ -66,14 +65,13 @@ class SettingsRestore
     SettingsRestore(const SettingsRestore&) = delete;
     SettingsRestore& operator=(const SettingsRestore&) = delete;
 
-  private:
+private:
     std::vector<std::pair<int*, int>> m_saved;
 };
 
 // Switches the process to a locale for its lifetime; Active() tells whether it exists here.
-class ScopedLocale
-{
-  public:
+class ScopedLocale {
+public:
     explicit ScopedLocale(const char* name)
     {
         const char* old = std::setlocale(LC_ALL, nullptr);
@@ -85,16 +83,15 @@ class ScopedLocale
     ScopedLocale& operator=(const ScopedLocale&) = delete;
     bool Active() const { return m_active; }
 
-  private:
+private:
     std::string m_old;
     bool m_active = false;
 };
 
 // Limits the size of files this process writes for its lifetime, so that a write fails part way
 // as on a full disk; the signal such a write raises is ignored meanwhile.
-class FileSizeLimit
-{
-  public:
+class FileSizeLimit {
+public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &m_old);
@@ -111,8 +108,8 @@ class FileSizeLimit
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-  private:
-    struct rlimit m_old{};
+private:
+    struct rlimit m_old {};
     void (*m_oldHandler)(int) = nullptr;
 };
 

@@ -41,13 +41,12 @@ std::vector<std::uint8_t> Unpack(const std::uint8_t* data, std::size_t n)
     return out;
 }
 
-class HpglWriter : public ::testing::Test
-{
-  protected:
+class HpglWriter : public ::testing::Test {
+protected:
     qx::test::TempFolder folder;
 
-    std::string Write(CExport& dev, const std::function<void(CExport&)>& draw, double x1 = 11176, double y1 = 8636,
-                      const QString& name = "out.plt")
+    std::string Write(CExport& dev, const std::function<void(CExport&)>& draw, double x1 = 11176,
+                      double y1 = 8636, const QString& name = "out.plt")
     {
         const QString path = folder.File(name);
         EXPECT_EQ(dev.Begin(path, 0, 0, x1, y1, 1), S_OK);
@@ -70,16 +69,18 @@ TEST_F(HpglWriter, HeaderPagesAndEnd)
 {
     CHPGLExport dev(0);
     const std::string file = Write(dev, [](CExport& d) { d.NewPage(); });
-    EXPECT_EQ(file, "\x1b%-1B;BP5,1;INTR0;WU0;\r\nPS8636,11176;\r\nIP0,0,11176,8636;SC;\r\nSP1;\r\nPG;\r\nPU;SP0;PG;\r\n");
+    EXPECT_EQ(
+        file,
+        "\x1b%-1B;BP5,1;INTR0;WU0;\r\nPS8636,11176;\r\nIP0,0,11176,8636;SC;\r\nSP1;\r\nPG;\r\nPU;SP0;PG;\r\n");
     CHPGLExport empty(0);
-    const std::string zero = Write(empty, [](CExport&) {}, 0, 0, "zero.plt");
+    const std::string zero = Write(
+        empty, [](CExport&) {}, 0, 0, "zero.plt");
     EXPECT_NE(zero.find("PS0,0;\r\nIP0,0,0,0;SC;"), std::string::npos);
 }
 
 TEST_F(HpglWriter, PensAndAttributes)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::function<void(CExport&)> draw;
         std::string expected;
@@ -93,16 +94,20 @@ TEST_F(HpglWriter, PensAndAttributes)
          },
          "PC1,255,0,0;\r\nSP2;\r\nPC2,255,0,0;\r\n"},
         {"width in millimetres", [](CExport& d) { d.SetLineWidth(20); }, "PW0.50,1;\r\n"},
-        {"line types", [](CExport& d) {
+        {"line types",
+         [](CExport& d) {
              d.SetLineType(9);
              d.SetLineType(0);
-         }, "LT;\r\nLT0;\r\n"},
-        {"merge control", [](CExport& d) {
+         },
+         "LT;\r\nLT0;\r\n"},
+        {"merge control",
+         [](CExport& d) {
              d.SetRop2(13);
              d.SetRop2(9);
              d.SetRop2(6);
              d.SetRop2(13);
-         }, "MC1,168;\r\nMC;\r\n"},
+         },
+         "MC1,168;\r\nMC;\r\n"},
     };
     for (const Case& c : cases) {
         CHPGLExport dev(0);
@@ -111,7 +116,9 @@ TEST_F(HpglWriter, PensAndAttributes)
     qx::test::ScopedLocale german("de_DE.UTF-8");
     if (german.Active()) {
         CHPGLExport dev(0);
-        EXPECT_EQ(Body(Write(dev, [](CExport& d) { d.SetLineWidth(20); }, 11176, 8636, "de.plt")), "PW0.50,1;\r\n");
+        EXPECT_EQ(Body(Write(
+                      dev, [](CExport& d) { d.SetLineWidth(20); }, 11176, 8636, "de.plt")),
+                  "PW0.50,1;\r\n");
     }
 }
 
@@ -122,8 +129,7 @@ TEST_F(HpglWriter, Geometry)
     const DPOINT rings[6] = {{0, 0}, {100, 0}, {50, 80}, {40, 10}, {60, 10}, {50, 30}};
     const int counts[2] = {3, 3};
     const DPOINT enc[2] = {{0, 0}, {100, -1}};
-    struct Case
-    {
+    struct Case {
         const char* name;
         int encoded;
         std::function<void(CExport&)> draw;
@@ -141,14 +147,18 @@ TEST_F(HpglWriter, Geometry)
          std::string("PE<=") + "\xbf\xbf\x47\xc2\xc2" + ";"},
         {"encoded polygon", 1, [&](CExport& d) { d.Polygon(enc, 2); },
          std::string("PU0,0;PM0;PD;PE<=") + "\xbf\xbf\x47\xc2\xc2" + ";PA0,0;PM2;FP;\r\n"},
-        {"circles", 0, [](CExport& d) {
+        {"circles", 0,
+         [](CExport& d) {
              d.Circle(10, 20, 5, 1);
              d.Circle(10, 20, 5, 0);
-         }, "PU10,20;PM0;CI5;PM2;FP;\r\nPU10,20;CI5;\r\n"},
-        {"rectangles", 0, [](CExport& d) {
+         },
+         "PU10,20;PM0;CI5;PM2;FP;\r\nPU10,20;CI5;\r\n"},
+        {"rectangles", 0,
+         [](CExport& d) {
              d.Rectangle(1, 2, 3, 4, 1);
              d.Rectangle(1, 2, 3, 4, 0);
-         }, "PU1,2;RA3,4;\r\nPU1,2;EA3,4;\r\n"},
+         },
+         "PU1,2;RA3,4;\r\nPU1,2;EA3,4;\r\n"},
         {"huge coordinates clamp", 0, [](CExport& d) { d.Line(1e12, -1e12, 0, 0); },
          "PU2147483647,-2147483648;\r\nPD0,0;\r\n"},
     };
@@ -174,21 +184,22 @@ TEST_F(HpglWriter, PackBitsRows)
     std::copy(literal128.begin(), literal128.begin() + 127, literal127.begin());
     for (std::size_t i = 0; i < noisy.size(); ++i)
         noisy[i] = std::uint8_t((i * 2654435761u) >> 13);
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::vector<std::uint8_t> row;
-        std::vector<std::uint8_t> expected;  // empty: only the round trip is checked
+        std::vector<std::uint8_t> expected; // empty: only the round trip is checked
     };
     const std::vector<Case> cases = {
         {"256 equal bytes", std::vector<std::uint8_t>(256, 0x55), bytes({0x81, 0x55, 0x81, 0x55})},
         {"a run of two joins the literal around it", bytes({1, 2, 2, 3}), bytes({3, 1, 2, 2, 3})},
         {"a longer run stays a repeat", bytes({1, 3, 3, 3, 4}), bytes({0, 1, 0xFE, 3, 0, 4})},
-        {"130 equal bytes after a literal", [] {
+        {"130 equal bytes after a literal",
+         [] {
              std::vector<std::uint8_t> r(131, 9);
              r[0] = 1;
              return r;
-         }(), bytes({0, 1, 0x81, 9, 0xFF, 9})},
+         }(),
+         bytes({0, 1, 0x81, 9, 0xFF, 9})},
         {"127-byte literal", literal127, {}},
         {"128-byte literal", literal128, {}},
         {"noise", noisy, {}},
@@ -196,10 +207,12 @@ TEST_F(HpglWriter, PackBitsRows)
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> out(2 * c.row.size() + 2);
-        const std::size_t n = qx::exporter::CompressPackBits(out.data(), out.size(), c.row.data(), c.row.size());
+        const std::size_t n =
+            qx::exporter::CompressPackBits(out.data(), out.size(), c.row.data(), c.row.size());
         EXPECT_LE(n, 2 * c.row.size()) << c.name;
         if (!c.expected.empty())
-            EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + std::ptrdiff_t(n)), c.expected) << c.name;
+            EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + std::ptrdiff_t(n)), c.expected)
+                << c.name;
         EXPECT_EQ(Unpack(out.data(), n), c.row) << c.name;
     }
 }
@@ -212,8 +225,8 @@ qx::PackedDib Picture(int w, int h, int bits, DWORD colours = 0)
     for (int i = 0; i < dib.PaletteEntries(); ++i)
         dib.SetPaletteEntry(i, DWORD(i * 0x010101u));
     for (int y = 0; y < h; ++y)
-        std::fill(dib.Bits() + std::size_t(y) * dib.Stride(), dib.Bits() + std::size_t(y) * dib.Stride() + dib.Stride() / 2,
-                  std::uint8_t(0xFF));
+        std::fill(dib.Bits() + std::size_t(y) * dib.Stride(),
+                  dib.Bits() + std::size_t(y) * dib.Stride() + dib.Stride() / 2, std::uint8_t(0xFF));
     return dib;
 }
 
@@ -221,42 +234,46 @@ TEST_F(HpglWriter, ImagesAsPclRasterBlocks)
 {
     const qx::PackedDib mono = Picture(16, 4, 1);
     CHPGLExport landscape(0);
-    const std::string a = Body(Write(landscape, [&](CExport& d) {
-        d.Image(100, 200, 1115, 707, mono.data(), mono.size(), 0, 0);
-    }));
-    EXPECT_TRUE(a.starts_with("PU;PA1116,200;\x1b%1A\x1b*p0P\x1b*r16s4T\x1b*t720h360V\x1b*v6W")) << a.substr(0, 60);
+    const std::string a = Body(
+        Write(landscape, [&](CExport& d) { d.Image(100, 200, 1115, 707, mono.data(), mono.size(), 0, 0); }));
+    EXPECT_TRUE(a.starts_with("PU;PA1116,200;\x1b%1A\x1b*p0P\x1b*r16s4T\x1b*t720h360V\x1b*v6W"))
+        << a.substr(0, 60);
     EXPECT_NE(a.find(std::string("\x1b*v6W\x00\x01\x01\x08\x08\x08", 11)), std::string::npos);
     EXPECT_NE(a.find("\x1b*v0a0b0c0I\x1b*v1a1b1c1I\x1b*r3A"), std::string::npos);
     EXPECT_TRUE(a.ends_with("\x1b*p1P\x1b*rC\x1b%1B"));
 
     CHPGLExport portrait(0);
-    const std::string b = Body(Write(portrait, [&](CExport& d) {
-        d.Image(100, 200, 1115, 707, mono.data(), mono.size(), 0, 0);
-    }, 8636, 11176, "p.plt"));
+    const std::string b = Body(Write(
+        portrait, [&](CExport& d) { d.Image(100, 200, 1115, 707, mono.data(), mono.size(), 0, 0); }, 8636,
+        11176, "p.plt"));
     EXPECT_TRUE(b.starts_with("PU;PA100,200;\x1b%1A\x1b*p0P\x1b*r4s16T\x1b*t360h720V")) << b.substr(0, 60);
 
     const qx::PackedDib grey = Picture(8, 2, 8, 16);
     CHPGLExport eight(0);
-    const std::string c = Body(Write(eight, [&](CExport& d) { d.Image(0, 0, 100, 100, grey.data(), grey.size(), 0, 0); },
-                                     11176, 8636, "8.plt"));
+    const std::string c = Body(Write(
+        eight, [&](CExport& d) { d.Image(0, 0, 100, 100, grey.data(), grey.size(), 0, 0); }, 11176, 8636,
+        "8.plt"));
     EXPECT_NE(c.find(std::string("\x1b*v6W\x00\x01\x08\x08\x08\x08", 11)), std::string::npos);
     EXPECT_NE(c.find("\x1b*v15a15b15c15I\x1b*r3A"), std::string::npos);
     EXPECT_EQ(c.find("\x1b*v16a"), std::string::npos);
 
     const qx::PackedDib rgb = Picture(3, 2, 24);
     CHPGLExport deep(0);
-    const std::string e = Body(Write(deep, [&](CExport& d) { d.Image(0, 0, 100, 100, rgb.data(), rgb.size(), 0, 0); },
-                                     11176, 8636, "24.plt"));
-    EXPECT_NE(e.find(std::string("\x1b*v18W\x00\x03\x08\x08\x08\x08\x00\xff\x00\xff\x00\xff\x00\x00\x00\x00\x00\x00"
-                                 "\x1b*r3A", 29)),
-              std::string::npos);
+    const std::string e = Body(Write(
+        deep, [&](CExport& d) { d.Image(0, 0, 100, 100, rgb.data(), rgb.size(), 0, 0); }, 11176, 8636,
+        "24.plt"));
+    EXPECT_NE(
+        e.find(std::string("\x1b*v18W\x00\x03\x08\x08\x08\x08\x00\xff\x00\xff\x00\xff\x00\x00\x00\x00\x00\x00"
+                           "\x1b*r3A",
+                           29)),
+        std::string::npos);
 
     const qx::PackedDib nibbles = Picture(8, 2, 4);
     CHPGLExport four(0);
     HRESULT fourResult = S_OK;
-    const std::string f = Body(Write(four, [&](CExport& d) {
-        fourResult = d.Image(0, 0, 100, 100, nibbles.data(), nibbles.size(), 0, 0);
-    }, 11176, 8636, "4.plt"));
+    const std::string f = Body(Write(
+        four, [&](CExport& d) { fourResult = d.Image(0, 0, 100, 100, nibbles.data(), nibbles.size(), 0, 0); },
+        11176, 8636, "4.plt"));
     EXPECT_EQ(fourResult, 1);
     EXPECT_EQ(f, "PU;PA101,0;");
 
@@ -265,9 +282,9 @@ TEST_F(HpglWriter, ImagesAsPclRasterBlocks)
     lying[8] = 200;
     CHPGLExport liar(0);
     HRESULT liarResult = S_OK;
-    const std::string g = Body(Write(liar, [&](CExport& d) {
-        liarResult = d.Image(0, 0, 100, 100, lying.data(), lying.size(), 0, 0);
-    }, 11176, 8636, "lie.plt"));
+    const std::string g = Body(Write(
+        liar, [&](CExport& d) { liarResult = d.Image(0, 0, 100, 100, lying.data(), lying.size(), 0, 0); },
+        11176, 8636, "lie.plt"));
     EXPECT_EQ(liarResult, E_FAIL);
     EXPECT_EQ(g, "PU;PA101,0;");
 }
@@ -281,9 +298,12 @@ TEST_F(HpglWriter, VeryWideRasterRoundTrips)
             wide.Bits()[std::size_t(y) * wide.Stride() + x] = x % 3 ? 0xFF : 0x0F;
     CHPGLExport dev(0);
     const QString path = folder.File("wide.plt");
-    const std::string file = Write(dev, [&](CExport& d) {
-        EXPECT_EQ(d.Image(0, 0, 40000 * 5.08 - 1, 8 * 5.08 - 1, wide.data(), wide.size(), 0, 0), S_OK);
-    }, 203200, 1000, "wide.plt");
+    const std::string file = Write(
+        dev,
+        [&](CExport& d) {
+            EXPECT_EQ(d.Image(0, 0, 40000 * 5.08 - 1, 8 * 5.08 - 1, wide.data(), wide.size(), 0, 0), S_OK);
+        },
+        203200, 1000, "wide.plt");
     EXPECT_NE(file.find("\x1b*r40000s8T"), std::string::npos);
     qx::test::SettingsRestore strict{&theSettings.StrictTypeDetection};
     theSettings.StrictTypeDetection = 0;
@@ -309,9 +329,8 @@ TEST_F(HpglWriter, WriteFailureLeavesNoFile)
 }
 
 // Plots converted through the replay and read back by our own reader draw like the source.
-class HpglRoundTrip : public HpglWriter
-{
-  protected:
+class HpglRoundTrip : public HpglWriter {
+protected:
     void Convert(CZuvezed& model, int encoded, const QString& out)
     {
         qx::test::SettingsRestore restore{&theSettings.HpglEncoded};
@@ -320,7 +339,8 @@ class HpglRoundTrip : public HpglWriter
         int vectorPdf = 0;
         ASSERT_EQ(qx::exporter::CreateExporter(9, dev, vectorPdf), S_OK);
         ASSERT_EQ(dev->IsMultiPage(), 1);
-        ASSERT_EQ(dev->Begin(out, 0, 0, model.GetPage(0).maxX, model.GetPage(0).maxY, model.GetPagesBuilt()), S_OK);
+        ASSERT_EQ(dev->Begin(out, 0, 0, model.GetPage(0).maxX, model.GetPage(0).maxY, model.GetPagesBuilt()),
+                  S_OK);
         EXPORTOPTIONS o;
         o.page = -1;
         CExportReplay::ExportPage(model, dev.get(), &o);
@@ -330,13 +350,13 @@ class HpglRoundTrip : public HpglWriter
 
 TEST_F(HpglRoundTrip, PagesPensAndPicturesComeBack)
 {
-    const QString plot = folder.Write("src.plt",
-                                      "IN;PC1,255,0,0;PC2,0,0,255;SP1;PW0.5;PU0,0;PD8000,0,8000,6000,0,6000,0,0;"
-                                      "SP2;PW1.0;PU1000,1000;PD3000,4000;PU5000,3000;CI800;"
-                                      "PM0;PU500,4000;PD2500,4000,2500,5500,500,5500,500,4000;PM1;"
-                                      "PU1000,4500;PD2000,4500,2000,5000,1000,5000,1000,4500;PM2;FP;PG;"
-                                      "SP1;PU0,0;PD4000,3000;PU2000,1500;CI1000;PG;"
-                                      "SP2;PU100,100;RA3000,2000;PU0,0;PD6000,0;");
+    const QString plot =
+        folder.Write("src.plt", "IN;PC1,255,0,0;PC2,0,0,255;SP1;PW0.5;PU0,0;PD8000,0,8000,6000,0,6000,0,0;"
+                                "SP2;PW1.0;PU1000,1000;PD3000,4000;PU5000,3000;CI800;"
+                                "PM0;PU500,4000;PD2500,4000,2500,5500,500,5500,500,4000;PM1;"
+                                "PU1000,4500;PD2000,4500,2000,5000,1000,5000,1000,4500;PM2;FP;PG;"
+                                "SP1;PU0,0;PD4000,3000;PU2000,1500;CI1000;PG;"
+                                "SP2;PU100,100;RA3000,2000;PU0,0;PD6000,0;");
     CZuvezed model;
     qx::test::SettingsRestore strict{&theSettings.StrictTypeDetection};
     theSettings.StrictTypeDetection = 0;
@@ -390,8 +410,9 @@ TEST_F(HpglRoundTrip, Hp2xxDrawsOurPlotAsItDrawsTheSource)
 {
     if (QStandardPaths::findExecutable("hp2xx").isEmpty())
         GTEST_SKIP() << "hp2xx is not installed";
-    const QString plot = folder.Write("g.plt", "IN;SP1;PU0,0;PD4000,0,4000,3000,0,3000,0,0;PU1000,1000;PD3000,2000;"
-                                               "SP2;PU500,2500;PR500,0,0,-500,-500,0;PU2000,2000;CI800;");
+    const QString plot =
+        folder.Write("g.plt", "IN;SP1;PU0,0;PD4000,0,4000,3000,0,3000,0,0;PU1000,1000;PD3000,2000;"
+                              "SP2;PU500,2500;PR500,0,0,-500,-500,0;PU2000,2000;CI800;");
     CZuvezed model;
     qx::test::SettingsRestore strict{&theSettings.StrictTypeDetection};
     theSettings.StrictTypeDetection = 0;
@@ -425,9 +446,8 @@ namespace {
 
 // ---- HP-RTL ------------------------------------------------------------------------------------
 
-class RtlWriter : public HpglWriter
-{
-  protected:
+class RtlWriter : public HpglWriter {
+protected:
     qx::test::SettingsRestore restore{&theSettings.RasterDpi, &theSettings.RasterBitsPerPixel,
                                       &theSettings.StrictTypeDetection};
 };
@@ -435,33 +455,49 @@ class RtlWriter : public HpglWriter
 TEST_F(RtlWriter, PagesAnchorsAndRows)
 {
     theSettings.RasterDpi = 200;
-    struct Case
-    {
+    struct Case {
         const char* name;
         int bits;
-        double width, height;  // pixels
+        double width, height; // pixels
         std::function<void(CExport&)> draw;
         std::vector<std::string> present;
         std::vector<std::string> absent;
     };
     const std::vector<Case> cases = {
-        {"landscape anchors at the far corner", 1, 2000, 1000, [](CExport&) {},
+        {"landscape anchors at the far corner",
+         1,
+         2000,
+         1000,
+         [](CExport&) {},
          {"PS5080,10160;\r\nIP0,0,10160,5080;SC;\r\nSP1;\r\nPU;PA10165,0;\x1b%1A\x1b*p0P\x1b*r2000s1000T\x1b*t7200h3600V",
           "\x1b*p1P\x1b*rC\x1b%1BPU;SP0;PG;\r\n"},
          {"PG;\r\nPU;PA"}},
-        {"portrait anchors at the origin", 1, 1700, 2200, [](CExport&) {},
+        {"portrait anchors at the origin",
+         1,
+         1700,
+         2200,
+         [](CExport&) {},
          {"PU;PA0,0;\x1b%1A\x1b*p0P\x1b*r1700s2200T\x1b*t6120h7920V",
           // a white 1-bit row of 1700 px packs into repeats; the last byte holds 4 pixels
           std::string("\x1b*b2m6W\x81\xff\xad\xff\x00\xf0", 13)},
          {}},
-        {"noise rows go unpacked", 8, 64, 32,
+        {"noise rows go unpacked",
+         8,
+         64,
+         32,
          [](CExport& d) {
              for (int x = 0; x < 64; x += 2)
                  d.Line(x, 0, x, 31);
          },
-         {"\x1b*b0m64W"}, {}},
-        {"a 4-bit page writes no raster", 4, 100, 50, [](CExport&) {},
-         {"SP1;\r\nPU;PA513,0;PU;SP0;PG;\r\n"}, {"\x1b%1A"}},
+         {"\x1b*b0m64W"},
+         {}},
+        {"a 4-bit page writes no raster",
+         4,
+         100,
+         50,
+         [](CExport&) {},
+         {"SP1;\r\nPU;PA513,0;PU;SP0;PG;\r\n"},
+         {"\x1b%1A"}},
     };
     for (const Case& c : cases) {
         theSettings.RasterBitsPerPixel = c.bits;
@@ -469,10 +505,13 @@ TEST_F(RtlWriter, PagesAnchorsAndRows)
         int vectorPdf = 0;
         ASSERT_EQ(qx::exporter::CreateExporter(10, dev, vectorPdf), S_OK);
         ASSERT_EQ(dev->GetUnitsPerInch(), 200);
-        const std::string file = Write(*dev, [&](CExport& d) {
-            c.draw(d);
-            d.NewPage();
-        }, c.width, c.height, QString("%1.plt").arg(c.bits));
+        const std::string file = Write(
+            *dev,
+            [&](CExport& d) {
+                c.draw(d);
+                d.NewPage();
+            },
+            c.width, c.height, QString("%1.plt").arg(c.bits));
         for (const std::string& s : c.present)
             EXPECT_NE(file.find(s), std::string::npos) << c.name;
         for (const std::string& s : c.absent)
@@ -487,9 +526,10 @@ TEST_F(RtlWriter, PlotsLoadBackAsOneBitmapPerPage)
     theSettings.StrictTypeDetection = 0;
     // A frame inside the page: what lies on the page's last pixel column falls off a raster of
     // the page's size, while a renderer draws it on the window's edge.
-    const QString plot = folder.Write("src.plt", "IN;SP1;PU0,0;PD0,0;PU2000,1500;PD2000,1500;"
-                                                 "PU100,100;PD1900,100,1900,1400,100,1400,100,100;SP2;PU1000,750;"
-                                                 "CI400;PG;SP1;PU0,0;PD2000,1500;PG;SP3;PU200,200;RA1200,1000;");
+    const QString plot =
+        folder.Write("src.plt", "IN;SP1;PU0,0;PD0,0;PU2000,1500;PD2000,1500;"
+                                "PU100,100;PD1900,100,1900,1400,100,1400,100,100;SP2;PU1000,750;"
+                                "CI400;PG;SP1;PU0,0;PD2000,1500;PG;SP3;PU200,200;RA1200,1000;");
     CZuvezed model;
     ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
     ASSERT_EQ(model.GetPagesBuilt(), 3);

@@ -47,8 +47,9 @@ protected:
         dev.SetColor(0, 0, 255);
         dev.Rectangle(w / 2, h / 4, w * 3 / 4, h / 2, 1);
     }
-    SettingsRestore restore{&theSettings.RasterDpi, &theSettings.RasterBitsPerPixel, &theSettings.Jpeg2000Level,
-                            &theSettings.MultiPage, &theSettings.DocumentMemoryMB};
+    SettingsRestore restore{&theSettings.RasterDpi, &theSettings.RasterBitsPerPixel,
+                            &theSettings.Jpeg2000Level, &theSettings.MultiPage,
+                            &theSettings.DocumentMemoryMB};
 };
 
 TEST_F(Jpeg2000Writer, HandsThePluginTheRateThenThe24BitPage)
@@ -62,8 +63,8 @@ TEST_F(Jpeg2000Writer, HandsThePluginTheRateThenThe24BitPage)
     ASSERT_EQ(dev->Begin(out, 0, 0, 1000, 500, 3), S_OK);
     Draw(*dev, 1000, 500);
     ASSERT_EQ(dev->End(), S_OK);
-    EXPECT_EQ(folder.Calls(), (QStringList{"loaded", "rate 20",
-                                           "write 1000 x 500, 24 bits, block 1500040, dpi 150 150"}));
+    EXPECT_EQ(folder.Calls(),
+              (QStringList{"loaded", "rate 20", "write 1000 x 500, 24 bits, block 1500040, dpi 150 150"}));
     QFile written(out);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), "fake");
@@ -73,8 +74,8 @@ TEST_F(Jpeg2000Writer, HandsThePluginTheRateThenThe24BitPage)
 
 struct MissingCase {
     const char* name;
-    const char* fake;  // nullptr: no plug-in in plugins/
-    bool fails;        // the plug-in answers the write with a failure
+    const char* fake; // nullptr: no plug-in in plugins/
+    bool fails;       // the plug-in answers the write with a failure
     bool beginFails;
 };
 
@@ -89,7 +90,8 @@ TEST_P(Jpeg2000WriterFailure, LeavesNoFile)
         ASSERT_TRUE(folder.InstallFake(c.fake, "olrwJPEG2000.so"));
     }
     // A library of the plug-in's name beside the output or in the working folder is never used.
-    ASSERT_TRUE(PluginFolder::Copy(PluginFolder::FakePath("fake_plugin"), folder.Dir().File("olrwJPEG2000.so")));
+    ASSERT_TRUE(
+        PluginFolder::Copy(PluginFolder::FakePath("fake_plugin"), folder.Dir().File("olrwJPEG2000.so")));
     const QString oldCurrent = QDir::currentPath();
     QDir::setCurrent(folder.Dir().Path());
     ScopedEnv fails("QX_FAKE_WRITE_FAILS", c.fails ? QStringLiteral("1") : QString());

@@ -36,8 +36,7 @@ std::uint16_t U16(const std::string& b, std::size_t at)
 }
 
 // The records of an EMF: type and the 32-bit words after the size.
-struct EmfRecord
-{
+struct EmfRecord {
     std::uint32_t type;
     std::vector<std::uint32_t> words;
 };
@@ -59,8 +58,7 @@ std::vector<EmfRecord> EmfRecords(const std::string& file)
 }
 
 // The records of a WMF after the placeable header: function and 16-bit parameters.
-struct WmfRecord
-{
+struct WmfRecord {
     std::uint16_t function;
     std::vector<std::uint16_t> words;
 };
@@ -81,14 +79,13 @@ std::vector<WmfRecord> WmfRecords(const std::string& file)
     return out;
 }
 
-class Metafiles : public ::testing::Test
-{
-  protected:
+class Metafiles : public ::testing::Test {
+protected:
     qx::test::TempFolder folder;
     qx::test::SettingsRestore restore{&theSettings.TransparentRasterExport, &theSettings.StrictTypeDetection};
 
-    std::string Write(CExport& dev, const std::function<void(CExport&)>& draw, double x1 = 2550, double y1 = 3300,
-                      const QString& name = "out")
+    std::string Write(CExport& dev, const std::function<void(CExport&)>& draw, double x1 = 2550,
+                      double y1 = 3300, const QString& name = "out")
     {
         const QString path = folder.File(name);
         EXPECT_EQ(dev.Begin(path, 0, 0, x1, y1, 1), S_OK);
@@ -113,7 +110,8 @@ class Metafiles : public ::testing::Test
 TEST_F(Metafiles, EmfHeaderAndMapping)
 {
     CEMFExport dev;
-    const std::string file = Write(dev, [](CExport& d) { d.Line(0, 0, 100, 100); }, 2550, 3300, "a.emf");
+    const std::string file = Write(
+        dev, [](CExport& d) { d.Line(0, 0, 100, 100); }, 2550, 3300, "a.emf");
     const std::vector<EmfRecord> records = EmfRecords(file);
     ASSERT_FALSE(records.empty());
     const EmfRecord& head = records.front();
@@ -123,7 +121,8 @@ TEST_F(Metafiles, EmfHeaderAndMapping)
     EXPECT_EQ(head.words[8], 0x464D4520u);
     EXPECT_EQ(head.words[10], file.size());
     EXPECT_EQ(head.words[11], records.size());
-    const std::u16string description(reinterpret_cast<const char16_t*>(file.data() + U32(file, 64)), U32(file, 60));
+    const std::u16string description(reinterpret_cast<const char16_t*>(file.data() + U32(file, 64)),
+                                     U32(file, 60));
     EXPECT_EQ(description, std::u16string(u"Quorvex\0Export\0\0", 16));
     EXPECT_EQ(Of(records, 17).at(0).words, (std::vector<std::uint32_t>{8}));
     EXPECT_EQ(Of(records, 9).at(0).words, (std::vector<std::uint32_t>{2550, 3300}));
@@ -133,7 +132,8 @@ TEST_F(Metafiles, EmfHeaderAndMapping)
 TEST_F(Metafiles, WmfPlaceableHeader)
 {
     CWMFExport dev;
-    const std::string file = Write(dev, [](CExport& d) { d.Line(0, 0, 100, 100); }, 2550, 3300, "a.wmf");
+    const std::string file = Write(
+        dev, [](CExport& d) { d.Line(0, 0, 100, 100); }, 2550, 3300, "a.wmf");
     ASSERT_GT(file.size(), 40u);
     EXPECT_EQ(U32(file, 0), 0x9AC6CDD7u);
     EXPECT_EQ((std::vector<int>{U16(file, 6), U16(file, 8), U16(file, 10), U16(file, 12), U16(file, 14)}),
@@ -148,35 +148,46 @@ TEST_F(Metafiles, WmfPlaceableHeader)
     for (const WmfRecord& r : WmfRecords(file))
         largest = std::max<std::uint32_t>(largest, std::uint32_t(3 + r.words.size()));
     EXPECT_EQ(U32(file, 22 + 12), largest);
-    EXPECT_EQ(U16(file, 22 + 10), 2);  // one pen and one brush live at a time
+    EXPECT_EQ(U16(file, 22 + 10), 2); // one pen and one brush live at a time
 }
 
 TEST_F(Metafiles, ColoursPensAndBrushes)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         int adjust;
         std::function<void(CExport&)> draw;
-        std::vector<std::uint32_t> penColours;  // of the pens made after Begin's first
-        int pensMade;                           // after Begin's first
+        std::vector<std::uint32_t> penColours; // of the pens made after Begin's first
+        int pensMade;                          // after Begin's first
     };
     const std::vector<Case> cases = {
         {"near white becomes black", 1, [](CExport& d) { d.SetColor(250, 250, 250); }, {0}, 1},
         {"light grey stays", 1, [](CExport& d) { d.SetColor(240, 240, 240); }, {0xF0F0F0}, 1},
         {"no adjustment", 0, [](CExport& d) { d.SetColor(250, 250, 250); }, {0xFAFAFA}, 1},
-        {"same colour again", 0, [](CExport& d) {
+        {"same colour again",
+         0,
+         [](CExport& d) {
              d.SetColor(1, 2, 3);
              d.SetColor(1, 2, 3);
-         }, {0x030201}, 1},
-        {"widths truncate", 0, [](CExport& d) {
+         },
+         {0x030201},
+         1},
+        {"widths truncate",
+         0,
+         [](CExport& d) {
              d.SetLineWidth(2.2);
              d.SetLineWidth(2.9);
-         }, {0}, 1},
-        {"same style", 0, [](CExport& d) {
+         },
+         {0},
+         1},
+        {"same style",
+         0,
+         [](CExport& d) {
              d.SetLineType(2);
              d.SetLineType(3);
-         }, {0}, 1},
+         },
+         {0},
+         1},
     };
     for (const Case& c : cases) {
         CEMFExport dev;
@@ -189,7 +200,8 @@ TEST_F(Metafiles, ColoursPensAndBrushes)
         // Every pen and brush made is deleted again.
         EXPECT_EQ(Of(records, 40).size(), pens.size() + Of(records, 39).size()) << c.name;
     }
-    const std::pair<int, int> styles[] = {{0, 2}, {1, 2}, {2, 1}, {3, 1}, {4, 3}, {5, 3}, {8, 3}, {6, 4}, {7, 4}, {9, 0}};
+    const std::pair<int, int> styles[] = {{0, 2}, {1, 2}, {2, 1}, {3, 1}, {4, 3},
+                                          {5, 3}, {8, 3}, {6, 4}, {7, 4}, {9, 0}};
     for (const auto& [type, style] : styles) {
         CEMFExport dev;
         dev.SetLineType(type);
@@ -202,13 +214,16 @@ TEST_F(Metafiles, GeometryTurnsYOver)
     const DPOINT same[2] = {{10.2, 20}, {10.7, 20}};
     const DPOINT three[3] = {{5, 5}, {5, 5}, {5, 5}};
     CEMFExport dev;
-    const std::vector<EmfRecord> records = EmfRecords(Write(dev, [&](CExport& d) {
-        d.Line(10, 20, 10, 20);
-        d.Polyline(same, 2);
-        d.Polyline(three, 3);
-        d.Circle(100, 200, 50, 0);
-        d.Rectangle(1, 2, 3, 4, 1);
-    }, 2550, 3300, "g.emf"));
+    const std::vector<EmfRecord> records = EmfRecords(Write(
+        dev,
+        [&](CExport& d) {
+            d.Line(10, 20, 10, 20);
+            d.Polyline(same, 2);
+            d.Polyline(three, 3);
+            d.Circle(100, 200, 50, 0);
+            d.Rectangle(1, 2, 3, 4, 1);
+        },
+        2550, 3300, "g.emf"));
     EXPECT_EQ(Of(records, 27).at(0).words, (std::vector<std::uint32_t>{10, 3280}));
     EXPECT_EQ(Of(records, 54).at(0).words, (std::vector<std::uint32_t>{11, 3280}));
     const auto polylines = Of(records, 4);
@@ -225,7 +240,7 @@ TEST_F(Metafiles, GeometryTurnsYOver)
         selections.push_back(r.words[0]);
     const auto nullAt = std::find(selections.begin(), selections.end(), 0x80000005u);
     ASSERT_NE(nullAt, selections.end());
-    EXPECT_EQ(*(nullAt + 1), 2u);  // the first brush's handle
+    EXPECT_EQ(*(nullAt + 1), 2u); // the first brush's handle
 }
 
 qx::PackedDib Picture(int w, int h, int bits, DWORD colours = 0)
@@ -242,9 +257,9 @@ TEST_F(Metafiles, Pictures)
 {
     const qx::PackedDib grey = Picture(10, 4, 8, 16);
     CEMFExport dev;
-    const std::vector<EmfRecord> records = EmfRecords(Write(dev, [&](CExport& d) {
-        d.Image(30.5, 100, 10, 60, grey.data(), grey.size(), 0x00CC0020, 0);
-    }, 2550, 3300, "p.emf"));
+    const std::vector<EmfRecord> records = EmfRecords(Write(
+        dev, [&](CExport& d) { d.Image(30.5, 100, 10, 60, grey.data(), grey.size(), 0x00CC0020, 0); }, 2550,
+        3300, "p.emf"));
     const auto stretch = Of(records, 81);
     ASSERT_EQ(stretch.size(), 1u);
     // Destination (10, 3200), 21 x 41, the whole 10 x 4 source, header and 16 colours, rows after them.
@@ -261,31 +276,32 @@ TEST_F(Metafiles, Pictures)
     theSettings.TransparentRasterExport = 1;
     const qx::PackedDib rgb = Picture(8, 8, 24);
     CEMFExport emf;
-    const auto emfRecords = EmfRecords(Write(emf, [&](CExport& d) {
-        d.Image(0, 0, 80, 80, rgb.data(), rgb.size(), 0x00CC0020, 1);
-    }, 2550, 3300, "t.emf"));
+    const auto emfRecords = EmfRecords(Write(
+        emf, [&](CExport& d) { d.Image(0, 0, 80, 80, rgb.data(), rgb.size(), 0x00CC0020, 1); }, 2550, 3300,
+        "t.emf"));
     ASSERT_EQ(Of(emfRecords, 116).size(), 1u);
     EXPECT_EQ(Of(emfRecords, 116)[0].words[8], 0xFFFFFFu);
     CWMFExport wmf;
-    const auto wmfRecords = WmfRecords(Write(wmf, [&](CExport& d) {
-        d.Image(0, 0, 80, 80, rgb.data(), rgb.size(), 0x00CC0020, 1);
-    }, 2550, 3300, "t.wmf"));
+    const auto wmfRecords = WmfRecords(Write(
+        wmf, [&](CExport& d) { d.Image(0, 0, 80, 80, rgb.data(), rgb.size(), 0x00CC0020, 1); }, 2550, 3300,
+        "t.wmf"));
     EXPECT_EQ(Of(wmfRecords, 0x0F43).size(), 1u);
 
     // A header promising more rows than the bytes hold is not written.
     std::vector<BYTE> lying(grey.bytes());
     lying[8] = 200;
     CEMFExport liar;
-    const auto lies = EmfRecords(Write(liar, [&](CExport& d) {
-        d.Image(0, 0, 10, 10, lying.data(), lying.size(), 0x00CC0020, 0);
-    }, 2550, 3300, "l.emf"));
+    const auto lies = EmfRecords(Write(
+        liar, [&](CExport& d) { d.Image(0, 0, 10, 10, lying.data(), lying.size(), 0x00CC0020, 0); }, 2550,
+        3300, "l.emf"));
     EXPECT_TRUE(Of(lies, 81).empty());
 }
 
 TEST_F(Metafiles, LargeWmfPagesKeepTheirSize)
 {
     CWMFExport dev;
-    const std::string file = Write(dev, [](CExport& d) { d.Line(60000, 0, 0, 30000); }, 60000, 30000, "big.wmf");
+    const std::string file = Write(
+        dev, [](CExport& d) { d.Line(60000, 0, 0, 30000); }, 60000, 30000, "big.wmf");
     EXPECT_EQ(dev.GetDivisor(), 2);
     EXPECT_EQ(U16(file, 10), 30001);
     EXPECT_EQ(U16(file, 14), 150);
@@ -315,9 +331,8 @@ TEST_F(Metafiles, FailuresLeaveNoFile)
     }
 }
 
-class MetafileOracle : public Metafiles
-{
-  protected:
+class MetafileOracle : public Metafiles {
+protected:
     void Convert(int format, CZuvezed& model, const QString& out)
     {
         std::unique_ptr<CExport> dev;
@@ -338,10 +353,11 @@ TEST_F(MetafileOracle, OutsideConvertersDrawWhatOurRendererDraws)
             GTEST_SKIP() << tool << " is not installed";
     theSettings.TransparentRasterExport = 0;
     theSettings.StrictTypeDetection = 0;
-    const QString plot = folder.Write("m.plt", "IN;PC1,0,0,0;PC2,255,0,0;SP1;PW0.5;PU0,0;PD6000,0,6000,4000,0,4000,0,0;"
-                                               "SP2;PW1.2;PU500,3500;PD2500,3500;PU4500,2000;CI800;"
-                                               "PM0;PU500,500;PD2500,500,2500,2500,500,2500,500,500;PM1;"
-                                               "PU1000,1000;PD2000,1000,2000,2000,1000,2000,1000,1000;PM2;FP;");
+    const QString plot =
+        folder.Write("m.plt", "IN;PC1,0,0,0;PC2,255,0,0;SP1;PW0.5;PU0,0;PD6000,0,6000,4000,0,4000,0,0;"
+                              "SP2;PW1.2;PU500,3500;PD2500,3500;PU4500,2000;CI800;"
+                              "PM0;PU500,500;PD2500,500,2500,2500,500,2500,500,500;PM1;"
+                              "PU1000,1000;PD2000,1000,2000,2000,1000,2000,1000,1000;PM2;FP;");
     CZuvezed model;
     ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
     const QImage ours = qx::test::InkMask(qx::test::RenderPageImage(model, 72.0 / 1016.0, 4));
@@ -361,12 +377,14 @@ TEST_F(MetafileOracle, OutsideConvertersDrawWhatOurRendererDraws)
     // metafile sets, so the hole shows only in the WMF's picture; its ink still covers ours.
     for (const QString& svg : {emf + ".svg", wmf + ".svg"}) {
         const bool keepsHoles = svg.startsWith(wmf);
-        const qx::ProcessResult r = qx::RunProgram("rsvg-convert", {"-w", "425", "-b", "white", "-o", svg + ".png", svg});
+        const qx::ProcessResult r =
+            qx::RunProgram("rsvg-convert", {"-w", "425", "-b", "white", "-o", svg + ".png", svg});
         ASSERT_EQ(r.exitCode, 0) << r.standardError.toStdString();
         const QImage theirs = qx::test::InkMask(QImage(svg + ".png"));
         ASSERT_FALSE(theirs.isNull()) << svg.toStdString();
         if (keepsHoles) {
-            EXPECT_EQ(theirs.pixel(60, 112), qRgb(255, 255, 255)) << svg.toStdString() << ": the hole is filled";
+            EXPECT_EQ(theirs.pixel(60, 112), qRgb(255, 255, 255))
+                << svg.toStdString() << ": the hole is filled";
             EXPECT_GT(qx::test::InkCovered(theirs, ours, 3), 0.9) << svg.toStdString();
         }
         EXPECT_GT(qx::test::InkCovered(ours, theirs, 3), 0.9) << svg.toStdString();
@@ -382,14 +400,16 @@ TEST_F(MetafileOracle, OurMetafileReadersDrawWhatWeWrote)
                                                "PU500,500;RA2500,2500;");
     CZuvezed model;
     ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
-    const QImage ours = qx::test::InkMask(qx::test::RenderPageImage(model, 1024.0 / model.GetPage(0).maxX, 4));
+    const QImage ours =
+        qx::test::InkMask(qx::test::RenderPageImage(model, 1024.0 / model.GetPage(0).maxX, 4));
     for (int format : {18, 19}) {
         const QString out = folder.File(format == 18 ? "r.emf" : "r.wmf");
         Convert(format, model, out);
         CZuvezed back;
         ASSERT_EQ(qx::model::LoadDrawingFile(out, 0, &back, 0), S_OK) << format;
         ASSERT_EQ(back.GetPagesBuilt(), 1) << format;
-        const QImage theirs = qx::test::InkMask(qx::test::RenderPageImage(back, 1024.0 / back.GetPage(0).maxX, 4));
+        const QImage theirs =
+            qx::test::InkMask(qx::test::RenderPageImage(back, 1024.0 / back.GetPage(0).maxX, 4));
         ASSERT_FALSE(theirs.isNull()) << format;
         EXPECT_GT(qx::test::InkCovered(theirs, ours, 3), 0.9) << format;
         EXPECT_GT(qx::test::InkCovered(ours, theirs, 3), 0.9) << format;

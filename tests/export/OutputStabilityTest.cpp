@@ -42,7 +42,8 @@ std::string ImageHash(const QImage& image)
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     QCryptographicHash h(QCryptographicHash::Sha1);
     for (int y = 0; y < rgb.height(); ++y)
-        h.addData(QByteArrayView(reinterpret_cast<const char*>(rgb.constScanLine(y)), qsizetype(rgb.width()) * 4));
+        h.addData(
+            QByteArrayView(reinterpret_cast<const char*>(rgb.constScanLine(y)), qsizetype(rgb.width()) * 4));
     return h.result().toHex().left(20).toStdString();
 }
 
@@ -100,9 +101,8 @@ std::string WithoutDates(std::string pdf)
     return pdf;
 }
 
-class OutputStability : public ::testing::Test
-{
-  protected:
+class OutputStability : public ::testing::Test {
+protected:
     void SetUp() override
     {
         theSettings.PdfStandard = 0;

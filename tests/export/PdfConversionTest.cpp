@@ -20,9 +20,8 @@
 
 namespace {
 
-class PdfConversion : public ::testing::Test
-{
-  protected:
+class PdfConversion : public ::testing::Test {
+protected:
     void SetUp() override
     {
         theSettings.PdfCompression = 1;
@@ -34,7 +33,10 @@ class PdfConversion : public ::testing::Test
                                       &theSettings.ScalingType, &theSettings.ConversionLogEnabled};
 
     // Converts page 0 as the conversion commands do; answers End's result.
-    HRESULT ConvertToPdf(CZuvezed& model, const QString& out) { return qx::test::ExportFirstPage(model, 1, out); }
+    HRESULT ConvertToPdf(CZuvezed& model, const QString& out)
+    {
+        return qx::test::ExportFirstPage(model, 1, out);
+    }
 
     QImage RenderPdf(const QString& pdf)
     {
@@ -171,7 +173,8 @@ TEST_F(PdfConversion, BmpFileLooksLikeOurRendering)
     const QString bmp = dir.path() + "/scan.bmp";
     ASSERT_TRUE(picture.save(bmp, "BMP"));
     // 96 x 48 pixels at 96 dpi: the red block top left, the blue one bottom right.
-    ExpectConvertsLikeOurRendering(bmp, {{"red block", 50, 300, 450, 450}, {"blue block", 550, 50, 950, 200}});
+    ExpectConvertsLikeOurRendering(bmp,
+                                   {{"red block", 50, 300, 450, 450}, {"blue block", 550, 50, 950, 200}});
 }
 
 } // namespace

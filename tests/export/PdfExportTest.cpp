@@ -28,9 +28,8 @@ qx::ProcessResult RunTool(const QString& program, const QStringList& args)
 
 using CountingPrompt = qx::test::WarningPrompt;
 
-class PdfWriter : public ::testing::Test
-{
-  protected:
+class PdfWriter : public ::testing::Test {
+protected:
     void SetUp() override
     {
         theSettings.PdfCompression = 0;
@@ -131,8 +130,7 @@ TEST_F(PdfWriter, InformationAndIds)
 
 TEST_F(PdfWriter, TransparencyObjectsOnlyWhenRequestedAndAllowed)
 {
-    struct Case
-    {
+    struct Case {
         int requested, allowed;
         bool expected;
     };
@@ -158,8 +156,7 @@ TEST_F(PdfWriter, TransparencyObjectsOnlyWhenRequestedAndAllowed)
 
 TEST_F(PdfWriter, UserUnit)
 {
-    struct Case
-    {
+    struct Case {
         double inches;
         int unit, unitsPerInch;
     };
@@ -364,9 +361,10 @@ TEST_F(PdfWriter, OneBitPicturesShowTheSamePixelsWhicheverWayTheirRowsAreStored)
         int i = 0;
         for (const qx::PackedDib* picture : {&bottomUp, &topDown}) {
             const QString name = QStringLiteral("rows-%1-%2.pdf").arg(g4).arg(i);
-            ASSERT_EQ(Write(name, [&](CPDFExport& p) {
-                          p.Image(0, 0, 200, 200, picture->data(), picture->size(), SRCCOPY, 0);
-                      }),
+            ASSERT_EQ(Write(name,
+                            [&](CPDFExport& p) {
+                                p.Image(0, 0, 200, 200, picture->data(), picture->size(), SRCCOPY, 0);
+                            }),
                       S_OK);
             ExpectQpdfCheckClean(Path(name));
             renders[i++] = Render(Path(name));
@@ -557,8 +555,7 @@ namespace {
 TEST_F(PdfWriter, WhiteKeysNameTheWhitePaletteEntry)
 {
     theSettings.TransparentRasterExport = 1;
-    struct Case
-    {
+    struct Case {
         int bits;
         const char* mask; // null: no /Mask entry
     };

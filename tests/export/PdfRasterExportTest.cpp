@@ -19,9 +19,8 @@ namespace {
 
 using qx::test::ExpectQpdfCheckClean;
 
-class PdfRasterWriter : public ::testing::Test
-{
-  protected:
+class PdfRasterWriter : public ::testing::Test {
+protected:
     void SetUp() override
     {
         theSettings.PdfCompression = 1;
@@ -57,7 +56,8 @@ class PdfRasterWriter : public ::testing::Test
         }
         return pdf.End();
     }
-    std::string WriteText(int width, int height, int pages, const Draw& draw = [](CPDFRasterExport&) {})
+    std::string WriteText(
+        int width, int height, int pages, const Draw& draw = [](CPDFRasterExport&) {})
     {
         EXPECT_EQ(Write("out.pdf", width, height, pages, draw), S_OK);
         return qx::test::ReadFileBytes(Path("out.pdf"));
@@ -80,9 +80,9 @@ class PdfRasterWriter : public ::testing::Test
         p.Rectangle(0, 20, 89, 39, 1);
     }
 
-    qx::test::SettingsRestore restore{&theSettings.PdfCompression, &theSettings.PdfStandard,
-                                      &theSettings.PdfG4Enable, &theSettings.TransparentRasterExport,
-                                      &theSettings.RasterDpi, &theSettings.RasterBitsPerPixel,
+    qx::test::SettingsRestore restore{&theSettings.PdfCompression,  &theSettings.PdfStandard,
+                                      &theSettings.PdfG4Enable,     &theSettings.TransparentRasterExport,
+                                      &theSettings.RasterDpi,       &theSettings.RasterBitsPerPixel,
                                       &theSettings.DocumentMemoryMB};
     qx::test::WarningPrompt prompt;
     QTemporaryDir dir;
@@ -93,17 +93,20 @@ TEST_F(PdfRasterWriter, ThreePagesNumberTheirObjectsAfterTheSkeleton)
     const std::string pdf = WriteText(90, 60, 3, BlackBar);
     for (int k = 0; k < 3; ++k) {
         const int page = 8 + 3 * k, image = 17 + 2 * k;
-        EXPECT_NE(pdf.find(qx::CFormat("\r\n%d 0 obj\r\n<<\r\n/Type /Page\r\n/Parent 3 0 R\r\n/Resources <<\r\n"
-                                       "/ProcSet 4 0 R\r\n/XObject <<\r\n/im0 %d 0 R\r\n>>\r\n>>\r\n",
-                                       page, image)),
-                  std::string::npos)
+        EXPECT_NE(
+            pdf.find(qx::CFormat("\r\n%d 0 obj\r\n<<\r\n/Type /Page\r\n/Parent 3 0 R\r\n/Resources <<\r\n"
+                                 "/ProcSet 4 0 R\r\n/XObject <<\r\n/im0 %d 0 R\r\n>>\r\n>>\r\n",
+                                 page, image)),
+            std::string::npos)
             << k;
         EXPECT_NE(pdf.find(qx::CFormat("/Contents %d 0 R\r\n", page + 1)), std::string::npos) << k;
         EXPECT_NE(pdf.find(qx::CFormat("\r\n%d 0 obj\r\n<</Length %d 0 R\r\n", page + 1, page + 2)),
                   std::string::npos)
             << k;
-        EXPECT_NE(pdf.find(qx::CFormat("\r\n%d 0 obj\r\n<<\r\n/Type /XObject\r\n", image)), std::string::npos) << k;
-        EXPECT_NE(pdf.find(qx::CFormat("/Length %d 0 R\r\n>>\r\nstream\r\n", image + 1)), std::string::npos) << k;
+        EXPECT_NE(pdf.find(qx::CFormat("\r\n%d 0 obj\r\n<<\r\n/Type /XObject\r\n", image)), std::string::npos)
+            << k;
+        EXPECT_NE(pdf.find(qx::CFormat("/Length %d 0 R\r\n>>\r\nstream\r\n", image + 1)), std::string::npos)
+            << k;
     }
     EXPECT_NE(pdf.find("/Kids [8 0 R 11 0 R 14 0 R ]"), std::string::npos);
     EXPECT_NE(pdf.find("xref\r\n0 23\r\n"), std::string::npos);
@@ -133,20 +136,21 @@ TEST_F(PdfRasterWriter, PageCoversTheExtentInPoints)
         EXPECT_NE(pdf.find("/Width 1700\r\n/Height 2200\r\n"), std::string::npos) << locale;
         EXPECT_NE(pdf.find("/MediaBox [ 0 0 612 792 ]\r\n/CropBox [ 0 0 612 792 ]\r\n"), std::string::npos)
             << locale;
-        EXPECT_NE(pdf.find("q\r\n612.00 0 0 792.00 0.00 0.00 cm\r\n/im0 Do\r\nQ\r\n"), std::string::npos) << locale;
+        EXPECT_NE(pdf.find("q\r\n612.00 0 0 792.00 0.00 0.00 cm\r\n/im0 Do\r\nQ\r\n"), std::string::npos)
+            << locale;
     }
 }
 
 TEST_F(PdfRasterWriter, EveryDepthIsADeflatedImageShowingThePage)
 {
-    const struct
-    {
+    const struct {
         int bits;
         const char* colourSpace;
         const char* palette; // nullptr: no palette object (one page: image 11, its length 12)
     } cases[] = {
         {1, "/BitsPerComponent 1\r\n/ColorSpace /DeviceGray\r\n", nullptr},
-        {4, "/BitsPerComponent 4\r\n/ColorSpace [ /Indexed /DeviceRGB 15 13 0 R ]\r\n", "13 0 obj\r\n<</Length 48>>\r\n"},
+        {4, "/BitsPerComponent 4\r\n/ColorSpace [ /Indexed /DeviceRGB 15 13 0 R ]\r\n",
+         "13 0 obj\r\n<</Length 48>>\r\n"},
         {8, "/BitsPerComponent 8\r\n/ColorSpace [ /Indexed /DeviceRGB 255 13 0 R ]\r\n",
          "13 0 obj\r\n<</Length 768>>\r\n"},
         {24, "/BitsPerComponent 8\r\n/ColorSpace /DeviceRGB\r\n", nullptr},
@@ -154,8 +158,9 @@ TEST_F(PdfRasterWriter, EveryDepthIsADeflatedImageShowingThePage)
     for (const auto& c : cases) {
         theSettings.RasterBitsPerPixel = c.bits;
         const std::string pdf = WriteText(90, 60, 1, BlackBar);
-        EXPECT_NE(pdf.find("/Filter /FlateDecode\r\n/Width 90\r\n/Height 60\r\n" + std::string(c.colourSpace)),
-                  std::string::npos)
+        EXPECT_NE(
+            pdf.find("/Filter /FlateDecode\r\n/Width 90\r\n/Height 60\r\n" + std::string(c.colourSpace)),
+            std::string::npos)
             << c.bits << pdf.substr(pdf.find("/Subtype /Image"), 160);
         EXPECT_EQ(pdf.find("CCITTFax"), std::string::npos) << c.bits;
         EXPECT_EQ(pdf.find("/Mask"), std::string::npos) << c.bits;
@@ -192,7 +197,8 @@ TEST_F(PdfRasterWriter, PdfAMetadataAndProfileComeFirst)
     theSettings.PdfStandard = 1;
     pdf = WriteText(90, 60, 1);
     EXPECT_NE(pdf.find("/Metadata 6 0 R/OutputIntents"), std::string::npos);
-    EXPECT_NE(pdf.find("/DestOutputProfile 7 0 R>>]\r\n/Pages 3 0 R\r\n/Outlines 2 0 R\r\n>>"), std::string::npos);
+    EXPECT_NE(pdf.find("/DestOutputProfile 7 0 R>>]\r\n/Pages 3 0 R\r\n/Outlines 2 0 R\r\n>>"),
+              std::string::npos);
     EXPECT_NE(pdf.find("7 0 obj\r\n<</Filter/FlateDecode/Length "), std::string::npos);
     const std::string open = "6 0 obj\r\n<</Length ";
     const auto at = pdf.find(open);
@@ -245,8 +251,8 @@ TEST_F(PdfRasterWriter, ProtectionIsHandedToTheEncrypter)
     EXPECT_NE(report.find("print high resolution: allowed"), std::string::npos) << report;
     EXPECT_NE(report.find("modify other: not allowed"), std::string::npos) << report;
     ExpectQpdfCheckClean(Path("locked.pdf"), "pw");
-    const auto plain = qx::RunProgram("qpdf", {"--password=pw", "--qdf", "--object-streams=disable", "--decrypt",
-                                               Path("locked.pdf"), Path("open.pdf")});
+    const auto plain = qx::RunProgram("qpdf", {"--password=pw", "--qdf", "--object-streams=disable",
+                                               "--decrypt", Path("locked.pdf"), Path("open.pdf")});
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_EQ(qx::test::ReadFileBytes(Path("open.pdf")).find("pdfaid"), std::string::npos);
     EXPECT_EQ(prompt.warnings.size(), 1);
@@ -272,8 +278,7 @@ TEST_F(PdfRasterWriter, BeginRefusesWhatCannotBeDrawnAndLeavesNoFile)
 {
     // A page raster may take what a document may.
     theSettings.DocumentMemoryMB = 1024;
-    const struct
-    {
+    const struct {
         int dpi;
         double side;
         HRESULT expected;

@@ -10,9 +10,8 @@
 namespace qx::test {
 
 // Keeps the text of every warning instead of showing it.
-class WarningPrompt : public qx::Prompt
-{
-  public:
+class WarningPrompt : public qx::Prompt {
+public:
     qx::PromptAnswer Ask(const QString& text, const QString&, qx::PromptButtons, qx::PromptIcon icon,
                          qx::PromptAnswer answer) override
     {

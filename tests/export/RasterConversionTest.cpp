@@ -20,8 +20,7 @@
 
 namespace {
 
-struct Format
-{
+struct Format {
     int number;
     const char* extension;
     bool keepsResolution;
@@ -31,9 +30,8 @@ constexpr Format kRasterFormats[] = {
     {14, "png", false}, {16, "tif", true}, {17, "bmp", false},
 };
 
-class RasterConversion : public ::testing::Test
-{
-  protected:
+class RasterConversion : public ::testing::Test {
+protected:
     void SetUp() override
     {
         theSettings.ScalingType = 0;

@@ -52,8 +52,7 @@ std::vector<int> First(std::vector<int> runs, std::size_t n)
 
 TEST(RasterDevice, LineWidthsRoundUpFromNineTenths)
 {
-    struct Case
-    {
+    struct Case {
         double width;
         int rows;
     };
@@ -85,8 +84,7 @@ TEST(RasterDevice, LineOfNoLengthMarksItsPixel)
 
 TEST(RasterDevice, DashPatternsScaleWithPenOrPatternLength)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         int lineType;
         double patternLength;
@@ -146,8 +144,7 @@ TEST(RasterDevice, SystemLineStylesReplaceOwnDashes)
 
 TEST(RasterDevice, BlackAndWhitePagesDrawEveryColourBlackButWhite)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         bool blackWhite;
         BYTE r, g, b;
@@ -283,8 +280,7 @@ TEST(RasterDevice, PagesBeyondMemoryOrTheFormatAreRefusedBeforeAnyFile)
     theSettings.RasterBitsPerPixel = 8;
     theSettings.DocumentMemoryMB = 1024;
     QTemporaryDir dir;
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::function<std::unique_ptr<CExport>()> make;
         double width, height;

@@ -7,9 +7,8 @@
 
 namespace qx::test {
 
-class TestPage : public CRasterExport
-{
-  public:
+class TestPage : public CRasterExport {
+public:
     HRESULT Make(int width, int height, int bits, bool blackWhite = false)
     {
         return CreatePageRaster(0, 0, width, height, {bits, bits, blackWhite, false});

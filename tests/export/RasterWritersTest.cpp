@@ -29,9 +29,8 @@ namespace {
 
 using qx::test::ReadFileBytes;
 
-class RasterWriters : public ::testing::Test
-{
-  protected:
+class RasterWriters : public ::testing::Test {
+protected:
     qx::test::SettingsRestore restore{&theSettings.RasterBitsPerPixel,  &theSettings.RasterDpi,
                                       &theSettings.InvertRaster,        &theSettings.IntelTiff,
                                       &theSettings.TiffMonoCompression, &theSettings.TiffColorCompression,
@@ -122,8 +121,7 @@ std::vector<std::string> TiffRows(const QString& path, int directory = 0)
 
 TEST_F(RasterWriters, BmpFilesHoldPaddedRowsAndTheirColourTable)
 {
-    struct Case
-    {
+    struct Case {
         int bits, width, height;
         std::uint32_t size;
     };
@@ -158,8 +156,7 @@ TEST_F(RasterWriters, BmpFilesHoldPaddedRowsAndTheirColourTable)
 
 TEST(PcxCode, RunsOfEqualBytesAndHighBytesTakeACountByte)
 {
-    struct Case
-    {
+    struct Case {
         std::vector<BYTE> row;
         std::string code;
     };
@@ -177,8 +174,7 @@ TEST(PcxCode, RunsOfEqualBytesAndHighBytesTakeACountByte)
 
 TEST_F(RasterWriters, PcxFilesByDepthAsImageMagickReadsThem)
 {
-    struct Case
-    {
+    struct Case {
         int bits;
         int bitsPerPlane, planes, bytesPerLine;
         bool trailer;
@@ -318,8 +314,7 @@ TEST_F(RasterWriters, CalsNegativeCodesAWhitePageBlack)
 
 TEST_F(RasterWriters, PngPalettesAndRgbWithNoOtherChunks)
 {
-    struct Case
-    {
+    struct Case {
         int bits;
         const char* type;
         const char* palette; // the PLTE line, or null when there is none
@@ -408,8 +403,7 @@ TEST_F(RasterWriters, TiffOneFileHoldsEveryPageAtItsOwnSize)
 
 TEST_F(RasterWriters, TiffBlackAndWhitePagesAndTheirByteOrder)
 {
-    struct Case
-    {
+    struct Case {
         int invert, intel;
         char rowByte;
         const char* order;
@@ -459,8 +453,7 @@ TEST_F(RasterWriters, TiffDeferredMonochromeKeepsOnlyThePaperWhite)
 
 TEST_F(RasterWriters, TiffEveryCompressionGivesTheUncompressedPixels)
 {
-    struct Case
-    {
+    struct Case {
         int bits;
         std::vector<int> compressions;
     };

@@ -20,9 +20,8 @@ using qx::test::ReadFileBytes;
 
 constexpr double kMm = 0.0254;
 
-class RedlineExport : public ::testing::Test
-{
-  protected:
+class RedlineExport : public ::testing::Test {
+protected:
     qx::test::TempFolder folder;
 
     // Begins as the markup export does (one used pen, zero extent, one page, pen 0), draws, ends.
@@ -44,7 +43,8 @@ class RedlineExport : public ::testing::Test
     {
         QProcess lint;
         lint.start("xmllint", {"--noout", "--nonet", path});
-        return lint.waitForFinished(60000) && lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0;
+        return lint.waitForFinished(60000) && lint.exitStatus() == QProcess::NormalExit &&
+               lint.exitCode() == 0;
     }
     // What the drawing calls wrote: between the Objects tags.
     static std::string Objects(const std::string& file)
@@ -59,7 +59,8 @@ class RedlineExport : public ::testing::Test
     static int Count(const std::string& text, const std::string& what)
     {
         int n = 0;
-        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + what.size()))
             ++n;
         return n;
     }
@@ -79,7 +80,8 @@ TEST_F(RedlineExport, HeadAndTailExactlyWithCrLfLines)
     const std::string urnV2 = "urn:autodesk_com:dsd:RedlineXML_v_002.xdr";
     const std::string head =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-        "<RedlineXML xmlns=\"" + urnV2 + "\" xmlns:redline=\"" + urnV2 +
+        "<RedlineXML xmlns=\"" +
+        urnV2 + "\" xmlns:redline=\"" + urnV2 +
         "\" xmlns:VoloView=\"urn:autodesk_com:dsd:VoloView_v_001.xdr\" "
         "xmlns:acdb=\"urn:autodesk_com:dsd:RMLFilterAcDb_v_001.xdr\">\r\n"
         "<redline:RedlineMarkup>\r\n<redline:MarkupPlanes>\r\n"
@@ -111,11 +113,12 @@ TEST_F(RedlineExport, LineColourAndWeightUnderAnyLocale)
             dev.SetColor(0, 0, 255);
             dev.Line(0, 0, 10, 0);
         }));
-        EXPECT_EQ(objects.substr(0, objects.find("<redline:Style", 1)),
-                  "<redline:Style styles=\"ALColor:255; ALEndArrowScale:1; ALEndArrowType:None; ALEndType:Round; "
-                  "ALJoinType:Round; ALPatternScale:1.88852; ALStartArrowType:None; ALWeight:25.400000; \">\r\n"
-                  "</redline:Style>\r\n<redline:Polyline markupPlaneName=\"Model\">\r\n" +
-                      Point(0, 0) + Point(25.4, 25.4) + "</redline:Polyline>\r\n")
+        EXPECT_EQ(
+            objects.substr(0, objects.find("<redline:Style", 1)),
+            "<redline:Style styles=\"ALColor:255; ALEndArrowScale:1; ALEndArrowType:None; ALEndType:Round; "
+            "ALJoinType:Round; ALPatternScale:1.88852; ALStartArrowType:None; ALWeight:25.400000; \">\r\n"
+            "</redline:Style>\r\n<redline:Polyline markupPlaneName=\"Model\">\r\n" +
+                Point(0, 0) + Point(25.4, 25.4) + "</redline:Polyline>\r\n")
             << locale;
         EXPECT_NE(objects.find("ALColor:16711680; "), std::string::npos) << locale;
         EXPECT_EQ(objects.find(','), std::string::npos) << locale;
@@ -124,8 +127,7 @@ TEST_F(RedlineExport, LineColourAndWeightUnderAnyLocale)
 
 TEST_F(RedlineExport, PolygonsCloseTheirOutline)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::vector<DPOINT> points;
         int written;
@@ -145,7 +147,8 @@ TEST_F(RedlineExport, PolygonsCloseTheirOutline)
         EXPECT_EQ(Count(objects, "<redline:Point2d"), c.written) << c.name;
         // The last point written is the first one.
         const std::string first = Point(c.points[0].x * kMm, c.points[0].y * kMm);
-        EXPECT_EQ(objects.rfind(first), objects.size() - first.size() - std::strlen("</redline:Polyline>\r\n"))
+        EXPECT_EQ(objects.rfind(first),
+                  objects.size() - first.size() - std::strlen("</redline:Polyline>\r\n"))
             << c.name;
         EXPECT_TRUE(objects.starts_with("<redline:Style styles=\"ALColor:32768; AFFillColor:32768; "
                                         "ALEndArrowType:None; ALEndType:Round; ALJoinType:Round; "
@@ -163,8 +166,8 @@ TEST_F(RedlineExport, RectangleFilledIsPolygonElsePolyline)
         const std::string objects =
             Objects(Write([filled](CRMLExport& dev) { dev.Rectangle(100, 200, 300, 400, filled); }));
         EXPECT_EQ(objects.find("AFFillPattern:Solid") != std::string::npos, filled != 0);
-        EXPECT_NE(objects.find(Point(2.54, 5.08) + Point(7.62, 5.08) + Point(7.62, 10.16) + Point(2.54, 10.16) +
-                               Point(2.54, 5.08) + "</redline:Polyline>"),
+        EXPECT_NE(objects.find(Point(2.54, 5.08) + Point(7.62, 5.08) + Point(7.62, 10.16) +
+                               Point(2.54, 10.16) + Point(2.54, 5.08) + "</redline:Polyline>"),
                   std::string::npos)
             << int(filled);
         EXPECT_EQ(Count(objects, "<redline:Point2d"), 5);
@@ -174,10 +177,10 @@ TEST_F(RedlineExport, RectangleFilledIsPolygonElsePolyline)
 TEST_F(RedlineExport, PolyPolygonPaintsHolesWhite)
 {
     const std::vector<DPOINT> points = {
-        {0, 0},       {1000, 0},    {1000, 1000}, {0, 1000},     // outer
-        {100, 100},   {200, 100},   {200, 200},   {100, 200},    // hole
-        {600, 600},   {700, 600},   {700, 700},   {600, 700},    // hole
-        {2000, 2000}, {2100, 2000}, {2100, 2100}, {2000, 2100},  // beside the outer one
+        {0, 0},       {1000, 0},    {1000, 1000}, {0, 1000},    // outer
+        {100, 100},   {200, 100},   {200, 200},   {100, 200},   // hole
+        {600, 600},   {700, 600},   {700, 700},   {600, 700},   // hole
+        {2000, 2000}, {2100, 2000}, {2100, 2100}, {2000, 2100}, // beside the outer one
     };
     const int counts[] = {4, 4, 4, 4};
     COLORREF after = 0;
@@ -189,7 +192,8 @@ TEST_F(RedlineExport, PolyPolygonPaintsHolesWhite)
     const std::string callColour = "ALColor:1971210; AFFillColor:1971210;";
     const std::string white = "ALColor:16777215; AFFillColor:16777215;";
     std::vector<std::string> styles;
-    for (std::size_t at = objects.find("ALColor:"); at != std::string::npos; at = objects.find("ALColor:", at + 1))
+    for (std::size_t at = objects.find("ALColor:"); at != std::string::npos;
+         at = objects.find("ALColor:", at + 1))
         styles.push_back(objects.substr(at, objects.find(" ALEnd", at) - at));
     EXPECT_EQ(styles, (std::vector<std::string>{callColour, white, white, callColour}));
     EXPECT_EQ(after, COLORREF(0x1E140A));
@@ -200,12 +204,12 @@ TEST_F(RedlineExport, EvenOddTestIsTheGerberWritersOne)
 {
     // A U shape: the notch is outside although a ray from it crosses the outline twice.
     const DPOINT u[] = {{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}};
-    struct Probe
-    {
+    struct Probe {
         double x, y;
         int inside;
     };
-    for (const Probe& p : {Probe{5, 20, 1}, Probe{15, 20, 0}, Probe{25, 20, 1}, Probe{15, 5, 1}, Probe{40, 5, 0}}) {
+    for (const Probe& p :
+         {Probe{5, 20, 1}, Probe{15, 20, 0}, Probe{25, 20, 1}, Probe{15, 5, 1}, Probe{40, 5, 0}}) {
         EXPECT_EQ(CRMLExport::IsInsidePolygon(8, u, p.x, p.y), p.inside) << p.x << "," << p.y;
         EXPECT_EQ(CGerberExport::IsInsidePolygon(8, u, p.x, p.y), p.inside) << p.x << "," << p.y;
     }
@@ -213,8 +217,7 @@ TEST_F(RedlineExport, EvenOddTestIsTheGerberWritersOne)
 
 TEST_F(RedlineExport, TextStyleAndPlacement)
 {
-    struct Case
-    {
+    struct Case {
         int height;
         int escapement;
         int weight;
@@ -252,14 +255,15 @@ TEST_F(RedlineExport, TextStyleAndPlacement)
         EXPECT_LT(e.ascent, e.cy);
         const double width = c.escapement ? 2.0 * e.cx : std::trunc(1.2 * e.cx);
         const std::string expected =
-            qx::CFormat("<redline:Style styles=\"AFFillColor:255; AFFillPattern:None; AFPatternColor:0; ALColor:255; "
-                        "ALEndArrowScale:1; ALEndArrowType:None; ALEndType:Round; ALJoinType:Round; ALPattern:None; "
-                        "ALPatternScale:0.155223; ALStartArrowScale:1; ALStartArrowType:None; ALWeight:0.0881944; "
-                        "%s ATCharset:0; ATColor:255; ATFace:Arial; ATHeight:%.3f; ATItalic:1; ATJustify:Left; "
-                        "ATPitchAndFamily:34; ATUnderline:0; ATVJustify:Top; \">\r\n</redline:Style>\r\n"
-                        "<redline:Text rotation=\"%s\" scale=\"1.000000\" markupPlaneName=\"Model\" "
-                        "textContent=\"Hello World\" width=\"%.4f\" height=\"%.4f\" >\r\n",
-                        c.bold, std::abs(c.height) * 72 * kMm, c.rotation, width * kMm, e.cy * kMm) +
+            qx::CFormat(
+                "<redline:Style styles=\"AFFillColor:255; AFFillPattern:None; AFPatternColor:0; ALColor:255; "
+                "ALEndArrowScale:1; ALEndArrowType:None; ALEndType:Round; ALJoinType:Round; ALPattern:None; "
+                "ALPatternScale:0.155223; ALStartArrowScale:1; ALStartArrowType:None; ALWeight:0.0881944; "
+                "%s ATCharset:0; ATColor:255; ATFace:Arial; ATHeight:%.3f; ATItalic:1; ATJustify:Left; "
+                "ATPitchAndFamily:34; ATUnderline:0; ATVJustify:Top; \">\r\n</redline:Style>\r\n"
+                "<redline:Text rotation=\"%s\" scale=\"1.000000\" markupPlaneName=\"Model\" "
+                "textContent=\"Hello World\" width=\"%.4f\" height=\"%.4f\" >\r\n",
+                c.bold, std::abs(c.height) * 72 * kMm, c.rotation, width * kMm, e.cy * kMm) +
             Point(25.4, 50.8 + e.ascent * kMm) + "</redline:Text>\r\n";
         EXPECT_EQ(objects, expected) << c.height << " " << c.escapement;
     }
@@ -277,15 +281,19 @@ TEST_F(RedlineExport, TextsAndFaceNamesEscapedAndUtf8)
     font.lfHeight = 100;
     font.SetFaceName(QStringLiteral("Smith & Sons"));
     const QByteArray umlauts = qx::UnicodeToAnsi(QString::fromUtf8("Größe"));
-    ASSERT_EQ(umlauts, QByteArray("Gr\xF6\xDF" "e"));
+    ASSERT_EQ(umlauts, QByteArray("Gr\xF6\xDF"
+                                  "e"));
     const std::string objects = Objects(Write([&](CRMLExport& dev) {
         dev.SetFont(&font);
         dev.TextOut(0, 0, "a<b & \"c\" 'd'>");
         dev.TextOut(0, 0, umlauts.constData());
     }));
     EXPECT_NE(objects.find("ATFace:Smith &amp; Sons;"), std::string::npos);
-    EXPECT_NE(objects.find("textContent=\"a&lt;b &amp; &quot;c&quot; &apos;d&apos;&gt;\""), std::string::npos);
-    EXPECT_NE(objects.find("textContent=\"Gr\xC3\xB6\xC3\x9F" "e\""), std::string::npos);
+    EXPECT_NE(objects.find("textContent=\"a&lt;b &amp; &quot;c&quot; &apos;d&apos;&gt;\""),
+              std::string::npos);
+    EXPECT_NE(objects.find("textContent=\"Gr\xC3\xB6\xC3\x9F"
+                           "e\""),
+              std::string::npos);
 }
 
 TEST_F(RedlineExport, UnwritableOrFailedOutputLeavesNoFile)
@@ -335,7 +343,8 @@ TEST_F(RedlineExport, MarkupElementsExportInOrder)
     CAnnotateElementPolygon polygon(3, triangle);
     polygon.SetFillStyle(1);
     const std::string file = Write([&](CRMLExport& dev) {
-        for (const CAnnotateElement* e : std::initializer_list<const CAnnotateElement*>{&line, &rect, &text, &polygon})
+        for (const CAnnotateElement* e :
+             std::initializer_list<const CAnnotateElement*>{&line, &rect, &text, &polygon})
             e->Export(&dev, 1, 0, 0, 0, 5000, 5000, FALSE, FALSE);
     });
     const std::string objects = Objects(file);

@@ -19,9 +19,8 @@ namespace {
 const QString kPlot = QStringLiteral(QX_TEST_DATA_DIR "/plots/three-pages.plt");
 const QString kExpected = QStringLiteral(QX_TEST_DATA_DIR "/replay/three-pages.calls");
 
-class ReplayFailure : public ::testing::Test
-{
-  protected:
+class ReplayFailure : public ::testing::Test {
+protected:
     void SetUp() override
     {
         theSettings.ScalingType = 0;

@@ -14,9 +14,8 @@
 namespace {
 
 // Settings the replay reads, put back after each test.
-class ReplaySettings : public ::testing::Test
-{
-  protected:
+class ReplaySettings : public ::testing::Test {
+protected:
     void SetUp() override
     {
         theSettings.ScalingType = 0;
@@ -284,9 +283,8 @@ TEST_F(ReplaySettings, FailedDeviceCallStopsThePage)
     EXPECT_TRUE(dev.CallsOf({"NewPage"}).empty());
 }
 
-class RecordingMarkup : public CPageMarkup
-{
-  public:
+class RecordingMarkup : public CPageMarkup {
+public:
     int Export(CExport* device, int page, double scale, double, double, double, int, int) const override
     {
         pages.push_back(page);
@@ -341,8 +339,7 @@ int PixelAt(const std::vector<BYTE>& bytes, int x, int yFromBottom)
 
 TEST_F(ReplaySettings, BitmapsAreMirroredFlippedAndTurned)
 {
-    struct Case
-    {
+    struct Case {
         int mirrorLeftRight, mirrorTopBottom;
         double rotation;
         int bottomLeft, bottomRight;

@@ -13,9 +13,8 @@
 namespace {
 
 // Runs a small SVG through the writer and returns the document text.
-class SvgWriter : public ::testing::Test
-{
-  protected:
+class SvgWriter : public ::testing::Test {
+protected:
     QTemporaryDir dir;
     QString path = dir.path() + "/plan.svg";
 
@@ -74,8 +73,7 @@ TEST_F(SvgWriter, PathData)
 
 TEST_F(SvgWriter, StylesFollowTheAttributes)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         void (*set)(CSvgExport&);
         const char* expected;

@@ -105,8 +105,8 @@ QByteArray HugePng()
         for (int shift = 24; shift >= 0; shift -= 8)
             header.append(char((v >> shift) & 0xFF));
     header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
-    return QByteArrayLiteral("\x89PNG\r\n\x1a\n") + Chunk("IHDR", header) + Chunk("IDAT", QByteArray(16, '\0')) +
-           Chunk("IEND", {});
+    return QByteArrayLiteral("\x89PNG\r\n\x1a\n") + Chunk("IHDR", header) +
+           Chunk("IDAT", QByteArray(16, '\0')) + Chunk("IEND", {});
 }
 
 QByteArray FileBytes(const QString& path)
@@ -163,7 +163,8 @@ TEST(AboutBox, HelpMenuOpensItAndTheLinkOpensOurPageOnce)
     // The opener of addresses records what it is given.
     QTextBrowser opener;
     QStringList opened;
-    QObject::connect(&opener, &QTextBrowser::sourceChanged, [&opened](const QUrl& url) { opened << url.toString(); });
+    QObject::connect(&opener, &QTextBrowser::sourceChanged,
+                     [&opened](const QUrl& url) { opened << url.toString(); });
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &opener, "setSource");
 
     QMenu* help = nullptr;
@@ -172,7 +173,8 @@ TEST(AboutBox, HelpMenuOpensItAndTheLinkOpensOurPageOnce)
             help = entry->menu();
     ASSERT_NE(help, nullptr);
     ASSERT_TRUE(help->actions().contains(about));
-    QTest::mouseClick(frame->menuBar(), Qt::LeftButton, {}, frame->menuBar()->actionGeometry(help->menuAction()).center());
+    QTest::mouseClick(frame->menuBar(), Qt::LeftButton, {},
+                      frame->menuBar()->actionGeometry(help->menuAction()).center());
     ASSERT_TRUE(WaitFor([help] { return help->isVisible(); }, 3000));
 
     bool shown = false;
@@ -327,7 +329,8 @@ TEST(Splash, NothingShowsAndNothingIsSaidWhenThePictureIsBadOrNobodyWatches)
     AppWorld world;
     const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
     CSplashWnd::SetOptions(TRUE, kSplashPicture, 5000);
-    EXPECT_FALSE(world.Start({QStringLiteral("-c"), QStringLiteral("pdf"), plan, world.dir.File(QStringLiteral("plan.pdf"))}));
+    EXPECT_FALSE(world.Start(
+        {QStringLiteral("-c"), QStringLiteral("pdf"), plan, world.dir.File(QStringLiteral("plan.pdf"))}));
     EXPECT_TRUE(QFileInfo(world.dir.File(QStringLiteral("plan.pdf"))).size() > 0);
     EXPECT_EQ(CSplashWnd::GetCurrent(), nullptr);
 }

@@ -144,7 +144,8 @@ inline CMainFrame* StartClassicFrame(AppWorld& world, const QStringList& argumen
 {
     qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("useribbon"), 0);
     if (look >= 0)
-        qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("GUILook6"), look);
+        qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("GUILook6"),
+                                      look);
     if (!world.Start(arguments))
         return nullptr;
     world.Frame()->resize(1024, 768);

@@ -136,7 +136,8 @@ TEST(CommandReach, EveryCommandIsOnAMenuAToolbarAContextMenuOrAKey)
                 continue;
             reached.insert(IdOf(action));
             // A button's drop-down (the recent files of Open, the print choices of Print).
-            if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)); button && button->menu())
+            if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+                button && button->menu())
                 CollectMenu(button->menu(), reached);
         }
     }
@@ -146,8 +147,10 @@ TEST(CommandReach, EveryCommandIsOnAMenuAToolbarAContextMenuOrAKey)
     // The toolbox: every tool sends the toolbox command, which runs the command of the tool's row.
     reached.insert(CToolBoxBarEx::kCommandId);
     for (const qx::frame::TOOLBOXTOOL& tool : qx::frame::ToolboxTools())
-        if (tool.action == qx::frame::ToolboxAction::ViewTool || tool.action == qx::frame::ToolboxAction::ViewCommand ||
-            tool.action == qx::frame::ToolboxAction::PostToView || tool.action == qx::frame::ToolboxAction::FrameCommand)
+        if (tool.action == qx::frame::ToolboxAction::ViewTool ||
+            tool.action == qx::frame::ToolboxAction::ViewCommand ||
+            tool.action == qx::frame::ToolboxAction::PostToView ||
+            tool.action == qx::frame::ToolboxAction::FrameCommand)
             reached.insert(static_cast<int>(tool.command));
     std::unique_ptr<QMenu> bars(frame->CreateBarListMenu(nullptr));
     CollectMenu(bars.get(), reached);
@@ -169,16 +172,41 @@ TEST(CommandReach, EveryCommandIsOnAMenuAToolbarAContextMenuOrAKey)
     // detail magnifier's menu and close box, the view's own keys, the Escape of full screen.
     const std::set<int> elsewhere = {
         // ribbon
-        33105, 33098, 33099, 33114, 33034, 33065, 33069, 33107, 33110, 57636, 33064, 33062, 33061,
-        32889, 33101, 32977, 33018, 33019, 33020,
+        33105,
+        33098,
+        33099,
+        33114,
+        33034,
+        33065,
+        33069,
+        33107,
+        33110,
+        57636,
+        33064,
+        33062,
+        33061,
+        32889,
+        33101,
+        32977,
+        33018,
+        33019,
+        33020,
         // the detail magnifier
-        32817, 32818, 32819, 32821,
+        32817,
+        32818,
+        32819,
+        32821,
         // the view's PgUp, PgDn, Ctrl+Home and Ctrl+End; Escape in full screen
-        33072, 33073, 101,
+        33072,
+        33073,
+        101,
         // the rows of the two-entry short recent list: no menu resource holds a place for them,
         // and the File menu and the Open button's drop-down show the whole recent-file list,
         // whose first entries are the same files
-        33053, 33054, 33055, 33056,
+        33053,
+        33054,
+        33055,
+        33056,
     };
 
     std::set<int> commands;
@@ -473,15 +501,20 @@ TEST(CommandReach, KeysOfTheFrameWorkFromTheViewAndFromAPane)
     const Case cases[] = {
         {"Num +", Qt::Key_Plus, Qt::KeypadModifier, false, zoom, grew},
         {"Num -", Qt::Key_Minus, Qt::KeypadModifier, false, zoom, shrank},
-        {"Ctrl+R", Qt::Key_R, Qt::ControlModifier, false, rotation, [](double b, double a) { return a == b + 90 || a == b - 270; }},
-        {"Ctrl+Shift+R", Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier, false, rotation, [](double b, double a) { return a == b - 90 || a == b + 270; }},
+        {"Ctrl+R", Qt::Key_R, Qt::ControlModifier, false, rotation,
+         [](double b, double a) { return a == b + 90 || a == b - 270; }},
+        {"Ctrl+Shift+R", Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier, false, rotation,
+         [](double b, double a) { return a == b - 90 || a == b + 270; }},
         // The first paint has switched the Zoom Window tool on; Ctrl+W switches it off and on.
-        {"Ctrl+W", Qt::Key_W, Qt::ControlModifier, false, tool, [](double b, double a) { return int(b) == TOOLMODE_ZOOMWINDOW && int(a) == TOOLMODE_NONE; }},
-        {"Ctrl+W again", Qt::Key_W, Qt::ControlModifier, false, tool, [](double, double a) { return int(a) == TOOLMODE_ZOOMWINDOW; }},
+        {"Ctrl+W", Qt::Key_W, Qt::ControlModifier, false, tool,
+         [](double b, double a) { return int(b) == TOOLMODE_ZOOMWINDOW && int(a) == TOOLMODE_NONE; }},
+        {"Ctrl+W again", Qt::Key_W, Qt::ControlModifier, false, tool,
+         [](double, double a) { return int(a) == TOOLMODE_ZOOMWINDOW; }},
         {"F9", Qt::Key_F9, Qt::NoModifier, false, snap, toggled},
         {"F8", Qt::Key_F8, Qt::NoModifier, false, ortho, toggled},
         {"Num + from a pane", Qt::Key_Plus, Qt::KeypadModifier, true, zoom, grew},
-        {"Ctrl+R from a pane", Qt::Key_R, Qt::ControlModifier, true, rotation, [](double b, double a) { return a == b + 90 || a == b - 270; }},
+        {"Ctrl+R from a pane", Qt::Key_R, Qt::ControlModifier, true, rotation,
+         [](double b, double a) { return a == b + 90 || a == b - 270; }},
     };
     for (const Case& c : cases) {
         QWidget* target = c.fromPane ? static_cast<QWidget*>(pages) : port;
@@ -527,7 +560,8 @@ TEST(CommandReach, ArrowKeysScrollByAQuarterOfTheWidthAndDeleteRemovesTheSelecti
         int dx;
         int dy;
     };
-    const Case cases[] = {{Qt::Key_Right, 200, 0}, {Qt::Key_Down, 0, 200}, {Qt::Key_Left, -200, 0}, {Qt::Key_Up, 0, -200}};
+    const Case cases[] = {
+        {Qt::Key_Right, 200, 0}, {Qt::Key_Down, 0, 200}, {Qt::Key_Left, -200, 0}, {Qt::Key_Up, 0, -200}};
     for (const Case& c : cases) {
         const int x = area->horizontalScrollBar()->value(), y = area->verticalScrollBar()->value();
         QTest::keyClick(port, c.key);
@@ -566,8 +600,13 @@ TEST(CommandReach, ToolCursorsComeFromTheApplicationsCursorTable)
         int cursor;
     };
     const Case cases[] = {
-        {ID_ZOOM_WINDOW, 2}, {ID_REALTIME_ZOOM, 8}, {33039, 16}, {ID_QUERY, 3}, {ID_MEASURE_LINE, 4}, {ID_PAN, 6},
-        {32888, 9}, {32887, 10}, {32989, 11}, {32903, 12}, {33095, 13}, {33088, 15}, {33089, 17}, {57634, 1},
+        {ID_ZOOM_WINDOW, 2},  {ID_REALTIME_ZOOM, 8},
+        {33039, 16},          {ID_QUERY, 3},
+        {ID_MEASURE_LINE, 4}, {ID_PAN, 6},
+        {32888, 9},           {32887, 10},
+        {32989, 11},          {32903, 12},
+        {33095, 13},          {33088, 15},
+        {33089, 17},          {57634, 1},
     };
     // Pan only works where there is something to move; the first paint's Zoom Window tool goes.
     view->SetZoomFactor(4);
@@ -619,7 +658,8 @@ TEST(CommandReach, EachMenuOpensWholeBesideTheDocument)
             QPainter painter(&shot);
             painter.drawPixmap(frame->mapFromGlobal(menu->pos()), menu->grab());
             painter.end();
-            shot.save(QString::fromLocal8Bit(folder) + QStringLiteral("/menu-") + name + QStringLiteral(".png"));
+            shot.save(QString::fromLocal8Bit(folder) + QStringLiteral("/menu-") + name +
+                      QStringLiteral(".png"));
         }
         for (QAction* action : menu->actions())
             if (action->menu())

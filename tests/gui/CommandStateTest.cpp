@@ -94,21 +94,23 @@ QString Document(AppWorld& world, const QString& kind)
     if (kind == QLatin1String("pdf"))
         return world.dir.Write(QStringLiteral("sheet.pdf"), PdfBytes());
     if (kind == QLatin1String("text"))
-        return world.dir.Write(QStringLiteral("text.plt"), "IN;SP1;PU0,0;PD1000,1000;PU;PA100,100;LBDoor\x03;SP0;");
+        return world.dir.Write(QStringLiteral("text.plt"),
+                               "IN;SP1;PU0,0;PD1000,1000;PU;PA100,100;LBDoor\x03;SP0;");
     return world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
 }
 
 void AddSelectedRectangle(CAnnotate* markup)
 {
-    ASSERT_TRUE(SUCCEEDED(markup->AddElement(std::make_unique<CAnnotateElementRectangle>(1000, 1000, 3000, 2000), TRUE, FALSE)));
+    ASSERT_TRUE(SUCCEEDED(markup->AddElement(
+        std::make_unique<CAnnotateElementRectangle>(1000, 1000, 3000, 2000), TRUE, FALSE)));
     markup->SelectElementByIndex(0);
 }
 
 // The 18 drawing tools and the commands that change markup beyond them.
 const unsigned kDrawingTools[] = {32888, 32903, 32886, 32885, 32904, 32902, 32887, 32919, 32953,
                                   32974, 32989, 33095, 33088, 33089, 33090, 33092, 33093, 33087};
-const unsigned kEdits[] = {32884, 32907, 32917, 32954, 32955, 32975, 57637, 33096, 33108,
-                           33044, 32920, 32921, 32992, 33066, 57643};
+const unsigned kEdits[] = {32884, 32907, 32917, 32954, 32955, 32975, 57637, 33096,
+                           33108, 33044, 32920, 32921, 32992, 33066, 57643};
 const unsigned kWrites[] = {32889, 33101, 33102, 33037, 33067, 33077, 33107, 33110, 33115};
 
 std::vector<Expect> All(std::initializer_list<std::span<const unsigned>> lists, bool enabled)
@@ -136,11 +138,20 @@ TEST(CommandStates, FollowTheDocumentTheMarkupAndTheSettings)
         };
     };
     const Situation situations[] = {
-        {"a raster document", "tiff", {}, {},
+        {"a raster document",
+         "tiff",
+         {},
+         {},
          {{32779, false}, {33074, false}, {33028, false}, {32806, false}, {33107, false}}},
-        {"a plot", "plot", {}, {}, {{32779, true}, {33074, true}, {33028, true}, {32806, true}, {33107, false}}},
+        {"a plot",
+         "plot",
+         {},
+         {},
+         {{32779, true}, {33074, true}, {33028, true}, {32806, true}, {33107, false}}},
         {"three pages", "three", {}, {}, {{33107, true}, {33068, true}, {32798, true}, {32799, false}}},
-        {"-noedit", "plot", {"-noedit"},
+        {"-noedit",
+         "plot",
+         {"-noedit"},
          [](CMainFrame*, CQuorvexView*, CAnnotate* markup) { AddSelectedRectangle(markup); },
          [] {
              std::vector<Expect> e = All({kDrawingTools, kEdits}, false);
@@ -148,35 +159,63 @@ TEST(CommandStates, FollowTheDocumentTheMarkupAndTheSettings)
              e.push_back({32905, false});
              return e;
          }()},
-        {"-nosave", "three", {"-nosave"}, {},
+        {"-nosave",
+         "three",
+         {"-nosave"},
+         {},
          [] {
              std::vector<Expect> e = All({kWrites}, false);
              e.push_back({32888, true});
              return e;
          }()},
-        {"markup hidden", "plot", {},
+        {"markup hidden",
+         "plot",
+         {},
          [](CMainFrame*, CQuorvexView* view, CAnnotate* markup) {
              AddSelectedRectangle(markup);
              view->OnCommand(ID_SHOW_MARKUPS);
          },
          [] {
              std::vector<Expect> e = All({kDrawingTools}, false);
-             for (unsigned id : {32884u, 32907u, 32909u, 32905u, 32917u, 33057u, 33044u, 33097u, 32977u, 32980u})
+             for (unsigned id :
+                  {32884u, 32907u, 32909u, 32905u, 32917u, 33057u, 33044u, 33097u, 32977u, 32980u})
                  e.push_back({id, false});
              e.push_back({32900, true, 0});
              return e;
          }()},
-        {"markup shown with an element", "plot", {},
+        {"markup shown with an element",
+         "plot",
+         {},
          [](CMainFrame*, CQuorvexView*, CAnnotate* markup) { AddSelectedRectangle(markup); },
          {{32900, true, 1}, {32977, true}, {32980, true}, {33097, false}, {32975, true}, {32917, true}}},
-        {"a preset width", "plot", {}, setDefaults(14, 3, 2),
-         {{33006, true, 0}, {33008, true, 0}, {33009, true, 1}, {33010, true, 0}, {33016, true, 0}, {33017, true, 0},
-          {33020, true, 0}, {32948, true, 1}, {32945, true, 0}, {32912, true, 1}, {32910, true, 0}}},
-        {"a custom width", "plot", {}, setDefaults(100, 0, 0),
+        {"a preset width",
+         "plot",
+         {},
+         setDefaults(14, 3, 2),
+         {{33006, true, 0},
+          {33008, true, 0},
+          {33009, true, 1},
+          {33010, true, 0},
+          {33016, true, 0},
+          {33017, true, 0},
+          {33020, true, 0},
+          {32948, true, 1},
+          {32945, true, 0},
+          {32912, true, 1},
+          {32910, true, 0}}},
+        {"a custom width",
+         "plot",
+         {},
+         setDefaults(100, 0, 0),
          {{33009, true, 0}, {33016, true, 0}, {33017, true, 1}, {33018, true, 1}, {33020, true, 1}}},
-        {"a width between presets", "plot", {}, setDefaults(60, 0, 0),
+        {"a width between presets",
+         "plot",
+         {},
+         setDefaults(60, 0, 0),
          {{33014, true, 0}, {33015, true, 0}, {33016, true, 0}, {33017, true, 0}}},
-        {"snap kinds, monochrome and mirror", "plot", {},
+        {"snap kinds, monochrome and mirror",
+         "plot",
+         {},
          [](CMainFrame*, CQuorvexView* view, CAnnotate*) {
              theSettings.SnapModes = 5;
              theSettings.SnapEnabled = 0;
@@ -184,38 +223,68 @@ TEST(CommandStates, FollowTheDocumentTheMarkupAndTheSettings)
              theSettings.Grayscale = 0;
              view->OnCommand(ID_MIRROR);
          },
-         {{32960, true, 1}, {32997, true, 1}, {32961, true, 0}, {33083, true, 0}, {32825, true, 1}, {33033, true, 0},
-          {33032, true, 0}, {32870, true, 1}, {32869, true, 0}}},
-        {"ten overlays", "plot", {},
+         {{32960, true, 1},
+          {32997, true, 1},
+          {32961, true, 0},
+          {33083, true, 0},
+          {32825, true, 1},
+          {33033, true, 0},
+          {33032, true, 0},
+          {32870, true, 1},
+          {32869, true, 0}}},
+        {"ten overlays",
+         "plot",
+         {},
          [](CMainFrame*, CQuorvexView* view, CAnnotate*) {
              const QString plot = view->GetDocument()->GetPathName();
              for (int i = 0; i < 10; ++i)
                  view->GetDocument()->AddOverlay(plot);
          },
          {{32968, false}, {32969, true}, {33085, true}}},
-        {"no overlays, no comparison", "plot", {}, {},
-         {{32968, true}, {32969, false}, {33085, false}, {32956, true, 0}, {33076, false}, {33077, false}, {33113, false}}},
-        {"comparing", "plot", {},
+        {"no overlays, no comparison",
+         "plot",
+         {},
+         {},
+         {{32968, true},
+          {32969, false},
+          {33085, false},
+          {32956, true, 0},
+          {33076, false},
+          {33077, false},
+          {33113, false}}},
+        {"comparing",
+         "plot",
+         {},
          [](CMainFrame*, CQuorvexView* view, CAnnotate*) {
              view->GetDocument()->SetCompareModelForTest(std::make_unique<CZuvezed>(), 0xFFFFFF, 0xFF, 0, 0);
          },
          {{32956, true, 1}, {33076, true}, {33077, true}, {33113, true}}},
-        {"an image on the clipboard", "plot", {},
+        {"an image on the clipboard",
+         "plot",
+         {},
          [](CMainFrame*, CQuorvexView*, CAnnotate*) {
              QImage image(4, 4, QImage::Format_RGB32);
              image.fill(Qt::red);
              QGuiApplication::clipboard()->setImage(image);
          },
          {{32920, true}, {32921, true}}},
-        {"text on the clipboard", "plot", {},
-         [](CMainFrame*, CQuorvexView*, CAnnotate*) { QGuiApplication::clipboard()->setText(QStringLiteral("x")); },
+        {"text on the clipboard",
+         "plot",
+         {},
+         [](CMainFrame*, CQuorvexView*, CAnnotate*) {
+             QGuiApplication::clipboard()->setText(QStringLiteral("x"));
+         },
          {{32920, false}}},
         {"a PDF", "pdf", {}, {}, {{33110, true}, {32806, false}}},
-        {"a plot with text and a zoom to go back to", "text", {},
+        {"a plot with text and a zoom to go back to",
+         "text",
+         {},
          [](CMainFrame*, CQuorvexView* view, CAnnotate*) { view->OnCommand(ID_ZOOM_IN); },
          {{57636, true}, {32959, true}, {32828, true}, {33110, false}}},
         {"a plot without text, freshly shown", "plot", {}, {}, {{57636, false}, {32959, false}}},
-        {"drawing a rectangle", "plot", {},
+        {"drawing a rectangle",
+         "plot",
+         {},
          [](CMainFrame*, CQuorvexView* view, CAnnotate*) { view->OnCommand(32886); },
          {{32886, true, 1}, {32888, true, 0}, {32884, true, 0}}},
     };
@@ -285,7 +354,8 @@ TEST(CommandStates, MenusShowTheMarksOfTheMomentTheyOpen)
 {
     qx::test::QuietClose quiet;
     AppWorld world;
-    CMainFrame* frame = qx::test::StartClassicFrame(world, {Document(world, QStringLiteral("plot")), QStringLiteral("-noedit")});
+    CMainFrame* frame = qx::test::StartClassicFrame(
+        world, {Document(world, QStringLiteral("plot")), QStringLiteral("-noedit")});
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetActiveView() != nullptr; }));
     ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetMenuId() == 129; }));

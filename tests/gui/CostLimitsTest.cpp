@@ -66,19 +66,46 @@ QByteArray PlotBombZip(qint64 realSize, quint32 statedSize)
     const QByteArray data = Deflated("IN;SP1;PU0,0;PD", "1,1,2,2,", realSize, crc);
     const QByteArray name = "bomb.plt";
     QByteArray zip, central;
-    Put32(zip, 0x04034b50); Put16(zip, 20); Put16(zip, 0); Put16(zip, 8); Put16(zip, 0); Put16(zip, 0);
-    Put32(zip, crc); Put32(zip, quint32(data.size())); Put32(zip, statedSize); Put16(zip, quint32(name.size()));
+    Put32(zip, 0x04034b50);
+    Put16(zip, 20);
+    Put16(zip, 0);
+    Put16(zip, 8);
+    Put16(zip, 0);
+    Put16(zip, 0);
+    Put32(zip, crc);
+    Put32(zip, quint32(data.size()));
+    Put32(zip, statedSize);
+    Put16(zip, quint32(name.size()));
     Put16(zip, 0);
     zip += name + data;
-    Put32(central, 0x02014b50); Put16(central, 20); Put16(central, 20); Put16(central, 0); Put16(central, 8);
-    Put16(central, 0); Put16(central, 0); Put32(central, crc); Put32(central, quint32(data.size()));
-    Put32(central, statedSize); Put16(central, quint32(name.size())); Put16(central, 0); Put16(central, 0);
-    Put16(central, 0); Put16(central, 0); Put32(central, 0); Put32(central, 0);
+    Put32(central, 0x02014b50);
+    Put16(central, 20);
+    Put16(central, 20);
+    Put16(central, 0);
+    Put16(central, 8);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put32(central, crc);
+    Put32(central, quint32(data.size()));
+    Put32(central, statedSize);
+    Put16(central, quint32(name.size()));
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put32(central, 0);
+    Put32(central, 0);
     central += name;
     const quint32 start = quint32(zip.size());
     zip += central;
-    Put32(zip, 0x06054b50); Put16(zip, 0); Put16(zip, 0); Put16(zip, 1); Put16(zip, 1);
-    Put32(zip, quint32(central.size())); Put32(zip, start); Put16(zip, 0);
+    Put32(zip, 0x06054b50);
+    Put16(zip, 0);
+    Put16(zip, 0);
+    Put16(zip, 1);
+    Put16(zip, 1);
+    Put32(zip, quint32(central.size()));
+    Put32(zip, start);
+    Put16(zip, 0);
     return zip;
 }
 
@@ -120,11 +147,14 @@ TEST(CostLimits, EachOpensAsADrawingOrSaysWhichLimitStoppedItAndTheProgramStaysU
         EXPECT_EQ(document != nullptr, c.opens);
         if (c.message) {
             ASSERT_FALSE(prompt.texts.isEmpty());
-            EXPECT_TRUE(prompt.texts.join(u'\n').contains(QLatin1String(c.message))) << prompt.texts.join(u'\n').toStdString();
+            EXPECT_TRUE(prompt.texts.join(u'\n').contains(QLatin1String(c.message)))
+                << prompt.texts.join(u'\n').toStdString();
         }
         world.app->OnCloseAll();
         ASSERT_TRUE(qx::test::WaitFor([&] { return world.WindowTitles().isEmpty(); }));
     }
     // Still up: an ordinary plot opens after them all.
-    EXPECT_NE(world.app->OpenDocumentFile(world.dir.Write(QStringLiteral("after.plt"), qx::test::PlotBytes())), nullptr);
+    EXPECT_NE(
+        world.app->OpenDocumentFile(world.dir.Write(QStringLiteral("after.plt"), qx::test::PlotBytes())),
+        nullptr);
 }

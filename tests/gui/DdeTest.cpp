@@ -88,15 +88,17 @@ TEST_F(Dde, AddXmlMarkupReadsTheTextAndAsksBeforeReadingNamedFiles)
     const QByteArray bmp = qx::test::BmpPicture(8, 4, 0x00FF00);
     {
         CAnnotate sent;
-        ASSERT_EQ(sent.AddElement(std::make_unique<CAnnotateElementPicture>(
-                                      0, 0, 800, 400, FALSE, reinterpret_cast<const BYTE*>(bmp.constData()) + 14,
-                                      static_cast<std::size_t>(bmp.size() - 14)),
-                                  FALSE, FALSE),
-                  S_OK);
+        ASSERT_EQ(
+            sent.AddElement(std::make_unique<CAnnotateElementPicture>(
+                                0, 0, 800, 400, FALSE, reinterpret_cast<const BYTE*>(bmp.constData()) + 14,
+                                static_cast<std::size_t>(bmp.size() - 14)),
+                            FALSE, FALSE),
+            S_OK);
         ASSERT_NE(qx::test::AddRedRectangle(sent, 0, 0, 100, 100), nullptr);
         ASSERT_EQ(sent.SaveXmlFile(world.dir.File(QStringLiteral("sent.xml"))), S_OK);
     }
-    const QString text = QString::fromUtf8(qx::test::FileContents(world.dir.File(QStringLiteral("sent.xml"))));
+    const QString text =
+        QString::fromUtf8(qx::test::FileContents(world.dir.File(QStringLiteral("sent.xml"))));
     ASSERT_TRUE(text.contains(QStringLiteral("<OLMarkupFormat")));
     qx::test::RecordingPrompt prompt({qx::PromptAnswer::No, qx::PromptAnswer::Yes});
     EXPECT_TRUE(world.app->OnDDECommand(QStringLiteral("[addxmlmarkup(") + text + QStringLiteral(")]")));
@@ -111,10 +113,11 @@ TEST_F(Dde, AddXmlMarkupReadsTheTextAndAsksBeforeReadingNamedFiles)
 
     // A picture named by its file: the text has no folder of its own, so every file asks first.
     const QString named = world.dir.Write(QStringLiteral("x.bmp"), bmp);
-    const QString byName = QStringLiteral("[addxmlmarkup(<OLMarkupFormat><Header/><Elements><Element><Type>Picture</Type>"
-                                          "<Boundary x1='0' y1='0' x2='800' y2='400'/><FileName>%1</FileName>"
-                                          "</Element></Elements></OLMarkupFormat>)]")
-                               .arg(named);
+    const QString byName =
+        QStringLiteral("[addxmlmarkup(<OLMarkupFormat><Header/><Elements><Element><Type>Picture</Type>"
+                       "<Boundary x1='0' y1='0' x2='800' y2='400'/><FileName>%1</FileName>"
+                       "</Element></Elements></OLMarkupFormat>)]")
+            .arg(named);
     EXPECT_TRUE(world.app->OnDDECommand(byName));
     EXPECT_EQ(prompt.texts.size(), 1);
     EXPECT_EQ(qx::test::MarkupElementCount(*markup), 2) << "No reads nothing";

@@ -96,7 +96,8 @@ TEST(DetailMagnifier, ShowsTheDrawingAroundTheMouseMagnifiedWithACross)
     EXPECT_TRUE(AllNear(MarkedColumns(picture, 10), cx)) << "the line under the mouse is in the middle";
 
     MoveMouse(view, QPoint(lineX + 20, lineY));
-    EXPECT_TRUE(AllNear(MarkedColumns(picture, 10), cx - 40)) << "the line moved left by twice the mouse step";
+    EXPECT_TRUE(AllNear(MarkedColumns(picture, 10), cx - 40))
+        << "the line moved left by twice the mouse step";
     // The cross marks the mouse position, where the drawing is empty.
     const QRgb background = picture.pixel(picture.width() - 1, 10);
     EXPECT_NE(picture.pixel(cx + 8, cy), background);
@@ -214,10 +215,8 @@ TEST(DetailMagnifier, ContextMenuZoomsTheMagnification)
         unsigned id;
         double scale;
     } const steps[] = {
-        {CDetailMagnifier::kZoomIn, 3.0},
-        {CDetailMagnifier::kZoomIn, 4.5},
-        {CDetailMagnifier::kZoomIn, 6.75},
-        {CDetailMagnifier::kZoomOut, 4.5},
+        {CDetailMagnifier::kZoomIn, 3.0},  {CDetailMagnifier::kZoomIn, 4.5},
+        {CDetailMagnifier::kZoomIn, 6.75}, {CDetailMagnifier::kZoomOut, 4.5},
         {CDetailMagnifier::kDefault, 2.0},
     };
     for (const Step& step : steps) {

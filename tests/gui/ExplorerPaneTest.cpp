@@ -110,7 +110,7 @@ TEST(ExplorerPane, RowsStartAtTheStoredSizesOr400By200)
 {
     struct Case {
         const char* name;
-        int folderW, folderH, fileW, fileH;  // -2: not stored
+        int folderW, folderH, fileW, fileH; // -2: not stored
         int treeRow, listRow;
     };
     const Case cases[] = {
@@ -153,7 +153,9 @@ TEST(ExplorerPane, RowSizesAreStoredWhenThePaneGoes)
     EXPECT_EQ(qx::Profile().GetProfileInt(QStringLiteral("FileList"), QStringLiteral("W"), 0), 250);
 
     // A pane that was never laid out keeps the sizes it started with.
-    { CExplorerFrameWnd hidden; }
+    {
+        CExplorerFrameWnd hidden;
+    }
     EXPECT_EQ(qx::Profile().GetProfileInt(QStringLiteral("FolderList"), QStringLiteral("H"), 0), 100);
     EXPECT_EQ(qx::Profile().GetProfileInt(QStringLiteral("FileList"), QStringLiteral("H"), 0), 300);
 }
@@ -219,8 +221,8 @@ TEST(ExplorerPane, ListsRegularItemsAndOpensOnlyRegularFiles)
 {
     struct Case {
         int includeHidden;
-        QStringList names;    // in the list
-        QStringList folders;  // in the tree
+        QStringList names;   // in the list
+        QStringList folders; // in the tree
     };
     const Case cases[] = {
         {0, {"a.plt", "sub"}, {"sub"}},

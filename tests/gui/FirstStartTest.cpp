@@ -382,7 +382,8 @@ TEST(FirstStart, ClassicZoomBoxShowsTheZoomAndKeepsItsList)
         for (int i = 0; i < zoom->count(); ++i)
             items << zoom->itemText(i);
         EXPECT_EQ(items, CMainFrame::ZoomList()) << typed;
-        EXPECT_TRUE(zoom->currentText().startsWith(QLatin1String(typed))) << zoom->currentText().toStdString();
+        EXPECT_TRUE(zoom->currentText().startsWith(QLatin1String(typed)))
+            << zoom->currentText().toStdString();
     }
 }
 
@@ -414,7 +415,8 @@ TEST(FirstStart, PrintWithoutAPrinterSaysSoAndOffersAPdfFile)
     CQXPrintDialog::SetRunner(nullptr);
     QXCFileDialog::SetModalRunner(nullptr);
     ASSERT_EQ(prompt.texts.size(), 1);
-    EXPECT_TRUE(prompt.texts.front().contains(QStringLiteral("no printer"))) << prompt.texts.front().toStdString();
+    EXPECT_TRUE(prompt.texts.front().contains(QStringLiteral("no printer")))
+        << prompt.texts.front().toStdString();
     EXPECT_EQ(printers, QStringList({QString::fromLatin1(CQXPrintDialog::kPdfFileEntry)}));
     EXPECT_EQ(seen.shown, 1);
     QFile file(pdf);
@@ -443,7 +445,8 @@ TEST(FirstStart, OpenFromInternetTakesFileAddressesOrSaysWhyNot)
         prompt.texts.clear();
         EXPECT_EQ(world.app->OpenFromUrl(r.address), nullptr);
         ASSERT_EQ(prompt.texts.size(), 1) << r.address.toStdString();
-        EXPECT_TRUE(prompt.texts.front().contains(QLatin1String(r.reason))) << prompt.texts.front().toStdString();
+        EXPECT_TRUE(prompt.texts.front().contains(QLatin1String(r.reason)))
+            << prompt.texts.front().toStdString();
     }
 }
 
@@ -539,7 +542,8 @@ TEST(FirstStart, TextsReadAsTheyShould)
     QStringList boxes;
     for (QCheckBox* box : publisher.findChildren<QCheckBox*>())
         boxes << box->text();
-    EXPECT_TRUE(boxes.contains(QStringLiteral("Open PDF in the default PDF viewer"))) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(boxes.contains(QStringLiteral("Open PDF in the default PDF viewer")))
+        << boxes.join(u'|').toStdString();
 
     // The program's page setup and the printer's setup are told apart.
     CPageSetupSheet pageSetup;
@@ -595,13 +599,15 @@ TEST(FirstStart, EveryTextFitsAt800x600)
         if (box->isVisible())
             EXPECT_GE(box->width(), box->sizeHint().width()) << box->objectName().toStdString();
     for (QLabel* label : frame->statusBar()->findChildren<QLabel*>())
-        if (label->isVisible() && !label->text().isEmpty() && label->objectName() != QString::number(ids::kPaneMessage))
+        if (label->isVisible() && !label->text().isEmpty() &&
+            label->objectName() != QString::number(ids::kPaneMessage))
             EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
                 << label->text().toStdString();
     auto* zoom = frame->findChild<QComboBox*>(QString::number(ids::kToolbarZoomCombo));
     ASSERT_NE(zoom, nullptr);
     EXPECT_TRUE(zoom->isVisible());
-    EXPECT_GE(zoom->lineEdit()->width(), zoom->fontMetrics().horizontalAdvance(QStringLiteral("1181.21%")) + 4);
+    EXPECT_GE(zoom->lineEdit()->width(),
+              zoom->fontMetrics().horizontalAdvance(QStringLiteral("1181.21%")) + 4);
 
     CPageListControl* list = frame->GetPageList();
     ASSERT_EQ(list->count(), 3);

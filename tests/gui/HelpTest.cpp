@@ -52,8 +52,8 @@ std::map<QString, QString> TopicsNamedInTheSources()
 {
     std::map<QString, QString> topics;
     static const QRegularExpression literal(QStringLiteral("\"([A-Za-z0-9_]+\\.htm)\""));
-    QDirIterator it(QStringLiteral(QX_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(QStringLiteral(QX_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile file(it.next());
         if (!file.open(QIODevice::ReadOnly))
@@ -65,7 +65,6 @@ std::map<QString, QString> TopicsNamedInTheSources()
     return topics;
 }
 
-
 qx::frame::CHelpWindow* ShownHelpWindow()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -73,7 +72,6 @@ qx::frame::CHelpWindow* ShownHelpWindow()
             return help;
     return nullptr;
 }
-
 
 } // namespace
 
@@ -83,7 +81,8 @@ TEST(HelpFile, EveryTopicTheSourcesNameHasAPage)
     const std::map<QString, QString> topics = TopicsNamedInTheSources();
     ASSERT_FALSE(topics.empty());
     for (const auto& [topic, source] : topics)
-        EXPECT_FALSE(help.Page(topic).isEmpty()) << topic.toStdString() << " (named in " << source.toStdString() << ")";
+        EXPECT_FALSE(help.Page(topic).isEmpty())
+            << topic.toStdString() << " (named in " << source.toStdString() << ")";
 }
 
 TEST(HelpFile, EveryLinkOfEveryPageResolves)
@@ -125,7 +124,8 @@ TEST(HelpFile, CommandLinePageListsEverySwitchOfTheParser)
     for (const QString& s : parsed)
         EXPECT_TRUE(documented.count(s)) << "-" << s.toStdString() << " is not on the command-line page";
     for (const QString& s : documented)
-        EXPECT_TRUE(parsed.count(s)) << "-" << s.toStdString() << " is on the page but the parser does not know it";
+        EXPECT_TRUE(parsed.count(s)) << "-" << s.toStdString()
+                                     << " is on the page but the parser does not know it";
 }
 
 TEST(HelpWindow, F1OpensTheHelpAtTheTopicOfTheWindow)
@@ -152,7 +152,8 @@ TEST(HelpWindow, F1OpensTheHelpAtTheTopicOfTheWindow)
             open->hide();
         c.window->show();
         c.window->activateWindow();
-        ASSERT_TRUE(qx::test::WaitFor([&] { return QApplication::activeWindow() == c.window; }, 5000)) << c.what;
+        ASSERT_TRUE(qx::test::WaitFor([&] { return QApplication::activeWindow() == c.window; }, 5000))
+            << c.what;
         // F1 is a window shortcut: it reaches only the active window.
         QTest::keyClick(c.window, Qt::Key_F1);
         qx::frame::CHelpWindow* help = nullptr;

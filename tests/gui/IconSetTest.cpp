@@ -44,8 +44,9 @@ double InkLightness(const QImage& picture)
         return ::testing::AssertionFailure() << "command " << id << " is not drawn from the icon theme";
     const QPixmap pixmap = icon.pixmap(size, size);
     if (pixmap.isNull() || InkLightness(pixmap.toImage()) < 0)
-        return ::testing::AssertionFailure() << "command " << id << " (" << qx::frame::CommandIconName(id).toStdString()
-                                             << ") draws nothing at " << size << " pixels";
+        return ::testing::AssertionFailure()
+               << "command " << id << " (" << qx::frame::CommandIconName(id).toStdString()
+               << ") draws nothing at " << size << " pixels";
     return ::testing::AssertionSuccess();
 }
 
@@ -67,8 +68,6 @@ std::set<unsigned> CommandsShownWithAnImage(CMainFrame* frame)
                 commands.insert(image.command);
     return commands;
 }
-
-
 
 } // namespace
 
@@ -106,11 +105,11 @@ TEST(IconSet, StripsHoldTheirImagesAndNothingPastTheirEnds)
         bool image;
     };
     const Case cases[] = {
-        {317, 9, true},  {317, 1, true},  {317, 17, false}, {318, 0, true},  {319, 14, true}, {319, 15, false},
-        {320, 23, true}, {320, 24, false}, {321, 17, true}, {322, 38, true}, {322, 39, false}, {326, 19, true},
-        {327, 30, true}, {328, 13, true}, {329, 3, true},  {329, 4, false}, {329, -1, false}, {332, 0, true},
-        {332, 9, true},  {332, 10, false}, {265, 2, true}, {323, 0, true},  {259, 0, true},  {262, 0, true},
-        {330, 0, false},
+        {317, 9, true},   {317, 1, true},   {317, 17, false}, {318, 0, true},  {319, 14, true},
+        {319, 15, false}, {320, 23, true},  {320, 24, false}, {321, 17, true}, {322, 38, true},
+        {322, 39, false}, {326, 19, true},  {327, 30, true},  {328, 13, true}, {329, 3, true},
+        {329, 4, false},  {329, -1, false}, {332, 0, true},   {332, 9, true},  {332, 10, false},
+        {265, 2, true},   {323, 0, true},   {259, 0, true},   {262, 0, true},  {330, 0, false},
     };
     for (const Case& c : cases) {
         const QIcon icon = qx::frame::StripIcon(c.strip, c.index);
@@ -125,7 +124,8 @@ TEST(IconSet, StripsHoldTheirImagesAndNothingPastTheirEnds)
     EXPECT_EQ(qx::frame::StripIcon(326, 3).name(), qx::frame::CommandIcon(32888).name());
     // The line-width rows get thicker down the gallery.
     const auto ink = [](int row) {
-        const QImage image = qx::frame::StripIcon(332, row).pixmap(96, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage image =
+            qx::frame::StripIcon(332, row).pixmap(96, 16).toImage().convertToFormat(QImage::Format_ARGB32);
         int rows = 0;
         for (int y = 0; y < image.height(); ++y)
             rows += qAlpha(image.pixel(48, y)) > 128 ? 1 : 0;
@@ -140,8 +140,9 @@ TEST(IconSet, TheDarkLookDrawsLightInkAndKeepsEveryMarkVisible)
     ASSERT_NE(qx::test::StartClassicFrameWithPlot(world, 4), nullptr);
     CMainFrame* frame = world.Frame();
     // Bars and panes take the dark palette, not only the document area.
-    for (QWidget* widget : std::initializer_list<QWidget*>{frame->menuBar(), frame->findChild<QToolBar*>(),
-                                                           frame->findChild<QWidget*>(QString::number(ids::kPageList))}) {
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{frame->menuBar(), frame->findChild<QToolBar*>(),
+                                         frame->findChild<QWidget*>(QString::number(ids::kPageList))}) {
         ASSERT_NE(widget, nullptr);
         EXPECT_LT(widget->palette().color(widget->backgroundRole()).lightnessF(), 0.35)
             << widget->objectName().toStdString();

@@ -41,9 +41,14 @@ int RawExchange(const QByteArray& path, quint32 length)
             ::close(fd);
         return -1;
     }
-    unsigned char frame[8] = {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
-                              static_cast<unsigned char>(length >> 16), static_cast<unsigned char>(length >> 24),
-                              'O', '/', 'x', 'y'};
+    unsigned char frame[8] = {static_cast<unsigned char>(length),
+                              static_cast<unsigned char>(length >> 8),
+                              static_cast<unsigned char>(length >> 16),
+                              static_cast<unsigned char>(length >> 24),
+                              'O',
+                              '/',
+                              'x',
+                              'y'};
     (void)!::write(fd, frame, sizeof frame);
     timeval wait{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
@@ -80,7 +85,8 @@ TEST_F(SingleInstance, SecondStartHandsItsFileOverAndEnds)
     EXPECT_EQ(world.WindowTitles(), QStringList({"b.plt"}));
 
     // A conversion is never handed over: the second start does its own work.
-    world.RunProgram({QStringLiteral("-c"), QStringLiteral("pdf"), QStringLiteral("b.plt"), QStringLiteral("out.pdf")});
+    world.RunProgram(
+        {QStringLiteral("-c"), QStringLiteral("pdf"), QStringLiteral("b.plt"), QStringLiteral("out.pdf")});
     qx::test::WaitFor([] { return false; }, 200);
     EXPECT_EQ(world.WindowTitles(), QStringList({"b.plt"}));
 

@@ -120,7 +120,8 @@ TEST(LineWidthGallery, ARowShowsItsPictureAndLabelWhereTheyBelong)
     // Eleven labels over ten pictures: the last row has no picture.
     QStringList labels = kGalleryLabels;
     labels << QStringLiteral("Other");
-    CRibbonListButton beside(32890, QString(), 22, -1, qx::frame::LineWidthSamples(), 96, labels, true, &window);
+    CRibbonListButton beside(32890, QString(), 22, -1, qx::frame::LineWidthSamples(), 96, labels, true,
+                             &window);
     beside.MeasureTexts(&window);
     const QColor paper(Qt::white), ink(Qt::red);
     const QSize item(beside.GetItemSize().width(), 21);
@@ -258,7 +259,8 @@ TEST(LineWidthGallery, HighlightedRowsPreviewTheirWidthAndChoosingRunsTheGallery
     EXPECT_EQ(theMarkupDefaults.LineWidth, 80);
 
     // Only the gallery's own rows preview a width.
-    CRibbonListButton other(33001, QString(), -1, -1, qx::frame::LineWidthSamples(), 96, kGalleryLabels, true);
+    CRibbonListButton other(33001, QString(), -1, -1, qx::frame::LineWidthSamples(), 96, kGalleryLabels,
+                            true);
     frame->OnHighlightRibbonListItem(0, &other);
     frame->OnHighlightRibbonListItem(-1, gallery);
     EXPECT_EQ(theMarkupDefaults.LineWidth, 80);
@@ -334,8 +336,8 @@ TEST(LineWidthMenu, ClassicDropDownDrawsElevenSamplesASeparatorAndMoreWidths)
         QWidget* widget = EntryWidget(item);
         ASSERT_NE(widget, nullptr) << n;
         const QFontMetrics metrics(widget->font());
-        EXPECT_EQ(widget->sizeHint(),
-                  QSize(metrics.horizontalAdvance(QStringLiteral("0.125 mm")) + 90, std::max(metrics.height(), n) + 4))
+        EXPECT_EQ(widget->sizeHint(), QSize(metrics.horizontalAdvance(QStringLiteral("0.125 mm")) + 90,
+                                            std::max(metrics.height(), n) + 4))
             << n;
         const QImage grab = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QColor ink = widget->palette().color(QPalette::WindowText);
@@ -351,7 +353,8 @@ TEST(LineWidthMenu, ClassicDropDownDrawsElevenSamplesASeparatorAndMoreWidths)
                 EXPECT_EQ(to, inBar ? 79 : -1) << n << " row " << y;
             }
         }
-        const int textFrom = FirstInk(grab.copy(n <= 11 ? 81 : 3, 2, 60, h - 4), 0, background) + (n <= 11 ? 81 : 3);
+        const int textFrom =
+            FirstInk(grab.copy(n <= 11 ? 81 : 3, 2, 60, h - 4), 0, background) + (n <= 11 ? 81 : 3);
         const int expected = n <= 11 ? 85 : 30;
         EXPECT_GE(textFrom, expected) << n;
         EXPECT_LE(textFrom, expected + 2) << n;
@@ -375,7 +378,8 @@ TEST(LineWidthMenu, TheCurrentWidthIsFramedSunkenAndChoosingAnEntrySetsItsWidth)
         ClassicWidths w = OpenWidths(frame);
         ASSERT_EQ(w.items.size(), 12u);
         for (CLineStyleMenuItem* item : w.items)
-            EXPECT_EQ(item->isChecked(), item->GetEntry() == c.checkedEntry) << c.width << " " << item->GetEntry();
+            EXPECT_EQ(item->isChecked(), item->GetEntry() == c.checkedEntry)
+                << c.width << " " << item->GetEntry();
         w.menu->close();
     }
 
@@ -433,8 +437,9 @@ TEST(LineWidthMenu, MarkupToolbarHoldsSelectAndTheDrawingTools)
     for (QAction* action : bar->actions())
         if (!action->isSeparator())
             ids << action->objectName().toInt();
-    EXPECT_EQ(ids, QList<int>({33003, 1277, 1247, 32890, 32905, 32950, 32908, 32884, 32888, 32903, 32886, 32885, 32904, 32902, 32887,
-                                32919, 32953, 32974, 32989, 33095, 33088, 33089, 33090, 33092, 33093, 33087}));
+    EXPECT_EQ(ids, QList<int>({33003, 1277,  1247,  32890, 32905, 32950, 32908, 32884, 32888,
+                               32903, 32886, 32885, 32904, 32902, 32887, 32919, 32953, 32974,
+                               32989, 33095, 33088, 33089, 33090, 33092, 33093, 33087}));
     SaveShot(bar, "markup-toolbar.png");
 
     auto* rectangle = qobject_cast<QToolButton*>(bar->widgetForAction(frame->Commands().Action(32886)));

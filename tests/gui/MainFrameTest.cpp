@@ -126,8 +126,9 @@ TEST(MainFrameLayout, ClassicLookHasTheBarsInTheirPlaces)
     for (QAction* action : bars->actions())
         if (!action->isSeparator())
             texts << action->text();
-    EXPECT_EQ(texts, QStringList({"Main Toolbar", "Markup Element List", "Markup Toolbar", "Markup Toolbox",
-                                  "Shortcuts Bar", "Utils Toolbar", "View Toolbar", "Reset &User Interface"}));
+    EXPECT_EQ(texts,
+              QStringList({"Main Toolbar", "Markup Element List", "Markup Toolbar", "Markup Toolbox",
+                           "Shortcuts Bar", "Utils Toolbar", "View Toolbar", "Reset &User Interface"}));
     for (QAction* action : bars->actions()) {
         if (!action->isSeparator() && action->objectName() != QStringLiteral("32962"))
             EXPECT_TRUE(action->isEnabled() && action->isChecked()) << action->text().toStdString();
@@ -235,8 +236,10 @@ TEST(MainFrameSettings, AreWrittenOnceWhenTheFrameGoesAndNotAfterAConfiguration)
         frame.reset();
         const int expected = configurationRead ? -1 : 0;
         EXPECT_EQ(qx::Profile().GetProfileInt(kWorkspace, QStringLiteral("MDILoc"), -1), expected);
-        EXPECT_EQ(qx::Profile().GetProfileInt(graphics, QStringLiteral("thumbs"), -1) != -1, !configurationRead);
-        EXPECT_EQ(qx::Profile().GetProfileInt(graphics, QStringLiteral("thumbsize"), -1) != -1, !configurationRead);
+        EXPECT_EQ(qx::Profile().GetProfileInt(graphics, QStringLiteral("thumbs"), -1) != -1,
+                  !configurationRead);
+        EXPECT_EQ(qx::Profile().GetProfileInt(graphics, QStringLiteral("thumbsize"), -1) != -1,
+                  !configurationRead);
         EXPECT_EQ(qx::Profile().GetProfileInt(kMarkupSection, QStringLiteral("TextHeight"), -1),
                   configurationRead ? -1 : 321);
         theSettings.SaveOnExit = 1;
@@ -308,9 +311,11 @@ TEST(MainFrameProgress, EscapeWaitingInTheQueueCancelsTheLoadThatTakesItIn)
     // Long enough that the load takes in the input at least once on its way.
     QByteArray plot = "IN;SP1;";
     for (int i = 0; i < 150000; ++i)
-        plot += "PU" + QByteArray::number(i % 997 * 10) + ",0;PD" + QByteArray::number(i % 991 * 10) + ",8000;";
+        plot +=
+            "PU" + QByteArray::number(i % 997 * 10) + ",0;PD" + QByteArray::number(i % 991 * 10) + ",8000;";
     const QString big = world.dir.Write(QStringLiteral("big.plt"), plot + "PU;SP0;");
-    QCoreApplication::postEvent(world.Frame(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::postEvent(world.Frame(),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     EXPECT_EQ(world.app->OpenDocumentFile(big), nullptr);
     EXPECT_TRUE(world.WindowTitles().isEmpty());
     // The next load starts afresh.

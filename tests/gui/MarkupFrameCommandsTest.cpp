@@ -117,7 +117,8 @@ QToolButton* ClickTool(CToolBoxBarEx* bar, Page page, int tool)
 {
     const int index = bar->GetPageIndex(page);
     const QString title = bar->itemText(index);
-    for (QAbstractButton* header : bar->findChildren<QAbstractButton*>(QStringLiteral("qt_toolbox_toolboxbutton")))
+    for (QAbstractButton* header :
+         bar->findChildren<QAbstractButton*>(QStringLiteral("qt_toolbox_toolboxbutton")))
         if (header->text() == title)
             QTest::mouseClick(header, Qt::LeftButton);
     EXPECT_EQ(bar->currentIndex(), index);
@@ -162,7 +163,8 @@ void PickSwatch(qx::util::CColorButton* button, int index)
 {
     QTimer::singleShot(50, [button, index] {
         QMenu* menu = button->GetPaletteMenu();
-        if (auto* swatch = menu->findChild<QToolButton*>(QStringLiteral("color%1").arg(index)); swatch && menu->isVisible())
+        if (auto* swatch = menu->findChild<QToolButton*>(QStringLiteral("color%1").arg(index));
+            swatch && menu->isVisible())
             QTest::mouseClick(swatch, Qt::LeftButton);
         else {
             ADD_FAILURE() << "palette not open";
@@ -178,7 +180,10 @@ struct RecordingDialogs : qx::docview::CMarkupDialogs {
     RecordingDialogs() { qx::docview::SetMarkupDialogs(this); }
     ~RecordingDialogs() override { qx::docview::SetMarkupDialogs(nullptr); }
     void InsertSymbol(CQuorvexView*) override { calls << QStringLiteral("insert"); }
-    void ManageSymbolLibraries(const QString& folder) override { calls << QStringLiteral("manage ") + folder; }
+    void ManageSymbolLibraries(const QString& folder) override
+    {
+        calls << QStringLiteral("manage ") + folder;
+    }
     QStringList calls;
 };
 
@@ -248,7 +253,8 @@ TEST(ToolboxTools, EachToolActsAsItsRowSays)
     };
     const qx::test::TextTable texts({"100-0 \"APPROVED\"", "100-1 \"REVIEWED\"", "100-3 \"DRAFT\""});
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "page " << int(c.page) << " tool " << c.tool << " view " << c.view);
+        SCOPED_TRACE(testing::Message()
+                     << "page " << int(c.page) << " tool " << c.tool << " view " << c.view);
         RecordingTarget target;
         target.view = c.view;
         target.toolRuns = c.toolRuns;
@@ -440,7 +446,8 @@ TEST(MarkupOptions, OkKeepsTheChangeAndRepaintsCancelKeepsEverything)
             if (auto* spin = sheet.findChild<QSpinBox*>(QStringLiteral("1065")))
                 spin->setValue(spin->value() == 5 ? 6 : 5);
             else if (auto* edit = sheet.findChild<QLineEdit*>(QStringLiteral("1065")))
-                edit->setText(edit->text() == QStringLiteral("5") ? QStringLiteral("6") : QStringLiteral("5"));
+                edit->setText(edit->text() == QStringLiteral("5") ? QStringLiteral("6")
+                                                                  : QStringLiteral("5"));
         }
         sheet.reject();
     });
@@ -573,7 +580,8 @@ TEST(MarkupColors, ClassicColourButtonOffersThePaletteAndReachesTheView)
         EXPECT_EQ(std::make_pair(row, column), std::make_pair(i / 8, i % 8)) << i;
         EXPECT_EQ(swatch->toolTip(), QString::fromLatin1(qx::STANDARDCOLORS[size_t(i)].name)) << i;
     }
-    EXPECT_EQ(menu->findChild<QToolButton*>(QStringLiteral("color35"))->toolTip(), QStringLiteral("Light Green "));
+    EXPECT_EQ(menu->findChild<QToolButton*>(QStringLiteral("color35"))->toolTip(),
+              QStringLiteral("Light Green "));
     auto* other = menu->findChild<QPushButton*>(QStringLiteral("other"));
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->text(), QStringLiteral("More Colors..."));
@@ -601,12 +609,16 @@ TEST(MarkupColors, ClassicColourButtonOffersThePaletteAndReachesTheView)
     EXPECT_TRUE(WaitFor([] { return theMarkupDefaults.Color == RGB(10, 20, 30); }, 3000));
 
     // Torn off, the palette floats and still picks.
-    QTimer::singleShot(50, [menu] { menu->showTearOffMenu(QPoint(300, 300)); menu->close(); });
+    QTimer::singleShot(50, [menu] {
+        menu->showTearOffMenu(QPoint(300, 300));
+        menu->close();
+    });
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([menu] { return menu->isTearOffMenuVisible(); }, 2000));
     QMenu* floating = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<QMenu*>(top); m && m != menu && m->isVisible() && m->findChild<QToolButton*>(QStringLiteral("color0")))
+        if (auto* m = qobject_cast<QMenu*>(top);
+            m && m != menu && m->isVisible() && m->findChild<QToolButton*>(QStringLiteral("color0")))
             floating = m;
     ASSERT_NE(floating, nullptr);
     qx::test::SaveScreenshot(floating, QStringLiteral("markup-colour-torn-off.png"));
@@ -631,8 +643,8 @@ TEST(MarkupColors, ClassicMarkupToolbarDropsDownStylesFillsAndPictures)
     };
     const Case cases[] = {
         {32908,
-         {"32910 &Outlined", "32911 &Solid", "32912 &Horizontal Hatch", "32913 &Vertical Hatch", "32914 &Cross Hatch",
-          "32915 Diagonal Hatch", "32916 Diagonal Cross Hatch"}},
+         {"32910 &Outlined", "32911 &Solid", "32912 &Horizontal Hatch", "32913 &Vertical Hatch",
+          "32914 &Cross Hatch", "32915 Diagonal Hatch", "32916 Diagonal Cross Hatch"}},
         {32950, {"32945 Solid", "32946 Dashed", "32947 Dotted", "32948 Dash-Dot", "32949 Dash-Dot-Dot"}},
         {32919, {"32920 From Clipboard", "32921 From File...", "-", "33108 Insert Symbol from Library..."}},
     };
@@ -645,7 +657,9 @@ TEST(MarkupColors, ClassicMarkupToolbarDropsDownStylesFillsAndPictures)
         QTimer::singleShot(50, [&shown, button] {
             shown = MenuTexts(button->menu());
             if (button->menu()->isVisible())
-                qx::test::SaveScreenshot(button->menu(), QStringLiteral("markup-toolbar-menu-%1.png").arg(button->menu()->objectName()));
+                qx::test::SaveScreenshot(
+                    button->menu(),
+                    QStringLiteral("markup-toolbar-menu-%1.png").arg(button->menu()->objectName()));
             button->menu()->close();
         });
         if (button->popupMode() == QToolButton::InstantPopup)

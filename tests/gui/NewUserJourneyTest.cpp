@@ -80,8 +80,9 @@ private:
         // pops up over the box and takes the keys.
         name->setFocus();
         name->setText(m_path);
-        QPushButton* accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
-                                                                                               : QDialogButtonBox::Save);
+        QPushButton* accept =
+            buttons->button(dialog->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
+                                                                            : QDialogButtonBox::Save);
         if (accept)
             QTest::mouseClick(accept, Qt::LeftButton);
     }
@@ -161,7 +162,8 @@ CQuorvexView* OpenThroughTheDialog(CMainFrame* frame, const QString& path)
     CQuorvexView* view = nullptr;
     WaitFor([&] {
         view = frame->GetActiveView();
-        return view && view->GetDocument() && view->GetDocument()->GetPathName() == path && view->m_bFirstPaintDone;
+        return view && view->GetDocument() && view->GetDocument()->GetPathName() == path &&
+               view->m_bFirstPaintDone;
     });
     Settle();
     return view && view->GetDocument()->GetPathName() == path ? view : nullptr;
@@ -262,7 +264,8 @@ TEST(Journey, NewUserOpensTurnsMarksUpKeepsAndPublishesByClicksAndKeys)
     ASSERT_TRUE(WaitFor([&] { return QFileInfo(pdf).size() > 0; }, 20000));
     Settle(200);
     const QString base = world.dir.File(QStringLiteral("page"));
-    const qx::ProcessResult run = qx::RunProgram(QStringLiteral("pdftoppm"), {"-r", "72", "-singlefile", pdf, base});
+    const qx::ProcessResult run =
+        qx::RunProgram(QStringLiteral("pdftoppm"), {"-r", "72", "-singlefile", pdf, base});
     ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
     const QImage page(base + QStringLiteral(".ppm"));
     ASSERT_FALSE(page.isNull());

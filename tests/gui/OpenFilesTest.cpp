@@ -28,26 +28,59 @@ namespace {
 // A ZIP archive of stored entries, in the order given.
 QByteArray StoredZip(const std::vector<std::pair<QByteArray, QByteArray>>& entries)
 {
-    const auto u16 = [](QByteArray& out, quint32 v) { out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
-    const auto u32 = [&](QByteArray& out, quint32 v) { u16(out, v & 0xFFFF); u16(out, v >> 16); };
+    const auto u16 = [](QByteArray& out, quint32 v) {
+        out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+    };
+    const auto u32 = [&](QByteArray& out, quint32 v) {
+        u16(out, v & 0xFFFF);
+        u16(out, v >> 16);
+    };
     QByteArray zip, central;
     for (const auto& [name, data] : entries) {
-        const quint32 crc = static_cast<quint32>(::crc32(0, reinterpret_cast<const Bytef*>(data.constData()),
-                                                         static_cast<uInt>(data.size())));
+        const quint32 crc = static_cast<quint32>(
+            ::crc32(0, reinterpret_cast<const Bytef*>(data.constData()), static_cast<uInt>(data.size())));
         const quint32 offset = static_cast<quint32>(zip.size());
-        u32(zip, 0x04034b50); u16(zip, 20); u16(zip, 0); u16(zip, 0); u16(zip, 0); u16(zip, 0);
-        u32(zip, crc); u32(zip, data.size()); u32(zip, data.size()); u16(zip, name.size()); u16(zip, 0);
+        u32(zip, 0x04034b50);
+        u16(zip, 20);
+        u16(zip, 0);
+        u16(zip, 0);
+        u16(zip, 0);
+        u16(zip, 0);
+        u32(zip, crc);
+        u32(zip, data.size());
+        u32(zip, data.size());
+        u16(zip, name.size());
+        u16(zip, 0);
         zip += name + data;
-        u32(central, 0x02014b50); u16(central, 20); u16(central, 20); u16(central, 0); u16(central, 0);
-        u16(central, 0); u16(central, 0); u32(central, crc); u32(central, data.size()); u32(central, data.size());
-        u16(central, name.size()); u16(central, 0); u16(central, 0); u16(central, 0); u16(central, 0);
-        u32(central, 0); u32(central, offset);
+        u32(central, 0x02014b50);
+        u16(central, 20);
+        u16(central, 20);
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0);
+        u32(central, crc);
+        u32(central, data.size());
+        u32(central, data.size());
+        u16(central, name.size());
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0);
+        u32(central, 0);
+        u32(central, offset);
         central += name;
     }
     const quint32 start = static_cast<quint32>(zip.size());
     zip += central;
-    u32(zip, 0x06054b50); u16(zip, 0); u16(zip, 0); u16(zip, entries.size()); u16(zip, entries.size());
-    u32(zip, central.size()); u32(zip, start); u16(zip, 0);
+    u32(zip, 0x06054b50);
+    u16(zip, 0);
+    u16(zip, 0);
+    u16(zip, entries.size());
+    u16(zip, entries.size());
+    u32(zip, central.size());
+    u32(zip, start);
+    u16(zip, 0);
     return zip;
 }
 
@@ -63,13 +96,13 @@ TEST(OpenFiles, ArchiveOpensOneWindowPerDrawingAndCleansUp)
     AppWorld world;
     ASSERT_TRUE(world.Start({}));
     const QByteArray markup = "markup bytes";
-    const QString archive = world.dir.Write(
-        QStringLiteral("set.plt"), StoredZip({{"sub/a.plt", qx::test::PlotBytes()},
-                                              {"sub/A.QXM", markup},
-                                              {"b.bmp", qx::test::BmpBytes()},
-                                              {"folder/", ""},
-                                              {"../../e.plt", qx::test::PlotBytes(100)},
-                                              {"junk.txt", "not a drawing"}}));
+    const QString archive =
+        world.dir.Write(QStringLiteral("set.plt"), StoredZip({{"sub/a.plt", qx::test::PlotBytes()},
+                                                              {"sub/A.QXM", markup},
+                                                              {"b.bmp", qx::test::BmpBytes()},
+                                                              {"folder/", ""},
+                                                              {"../../e.plt", qx::test::PlotBytes(100)},
+                                                              {"junk.txt", "not a drawing"}}));
     const QStringList before = PrivateEntries(QStringLiteral("qx2"));
     CQuorvexDoc* last = world.app->OpenDocumentFile(archive);
     ASSERT_NE(last, nullptr);
@@ -80,7 +113,8 @@ TEST(OpenFiles, ArchiveOpensOneWindowPerDrawingAndCleansUp)
     // changed markup is saved beside the archive, named after the entry.
     CChildFrame* a = world.Frame()->GetDocumentWindows().front();
     EXPECT_EQ(a->GetDocument()->GetPathName(), world.dir.File(QStringLiteral("a.plt")));
-    EXPECT_EQ(CQuorvexDoc::GetMarkupPath(a->GetDocument()->GetPathName()), world.dir.File(QStringLiteral("a.qxm")));
+    EXPECT_EQ(CQuorvexDoc::GetMarkupPath(a->GetDocument()->GetPathName()),
+              world.dir.File(QStringLiteral("a.qxm")));
     const QStringList added = PrivateEntries(QStringLiteral("qx2"));
     ASSERT_EQ(added.size(), before.size() + 1);
     QString folder;
@@ -92,8 +126,9 @@ TEST(OpenFiles, ArchiveOpensOneWindowPerDrawingAndCleansUp)
     EXPECT_EQ(extracted.readAll(), markup);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/junk.txt")));
     // Nothing was written where the entry's name pointed.
-    for (const QString& outside : {world.dir.File(QStringLiteral("e.plt")), world.dir.File(QStringLiteral("../e.plt")),
-                                   world.dir.File(QStringLiteral("../../e.plt"))})
+    for (const QString& outside :
+         {world.dir.File(QStringLiteral("e.plt")), world.dir.File(QStringLiteral("../e.plt")),
+          world.dir.File(QStringLiteral("../../e.plt"))})
         EXPECT_FALSE(QFileInfo::exists(outside)) << outside.toStdString();
 
     // The archive, not its entries, is the recent file.
@@ -101,7 +136,8 @@ TEST(OpenFiles, ArchiveOpensOneWindowPerDrawingAndCleansUp)
     ASSERT_TRUE(qx::test::WaitFor([&] { return world.WindowTitles().isEmpty(); }));
     EXPECT_FALSE(QFileInfo::exists(folder));
     world.Stop();
-    EXPECT_EQ(qx::Profile().GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")), archive);
+    EXPECT_EQ(qx::Profile().GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")),
+              archive);
     EXPECT_FALSE(qx::Profile().HasValue(QStringLiteral("Recent File List"), QStringLiteral("File2")));
 }
 
@@ -111,10 +147,10 @@ TEST(OpenFiles, ArchiveEntryKeepsItsMarkupAndSavesItBesideTheArchive)
     ASSERT_TRUE(world.Start({}));
     const QString packed = world.dir.File(QStringLiteral("packed.qxm"));
     ASSERT_TRUE(qx::test::WriteRectangleMarkup(packed, 0, 0, 100, 100, 2));
-    const QString archive = world.dir.Write(
-        QStringLiteral("set.zip"), StoredZip({{"a.plt", qx::test::PlotBytes()},
-                                              {"a.qxm", qx::test::FileContents(packed)},
-                                              {"b.bmp", qx::test::BmpBytes()}}));
+    const QString archive =
+        world.dir.Write(QStringLiteral("set.zip"), StoredZip({{"a.plt", qx::test::PlotBytes()},
+                                                              {"a.qxm", qx::test::FileContents(packed)},
+                                                              {"b.bmp", qx::test::BmpBytes()}}));
     ASSERT_NE(world.app->OpenDocumentFile(archive), nullptr);
     ASSERT_EQ(world.WindowTitles(), QStringList({"a.plt", "b.bmp"}));
     CQuorvexDoc* a = world.Frame()->GetDocumentWindows().front()->GetDocument();
@@ -175,7 +211,10 @@ public:
         ::close(m_fd);
         m_thread.join();
     }
-    QString Url(const char* path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
+    QString Url(const char* path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+    }
 
 private:
     void Run()
@@ -186,7 +225,8 @@ private:
         char request[4096];
         (void)!::read(client, request, sizeof request);
         if (m_mode == Mode::Serve) {
-            const QByteArray head = "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(m_body.size()) + "\r\n\r\n";
+            const QByteArray head =
+                "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(m_body.size()) + "\r\n\r\n";
             (void)!::write(client, head.constData(), head.size());
             (void)!::write(client, m_body.constData(), m_body.size());
         } else if (m_mode == Mode::Stall) {
@@ -217,7 +257,8 @@ private:
 TEST(OpenFiles, InternetAddressesOpenWithinTheirLimits)
 {
     AppWorld world;
-    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("DownloadTimeout"), 2);
+    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("DownloadTimeout"),
+                                  2);
     qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("DownloadMaxMB"), 1);
     ASSERT_TRUE(world.Start({}));
     const QStringList before = PrivateEntries(QStringLiteral("qxdl"));

@@ -43,10 +43,12 @@ QByteArray PagePlot(int width, int height)
     return "IN;SP1;PU0,0;PD" + w + ",0," + w + "," + h + ",0," + h + ",0,0;PD" + w + "," + h + ";PU;SP0;";
 }
 
-CPageListControl* StartWithPages(AppWorld& world, const QStringList& arguments, int metric = 1, int thumbnails = 1)
+CPageListControl* StartWithPages(AppWorld& world, const QStringList& arguments, int metric = 1,
+                                 int thumbnails = 1)
 {
     qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("Metric"), metric);
-    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("pagethumb"), thumbnails);
+    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("pagethumb"),
+                                  thumbnails);
     if (!world.Start(arguments))
         return nullptr;
     CMainFrame* frame = world.Frame();

@@ -94,8 +94,8 @@ const std::vector<unsigned> kCategory1 = {
     33105, 32967, 32824, 33050, 32809, 32823, 32812, 57634, 33037, 57636, 32959, 33080, 32798, 32799, 33068};
 const std::vector<unsigned> kCategory2 = {
     32889, 32900, 32977, 33044, 32923, 33102, 32884, 57643, 32909, 32917, 32954, 32955, 33104, 57637,
-    33098, 33099, 32890, 32950, 32908, 32903, 32888, 32886, 32885, 32904, 33087, 32887, 32974, 32989, 32919,
-    32902, 32953, 33074, 33095, 33092, 33093, 33096, 33097, 33088, 33089, 33090, 32907, 33052};
+    33098, 33099, 32890, 32950, 32908, 32903, 32888, 32886, 32885, 32904, 33087, 32887, 32974, 32989,
+    32919, 32902, 32953, 33074, 33095, 33092, 33093, 33096, 33097, 33088, 33089, 33090, 32907, 33052};
 const std::vector<unsigned> kCategory3 = {32804, 32805, 32806, 32803, 33064, 33061, 33062, 33107, 33114,
                                           33115, 33110, 33070, 32968, 32969, 33085, 32786, 32808};
 
@@ -177,9 +177,9 @@ TEST(Ribbon, ApplicationMenuHoldsTheFileCommandsTheirDropDownsAndTheBottomButton
                 if (!action->isSeparator() && action->objectName() != QStringLiteral("label"))
                     commands << action->objectName().toUInt();
     }
-    EXPECT_EQ(commands, QList<unsigned>({57601, 32822, 33035, 32797, 32780, 33115, 57607, 57609, 57606, 57605,
-                                         32826, 0, 32804, 32805, 33070, 33110, 0, 57612, 33034, 33069, 33065,
-                                         57602}));
+    EXPECT_EQ(commands,
+              QList<unsigned>({57601, 32822, 33035, 32797, 32780, 33115, 57607, 57609, 57606, 57605, 32826,
+                               0,     32804, 32805, 33070, 33110, 0,     57612, 33034, 33069, 33065, 57602}));
     QList<unsigned> bottom;
     for (CRibbonButton* entry : menu->GetBottomButtons())
         bottom << entry->GetID();
@@ -313,8 +313,8 @@ TEST(Ribbon, DropDownsOpenTheirMenusAndSplitButtonsRunTheirCommand)
     auto* measure = ribbon->Find<CRibbonButton>(32967);
     ASSERT_NE(measure, nullptr);
     EXPECT_EQ(measure->popupMode(), QToolButton::MenuButtonPopup);
-    EXPECT_EQ(Entries(measure->menu()), QStringList({"32967", "32824", "33050", "0", "32960", "32961", "32997",
-                                                     "33083", "0", "33003"}));
+    EXPECT_EQ(Entries(measure->menu()), QStringList({"32967", "32824", "33050", "0", "32960", "32961",
+                                                     "32997", "33083", "0", "33003"}));
     QTest::mouseClick(measure, Qt::LeftButton, {}, QPoint(8, 8));
     EXPECT_EQ(ran, std::vector<unsigned>({32967}));
 
@@ -393,14 +393,16 @@ TEST(Ribbon, PageListAndZoomFollowTheDocument)
 
     QByteArray plot;
     for (int page = 0; page < 5; ++page)
-        plot += (page ? "PG;" : "IN;") + QByteArray("SP1;PA0,0;PD") + QByteArray::number(4000 + 100 * page) + ",4000;PU;";
+        plot += (page ? "PG;" : "IN;") + QByteArray("SP1;PA0,0;PD") + QByteArray::number(4000 + 100 * page) +
+                ",4000;PU;";
     const QString five = world.dir.Write(QStringLiteral("five.plt"), plot);
     ASSERT_NE(world.app->OpenDocumentFile(five), nullptr);
     ASSERT_TRUE(qx::test::WaitFor([&] {
         return frame->GetActiveView() && frame->GetActiveView()->GetDocument()->GetPathName() == five;
     }));
     CQuorvexView* view = frame->GetActiveView();
-    ASSERT_TRUE(qx::test::WaitFor([&] { return view->GetDocument() && view->GetDocument()->GetPageCount() == 5; }));
+    ASSERT_TRUE(
+        qx::test::WaitFor([&] { return view->GetDocument() && view->GetDocument()->GetPageCount() == 5; }));
 
     auto* pages = ribbon->Find<QComboBox>(33080);
     ASSERT_NE(pages, nullptr);
@@ -412,7 +414,6 @@ TEST(Ribbon, PageListAndZoomFollowTheDocument)
     EXPECT_EQ(pages->currentText(), QStringLiteral("Page 3"));
     Q_EMIT pages->activated(1);
     EXPECT_TRUE(qx::test::WaitFor([&] { return view->GetPage() == 1; }, 5000));
-
 }
 
 TEST(Ribbon, NarrowFrameKeepsEveryElementReachableAndImagesInTheirStrips)

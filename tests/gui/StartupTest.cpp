@@ -50,7 +50,8 @@ TEST(Startup, OpensTheCommandLineFileInOneDocumentWindow)
     recent->trigger();
     EXPECT_EQ(world.WindowTitles(), QStringList({"plan.plt"}));
     world.Stop();
-    EXPECT_EQ(qx::Profile().GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")), plan);
+    EXPECT_EQ(qx::Profile().GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")),
+              plan);
     EXPECT_EQ(qx::Profile().GetProfileString(QStringLiteral("Short List"), QStringLiteral("File 1")), plan);
 }
 
@@ -86,7 +87,8 @@ TEST(Startup, AssociateRegistersTheExtensionWithTheDesktop)
     qx::Profile().Reopen();
     for (const char* ext : {".dwg", ".plt"}) {
         QString type;
-        EXPECT_EQ(qx::util::ReadClassesRootDefault(QString::fromLatin1(ext), type), qx::util::ERROR_SUCCESS) << ext;
+        EXPECT_EQ(qx::util::ReadClassesRootDefault(QString::fromLatin1(ext), type), qx::util::ERROR_SUCCESS)
+            << ext;
         EXPECT_EQ(type, QString::fromUtf16(qx::util::kDocumentType)) << ext;
     }
     const QString desktop = world.data.File(QStringLiteral("applications/quorvex.desktop"));
@@ -103,7 +105,8 @@ TEST(Startup, AssociateRegistersTheExtensionWithTheDesktop)
         const QImage picture(world.data.File(QStringLiteral("icons/hicolor/") + QLatin1String(icon)));
         EXPECT_FALSE(picture.isNull()) << icon;
     }
-    EXPECT_EQ(QImage(world.data.File(QStringLiteral("icons/hicolor/48x48/apps/quorvex.png"))).size(), QSize(48, 48));
+    EXPECT_EQ(QImage(world.data.File(QStringLiteral("icons/hicolor/48x48/apps/quorvex.png"))).size(),
+              QSize(48, 48));
 
     if (const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
         !validate.isEmpty()) {
@@ -128,7 +131,8 @@ TEST(Startup, UnattendedRunStoresOnlyWhatItsSwitchesSet)
 {
     AppWorld world;
     EXPECT_FALSE(world.Start({QStringLiteral("-lf-"), QStringLiteral("-c"), QStringLiteral("pdf"),
-                              world.dir.File(QStringLiteral("missing.plt")), world.dir.File(QStringLiteral("out.pdf"))}));
+                              world.dir.File(QStringLiteral("missing.plt")),
+                              world.dir.File(QStringLiteral("out.pdf"))}));
     world.Stop();
     qx::ProfileStore& store = qx::Profile();
     EXPECT_EQ(store.GetProfileInt(QStringLiteral("Export"), QStringLiteral("Log"), -1), 0);
@@ -143,7 +147,8 @@ TEST(Startup, AFileThatDoesNotOpenEndsTheRunAndSaysWhy)
     AppWorld world;
     const QString text = world.dir.Write(QStringLiteral("notes.txt"), "no drawing here");
     theSettings.ShowUnknownFormatMessage = 1;
-    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("ShowUnknownFormatMessage"), 1);
+    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"),
+                                  QStringLiteral("ShowUnknownFormatMessage"), 1);
     // Tick "Don't Show This Message Again." and close the dialog with OK.
     bool shown = false;
     QTimer::singleShot(0, [&] {

@@ -31,9 +31,15 @@ using Page = CToolBoxBarEx::Page;
 
 namespace {
 
-const QStringList kToolTips = {"Polyline",          "Eraser",         "Erase Rectangular Area",
-                               "Erase Polygon Area", "Draw Dimension Line", "Draw Area Measurement",
-                               "Add Sound File",     "Save Active View",    "Restore Saved View"};
+const QStringList kToolTips = {"Polyline",
+                               "Eraser",
+                               "Erase Rectangular Area",
+                               "Erase Polygon Area",
+                               "Draw Dimension Line",
+                               "Draw Area Measurement",
+                               "Add Sound File",
+                               "Save Active View",
+                               "Restore Saved View"};
 const QStringList kFunctions = {"Add Markup From File...", "Find Markup Element...", "Export Markup...",
                                 "Reload Markup File", "Markup Options..."};
 
@@ -79,7 +85,8 @@ QStringList ToolTips(const CToolBoxBarEx* bar, int page)
 // Opens a page by its title bar, then clicks the tool with that label, as a user does.
 QToolButton* ClickTool(CToolBoxBarEx* bar, const QString& pageTitle, const QString& label)
 {
-    for (QAbstractButton* title : bar->findChildren<QAbstractButton*>(QStringLiteral("qt_toolbox_toolboxbutton")))
+    for (QAbstractButton* title :
+         bar->findChildren<QAbstractButton*>(QStringLiteral("qt_toolbox_toolboxbutton")))
         if (title->text() == pageTitle)
             QTest::mouseClick(title, Qt::LeftButton);
     EXPECT_EQ(bar->itemText(bar->currentIndex()), pageTitle);
@@ -120,7 +127,8 @@ TEST(ToolBoxPane, PagesFollowTheLookAndKeepTheirToolOrder)
         Pane pane(ribbon);
         CToolBoxBarEx* bar = pane.bar;
         if (!ribbon) {
-            EXPECT_EQ(PageTitles(bar), QStringList({"Markup Tools", "Markup Symbols", "Markup Stamps", "Markup Functions"}));
+            EXPECT_EQ(PageTitles(bar),
+                      QStringList({"Markup Tools", "Markup Symbols", "Markup Stamps", "Markup Functions"}));
             EXPECT_EQ(ToolTips(bar, 0), kToolTips);
             // Icons only: the labels are the tooltips, no text on the buttons.
             for (const QToolButton* button : bar->GetPageButtons(0))
@@ -217,11 +225,8 @@ TEST(ToolBoxFrame, ReleasesTheButtonsOfAnEndedToolInBothLooks)
         std::vector<int> released; // empty: none; -1: every button of the page
     };
     const Case cases[] = {
-        {16, Page::Tools, {4}},
-        {18, Page::Tools, {0}},
-        {11, Page::Tools, {6}},
-        {12, Page::Stamps, {-1}},
-        {6, Page::Stamps, {}},
+        {16, Page::Tools, {4}},   {18, Page::Tools, {0}}, {11, Page::Tools, {6}},
+        {12, Page::Stamps, {-1}}, {6, Page::Stamps, {}},
     };
     for (int ribbon : {0, 1}) {
         AppWorld world;
@@ -299,8 +304,8 @@ TEST(ToolBoxFrame, AClickReachesTheFrameAndAPlacedStampReleasesItsButton)
 
         QWidget* port = view->viewport();
         QTest::mousePress(port, Qt::LeftButton, {}, QPoint(100, 100));
-        QMouseEvent move(QEvent::MouseMove, QPointF(250, 180), port->mapToGlobal(QPointF(250, 180)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(250, 180), port->mapToGlobal(QPointF(250, 180)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(port, &move);
         QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(250, 180));
         int count = 0;

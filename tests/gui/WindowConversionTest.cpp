@@ -60,9 +60,9 @@ TEST(AfterStartSwitches, FileListOpensEveryReadableLine)
     AppWorld world;
     const QString a = world.dir.Write(QStringLiteral("a.plt"), qx::test::PlotBytes());
     const QString b = world.dir.Write(QStringLiteral("b.bmp"), qx::test::BmpBytes());
-    const QString list = world.dir.Write(QStringLiteral("list.txt"), QFile::encodeName(a) + "\n\n " +
-                                                                         QFile::encodeName(b) + "\n" +
-                                                                         QFile::encodeName(b) + "\t\nnone.plt\n");
+    const QString list =
+        world.dir.Write(QStringLiteral("list.txt"), QFile::encodeName(a) + "\n\n " + QFile::encodeName(b) +
+                                                        "\n" + QFile::encodeName(b) + "\t\nnone.plt\n");
     ASSERT_TRUE(world.Start({QStringLiteral("-f"), list}));
     EXPECT_EQ(world.WindowTitles(), (QStringList{"a.plt", "b.bmp"}));
 }
@@ -95,8 +95,7 @@ TEST(AfterStartSwitches, RotationAndMarkupRestrictions)
 {
     AppWorld world;
     const QString plan = world.dir.Write(QStringLiteral("a.plt"), qx::test::PlotBytes());
-    const QString list =
-        world.dir.Write(QStringLiteral("m.txt"), "a.qxm\n/d/c.qxm\n -noedit\n-NOSAVE\n");
+    const QString list = world.dir.Write(QStringLiteral("m.txt"), "a.qxm\n/d/c.qxm\n -noedit\n-NOSAVE\n");
     struct Case {
         QStringList arguments;
         double rotation;
@@ -137,8 +136,8 @@ TEST(AfterStartSwitches, MarkupFilesOfTheCommandLineAreRead)
         ASSERT_NE(qx::test::AddRedRectangle(xml, 0, 0, 50, 50), nullptr);
         ASSERT_EQ(xml.SaveXmlFile(world.dir.File(QStringLiteral("m.olmx"))), S_OK);
     }
-    const QString list = world.dir.Write(QStringLiteral("m.txt"), QFile::encodeName(first) + "\n" +
-                                                                   QFile::encodeName(second) + "\n-nosave\n");
+    const QString list = world.dir.Write(
+        QStringLiteral("m.txt"), QFile::encodeName(first) + "\n" + QFile::encodeName(second) + "\n-nosave\n");
     struct Case {
         QStringList arguments;
         int elements;

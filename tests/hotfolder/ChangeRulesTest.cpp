@@ -67,8 +67,11 @@ TEST_F(Changes, EventsBecomeReports)
         QStringList expected;
     };
     const Case cases[] = {
-        {"created, written, closed", {{IN_CREATE, "a.plt", 0}, {IN_CLOSE_WRITE, "a.plt", 0}}, {"1 /hot/a.plt"}},
-        {"closed again", {{IN_CREATE, "a.plt", 0}, {IN_CLOSE_WRITE, "a.plt", 0}, {IN_CLOSE_WRITE, "a.plt", 0}},
+        {"created, written, closed",
+         {{IN_CREATE, "a.plt", 0}, {IN_CLOSE_WRITE, "a.plt", 0}},
+         {"1 /hot/a.plt"}},
+        {"closed again",
+         {{IN_CREATE, "a.plt", 0}, {IN_CLOSE_WRITE, "a.plt", 0}, {IN_CLOSE_WRITE, "a.plt", 0}},
          {"1 /hot/a.plt"}},
         {"moved in", {{IN_MOVED_TO, "in.plt", 3}}, {"1 /hot/in.plt"}},
         {"moved out, then another change",
@@ -76,7 +79,9 @@ TEST_F(Changes, EventsBecomeReports)
          {"2 /hot/out.plt", "2 /hot/x.plt"}},
         {"created and deleted before its close", {{IN_CREATE, "tmp", 0}, {IN_DELETE, "tmp", 0}}, {}},
         {"renamed while still written: added under the new name",
-         {{IN_CREATE, "a.part", 0}, {IN_MOVED_FROM, "a.part", 9}, {IN_MOVED_TO, "a.plt", 9},
+         {{IN_CREATE, "a.part", 0},
+          {IN_MOVED_FROM, "a.part", 9},
+          {IN_MOVED_TO, "a.plt", 9},
           {IN_CLOSE_WRITE, "a.plt", 0}},
          {"1 /hot/a.plt"}},
         {"a subfolder is no file", {{IN_CREATE | IN_ISDIR, "sub", 0}}, {}},
@@ -135,9 +140,18 @@ TEST(MatchNamePattern, Wildcards)
         bool match;
     };
     const Case cases[] = {
-        {"", "*", true},          {"anything.plt", "*", true}, {"", "?", false},      {"a", "?", true},
-        {"axbxb", "a*b", true},   {"abc", "ab", false},        {"ab", "abc", false},  {"A.PLT", "*.plt", false},
-        {"a.plt", "*.plt", true}, {"a.plt", "a.p?t", true},    {"a.plt", "*.*", true}, {"abab", "*ab", true},
+        {"", "*", true},
+        {"anything.plt", "*", true},
+        {"", "?", false},
+        {"a", "?", true},
+        {"axbxb", "a*b", true},
+        {"abc", "ab", false},
+        {"ab", "abc", false},
+        {"A.PLT", "*.plt", false},
+        {"a.plt", "*.plt", true},
+        {"a.plt", "a.p?t", true},
+        {"a.plt", "*.*", true},
+        {"abab", "*ab", true},
         {"x.plt.bak", "*.plt", false},
     };
     for (const Case& c : cases)
@@ -178,7 +192,8 @@ TEST(PassesFilter, ListsAndFlags)
         shared.flags = c.flags;
         shared.include = QString::fromLatin1(c.include).split(u';', Qt::SkipEmptyParts);
         shared.exclude = QString::fromLatin1(c.exclude).split(u';', Qt::SkipEmptyParts);
-        CDirChangeNotification note{c.kind, QString::fromLatin1(c.name), QString::fromLatin1(c.newName), 0, c.prefix};
+        CDirChangeNotification note{c.kind, QString::fromLatin1(c.name), QString::fromLatin1(c.newName), 0,
+                                    c.prefix};
         EXPECT_EQ(CDelayedDirectoryChangeHandler::PassesFilter(shared, note), c.passes)
             << c.flags << ' ' << c.include << ' ' << c.name;
     }
@@ -195,10 +210,9 @@ TEST(PassesFilter, TheUsersFilterInItsPlace)
         }
         int asked = 0;
     } user;
-    for (const auto& [flags, name, passes, asked] : {std::tuple{8u, "/hot/a.plt", false, 1},
-                                                     std::tuple{8u, "/hot/a.txt", false, 0},
-                                                     std::tuple{0x18u, "/hot/a.txt", false, 1},
-                                                     std::tuple{0x28u, "/hot/a.plt", true, 0}}) {
+    for (const auto& [flags, name, passes, asked] :
+         {std::tuple{8u, "/hot/a.plt", false, 1}, std::tuple{8u, "/hot/a.txt", false, 0},
+          std::tuple{0x18u, "/hot/a.txt", false, 1}, std::tuple{0x28u, "/hot/a.plt", true, 0}}) {
         user.asked = 0;
         CDelayedDirectoryChangeHandler::Shared shared;
         shared.flags = flags;

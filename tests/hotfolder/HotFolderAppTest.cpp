@@ -48,7 +48,10 @@ protected:
         theSettings.HotFolder.clear();
     }
     CQuorvexApp& App() { return *world.app; }
-    bool Watching(const QString& folder) { return App().GetHotFolders().GetWatcher().IsWatchingDirectory(folder); }
+    bool Watching(const QString& folder)
+    {
+        return App().GetHotFolders().GetWatcher().IsWatchingDirectory(folder);
+    }
 
     AppWorld world;
     TempFolder hot;
@@ -109,7 +112,8 @@ TEST_F(HotFolderApp, TheFramesCommandKeepsTheDialogsChoicesAndGoesToTheTray)
     // The dialog runs modally: it is answered once it shows.
     QTimer::singleShot(0, [this] {
         QWidget* dialog = nullptr;
-        ASSERT_TRUE(qx::test::WaitFor([&] { return (dialog = QApplication::activeModalWidget()) != nullptr; }));
+        ASSERT_TRUE(
+            qx::test::WaitFor([&] { return (dialog = QApplication::activeModalWidget()) != nullptr; }));
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Hot Folder Printing"));
         SetEdit(dialog, 1150, hot.Path());
         dialog->findChild<QCheckBox*>(QStringLiteral("1447"))->setChecked(true);

@@ -101,15 +101,17 @@ TEST(HotFolderPrintArguments, PrintOrPrintWithConfiguration)
     const QString cwd = QDir::currentPath();
     EXPECT_EQ(qx::hotfolder::HotFolderPrintArguments(QStringLiteral("/hot/x.plt"), QString()),
               QStringList({"-p", "/hot/x.plt"}));
-    EXPECT_EQ(qx::hotfolder::HotFolderPrintArguments(QStringLiteral("/hot/x.plt"), QStringLiteral("/cfg/a.ini")),
-              QStringList({"-pi", "/cfg/a.ini", "/hot/x.plt"}));
+    EXPECT_EQ(
+        qx::hotfolder::HotFolderPrintArguments(QStringLiteral("/hot/x.plt"), QStringLiteral("/cfg/a.ini")),
+        QStringList({"-pi", "/cfg/a.ini", "/hot/x.plt"}));
     EXPECT_EQ(qx::hotfolder::HotFolderPrintArguments(QStringLiteral("/hot/x.plt"), QStringLiteral("a.ini")),
               QStringList({"-pi", cwd + "/a.ini", "/hot/x.plt"}));
 }
 
 TEST(TrayTip, TheWholeTipCutTo127Characters)
 {
-    EXPECT_EQ(qx::hotfolder::TrayTip(QStringLiteral("/srv/hot")), QStringLiteral("Quorvex is monitoring folder:\n/srv/hot"));
+    EXPECT_EQ(qx::hotfolder::TrayTip(QStringLiteral("/srv/hot")),
+              QStringLiteral("Quorvex is monitoring folder:\n/srv/hot"));
     const QString tip = qx::hotfolder::TrayTip(QStringLiteral("/srv/") + QString(200, u'h'));
     EXPECT_EQ(tip.size(), 127);
     EXPECT_TRUE(tip.startsWith(QStringLiteral("Quorvex is monitoring folder:\n/srv/hhh")));
@@ -133,7 +135,8 @@ TEST_F(HotFolder, OnlyFilesArrivingWholeStartARun)
     EXPECT_EQ(stub.Runs().size(), 1u);
 
     // Moved in from the same file system: one run.
-    ASSERT_TRUE(QFile::rename(Plot(elsewhere, QStringLiteral("moved.plt")), hot.File(QStringLiteral("moved.plt"))));
+    ASSERT_TRUE(
+        QFile::rename(Plot(elsewhere, QStringLiteral("moved.plt")), hot.File(QStringLiteral("moved.plt"))));
     ASSERT_TRUE(WaitForRuns(2));
 
     // With a plot configuration: "-pi", the configuration, the file.
@@ -145,7 +148,9 @@ TEST_F(HotFolder, OnlyFilesArrivingWholeStartARun)
     QTest::qWait(kSettleMs);
     const auto runs = stub.Runs();
     ASSERT_EQ(runs.size(), 3u);
-    const auto count = [&](const QStringList& arguments) { return std::count(runs.begin(), runs.end(), arguments); };
+    const auto count = [&](const QStringList& arguments) {
+        return std::count(runs.begin(), runs.end(), arguments);
+    };
     EXPECT_EQ(count({"-p", hot.File(QStringLiteral("moved.plt"))}), 1);
     EXPECT_EQ(count({"-pi", configuration, quoted}), 1);
 }
@@ -178,8 +183,9 @@ TEST_F(HotFolder, ManyFilesAtOnceRunTwoAtATimeAndNoneIsLost)
 
     // inotifywait judges which files arrived whole.
     QProcess observer;
-    observer.start(QStringLiteral("inotifywait"), {QStringLiteral("-m"), QStringLiteral("-e"), QStringLiteral("close_write"),
-                                                   QStringLiteral("--format"), QStringLiteral("%w%f"), hot.Path()});
+    observer.start(QStringLiteral("inotifywait"),
+                   {QStringLiteral("-m"), QStringLiteral("-e"), QStringLiteral("close_write"),
+                    QStringLiteral("--format"), QStringLiteral("%w%f"), hot.Path()});
     ASSERT_TRUE(observer.waitForStarted(5000)) << "inotifywait (inotify-tools) is missing";
     QByteArray said;
     while (!said.contains("Watches established") && observer.waitForReadyRead(5000))
@@ -200,10 +206,13 @@ TEST_F(HotFolder, ManyFilesAtOnceRunTwoAtATimeAndNoneIsLost)
     printed.sort();
     EXPECT_EQ(printed, expected);
     QStringList arrived;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        arrived += QString::fromLocal8Bit(observer.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        return arrived.size() >= 20;
-    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            arrived +=
+                QString::fromLocal8Bit(observer.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+            return arrived.size() >= 20;
+        },
+        5000));
     observer.kill();
     observer.waitForFinished();
     arrived.sort();
@@ -241,13 +250,16 @@ TEST_F(HotFolder, AHangingRunIsEndedAtTheLimitAndTheQueueGoesOn)
     folders.GetQueue().SetMaxRuns(1);
     folders.GetQueue().SetTimeLimitMs(1000);
     StderrCapture errors;
-    folders.GetQueue().Add({QStringLiteral("/hot/hang.plt"), {QStringLiteral("-p"), QStringLiteral("/hot/hang.plt")}});
-    folders.GetQueue().Add({QStringLiteral("/hot/next.plt"), {QStringLiteral("-p"), QStringLiteral("/hot/next.plt")}});
+    folders.GetQueue().Add(
+        {QStringLiteral("/hot/hang.plt"), {QStringLiteral("-p"), QStringLiteral("/hot/hang.plt")}});
+    folders.GetQueue().Add(
+        {QStringLiteral("/hot/next.plt"), {QStringLiteral("-p"), QStringLiteral("/hot/next.plt")}});
     folders.GetQueue().WaitForDone();
     const QByteArray text = errors.Text();
     EXPECT_EQ(stub.Runs().size(), 2u);
     EXPECT_EQ(stub.Finished(), 1);
-    EXPECT_TRUE(text.contains("the print of /hot/hang.plt did not finish within 1000 ms and was stopped")) << text.constData();
+    EXPECT_TRUE(text.contains("the print of /hot/hang.plt did not finish within 1000 ms and was stopped"))
+        << text.constData();
 }
 
 TEST_F(HotFolder, AtExitTheWaitingFilesStartAtOnce)
@@ -256,7 +268,8 @@ TEST_F(HotFolder, AtExitTheWaitingFilesStartAtOnce)
     folders.GetQueue().SetProgram(slow.program);
     folders.GetQueue().SetMaxRuns(1);
     for (int i = 0; i < 4; ++i)
-        folders.GetQueue().Add({QString::number(i), {QStringLiteral("-p"), QStringLiteral("/hot/%1.plt").arg(i)}});
+        folders.GetQueue().Add(
+            {QString::number(i), {QStringLiteral("-p"), QStringLiteral("/hot/%1.plt").arg(i)}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !slow.Runs().empty(); }, 5000));
     folders.Shutdown();
     // The detached runs are nobody's children: they are waited for through what they leave.

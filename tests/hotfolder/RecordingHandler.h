@@ -17,10 +17,19 @@ class RecordingHandler : public QObject, public CDirectoryChangeHandler {
 public:
     void OnFileAdded(const QString& path) override { Note(), Q_EMIT added(path); }
     void OnFileRemoved(const QString& path) override { Note(), Q_EMIT removed(path); }
-    void OnFileRenamed(const QString& oldPath, const QString& newPath) override { Note(), Q_EMIT renamed(oldPath, newPath); }
+    void OnFileRenamed(const QString& oldPath, const QString& newPath) override
+    {
+        Note(), Q_EMIT renamed(oldPath, newPath);
+    }
     void OnFileModified(const QString& path) override { Note(), Q_EMIT modified(path); }
-    void OnReadChangesError(DWORD error, const QString& folder) override { Note(), Q_EMIT readError(error, folder); }
-    void OnWatchStarted(DWORD error, const QString& folder) override { Note(), Q_EMIT started(error, folder); }
+    void OnReadChangesError(DWORD error, const QString& folder) override
+    {
+        Note(), Q_EMIT readError(error, folder);
+    }
+    void OnWatchStarted(DWORD error, const QString& folder) override
+    {
+        Note(), Q_EMIT started(error, folder);
+    }
     void OnWatchStopped(const QString& folder) override
     {
         Note();

@@ -19,18 +19,17 @@ class StubChild {
 public:
     explicit StubChild(double seconds = 0.05)
     {
-        const QString script = QStringLiteral(
-                                   "#!/bin/sh\n"
-                                   "d='%1'\n"
-                                   "now=$(date +%s%N)\n"
-                                   // Process ids come round again on a busy machine: the start
-                                   // time makes the run's name unique.
-                                   "id=\"$$-$now\"\n"
-                                   "echo \"$now\" > \"$d/start.$id\"\n"
-                                   "printf '%s\\0' \"$@\" > \"$d/args.$id\"\n"
-                                   "case \"$*\" in *hang*) sleep 60 ;; esac\n"
-                                   "sleep %2\n"
-                                   "echo \"$(date +%s%N)\" > \"$d/end.$id\"\n")
+        const QString script = QStringLiteral("#!/bin/sh\n"
+                                              "d='%1'\n"
+                                              "now=$(date +%s%N)\n"
+                                              // Process ids come round again on a busy machine: the start
+                                              // time makes the run's name unique.
+                                              "id=\"$$-$now\"\n"
+                                              "echo \"$now\" > \"$d/start.$id\"\n"
+                                              "printf '%s\\0' \"$@\" > \"$d/args.$id\"\n"
+                                              "case \"$*\" in *hang*) sleep 60 ;; esac\n"
+                                              "sleep %2\n"
+                                              "echo \"$(date +%s%N)\" > \"$d/end.$id\"\n")
                                    .arg(log.Path())
                                    .arg(seconds);
         program = dir.Write(QStringLiteral("stub.sh"), script.toUtf8());
@@ -48,12 +47,15 @@ public:
             QStringList arguments;
             for (const QByteArray& part : file.readAll().split('\0'))
                 arguments << QString::fromUtf8(part);
-            arguments.removeLast();  // after the last terminator
+            arguments.removeLast(); // after the last terminator
             runs.push_back(arguments);
         }
         return runs;
     }
-    int Finished() const { return static_cast<int>(QDir(log.Path()).entryList({QStringLiteral("end.*")}, QDir::Files).size()); }
+    int Finished() const
+    {
+        return static_cast<int>(QDir(log.Path()).entryList({QStringLiteral("end.*")}, QDir::Files).size());
+    }
 
     // The most runs that were under way at one moment.
     int MostAtOnce() const

@@ -61,7 +61,8 @@ TEST_F(Watcher, WatchDirectoryAnswersItsErrorCodes)
         {file, kNames, true, ERROR_BAD_PATHNAME},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(watcher.WatchDirectory(c.folder, c.filter, c.handler ? &handler : nullptr), c.expected) << c.folder.toStdString();
+        EXPECT_EQ(watcher.WatchDirectory(c.folder, c.filter, c.handler ? &handler : nullptr), c.expected)
+            << c.folder.toStdString();
         EXPECT_EQ(CDirectoryChangeWatcher::GetLastError(), c.expected);
     }
     EXPECT_EQ(watcher.GetWatchedDirectoryCount(), 0);

@@ -93,7 +93,10 @@ void DrawOn(CAnnotate& a, QImage& image, COLORREF background, BOOL monochrome = 
     EXPECT_EQ(a.Draw(&dc, zoom, 0, 0, 0.0, &clip, TRUE, FALSE, FALSE, monochrome, grey, background, 0), 1);
 }
 
-QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+QRgb At(const QImage& image, int x, int y)
+{
+    return image.pixel(x, y) & 0xFFFFFF;
+}
 
 std::vector<std::string> Exported(const CAnnotate& a, bool markupExport = false)
 {
@@ -108,9 +111,8 @@ std::size_t CountOf(const std::vector<std::string>& calls, const std::string& li
     return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), line));
 }
 
-class AnnotateDraw : public ::testing::Test
-{
-  protected:
+class AnnotateDraw : public ::testing::Test {
+protected:
     AnnotateDraw() { a.SetPageSize(kSize, kSize); }
     CAnnotate a;
 };
@@ -126,9 +128,9 @@ TEST_F(AnnotateDraw, StartColourMonochromeAndGreyLevels)
         BOOL grey;
         QRgb expected;
     } cases[] = {
-        {0xFFFFFF, FALSE, TRUE, 0x4C4C4C},   // 0.299 x 255 truncated: 76
+        {0xFFFFFF, FALSE, TRUE, 0x4C4C4C}, // 0.299 x 255 truncated: 76
         {0xFFFFFF, FALSE, FALSE, 0xFF0000},
-        {0x050505, TRUE, FALSE, 0xFAFAFA},   // too close to black: its complement
+        {0x050505, TRUE, FALSE, 0xFAFAFA}, // too close to black: its complement
         {0x0A0A0A, TRUE, FALSE, 0x000000},
         {0xFFFFFF, TRUE, FALSE, 0x000000},
     };
@@ -171,7 +173,7 @@ TEST_F(AnnotateDraw, DevicesWithoutRasterOperationsGetTheSamePicture)
         a.Draw(&dc, 1.0, 0, 0, 0.0, &clip, TRUE, FALSE, FALSE, FALSE, FALSE, 0xFFFFFF, 0);
     }
     image.save(QStringLiteral("/tmp/edit41-printer-markup.png"));
-    EXPECT_EQ(At(image, 50, 100), 0x000000u);  // masked: the drawing shows through
+    EXPECT_EQ(At(image, 50, 100), 0x000000u); // masked: the drawing shows through
     EXPECT_EQ(At(image, 50, 60), 0xFFFF00u);
     EXPECT_EQ(At(image, 150, 100), 0xFF0000u); // opaque: covers the drawing
     EXPECT_EQ(At(image, 100, 60), 0xFFFFFFu);  // untouched
@@ -182,7 +184,7 @@ TEST_F(AnnotateDraw, PlacementOffsetsAndPageAndLayerFilter)
     ASSERT_EQ(a.AddLayer(u"Hidden", nullptr, nullptr), S_OK);
     ASSERT_EQ(a.SetLayer(1, u"Hidden", 0, nullptr, nullptr), S_OK);
     Add(a, Rect(10, 10, 40, 40));
-    Add(a, Rect(60, 60, 90, 90), {kRed, kRed, 1, 5, 0, FALSE, 1, 0});  // disabled layer
+    Add(a, Rect(60, 60, 90, 90), {kRed, kRed, 1, 5, 0, FALSE, 1, 0});     // disabled layer
     Add(a, Rect(110, 110, 140, 140), {kRed, kRed, 1, 5, 0, FALSE, 0, 1}); // another page
     QImage image = Page(0xFFFFFF);
     {
@@ -263,7 +265,9 @@ TEST_F(AnnotateDraw, ExportSendsStateOnlyWhenItChanges)
     // The second line: same colour and width, dash-dot style, transparent.
     const std::vector<std::string> second(calls.begin() + static_cast<long>(rops[0]) + 1,
                                           calls.begin() + static_cast<long>(rops[1]) + 1);
-    EXPECT_EQ(std::count_if(second.begin(), second.end(), [](const std::string& s) { return Op(s) == "SetColor"; }), 0);
+    EXPECT_EQ(
+        std::count_if(second.begin(), second.end(), [](const std::string& s) { return Op(s) == "SetColor"; }),
+        0);
     EXPECT_EQ(second.size() >= 2 ? second[second.size() - 2] : "", "SetLineType 4");
     EXPECT_EQ(second.back(), "SetRop2 9");
     // After the stamp colour and width go out again.
@@ -299,7 +303,7 @@ TEST_F(AnnotateDraw, DrawingAndExportingChangeNoElement)
     auto dim = std::make_unique<CAnnotateElementDimensionLine>(-200, &font, &a1, &b1, 3, 100, 1.0, 2, 0);
     double left = 0, bottom = 0;
     dim->GetBoundary(&left, &bottom, nullptr, nullptr);
-    dim->MoveTo(left + 30, bottom - 40);  // the text dragged off the line
+    dim->MoveTo(left + 30, bottom - 40); // the text dragged off the line
     const DPOINT square[] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
     std::vector<CAnnotateElement*> elements{
         Add(a, std::move(dim)),
@@ -327,7 +331,8 @@ TEST(AnnotateBurntIn, ConvertedFilesCarryTheMarkup)
     CAnnotate markup;
     markup.SetPageSize(4064, 4064);
     Add(markup, Rect(1016, 1016, 2032, 2032));
-    Add(markup, std::make_unique<CAnnotateElementNote>(3000, 3000, 800, 800, u"hidden"), {0x00FF00, 0x00FF00});
+    Add(markup, std::make_unique<CAnnotateElementNote>(3000, 3000, 800, 800, u"hidden"),
+        {0x00FF00, 0x00FF00});
 
     const auto write = [&](CExport& device, const QString& path) {
         const double s = device.GetUnitsPerInch() / 1016.0;

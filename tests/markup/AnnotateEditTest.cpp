@@ -25,9 +25,8 @@ namespace {
 
 constexpr int kPage = 2000;
 
-class ScriptedView : public CAnnotateView
-{
-  public:
+class ScriptedView : public CAnnotateView {
+public:
     void CreateBubble() override {}
     void ShowBubble(POINT at, const QString& text) override
     {
@@ -91,26 +90,30 @@ class ScriptedView : public CAnnotateView
     int asked = 0;
 };
 
-class RecordingEvents : public CAnnotateEvents
-{
-  public:
+class RecordingEvents : public CAnnotateEvents {
+public:
     void OnElementAdded(int) override {}
     void OnElementDeleted(int) override {}
     void OnElementChanged(int) override {}
     void OnShowNote(int id) override { log.push_back("note " + std::to_string(id)); }
-    void OnOpenLink(const char16_t* t) override { log.push_back("link " + QString::fromUtf16(t).toStdString()); }
-    void OnStatusText(const char16_t* t) override { log.push_back("status " + QString::fromUtf16(t).toStdString()); }
+    void OnOpenLink(const char16_t* t) override
+    {
+        log.push_back("link " + QString::fromUtf16(t).toStdString());
+    }
+    void OnStatusText(const char16_t* t) override
+    {
+        log.push_back("status " + QString::fromUtf16(t).toStdString());
+    }
     void OnPlaySound(int id) override { log.push_back("sound " + std::to_string(id)); }
     void OnMarkupLoaded() override {}
     void OnColorsChanged(int) override {}
     std::vector<std::string> log;
 };
 
-class RecordingPrompt : public qx::Prompt
-{
-  public:
-    qx::PromptAnswer Ask(const QString& text, const QString& caption, qx::PromptButtons buttons, qx::PromptIcon,
-                         qx::PromptAnswer answer) override
+class RecordingPrompt : public qx::Prompt {
+public:
+    qx::PromptAnswer Ask(const QString& text, const QString& caption, qx::PromptButtons buttons,
+                         qx::PromptIcon, qx::PromptAnswer answer) override
     {
         asked.push_back((caption + u'|' + text).toStdString());
         okOnly = buttons == qx::PromptButtons::Ok;
@@ -120,9 +123,8 @@ class RecordingPrompt : public qx::Prompt
     bool okOnly = false;
 };
 
-class AnnotateEdit : public ::testing::Test
-{
-  protected:
+class AnnotateEdit : public ::testing::Test {
+protected:
     AnnotateEdit()
     {
         a.SetPageSize(kPage, kPage);
@@ -212,15 +214,12 @@ TEST_F(AnnotateEdit, MultiPointToolsFinishFromTwoClicks)
         int tool;
         int clicks;
         Finish finish;
-        int points;   // 0: nothing made
+        int points; // 0: nothing made
         bool closed;
     } cases[] = {
-        {qx::markup::kPolygon, 1, Enter, 0, false},
-        {qx::markup::kPolygon, 1, DoubleClick, 0, false},
-        {qx::markup::kPolygon, 2, Enter, 3, true},
-        {qx::markup::kPolygon, 2, RightButton, 3, true},
-        {qx::markup::kArea, 2, DoubleClick, 3, true},
-        {qx::markup::kPolyline, 2, Enter, 2, false},
+        {qx::markup::kPolygon, 1, Enter, 0, false},        {qx::markup::kPolygon, 1, DoubleClick, 0, false},
+        {qx::markup::kPolygon, 2, Enter, 3, true},         {qx::markup::kPolygon, 2, RightButton, 3, true},
+        {qx::markup::kArea, 2, DoubleClick, 3, true},      {qx::markup::kPolyline, 2, Enter, 2, false},
         {qx::markup::kPolyline, 3, RightButton, 3, false},
     };
     for (const Case& c : cases) {
@@ -255,7 +254,7 @@ TEST_F(AnnotateEdit, MultiPointToolsFinishFromTwoClicks)
         EXPECT_EQ(points.back().x == points.front().x && points.back().y == points.front().y, c.closed);
         int mode = 0;
         fresh.GetMode(&mode);
-        EXPECT_EQ(mode, 2);  // the tool stays for the next element
+        EXPECT_EQ(mode, 2); // the tool stays for the next element
     }
 }
 
@@ -298,7 +297,7 @@ TEST_F(AnnotateEdit, RubberBandsGoAwayWhenDrawnTwice)
     a.OnMouseMove(0, POINT{300, 200}, POINT{300, 200});
     EXPECT_NE(view.feedback, before);
     a.OnMouseMove(0, POINT{400, 250}, POINT{400, 250});
-    EXPECT_EQ(view.feedback.pixel(300, 100) & 0xFFFFFF, 0xFFFFFFu);  // the first band is gone
+    EXPECT_EQ(view.feedback.pixel(300, 100) & 0xFFFFFF, 0xFFFFFFu); // the first band is gone
     EXPECT_NE(view.feedback.pixel(400, 100) & 0xFFFFFF, 0xFFFFFFu);
     a.OnLButtonUp(0, POINT{400, 250}, POINT{400, 250});
     ASSERT_EQ(Count(), 1);
@@ -393,7 +392,8 @@ TEST_F(AnnotateEdit, SelectPressWithoutMovingChangesNothing)
         fresh.SetOffset(37, 12);
         fresh.SetMode(1);
         const DPOINT c = fresh.ModelToClient(300, 100);
-        fresh.OnLButtonDown(0, POINT{static_cast<LONG>(std::lround(c.x)), static_cast<LONG>(std::lround(c.y))},
+        fresh.OnLButtonDown(0,
+                            POINT{static_cast<LONG>(std::lround(c.x)), static_cast<LONG>(std::lround(c.y))},
                             POINT{300, 100});
         int selected = 0;
         fresh.HasSelection(&selected);
@@ -490,7 +490,8 @@ TEST_F(AnnotateEdit, HoverTextsAndClicksOutsideSelectMode)
     CAnnotateElement* note = Add(std::make_unique<CAnnotateElementNote>(
         1000, 1000, 0, 0, reinterpret_cast<const char16_t*>(fifty.utf16())));
     const std::vector<BYTE> wave(64, 0);
-    CAnnotateElement* sound = Add(std::make_unique<CAnnotateElementSound>(3000, 3000, wave.data(), wave.size()));
+    CAnnotateElement* sound =
+        Add(std::make_unique<CAnnotateElementSound>(3000, 3000, wave.data(), wave.size()));
     a.SetPageSize(8000, 8000);
 
     a.OnMouseMove(0, POINT{40, 60}, POINT{1200, 1200});
@@ -511,7 +512,8 @@ TEST_F(AnnotateEdit, HoverTextsAndClicksOutsideSelectMode)
     ASSERT_EQ(linked->Pack(&record), S_OK);
     const std::u16string target = u"other.plt";
     const std::u16string description = u"Detail A";
-    std::memcpy(record->bytes.data() + MARKUPELEMENTRECORD::kHyperlinkOffset, target.data(), target.size() * 2);
+    std::memcpy(record->bytes.data() + MARKUPELEMENTRECORD::kHyperlinkOffset, target.data(),
+                target.size() * 2);
     std::memcpy(record->bytes.data() + MARKUPELEMENTRECORD::kDescriptionOffset, description.data(),
                 description.size() * 2);
     ASSERT_EQ(linked->UnpackCommon(record.get()), S_OK);
@@ -533,7 +535,8 @@ TEST_F(AnnotateEdit, HoverTextsAndClicksOutsideSelectMode)
     const std::u16string script = u"/tmp/cleanup.sh";
     std::fill(record->bytes.begin() + MARKUPELEMENTRECORD::kHyperlinkOffset,
               record->bytes.begin() + MARKUPELEMENTRECORD::kDescriptionOffset, 0);
-    std::memcpy(record->bytes.data() + MARKUPELEMENTRECORD::kHyperlinkOffset, script.data(), script.size() * 2);
+    std::memcpy(record->bytes.data() + MARKUPELEMENTRECORD::kHyperlinkOffset, script.data(),
+                script.size() * 2);
     record->bytes[MARKUPELEMENTRECORD::kFlagsOffset] = static_cast<BYTE>(qx::markup::kFlagLinkShell);
     ASSERT_EQ(linked->UnpackCommon(record.get()), S_OK);
     Click(5000, 5200);

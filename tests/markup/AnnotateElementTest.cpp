@@ -49,15 +49,11 @@ TEST(AnnotateElement, HitMarginIsTheLargerOfToleranceAndHalfTheLineWidth)
     };
     // Boundary 0..100 in both directions.
     const Case cases[] = {
-        {10, 2, 105, 50, true},    // margin 5: on the grown edge
-        {10, 2, 106, 50, false},
-        {10, 2, 50, -5, true},
-        {10, 2, -5.5, 50, false},
-        {1, 2, 102, 50, true},     // width 1: the tolerance
-        {1, 2, 102.5, 50, false},
-        {11, 0, 105, 100, true},   // half of 11 is 5
-        {11, 0, 105.5, 100, false},
-        {0, 0, 100, 0, true},      // corners belong to the boundary
+        {10, 2, 105, 50, true}, // margin 5: on the grown edge
+        {10, 2, 106, 50, false},    {10, 2, 50, -5, true},
+        {10, 2, -5.5, 50, false},   {1, 2, 102, 50, true},   // width 1: the tolerance
+        {1, 2, 102.5, 50, false},   {11, 0, 105, 100, true}, // half of 11 is 5
+        {11, 0, 105.5, 100, false}, {0, 0, 100, 0, true},    // corners belong to the boundary
     };
     for (const Case& c : cases) {
         TestElement e;
@@ -152,7 +148,7 @@ TEST(AnnotateElement, HistoryKeepsOrderAndSetsTheState)
 TEST(AnnotateElement, InfoHeaderHasSixLinesAndAnEmptyKindForAnUnknownTypeName)
 {
     qx::test::TempProfile profile;
-    theSettings.LoadStartupSettings();  // the interface texts
+    theSettings.LoadStartupSettings(); // the interface texts
     TestElement e(qx::markup::kRevisionCloud);
     e.SetUser(u"ann");
     QString text;
@@ -173,8 +169,8 @@ TEST(AnnotateElement, InfoHeaderHasSixLinesAndAnEmptyKindForAnUnknownTypeName)
 
 TEST(AnnotateElement, LineStyleGivesRoundPens)
 {
-    const Qt::PenStyle expected[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
-                                     Qt::DashDotDotLine, Qt::SolidLine};
+    const Qt::PenStyle expected[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
+                                     Qt::DashDotLine, Qt::DashDotDotLine, Qt::SolidLine};
     for (int style = 0; style < 6; ++style) {
         TestElement e;
         e.SetLineStyle(style);
@@ -226,15 +222,15 @@ TEST(AnnotateElementRecord, CommonPartLiesAtItsFixedOffsets)
     CMarkupReader r(b);
     EXPECT_EQ(r.ReadI32(), 1437);
     EXPECT_EQ(r.ReadI32(), qx::markup::kLine);
-    EXPECT_EQ(r.ReadI32(), 1);         // fill style
-    EXPECT_EQ(r.ReadI32(), 4);         // layer
+    EXPECT_EQ(r.ReadI32(), 1); // fill style
+    EXPECT_EQ(r.ReadI32(), 4); // layer
     EXPECT_EQ(r.ReadU32(), 0x0000FFu);
     EXPECT_EQ(r.ReadU32(), 0x00FF00u);
-    EXPECT_EQ(r.ReadI32(), 6);         // page
+    EXPECT_EQ(r.ReadI32(), 6); // page
     EXPECT_EQ(r.ReadI32(), 9);
     EXPECT_EQ(r.ReadI32(), 3);
     EXPECT_EQ(r.ReadI32(), 1);
-    const double geometry[] = {10, 20, 10, 70, 110, 20};  // position, left, top, right, bottom
+    const double geometry[] = {10, 20, 10, 70, 110, 20}; // position, left, top, right, bottom
     for (double g : geometry)
         EXPECT_EQ(r.ReadDouble(), g);
     EXPECT_EQ(r.ReadI32(), 4100);

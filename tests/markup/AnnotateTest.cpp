@@ -79,7 +79,7 @@ TEST(Annotate, IdsAreNeverReusedAndTheArrayKeepsASpareSlot)
     for (int i = 0; i < 99; ++i)
         Add(big, 0);
     EXPECT_EQ(big.GetCapacity(), 100);
-    Add(big, 0);  // would leave no spare slot
+    Add(big, 0); // would leave no spare slot
     EXPECT_EQ(big.GetCapacity(), 300);
 
     std::unique_ptr<CAnnotateElement> none;
@@ -182,15 +182,15 @@ TEST(Annotate, OnlyAnUnlockedEmptyLastLayerIsDeleted)
     CAnnotate markup;
     markup.AddLayer(u"second", nullptr, nullptr);
     markup.AddLayer(u"third", nullptr, nullptr);
-    EXPECT_EQ(markup.DeleteLayer(u"SECOND"), E_FAIL);  // not the last
+    EXPECT_EQ(markup.DeleteLayer(u"SECOND"), E_FAIL); // not the last
     EXPECT_EQ(markup.DeleteLayer(u"nothing"), E_FAIL);
 
     markup.SetLayerEx(2, u"third", 1, 1, 0, nullptr, u"pw");
-    EXPECT_EQ(markup.DeleteLayer(u"third"), E_FAIL);  // locked
+    EXPECT_EQ(markup.DeleteLayer(u"third"), E_FAIL); // locked
     markup.SetLayerEx(2, u"third", 1, 1, 1, nullptr, nullptr);
 
     CAnnotateElement* e = Add(markup, 2);
-    EXPECT_EQ(markup.DeleteLayer(u"third"), E_FAIL);  // holds an element
+    EXPECT_EQ(markup.DeleteLayer(u"third"), E_FAIL); // holds an element
     markup.DeleteElement(e);
 
     markup.SetCurrentLayer(2);
@@ -251,7 +251,7 @@ TEST(Annotate, HitTestPrefersTheCurrentLayer)
     markup.AddLayer(u"other", nullptr, nullptr);
     CAnnotateElement* mine = Add(markup, 0);
     CAnnotateElement* above = Add(markup, 1);
-    Add(markup, 0, 1);  // another page
+    Add(markup, 0, 1); // another page
     EXPECT_EQ(markup.HitTest(50, 50, 0, 2), mine);
     markup.SetCurrentLayer(1);
     EXPECT_EQ(markup.HitTest(50, 50, 0, 2), above);
@@ -289,7 +289,7 @@ TEST(Annotate, SelectionDeletesWithTheCallbackFirstAndReorders)
     CAnnotateElement* at = nullptr;
     markup.GetElementAt(0, &at);
     EXPECT_EQ(at, c);
-    ASSERT_EQ(markup.SendSelectedToBack(), S_OK);  // already first
+    ASSERT_EQ(markup.SendSelectedToBack(), S_OK); // already first
     markup.GetElementAt(0, &at);
     EXPECT_EQ(at, c);
     ASSERT_EQ(markup.BringSelectedToFront(), S_OK);
@@ -363,13 +363,16 @@ TEST(Annotate, ElementQueriesOutsideTheArrayLeaveOutputsAlone)
     markup.AddElement(std::move(linkedText), FALSE, FALSE);
 
     QString text = "untouched";
-    markup.GetElementListInfo(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &text);
+    markup.GetElementListInfo(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              &text);
     EXPECT_EQ(text, "https://example.org");
-    markup.GetElementListInfo(1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &text);
+    markup.GetElementListInfo(1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              &text);
     EXPECT_EQ(text, "the description");
     for (int plain : {2, 3}) {
         text = "untouched";
-        markup.GetElementListInfo(plain, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &text);
+        markup.GetElementListInfo(plain, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, &text);
         EXPECT_EQ(text, "untouched") << plain;
     }
     int id = -1;

@@ -15,9 +15,8 @@ using qx::markup::CMarkupWriter;
 
 namespace {
 
-class CountingView : public CAnnotateView
-{
-  public:
+class CountingView : public CAnnotateView {
+public:
     void CreateBubble() override {}
     void ShowBubble(POINT, const QString&) override {}
     void HideBubble() override {}
@@ -185,8 +184,7 @@ TEST(AnnotateClipboard, BlockCarriesOneRecordAfterItsHead)
     EXPECT_TRUE(std::all_of(block.begin() + 16 + 1437, block.end(), [](BYTE b) { return b == 0; }));
 
     // A kind without a packed form gives no block.
-    struct NoRecord : TestElement
-    {
+    struct NoRecord : TestElement {
         HRESULT Pack(MarkupRecordPtr*) const override { return S_OK; }
     };
     markup.AddElement(std::make_unique<NoRecord>(), FALSE, FALSE);

@@ -36,7 +36,8 @@ TEST(Dib, SectionLayoutAndPackedSize)
         EXPECT_EQ(packed.YPelsPerMeter(), 2953);
     }
     EXPECT_EQ(CDib(48, 48, 24).CopyToPackedDib().size(), 6952u);
-    for (const auto& bad : {std::array{0, 5, 24}, std::array{5, -1, 24}, std::array{5, 5, 16}, std::array{5, 5, 32}}) {
+    for (const auto& bad :
+         {std::array{0, 5, 24}, std::array{5, -1, 24}, std::array{5, 5, 16}, std::array{5, 5, 32}}) {
         CDib dib(bad[0], bad[1], bad[2]);
         EXPECT_EQ(dib.GetDC(), nullptr);
         EXPECT_FALSE(dib.CopyToPackedDib());
@@ -53,8 +54,8 @@ TEST(Dib, ColourTables)
     EXPECT_EQ(four.GetPalette()[11], qRgb(255, 255, 0));
     ASSERT_EQ(eight.GetPalette().size(), 256);
     const std::pair<int, QRgb> entries[] = {
-        {0, qRgb(0, 0, 0)},       {31, qRgb(0, 255, 255)},    {32, qRgb(8, 8, 8)},
-        {62, qRgb(248, 248, 248)}, {63, qRgb(255, 255, 255)}, {200, qRgb(220, 0, 110)},
+        {0, qRgb(0, 0, 0)},         {31, qRgb(0, 255, 255)},   {32, qRgb(8, 8, 8)},
+        {62, qRgb(248, 248, 248)},  {63, qRgb(255, 255, 255)}, {200, qRgb(220, 0, 110)},
         {255, qRgb(255, 255, 255)},
     };
     for (const auto& [i, rgb] : entries)
@@ -136,10 +137,8 @@ TEST(Dib, RotatedExtent)
         int angle, width, height, outWidth, outHeight;
     };
     const Case cases[] = {
-        {0, 100, 50, 100, 50},
-        {900, 100, 50, 50, 100},
-        {1800, 100, 50, 100, 50},
-        {2700, 101, 51, 50, 100}, // halving is integer
+        {0, 100, 50, 100, 50},     {900, 100, 50, 50, 100},
+        {1800, 100, 50, 100, 50},  {2700, 101, 51, 50, 100}, // halving is integer
         {450, 100, 100, 140, 140},
     };
     for (const Case& c : cases) {

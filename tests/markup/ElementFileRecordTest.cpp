@@ -31,7 +31,8 @@ void FillEverything(TestElement& e)
     e.SetHyperlink(u"https://example.org/ä", qx::markup::kFlagLinkDocument);
     e.SetDescription(u"Beschreibung");
     e.SetHatchSpacing(123.25);
-    e.SetFlags(e.GetFlags() | qx::markup::kFlagHatchSpacing | qx::markup::kFlagName | qx::markup::kFlagModified);
+    e.SetFlags(e.GetFlags() | qx::markup::kFlagHatchSpacing | qx::markup::kFlagName |
+               qx::markup::kFlagModified);
     e.SetElementName(u"valve");
     e.SetModifier(u"mod");
     e.SetModified(Time(2023));
@@ -67,7 +68,7 @@ TEST(ElementFileRecord, PlainRecordSizesByVersion)
 {
     for (const auto& [version, size] : {std::pair{10, 356u}, std::pair{9, 228u}}) {
         TestElement e;
-        e.SetFillColor(0);  // equals the colour: no fill-colour part
+        e.SetFillColor(0); // equals the colour: no fill-colour part
         const std::vector<BYTE> bytes = Saved(e, version);
         EXPECT_EQ(bytes.size(), size + TestElement::kTailSize) << version;
         EXPECT_EQ(e.GetFlags(), 0u);
@@ -82,7 +83,8 @@ TEST(ElementFileRecord, OptionalPartsRoundTripInBothWrittenVersions)
         source.tail[3] = -7.75;
         const std::vector<BYTE> bytes = Saved(source, version);
         // The writer announces state, fill colour and history; it never clears a bit.
-        const std::uint32_t announced = qx::markup::kFlagState | qx::markup::kFlagFillColor | qx::markup::kFlagHistory;
+        const std::uint32_t announced =
+            qx::markup::kFlagState | qx::markup::kFlagFillColor | qx::markup::kFlagHistory;
         EXPECT_EQ(source.GetFlags() & announced, announced);
 
         TestElement copy;
@@ -120,7 +122,7 @@ TEST(ElementFileRecord, OldVersionsLoadWithTheirDefaults)
     std::vector<BYTE> v1;
     {
         CMarkupWriter w(v1);
-        for (std::int32_t v : {2, 1, 0x00ABCDEF, 5, 7, 1})  // fill, layer, colour, page, width, transparent
+        for (std::int32_t v : {2, 1, 0x00ABCDEF, 5, 7, 1}) // fill, layer, colour, page, width, transparent
             w.WriteI32(v);
         for (double d : {1.0, 2.0, 1.0, 50.0, 60.0, 2.0})
             w.WriteDouble(d);
@@ -236,7 +238,7 @@ TEST(ElementFileRecord, LongStringsKeepTheFieldCapacityLessOne)
     CMarkupReader r(bytes);
     ASSERT_TRUE(CAnnotateElement::ReadStringW(r, field));
     EXPECT_EQ(field.Text().size(), 255);
-    EXPECT_EQ(r.Left(), 0u);  // the whole string is consumed, only the field is short
+    EXPECT_EQ(r.Left(), 0u); // the whole string is consumed, only the field is short
 }
 
 TEST(ElementFileRecord, HostileCountsAreRefusedWithoutReadingPastTheData)
@@ -259,8 +261,8 @@ TEST(ElementFileRecord, HostileCountsAreRefusedWithoutReadingPastTheData)
         qx::markup::FixedText<16> field;
         field.Set(u"keep");
         CMarkupReader r(exact);
-        const bool ok = c.wide ? CAnnotateElement::ReadStringW(r, field)
-                               : CAnnotateElement::ReadStringA(r, field);
+        const bool ok =
+            c.wide ? CAnnotateElement::ReadStringW(r, field) : CAnnotateElement::ReadStringA(r, field);
         EXPECT_FALSE(ok) << c.what;
         EXPECT_TRUE(r.Failed()) << c.what;
         EXPECT_EQ(field.Text(), "keep") << c.what;

@@ -26,8 +26,7 @@ namespace {
 const DPOINT kSquare[] = {{0, 0}, {1016, 0}, {1016, 1016}, {0, 1016}, {0, 0}};
 const DPOINT kRun[] = {{0, 0}, {1016, 0}};
 
-struct InfoCase
-{
+struct InfoCase {
     const char* name;
     std::function<std::unique_ptr<CAnnotateElement>()> make;
     BOOL metric;
@@ -36,9 +35,8 @@ struct InfoCase
     QString tail; // what follows the common header
 };
 
-class ElementInfoText : public ::testing::TestWithParam<const char*>
-{
-  protected:
+class ElementInfoText : public ::testing::TestWithParam<const char*> {
+protected:
     void SetUp() override
     {
         m_oldLocale = std::setlocale(LC_ALL, nullptr);

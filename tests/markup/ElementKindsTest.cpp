@@ -27,8 +27,7 @@ using qx::markup::CMarkupWriter;
 
 namespace {
 
-struct Box
-{
+struct Box {
     double left, bottom, right, top;
 };
 
@@ -133,8 +132,7 @@ TEST(ElementKinds, SettersStoreStylesWhateverTheKind)
 namespace {
 
 // One kind of each record layout, with the size its record must have.
-struct RecordCase
-{
+struct RecordCase {
     const char* name;
     std::function<std::unique_ptr<CAnnotateElement>()> make;
     std::size_t size;

@@ -118,8 +118,7 @@ TEST(ElementShapes, FillStylesExportOutlineFillAndHatches)
     EXPECT_EQ(calls[2], "SetColor 255 0 0");
     EXPECT_EQ(calls[3], outline);
 
-    struct HatchCase
-    {
+    struct HatchCase {
         int style;
         double angle1, angle2;
         bool second;
@@ -160,8 +159,7 @@ TEST(ElementShapes, FilledPolygonIsHitInsideOnlyAndAnOutlineNearItsEdges)
 {
     CAnnotateElementPolygon polygon(4, kTriangle);
     polygon.SetLineWidth(40);
-    struct HitCase
-    {
+    struct HitCase {
         double x, y;
         int tolerance;
         bool filled;
@@ -309,8 +307,7 @@ TEST(ElementShapes, CloudArcsFollowTheRectangle)
     backwards.GetCloudPoints(&same);
     EXPECT_EQ(same, points);
 
-    struct LayoutCase
-    {
+    struct LayoutCase {
         double w, h;
         int nx, ny;
         double s;
@@ -350,8 +347,7 @@ TEST(ElementShapes, ErasersPaintTheBackgroundOpaquely)
     eraser.SetLineWidth(10);
     CAnnotateElementRectangleEraser box(150, 150, 30, 130);
     CAnnotateElementPolygonEraser polygon(4, area);
-    struct Probe
-    {
+    struct Probe {
         CAnnotateElement* element;
         int x, y; // device pixel inside what it covers
     };

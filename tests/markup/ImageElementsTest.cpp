@@ -80,8 +80,7 @@ TEST(PictureElement, StoresTheImageCompressedOnlyWhenThatPays)
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             noise.setPixel(x, y, random() & 0xFFFFFF);
-    struct Case
-    {
+    struct Case {
         QImage image;
         bool compressed;
     };

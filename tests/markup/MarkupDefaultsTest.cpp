@@ -52,13 +52,13 @@ TEST_F(MarkupDefaultsTest, SaveWritesTheNamedValuesAndLoadReadsThemBack)
 {
     MARKUPDEFAULTS& d = theMarkupDefaults;
     d.Color = 0x00C08040;
-    d.FillColor = 0xFFFFFFFF;  // every bit of the DWORD survives
+    d.FillColor = 0xFFFFFFFF; // every bit of the DWORD survives
     d.LineWidth = 80;
     d.MeasureTextHeight = 321;
     d.HQ = 1;
-    d.ArrowSizeD = 0.1 + 0.2;  // not exact in decimal text
+    d.ArrowSizeD = 0.1 + 0.2; // not exact in decimal text
     d.DimOffset = -12.5;
-    d.Extension = QString(300, 'e');  // paths are not cut
+    d.Extension = QString(300, 'e'); // paths are not cut
     d.InsertDir = QStringLiteral("/home/ann/Bilder mit Ümlaut");
     d.DefaultFile = QStringLiteral("/srv/markup/default.qxm");
     d.MeasureUnit = 7;
@@ -70,12 +70,37 @@ TEST_F(MarkupDefaultsTest, SaveWritesTheNamedValuesAndLoadReadsThemBack)
     ASSERT_EQ(SaveMarkupSettings(), 1);
 
     const QStringList names = P().ValueNames(kMarkupSection);
-    const char* expected[] = {"Color", "FillColor", "LineWidth", "LineStyle", "FillType", "Transp",
-                              "Ortho", "ArrowType", "ArrowSizeD", "EraserSize", "TextHeight", "Aspect",
-                              "MeasureTextHeight", "HQ", "Extension", "InsertDir", "Type",
-                              "DefaultFile", "DimExt", "DimOffset", "TerminatorSize", "TerminatorType",
-                              "MeasureUnit", "PathWidth", "PathColor", "PathTolerance", "PathCombine",
-                              "PathDefaults", "saveformat", "tf", "mf"};
+    const char* expected[] = {"Color",
+                              "FillColor",
+                              "LineWidth",
+                              "LineStyle",
+                              "FillType",
+                              "Transp",
+                              "Ortho",
+                              "ArrowType",
+                              "ArrowSizeD",
+                              "EraserSize",
+                              "TextHeight",
+                              "Aspect",
+                              "MeasureTextHeight",
+                              "HQ",
+                              "Extension",
+                              "InsertDir",
+                              "Type",
+                              "DefaultFile",
+                              "DimExt",
+                              "DimOffset",
+                              "TerminatorSize",
+                              "TerminatorType",
+                              "MeasureUnit",
+                              "PathWidth",
+                              "PathColor",
+                              "PathTolerance",
+                              "PathCombine",
+                              "PathDefaults",
+                              "saveformat",
+                              "tf",
+                              "mf"};
     QStringList want;
     for (const char* n : expected)
         want << QString::fromLatin1(n);

@@ -103,7 +103,8 @@ Bytes ReadAll(const QString& path)
 
 QString WriteFile(const qx::test::TempFolder& dir, const QString& name, const Bytes& bytes)
 {
-    return dir.Write(name, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    return dir.Write(
+        name, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
 }
 
 std::int32_t I32At(const Bytes& b, std::size_t at)
@@ -113,10 +114,16 @@ std::int32_t I32At(const Bytes& b, std::size_t at)
     return r.ReadI32();
 }
 
-void PutI32(Bytes& b, std::size_t at, std::int32_t v) { CMarkupWriter(b, at).WriteI32(v); }
+void PutI32(Bytes& b, std::size_t at, std::int32_t v)
+{
+    CMarkupWriter(b, at).WriteI32(v);
+}
 
 // The flags word of a version-10 common record.
-void PutFlags(Bytes& b, std::uint32_t flags) { CMarkupWriter(b, 352).WriteU32(flags); }
+void PutFlags(Bytes& b, std::uint32_t flags)
+{
+    CMarkupWriter(b, 352).WriteU32(flags);
+}
 
 bool Contains(const Bytes& hay, const Bytes& needle)
 {
@@ -146,7 +153,8 @@ QString Stored(CAnnotateElement& e)
 {
     const Bytes b = Saved(e);
     return QString::number(e.GetType()) + u':' +
-           QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size())).toHex());
+           QString::fromLatin1(
+               QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size())).toHex());
 }
 
 // One element of each kind, standing away from the origin.
@@ -170,21 +178,25 @@ std::vector<ElementPtr> OneOfEachKind()
     all.push_back(std::make_unique<CAnnotateElementPolygon>(3, run));
     all.push_back(std::make_unique<CAnnotateElementArrow>(3, run, 1, 150.0));
     all.push_back(std::make_unique<CAnnotateElementText>(100, 200, -300, 30, &font, u"Schieber\r\nDN 100"));
-    all.push_back(std::make_unique<CAnnotateElementPicture>(100, 200, 500, 400, TRUE, dib.data(), dib.size()));
-    all.push_back(std::make_unique<CAnnotateElementArrowText>(300, 300, -300, 0, &font, u"Tag", 2, run, 2, 200));
+    all.push_back(
+        std::make_unique<CAnnotateElementPicture>(100, 200, 500, 400, TRUE, dib.data(), dib.size()));
+    all.push_back(
+        std::make_unique<CAnnotateElementArrowText>(300, 300, -300, 0, &font, u"Tag", 2, run, 2, 200));
     all.push_back(std::make_unique<CAnnotateElementRevisionCloud>(100, 200, 700, 900));
     all.push_back(std::make_unique<CAnnotateElementNote>(100, 200, 0, 0, u"read me"));
     all.push_back(std::make_unique<CAnnotateElementSound>(100, 200, sound, sizeof(sound)));
-    all.push_back(std::make_unique<CAnnotateElementStamp>(45, 100, 200, 2100, 700, RGB(255, 0, 0), RGB(255, 255, 0),
-                                                          &font, u"OK"));
+    all.push_back(std::make_unique<CAnnotateElementStamp>(45, 100, 200, 2100, 700, RGB(255, 0, 0),
+                                                          RGB(255, 255, 0), &font, u"OK"));
     const DPOINT ends[] = {{100, 200}, {2100, 200}};
-    all.push_back(std::make_unique<CAnnotateElementDimensionLine>(-200, &font, &ends[0], &ends[1], 3, 100, 2.0, 2, 0));
+    all.push_back(
+        std::make_unique<CAnnotateElementDimensionLine>(-200, &font, &ends[0], &ends[1], 3, 100, 2.0, 2, 0));
     all.push_back(std::make_unique<CAnnotateElementArea>(-200, &font, 3, run, 0, 1.0, 2));
     all.push_back(std::make_unique<CAnnotateElementEraser>(3, run));
     all.push_back(std::make_unique<CAnnotateElementRectangleEraser>(100, 200, 700, 900));
     all.push_back(std::make_unique<CAnnotateElementPolygonEraser>(3, run));
     all.push_back(std::make_unique<CAnnotateElementPolyline>(3, run));
-    all.push_back(std::make_unique<CAnnotateElementSymbol>(100, 200, 500, 400, FALSE, dib.data(), dib.size()));
+    all.push_back(
+        std::make_unique<CAnnotateElementSymbol>(100, 200, 500, 400, FALSE, dib.data(), dib.size()));
     return all;
 }
 
@@ -215,7 +227,7 @@ ElementPtr WithEverything(CAnnotateElement& plain, int layer)
     const SYSTEMTIME created = Time(2021, 3);
     plain.SetCreated(&created);
     const Bytes own = Saved(plain);
-    EXPECT_EQ(plain.GetFlags() & ~kFlagOpaqueText, 0u);  // no optional part of its own
+    EXPECT_EQ(plain.GetFlags() & ~kFlagOpaqueText, 0u); // no optional part of its own
 
     const std::size_t common = CAnnotateElement::kCommonSizeV10;
     Bytes entry(own.begin(), own.begin() + common);
@@ -263,14 +275,14 @@ void WriteLine(CMarkupWriter& w, int version, int layer, int id, std::uint32_t f
                const std::function<void()>& optional = {})
 {
     w.WriteI32(qx::markup::kLine);
-    w.WriteI32(1);         // fill style
+    w.WriteI32(1); // fill style
     w.WriteI32(layer);
-    w.WriteU32(0x00123456);  // colour
-    w.WriteI32(0);         // page
-    w.WriteI32(7);         // line width
+    w.WriteU32(0x00123456); // colour
+    w.WriteI32(0);          // page
+    w.WriteI32(7);          // line width
     if (version != 1)
-        w.WriteI32(2);     // line style
-    w.WriteI32(0);         // transparent
+        w.WriteI32(2); // line style
+    w.WriteI32(0);     // transparent
     for (double d : {10.0, 20.0, 10.0, 220.0, 310.0, 20.0})
         w.WriteDouble(d);
     if (version >= 10)
@@ -291,7 +303,7 @@ void WriteLine(CMarkupWriter& w, int version, int layer, int id, std::uint32_t f
 struct LayerSpec {
     QByteArray name = "Base";
     int enabled = 1;
-    Bytes viewPassword;    // as stored: already scrambled
+    Bytes viewPassword; // as stored: already scrambled
     Bytes modifyPassword;
     COLORREF color = 0x00AA00;
 };
@@ -389,7 +401,11 @@ void Populate(FileMarkup& m)
 QString Snapshot(FileMarkup& m)
 {
     QString s = QStringLiteral("%1 elements, %2 layers, %3 views, next %4, saves %5: ")
-                    .arg(Count(m)).arg(Layers(m)).arg(Views(m)).arg(m.NextId()).arg(m.SaveCount());
+                    .arg(Count(m))
+                    .arg(Layers(m))
+                    .arg(Views(m))
+                    .arg(m.NextId())
+                    .arg(m.SaveCount());
     for (int i = 0; i < Count(m); ++i)
         s += Stored(*At(m, i)) + u';';
     for (int i = 0; i < Layers(m); ++i)
@@ -420,19 +436,19 @@ TEST(MarkupFile, EmptyMarkupAndOneLineHaveTheLayoutOfTheirVersion)
         for (std::size_t i = 0; i < 5; ++i)
             EXPECT_EQ(I32At(b, 33 + 4 * i), header[i]) << i;
         EXPECT_EQ(I32At(b, 85), 1016);
-        EXPECT_EQ(I32At(b, 89), 0);  // current layer
-        EXPECT_EQ(I32At(b, 93), 0);  // elements
-        EXPECT_EQ(I32At(b, 97), 1);  // layers
+        EXPECT_EQ(I32At(b, 89), 0); // current layer
+        EXPECT_EQ(I32At(b, 93), 0); // elements
+        EXPECT_EQ(I32At(b, 97), 1); // layers
         const Bytes name = c.written == 10 ? Utf16(u"Layer 1") : Bytes{'L', 'a', 'y', 'e', 'r', ' ', '1', 0};
         EXPECT_TRUE(std::equal(name.begin(), name.end(), b.begin() + 101));
-        EXPECT_EQ(I32At(b, b.size() - 4), 0);  // view count
+        EXPECT_EQ(I32At(b, b.size() - 4), 0); // view count
 
         auto line = std::make_unique<CAnnotateElementLine>(0, 0, 100, 100);
-        line->SetFillColor(0);  // the colour: no fill-colour part
+        line->SetFillColor(0); // the colour: no fill-colour part
         m.AddElement(std::move(line), FALSE, FALSE);
         ASSERT_EQ(m.SaveMarkupFile(path, c.asked), S_OK);
         EXPECT_EQ(ReadAll(path).size(), c.withLine) << c.asked;
-        EXPECT_EQ(I32At(ReadAll(path), 45), 2);  // the second save
+        EXPECT_EQ(I32At(ReadAll(path), 45), 2); // the second save
     }
 }
 
@@ -533,7 +549,7 @@ TEST(MarkupFile, SaveCountAndCreationTime)
         EXPECT_EQ(m.SaveCount(), save);
         CMarkupReader r(b);
         r.Seek(53);
-        EXPECT_EQ(r.ReadTime(), Time(2015, 9));  // a loaded markup repeats its own
+        EXPECT_EQ(r.ReadTime(), Time(2015, 9)); // a loaded markup repeats its own
     }
 
     // A new markup has no creation time of its own: each save writes the time of saving.
@@ -580,9 +596,9 @@ TEST(MarkupFile, Version1ElementAndOldLayersTakeTheirDefaults)
     const qx::test::TempFolder dir;
     Header h;
     h.version = 1;
-    const QString path = WriteFile(dir, "v1.qxm",
-                                   MakeFile(h, {[](CMarkupWriter& w) { WriteLine(w, 1, 1, 0); }},
-                                            {Named("Base"), Named("Old", 0)}));
+    const QString path = WriteFile(
+        dir, "v1.qxm",
+        MakeFile(h, {[](CMarkupWriter& w) { WriteLine(w, 1, 1, 0); }}, {Named("Base"), Named("Old", 0)}));
     FileMarkup m;
     m.AddLayer(u"Second", u"x", u"y");
     m.SetLayerColor(1, 0x00ABCDEF, 0);
@@ -602,7 +618,7 @@ TEST(MarkupFile, Version1ElementAndOldLayersTakeTheirDefaults)
     EXPECT_EQ(style, 0);
     EXPECT_EQ(layer, 1);
     EXPECT_EQ(e->GetFlags(), 0u);
-    EXPECT_EQ(e->GetId(), nextId);  // the counter goes on from where it was
+    EXPECT_EQ(e->GetId(), nextId); // the counter goes on from where it was
     EXPECT_EQ(QString::fromUtf16(e->GetUser()), "olaf");
     double l = 0, b = 0, r = 0, t = 0;
     e->GetBoundary(&l, &b, &r, &t);
@@ -619,7 +635,7 @@ TEST(MarkupFile, Version1ElementAndOldLayersTakeTheirDefaults)
     EXPECT_EQ(old.viewUnlocked, 1);
     EXPECT_EQ(old.modifyUnlocked, 1);
     EXPECT_EQ(old.colorChangeable, 1);
-    EXPECT_EQ(Views(m), 1);  // no view section before version 7
+    EXPECT_EQ(Views(m), 1); // no view section before version 7
 }
 
 TEST(MarkupFile, PasswordsLockLayersAndAreStoredScrambled)
@@ -627,7 +643,7 @@ TEST(MarkupFile, PasswordsLockLayersAndAreStoredScrambled)
     // The fixtures pin both masks: a file written elsewhere must read the same here.
     struct Case {
         int version;
-        COLORREF color;  // what the layer loads with
+        COLORREF color; // what the layer loads with
     };
     const qx::test::TempFolder dir;
     for (const Case& c : {Case{10, 0x00AA00}, Case{9, 0x00AA00}, Case{6, 0x00AA00}, Case{4, 0x0000FF}}) {
@@ -681,8 +697,7 @@ TEST(MarkupFile, Version4And6OptionalParts)
     const qx::test::TempFolder dir;
     Header h4;
     h4.version = 4;
-    const Bytes v4 = MakeFile(h4,
-                              {[](CMarkupWriter& w) {
+    const Bytes v4 = MakeFile(h4, {[](CMarkupWriter& w) {
                                   WriteLine(w, 4, 0, 77, kFlagLinkShell | kFlagHatchSpacing, [&w] {
                                       WriteNarrow(w, "http://x/\xE4", 256);
                                       w.WriteDouble(12.5);
@@ -692,20 +707,20 @@ TEST(MarkupFile, Version4And6OptionalParts)
     // Version 6: counted strings, one of them scrambled (high bit of the count).
     Header h6;
     h6.version = 6;
-    const Bytes v6 = MakeFile(h6,
-                              {[](CMarkupWriter& w) {
-                                  WriteLine(w, 6, 0, 78, kFlagDescription | kFlagName | kFlagState | kFlagFillColor, [&w] {
-                                      w.WriteU32(0x80000004u);
-                                      for (char c : {'a', 'b', 'c', '\0'})
-                                          w.WriteByte(static_cast<BYTE>(c ^ 0x6B));
-                                      w.WriteI32(4);
-                                      w.WriteBytes("\xC4rm", 3);
-                                      w.WriteByte(0);
-                                      w.WriteI32(5);
-                                      w.WriteU32(0x00ABCDEF);
-                                  });
-                              }},
-                              {LayerSpec()});
+    const Bytes v6 =
+        MakeFile(h6, {[](CMarkupWriter& w) {
+                     WriteLine(w, 6, 0, 78, kFlagDescription | kFlagName | kFlagState | kFlagFillColor, [&w] {
+                         w.WriteU32(0x80000004u);
+                         for (char c : {'a', 'b', 'c', '\0'})
+                             w.WriteByte(static_cast<BYTE>(c ^ 0x6B));
+                         w.WriteI32(4);
+                         w.WriteBytes("\xC4rm", 3);
+                         w.WriteByte(0);
+                         w.WriteI32(5);
+                         w.WriteU32(0x00ABCDEF);
+                     });
+                 }},
+                 {LayerSpec()});
     FileMarkup m;
     ASSERT_EQ(m.LoadMarkupFile(WriteFile(dir, "v4.qxm", v4)), S_OK);
     EXPECT_EQ(QString::fromUtf16(At(m, 0)->GetHyperlink()), "http://x/ä");
@@ -747,7 +762,7 @@ TEST(MarkupFile, ImportAddsElementsAndMissingLayersOnly)
         }
         m.SetCurrentLayer(1);
         const QString path = dir.File("mine.qxm");
-        ASSERT_EQ(m.SaveMarkupFile(path, 10), S_OK);  // save count 1, not modified
+        ASSERT_EQ(m.SaveMarkupFile(path, 10), S_OK); // save count 1, not modified
         ASSERT_EQ(m.LoadMarkupFile(path), S_OK);
         const SYSTEMTIME created = m.Created();
         m.AddView(u"mine", 0, 0, 0, 0, 1, 1);
@@ -760,7 +775,7 @@ TEST(MarkupFile, ImportAddsElementsAndMissingLayersOnly)
         }
         ASSERT_EQ(Count(m), 2);
         EXPECT_EQ(At(m, 0)->GetLayer(), 2);
-        EXPECT_EQ(At(m, 1)->GetLayer(), 1);  // layer 7 is not there: the current one
+        EXPECT_EQ(At(m, 1)->GetLayer(), 1); // layer 7 is not there: the current one
         EXPECT_EQ(Views(m), 1);
         EXPECT_EQ(m.SaveCount(), 1);
         EXPECT_EQ(m.Created(), created);
@@ -833,7 +848,8 @@ TEST(MarkupFile, LoadAndImportEmptyUndoARefusedLoadKeepsIt)
 {
     const qx::test::TempFolder dir;
     Header h;
-    const QString good = WriteFile(dir, "good.qxm", MakeFile(h, {[](CMarkupWriter& w) { WriteLine(w, 10, 0, 0); }}, {LayerSpec()}));
+    const QString good = WriteFile(
+        dir, "good.qxm", MakeFile(h, {[](CMarkupWriter& w) { WriteLine(w, 10, 0, 0); }}, {LayerSpec()}));
     h.version = 11;
     const QString newer = WriteFile(dir, "newer.qxm", MakeFile(h, {}, {LayerSpec()}));
     for (int step = 0; step < 3; ++step) {
@@ -841,7 +857,9 @@ TEST(MarkupFile, LoadAndImportEmptyUndoARefusedLoadKeepsIt)
         Populate(m);
         for (int i = 0; i < 3; ++i)
             m.GetUndo().PushMove(At(m, 0)->GetId(), i, i);
-        const HRESULT hr = step == 0 ? m.LoadMarkupFile(good) : step == 1 ? m.ImportMarkupFile(good) : m.LoadMarkupFile(newer);
+        const HRESULT hr = step == 0   ? m.LoadMarkupFile(good)
+                           : step == 1 ? m.ImportMarkupFile(good)
+                                       : m.LoadMarkupFile(newer);
         EXPECT_EQ(hr, step == 2 ? E_FAIL : S_OK);
         int undone = 0;
         while (m.Undo())
@@ -863,7 +881,7 @@ TEST(MarkupFile, RefusedFilesLeaveTheMarkupAsItWas)
     ASSERT_EQ(source.SaveMarkupFile(validPath, 10), S_OK);
     const Bytes valid = ReadAll(validPath);
     const std::size_t firstEntry = 101;
-    const std::size_t optional = firstEntry + 4 + 356;  // the hyperlink's count
+    const std::size_t optional = firstEntry + 4 + 356; // the hyperlink's count
 
     std::vector<std::pair<const char*, Bytes>> hostile;
     auto mutated = [&](const char* what, std::size_t at, std::int32_t v) {
@@ -916,7 +934,8 @@ TEST(MarkupFile, RefusedFilesLeaveTheMarkupAsItWas)
     }
     // Through files: the failed path is kept, so the document never saves over it.
     for (const char* what : {"layer count 0", "version 11", "magic"}) {
-        const auto it = std::find_if(hostile.begin(), hostile.end(), [&](const auto& h) { return std::string(h.first) == what; });
+        const auto it = std::find_if(hostile.begin(), hostile.end(),
+                                     [&](const auto& h) { return std::string(h.first) == what; });
         const QString path = WriteFile(dir, QStringLiteral("bad.qxm"), it->second);
         // Text that is no XML either gets the XML reader's answer, and changes nothing.
         const HRESULT refused = std::string(what) == "magic" ? S_OK : E_FAIL;
@@ -928,7 +947,7 @@ TEST(MarkupFile, RefusedFilesLeaveTheMarkupAsItWas)
     EXPECT_EQ(m.LoadMarkupFile(validPath), S_OK);
     EXPECT_EQ(m.GetFailedPath(), dir.File("bad.qxm"));
     EXPECT_EQ(m.LoadMarkupFile(dir.File("missing.qxm")), E_FAIL);
-    EXPECT_EQ(m.GetFailedPath(), dir.File("bad.qxm"));  // nothing there to lose
+    EXPECT_EQ(m.GetFailedPath(), dir.File("bad.qxm")); // nothing there to lose
 }
 
 TEST(MarkupFile, TableLimitsAndOutOfRangeLayers)
@@ -980,14 +999,14 @@ TEST(MarkupFile, FailedSaveKeepsTheOldFileAndTheState)
     QFile::setPermissions(dir.File("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     for (const char* folder : {"no/such/folder", "locked"}) {
         if (std::string(folder) == "locked" && geteuid() == 0)
-            continue;  // the superuser writes anywhere
+            continue; // the superuser writes anywhere
         EXPECT_EQ(m.SaveMarkupFile(dir.File(QStringLiteral("%1/x.qxm").arg(folder)), 10), E_FAIL) << folder;
         EXPECT_EQ(m.SaveCount(), 1);
         EXPECT_TRUE(m.Modified());
     }
 
     // The file system refuses the write halfway (a file size limit below the new file's size).
-    struct rlimit saved{};
+    struct rlimit saved {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = saved;
@@ -1000,5 +1019,5 @@ TEST(MarkupFile, FailedSaveKeepsTheOldFileAndTheState)
     EXPECT_EQ(ReadAll(path), old);
     EXPECT_EQ(m.SaveCount(), 1);
     EXPECT_TRUE(m.Modified());
-    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList{"kept.qxm"});  // no unfinished file left
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList{"kept.qxm"}); // no unfinished file left
 }

@@ -132,11 +132,12 @@ TEST(MarkupXmlWriter, EmptyMarkupFile)
     Markup m;
     m.SetLayerColor(0, 0x0000FF, 1);
     const QByteArray text = Saved(m, dir.File("empty.olmx"));
-    EXPECT_EQ(text, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<OLMarkupFormat>\r\n<Header>\r\n"
-                               "<Version>10</Version>\r\n<Unit>native</Unit>\r\n"
-                               "<Application>Quorvex</Application>\r\n</Header>\r\n<Layers>\r\n"
-                               "<layer name='Layer 1' color='#ff0000' enabled='1'/></Layers>\r\n"
-                               "<Elements>\r\n</Elements>\r\n<Views>\r\n</Views>\r\n</OLMarkupFormat>\r\n"));
+    EXPECT_EQ(text,
+              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<OLMarkupFormat>\r\n<Header>\r\n"
+                         "<Version>10</Version>\r\n<Unit>native</Unit>\r\n"
+                         "<Application>Quorvex</Application>\r\n</Header>\r\n<Layers>\r\n"
+                         "<layer name='Layer 1' color='#ff0000' enabled='1'/></Layers>\r\n"
+                         "<Elements>\r\n</Elements>\r\n<Views>\r\n</Views>\r\n</OLMarkupFormat>\r\n"));
 }
 
 class MarkupXmlLocale : public ::testing::TestWithParam<const char*> {
@@ -157,14 +158,13 @@ TEST_P(MarkupXmlLocale, ElementEntries)
     r->SetAttributes(0x0000FF, 0x00FF00, 1, 5, 0, FALSE, 0, 0);
     r->SetUser(u"A&B's");
     const QString text = Entry(m, r);
-    for (const char16_t* line : {u"<type>Rectangle</type>\n", u"<user>A&amp;B&apos;s</user>\n",
-                                 u"<linewidth>5.0000</linewidth>\n", u"<color>#FF0000</color>\n",
-                                 u"<fillcolor>#00FF00</fillcolor>\n",
-                                 u"<boundary x1='0.0000' y1='0.0000' x2='1016.0000' y2='508.0000'/>\n",
-                                 u"<insertrect x1='0.0000' y1='0.0000' x2='1016.0000' y2='508.0000'/>\n",
-                                 u"<flags>256</flags>\n"})
+    for (const char16_t* line :
+         {u"<type>Rectangle</type>\n", u"<user>A&amp;B&apos;s</user>\n", u"<linewidth>5.0000</linewidth>\n",
+          u"<color>#FF0000</color>\n", u"<fillcolor>#00FF00</fillcolor>\n",
+          u"<boundary x1='0.0000' y1='0.0000' x2='1016.0000' y2='508.0000'/>\n",
+          u"<insertrect x1='0.0000' y1='0.0000' x2='1016.0000' y2='508.0000'/>\n", u"<flags>256</flags>\n"})
         EXPECT_TRUE(text.contains(QString::fromUtf16(line))) << QString::fromUtf16(line).toStdString();
-    EXPECT_TRUE(r->GetFlags() & kFlagFillColor);  // writing marks the element itself
+    EXPECT_TRUE(r->GetFlags() & kFlagFillColor); // writing marks the element itself
     EXPECT_FALSE(text.contains(u"<history>"_qs));
 
     // History bit without records: an empty history entry. Only the flag bits bring the tail.
@@ -183,7 +183,8 @@ TEST_P(MarkupXmlLocale, SingleElementFileInInches)
 {
     qx::test::TempFolder dir;
     Markup m;
-    auto* a = m.Add(std::make_unique<CAnnotateElementArrow>(2, std::array<DPOINT, 2>{{{0, 0}, {2032, 1016}}}.data(), 1, 254.0));
+    auto* a = m.Add(std::make_unique<CAnnotateElementArrow>(
+        2, std::array<DPOINT, 2>{{{0, 0}, {2032, 1016}}}.data(), 1, 254.0));
     a->SetHatchSpacing(50);
     a->SetFlags(kFlagHatchSpacing);
     const QString path = dir.File("entity.xml");
@@ -286,7 +287,10 @@ void Decorate(CAnnotateElement* e, int n)
     e->SetFlags(kFlagLinkShell | kFlagDescription | kFlagHatchSpacing | kFlagName | kFlagHistory);
 }
 
-std::vector<DPOINT> Pts(std::initializer_list<DPOINT> p) { return p; }
+std::vector<DPOINT> Pts(std::initializer_list<DPOINT> p)
+{
+    return p;
+}
 
 // Lengths agree to the last of the four decimals the file gives them in its unit.
 void ExpectSameElement(CAnnotateElement* a, CAnnotateElement* b, double unit = 1.0)
@@ -397,11 +401,16 @@ void ExpectSameElement(CAnnotateElement* a, CAnnotateElement* b, double unit = 1
     if (auto* da = dynamic_cast<CAnnotateElementDimensionLine*>(a)) {
         const DimensionLineFields fa = da->GetFields();
         const DimensionLineFields fb = dynamic_cast<CAnnotateElementDimensionLine*>(b)->GetFields();
-        for (auto [x, y] : {std::pair{fa.first.x, fb.first.x}, {fa.first.y, fb.first.y}, {fa.second.x, fb.second.x},
-                            {fa.second.y, fb.second.y}, {fa.terminatorSize, fb.terminatorSize},
-                            {fa.extensionLine, fb.extensionLine}, {fa.extensionLineOffset, fb.extensionLineOffset},
+        for (auto [x, y] : {std::pair{fa.first.x, fb.first.x},
+                            {fa.first.y, fb.first.y},
+                            {fa.second.x, fb.second.x},
+                            {fa.second.y, fb.second.y},
+                            {fa.terminatorSize, fb.terminatorSize},
+                            {fa.extensionLine, fb.extensionLine},
+                            {fa.extensionLineOffset, fb.extensionLineOffset},
                             {fa.extensionLineExtension, fb.extensionLineExtension},
-                            {fa.dimTextOffset, fb.dimTextOffset}, {fa.textAdjustHeight, fb.textAdjustHeight}})
+                            {fa.dimTextOffset, fb.dimTextOffset},
+                            {fa.textAdjustHeight, fb.textAdjustHeight}})
             EXPECT_NEAR(x, y, tol);
         EXPECT_EQ(fa.terminatorType, fb.terminatorType);
         EXPECT_NEAR(fa.rotation, fb.rotation, 1e-4);
@@ -487,8 +496,10 @@ TEST(MarkupXmlFile, EveryKindRoundTrips)
     const auto noise = Dib(16, 16, true);
     const BYTE sound[] = {1, 2};
     const auto leader = Pts({{-500, -400}, {200, 100}});
-    made.push_back(m.Add(std::make_unique<CAnnotateElementText>(300, 400, 400, 45.0, &font, u"two\nlines <&>")));
-    made.push_back(m.Add(std::make_unique<CAnnotateElementPicture>(10, 20, 1010, 520, FALSE, white.data(), white.size())));
+    made.push_back(
+        m.Add(std::make_unique<CAnnotateElementText>(300, 400, 400, 45.0, &font, u"two\nlines <&>")));
+    made.push_back(m.Add(
+        std::make_unique<CAnnotateElementPicture>(10, 20, 1010, 520, FALSE, white.data(), white.size())));
     made.push_back(m.Add(std::make_unique<CAnnotateElementArrowText>(700, 800, 300, 90.0, &font, u"label", 2,
                                                                      leader.data(), 5, 150.0)));
     made.push_back(m.Add(std::make_unique<CAnnotateElementNote>(50, 60, 900, 700, u"note\ntext")));
@@ -499,9 +510,8 @@ TEST(MarkupXmlFile, EveryKindRoundTrips)
     symbol->SetSource(u"Valves", u"gate valve", 150);
     made.push_back(m.Add(std::move(symbol)));
     const DPOINT from{1000, 2000}, to{4000, 2500};
-    made.push_back(m.Add(std::make_unique<CAnnotateElementDimensionLine>(200.0, &font, &from, &to,
-                                                                         CAnnotateElementDimensionLine::kFilledArrow,
-                                                                         120.0, 2.0, 2, 1)));
+    made.push_back(m.Add(std::make_unique<CAnnotateElementDimensionLine>(
+        200.0, &font, &from, &to, CAnnotateElementDimensionLine::kFilledArrow, 120.0, 2.0, 2, 1)));
     const auto outline = Pts({{0, 0}, {3000, 0}, {3000, 1500}, {0, 1500}});
     auto area = std::make_unique<CAnnotateElementArea>(240.0, &font, 4, outline.data(), 6, 1.0, 3);
     area->SetIncludePerimeter(TRUE);
@@ -519,16 +529,18 @@ TEST(MarkupXmlFile, EveryKindRoundTrips)
             made[i]->SetFillColor(c);
         }
     }
-    made[0]->SetModifiedBy(u"editor");  // a new element records no modifier: set it by hand below
+    made[0]->SetModifiedBy(u"editor"); // a new element records no modifier: set it by hand below
 
     const QString path = dir.File("all.olmx");
     const QByteArray saved = Saved(m, path);
     // The white picture shrinks, the noise and the two-byte sound do not.
-    EXPECT_TRUE(saved.contains(QByteArray("<imagedata uncompressed='") + QByteArray::number(qulonglong(white.size())) +
-                               "' compressed='"));
-    EXPECT_TRUE(saved.contains(QByteArray("<imagedata uncompressed='") + QByteArray::number(qulonglong(noise.size())) +
+    EXPECT_TRUE(saved.contains(QByteArray("<imagedata uncompressed='") +
+                               QByteArray::number(qulonglong(white.size())) + "' compressed='"));
+    EXPECT_TRUE(saved.contains(QByteArray("<imagedata uncompressed='") +
+                               QByteArray::number(qulonglong(noise.size())) +
                                "' encoding='base64'>\r\n<![CDATA["));
-    EXPECT_TRUE(saved.contains("<sounddata uncompressed='2' encoding='base64'>\r\n<![CDATA[AQI=]]></sounddata>\r\n"));
+    EXPECT_TRUE(
+        saved.contains("<sounddata uncompressed='2' encoding='base64'>\r\n<![CDATA[AQI=]]></sounddata>\r\n"));
     Markup back;
     ASSERT_EQ(back.LoadXmlFile(path), S_OK);
     ASSERT_EQ(back.Count(), m.Count());
@@ -538,7 +550,8 @@ TEST(MarkupXmlFile, EveryKindRoundTrips)
     // A line keeps its direction.
     double x1, y1, x2, y2;
     static_cast<CAnnotateElementCorners*>(back.At(0))->GetCorners(&x1, &y1, &x2, &y2);
-    EXPECT_EQ((std::array<double, 4>{x1 + 50, y1 + 80, x2 + 50, y2 + 80}), (std::array<double, 4>{100, 200, 50, 80}));
+    EXPECT_EQ((std::array<double, 4>{x1 + 50, y1 + 80, x2 + 50, y2 + 80}),
+              (std::array<double, 4>{100, 200, 50, 80}));
 
     ASSERT_EQ(back.Layers(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -573,17 +586,20 @@ TEST(MarkupXmlFile, EveryKindRoundTrips)
 
 TEST(MarkupXmlReader, ModifierAndTimeRoundTrip)
 {
-    const auto m = Loaded(Wrap(u"<Application/>"_qs,
-                               u"<Element><type>Line</type><flags>64</flags>"
-                               "<lastmodified name='Ann &amp; Bo' year='2025' month='1' dayofweek='3' day='8' hour='1' minute='2' second='3'/>"
-                               "</Element>"_qs));
+    const auto m = Loaded(Wrap(
+        u"<Application/>"_qs,
+        u"<Element><type>Line</type><flags>64</flags>"
+        "<lastmodified name='Ann &amp; Bo' year='2025' month='1' dayofweek='3' day='8' hour='1' minute='2' second='3'/>"
+        "</Element>"_qs));
     ASSERT_EQ(m->Count(), 1);
     EXPECT_EQ(QString::fromUtf16(m->At(0)->GetModifier()), u"Ann & Bo"_qs);
     EXPECT_EQ(m->At(0)->GetModifiedTime()->wYear, 2025);
     EXPECT_EQ(m->At(0)->GetModifiedTime()->wSecond, 3);
     qx::test::TempFolder dir;
-    EXPECT_TRUE(Saved(*m, dir.File("m.olmx"))
-                    .contains("<lastmodified name='Ann &amp; Bo' year='2025' month='1' dayofweek='3' day='8' hour='1' minute='2' second='3'/>"));
+    EXPECT_TRUE(
+        Saved(*m, dir.File("m.olmx"))
+            .contains(
+                "<lastmodified name='Ann &amp; Bo' year='2025' month='1' dayofweek='3' day='8' hour='1' minute='2' second='3'/>"));
 }
 
 TEST(MarkupXmlReader, KeysUnitsAndDefaults)
@@ -605,7 +621,7 @@ TEST(MarkupXmlReader, KeysUnitsAndDefaults)
     BOOL t;
     p->GetAttributes(&c, &f, &fs, &w, &ls, &t, &layer, &page);
     EXPECT_EQ(ls, 2);
-    EXPECT_EQ(w, 10);  // 10.16 truncated
+    EXPECT_EQ(w, 10); // 10.16 truncated
 
     // Missing keys: line width 0, fill style 1, line style 0, layer 0, page 0 whatever the
     // markup defaults and the current layer and page are; the colour keeps the default.
@@ -635,12 +651,14 @@ TEST(MarkupXmlReader, ArrowHeadsAndReducedLines)
     double x1, y1, x2, y2, x, y;
     static_cast<CAnnotateElementCorners*>(m->At(0))->GetCorners(&x1, &y1, &x2, &y2);
     m->At(0)->GetPosition(&x, &y);
-    EXPECT_EQ((std::array<double, 4>{x + x1, y + y1, x + x2, y + y2}), (std::array<double, 4>{10, 220, 110, 20}));
+    EXPECT_EQ((std::array<double, 4>{x + x1, y + y1, x + x2, y + y2}),
+              (std::array<double, 4>{10, 220, 110, 20}));
 
     // Freehand and unknown kinds: freehand reads like a polyline, unknown types are skipped.
-    m = Loaded(Wrap(u"<Application/>"_qs, u"<Element><type>Freehand</type><points><point x='1' y='2'/></points>"
-                                         "</Element><Element><type>Hologram</type></Element>"
-                                         "<Element><type>Polygon</type></Element>"_qs));
+    m = Loaded(Wrap(u"<Application/>"_qs,
+                    u"<Element><type>Freehand</type><points><point x='1' y='2'/></points>"
+                    "</Element><Element><type>Hologram</type></Element>"
+                    "<Element><type>Polygon</type></Element>"_qs));
     ASSERT_EQ(m->Count(), 1);
     EXPECT_EQ(m->At(0)->GetType(), kFreeHand);
 }
@@ -649,11 +667,13 @@ TEST(MarkupXmlReader, TextColoursAndFonts)
 {
     // A text is filled in its colour; without one, both become the text colour (black without).
     const QString text = u"<Element><type>Text</type><text>t</text><font height='-20' facename='Arial'/>"_qs;
-    auto m = Loaded(Wrap(u"<Application/>"_qs, text + u"<color>#00FF00</color><fillcolor>#0000FF</fillcolor></Element>"_qs +
-                                                   text + u"<textcolor>#FF0000</textcolor></Element>"_qs + text +
-                                                   u"<rotation>400</rotation></Element>"_qs));
+    auto m = Loaded(Wrap(u"<Application/>"_qs,
+                         text + u"<color>#00FF00</color><fillcolor>#0000FF</fillcolor></Element>"_qs + text +
+                             u"<textcolor>#FF0000</textcolor></Element>"_qs + text +
+                             u"<rotation>400</rotation></Element>"_qs));
     ASSERT_EQ(m->Count(), 3);
-    const COLORREF expected[3][2] = {{RGB(0, 255, 0), RGB(0, 255, 0)}, {RGB(255, 0, 0), RGB(255, 0, 0)}, {0, 0}};
+    const COLORREF expected[3][2] = {
+        {RGB(0, 255, 0), RGB(0, 255, 0)}, {RGB(255, 0, 0), RGB(255, 0, 0)}, {0, 0}};
     for (int i = 0; i < 3; ++i) {
         COLORREF c, f;
         int fs, w, ls, layer, page;
@@ -663,30 +683,35 @@ TEST(MarkupXmlReader, TextColoursAndFonts)
         EXPECT_EQ(f, expected[i][1]) << i;
     }
     auto* t = static_cast<CAnnotateElementText*>(m->At(2));
-    EXPECT_EQ(t->GetRotation(), 0.0);  // 360 and above is no turn
+    EXPECT_EQ(t->GetRotation(), 0.0); // 360 and above is no turn
     EXPECT_EQ(t->GetTextHeight(), 20.0);
 
     // An arrowed text keeps any head style; the font height of a single element in inches truncates.
     const LOGFONTW font = Font(-20);
     Markup stamps;
-    auto* s = stamps.Add(std::make_unique<CAnnotateElementStamp>(0.0, 0, 0, 1016, 508, 0, 0xFFFFFF, &font, u"OK"));
-    EXPECT_TRUE(Entry(stamps, s, 1016.0).contains(u"<Font height='0' width='0' escapement='0' orientation='0' weight='700' italic='1' "
-                                                  "underline='0' strikeout='0' charset='0' outprecision='0' clipprecision='0' "
-                                                  "quality='0' pitch='34' facename='Arial'/>"_qs));
-    m = Loaded(Wrap(u"<Application/>"_qs, u"<Element><type>Arrowed Text</type><text>x</text><arrowhead>5</arrowhead>"
-                                         "<points><point x='0' y='0'/><point x='100' y='100'/></points></Element>"_qs));
+    auto* s =
+        stamps.Add(std::make_unique<CAnnotateElementStamp>(0.0, 0, 0, 1016, 508, 0, 0xFFFFFF, &font, u"OK"));
+    EXPECT_TRUE(
+        Entry(stamps, s, 1016.0)
+            .contains(u"<Font height='0' width='0' escapement='0' orientation='0' weight='700' italic='1' "
+                      "underline='0' strikeout='0' charset='0' outprecision='0' clipprecision='0' "
+                      "quality='0' pitch='34' facename='Arial'/>"_qs));
+    m = Loaded(Wrap(u"<Application/>"_qs,
+                    u"<Element><type>Arrowed Text</type><text>x</text><arrowhead>5</arrowhead>"
+                    "<points><point x='0' y='0'/><point x='100' y='100'/></points></Element>"_qs));
     ASSERT_EQ(m->Count(), 1);
     EXPECT_EQ(static_cast<CAnnotateElementArrowText*>(m->At(0))->GetHeadStyle(), 5);
 }
 
 TEST(MarkupXmlReader, DimensionLinesMeasureBetweenTwoPoints)
 {
-    auto m = Loaded(Wrap(u"<Unit>mm</Unit>"_qs,
-                         u"<Element><type>Dimension Line</type><text>75 mm</text><textheight>5</textheight>"
-                         "<font height='-10' facename='Arial'/><points><point x='0' y='0'/><point x='75' y='0'/>"
-                         "<point x='900' y='900'/></points></Element>"
-                         "<Element><type>Area</type><textheight>5</textheight><points><point x='0' y='0'/>"
-                         "<point x='10' y='0'/><point x='10' y='10'/></points></Element>"_qs));
+    auto m =
+        Loaded(Wrap(u"<Unit>mm</Unit>"_qs,
+                    u"<Element><type>Dimension Line</type><text>75 mm</text><textheight>5</textheight>"
+                    "<font height='-10' facename='Arial'/><points><point x='0' y='0'/><point x='75' y='0'/>"
+                    "<point x='900' y='900'/></points></Element>"
+                    "<Element><type>Area</type><textheight>5</textheight><points><point x='0' y='0'/>"
+                    "<point x='10' y='0'/><point x='10' y='10'/></points></Element>"_qs));
     ASSERT_EQ(m->Count(), 2);
     const DimensionLineFields f = static_cast<CAnnotateElementDimensionLine*>(m->At(0))->GetFields();
     EXPECT_EQ((std::array<double, 4>{f.first.x, f.first.y, f.second.x, f.second.y}),
@@ -718,8 +743,8 @@ TEST(MarkupXmlReader, SymbolsWithoutImageComeFromTheLibraries)
                QString::fromUtf16(lib) + u"</symbollibrary><symbolname>"_qs + QString::fromUtf16(name) +
                u"</symbolname></Element>"_qs;
     };
-    const auto m = Loaded(Wrap(QString(), entry(u"VALVES", u"gate") + entry(u"Pumps", u"Gate") +
-                                              entry(u"Valves", u"Globe")));
+    const auto m = Loaded(
+        Wrap(QString(), entry(u"VALVES", u"gate") + entry(u"Pumps", u"Gate") + entry(u"Valves", u"Globe")));
     theSettings.SymbolFolder = saved;
     catalogue.ScanFolder(dir.File(u"nothing"_qs));
     ASSERT_EQ(m->Count(), 1);
@@ -739,24 +764,26 @@ TEST(MarkupXmlReader, PicturesNamedByOtherProducers)
     ASSERT_TRUE(image.save(dir.File(u"markup/sub/x.bmp"_qs)));
     ASSERT_TRUE(image.save(dir.File(u"x.bmp"_qs)));
     const auto entry = [](const QString& name) {
-        return u"<Element><type>Picture</type><boundary x1='0' y1='0' x2='800' y2='400'/><filename>"_qs + name +
-               u"</filename></Element>"_qs;
+        return u"<Element><type>Picture</type><boundary x1='0' y1='0' x2='800' y2='400'/><filename>"_qs +
+               name + u"</filename></Element>"_qs;
     };
-    const QString file = dir.Write(u"markup/m.xml"_qs, Wrap(QString(), entry(u"sub/x.bmp"_qs) + entry(u"../x.bmp"_qs) +
-                                                                            entry(dir.File(u"x.bmp"_qs)))
-                                                           .toUtf8());
+    const QString file =
+        dir.Write(u"markup/m.xml"_qs, Wrap(QString(), entry(u"sub/x.bmp"_qs) + entry(u"../x.bmp"_qs) +
+                                                          entry(dir.File(u"x.bmp"_qs)))
+                                          .toUtf8());
     Markup m;
     ASSERT_EQ(m.LoadXmlFile(file), S_OK);
     ASSERT_EQ(m.Count(), 1);
     EXPECT_EQ(static_cast<CAnnotateElementPicture*>(m.At(0))->GetPictureWidth(), 8);
 
     // Damaged or hostile data blocks skip their element and nothing else.
-    auto hostile = Loaded(Wrap(u"<Application/>"_qs,
-                               u"<Element><type>Picture</type><imagedata uncompressed='2000000000'><![CDATA[Qk0=]]></imagedata></Element>"
-                               "<Element><type>Picture</type><imagedata uncompressed='40' compressed='-1'><![CDATA[Qk0=]]></imagedata></Element>"
-                               "<Element><type>Picture</type></Element><Element><type>Sound</type></Element>"
-                               "<Element><type>Symbol</type><symbollibrary>x</symbollibrary></Element>"
-                               "<Element><type>Line</type></Element>"_qs));
+    auto hostile = Loaded(Wrap(
+        u"<Application/>"_qs,
+        u"<Element><type>Picture</type><imagedata uncompressed='2000000000'><![CDATA[Qk0=]]></imagedata></Element>"
+        "<Element><type>Picture</type><imagedata uncompressed='40' compressed='-1'><![CDATA[Qk0=]]></imagedata></Element>"
+        "<Element><type>Picture</type></Element><Element><type>Sound</type></Element>"
+        "<Element><type>Symbol</type><symbollibrary>x</symbollibrary></Element>"
+        "<Element><type>Line</type></Element>"_qs));
     ASSERT_EQ(hostile->Count(), 1);
     EXPECT_EQ(hostile->At(0)->GetType(), kLine);
 }
@@ -767,7 +794,7 @@ TEST(MarkupXmlReader, Results)
     Markup m;
     m.SetEvents(&events);
     auto* e = m.Add(std::make_unique<CAnnotateElementLine>(0, 0, 10, 10));
-    m.GetUndo().PushMove(e->GetId(), 0, 0);  // a move the user could undo
+    m.GetUndo().PushMove(e->GetId(), 0, 0); // a move the user could undo
     ASSERT_TRUE(m.CanUndo());
 
     // Not XML: nothing added, reported as loaded.
@@ -776,16 +803,20 @@ TEST(MarkupXmlReader, Results)
     EXPECT_TRUE(m.CanUndo());
 
     // No Header: nothing changes, nothing is reported, the undo ring stays.
-    EXPECT_EQ(m.LoadXml(u"<OLMarkupFormat><Layers><layer name='x'/></Layers><Elements><Element><type>Line</type>"
-                        "</Element></Elements></OLMarkupFormat>"_qs),
-              E_FAIL);
+    EXPECT_EQ(
+        m.LoadXml(u"<OLMarkupFormat><Layers><layer name='x'/></Layers><Elements><Element><type>Line</type>"
+                  "</Element></Elements></OLMarkupFormat>"_qs),
+        E_FAIL);
     EXPECT_EQ(events.loaded, 1);
     EXPECT_EQ(m.Count(), 1);
     EXPECT_EQ(m.Layers(), 1);
     EXPECT_TRUE(m.CanUndo());
 
     // A valid file empties the undo ring and adds without telling the view about each element.
-    EXPECT_EQ(m.LoadXml(u"junk before <r><Header/><Elements><Element><type>Line</type></Element></Elements></r> ]\")"_qs), S_OK);
+    EXPECT_EQ(
+        m.LoadXml(
+            u"junk before <r><Header/><Elements><Element><type>Line</type></Element></Elements></r> ]\")"_qs),
+        S_OK);
     EXPECT_FALSE(m.CanUndo());
     EXPECT_EQ(m.Count(), 2);
     EXPECT_EQ(events.loaded, 2);
@@ -849,14 +880,16 @@ TEST(MarkupXmlReader, TextsIdsAndHostileValues)
     const QString longName(300, u'n');
     auto m = Loaded(Wrap(u"<Application/>"_qs,
                          u"<Element><type>Line</type><hyperlink>C:\\maps\\</hyperlink><flags>1</flags>"
-                         "<elementname>"_qs + longName + u"</elementname><handle>5000</handle></Element>"_qs));
+                         "<elementname>"_qs +
+                             longName + u"</elementname><handle>5000</handle></Element>"_qs));
     ASSERT_EQ(m->Count(), 1);
     EXPECT_EQ(QString::fromUtf16(m->At(0)->GetHyperlink()), u"C:\\maps\\"_qs);
     EXPECT_EQ(QString::fromUtf16(m->At(0)->GetElementName()).size(), 63);
     EXPECT_EQ(m->At(0)->GetId(), 5000);
     // A later element gets an id past the stored one; the same file read again gets fresh ids.
-    const QString file = Wrap(u"<Application/>"_qs, u"<Element><type>Line</type><handle>5000</handle></Element>"
-                                                    "<Element><type>Line</type></Element>"_qs);
+    const QString file =
+        Wrap(u"<Application/>"_qs, u"<Element><type>Line</type><handle>5000</handle></Element>"
+                                   "<Element><type>Line</type></Element>"_qs);
     ASSERT_EQ(m->LoadXml(file), S_OK);
     ASSERT_EQ(m->LoadXml(file), S_OK);
     std::set<int> ids;
@@ -939,14 +972,16 @@ TEST(MarkupXmlData, HostileBlocks)
         {u"<e><imagedata uncompressed='3'/></e>", false, 0},
         {u"<e><sounddata uncompressed='3'><![CDATA[AQID]]></sounddata></e>", false, 0},
         // More text than the declared size: cut to the size.
-        {u"<e><imagedata uncompressed='2'><![CDATA[AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyAhIiMk]]></imagedata></e>", true, 2},
+        {u"<e><imagedata uncompressed='2'><![CDATA[AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyAhIiMk]]></imagedata></e>",
+         true, 2},
         // A damaged stream: the declared size, zeros where nothing was inflated.
         {u"<e><imagedata uncompressed='100' compressed='6'><![CDATA[eJz7/5/2]]></imagedata></e>", true, 100},
     };
     for (const Case& c : cases) {
         auto d = Block(QString::fromUtf16(c.xml));
         ASSERT_TRUE(d->Element());
-        EXPECT_EQ(ReadXmlData(*d->Element(), "imagedata", &back), c.read) << QString::fromUtf16(c.xml).toStdString();
+        EXPECT_EQ(ReadXmlData(*d->Element(), "imagedata", &back), c.read)
+            << QString::fromUtf16(c.xml).toStdString();
         if (c.read) {
             EXPECT_EQ(back.size(), c.size);
         }
@@ -965,7 +1000,7 @@ TEST(MarkupXmlFiles, NamedFilesStayInTheMarkupFolder)
     EXPECT_TRUE(ResolveMarkupFile(folder, u"sub/x.bmp"_qs, &path));
     EXPECT_EQ(path, QFileInfo(dir.File(u"markup/sub/x.bmp"_qs)).canonicalFilePath());
     {
-        qx::test::RecordingPrompt prompt;  // answers with the default: no
+        qx::test::RecordingPrompt prompt; // answers with the default: no
         for (const QString& name : {u"../x.bmp"_qs, dir.File(u"x.bmp"_qs), u"link.bmp"_qs})
             EXPECT_FALSE(ResolveMarkupFile(folder, name, &path)) << name.toStdString();
         EXPECT_EQ(prompt.texts.size(), 3);

@@ -60,8 +60,7 @@ std::vector<std::string> Ops(const CRecordingExport& out)
 
 TEST(DimensionLine, MeasurementTextInEveryUnitAndLocale)
 {
-    struct Case
-    {
+    struct Case {
         int unit;
         double scale;
         int decimals;
@@ -191,8 +190,7 @@ TEST(DimensionLine, ExportLeavesTheDraggedTextWhereItStands)
 
 TEST(DimensionLine, TerminatorsInExport)
 {
-    struct Case
-    {
+    struct Case {
         int type;
         std::vector<std::string> ops;
     };
@@ -310,8 +308,7 @@ TEST(MeasureElements, HaveNoPackedRecord)
 
 TEST(AreaElement, AreaTextInUnitsAndItsPlace)
 {
-    struct Case
-    {
+    struct Case {
         int unit;
         double scale;
         const char* area;

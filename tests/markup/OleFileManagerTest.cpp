@@ -112,7 +112,8 @@ TEST(OleFileManager, FilesAndElements)
     ASSERT_TRUE(m.CreateRootStorage(path));
     ASSERT_TRUE(m.ImportFile(nullptr, QStringLiteral("imported"), source));
     EXPECT_FALSE(m.ImportFile(nullptr, QStringLiteral("x"), dir.File(QStringLiteral("none"))));
-    EXPECT_EQ(prompt.texts.back(), QStringLiteral("unable to OPEN the file:\n") + dir.File(QStringLiteral("none")));
+    EXPECT_EQ(prompt.texts.back(),
+              QStringLiteral("unable to OPEN the file:\n") + dir.File(QStringLiteral("none")));
     EXPECT_FALSE(m.ImportFile(nullptr, QStringLiteral("bad:name"), source));
     EXPECT_EQ(prompt.texts.back(), QStringLiteral("Unable to CREATE stream for the file:\n") + source);
 

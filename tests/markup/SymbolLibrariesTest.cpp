@@ -174,7 +174,8 @@ TEST(SymbolLibraries, PreviewIsCentredAndNeverEnlarged)
     };
     for (const Case& c : cases) {
         lib.Add(MakeImage(lib.dir, QString::fromLatin1(c.file), c.width, c.height, qRgb(0, 0, 0)));
-        const int s = lib.catalogue.FindSymbol(0, CSymbolLibraries::SymbolBaseName(QString::fromLatin1(c.file)));
+        const int s =
+            lib.catalogue.FindSymbol(0, CSymbolLibraries::SymbolBaseName(QString::fromLatin1(c.file)));
         ASSERT_GE(s, 0) << c.file;
         QByteArray preview;
         DWORD size = 0;
@@ -208,8 +209,10 @@ TEST(SymbolLibraries, SymbolAndStreamNames)
             EXPECT_EQ(base, QString::fromLatin1(c.base)) << c.path.toStdString();
         EXPECT_EQ(CSymbolLibraries::SymbolStreamName(base), c.stream) << c.path.toStdString();
     }
-    EXPECT_EQ(CSymbolLibraries::BuildPath(QStringLiteral("/a"), QStringLiteral("b.ols")), QStringLiteral("/a/b.ols"));
-    EXPECT_EQ(CSymbolLibraries::BuildPath(QStringLiteral("/a/"), QStringLiteral("b.ols")), QStringLiteral("/a/b.ols"));
+    EXPECT_EQ(CSymbolLibraries::BuildPath(QStringLiteral("/a"), QStringLiteral("b.ols")),
+              QStringLiteral("/a/b.ols"));
+    EXPECT_EQ(CSymbolLibraries::BuildPath(QStringLiteral("/a/"), QStringLiteral("b.ols")),
+              QStringLiteral("/a/b.ols"));
     EXPECT_EQ(CSymbolLibraries::BuildPath(QString(), QStringLiteral("b.ols")), QStringLiteral("b.ols"));
 
     Library lib;
@@ -248,7 +251,8 @@ TEST(SymbolLibraries, IncompressibleImageIsStoredRaw)
     DWORD size = 0;
     std::uint16_t dpi = 0;
     ASSERT_EQ(lib.catalogue.GetSymbolData(0, 0, block, size, dpi), S_OK);
-    EXPECT_EQ(block, QByteArray(reinterpret_cast<const char*>(image.dib.data()), qsizetype(image.dib.size())));
+    EXPECT_EQ(block,
+              QByteArray(reinterpret_cast<const char*>(image.dib.data()), qsizetype(image.dib.size())));
 }
 
 TEST(SymbolLibraries, EditsAndDeletionsSurviveASave)
@@ -332,8 +336,8 @@ TEST(SymbolLibraries, DamagedSymbolStreamsStayBounded)
     QByteArray header(234, '\0');
     std::memcpy(header.data(), "broken", 6);
     auto put = [&](int offset, std::uint32_t v) { std::memcpy(header.data() + offset, &v, 4); };
-    put(202, 7);           // all three texts
-    put(206, 0);           // nothing stored, yet a huge preview
+    put(202, 7); // all three texts
+    put(206, 0); // nothing stored, yet a huge preview
     put(210, 0xFFFFFFF0u);
     put(214, 10);
     put(218, 0x7FFFFFFFu);

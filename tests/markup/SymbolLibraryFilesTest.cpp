@@ -60,8 +60,8 @@ QByteArray Compress(const QByteArray& bytes)
 {
     uLongf length = compressBound(uLong(bytes.size()));
     QByteArray out(qsizetype(length), '\0');
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.constData()),
-                        uLong(bytes.size()), 9),
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &length,
+                        reinterpret_cast<const Bytef*>(bytes.constData()), uLong(bytes.size()), 9),
               Z_OK);
     out.truncate(qsizetype(length));
     return out;
@@ -70,7 +70,8 @@ QByteArray Compress(const QByteArray& bytes)
 bool HavePythonModule(const char* module)
 {
     QProcess check;
-    check.start(QString::fromLatin1(kSystemPython), {QStringLiteral("-c"), QStringLiteral("import ") + QLatin1String(module)});
+    check.start(QString::fromLatin1(kSystemPython),
+                {QStringLiteral("-c"), QStringLiteral("import ") + QLatin1String(module)});
     return check.waitForFinished(30000) && check.exitCode() == 0;
 }
 
@@ -78,11 +79,12 @@ bool HavePythonModule(const char* module)
 QStringList OleStreams(const QString& path, const QString& storage)
 {
     QProcess python;
-    python.start(QString::fromLatin1(kSystemPython),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import olefile,sys\nole=olefile.OleFileIO(sys.argv[1])\n"
-                                 "print('\\n'.join(sorted(e[1] for e in ole.listdir() if e[0]==sys.argv[2])))"),
-                  path, storage});
+    python.start(
+        QString::fromLatin1(kSystemPython),
+        {QStringLiteral("-c"),
+         QStringLiteral("import olefile,sys\nole=olefile.OleFileIO(sys.argv[1])\n"
+                        "print('\\n'.join(sorted(e[1] for e in ole.listdir() if e[0]==sys.argv[2])))"),
+         path, storage});
     if (!python.waitForFinished(60000) || python.exitCode() != 0) {
         ADD_FAILURE() << python.readAllStandardError().toStdString();
         return {};
@@ -125,7 +127,8 @@ TEST(SymbolLibraryFiles, NamesTheContainerCannotHoldGetStreamNamesItCan)
 
 bool IsWhite48(const QByteArray& block)
 {
-    const qx::PackedDib dib = qx::PackedDib::FromBytes(reinterpret_cast<const BYTE*>(block.constData()), std::size_t(block.size()));
+    const qx::PackedDib dib =
+        qx::PackedDib::FromBytes(reinterpret_cast<const BYTE*>(block.constData()), std::size_t(block.size()));
     if (!dib || dib.Width() != 48 || dib.RowCount() != 48)
         return false;
     const QImage image = dib.ToQImage().convertToFormat(QImage::Format_RGB32);
@@ -160,7 +163,8 @@ TEST(SymbolLibraryFiles, DamagedBlocksGiveAWhitePreviewOrNoImage)
     QByteArray preview(qsizetype(previewSize), '\0');
     uLongf length = previewSize;
     ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(preview.data()), &length,
-                         reinterpret_cast<const Bytef*>(goodStream.constData() + 234), uLong(Get32(goodHeader, 206))),
+                         reinterpret_cast<const Bytef*>(goodStream.constData() + 234),
+                         uLong(Get32(goodHeader, 206))),
               Z_OK);
 
     // Each damaged symbol: its name, its symbol stream, its data stream.
@@ -181,10 +185,12 @@ TEST(SymbolLibraryFiles, DamagedBlocksGiveAWhitePreviewOrNoImage)
     hugeDib[14] = 24;
     const QByteArray full = Bytes(dib);
     const Damage cases[] = {
-        {"shortpreview", Compress(preview.left(100)), 0, Compress(full), std::uint32_t(full.size()), true, S_OK},
+        {"shortpreview", Compress(preview.left(100)), 0, Compress(full), std::uint32_t(full.size()), true,
+         S_OK},
         {"bigstored", QByteArray(7000, '\x11'), 7000, Compress(full), std::uint32_t(full.size()), true, S_OK},
         {"hugeimage", Compress(preview), 0, hugeDib, 100, false, E_FAIL},
-        {"shortimage", Compress(preview), 0, Compress(full.chopped(1)), std::uint32_t(full.size()), false, E_FAIL},
+        {"shortimage", Compress(preview), 0, Compress(full.chopped(1)), std::uint32_t(full.size()), false,
+         E_FAIL},
     };
     for (const Damage& d : cases) {
         QByteArray header = goodHeader;
@@ -234,7 +240,8 @@ std::unique_ptr<QProcess> StartChild(const QString& mode, const QString& path)
     env.insert(QString::fromLatin1(kChildVariable), mode + u'|' + path);
     child->setProcessEnvironment(env);
     child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SymbolLibraryChild.Run")});
+    child->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=SymbolLibraryChild.Run")});
     EXPECT_TRUE(child->waitForStarted(30000));
     return child;
 }
@@ -294,7 +301,8 @@ TEST(SymbolLibraryFiles, TwoProcessesAddingAtOnceKeepEverySymbol)
 TEST(SymbolLibraryFiles, LibraryFromAnotherWriterLoadsInDirectoryOrder)
 {
     QProcess check;
-    check.start(QStringLiteral("/usr/bin/perl"), {QStringLiteral("-MOLE::Storage_Lite"), QStringLiteral("-e1")});
+    check.start(QStringLiteral("/usr/bin/perl"),
+                {QStringLiteral("-MOLE::Storage_Lite"), QStringLiteral("-e1")});
     if (!check.waitForFinished(30000) || check.exitCode() != 0)
         GTEST_SKIP() << "libole-storage-lite-perl is not installed";
 
@@ -306,10 +314,11 @@ TEST(SymbolLibraryFiles, LibraryFromAnotherWriterLoadsInDirectoryOrder)
     for (int i = 0; i < 3; ++i) {
         images.push_back(Bytes(SmallDib(qRgb(40 * i, 100, 200 - 40 * i), 5 + i, 3 + i)));
         const auto& image = images.back();
-        ASSERT_EQ(source.catalogue.AddSymbol(0, QStringLiteral("/none/%1.png").arg(QLatin1String(names[i])),
-                                             std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(image.constData()),
-                                                                           std::size_t(image.size())),
-                                             72),
+        ASSERT_EQ(source.catalogue.AddSymbol(
+                      0, QStringLiteral("/none/%1.png").arg(QLatin1String(names[i])),
+                      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(image.constData()),
+                                                    std::size_t(image.size())),
+                      72),
                   1);
     }
     CompoundFile ours;
@@ -339,7 +348,8 @@ my $root = OLE::Storage_Lite::PPS::Root->new(undef, undef, [
 $root->save($out) or die;
 )";
     QProcess perl;
-    perl.start(QStringLiteral("/usr/bin/perl"), {QStringLiteral("-e"), QString::fromLatin1(script), parts.Path(), path});
+    perl.start(QStringLiteral("/usr/bin/perl"),
+               {QStringLiteral("-e"), QString::fromLatin1(script), parts.Path(), path});
     ASSERT_TRUE(perl.waitForFinished(30000));
     ASSERT_EQ(perl.exitCode(), 0) << perl.readAllStandardError().toStdString();
 
@@ -369,11 +379,16 @@ QByteArray Version4File(const QByteArray& alpha, const QByteArray& beta)
 {
     constexpr int kSector = 4096;
     constexpr std::uint32_t kFree = 0xFFFFFFFFu, kEnd = 0xFFFFFFFEu, kFatSector = 0xFFFFFFFDu;
-    const auto sectorsOf = [](const QByteArray& b) { return std::uint32_t((b.size() + kSector - 1) / kSector); };
+    const auto sectorsOf = [](const QByteArray& b) {
+        return std::uint32_t((b.size() + kSector - 1) / kSector);
+    };
     const std::uint32_t alphaStart = 2, betaStart = alphaStart + sectorsOf(alpha);
     const std::uint32_t total = betaStart + sectorsOf(beta);
     QByteArray file((total + 1) * kSector, '\0');
-    auto put16 = [&](int at, std::uint16_t v) { file[at] = char(v); file[at + 1] = char(v >> 8); };
+    auto put16 = [&](int at, std::uint16_t v) {
+        file[at] = char(v);
+        file[at + 1] = char(v >> 8);
+    };
     auto put32 = [&](int at, std::uint32_t v) { Put32(file, at, v); };
     std::memcpy(file.data(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     put16(24, 0x3E);
@@ -381,13 +396,13 @@ QByteArray Version4File(const QByteArray& alpha, const QByteArray& beta)
     put16(28, 0xFFFE);
     put16(30, 12);
     put16(32, 6);
-    put32(40, 1);      // directory sectors
-    put32(44, 1);      // FAT sectors
-    put32(48, 1);      // first directory sector
-    put32(56, 4096);   // mini stream cutoff
-    put32(60, kEnd);   // no mini FAT
-    put32(68, kEnd);   // no DIFAT sectors
-    put32(76, 0);      // the FAT is sector 0
+    put32(40, 1);    // directory sectors
+    put32(44, 1);    // FAT sectors
+    put32(48, 1);    // first directory sector
+    put32(56, 4096); // mini stream cutoff
+    put32(60, kEnd); // no mini FAT
+    put32(68, kEnd); // no DIFAT sectors
+    put32(76, 0);    // the FAT is sector 0
     for (int i = 1; i < 109; ++i)
         put32(76 + 4 * i, kFree);
     const int fat = kSector;

@@ -8,8 +8,8 @@ class TestElement : public CAnnotateElement {
 public:
     static constexpr std::size_t kTailSize = 32;
 
-    explicit TestElement(int type = qx::markup::kLine, double left = 0, double bottom = 0,
-                         double right = 100, double top = 100)
+    explicit TestElement(int type = qx::markup::kLine, double left = 0, double bottom = 0, double right = 100,
+                         double top = 100)
     {
         SetKind(type);
         m_dX = m_dLeft = left;

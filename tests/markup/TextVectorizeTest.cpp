@@ -19,8 +19,7 @@ LOGFONTW Arial(int charset = 0)
     return f;
 }
 
-struct Glyph
-{
+struct Glyph {
     std::vector<DPOINT> points;
     std::vector<int> counts;
     double minX() const
@@ -33,12 +32,11 @@ struct Glyph
     }
 };
 
-class Collector : public CTrueTypeVectorize
-{
-  public:
+class Collector : public CTrueTypeVectorize {
+public:
     std::vector<Glyph> glyphs;
 
-  protected:
+protected:
     void OnPolyPolygon(const DPOINT* points, const int* counts, int contours) override
     {
         Glyph g;

@@ -107,7 +107,7 @@ TEST(XmlParser, AttributesQuotedUnquotedAndBare)
     EXPECT_EQ(*a->GetAttributeValue(u"b"_qs), u"1"_qs);
     EXPECT_EQ(*a->GetAttributeValue(u"c"_qs), u"2"_qs);
     EXPECT_EQ(*a->GetAttributeValue(u"d"_qs), QString());
-    EXPECT_EQ(a->GetAttributeValue(u"B"_qs), nullptr);  // attribute names compare exactly
+    EXPECT_EQ(a->GetAttributeValue(u"B"_qs), nullptr); // attribute names compare exactly
     EXPECT_FALSE(p->options.error);
 }
 
@@ -213,8 +213,8 @@ TEST(XmlParser, TruncatedAndHostileTexts)
     EXPECT_FALSE(p->options.error);
     EXPECT_EQ(*p->Root()->GetChildValue(u"b"_qs), u"text"_qs);
 
-    const QString unfinished[] = {u"<a><!-- open"_qs, u"<a><![CDATA[x"_qs, u"<?xml"_qs, u"<a b='x"_qs,
-                                  u"no markup"_qs, QString()};
+    const QString unfinished[] = {u"<a><!-- open"_qs, u"<a><![CDATA[x"_qs, u"<?xml"_qs,
+                                  u"<a b='x"_qs,      u"no markup"_qs,     QString()};
     for (const QString& t : unfinished)
         EXPECT_EQ(Parse(t)->Root(), nullptr) << t.toStdString();
 

@@ -11,21 +11,27 @@ namespace qx::test {
 
 struct BmpLayout {
     int width = 4;
-    int height = 2;          // stored as given: negative for top-down rows
+    int height = 2; // stored as given: negative for top-down rows
     int bitCount = 24;
     std::uint32_t compression = 0;
     int xPelsPerMeter = 0;
     int yPelsPerMeter = 0;
     int headerSize = 40;
-    std::vector<std::uint32_t> palette;  // 0x00RRGGBB entries
-    std::vector<std::uint32_t> masks;    // BI_BITFIELDS masks: after a 40-byte header, else inside
-    QByteArray pixels;                   // exactly as stored in the file
-    int gapAfterTable = 0;               // bytes between the colour table and the pixels
-    std::int64_t fileSizeField = -1;     // -1: the real size
+    std::vector<std::uint32_t> palette; // 0x00RRGGBB entries
+    std::vector<std::uint32_t> masks;   // BI_BITFIELDS masks: after a 40-byte header, else inside
+    QByteArray pixels;                  // exactly as stored in the file
+    int gapAfterTable = 0;              // bytes between the colour table and the pixels
+    std::int64_t fileSizeField = -1;    // -1: the real size
 };
 
-inline void Put16(QByteArray& b, int at, std::uint16_t v) { qToLittleEndian(v, b.data() + at); }
-inline void Put32(QByteArray& b, int at, std::uint32_t v) { qToLittleEndian(v, b.data() + at); }
+inline void Put16(QByteArray& b, int at, std::uint16_t v)
+{
+    qToLittleEndian(v, b.data() + at);
+}
+inline void Put32(QByteArray& b, int at, std::uint32_t v)
+{
+    qToLittleEndian(v, b.data() + at);
+}
 
 inline QByteArray MakeBmp(const BmpLayout& s)
 {
@@ -36,7 +42,9 @@ inline QByteArray MakeBmp(const BmpLayout& s)
     b.append(s.pixels);
     b[0] = 'B';
     b[1] = 'M';
-    Put32(b, 2, s.fileSizeField < 0 ? static_cast<std::uint32_t>(b.size()) : static_cast<std::uint32_t>(s.fileSizeField));
+    Put32(b, 2,
+          s.fileSizeField < 0 ? static_cast<std::uint32_t>(b.size())
+                              : static_cast<std::uint32_t>(s.fileSizeField));
     Put32(b, 10, static_cast<std::uint32_t>(bitsAt));
     Put32(b, 14, static_cast<std::uint32_t>(s.headerSize));
     Put32(b, 18, static_cast<std::uint32_t>(s.width));

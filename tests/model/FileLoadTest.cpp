@@ -28,7 +28,8 @@ struct FakeContext : CReaderContext {
 
 // A multi-page raster reader: page p is a bitmap of (p + 1) * 100 x 50 units; counts its reads.
 // Pages from failFrom on are refused as cut short.
-READERENTRIES FakePagedReader(int& reads, const QString& acceptedPath, int pageCount = 10, int failFrom = 1 << 30)
+READERENTRIES FakePagedReader(int& reads, const QString& acceptedPath, int pageCount = 10,
+                              int failFrom = 1 << 30)
 {
     READERENTRIES r;
     r.probe = [acceptedPath](const QString& path, int) { return path == acceptedPath ? S_OK : E_FAIL; };
@@ -67,7 +68,8 @@ QString WriteBmp(const TempFolder& dir, const QString& name, int ppm = 11811)
     s.width = 4;
     s.height = 2;
     s.xPelsPerMeter = s.yPelsPerMeter = ppm;
-    s.pixels = qx::test::Rows24(4, {{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, {0, 0x808080, 0x123456, 0xABCDEF}});
+    s.pixels =
+        qx::test::Rows24(4, {{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, {0, 0x808080, 0x123456, 0xABCDEF}});
     return dir.Write(name, MakeBmp(s));
 }
 
@@ -80,9 +82,10 @@ TEST(FileTypes, TableHoldsTheFormatNamesAndKinds)
         const char* name;
         bool vector;
     };
-    for (const Case c : {Case{1, "HPGL/2", true}, Case{4, "PGN Raster", false}, Case{6, "Windows BMP", false},
-                         Case{8, "Adobe Postscript", false}, Case{11, "Windows Enhanced Metafile", false},
-                         Case{15, "AutoDesk DXF", true}, Case{16, "EDMICS Group 4", false}, Case{20, "CGM", true}}) {
+    for (const Case c :
+         {Case{1, "HPGL/2", true}, Case{4, "PGN Raster", false}, Case{6, "Windows BMP", false},
+          Case{8, "Adobe Postscript", false}, Case{11, "Windows Enhanced Metafile", false},
+          Case{15, "AutoDesk DXF", true}, Case{16, "EDMICS Group 4", false}, Case{20, "CGM", true}}) {
         EXPECT_EQ(GetFileTypeFormatName(c.type), QString::fromLatin1(c.name)) << c.type;
         EXPECT_EQ(IsVectorFileType(c.type), c.vector) << c.type;
         EXPECT_NE(IsRasterFileType(c.type), c.vector) << c.type;
@@ -196,8 +199,10 @@ TEST(FileLoad, LaterPagesOfAMultiPageRasterLoadOnDemand)
     ASSERT_EQ(m.LoadPage(4, loadedNow), S_OK);
     EXPECT_EQ(loadedNow, 0);
     EXPECT_EQ(reads, 2) << "a loaded page is not read again";
-    EXPECT_THAT(qx::test::DumpPage(m, 4), ::testing::ElementsAre("bitmap rop=0xcc0020 tr=0 0 0 500 50 #1", "pageend"));
-    EXPECT_THAT(qx::test::DumpPage(m, 0), ::testing::ElementsAre("bitmap rop=0xcc0020 tr=0 0 0 100 50 #0", "pageend"));
+    EXPECT_THAT(qx::test::DumpPage(m, 4),
+                ::testing::ElementsAre("bitmap rop=0xcc0020 tr=0 0 0 500 50 #1", "pageend"));
+    EXPECT_THAT(qx::test::DumpPage(m, 0),
+                ::testing::ElementsAre("bitmap rop=0xcc0020 tr=0 0 0 100 50 #0", "pageend"));
     EXPECT_EQ(m.LoadPage(500, loadedNow), E_INVALIDARG);
 }
 
@@ -282,7 +287,8 @@ TEST(FileLoad, EveryRefusedFileIsNamedOnceAndTheModelKeepsTheFirstCause)
     const QString appended = dir.Write("cut.bmp", MakeBmp(cut));
     ASSERT_EQ(m.ClearPage(10), S_OK);
     ASSERT_EQ(LoadDrawingFile(appended, FT_BMP, &m, 1), S_OK);
-    EXPECT_EQ(prompt.notes, (QStringList{path + ": truncated: page 3 cut", appended + ": truncated: pixel rows end early"}));
+    EXPECT_EQ(prompt.notes, (QStringList{path + ": truncated: page 3 cut",
+                                         appended + ": truncated: pixel rows end early"}));
     EXPECT_EQ(m.GetLoadFailure(), (READFAILURE{ReadFailure::Truncated, "page 3 cut"}));
 }
 

@@ -25,7 +25,10 @@ namespace {
 // Sets the document budget of models made while it lives.
 class BudgetSetting {
 public:
-    explicit BudgetSetting(int mb) : m_old(theSettings.DocumentMemoryMB) { theSettings.DocumentMemoryMB = mb; }
+    explicit BudgetSetting(int mb) : m_old(theSettings.DocumentMemoryMB)
+    {
+        theSettings.DocumentMemoryMB = mb;
+    }
     ~BudgetSetting() { theSettings.DocumentMemoryMB = m_old; }
 
 private:
@@ -89,11 +92,14 @@ TEST(DocumentBudget, FilesPastTheBudgetAreCutThereWithOneMessageKeepingWhatCameB
     const Case cases[] = {
         // Each raster holds the rows it carries, as wide as a page shows: a little over 1 MB.
         {"wide RTL rasters", dir.Write("wide.plt", WideRasters()), 1, true, 4000},
-        {"plot gzip bomb", WriteGzip(dir, "bomb.plt.gz", "IN;SP1;PU0,0;PD4000,0;PU0,0;PD", "1,1,2,2,", qint64(1) << 30),
-         256, true, 4000},
-        {"CALS page", dir.Write("page.cal", qx::test::CalsFile("020000,028000", QByteArray(64, '\0'))), 64, true, -1},
+        {"plot gzip bomb",
+         WriteGzip(dir, "bomb.plt.gz", "IN;SP1;PU0,0;PD4000,0;PU0,0;PD", "1,1,2,2,", qint64(1) << 30), 256,
+         true, 4000},
+        {"CALS page", dir.Write("page.cal", qx::test::CalsFile("020000,028000", QByteArray(64, '\0'))), 64,
+         true, -1},
         {"run-length BMP", dir.Write("runs.bmp", HugeRleBmp()), 64, true, -1},
-        {"CALS page, no budget", dir.Write("free.cal", qx::test::CalsFile("020000,028000", QByteArray(64, '\0'))), 0, false,
+        {"CALS page, no budget",
+         dir.Write("free.cal", qx::test::CalsFile("020000,028000", QByteArray(64, '\0'))), 0, false,
          20000 * 1016 / 200},
     };
     for (const Case& c : cases) {

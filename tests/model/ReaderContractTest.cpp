@@ -114,8 +114,12 @@ QByteArray TiffFile(std::uint32_t width, std::uint32_t height, bool rgb, const Q
     const auto u32 = [&u16](std::uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); };
     const std::uint32_t entries = 9, pixelsAt = 8 + 2 + 12 * entries + 4;
     QByteArray t = QByteArray("II*\0", 4) + u32(8) + u16(entries);
-    const auto shortEntry = [&](std::uint32_t tag, std::uint32_t v) { t += u16(tag) + u16(3) + u32(1) + u16(v) + u16(0); };
-    const auto longEntry = [&](std::uint32_t tag, std::uint32_t v) { t += u16(tag) + u16(4) + u32(1) + u32(v); };
+    const auto shortEntry = [&](std::uint32_t tag, std::uint32_t v) {
+        t += u16(tag) + u16(3) + u32(1) + u16(v) + u16(0);
+    };
+    const auto longEntry = [&](std::uint32_t tag, std::uint32_t v) {
+        t += u16(tag) + u16(4) + u32(1) + u32(v);
+    };
     longEntry(256, width);
     longEntry(257, height);
     shortEntry(258, rgb ? 8 : 1);
@@ -213,8 +217,8 @@ QByteArray CgmFile(const QByteArray& body = {})
             b.append(char((w >> 8) & 0xFF)).append(char(w & 0xFF));
         return b;
     };
-    return words({0x0022, 0x0143, 0x0062, 0x0170, 0x20C8, 0, 0, 1000, 1000, 0x0080, 0x4028, 0, 0, 500, 500, 0x4028,
-                  0, 500, 500, 0}) +
+    return words({0x0022, 0x0143, 0x0062, 0x0170, 0x20C8, 0,      0, 1000, 1000, 0x0080,
+                  0x4028, 0,      0,      500,    500,    0x4028, 0, 500,  500,  0}) +
            body + words({0x00A0, 0x0040});
 }
 
@@ -225,7 +229,8 @@ const std::map<int, ReaderFiles>& Files()
         std::map<int, ReaderFiles> f;
         const QByteArray bmp = BmpGood();
         f[FT_BMP] = {bmp, bmp.left(bmp.size() - 5), BmpHuge()};
-        f[FT_CALS] = {qx::test::CalsFile("000064,000032", 64, 32), qx::test::CalsFile("000064,000032", 64, 32, 4),
+        f[FT_CALS] = {qx::test::CalsFile("000064,000032", 64, 32),
+                      qx::test::CalsFile("000064,000032", 64, 32, 4),
                       qx::test::CalsFile("030000,600000", 0, 0)};
         const QByteArray jpeg = qx::test::JpegFile(64, 48);
         // Cut inside the scan data; the huge one keeps the header of a 60000 x 60000 frame.
@@ -252,7 +257,8 @@ const std::map<int, ReaderFiles>& Files()
         f[FT_CGM] = {cgm, cgm.left(cgm.size() - 8), CgmFile(cells)};
         AddKitFormats(f);
         const QByteArray tiff = TiffFile(16, 8, false, QByteArray(16, '\x55'));
-        f[FT_TIFF] = {tiff, tiff.left(tiff.size() - 10), TiffFile(100000, 100000, true, QByteArray(64, '\0'))};
+        f[FT_TIFF] = {tiff, tiff.left(tiff.size() - 10),
+                      TiffFile(100000, 100000, true, QByteArray(64, '\0'))};
         const QByteArray pdf = PdfFile(72, 36);
         f[FT_PDF] = {pdf, pdf.left(pdf.indexOf("trailer")), PdfFile(14400, 14400)};
         const QByteArray ps = "%!PS-Adobe-3.0\n0 0 moveto 100 100 lineto stroke showpage\n%%EOF\n";
@@ -334,7 +340,8 @@ std::vector<std::string> ContractBreaches(int type, const ReaderFiles& files)
     if (!DrewNothing(*loaded("empty", QByteArray())))
         out.push_back("empty file: something drawn");
 
-    if (const auto m = loaded("truncated", files.truncated); m->GetLoadFailure().cause != ReadFailure::Truncated)
+    if (const auto m = loaded("truncated", files.truncated);
+        m->GetLoadFailure().cause != ReadFailure::Truncated)
         out.push_back("truncated file: " + cause(*m));
 
     {
@@ -409,7 +416,7 @@ TEST_F(ReaderContract, EveryReaderRowKeepsIt)
         // with the plug-in.
         if (files == Files().end() && (type == FT_CGM || type == FT_DXF) &&
             !qx::PluginLibrary().Load(QString::fromLatin1(type == FT_CGM ? qx::plugins::kCgmPluginName
-                                                                           : qx::plugins::kDxfPluginName)))
+                                                                         : qx::plugins::kDxfPluginName)))
             continue;
         ASSERT_NE(files, Files().end()) << "a reader row without contract files";
         EXPECT_EQ(ContractBreaches(type, files->second), std::vector<std::string>());
@@ -437,7 +444,8 @@ TEST_F(ReaderContract, ARowThatBreaksItIsCaught)
                  return S_OK;
              };
          }},
-        {"empty file: probe accepts it", [](READERENTRIES& r) { r.probe = [](const QString&, int) { return S_OK; }; }},
+        {"empty file: probe accepts it",
+         [](READERENTRIES& r) { r.probe = [](const QString&, int) { return S_OK; }; }},
         {"truncated file: cause ''",
          [](READERENTRIES& r) { r.read = [](CReaderContext*, const QString&, int) { return S_OK; }; }},
         {"good file: nothing drawn",

@@ -117,15 +117,20 @@ TEST(ZuvezedRecording, SlotsBecomeTheseRecords)
         std::vector<std::string> records;
     };
     const std::vector<Case> cases = {
-        {"two-point polyline", [&](CZuvezed& m) { m.Polyline(2, two); }, {"line 0x000000 p1 t9 w0 0 0 100 50"}},
+        {"two-point polyline",
+         [&](CZuvezed& m) { m.Polyline(2, two); },
+         {"line 0x000000 p1 t9 w0 0 0 100 50"}},
         {"two-point polygon", [&](CZuvezed& m) { m.Polygon(2, two); }, {"line 0x000000 p1 t9 w0 0 0 100 50"}},
         {"one-point polyline", [&](CZuvezed& m) { m.Polyline(1, one); }, {}},
-        {"polygon", [&](CZuvezed& m) { m.Polygon(3, three); },
+        {"polygon",
+         [&](CZuvezed& m) { m.Polygon(3, three); },
          {"polygon 0x000000 p1 t9 w0 3 [0 -20 100 0] 0,0 100,0 50,-20"}},
         {"solid line type", [](CZuvezed& m) { m.SetLineType(9, 500); }, {}},
         {"dashed line type", [](CZuvezed& m) { m.SetLineType(3, 500); }, {"linetype 3 500"}},
         {"adaptive line type", [](CZuvezed& m) { m.SetLineType(-3, 500); }, {"linetype -3 500"}},
-        {"line attributes out of range", [](CZuvezed& m) { m.SetLineAttributes(7, 9, 5); }, {"lineattr 0 0 5"}},
+        {"line attributes out of range",
+         [](CZuvezed& m) { m.SetLineAttributes(7, 9, 5); },
+         {"lineattr 0 0 5"}},
         {"line attributes", [](CZuvezed& m) { m.SetLineAttributes(4, 6, 3); }, {"lineattr 4 6 3"}},
         {"fill mode winding", [](CZuvezed& m) { m.SetFillMode(5); }, {"fillmode 2"}},
         {"fill mode alternate", [](CZuvezed& m) { m.SetFillMode(0); }, {"fillmode 1"}},
@@ -136,17 +141,20 @@ TEST(ZuvezedRecording, SlotsBecomeTheseRecords)
              m.DefineUserLineType(2, 3, e);
          },
          {"userlinetype 2 3 4 2 1"}},
-        {"fill pattern", [](CZuvezed& m) {
+        {"fill pattern",
+         [](CZuvezed& m) {
              const BYTE d[] = {0xAA, 0x55, 0xFF};
              m.DefineFillPattern(1, 8, 3, 3, d);
          },
          {"fillpattern 1 1 8 3 aa55ff00"}},
-        {"text", [](CZuvezed& m) {
+        {"text",
+         [](CZuvezed& m) {
              m.BeginText("ABCD", 4, 10, 20, 0.5, 30.7, 40.2, 3);
              m.EndText();
          },
          {"textbegin \"ABCD\" 10 20 0.5 30 40 3", "textend"}},
-        {"attributes on primitives", [](CZuvezed& m) {
+        {"attributes on primitives",
+         [](CZuvezed& m) {
              m.SelectPen(7);
              m.SetPenColor(0x0000FF);
              m.SetPenWidth(35);
@@ -154,12 +162,14 @@ TEST(ZuvezedRecording, SlotsBecomeTheseRecords)
              m.Rectangle(1, 2, 3, 4);
          },
          {"linetype 2 100", "rect 0x0000ff p7 t2 w35 1 2 3 4"}},
-        {"colour high byte dropped", [](CZuvezed& m) {
+        {"colour high byte dropped",
+         [](CZuvezed& m) {
              m.SetPenColor(static_cast<int>(0xFF123456u));
              m.Circle(0, 0, 5);
          },
          {"circle 0x123456 p1 t9 w0 0 0 5"}},
-        {"rop2, anchor, fill type", [](CZuvezed& m) {
+        {"rop2, anchor, fill type",
+         [](CZuvezed& m) {
              m.SetRop2(7);
              m.SetAnchorCorner(-5, 6);
              m.SetFillType(3, 100, 45);
@@ -209,9 +219,10 @@ TEST(ZuvezedRecording, PolyPolygonStoresCountsBoxAndPoints)
     const int negative[] = {3, -1};
     EXPECT_EQ(m.PolyPolygon(pts, negative, 2), E_INVALIDARG);
     m.NewPage();
-    EXPECT_THAT(DumpPage(m, 0),
-                ElementsAre("polypolygon 0x000000 p1 t9 w0 2 6 [0 -5 30 20] [3 3] 0,0 10,0 10,10 20,20 30,20 30,-5",
-                            "pageend"));
+    EXPECT_THAT(
+        DumpPage(m, 0),
+        ElementsAre("polypolygon 0x000000 p1 t9 w0 2 6 [0 -5 30 20] [3 3] 0,0 10,0 10,10 20,20 30,20 30,-5",
+                    "pageend"));
     int x0, y0, x1, y1;
     m.GetPageExtents(0, x0, y0, x1, y1);
     EXPECT_EQ((std::vector<int>{x0, y0, x1, y1}), (std::vector<int>{0, -5, 30, 20}));
@@ -395,7 +406,12 @@ TEST(ZuvezedFit, PaperModeTurnsThePaperLikePageZeroAndSpansIt)
     const std::vector<Case> cases = {
         {"portrait page, landscape paper, minima 0", {0, 0}, {4000, 6000}, 11176, 8636, {0, 0, 8636, 11176}},
         {"landscape page, landscape paper", {10, 20}, {6000, 4000}, 11176, 8636, {0, 0, 11176, 8636}},
-        {"page larger than the paper, negative x", {-100, 50}, {20000, 300}, 11176, 8636, {-100, 0, 20100, 8636}},
+        {"page larger than the paper, negative x",
+         {-100, 50},
+         {20000, 300},
+         11176,
+         8636,
+         {-100, 0, 20100, 8636}},
         {"negative y only", {50, -100}, {300, 20000}, 8636, 11176, {0, -100, 8636, 20100}},
         {"both negative", {-10, -20}, {90, 9980}, 8636, 11176, {-10, -20, 8636, 11176}},
     };
@@ -441,7 +457,8 @@ TEST(ZuvezedBitmaps, CompressedBitmapsMapHpRasterOperations)
         unsigned rop;
         int transparent;
     };
-    for (const Case c : {Case{136, 0x8800C6, 0}, Case{226, 0xCC0020, 1}, Case{238, 0xEE0086, 0}, Case{5, 0xCC0020, 0}}) {
+    for (const Case c :
+         {Case{136, 0x8800C6, 0}, Case{226, 0xCC0020, 1}, Case{238, 0xEE0086, 0}, Case{5, 0xCC0020, 0}}) {
         CZuvezed m;
         // A blank picture compresses far below half its size.
         qx::PackedDib dib = qx::PackedDib::Create(64, 64, 8);

@@ -19,7 +19,10 @@ namespace {
 
 constexpr COLORREF kRed = 0x0000FF;
 
-std::vector<POINT> Pts(std::initializer_list<POINT> p) { return p; }
+std::vector<POINT> Pts(std::initializer_list<POINT> p)
+{
+    return p;
+}
 
 void Label(CZuvezed& m, const char* text, const std::vector<POINT>& stroke)
 {
@@ -63,14 +66,14 @@ TEST(ZuvezedHitTest, FindsTheRecordUnderThePointOnTheAskedPageOnly)
 
     struct Case {
         int x, y, page;
-        int kind;   // 0: no hit
+        int kind; // 0: no hit
     } cases[] = {
-        {500, 14, 0, REC_LINE << 24},          // a hairline is near within 15 units
+        {500, 14, 0, REC_LINE << 24}, // a hairline is near within 15 units
         {500, 15, 0, 0},
-        {5000, 5000, 0, 0},                    // inside a circle, away from its outline
+        {5000, 5000, 0, 0}, // inside a circle, away from its outline
         {5990, 5000, 0, REC_CIRCLE << 24},
-        {11000, 11000, 0, REC_POLYGON << 24},  // inside a polygon, far from its edges
-        {500, 20000, 0, 0},                    // page 2's line is not on page 1
+        {11000, 11000, 0, REC_POLYGON << 24}, // inside a polygon, far from its edges
+        {500, 20000, 0, 0},                   // page 2's line is not on page 1
         {500, 20000, 1, REC_LINE << 24},
     };
     for (const Case& c : cases) {
@@ -195,8 +198,9 @@ TEST(ZuvezedIdentify, CompressedBitmapHasNoPenPartAndAttributeRecordsNoText)
     QString text;
     int pen = -1;
     ASSERT_EQ(m.DescribeRecord(bitmap, text, TRUE, pen, 0, nullptr), 1);
-    EXPECT_EQ(text, QStringLiteral("RTL Raster Image\nX1: 0.0000\nY1: 0.0000\nX2: 25.4000\nY2: 50.8000\n\nColumns  : "
-                                   "64\nRows     : 32\nBitCount : 1"));
+    EXPECT_EQ(text, QStringLiteral(
+                        "RTL Raster Image\nX1: 0.0000\nY1: 0.0000\nX2: 25.4000\nY2: 50.8000\n\nColumns  : "
+                        "64\nRows     : 32\nBitCount : 1"));
     EXPECT_EQ(pen, -1);
 
     // The page-end record is no identify target, nor is a reference past its block's records.
@@ -230,15 +234,15 @@ TEST(ZuvezedSnap, TargetsByMaskKindAndTolerance)
         int kind;
     } cases[] = {
         {0, 500, 0, 10, std::nullopt, 0},
-        {7, 500, 3, 10, POINT{500, 0}, 4},         // the line's midpoint
-        {7, 3, 3, 10, POINT{0, 0}, 2},             // its first end, never the midpoint
-        {1, 5500, 5, 10, POINT{5000, 0}, 1},       // a circle's outline gives its centre
-        {3, 10999, 5, 10, POINT{10000, 0}, 1},     // just inside the arc's end: the centre wins
-        {3, 10999, -5, 10, POINT{11000, 0}, 2},    // just beyond it: the end point
-        {2, 20002, 0, 10, std::nullopt, 0},        // a label's stroke has no vertices
+        {7, 500, 3, 10, POINT{500, 0}, 4},      // the line's midpoint
+        {7, 3, 3, 10, POINT{0, 0}, 2},          // its first end, never the midpoint
+        {1, 5500, 5, 10, POINT{5000, 0}, 1},    // a circle's outline gives its centre
+        {3, 10999, 5, 10, POINT{10000, 0}, 1},  // just inside the arc's end: the centre wins
+        {3, 10999, -5, 10, POINT{11000, 0}, 2}, // just beyond it: the end point
+        {2, 20002, 0, 10, std::nullopt, 0},     // a label's stroke has no vertices
         {2, 31002, 998, 10, POINT{31000, 1000}, 2},
         {1, 31002, 998, 10, std::nullopt, 0},
-        {2, 40004, 0, 0, POINT{40000, 0}, 2},      // width 10 and tolerance 0: within 5
+        {2, 40004, 0, 0, POINT{40000, 0}, 2}, // width 10 and tolerance 0: within 5
         {2, 40005, 0, 0, std::nullopt, 0},
     };
     for (const Case& c : cases) {
@@ -288,21 +292,22 @@ TEST(ZuvezedText, PageTextAndFindText)
     struct Case {
         const char* pattern;
         BOOL whole, matchCase;
-        std::optional<RECT> box;   // left = min x, top = min y, right = max x, bottom = max y
+        std::optional<RECT> box; // left = min x, top = min y, right = max x, bottom = max y
     } cases[] = {
         {"12", FALSE, FALSE, RECT{100, 50, 300, 400}},
         {"12", TRUE, FALSE, RECT{100, 50, 300, 400}},
         {"1", TRUE, FALSE, std::nullopt},
-        {"P*2", FALSE, FALSE, RECT{100, 50, 300, 400}},   // the first of two matches
+        {"P*2", FALSE, FALSE, RECT{100, 50, 300, 400}}, // the first of two matches
         {"P*", TRUE, FALSE, RECT{100, 50, 300, 400}},
         {"part", FALSE, FALSE, RECT{100, 50, 300, 400}},
         {"part", FALSE, TRUE, std::nullopt},
         {"2", TRUE, TRUE, RECT{1000, 1000, 2000, 2000}},
-        {"bare", FALSE, FALSE, RECT{INT_MAX, INT_MAX, INT_MIN, INT_MIN}},   // no strokes: the empty box
+        {"bare", FALSE, FALSE, RECT{INT_MAX, INT_MAX, INT_MIN, INT_MIN}}, // no strokes: the empty box
     };
     for (const Case& c : cases) {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        const HRESULT hr = m.FindText(0, QString::fromLatin1(c.pattern), c.whole, c.matchCase, x0, y0, x1, y1);
+        const HRESULT hr =
+            m.FindText(0, QString::fromLatin1(c.pattern), c.whole, c.matchCase, x0, y0, x1, y1);
         EXPECT_EQ(hr, c.box ? S_OK : E_FAIL) << c.pattern << c.whole << c.matchCase;
         if (c.box)
             EXPECT_EQ((RECT{x0, y0, x1, y1}), *c.box) << c.pattern;
@@ -318,7 +323,10 @@ TEST(ZuvezedText, PageTextAndFindText)
 TEST(ZuvezedText, LabelsAreWindows1252)
 {
     CZuvezed m;
-    Label(m, "\xb0" "C 50\x80", Pts({{0, 0}, {10, 10}, {0, 10}}));
+    Label(m,
+          "\xb0"
+          "C 50\x80",
+          Pts({{0, 0}, {10, 10}, {0, 10}}));
     m.NewPage();
     QString text;
     m.GetPageText(0, text);
@@ -364,12 +372,12 @@ TEST(ZuvezedCrop, ClipsKeepsWhatIsInsideAndDropsTheRest)
     ASSERT_EQ(m.CropPage(RECT{100, 100, 1100, 1100}, 0), S_OK);
     EXPECT_TRUE(m.IsPageCropped(0));
     EXPECT_THAT(DumpPage(m, 0),
-                ::testing::ElementsAre("line 0x000000 p1 t9 w0 1000 1000 0 0", "line 0x000000 p1 t9 w0 1000 500 0 500",
-                                       "line 0x000000 p1 t9 w0 1000 500 500 500",
-                                       "polyline 0x000000 p1 t9 w0 3 [100 100 200 200] 100,100 200,100 200,200",
-                                       "circle 0x000000 p1 t9 w0 400 400 100",
-                                       "fillrect 0x000000 p1 t9 w0 100 100 300 300",
-                                       "polyline 0x000000 p1 t9 w0 3 [50 50 70 70] 50,50 60,70 70,50", "pageend"));
+                ::testing::ElementsAre(
+                    "line 0x000000 p1 t9 w0 1000 1000 0 0", "line 0x000000 p1 t9 w0 1000 500 0 500",
+                    "line 0x000000 p1 t9 w0 1000 500 500 500",
+                    "polyline 0x000000 p1 t9 w0 3 [100 100 200 200] 100,100 200,100 200,200",
+                    "circle 0x000000 p1 t9 w0 400 400 100", "fillrect 0x000000 p1 t9 w0 100 100 300 300",
+                    "polyline 0x000000 p1 t9 w0 3 [50 50 70 70] 50,50 60,70 70,50", "pageend"));
     int x0, y0, x1, y1;
     m.GetPageExtents(0, x0, y0, x1, y1);
     EXPECT_EQ((RECT{x0, y0, x1, y1}), (RECT{0, 0, 1000, 1000}));
@@ -411,14 +419,12 @@ TEST(ZuvezedCrop, LeftRightOfRightDropsEveryShape)
 TEST(ZuvezedCrop, ClipSegmentToBox)
 {
     struct Case {
-        RECT in;   // x1 y1 x2 y2
+        RECT in; // x1 y1 x2 y2
         int rejected;
         RECT out;
     } cases[] = {
-        {{-100, 50, 200, 50}, 0, {0, 50, 100, 50}},
-        {{50, -10, 50, 200}, 0, {50, 0, 50, 100}},
-        {{10, 10, 20, 20}, 0, {10, 10, 20, 20}},
-        {{-10, -10, -5, 50}, 1, {}},
+        {{-100, 50, 200, 50}, 0, {0, 50, 100, 50}}, {{50, -10, 50, 200}, 0, {50, 0, 50, 100}},
+        {{10, 10, 20, 20}, 0, {10, 10, 20, 20}},    {{-10, -10, -5, 50}, 1, {}},
         {{-50, 0, 50, 100}, 0, {0, 50, 50, 100}},
     };
     for (const Case& c : cases) {
@@ -445,7 +451,10 @@ qx::PackedDib Stripes()
     return dib;
 }
 
-bool Pixel(const qx::PackedDib& dib, int x, int y) { return dib.ScanLineFromTop(y)[x / 8] & (0x80 >> (x % 8)); }
+bool Pixel(const qx::PackedDib& dib, int x, int y)
+{
+    return dib.ScanLineFromTop(y)[x / 8] & (0x80 >> (x % 8));
+}
 
 } // namespace
 
@@ -488,7 +497,7 @@ TEST(ZuvezedCrop, CroppedBmpPageKeepsTheCutOutOverTheNewPage)
     layout.width = 8;
     layout.height = 8;
     layout.bitCount = 8;
-    layout.xPelsPerMeter = layout.yPelsPerMeter = 3937;   // 100 dpi
+    layout.xPelsPerMeter = layout.yPelsPerMeter = 3937; // 100 dpi
     for (int i = 0; i < 256; ++i)
         layout.palette.push_back(static_cast<std::uint32_t>(i * 0x010101));
     // Pixel value = 16 x row from the top + column.

@@ -40,8 +40,7 @@ constexpr int kOptionsPage[] = {4, 5, 7, 6};
 
 const QString kExport = QStringLiteral("Export");
 
-template <class T>
-T* On(qx::util::CPropertySheetBase& sheet, int id)
+template <class T> T* On(qx::util::CPropertySheetBase& sheet, int id)
 {
     T* control = sheet.GetActivePageAt()->findChild<T*>(QString::number(id));
     EXPECT_NE(control, nullptr) << id;
@@ -127,7 +126,8 @@ protected:
         theSettings.EditExportOptions(enableRaster);
     }
     // The same page in either sheet: the export options sheet (0) or the Options sheet (1).
-    void RunEither(int which, int page, const std::function<void(qx::util::CPropertySheetBase&)>& act, bool ok = true)
+    void RunEither(int which, int page, const std::function<void(qx::util::CPropertySheetBase&)>& act,
+                   bool ok = true)
     {
         if (which == 0)
             RunSheet(page, act, ok);
@@ -238,7 +238,7 @@ TEST_F(ExportOptions, MultiPageModeInAndOut)
         int pick; // 0 keeps the shown choice
         int outPage, outFile;
     } cases[] = {
-        {1, 1, 1216, 0, 0, 1}, {0, 0, 1309, 0, 0, 0}, {1, 0, 1215, 0, 1, 0},
+        {1, 1, 1216, 0, 0, 1}, {0, 0, 1309, 0, 0, 0},    {1, 0, 1215, 0, 1, 0},
         {0, 1, 1216, 0, 0, 1}, {0, 0, 1309, 1215, 1, 0}, {1, 0, 1215, 1309, 0, 0},
     };
     for (const auto& c : cases) {
@@ -516,13 +516,13 @@ TEST_F(ExportOptions, AdvancedTreeGroupsItsRows)
             QStringList children;
             for (int i = 0; i < conversion->childCount(); ++i)
                 children << conversion->child(i)->text(0);
-            EXPECT_EQ(children, (QStringList{"Save to same folder as opened file",
-                                             "Use Active Background Color for Converted Files",
-                                             "Create Conversion Log File",
-                                             "Enable Transparent Images in Converted Files",
-                                             "Include All Pages in Single Multipage Files ", "PDF Conversion Settings",
-                                             "AutoCAD DXF Settings", "Enable DWF Compression",
-                                             "Enable SVG Compression"}));
+            EXPECT_EQ(
+                children,
+                (QStringList{"Save to same folder as opened file",
+                             "Use Active Background Color for Converted Files", "Create Conversion Log File",
+                             "Enable Transparent Images in Converted Files",
+                             "Include All Pages in Single Multipage Files ", "PDF Conversion Settings",
+                             "AutoCAD DXF Settings", "Enable DWF Compression", "Enable SVG Compression"}));
             const struct {
                 QTreeWidgetItem* group;
                 int image;
@@ -531,7 +531,8 @@ TEST_F(ExportOptions, AdvancedTreeGroupsItsRows)
             for (const auto& g : groups) {
                 EXPECT_TRUE(g.group->isExpanded()) << g.group->text(0).toStdString();
                 EXPECT_EQ(g.group->childCount(), g.rows) << g.group->text(0).toStdString();
-                EXPECT_EQ(g.group->icon(0).cacheKey(), tree->Image(g.image).cacheKey()) << g.group->text(0).toStdString();
+                EXPECT_EQ(g.group->icon(0).cacheKey(), tree->Image(g.image).cacheKey())
+                    << g.group->text(0).toStdString();
             }
         },
         false);
@@ -648,14 +649,17 @@ TEST_F(ExportOptions, CancelKeepsEverythingAndOkReachesTheProfileAtTheEnd)
         };
         constexpr int kSheetPages[] = {kGeneral, kFormats, kSecurity, kAdvanced};
         const int* pages = which == 0 ? kSheetPages : kOptionsPage;
-        RunEither(which, kGeneral, [&](qx::util::CPropertySheetBase& sheet) { changeEveryPage(sheet, pages); }, false);
+        RunEither(
+            which, kGeneral, [&](qx::util::CPropertySheetBase& sheet) { changeEveryPage(sheet, pages); },
+            false);
         EXPECT_EQ(theSettings.RasterDpi, 200);
         EXPECT_EQ(theSettings.JpegQuality, 75);
         EXPECT_EQ(theSettings.PdfG4Enable, 0);
         EXPECT_EQ(theSettings.MultiPage, 1);
         EXPECT_TRUE(theSettings.SavePassword.isEmpty());
 
-        RunEither(which, kGeneral, [&](qx::util::CPropertySheetBase& sheet) { changeEveryPage(sheet, pages); });
+        RunEither(which, kGeneral,
+                  [&](qx::util::CPropertySheetBase& sheet) { changeEveryPage(sheet, pages); });
         EXPECT_TRUE(prompt.texts.isEmpty()) << prompt.texts.join('|').toStdString();
         EXPECT_EQ(theSettings.RasterDpi, 300);
         EXPECT_EQ(theSettings.JpegQuality, 10);
@@ -715,7 +719,8 @@ TEST_F(ExportOptions, MoreOptionsFromSaveAsProtectsThatFileOnly)
     ASSERT_TRUE(sheetSeen);
     const QString locked = dir.File(QStringLiteral("locked.pdf"));
     ASSERT_TRUE(QFile::exists(locked));
-    const QString show = QString::fromUtf8(qx::test::RunTool("qpdf", {"--show-encryption", "--password=pw", locked}));
+    const QString show =
+        QString::fromUtf8(qx::test::RunTool("qpdf", {"--show-encryption", "--password=pw", locked}));
     EXPECT_TRUE(show.contains("print high resolution: allowed")) << show.toStdString();
     EXPECT_TRUE(show.contains("modify other: not allowed")) << show.toStdString();
     EXPECT_TRUE(theSettings.SavePassword.isEmpty());
@@ -724,7 +729,8 @@ TEST_F(ExportOptions, MoreOptionsFromSaveAsProtectsThatFileOnly)
     doc->OnFileSaveAs();
     const QString open = dir.File(QStringLiteral("open.pdf"));
     ASSERT_TRUE(QFile::exists(open));
-    EXPECT_TRUE(QString::fromUtf8(qx::test::RunTool("qpdf", {"--show-encryption", open})).contains("not encrypted"));
+    EXPECT_TRUE(
+        QString::fromUtf8(qx::test::RunTool("qpdf", {"--show-encryption", open})).contains("not encrypted"));
     frame.reset();
     EXPECT_FALSE(qx::test::FileContents(qx::Profile().FileName()).contains("=pw"));
 }

@@ -24,8 +24,7 @@ using Formats = qx::test::OptionsFixture;
 constexpr int kHpgl = 8;
 constexpr int kOther = 9;
 
-template <class T>
-T* Find(COptionsSheet& sheet, int id)
+template <class T> T* Find(COptionsSheet& sheet, int id)
 {
     return sheet.GetActivePageAt()->findChild<T*>(QString::number(id));
 }
@@ -140,7 +139,8 @@ TEST_F(Formats, DefaultPenWidthAndArcResolution)
             if (c.typed)
                 TypeInRow(Tree(sheet), row, QString::fromLatin1(c.typed));
         });
-        EXPECT_DOUBLE_EQ(theSettings.HpglDefaultPenWidth, c.back) << c.row << " " << (c.typed ? c.typed : "-");
+        EXPECT_DOUBLE_EQ(theSettings.HpglDefaultPenWidth, c.back)
+            << c.row << " " << (c.typed ? c.typed : "-");
     }
     theSettings.Metric = 1;
 
@@ -151,7 +151,8 @@ TEST_F(Formats, DefaultPenWidthAndArcResolution)
     for (const auto& a : arcs) {
         Run([&](COptionsSheet& sheet) {
             sheet.SetActivePage(kHpgl);
-            TypeInRow(Tree(sheet), Row(Tree(sheet), QStringLiteral("Arc Resolution")), QString::fromLatin1(a.typed));
+            TypeInRow(Tree(sheet), Row(Tree(sheet), QStringLiteral("Arc Resolution")),
+                      QString::fromLatin1(a.typed));
         });
         EXPECT_EQ(theSettings.ArcResolution, a.value) << a.typed;
     }
@@ -249,7 +250,8 @@ TEST_F(Formats, OtherPageImportersAndFontFolder)
     EXPECT_EQ(theSettings.DxfFontFolder, longPath);
     frame.reset();
     EXPECT_EQ(qx::Profile().GetProfileInt(QStringLiteral("Import"), QStringLiteral("pdfdpi"), -1), 600);
-    EXPECT_EQ(qx::Profile().GetProfileString(QStringLiteral("Import"), QStringLiteral("dxff"), QString()), longPath);
+    EXPECT_EQ(qx::Profile().GetProfileString(QStringLiteral("Import"), QStringLiteral("dxff"), QString()),
+              longPath);
 }
 
 TEST_F(Formats, CancelAndUnopenedPagesChangeNothing)
@@ -280,7 +282,8 @@ TEST_F(Formats, CancelAndUnopenedPagesChangeNothing)
             ClickRow(Tree(sheet), Row(Tree(sheet), QStringLiteral("Force Merge Mode")));
             TypeInRow(Tree(sheet), Row(Tree(sheet), QStringLiteral("Arc Resolution")), QStringLiteral("5"));
             sheet.SetActivePage(kOther);
-            TypeInRow(Tree(sheet), Row(Tree(sheet), QStringLiteral("Resolution (DPI)")), QStringLiteral("72"));
+            TypeInRow(Tree(sheet), Row(Tree(sheet), QStringLiteral("Resolution (DPI)")),
+                      QStringLiteral("72"));
         },
         false);
     const QByteArray okUnopened = profileAfter([](COptionsSheet&) {}, true);

@@ -29,8 +29,7 @@ constexpr int kGeneral = 10;
 constexpr int kMeasurement = 11;
 constexpr int kPathTool = 12;
 
-template <class T>
-T* Find(COptionsSheet& sheet, int id)
+template <class T> T* Find(COptionsSheet& sheet, int id)
 {
     return sheet.GetActivePageAt()->findChild<T*>(QString::number(id));
 }
@@ -87,11 +86,11 @@ TEST_F(Markup, GeneralPageShowsMillimetresAndStoresPlotterUnits)
         int id;
         std::function<int&()> value;
     } boxes[] = {
-        {1244, [] () -> int& { return theMarkupDefaults.Aspect; }},
-        {1249, [] () -> int& { return theSettings.IncludeMarkup; }},
-        {1358, [] () -> int& { return theSettings.EditAfterCreate; }},
-        {1384, [] () -> int& { return theSettings.SnapMarkup; }},
-        {1243, [] () -> int& { return theMarkupDefaults.HQ; }},
+        {1244, []() -> int& { return theMarkupDefaults.Aspect; }},
+        {1249, []() -> int& { return theSettings.IncludeMarkup; }},
+        {1358, []() -> int& { return theSettings.EditAfterCreate; }},
+        {1384, []() -> int& { return theSettings.SnapMarkup; }},
+        {1243, []() -> int& { return theMarkupDefaults.HQ; }},
     };
     for (const auto& box : boxes) {
         std::vector<int> before;
@@ -102,7 +101,8 @@ TEST_F(Markup, GeneralPageShowsMillimetresAndStoresPlotterUnits)
             qx::test::ClickBox(Find<QCheckBox>(sheet, box.id));
         });
         for (std::size_t i = 0; i < std::size(boxes); ++i)
-            EXPECT_EQ(boxes[i].value(), boxes[i].id == box.id ? !before[i] : before[i]) << box.id << " " << boxes[i].id;
+            EXPECT_EQ(boxes[i].value(), boxes[i].id == box.id ? !before[i] : before[i])
+                << box.id << " " << boxes[i].id;
     }
 }
 
@@ -157,10 +157,8 @@ TEST_F(Markup, TextHeightsInTheDisplayUnitOnBothPages)
         const char* typed; // null: left as shown
         int back;
     } cases[] = {
-        {1, 400, "10.00", "mm", "12.00", 480},
-        {1, 400, "10.00", "mm", nullptr, 400},
-        {0, 400, "0.39", "inch", "0.40", 406},
-        {0, 400, "0.39", "inch", nullptr, 400},
+        {1, 400, "10.00", "mm", "12.00", 480},   {1, 400, "10.00", "mm", nullptr, 400},
+        {0, 400, "0.39", "inch", "0.40", 406},   {0, 400, "0.39", "inch", nullptr, 400},
         {1, -400, "10.00", "mm", nullptr, -400},
     };
     for (const int page : {kGeneral, kMeasurement}) {
@@ -177,7 +175,8 @@ TEST_F(Markup, TextHeightsInTheDisplayUnitOnBothPages)
                 if (c.typed)
                     height->setText(QString::fromLatin1(c.typed));
             });
-            EXPECT_EQ(page == kGeneral ? theMarkupDefaults.TextHeight : theMarkupDefaults.MeasureTextHeight, c.back)
+            EXPECT_EQ(page == kGeneral ? theMarkupDefaults.TextHeight : theMarkupDefaults.MeasureTextHeight,
+                      c.back)
                 << page << " " << c.shown << " " << (c.typed ? c.typed : "-");
         }
     }
@@ -188,7 +187,7 @@ TEST_F(Markup, TextHeightsInTheDisplayUnitOnBothPages)
         const char* start;
         bool up;
         const char* shown;
-    } steps[] = {{1, "1.05", false, "1.00"}, {1, "0.95", false, "1.00"}, {1, "999.95", true, "1000.00"},
+    } steps[] = {{1, "1.05", false, "1.00"}, {1, "0.95", false, "1.00"},   {1, "999.95", true, "1000.00"},
                  {0, "0.01", false, "0.01"}, {0, "99.99", true, "100.00"}, {1, "abc", true, "1.00"}};
     for (const auto& s : steps) {
         theSettings.Metric = s.metric;
@@ -267,7 +266,9 @@ TEST_F(Markup, PathToolWidthColourAndEnableRule)
         const char* shown;
         const char* typed;
         int back;
-    } cases[] = {{1, "2.5", nullptr, 100}, {0, "0.0984251968503937", nullptr, 100}, {0, "0.0984251968503937", "0.098", 99}};
+    } cases[] = {{1, "2.5", nullptr, 100},
+                 {0, "0.0984251968503937", nullptr, 100},
+                 {0, "0.0984251968503937", "0.098", 99}};
     for (const auto& c : cases) {
         SetUp();
         theSettings.Metric = c.metric;

@@ -92,7 +92,10 @@ protected:
         frame.reset();
         return qx::Profile().GetProfileInt(kWorkspace, QString::fromLatin1(name), fallback);
     }
-    static CTreeOptionsCtrl* Tree(COptionsSheet& sheet) { return sheet.GetActivePageAt()->findChild<CTreeOptionsCtrl*>("1158"); }
+    static CTreeOptionsCtrl* Tree(COptionsSheet& sheet)
+    {
+        return sheet.GetActivePageAt()->findChild<CTreeOptionsCtrl*>("1158");
+    }
     static QTreeWidgetItem* Row(CTreeOptionsCtrl* tree, const QString& start)
     {
         for (QTreeWidgetItemIterator it(tree); *it; ++it)
@@ -106,8 +109,7 @@ protected:
         const QRect r = tree->visualItemRect(row);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 30, r.center().y()));
     }
-    template <class T>
-    static T* Find(COptionsSheet& sheet, int id)
+    template <class T> static T* Find(COptionsSheet& sheet, int id)
     {
         return sheet.GetActivePageAt()->findChild<T*>(QString::number(id));
     }

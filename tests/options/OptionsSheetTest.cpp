@@ -144,7 +144,8 @@ TEST_F(OptionsSheet, AdvancedTreeShowsTheValuesAndReadsTypedOnes)
         sheet.SetActivePage(1);
         CTreeOptionsCtrl* tree = Tree(sheet);
         EXPECT_NE(Row(tree, QStringLiteral("Snap Box Size (in pixels): 10")), nullptr);
-        EXPECT_NE(Row(tree, QStringLiteral("Maximum memory usage for Raster Image Processor (MB): 0")), nullptr);
+        EXPECT_NE(Row(tree, QStringLiteral("Maximum memory usage for Raster Image Processor (MB): 0")),
+                  nullptr);
         QTreeWidgetItem* both = Row(tree, QStringLiteral("Both"));
         BOOL checked = FALSE;
         EXPECT_TRUE(tree->GetRadioButton(both, checked));
@@ -206,7 +207,8 @@ TEST_F(OptionsSheet, MagnifierArrowsStepByHalvesWithinTheBounds)
         EXPECT_TRUE(Find<QLineEdit>(sheet, 1150)->isEnabled());
     });
     frame.reset();
-    EXPECT_EQ(qx::Profile().GetProfileString(kWorkspace, QStringLiteral("MagnifierScale"), QString()), "2.5000");
+    EXPECT_EQ(qx::Profile().GetProfileString(kWorkspace, QStringLiteral("MagnifierScale"), QString()),
+              "2.5000");
 }
 
 TEST_F(OptionsSheet, RefusedValuesKeepThePageAndTheFocus)
@@ -245,7 +247,8 @@ TEST_F(OptionsSheet, RefusedValuesKeepThePageAndTheFocus)
                 focused = QApplication::focusWidget() == edit;
                 if (stayed) {
                     // Leaving the page is refused the same way.
-                    sheet.GetNavigationTree()->setCurrentItem(sheet.GetNavigationTree()->topLevelItem(0)->child(c.page == 0 ? 1 : 0));
+                    sheet.GetNavigationTree()->setCurrentItem(
+                        sheet.GetNavigationTree()->topLevelItem(0)->child(c.page == 0 ? 1 : 0));
                     EXPECT_EQ(sheet.GetActiveIndex(), c.page);
                     sheet.reject();
                 }
@@ -340,7 +343,8 @@ TEST_F(OptionsSheet, AssociationRegistersPlainExtensionsOnly)
 
         for (int i = 0; i < list->count(); ++i)
             if (list->item(i)->text() == ".PLT" || list->item(i)->text() == ".HP2")
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualItemRect(list->item(i)).center());
         user->setText(QStringLiteral("abc"));
         QTest::mouseClick(reg, Qt::LeftButton);
         Find<QLineEdit>(sheet, 1150)->setText(QStringLiteral("*.abc,*.def"));
@@ -369,7 +373,8 @@ TEST_F(OptionsSheet, LookAppliesAtOnceAndTabsReapplyAfterOk)
             sheet.SetActivePage(3);
             qx::test::ClickBox(Find<QRadioButton>(sheet, 1286));
             EXPECT_EQ(theSettings.GUILook, 4);
-            EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(49, 54, 59)) << "the window is restyled";
+            EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(49, 54, 59))
+                << "the window is restyled";
             qx::test::ClickBox(Find<QCheckBox>(sheet, 1460));
             EXPECT_EQ(theSettings.UseRibbon, !ribbon);
         },
@@ -425,7 +430,8 @@ TEST_F(OptionsSheet, PictureOfTheAdvancedPage)
             EXPECT_EQ(at(back), QColor(255, 0, 0));
             EXPECT_EQ(at(over), QColor(0, 0, 255));
             EXPECT_LT(tree->mapTo(&sheet, QPoint(0, 0)).x(), sheet.width() / 2) << "the tree is on the page";
-            EXPECT_LT(sheet.GetNavigationTree()->mapTo(&sheet, QPoint(0, 0)).x(), tree->mapTo(&sheet, QPoint(0, 0)).x());
+            EXPECT_LT(sheet.GetNavigationTree()->mapTo(&sheet, QPoint(0, 0)).x(),
+                      tree->mapTo(&sheet, QPoint(0, 0)).x());
         },
         false);
 }

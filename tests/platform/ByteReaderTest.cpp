@@ -35,11 +35,15 @@ TEST(ByteReader, FieldsLeavingTheBlockReadZeroAndMarkOverrun)
         {"U8 at the end", [](const qx::ByteReader& r) -> std::uint64_t { return r.U8(8); }},
         {"U16 across the end", [](const qx::ByteReader& r) -> std::uint64_t { return r.U16(7); }},
         {"U32 across the end", [](const qx::ByteReader& r) -> std::uint64_t { return r.U32(5); }},
-        {"S32 far beyond", [](const qx::ByteReader& r) -> std::uint64_t { return std::uint64_t(r.S32(1u << 31)); }},
+        {"S32 far beyond",
+         [](const qx::ByteReader& r) -> std::uint64_t { return std::uint64_t(r.S32(1u << 31)); }},
         // An offset near the top of the range must not wrap round into the block.
         {"U32 at a wrapping offset",
-         [](const qx::ByteReader& r) -> std::uint64_t { return r.U32(std::numeric_limits<std::uint64_t>::max() - 1); }},
-        {"F32 across the end", [](const qx::ByteReader& r) -> std::uint64_t { return std::uint64_t(r.F32(6)); }},
+         [](const qx::ByteReader& r) -> std::uint64_t {
+             return r.U32(std::numeric_limits<std::uint64_t>::max() - 1);
+         }},
+        {"F32 across the end",
+         [](const qx::ByteReader& r) -> std::uint64_t { return std::uint64_t(r.F32(6)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -54,7 +54,8 @@ TEST(CodePage, BrokenMultiByteTextDoesNotStopTheRest)
 {
     // A lead byte without its trail in the middle and at the end.
     EXPECT_EQ(qx::ConvertFromCodePage(932, QByteArray("a\x93 b\x93")), QString::fromUtf8("a\uFFFD b\uFFFD"));
-    EXPECT_EQ(qx::ConvertFromCodePage(65001, QByteArray("\xC3(\xE2\x82")), QString::fromUtf8("\uFFFD(\uFFFD\uFFFD"));
+    EXPECT_EQ(qx::ConvertFromCodePage(65001, QByteArray("\xC3(\xE2\x82")),
+              QString::fromUtf8("\uFFFD(\uFFFD\uFFFD"));
     // A long text grows the buffers.
     const QString big(100000, QChar(0x4E2D));
     EXPECT_EQ(qx::ConvertFromCodePage(936, qx::ConvertToCodePage(936, big)), big);

@@ -49,11 +49,34 @@ TEST_P(FormatUnderLocale, LongOutputIsWrittenWhole)
 // non-finite values, and a seeded sweep over the ranges drawings use.
 TEST_P(FormatUnderLocale, AppendedNumbersMatchTheFormatterByteForByte)
 {
-    const double tricky[] = {0.0,    -0.0,   0.125,  -0.125, 0.375,   2.675,  1.005,      0.005,
-                             -0.005, -0.001, 0.5,    1.5,    2.5,     -2.5,   1e15,       -4.5e13,
-                             1e300,  -1e300, 5e-324, 1e-300, 12345.675, 99.995, 0.0049999999999999, 7.0,
-                             -0.5 + std::ldexp(1.0, -55), -0.49999999999999994};
-    const double special[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+    const double tricky[] = {0.0,
+                             -0.0,
+                             0.125,
+                             -0.125,
+                             0.375,
+                             2.675,
+                             1.005,
+                             0.005,
+                             -0.005,
+                             -0.001,
+                             0.5,
+                             1.5,
+                             2.5,
+                             -2.5,
+                             1e15,
+                             -4.5e13,
+                             1e300,
+                             -1e300,
+                             5e-324,
+                             1e-300,
+                             12345.675,
+                             99.995,
+                             0.0049999999999999,
+                             7.0,
+                             -0.5 + std::ldexp(1.0, -55),
+                             -0.49999999999999994};
+    const double special[] = {std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
                               std::numeric_limits<double>::quiet_NaN()};
     const auto expectSame = [](double v, int decimals) {
         std::string text;
@@ -71,10 +94,13 @@ TEST_P(FormatUnderLocale, AppendedNumbersMatchTheFormatterByteForByte)
         const int decimals = 2 + i % 2;
         switch (i % 4) {
         case 0: // hundredths of plotter coordinates, as PDF points
-            expectSame(static_cast<double>(static_cast<std::int64_t>(rng() % 400000000) - 200000000) / 100.0 * 0.0709, decimals);
+            expectSame(static_cast<double>(static_cast<std::int64_t>(rng() % 400000000) - 200000000) / 100.0 *
+                           0.0709,
+                       decimals);
             break;
         case 1: // exact binary fractions: the ties
-            expectSame(static_cast<double>(static_cast<std::int64_t>(rng() % 2000001) - 1000000) / 8.0, decimals);
+            expectSame(static_cast<double>(static_cast<std::int64_t>(rng() % 2000001) - 1000000) / 8.0,
+                       decimals);
             break;
         case 2:
             expectSame(std::ldexp(static_cast<double>(rng() >> 11), -static_cast<int>(rng() % 80)), decimals);

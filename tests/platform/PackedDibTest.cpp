@@ -34,7 +34,8 @@ qx::PackedDib Patterned(int width, int height, int bits, DWORD clrUsed, bool top
             const unsigned v = static_cast<unsigned>((y * 31 + static_cast<int>(bit / bits) * 7 + 3) % limit);
             if (bits >= 8) {
                 for (int k = 0; k < bits / 8; ++k)
-                    row[bit / 8 + static_cast<std::size_t>(k)] = static_cast<BYTE>(v + static_cast<unsigned>(k) * 41 + y);
+                    row[bit / 8 + static_cast<std::size_t>(k)] =
+                        static_cast<BYTE>(v + static_cast<unsigned>(k) * 41 + y);
             } else {
                 const int shift = 8 - bits - static_cast<int>(bit % 8);
                 row[bit / 8] |= static_cast<BYTE>(v << shift);
@@ -68,10 +69,18 @@ TEST_P(DibRoundTrip, DibToQImageToDibIsByteIdentical)
     const BYTE* top = dib.ScanLineFromTop(0);
     QRgb expected = 0;
     switch (c.bits) {
-    case 1: expected = dib.PaletteEntry(top[0] >> 7); break;
-    case 4: expected = dib.PaletteEntry(top[0] >> 4); break;
-    case 8: expected = dib.PaletteEntry(top[0]); break;
-    default: expected = qRgb(top[2], top[1], top[0]); break;
+    case 1:
+        expected = dib.PaletteEntry(top[0] >> 7);
+        break;
+    case 4:
+        expected = dib.PaletteEntry(top[0] >> 4);
+        break;
+    case 8:
+        expected = dib.PaletteEntry(top[0]);
+        break;
+    default:
+        expected = qRgb(top[2], top[1], top[0]);
+        break;
     }
     EXPECT_EQ(image.pixel(0, 0), expected | 0xFF000000u);
 
@@ -170,13 +179,20 @@ TEST(PackedDib, PaletteSizeAndBitsFollowTheHeader)
         std::uint32_t headerSize = 40;
     };
     const Case cases[] = {
-        {1, 0, BI_RGB, 8, 48},        {4, 0, BI_RGB, 64, 104},     {8, 0, BI_RGB, 1024, 1064},
-        {8, 3, BI_RGB, 12, 52},       {24, 0, BI_RGB, 0, 40},      {24, 2, BI_RGB, 8, 48},
-        {32, 0, BI_BITFIELDS, 0, 52}, {16, 0, BI_BITFIELDS, 0, 52}, {32, 0, BI_RGB, 0, 40},
+        {1, 0, BI_RGB, 8, 48},
+        {4, 0, BI_RGB, 64, 104},
+        {8, 0, BI_RGB, 1024, 1064},
+        {8, 3, BI_RGB, 12, 52},
+        {24, 0, BI_RGB, 0, 40},
+        {24, 2, BI_RGB, 8, 48},
+        {32, 0, BI_BITFIELDS, 0, 52},
+        {16, 0, BI_BITFIELDS, 0, 52},
+        {32, 0, BI_RGB, 0, 40},
         // The used-colour count is taken as 16 bits.
         {8, 0x10002, BI_RGB, 8, 48},
         // Longer headers hold the masks themselves.
-        {32, 0, BI_BITFIELDS, 0, 108, 108}, {8, 0, BI_RGB, 1024, 1148, 124},
+        {32, 0, BI_BITFIELDS, 0, 108, 108},
+        {8, 0, BI_RGB, 1024, 1148, 124},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> h(2048, 0);
@@ -197,8 +213,8 @@ TEST(PackedDib, BlocksThatDoNotHoldWhatTheHeaderSaysAreRefused)
 
     struct Case {
         const char* what;
-        std::size_t keep;    // bytes kept (0: all)
-        std::size_t offset;  // field changed (0: none)
+        std::size_t keep;   // bytes kept (0: all)
+        std::size_t offset; // field changed (0: none)
         std::uint32_t value;
     };
     const Case cases[] = {
@@ -252,7 +268,7 @@ TEST(PackedDib, RunLengthDibsKeepTheirBytesButHaveNoRows)
     EXPECT_EQ(rle.ScanLine(0), nullptr);
     EXPECT_TRUE(rle.ToQImage().isNull());
 
-    Put32(b, 20, 5);  // claims a byte more than there is
+    Put32(b, 20, 5); // claims a byte more than there is
     EXPECT_TRUE(qx::PackedDib::FromBytes(b).isNull());
 }
 

@@ -66,8 +66,16 @@ TEST_F(PluginFolder, NamesAndLinksLeadingOutsideAreRefused)
 {
     ASSERT_TRUE(QFile::link(m_program.File("outside.so"), m_program.File("plugins/link.so")));
     ASSERT_TRUE(QFile::link(ZlibPath(), m_program.File("plugins/syslink.so")));
-    const char* refused[] = {"../outside.so", "/lib/x86_64-linux-gnu/libz.so.1", "sub/libz.so.1", "..", ".", "",
-                             "link.so", "syslink.so", "missing.so", "notalib.so"};
+    const char* refused[] = {"../outside.so",
+                             "/lib/x86_64-linux-gnu/libz.so.1",
+                             "sub/libz.so.1",
+                             "..",
+                             ".",
+                             "",
+                             "link.so",
+                             "syslink.so",
+                             "missing.so",
+                             "notalib.so"};
     for (const char* name : refused) {
         qx::PluginLibrary lib;
         EXPECT_FALSE(lib.Load(QString::fromUtf8(name))) << name;

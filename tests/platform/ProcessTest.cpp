@@ -6,8 +6,7 @@ namespace {
 
 TEST(RunProgram, PassesArgumentsAsTheyAreAndCollectsTheOutput)
 {
-    const qx::ProcessResult r =
-        qx::RunProgram("printf", {"%s|", "a b", "$(echo no)", ";", "'\"", "*"});
+    const qx::ProcessResult r = qx::RunProgram("printf", {"%s|", "a b", "$(echo no)", ";", "'\"", "*"});
     ASSERT_TRUE(r.Succeeded()) << r.error.toStdString();
     EXPECT_EQ(r.standardOutput, QByteArray("a b|$(echo no)|;|'\"|*|"));
 

@@ -84,8 +84,8 @@ TEST(ProfileStore, NamesAreKeptExactlyAsWritten)
 {
     qx::test::TempProfile profile;
     qx::ProfileStore& store = qx::Profile();
-    const QString sections[] = {"Workspace (Unicode)", "workspace (unicode)", "General", "a/b\\c%2F", "Ünïcode ☃",
-                                "Recent File List"};
+    const QString sections[] = {"Workspace (Unicode)", "workspace (unicode)", "General",
+                                "a/b\\c%2F",           "Ünïcode ☃",           "Recent File List"};
     const QString entries[] = {"File1", "file1", "FILE1", "with space", "x=y;z", "%25 / \\", "@at", "#hash"};
     int n = 0;
     for (const QString& s : sections)

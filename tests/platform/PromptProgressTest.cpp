@@ -16,9 +16,9 @@ TEST(UnattendedPrompt, WritesCaptionAndTextToStderrAndTakesTheDefault)
                           {qx::PromptButtons::OkCancel, qx::PromptAnswer::Ok}};
     for (const Case& c : cases) {
         ::testing::internal::CaptureStderr();
-        const qx::PromptAnswer got = qx::CurrentPrompt().Ask(QStringLiteral("Save changes to Ä.plt?"),
-                                                             QStringLiteral("Quorvex"), c.buttons,
-                                                             qx::PromptIcon::Question, c.answer);
+        const qx::PromptAnswer got =
+            qx::CurrentPrompt().Ask(QStringLiteral("Save changes to Ä.plt?"), QStringLiteral("Quorvex"),
+                                    c.buttons, qx::PromptIcon::Question, c.answer);
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(got, c.answer);
         EXPECT_EQ(err, "Quorvex: Save changes to \xC3\x84.plt?\n");
@@ -37,13 +37,15 @@ TEST(UnattendedPrompt, AnInstalledPromptAnswersUntilRemoved)
         int asked = 0;
     } always;
     qx::SetPrompt(&always);
-    EXPECT_EQ(qx::CurrentPrompt().Ask("q", "c", qx::PromptButtons::YesNo, qx::PromptIcon::None, qx::PromptAnswer::No),
+    EXPECT_EQ(qx::CurrentPrompt().Ask("q", "c", qx::PromptButtons::YesNo, qx::PromptIcon::None,
+                                      qx::PromptAnswer::No),
               qx::PromptAnswer::Yes);
     qx::ShowMessage("m", "c");
     EXPECT_EQ(always.asked, 2);
     qx::SetPrompt(nullptr);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(qx::CurrentPrompt().Ask("q", "", qx::PromptButtons::YesNo, qx::PromptIcon::None, qx::PromptAnswer::No),
+    EXPECT_EQ(qx::CurrentPrompt().Ask("q", "", qx::PromptButtons::YesNo, qx::PromptIcon::None,
+                                      qx::PromptAnswer::No),
               qx::PromptAnswer::No);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "q\n");
 }

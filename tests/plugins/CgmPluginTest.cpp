@@ -65,8 +65,8 @@ QByteArray Bytes(std::initializer_list<int> bytes)
 }
 
 const QByteArray kBegin = Element(0, 1, Bytes({4, 'T', 'e', 's', 't'}));
-const QByteArray kPicture = Element(0, 3, Bytes({1, 'p'})) + Element(2, 6, Words({0, 0, 1000, 1000})) +
-                            Element(0, 4, {});
+const QByteArray kPicture =
+    Element(0, 3, Bytes({1, 'p'})) + Element(2, 6, Words({0, 0, 1000, 1000})) + Element(0, 4, {});
 const QByteArray kEnd = Element(0, 5, {}) + Element(0, 2, {});
 
 QByteArray Metafile(const QByteArray& body, const QByteArray& descriptor = {})
@@ -145,7 +145,8 @@ TEST_F(CgmPlugin, ReadsBackWhatTheProgramsWriterWrites)
         for (int i = 0; i < 8; ++i)
             eight[i] = {300.0 + 30 * i, 300.0 + (i % 2) * 60};
         dev.Polyline(eight, 8);
-        const DPOINT rings[] = {{600, 600}, {900, 600}, {750, 900}, {1000, 1000}, {1300, 1000}, {1300, 1300}, {1000, 1300}};
+        const DPOINT rings[] = {{600, 600},   {900, 600},   {750, 900},  {1000, 1000},
+                                {1300, 1000}, {1300, 1300}, {1000, 1300}};
         const int counts[] = {3, 4};
         dev.PolyPolygon(rings, counts, 2);
         ASSERT_EQ(dev.End(), S_OK);
@@ -154,12 +155,14 @@ TEST_F(CgmPlugin, ReadsBackWhatTheProgramsWriterWrites)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     ASSERT_EQ(Read(file.readAll(), sink), S_OK);
     const std::string text = sink.Text();
-    EXPECT_NE(text.find("SetPenColor 255\nSetPenWidth 10\nSetLineType 2 4\nPolyline 2 34,68 102,135"), std::string::npos)
+    EXPECT_NE(text.find("SetPenColor 255\nSetPenWidth 10\nSetLineType 2 4\nPolyline 2 34,68 102,135"),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("SetFillType 1 0 0"), std::string::npos);
     EXPECT_NE(text.find("Polygon 3 339,339 677,339 508,610"), std::string::npos) << text;
     EXPECT_NE(text.find("Polyline 8 1016,1016 1118,1219"), std::string::npos) << text;
-    EXPECT_NE(text.find("PolyPolygon 2 [3 4] 2032,2032 3048,2032 2540,3048 3387,3387"), std::string::npos) << text;
+    EXPECT_NE(text.find("PolyPolygon 2 [3 4] 2032,2032 3048,2032 2540,3048 3387,3387"), std::string::npos)
+        << text;
     for (const std::string& colour : sink.LinesOf("SetPenColor"))
         EXPECT_EQ(colour, "SetPenColor 255");
 }
@@ -168,7 +171,8 @@ TEST_F(CgmPlugin, CellArrayOfFourIndicesBecomesOneBitmap)
 {
     // Colour table 2..5: red, green, blue, yellow; a 2 x 2 packed array at 8 bits a cell.
     const QByteArray table = Element(5, 34, Bytes({2, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0}));
-    const QByteArray cells = Element(4, 9, Words({0, 100, 100, 0, 100, 100, 2, 2, 8, 1}) + Bytes({2, 3, 4, 5}));
+    const QByteArray cells =
+        Element(4, 9, Words({0, 100, 100, 0, 100, 100, 2, 2, 8, 1}) + Bytes({2, 3, 4, 5}));
     ASSERT_EQ(Read(Metafile(table + cells), sink), S_OK);
     ASSERT_EQ(sink.Bitmaps().size(), 1u);
     EXPECT_EQ(sink.LinesOf("Bitmap"), std::vector<std::string>{"Bitmap 0 0 339 339 2x2x24 13369376 0"});
@@ -182,11 +186,12 @@ TEST_F(CgmPlugin, CellArrayOfFourIndicesBecomesOneBitmap)
 
 TEST_F(CgmPlugin, FillsEdgesTextAndCurves)
 {
-    const QByteArray body =
-        Element(5, 22, Words({3})) + Element(5, 24, Words({6})) + Element(4, 11, Words({0, 0, 100, 100})) + // hatch
-        Element(5, 22, Words({0})) + Element(4, 12, Words({500, 500, 100})) +                              // hollow circle
-        Element(4, 4, Words({100, 800, 1}) + Bytes({2, 'H', 'i'})) +                                         // text
-        Element(4, 26, Words({2, 0, 0, 10, 50, 90, 50, 100, 0}));                                          // Bezier
+    const QByteArray body = Element(5, 22, Words({3})) + Element(5, 24, Words({6})) +
+                            Element(4, 11, Words({0, 0, 100, 100})) + // hatch
+                            Element(5, 22, Words({0})) +
+                            Element(4, 12, Words({500, 500, 100})) +                     // hollow circle
+                            Element(4, 4, Words({100, 800, 1}) + Bytes({2, 'H', 'i'})) + // text
+                            Element(4, 26, Words({2, 0, 0, 10, 50, 90, 50, 100, 0}));    // Bezier
     ASSERT_EQ(Read(Metafile(body), sink), S_OK);
     EXPECT_EQ(sink.LinesOf("SetFillType"), std::vector<std::string>{"SetFillType 4 64 45"});
     EXPECT_EQ(sink.LinesOf("Polygon").size(), 1u);
@@ -230,17 +235,21 @@ TEST_F(CgmPlugin, HostileElementsAreSkippedOrEndTheReadCleanly)
          kReadTruncated, 1},
         {"odd number of values", Metafile(Element(4, 1, Words({0, 0, 10})) + line), S_OK, 1},
         // Refused: integers stay 16 bits, so the 1 x 1 cell array after it is read.
-        {"integer precision 64", Metafile(line + Element(4, 9, Words({0, 0, 1, 1, 1, 0, 1, 1, 8, 1, 5})),
-                                          Element(1, 4, Words({64}))),
+        {"integer precision 64",
+         Metafile(line + Element(4, 9, Words({0, 0, 1, 1, 1, 0, 1, 1, 8, 1, 5})), Element(1, 4, Words({64}))),
          S_OK, 1, 1},
         {"65535 x 65535 cells in ten bytes",
-         Metafile(Element(4, 9, Words({0, 0, 100, 100, 100, 0, -1, -1, 8, 1}) + Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})) +
-                  line),
+         Metafile(
+             Element(4, 9,
+                     Words({0, 0, 100, 100, 100, 0, -1, -1, 8, 1}) + Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})) +
+             line),
          S_OK, 1},
         {"colour table index 70000",
-         Metafile(Element(5, 34, Bytes({0x01, 0x11, 0x70, 255, 0, 0})) + line, Element(1, 8, Words({24}))), S_OK, 1},
+         Metafile(Element(5, 34, Bytes({0x01, 0x11, 0x70, 255, 0, 0})) + line, Element(1, 8, Words({24}))),
+         S_OK, 1},
         {"run-length cells past the bound",
-         Metafile(Element(4, 9, Words({0, 0, 100, 100, 100, 0, 30000, 30000, 8, 0, 30000}) + Bytes({1, 0})) + line),
+         Metafile(Element(4, 9, Words({0, 0, 100, 100, 100, 0, 30000, 30000, 8, 0, 30000}) + Bytes({1, 0})) +
+                  line),
          kReadOverBound, 1},
     };
     for (const Case& c : cases) {
@@ -268,7 +277,8 @@ TEST_F(CgmPlugin, PlacesVdcByScalingModeAndExtent)
     };
     const std::vector<Case> cases = {
         {"abstract", Metafile(line), "Polyline 2 339,3048 677,2371"},
-        {"metric 0.1 mm", kBegin + Element(0, 3, {}) + metric + Element(2, 6, Words({0, 0, 1000, 1000})) + line + kEnd,
+        {"metric 0.1 mm",
+         kBegin + Element(0, 3, {}) + metric + Element(2, 6, Words({0, 0, 1000, 1000})) + line + kEnd,
          "Polyline 2 400,3600 800,2800"},
         {"y downwards", kBegin + Element(0, 3, {}) + Element(2, 6, Words({0, 1000, 1000, 0})) + line + kEnd,
          "Polyline 2 339,339 677,1016"},
@@ -283,15 +293,16 @@ TEST_F(CgmPlugin, PlacesVdcByScalingModeAndExtent)
 
 TEST_F(CgmPlugin, OnlyTheFirstPictureIsDrawn)
 {
-    const QByteArray two = kBegin + kPicture + Element(4, 1, Words({0, 0, 1, 1})) + Element(0, 5, {}) + kPicture +
-                           Element(4, 1, Words({5, 5, 6, 6})) + kEnd;
+    const QByteArray two = kBegin + kPicture + Element(4, 1, Words({0, 0, 1, 1})) + Element(0, 5, {}) +
+                           kPicture + Element(4, 1, Words({5, 5, 6, 6})) + kEnd;
     ASSERT_EQ(Read(two, sink), S_OK);
     EXPECT_EQ(sink.LinesOf("Polyline"), std::vector<std::string>{"Polyline 2 0,0 3,3"});
 }
 
 // ---- against plotutils ---------------------------------------------------------------------
 
-bool RunPipe(const QString& program, const QStringList& arguments, const QByteArray& input, const QString& output)
+bool RunPipe(const QString& program, const QStringList& arguments, const QByteArray& input,
+             const QString& output)
 {
     QProcess p;
     p.setStandardOutputFile(output);
@@ -303,7 +314,10 @@ bool RunPipe(const QString& program, const QStringList& arguments, const QByteAr
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-bool Inked(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 200; }
+bool Inked(const QImage& image, int x, int y)
+{
+    return qGray(image.pixel(x, y)) < 200;
+}
 
 // The picture cut to the box of its dark pixels.
 QImage InkOnly(const QImage& image)
@@ -315,7 +329,8 @@ QImage InkOnly(const QImage& image)
                 x1 = std::min(x1, x), y1 = std::min(y1, y);
                 x2 = std::max(x2, x), y2 = std::max(y2, y);
             }
-    return x2 < 0 ? QImage() : image.copy(x1, y1, x2 - x1 + 1, y2 - y1 + 1).convertToFormat(QImage::Format_RGB32);
+    return x2 < 0 ? QImage()
+                  : image.copy(x1, y1, x2 - x1 + 1, y2 - y1 + 1).convertToFormat(QImage::Format_RGB32);
 }
 
 // The share of a's dark pixels that have a dark pixel of b within two pixels.
@@ -351,7 +366,8 @@ void ExpectSamePicture(const QString& cgm, const QString& reference)
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     model.GetPageExtents(0, x0, y0, x1, y1);
     ASSERT_GT(x1 - x0, 0);
-    const QImage b = InkOnly(qx::test::RenderPageImage(model, double(a.width()) / (x1 - x0), 4)).scaled(a.size());
+    const QImage b =
+        InkOnly(qx::test::RenderPageImage(model, double(a.width()) / (x1 - x0), 4)).scaled(a.size());
     EXPECT_GT(InkFound(a, b), 0.9);
     EXPECT_GT(InkFound(b, a), 0.9);
 }
@@ -372,16 +388,18 @@ TEST_F(CgmPlugin, PlotutilsGraphAgreesWithItsOwnPicture)
 // PostScript paths, against Ghostscript's picture of the PostScript.
 TEST_F(CgmPlugin, PstoeditFiguresAgreeWithGhostscript)
 {
-    const QString ps = folder.Dir().Write("curves.ps", "%!PS\n"
-                                                       "newpath 50 50 moveto 100 300 300 300 350 50 curveto closepath\n"
-                                                       "0.2 0.4 0.9 setrgbcolor fill\n"
-                                                       "newpath 50 350 moveto 150 250 250 450 350 350 curveto\n"
-                                                       "3 setlinewidth 0.9 0.1 0.1 setrgbcolor stroke\n"
-                                                       "newpath 200 200 60 0 360 arc closepath\n"
-                                                       "0 0.6 0 setrgbcolor 4 setlinewidth stroke showpage\n");
+    const QString ps =
+        folder.Dir().Write("curves.ps", "%!PS\n"
+                                        "newpath 50 50 moveto 100 300 300 300 350 50 curveto closepath\n"
+                                        "0.2 0.4 0.9 setrgbcolor fill\n"
+                                        "newpath 50 350 moveto 150 250 250 450 350 350 curveto\n"
+                                        "3 setlinewidth 0.9 0.1 0.1 setrgbcolor stroke\n"
+                                        "newpath 200 200 60 0 360 arc closepath\n"
+                                        "0 0.6 0 setrgbcolor 4 setlinewidth stroke showpage\n");
     const QString cgm = folder.Dir().File("curves.cgm"), png = folder.Dir().File("curves.png");
     ASSERT_TRUE(RunPipe("pstoedit", {"-q", "-f", "plot-cgm", ps, cgm}, {}, folder.Dir().File("log")));
-    ASSERT_TRUE(RunPipe("gs", {"-q", "-dSAFER", "-sDEVICE=png16m", "-r72", "-o", png, ps}, {}, folder.Dir().File("log")));
+    ASSERT_TRUE(RunPipe("gs", {"-q", "-dSAFER", "-sDEVICE=png16m", "-r72", "-o", png, ps}, {},
+                        folder.Dir().File("log")));
     ExpectSamePicture(cgm, png);
 }
 

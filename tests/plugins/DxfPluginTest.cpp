@@ -156,7 +156,8 @@ TEST_F(DxfPlugin, GeometryLandsWhereEzdxfReadsIt)
                     v.push_back(std::stod(w[i]) * k);
                 const char kind = w[0][0];
                 if (kind == 'L') {
-                    EXPECT_TRUE(Near(drawn.lines, {v[0], v[1], v[2], v[3]}) || Near(drawn.lines, {v[2], v[3], v[0], v[1]}))
+                    EXPECT_TRUE(Near(drawn.lines, {v[0], v[1], v[2], v[3]}) ||
+                                Near(drawn.lines, {v[2], v[3], v[0], v[1]}))
                         << raw.toStdString();
                 } else if (kind == 'C') {
                     EXPECT_TRUE(Near(drawn.circles, {v[0], v[1], v[2]})) << raw.toStdString();
@@ -210,18 +211,19 @@ TEST_F(DxfPlugin, ColoursLayersWeightsAndLineTypes)
         return std::nullopt;
     };
     ASSERT_TRUE(at(0) && at(10) && at(30) && at(40) && at(50) && at(60));
-    EXPECT_EQ(at(0)->color, 0x0000FF);                       // ACI 1: red
-    EXPECT_EQ(at(10)->color, 0xFF0000);                      // BYLAYER on a layer of colour 5: blue
-    EXPECT_FALSE(at(20));                                    // frozen layer
-    EXPECT_EQ(at(30)->color, 0);                             // ACI 7 is black on the white page
-    EXPECT_EQ(at(30)->width, 20);                            // 0.50 mm
-    EXPECT_EQ(at(40)->color, 10 | 20 << 8 | 30 << 16);       // true colour
-    EXPECT_EQ(at(60)->color, 0xFF00FF);                      // BYBLOCK from an INSERT of colour 6
-    EXPECT_NE(at(50)->lineType, 9);                          // DASHED as a user line type
+    EXPECT_EQ(at(0)->color, 0x0000FF);                 // ACI 1: red
+    EXPECT_EQ(at(10)->color, 0xFF0000);                // BYLAYER on a layer of colour 5: blue
+    EXPECT_FALSE(at(20));                              // frozen layer
+    EXPECT_EQ(at(30)->color, 0);                       // ACI 7 is black on the white page
+    EXPECT_EQ(at(30)->width, 20);                      // 0.50 mm
+    EXPECT_EQ(at(40)->color, 10 | 20 << 8 | 30 << 16); // true colour
+    EXPECT_EQ(at(60)->color, 0xFF00FF);                // BYBLOCK from an INSERT of colour 6
+    EXPECT_NE(at(50)->lineType, 9);                    // DASHED as a user line type
     EXPECT_EQ(at(0)->lineType, 9);
     bool defined = false;
     for (const std::string& line : recording)
-        defined = defined || line.rfind("DefineUserLineType " + std::to_string(at(50)->lineType) + " ", 0) == 0;
+        defined =
+            defined || line.rfind("DefineUserLineType " + std::to_string(at(50)->lineType) + " ", 0) == 0;
     EXPECT_TRUE(defined);
 }
 
@@ -308,11 +310,17 @@ TEST_F(DxfPlugin, LimitsEndRunawayFilesAndAFailingSinkEndsTheRead)
                 ++after;
             return calls >= 100 ? E_OUTOFMEMORY : S_OK;
         }
-        HRESULT Line(int x1, int y1, int x2, int y2) override { return Count() | RecordingSink::Line(x1, y1, x2, y2); }
+        HRESULT Line(int x1, int y1, int x2, int y2) override
+        {
+            return Count() | RecordingSink::Line(x1, y1, x2, y2);
+        }
         HRESULT SetPenColor(int c) override { return Count() | RecordingSink::SetPenColor(c); }
         HRESULT SetPenWidth(int w) override { return Count() | RecordingSink::SetPenWidth(w); }
         HRESULT SetLineType(int t, int l) override { return Count() | RecordingSink::SetLineType(t, l); }
-        HRESULT SetFillType(int t, int a, int b) override { return Count() | RecordingSink::SetFillType(t, a, b); }
+        HRESULT SetFillType(int t, int a, int b) override
+        {
+            return Count() | RecordingSink::SetFillType(t, a, b);
+        }
         HRESULT SetFillMode(int w) override { return Count() | RecordingSink::SetFillMode(w); }
     } sink;
     EXPECT_EQ(Read(Fixture("many_lines.dxf"), sink), E_OUTOFMEMORY);
@@ -408,14 +416,16 @@ double InkCovered(const QImage& a, const QImage& b, int reach)
 // the same strokes.
 TEST_F(DxfPlugin, PstoeditDrawingLooksLikeGhostscriptsPicture)
 {
-    if (qx::RunProgram("pstoedit", {"-help"}).exitCode < 0 || qx::RunProgram("gs", {"--version"}).exitCode != 0)
+    if (qx::RunProgram("pstoedit", {"-help"}).exitCode < 0 ||
+        qx::RunProgram("gs", {"--version"}).exitCode != 0)
         GTEST_SKIP() << "pstoedit or Ghostscript is not installed";
     TempFolder dir;
-    const QString ps = dir.Write("strokes.ps", "%!PS\n%%BoundingBox: 0 0 200 200\n2 setlinewidth\n"
-                                               "20 20 moveto 180 20 lineto 180 180 lineto stroke\n"
-                                               "100 100 50 0 270 arc stroke\n"
-                                               "30 150 moveto 60 190 120 110 150 150 curveto stroke\n"
-                                               "40 60 moveto 90 40 lineto 140 70 lineto closepath stroke\nshowpage\n");
+    const QString ps =
+        dir.Write("strokes.ps", "%!PS\n%%BoundingBox: 0 0 200 200\n2 setlinewidth\n"
+                                "20 20 moveto 180 20 lineto 180 180 lineto stroke\n"
+                                "100 100 50 0 270 arc stroke\n"
+                                "30 150 moveto 60 190 120 110 150 150 curveto stroke\n"
+                                "40 60 moveto 90 40 lineto 140 70 lineto closepath stroke\nshowpage\n");
     const QString dxf = dir.File("strokes.dxf");
     ASSERT_EQ(qx::RunProgram("pstoedit", {"-f", "dxf_14", ps, dxf}).exitCode, 0);
     const QString png = dir.File("gs.png");
@@ -438,7 +448,8 @@ TEST_F(DxfPlugin, PstoeditDrawingLooksLikeGhostscriptsPicture)
     ASSERT_GT(InkBox(first).width(), 0);
     const QImage page =
         qx::test::RenderPageImage(model, 1000.0 / width * theirs.width() / InkBox(first).width(), 4);
-    QImage ours = page.copy(InkBox(page)).scaled(theirs.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QImage ours =
+        page.copy(InkBox(page)).scaled(theirs.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
     ASSERT_FALSE(ours.isNull());
     // Ghostscript strokes 2 points wide, our lines are thin: every stroke of ours lies on one of
     // theirs, and theirs is covered by ours within the stroke's width.

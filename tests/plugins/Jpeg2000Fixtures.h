@@ -26,7 +26,8 @@ inline bool ToolSucceeds(const QString& program, const QStringList& arguments)
 // The same picture, compared as 32-bit colours.
 inline bool SamePixels(const QImage& a, const QImage& b)
 {
-    return a.size() == b.size() && a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
+    return a.size() == b.size() &&
+           a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
 }
 
 // A JP2 box: 32-bit length, type, body.

@@ -22,7 +22,8 @@ protected:
     QString Encode(const QImage& picture, const QString& name, const QString& sourceExtension = "pnm")
     {
         const QString source = dir.File(name + "." + sourceExtension);
-        EXPECT_TRUE(picture.save(source, sourceExtension == "pnm" ? (picture.isGrayscale() ? "PGM" : "PPM") : "PNG"));
+        EXPECT_TRUE(
+            picture.save(source, sourceExtension == "pnm" ? (picture.isGrayscale() ? "PGM" : "PPM") : "PNG"));
         const QString out = dir.File(name);
         // Three resolution levels suit the small pictures of these tests.
         EXPECT_TRUE(ToolSucceeds("opj_compress", {"-i", source, "-o", out, "-n", "3"}));
@@ -114,7 +115,8 @@ TEST_F(Jpeg2000Plugin, AlphaIsCompositedOnWhite)
         const QRgb source = rgba.pixel(p);
         const int a = qAlpha(source);
         const auto onWhite = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
-        EXPECT_EQ(QColor(ours.pixel(p)), QColor(onWhite(qRed(source)), onWhite(qGreen(source)), onWhite(qBlue(source))))
+        EXPECT_EQ(QColor(ours.pixel(p)),
+                  QColor(onWhite(qRed(source)), onWhite(qGreen(source)), onWhite(qBlue(source))))
             << p.x() << "," << p.y();
     }
 }
@@ -137,8 +139,8 @@ TEST_F(Jpeg2000Plugin, SubsampledComponentsAreRepeatedOverTheirPixels)
 
 struct ResolutionCase {
     const char* name;
-    int display;  // 0: no display resolution box
-    int capture;  // 0: no capture resolution box
+    int display; // 0: no display resolution box
+    int capture; // 0: no capture resolution box
     int dpi;
     int width;
     int height;
@@ -158,7 +160,8 @@ TEST_P(Jpeg2000Resolution, SizesThePage)
         boxes += Jp2Box("resd", ResolutionBody(c.display));
     if (c.capture)
         boxes += Jp2Box("resc", ResolutionBody(c.capture));
-    const QByteArray bytes = boxes.isEmpty() ? in.readAll() : WithHeaderBoxes(in.readAll(), Jp2Box("res ", boxes));
+    const QByteArray bytes =
+        boxes.isEmpty() ? in.readAll() : WithHeaderBoxes(in.readAll(), Jp2Box("res ", boxes));
     ASSERT_FALSE(bytes.isEmpty());
     const QString file = dir.Write("resolution.jp2", bytes);
 

@@ -22,12 +22,18 @@ public:
 
     // Copies a built fake (fake_plugin, fake_plugin_noinit ...) or a real plug-in of the build
     // under the given file name into plugins/, or into another folder.
-    bool InstallFake(const QString& fake, const QString& as) const { return Copy(FakePath(fake), Plugins() + u'/' + as); }
+    bool InstallFake(const QString& fake, const QString& as) const
+    {
+        return Copy(FakePath(fake), Plugins() + u'/' + as);
+    }
     bool InstallReal(const QString& name) const
     {
         return Copy(QStringLiteral(QX_BIN_DIR "/plugins/") + name, Plugins() + u'/' + name);
     }
-    static QString FakePath(const QString& fake) { return QStringLiteral(QX_BIN_DIR "/fakeplugins/") + fake + ".so"; }
+    static QString FakePath(const QString& fake)
+    {
+        return QStringLiteral(QX_BIN_DIR "/fakeplugins/") + fake + ".so";
+    }
     static bool Copy(const QString& from, const QString& to) { return QFile::copy(from, to); }
 
     QString Plugins() const { return m_dir.File(QStringLiteral("plugins")); }

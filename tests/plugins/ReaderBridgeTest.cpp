@@ -91,12 +91,15 @@ TEST_P(DxfOptions, ReachThePluginBeforeTheRead)
 
 INSTANTIATE_TEST_SUITE_P(
     Bridge, DxfOptions,
-    ::testing::Values(
-        DxfOptionsCase{"MetricWithoutFolder", 1, "",
-                       {"loaded", "init", "unit 1", "read drawing.bin at 1016", "terminate"}},
-        DxfOptionsCase{"ImperialWithFolder", 0, "/usr/share/fonts/cad",
-                       {"loaded", "init", "unit 0", "folder /usr/share/fonts/cad", "read drawing.bin at 1016",
-                        "terminate"}}),
+    ::testing::Values(DxfOptionsCase{"MetricWithoutFolder",
+                                     1,
+                                     "",
+                                     {"loaded", "init", "unit 1", "read drawing.bin at 1016", "terminate"}},
+                      DxfOptionsCase{"ImperialWithFolder",
+                                     0,
+                                     "/usr/share/fonts/cad",
+                                     {"loaded", "init", "unit 0", "folder /usr/share/fonts/cad",
+                                      "read drawing.bin at 1016", "terminate"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct VectorPluginCase {
@@ -233,7 +236,8 @@ TEST_P(Jpeg2000PluginImage, ThatDoesNotHoldLeavesThePageEmpty)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bridge, Jpeg2000PluginImage,
-                         ::testing::Values(BadImageCase{"RowsPastTheBlock", "short"}, BadImageCase{"NoImage", "none"}),
+                         ::testing::Values(BadImageCase{"RowsPastTheBlock", "short"},
+                                           BadImageCase{"NoImage", "none"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Jpeg2000PluginImage, OverTheMemoryBudgetIsRefusedWithTheBudgetsMessage)

@@ -114,7 +114,7 @@ TEST(DeviceContext, FillModesDifferOnASelfOverlappingStar)
     const QImage winding = render(WINDING);
     EXPECT_EQ(Pixel(alternate, 50, 50), 0xFFFFFFu); // the centre is outside by the even-odd rule
     EXPECT_EQ(Pixel(winding, 50, 50), 0u);
-    EXPECT_EQ(Pixel(alternate, 50, 10), 0u);        // a point of the star is inside either way
+    EXPECT_EQ(Pixel(alternate, 50, 10), 0u); // a point of the star is inside either way
     EXPECT_EQ(Pixel(winding, 50, 10), 0u);
 }
 
@@ -160,8 +160,8 @@ TEST(DeviceContext, StretchedDibFillsTheDestinationAndMirrorsWithNegativeExtent)
     // 2 x 1 picture: left pixel red, right pixel blue (bottom-up rows, BGR bytes).
     PackedDib dib = PackedDib::Create(2, 1, 24);
     BYTE* row = dib.ScanLine(0);
-    row[2] = 255;      // red
-    row[3] = 255;      // blue
+    row[2] = 255; // red
+    row[3] = 255; // blue
     QImage image = WhiteImage(30, 10);
     {
         CDeviceContext dc(image);
@@ -198,6 +198,6 @@ TEST(DeviceContext, HalftoneShrinkKeepsAOnePixelLineVisible)
     const QImage nearest = shrink(COLORONCOLOR);
     const int grey = qRed(halftone.pixel(3, 4));
     EXPECT_LT(grey, 255);
-    EXPECT_GT(grey, 200); // one pixel in eight is black
+    EXPECT_GT(grey, 200);            // one pixel in eight is black
     EXPECT_EQ(InkCount(nearest), 0); // sampling misses the line
 }

@@ -9,8 +9,14 @@ using namespace qx::model;
 
 namespace {
 
-int Bit(const PackedDib& dib, int x, int row) { return (dib.ScanLine(row)[x >> 3] >> (7 - (x & 7))) & 1; }
-int Byte(const PackedDib& dib, int x, int row) { return dib.ScanLine(row)[x]; }
+int Bit(const PackedDib& dib, int x, int row)
+{
+    return (dib.ScanLine(row)[x >> 3] >> (7 - (x & 7))) & 1;
+}
+int Byte(const PackedDib& dib, int x, int row)
+{
+    return dib.ScanLine(row)[x];
+}
 
 // An 8-bit image whose pixel value is 10 * column + row (memory rows).
 PackedDib Numbered(int width, int height)

@@ -62,11 +62,13 @@ TEST(HatchFill, SquareAtAngleZeroGivesTenPiecesAcrossTheSquare)
         EXPECT_EQ(InkCount(single, QRect(0, y, 130, 1)), 100) << y; // x = 0 .. 100, end excluded
 
     const POINT ring[5] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
-    const QImage integer = Hatched([&](CDeviceContext& dc) { HatchFillPolygonInt(dc, ring, 5, 0, 10, 0, 0); });
+    const QImage integer =
+        Hatched([&](CDeviceContext& dc) { HatchFillPolygonInt(dc, ring, 5, 0, 10, 0, 0); });
     EXPECT_EQ(integer, single);
 
     const int counts[1] = {5};
-    const QImage poly = Hatched([&](CDeviceContext& dc) { HatchFillPolyPolygon(dc, kSquare, counts, 1, 0, 10, 0, 0); });
+    const QImage poly =
+        Hatched([&](CDeviceContext& dc) { HatchFillPolyPolygon(dc, kSquare, counts, 1, 0, 10, 0, 0); });
     EXPECT_EQ(poly, single);
 }
 
@@ -85,7 +87,8 @@ TEST(HatchFill, PainterFormDrawsTheSamePieces)
 
 TEST(HatchFill, VerticalLinesStartAtTheDeviceOriginGrid)
 {
-    const QImage image = Hatched([](CDeviceContext& dc) { HatchFillPolygon(dc, kSquare, 5, -kPi / 2, 10, 0, 0); });
+    const QImage image =
+        Hatched([](CDeviceContext& dc) { HatchFillPolygon(dc, kSquare, 5, -kPi / 2, 10, 0, 0); });
     // x = 100 meets the square only at its corner edges: a piece of no length.
     EXPECT_EQ(InkedColumns(image), (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90}));
     EXPECT_EQ(InkCount(image, QRect(50, 0, 1, 130)), 100);
@@ -95,7 +98,8 @@ TEST(HatchFill, HoleIsLeftEmpty)
 {
     const double points[20] = {0, 0, 100, 0, 100, 100, 0, 100, 0, 0, 30, 30, 70, 30, 70, 70, 30, 70, 30, 30};
     const int counts[2] = {5, 5};
-    const QImage image = Hatched([&](CDeviceContext& dc) { HatchFillPolyPolygon(dc, points, counts, 2, 0, 10, 0, 0); });
+    const QImage image =
+        Hatched([&](CDeviceContext& dc) { HatchFillPolyPolygon(dc, points, counts, 2, 0, 10, 0, 0); });
     EXPECT_EQ(InkCount(image, QRect(0, 50, 30, 1)), 30);
     EXPECT_EQ(InkCount(image, QRect(31, 50, 39, 1)), 0);
     EXPECT_EQ(InkCount(image, QRect(70, 50, 30, 1)), 30);
@@ -144,16 +148,27 @@ TEST(HatchFill, PolygonLeftOfTheDeviceOriginIsStillHatched)
 TEST(HatchFill, DegenerateInputs)
 {
     const double flat[10] = {0, 0, 100, 0, 100, 1, 0, 1, 0, 0};
-    EXPECT_EQ(InkCount(Hatched([&](CDeviceContext& dc) { EXPECT_EQ(HatchFillPolygon(dc, flat, 5, 0, 1, 0, 0), S_OK); })), 0);
+    EXPECT_EQ(InkCount(Hatched(
+                  [&](CDeviceContext& dc) { EXPECT_EQ(HatchFillPolygon(dc, flat, 5, 0, 1, 0, 0), S_OK); })),
+              0);
     // An oblique direction closer than one unit ends the call before the second direction.
-    EXPECT_EQ(InkCount(Hatched([](CDeviceContext& dc) { HatchFillPolygon(dc, kSquare, 5, kPi / 4, 0.5, 0, 10); })), 0);
+    EXPECT_EQ(
+        InkCount(Hatched([](CDeviceContext& dc) { HatchFillPolygon(dc, kSquare, 5, kPi / 4, 0.5, 0, 10); })),
+        0);
     // A second spacing of 1e-7 is off; a first spacing of 1e-7 still draws (one line per row).
-    EXPECT_EQ(InkedRows(Hatched([](CDeviceContext& dc) { HatchFillPolygon(dc, kSquare, 5, 0, 10, kPi / 2, 1e-7); })), kTens);
-    EXPECT_GT(InkedRows(Hatched([](CDeviceContext& dc) { HatchFillPolygon(dc, kSquare, 5, 0, 1e-7, 0, 0); })).size(), 90u);
+    EXPECT_EQ(InkedRows(Hatched(
+                  [](CDeviceContext& dc) { HatchFillPolygon(dc, kSquare, 5, 0, 10, kPi / 2, 1e-7); })),
+              kTens);
+    EXPECT_GT(InkedRows(Hatched([](CDeviceContext& dc) {
+                  HatchFillPolygon(dc, kSquare, 5, 0, 1e-7, 0, 0);
+              })).size(),
+              90u);
     // A negative spacing places no line inside the area.
-    EXPECT_EQ(InkCount(Hatched([](CDeviceContext& dc) { HatchFillPolygon(dc, kSquare, 5, 0, -10, 0, 0); })), 0);
+    EXPECT_EQ(InkCount(Hatched([](CDeviceContext& dc) { HatchFillPolygon(dc, kSquare, 5, 0, -10, 0, 0); })),
+              0);
     // A half turn is horizontal too.
-    EXPECT_EQ(InkedRows(Hatched([](CDeviceContext& dc) { HatchFillPolygon(dc, kSquare, 5, kPi, 10, 0, 0); })), kTens);
+    EXPECT_EQ(InkedRows(Hatched([](CDeviceContext& dc) { HatchFillPolygon(dc, kSquare, 5, kPi, 10, 0, 0); })),
+              kTens);
     QImage image = WhiteImage(4, 4);
     CDeviceContext dc(image);
     EXPECT_EQ(HatchFillPolygon(dc, nullptr, 5, 0, 10, 0, 0), E_INVALIDARG);
@@ -209,7 +224,7 @@ TEST(ArcToPolyline, SixDegreeStepsWithTheEndPointRepeated)
     int count = 0;
     ArcToPolyline(0, 0, 100, 100, 0, -30, buffer.data(), count);
     EXPECT_EQ(buffer[2 * 1 + 1], std::trunc(100 * std::sin(-6 * kPi / 180))); // goes clockwise
-    EXPECT_EQ(buffer[2 * 5], buffer[2 * 6]);                               // -30 twice
+    EXPECT_EQ(buffer[2 * 5], buffer[2 * 6]);                                  // -30 twice
     // A sweep of absurdly many turns asks for a room that can still be counted.
     EXPECT_EQ(ArcPointCount(1e300), INT_MAX);
 }

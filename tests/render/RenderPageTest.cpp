@@ -169,9 +169,9 @@ TEST(RenderPage, SketchModeDrawsOutlinesOnePixelWide)
     o.showFills = 0;
     const QImage image = Render(*model, o, 401, 401);
     // The polygon's points as an open polyline: the edge from the last point back is missing.
-    EXPECT_EQ(Pixel(image, 200, 300), 0u);                   // first edge
-    EXPECT_EQ(InkCount(image, QRect(200, 200, 100, 1)), 1);  // second edge, one pixel wide
-    EXPECT_EQ(InkCount(image, QRect(100, 200, 100, 1)), 0);  // no closing edge
+    EXPECT_EQ(Pixel(image, 200, 300), 0u);                  // first edge
+    EXPECT_EQ(InkCount(image, QRect(200, 200, 100, 1)), 1); // second edge, one pixel wide
+    EXPECT_EQ(InkCount(image, QRect(100, 200, 100, 1)), 0); // no closing edge
     // The filled rectangle is an outline; lines are one pixel wide.
     EXPECT_EQ(InkCount(image, QRect(60, 30, 80, 10)), 0);
     EXPECT_EQ(InkCount(image, QRect(300, 45, 1, 10)), 1);
@@ -186,7 +186,6 @@ TEST(RenderPage, SketchModeDrawsOutlinesOnePixelWide)
     EXPECT_GT(InkCount(filled, QRect(60, 30, 80, 10)), 700);
     EXPECT_GT(InkCount(filled, QRect(300, 20, 1, 60)), 30);
     EXPECT_EQ(Pixel(filled, 340, 230), 0u); // the ring is filled
-
 }
 
 TEST(RenderPage, HiddenPenHidesLinesButNotBitmaps)
@@ -251,7 +250,8 @@ TEST(RenderPage, MirrorAndFlipTurnBitmapsLikeTheDrawing)
     put(1, 0, B);
     put(0, 1, C);
     put(1, 1, D);
-    auto model = Page(99, 49, [&](CZuvezed& m) { m.Bitmap(0, 0, 99, 49, dib.Clone(), static_cast<int>(SRCCOPY), 0); });
+    auto model =
+        Page(99, 49, [&](CZuvezed& m) { m.Bitmap(0, 0, 99, 49, dib.Clone(), static_cast<int>(SRCCOPY), 0); });
     struct Case {
         int mirror, flip;
         QRgb topLeft, bottomRight;
@@ -271,8 +271,12 @@ TEST(RenderPage, CompressedBitmapDrawsLikeThePlainOne)
     std::vector<POINT> diagonal;
     for (int i = 0; i < 256; ++i)
         diagonal.push_back({i, i});
-    auto plain = Page(400, 400, [&](CZuvezed& m) { m.Bitmap(10, 10, 300, 300, MonoDib(256, 256, diagonal), static_cast<int>(SRCCOPY), 0); });
-    auto packed = Page(400, 400, [&](CZuvezed& m) { m.CompressedBitmap(10, 10, 300, 300, MonoDib(256, 256, diagonal), 0, 0); });
+    auto plain = Page(400, 400, [&](CZuvezed& m) {
+        m.Bitmap(10, 10, 300, 300, MonoDib(256, 256, diagonal), static_cast<int>(SRCCOPY), 0);
+    });
+    auto packed = Page(400, 400, [&](CZuvezed& m) {
+        m.CompressedBitmap(10, 10, 300, 300, MonoDib(256, 256, diagonal), 0, 0);
+    });
     ASSERT_TRUE(packed->GetBitmapEntry(0)->IsCompressed());
     for (double scale : {0.5, 1.0, 2.0}) {
         RENDEROPTIONS o = Options(scale);
@@ -296,7 +300,8 @@ TEST(RenderPageDeathTest, ModelDestroyedAtExitAfterTheBitmapCacheWasFilled)
             kept->Line(0, 0, 400, 400);
             kept->CompressedBitmap(10, 10, 300, 300, MonoDib(256, 256, {{3, 3}}), 0, 0);
             kept->EndDocument();
-            if (!kept->GetBitmapEntry(0)->IsCompressed() || InkCount(Render(*kept, Options(1), 400, 400)) == 0)
+            if (!kept->GetBitmapEntry(0)->IsCompressed() ||
+                InkCount(Render(*kept, Options(1), 400, 400)) == 0)
                 std::exit(3);
             std::exit(0);
         },
@@ -538,7 +543,7 @@ TEST(RenderPage, SingleColourCombinesBitmapsByAnd)
         EXPECT_EQ(dc.GetROP2(), R2_XORPEN); // the caller's raster operation stays
     }
     EXPECT_EQ(Pixel(image, 60, 60), 0x00FF00u); // white AND green
-    EXPECT_EQ(Pixel(image, 40, 40), 0u);         // the black cell
+    EXPECT_EQ(Pixel(image, 40, 40), 0u);        // the black cell
 }
 
 TEST(RenderPage, QuarterTurnKeepsShapesAndBitmapsInPlace)

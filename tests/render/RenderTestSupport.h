@@ -13,7 +13,10 @@ inline QImage WhiteImage(int width, int height)
     return image;
 }
 
-inline QRgb Pixel(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; }
+inline QRgb Pixel(const QImage& image, int x, int y)
+{
+    return image.pixel(x, y) & 0xFFFFFFu;
+}
 
 // Pixels in the rectangle that are not white.
 inline int InkCount(const QImage& image, const QRect& area)
@@ -26,7 +29,10 @@ inline int InkCount(const QImage& image, const QRect& area)
     return n;
 }
 
-inline int InkCount(const QImage& image) { return InkCount(image, image.rect()); }
+inline int InkCount(const QImage& image)
+{
+    return InkCount(image, image.rect());
+}
 
 // Sets a settings member for one test and puts the old value back.
 class SettingGuard {

@@ -9,8 +9,7 @@
 
 namespace qx::test {
 
-struct CgmElement
-{
+struct CgmElement {
     int elementClass = 0;
     int id = 0;
     std::size_t offset = 0;
@@ -21,9 +20,8 @@ struct CgmElement
     std::vector<int> Words() const;
 };
 
-struct CgmFile
-{
-    bool complete = false;  // every byte was read and END METAFILE came last
+struct CgmFile {
+    bool complete = false; // every byte was read and END METAFILE came last
     std::string error;
     std::vector<CgmElement> elements;
 

@@ -39,20 +39,22 @@ std::string DumpRecord(const std::int32_t* r)
         return (op == REC_POLYLINE ? "polyline" : "polygon") + head +
                qx::CFormat(" %d [%d %d %d %d]", r[2], r[3], r[4], r[5], r[6]) + Points(r + 7, r[2]);
     case REC_POLYPOLYGON: {
-        std::string s = "polypolygon" + head + qx::CFormat(" %d %d [%d %d %d %d] [", r[2], r[3], r[4], r[5], r[6], r[7]);
+        std::string s =
+            "polypolygon" + head + qx::CFormat(" %d %d [%d %d %d %d] [", r[2], r[3], r[4], r[5], r[6], r[7]);
         for (int i = 0; i < r[2]; ++i)
             s += qx::CFormat(i ? " %d" : "%d", r[8 + i]);
         return s + "]" + Points(r + 8 + r[2], r[3]);
     }
     case REC_ARC:
-        return "arc" + head + qx::CFormat(" %d %d %d %.6g %.6g", r[2], r[3], r[4], ReadRecordDouble(r + 5),
-                                          ReadRecordDouble(r + 7));
+        return "arc" + head +
+               qx::CFormat(" %d %d %d %.6g %.6g", r[2], r[3], r[4], ReadRecordDouble(r + 5),
+                           ReadRecordDouble(r + 7));
     case REC_BITMAP:
-        return qx::CFormat("bitmap rop=0x%06x tr=%d %d %d %d %d #%d", static_cast<unsigned>(r[1]), r[2], r[3], r[4],
-                           r[5], r[6], r[7]);
+        return qx::CFormat("bitmap rop=0x%06x tr=%d %d %d %d %d #%d", static_cast<unsigned>(r[1]), r[2], r[3],
+                           r[4], r[5], r[6], r[7]);
     case REC_COMPRESSEDBITMAP:
-        return qx::CFormat("cbitmap rop=0x%06x tr=%d %d %d %d %d #%d size=%d", static_cast<unsigned>(r[1]), r[2],
-                           r[3], r[4], r[5], r[6], r[7], r[8]);
+        return qx::CFormat("cbitmap rop=0x%06x tr=%d %d %d %d %d #%d size=%d", static_cast<unsigned>(r[1]),
+                           r[2], r[3], r[4], r[5], r[6], r[7], r[8]);
     case REC_PAGEEND:
         return "pageend";
     case REC_FILLTYPE:

@@ -37,9 +37,9 @@ ImageDiff CompareImages(const QImage& actual, const QImage& expected, int channe
         return ::testing::AssertionFailure() << "sizes differ: " << actual.width() << "x" << actual.height()
                                              << " against " << expected.width() << "x" << expected.height();
     if (d.differingPixels > allowedPixels)
-        return ::testing::AssertionFailure() << d.differingPixels << " pixels differ by more than "
-                                             << channelTolerance << " (largest difference " << d.maxChannelDiff
-                                             << ", " << allowedPixels << " allowed)";
+        return ::testing::AssertionFailure()
+               << d.differingPixels << " pixels differ by more than " << channelTolerance
+               << " (largest difference " << d.maxChannelDiff << ", " << allowedPixels << " allowed)";
     return ::testing::AssertionSuccess();
 }
 
@@ -73,7 +73,8 @@ bool NearbyHas(const QImage& image, int x, int y, QRgb colour)
             ++differing;
             // An edge one pixel further out or in: the colour is one pixel away in the other one.
             if (!NearbyHas(b, x, y, pa) && !NearbyHas(a, x, y, pb))
-                return ::testing::AssertionFailure() << "pixel " << x << "," << y << " differs beyond an edge";
+                return ::testing::AssertionFailure()
+                       << "pixel " << x << "," << y << " differs beyond an edge";
         }
     }
     // Edges are a small part of what is drawn; more than that is a different drawing.

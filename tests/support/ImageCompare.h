@@ -9,8 +9,8 @@ namespace qx::test {
 
 struct ImageDiff {
     bool sameSize = false;
-    int maxChannelDiff = 0;       // largest difference of one channel (alpha, red, green, blue)
-    qint64 differingPixels = 0;   // pixels with a channel that differs by more than the tolerance
+    int maxChannelDiff = 0;     // largest difference of one channel (alpha, red, green, blue)
+    qint64 differingPixels = 0; // pixels with a channel that differs by more than the tolerance
 };
 
 // Compares the pictures as straight ARGB colours, whatever their formats.

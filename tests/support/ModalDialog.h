@@ -13,8 +13,7 @@
 namespace qx::test {
 
 // Runs `act` on the dialog of type D once it is shown modally; it must end the dialog.
-template <class D>
-void WhenShown(std::function<void(D&)> act)
+template <class D> void WhenShown(std::function<void(D&)> act)
 {
     QTimer::singleShot(0, [act] {
         auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());

@@ -11,8 +11,14 @@
 
 namespace qx::test {
 
-void Put16(QByteArray& b, int at, int v) { qToLittleEndian<quint16>(static_cast<quint16>(v), b.data() + at); }
-void Put32(QByteArray& b, int at, quint32 v) { qToLittleEndian<quint32>(v, b.data() + at); }
+void Put16(QByteArray& b, int at, int v)
+{
+    qToLittleEndian<quint16>(static_cast<quint16>(v), b.data() + at);
+}
+void Put32(QByteArray& b, int at, quint32 v)
+{
+    qToLittleEndian<quint32>(v, b.data() + at);
+}
 QByteArray Le16(int v)
 {
     QByteArray b(2, '\0');
@@ -64,7 +70,6 @@ QByteArray MakePng(quint32 w, quint32 h, int depth, int colourType, const QByteA
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", z) + Chunk("IEND", {});
 }
 
-
 // A PCX image of `planes` planes of `bits` bits, coded with runs, from colour indices (or, for
 // 8 x 3, from RGB values packed as 0xRRGGBB).
 QByteArray MakePcx(int w, int h, int bits, int planes, const std::vector<std::uint32_t>& pixels,
@@ -94,7 +99,8 @@ QByteArray MakePcx(int w, int h, int bits, int planes, const std::vector<std::ui
             QByteArray plane(bytesPerLine, '\0');
             for (int x = 0; x < w; ++x) {
                 const std::uint32_t px = pixels[std::size_t(y) * w + x];
-                const int v = bits == 8 && planes == 3 ? (px >> (16 - 8 * p)) & 0xFF : (px >> (p * bits)) & ((1 << bits) - 1);
+                const int v = bits == 8 && planes == 3 ? (px >> (16 - 8 * p)) & 0xFF
+                                                       : (px >> (p * bits)) & ((1 << bits) - 1);
                 const int bit = x * bits;
                 plane[bit / 8] = static_cast<char>(plane[bit / 8] | (v << (8 - bits - bit % 8)));
             }
@@ -116,7 +122,9 @@ QByteArray MakePcx(int w, int h, int bits, int planes, const std::vector<std::ui
         f.append('\x0C');
         for (int i = 0; i < 256; ++i) {
             const std::uint32_t c = i < int(palette.size()) ? palette[i] : 0;
-            f.append(static_cast<char>(c >> 16)).append(static_cast<char>(c >> 8)).append(static_cast<char>(c));
+            f.append(static_cast<char>(c >> 16))
+                .append(static_cast<char>(c >> 8))
+                .append(static_cast<char>(c));
         }
     }
     return f;
@@ -127,7 +135,8 @@ std::vector<std::uint32_t> IndexPattern(int w, int h, int colours)
     std::vector<std::uint32_t> px;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            px.push_back(static_cast<std::uint32_t>(((x / 3) + (y % 4) * 5 + ((x * y) % 7 == 0 ? 2 : 0)) % colours));
+            px.push_back(
+                static_cast<std::uint32_t>(((x / 3) + (y % 4) * 5 + ((x * y) % 7 == 0 ? 2 : 0)) % colours));
     return px;
 }
 
@@ -135,10 +144,10 @@ std::vector<std::uint32_t> Palette(int n)
 {
     std::vector<std::uint32_t> p;
     for (int i = 0; i < n; ++i)
-        p.push_back((std::uint32_t(i * 67 & 0xFF) << 16) | (std::uint32_t((i * 29 + 40) & 0xFF) << 8) | std::uint32_t(i * 113 & 0xFF));
+        p.push_back((std::uint32_t(i * 67 & 0xFF) << 16) | (std::uint32_t((i * 29 + 40) & 0xFF) << 8) |
+                    std::uint32_t(i * 113 & 0xFF));
     return p;
 }
-
 
 QByteArray TargaHeader(int type, int w, int h, int depth, int descriptor, int mapLength, int mapBits)
 {
@@ -153,7 +162,6 @@ QByteArray TargaHeader(int type, int w, int h, int depth, int descriptor, int ma
     f[17] = static_cast<char>(descriptor);
     return f;
 }
-
 
 // Modified Huffman coding of one row, least significant bit first, as fax programs store it.
 class BitWriter {
@@ -251,7 +259,6 @@ std::vector<std::vector<bool>> FaxRows(int w, int h, int seed)
     return rows;
 }
 
-
 // An EDMICS file of a 1-bit picture (rows top first, 1 = black); the tiles listed in `plain`
 // are stored uncoded.
 QByteArray MakeEdmics(const std::vector<std::vector<bool>>& rows, int dpi, const std::vector<int>& plain)
@@ -275,7 +282,8 @@ QByteArray MakeEdmics(const std::vector<std::vector<bool>>& rows, int dpi, const
             }
         const bool stored = std::find(plain.begin(), plain.end(), t) != plain.end();
         const std::vector<BYTE> code = stored ? tile : qx::g4::EncodeG4(tile.data(), 64, 512, 512);
-        index += QByteArray(1, '\0') + QByteArray(1, stored ? '\x80' : '\0') + Le16(static_cast<int>(code.size()));
+        index +=
+            QByteArray(1, '\0') + QByteArray(1, stored ? '\x80' : '\0') + Le16(static_cast<int>(code.size()));
         data += QByteArray(reinterpret_cast<const char*>(code.data()), static_cast<qsizetype>(code.size()));
     }
     return header + index + data;
@@ -329,7 +337,8 @@ QByteArray MakeIcon(int n)
     Put16(image, 14, 32);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)
-            image += QByteArray(1, char(x * 7)) + QByteArray(1, char(y * 9)) + QByteArray(1, char(100)) + QByteArray(1, '\xFF');
+            image += QByteArray(1, char(x * 7)) + QByteArray(1, char(y * 9)) + QByteArray(1, char(100)) +
+                     QByteArray(1, '\xFF');
     for (int y = 0; y < n; ++y) {
         QByteArray row(maskStride, '\0');
         row[0] = y < 2 ? '\xF0' : '\0'; // four pixels of the two bottom rows let the background through

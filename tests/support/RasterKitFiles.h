@@ -38,7 +38,8 @@ std::vector<std::vector<bool>> FaxRows(int w, int h, int seed);
 
 // An EDMICS file of a 1-bit picture (rows top first, true = black); the tiles listed in `plain`
 // are stored uncoded, the others coded Group 4.
-QByteArray MakeEdmics(const std::vector<std::vector<bool>>& rows, int dpi, const std::vector<int>& plain = {});
+QByteArray MakeEdmics(const std::vector<std::vector<bool>>& rows, int dpi,
+                      const std::vector<int>& plain = {});
 QImage FromRows(const std::vector<std::vector<bool>>& rows);
 
 // A GIF of one frame of w x h pixels with a two-colour table, written by the GIF library.

@@ -67,7 +67,8 @@ QByteArray CalsFile(const char* counts, int width, int height, int codeBytes)
         rows[std::size_t(y) * std::size_t(stride) + std::size_t(y * stride / height)] = 0xFF;
     const std::vector<BYTE> code = qx::g4::EncodeG4(rows.data(), stride, width, height);
     const qsizetype keep = codeBytes < 0 ? qsizetype(code.size()) : qsizetype(codeBytes);
-    return CalsFile(counts, QByteArray(reinterpret_cast<const char*>(code.data()), std::min(keep, qsizetype(code.size()))));
+    return CalsFile(counts, QByteArray(reinterpret_cast<const char*>(code.data()),
+                                       std::min(keep, qsizetype(code.size()))));
 }
 
 QByteArray PlotWithRaster()

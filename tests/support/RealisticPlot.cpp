@@ -10,7 +10,10 @@ namespace {
 constexpr int kPageW = 40000; // about 1 m x 0.75 m in plotter units
 constexpr int kPageH = 30000;
 
-void AppendInt(std::string& s, long v) { s += std::to_string(v); }
+void AppendInt(std::string& s, long v)
+{
+    s += std::to_string(v);
+}
 
 // One PE coordinate: sign in the low bit, base-64 digits low first, the last one marked.
 void AppendPENumber(std::string& s, int v)

@@ -88,8 +88,8 @@ HRESULT CRecordingExport::End()
 
 HRESULT CRecordingExport::NewPage()
 {
-    const HRESULT hr = Record("NewPage",
-                              GetThumbnail() ? qx::CFormat("thumbnail=%zu", GetThumbnailSize()) : std::string());
+    const HRESULT hr =
+        Record("NewPage", GetThumbnail() ? qx::CFormat("thumbnail=%zu", GetThumbnailSize()) : std::string());
     ++m_nPagesEnded;
     return hr;
 }

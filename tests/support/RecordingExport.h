@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-class CRecordingExport : public CExport
-{
-  public:
+class CRecordingExport : public CExport {
+public:
     explicit CRecordingExport(int unitsPerInch = 1016);
 
     // The device kind the replay asks about.
@@ -72,7 +71,7 @@ class CRecordingExport : public CExport
     HRESULT SetFont(const LOGFONTW* font) override;
     HRESULT TextOut(double x, double y, const char* text) override;
 
-  private:
+private:
     HRESULT Record(const std::string& operation, const std::string& arguments);
 
     std::vector<std::string> m_Calls;

@@ -144,13 +144,13 @@ HRESULT RecordingSink::Polygon(int count, const POINT* points)
     return S_OK;
 }
 
-std::string RecordingSink::BitmapLine(const char* op, int x1, int y1, int x2, int y2,
-                                      qx::PackedDib dib, int rop, int transparent)
+std::string RecordingSink::BitmapLine(const char* op, int x1, int y1, int x2, int y2, qx::PackedDib dib,
+                                      int rop, int transparent)
 {
-    const std::string what = dib.isNull()
-        ? std::string("null")
-        : qx::CFormat("%dx%dx%d", static_cast<int>(dib.Width()), static_cast<int>(dib.Height()),
-                      static_cast<int>(dib.BitCount()));
+    const std::string what =
+        dib.isNull() ? std::string("null")
+                     : qx::CFormat("%dx%dx%d", static_cast<int>(dib.Width()), static_cast<int>(dib.Height()),
+                                   static_cast<int>(dib.BitCount()));
     m_bitmaps.push_back(std::move(dib));
     return qx::CFormat("%s %d %d %d %d %s %d %d", op, x1, y1, x2, y2, what.c_str(), rop, transparent);
 }
@@ -192,10 +192,11 @@ HRESULT RecordingSink::DefineFillPattern(int index, int width, int height, int l
     return S_OK;
 }
 
-HRESULT RecordingSink::DefineFillPatternEx(int index, int width, int height, int bitsPerPixel,
-                                           int length, const BYTE* data)
+HRESULT RecordingSink::DefineFillPatternEx(int index, int width, int height, int bitsPerPixel, int length,
+                                           const BYTE* data)
 {
-    Add(qx::CFormat("DefineFillPatternEx %d %d %d %d ", index, width, height, bitsPerPixel) + Hex(length, data));
+    Add(qx::CFormat("DefineFillPatternEx %d %d %d %d ", index, width, height, bitsPerPixel) +
+        Hex(length, data));
     return S_OK;
 }
 
@@ -250,10 +251,11 @@ HRESULT RecordingSink::SetPageCount(int count)
     return S_OK;
 }
 
-HRESULT RecordingSink::BeginText(const char* text, int length, int x, int y, double angle,
-                                 double width, double height, int origin)
+HRESULT RecordingSink::BeginText(const char* text, int length, int x, int y, double angle, double width,
+                                 double height, int origin)
 {
-    const std::string s = text && length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string();
+    const std::string s =
+        text && length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string();
     Add("BeginText " + QuoteText(s) +
         qx::CFormat(" %d %d %d %.6g %.6g %.6g %d", length, x, y, angle, width, height, origin));
     return S_OK;

@@ -66,8 +66,8 @@ public:
     HRESULT EndDocument() override;
     HRESULT EndPage(int page) override;
     HRESULT SetPageCount(int count) override;
-    HRESULT BeginText(const char* text, int length, int x, int y, double angle, double width,
-                      double height, int origin) override;
+    HRESULT BeginText(const char* text, int length, int x, int y, double angle, double width, double height,
+                      int origin) override;
     HRESULT EndText() override;
     HRESULT SetPageDescription(int page, const char16_t* description) override;
     HRESULT SetPaperSize(int page, int width, int height) override;
@@ -78,8 +78,8 @@ public:
 
 private:
     void Add(std::string line) { m_lines.push_back(std::move(line)); }
-    std::string BitmapLine(const char* op, int x1, int y1, int x2, int y2, qx::PackedDib dib,
-                           int rop, int transparent);
+    std::string BitmapLine(const char* op, int x1, int y1, int x2, int y2, qx::PackedDib dib, int rop,
+                           int transparent);
 
     std::vector<std::string> m_lines;
     std::vector<qx::PackedDib> m_bitmaps;

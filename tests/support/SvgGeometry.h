@@ -7,8 +7,7 @@
 
 namespace qx::test::svg {
 
-struct Seg
-{
+struct Seg {
     double x1, y1, x2, y2;
 };
 

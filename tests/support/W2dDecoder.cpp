@@ -74,7 +74,8 @@ bool DecodeW2d(const QByteArray& stream, std::vector<W2dOp>& ops, std::string* e
             std::size_t mapOpen = s.find("(ColorMap", nameEnd);
             std::size_t sizeAt = nameEnd;
             std::string head;
-            const std::size_t plainEnd = s.find(' ', s.find(' ', s.find(' ', s.find(' ', s.find(' ', nameEnd + 1) + 1) + 1) + 1) + 1);
+            const std::size_t plainEnd =
+                s.find(' ', s.find(' ', s.find(' ', s.find(' ', s.find(' ', nameEnd + 1) + 1) + 1) + 1) + 1);
             if (mapOpen != std::string::npos && mapOpen == plainEnd + 1) {
                 const std::size_t mapClose = s.find(')', mapOpen);
                 head = s.substr(nameEnd, mapOpen - nameEnd);

@@ -8,14 +8,13 @@
 
 namespace qx::test {
 
-struct W2dOp
-{
-    std::string name;               // "Polyline", "Color", "View", "Image", ...
-    std::vector<long long> numbers; // every integer operand, in order
-    std::vector<std::string> words; // every other operand word
+struct W2dOp {
+    std::string name;                 // "Polyline", "Color", "View", "Image", ...
+    std::vector<long long> numbers;   // every integer operand, in order
+    std::vector<std::string> words;   // every other operand word
     std::vector<long long> colourMap; // images: the map's numbers (count first)
-    std::string data;               // images: the pixel bytes
-    std::string text;               // the operands as written (images: up to the payload)
+    std::string data;                 // images: the pixel bytes
+    std::string text;                 // the operands as written (images: up to the payload)
 };
 
 // False (with what stands in error) when the stream does not parse to its end opcode.

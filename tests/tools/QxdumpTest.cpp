@@ -18,8 +18,8 @@ QByteArray ReadAll(const QString& path)
 TEST(Qxdump, SmallPlotGivesItsRecordsAndDeviceCalls)
 {
     const QString expected = QStringLiteral(QX_TEST_DATA_DIR "/qxdump/small.txt");
-    const qx::ProcessResult run =
-        qx::RunProgram(QStringLiteral(QX_BIN_DIR "/qxdump"), {QStringLiteral(QX_TEST_DATA_DIR "/plots/small.plt")});
+    const qx::ProcessResult run = qx::RunProgram(QStringLiteral(QX_BIN_DIR "/qxdump"),
+                                                 {QStringLiteral(QX_TEST_DATA_DIR "/plots/small.plt")});
     ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
     if (qEnvironmentVariableIsSet("QX_UPDATE_EXPECTED")) {
         QFile f(expected);
@@ -37,12 +37,13 @@ TEST(Qxdump, RefusedFileIsNamedAndUnknownFileFails)
     const QString bad = dir.Write(QStringLiteral("cut.bmp"), qx::test::MakeBmp(s));
     const qx::ProcessResult cut = qx::RunProgram(QStringLiteral(QX_BIN_DIR "/qxdump"), {bad});
     ASSERT_EQ(cut.exitCode, 0) << cut.standardError.toStdString();
-    EXPECT_TRUE(cut.standardOutput.startsWith("failure truncated: pixel rows end early\nformat Windows BMP\n"))
+    EXPECT_TRUE(
+        cut.standardOutput.startsWith("failure truncated: pixel rows end early\nformat Windows BMP\n"))
         << cut.standardOutput.toStdString();
     // An unattended run: the cause is a line on stderr, once.
     EXPECT_EQ(cut.standardError.toStdString(), (bad + ": truncated: pixel rows end early\n").toStdString());
-    const qx::ProcessResult none = qx::RunProgram(QStringLiteral(QX_BIN_DIR "/qxdump"),
-                                                  {dir.Write(QStringLiteral("note.txt"), "nothing to draw\n")});
+    const qx::ProcessResult none = qx::RunProgram(
+        QStringLiteral(QX_BIN_DIR "/qxdump"), {dir.Write(QStringLiteral("note.txt"), "nothing to draw\n")});
     EXPECT_EQ(none.exitCode, 1);
 }
 

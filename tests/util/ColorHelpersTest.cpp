@@ -99,12 +99,13 @@ TEST(ColorHelpers, AdjustColorToBackgroundThreshold)
         COLORREF background, color, expected;
     };
     const Case cases[] = {
-        {RGB(0, 0, 0), RGB(10, 10, 10), RGB(10, 10, 10)}, // sum 30: kept
+        {RGB(0, 0, 0), RGB(10, 10, 10), RGB(10, 10, 10)},   // sum 30: kept
         {RGB(0, 0, 0), RGB(10, 10, 9), RGB(255, 255, 255)}, // sum 29: the complement
         {RGB(255, 255, 255), RGB(250, 250, 250), RGB(0, 0, 0)},
-        {RGB(100, 150, 200), RGB(110, 140, 205), RGB(155, 105, 55)}, // 10 + 10 + 5 = 25
+        {RGB(100, 150, 200), RGB(110, 140, 205), RGB(155, 105, 55)},  // 10 + 10 + 5 = 25
         {RGB(100, 150, 200), RGB(110, 140, 210), RGB(110, 140, 210)}, // 10 + 10 + 10 = 30
-        {RGB(255, 255, 255) | 0xFF000000u, RGB(255, 255, 255), RGB(0, 0, 0)}, // top byte of the complement is 0
+        {RGB(255, 255, 255) | 0xFF000000u, RGB(255, 255, 255),
+         RGB(0, 0, 0)}, // top byte of the complement is 0
     };
     for (const Case& c : cases)
         EXPECT_EQ(AdjustColorToBackground(c.background, c.color), c.expected) << std::hex << c.color;

@@ -18,12 +18,12 @@ TEST(Geometry, DistanceToSegmentUsesTheNearestPartOfTheSegment)
         double px, py, ax, ay, bx, by, expected;
     };
     const Case cases[] = {
-        {3, 4, 0, 0, 0, 0, 5},       // A = B: distance to A
-        {13, 4, 0, 0, 10, 0, 5},     // beyond B on the far side: |P - B|
-        {-3, 4, 0, 0, 10, 0, 5},     // before A: |P - A|
-        {5, 7, 0, 0, 10, 0, 7},      // perpendicular foot inside
-        {5, -7, 10, 0, 0, 0, 7},     // direction of the segment does not matter
-        {1, 1, 0, 0, 2, 2, 0},       // on a diagonal segment
+        {3, 4, 0, 0, 0, 0, 5},   // A = B: distance to A
+        {13, 4, 0, 0, 10, 0, 5}, // beyond B on the far side: |P - B|
+        {-3, 4, 0, 0, 10, 0, 5}, // before A: |P - A|
+        {5, 7, 0, 0, 10, 0, 7},  // perpendicular foot inside
+        {5, -7, 10, 0, 0, 0, 7}, // direction of the segment does not matter
+        {1, 1, 0, 0, 2, 2, 0},   // on a diagonal segment
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(DistancePointToSegment(c.px, c.py, c.ax, c.ay, c.bx, c.by), c.expected)
@@ -85,7 +85,7 @@ TEST(Geometry, SnapTo45Degrees)
         int x, y, ex, ey;
     };
     const Case cases[] = {
-        {10, 3, 10, 0}, {3, 10, 0, 10}, {10, 7, 10, 10}, {-10, 6, -10, 10},
+        {10, 3, 10, 0}, {3, 10, 0, 10}, {10, 7, 10, 10},  {-10, 6, -10, 10},
         {4, 2, 4, 4},   {0, 0, 0, 0},   {-5, -5, -5, -5}, {0, -9, 0, -9},
     };
     for (const Case& c : cases) {
@@ -131,11 +131,11 @@ TEST(Geometry, PointInPolygonHalfOpenEdges)
         int x, y, inside;
     };
     const Case cases[] = {
-        {5, 5, 1}, {15, 5, 0}, {-1, 5, 0}, {5, 11, 0},
-        {5, 0, 1},  // bottom edge belongs to the inside (y >= yi)
-        {5, 10, 0}, // top edge does not (y < yj)
-        {0, 5, 1},  // left edge in
-        {10, 5, 0}, // right edge out
+        {5, 5, 1},  {15, 5, 0}, {-1, 5, 0},
+        {5, 11, 0}, {5, 0, 1}, // bottom edge belongs to the inside (y >= yi)
+        {5, 10, 0},            // top edge does not (y < yj)
+        {0, 5, 1},             // left edge in
+        {10, 5, 0},            // right edge out
     };
     for (const Case& c : cases)
         EXPECT_EQ(PointInPolygonInt(square, c.x, c.y), c.inside) << c.x << "," << c.y;
@@ -150,8 +150,7 @@ TEST(Geometry, PointInPolygonHalfOpenEdges)
 TEST(Geometry, NormalizeAngle)
 {
     const std::pair<double, double> cases[] = {
-        {-30, 330}, {720, 0}, {-360, 0}, {0, 0}, {359.5, 359.5}, {360, 0}, {725, 5}, {-725, 355},
-        {NAN, 0},
+        {-30, 330}, {720, 0}, {-360, 0}, {0, 0}, {359.5, 359.5}, {360, 0}, {725, 5}, {-725, 355}, {NAN, 0},
     };
     for (const auto& [in, out] : cases)
         EXPECT_DOUBLE_EQ(NormalizeAngle(in), out) << in;
@@ -178,8 +177,8 @@ TEST(Geometry, RotatedExtent)
         int w, h, ew, eh;
     };
     const Case cases[] = {
-        {0, 100, 50, 100, 50},     {90, 100, 50, 50, 100},  {180, 12345, 6789, 12345, 6789},
-        {270, 7, 3, 3, 7},         {0, 1000001, 3, 1000001, 3}, {-90, 640, 480, 480, 640},
+        {0, 100, 50, 100, 50}, {90, 100, 50, 50, 100},      {180, 12345, 6789, 12345, 6789},
+        {270, 7, 3, 3, 7},     {0, 1000001, 3, 1000001, 3}, {-90, 640, 480, 480, 640},
     };
     for (const Case& c : cases) {
         int iw = c.w;

@@ -19,7 +19,7 @@ TEST(PathHelpers, FindExtension)
         {"a.b.c", "c"},
         {"/data/x.plt", "plt"},
         {"/data/x.", ""},
-        {"C:\\draw.ings\\x", "ings\\x"},   // '\\' is an ordinary character here
+        {"C:\\draw.ings\\x", "ings\\x"}, // '\\' is an ordinary character here
         {"/data/.hidden", "hidden"},
         {"", ""},
     };
@@ -36,11 +36,15 @@ TEST(PathHelpers, FindExtension)
 
 TEST(PathHelpers, ReplaceExtensionBelongsToTheFileName)
 {
-    const std::pair<const char*, const char*> cases[] = {{"/a/b.plt", "/a/b.pdf"}, {"/a/b", "/a/b.pdf"},
-                                                         {"/a.d/b", "/a.d/b.pdf"}, {"b.c.plt", "b.c.pdf"},
+    const std::pair<const char*, const char*> cases[] = {{"/a/b.plt", "/a/b.pdf"},
+                                                         {"/a/b", "/a/b.pdf"},
+                                                         {"/a.d/b", "/a.d/b.pdf"},
+                                                         {"b.c.plt", "b.c.pdf"},
                                                          {"/a/b.", "/a/b.pdf"}};
     for (const auto& [in, out] : cases)
-        EXPECT_EQ(qx::util::ReplaceExtension(QString::fromUtf8(in), QStringLiteral("pdf")), QString::fromUtf8(out)) << in;
+        EXPECT_EQ(qx::util::ReplaceExtension(QString::fromUtf8(in), QStringLiteral("pdf")),
+                  QString::fromUtf8(out))
+            << in;
 }
 
 TEST(PathHelpers, FileNameFolderPartAndJoin)
@@ -83,12 +87,14 @@ TEST(PathHelpers, MatchWildcard)
         bool match;
     };
     const Case cases[] = {
-        {"*.plt", "a.plt", true},  {"*.plt", "a.PLT", false}, {"a?c", "abc", true},
-        {"a?c", "ac", false},      {"*", "", true},           {"", "", true},
-        {"", "a", false},          {"?", "", false},          {"a**b", "ab", true},
-        {"*a*b*", "xxaYYbzz", true}, {"*ab", "aab", true},     {"*ab", "aba", false},
-        {"a*?", "a", false},       {"a*?", "ab", true},       {"*.*", "noext", false},
-        {"*x*x*x*x*x*y", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", false},
+        {"*.plt", "a.plt", true}, {"*.plt", "a.PLT", false},
+        {"a?c", "abc", true},     {"a?c", "ac", false},
+        {"*", "", true},          {"", "", true},
+        {"", "a", false},         {"?", "", false},
+        {"a**b", "ab", true},     {"*a*b*", "xxaYYbzz", true},
+        {"*ab", "aab", true},     {"*ab", "aba", false},
+        {"a*?", "a", false},      {"a*?", "ab", true},
+        {"*.*", "noext", false},  {"*x*x*x*x*x*y", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchWildcard(c.pattern, c.text) != FALSE, c.match) << c.pattern << " vs " << c.text;
@@ -97,7 +103,7 @@ TEST(PathHelpers, MatchWildcard)
 TEST(PathHelpers, IsInternetUrl)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"http://a", true},  {"HTTPS://a", true}, {"Ftp://a", true}, {"hTtP://", true},
+        {"http://a", true},  {"HTTPS://a", true},  {"Ftp://a", true},        {"hTtP://", true},
         {"http:/a", false},  {"file:///a", false}, {"/home/http://", false}, {"", false},
         {"https:/x", false}, {"ftps://a", false},
     };

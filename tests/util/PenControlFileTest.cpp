@@ -44,13 +44,16 @@ TEST_F(PenControlFile, MissingFileAndBadHeadings)
     EXPECT_TRUE(ReadPenControlFile(m_dir.File("none.pcf"), m_flags));
     EXPECT_EQ(m_flags, AllVisible());
 
-    EXPECT_FALSE(ReadPenControlFile(Write("Other Pen Control v.2.0\nPens: 1\nPen\tVisible\n0\t0\n"), m_flags));
+    EXPECT_FALSE(
+        ReadPenControlFile(Write("Other Pen Control v.2.0\nPens: 1\nPen\tVisible\n0\t0\n"), m_flags));
     EXPECT_EQ(m_flags, AllVisible());
-    EXPECT_FALSE(ReadPenControlFile(Write("Quorvex Pen Control v.2.0\nPens:\nPen\tVisible\n0\t0\n"), m_flags));
+    EXPECT_FALSE(
+        ReadPenControlFile(Write("Quorvex Pen Control v.2.0\nPens:\nPen\tVisible\n0\t0\n"), m_flags));
     EXPECT_FALSE(ReadPenControlFile(Write("Quorvex Pen Control v.2.0\n"), m_flags));
     EXPECT_EQ(m_flags, AllVisible());
     // The heading only has to be contained in the first line.
-    EXPECT_TRUE(ReadPenControlFile(Write("# Quorvex Pen Control v.2.0 saved\nPens: 1\nPen\tVisible\n3\t0\n"), m_flags));
+    EXPECT_TRUE(ReadPenControlFile(Write("# Quorvex Pen Control v.2.0 saved\nPens: 1\nPen\tVisible\n3\t0\n"),
+                                   m_flags));
     EXPECT_EQ(m_flags[3], 0);
 }
 
@@ -70,8 +73,10 @@ TEST_F(PenControlFile, MissingFieldsKeepThePreviousLinesValues)
 
 TEST_F(PenControlFile, CountBeyondTheFileStopsAtItsEnd)
 {
-    EXPECT_TRUE(ReadPenControlFile(Write("Quorvex Pen Control v.2.0\nPens: 2000000000\nPen\tVisible\n2\t0"), m_flags));
+    EXPECT_TRUE(ReadPenControlFile(Write("Quorvex Pen Control v.2.0\nPens: 2000000000\nPen\tVisible\n2\t0"),
+                                   m_flags));
     EXPECT_EQ(m_flags[2], 0);
-    EXPECT_TRUE(ReadPenControlFile(Write("Quorvex Pen Control v.2.0\nPens: -3\nPen\tVisible\n8\t0\n"), m_flags));
+    EXPECT_TRUE(
+        ReadPenControlFile(Write("Quorvex Pen Control v.2.0\nPens: -3\nPen\tVisible\n8\t0\n"), m_flags));
     EXPECT_EQ(m_flags[8], 1);
 }

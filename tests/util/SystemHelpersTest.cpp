@@ -129,7 +129,7 @@ TEST(SystemHelpers, WaveImagesAreReadBounded)
         Riff(Fmt(1, 1, 8000, 16) + Chunk("LIST", "ab", 0xFFFFFFFFu)), // chunk beyond the image
         Riff(Fmt(1, 1, 8000, 16)),                                    // no samples
         Riff(Fmt(1, 1, 8000, 16) + Chunk("data", QByteArray(), 0)),
-        Riff(Fmt(1, 1, 8000, 16)).left(30),                           // cut inside the format
+        Riff(Fmt(1, 1, 8000, 16)).left(30), // cut inside the format
     };
     for (const QByteArray& image : bad) {
         EXPECT_FALSE(ReadWaveImage(image, format, samples)) << image.toHex().toStdString();

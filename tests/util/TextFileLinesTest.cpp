@@ -11,7 +11,8 @@ namespace {
 TEST(TextFileLines, LinesWithoutTheirEndsAndCutAtTheLimit)
 {
     qx::test::TempFolder dir;
-    const QString path = dir.Write(QStringLiteral("t.txt"), "one\r\ntwo\n" + QByteArray(20, 'x') + "\n\nlast");
+    const QString path =
+        dir.Write(QStringLiteral("t.txt"), "one\r\ntwo\n" + QByteArray(20, 'x') + "\n\nlast");
     QFile file(path);
     ASSERT_TRUE(qx::util::OpenRegularFile(file));
     struct Line {

@@ -59,11 +59,10 @@ TEST(TextHelpers, TrimsInPlace)
 TEST(TextHelpers, CharsetToCodePage)
 {
     const std::pair<int, int> cases[] = {
-        {128, 932}, {129, 949}, {130, 1361}, {134, 936}, {136, 950}, {161, 1253}, {162, 1254},
-        {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874}, {238, 1250},
-        {0, 0},    // ANSI
-        {163, 0},  // Vietnamese
-        {1, 0}, {2, 0}, {255, 0}, {-1, 0},
+        {128, 932},  {129, 949},  {130, 1361}, {134, 936},  {136, 950}, {161, 1253}, {162, 1254},
+        {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874}, {238, 1250}, {0, 0}, // ANSI
+        {163, 0},                                                                            // Vietnamese
+        {1, 0},      {2, 0},      {255, 0},    {-1, 0},
     };
     for (const auto& [charset, codePage] : cases)
         EXPECT_EQ(CharsetToCodePage(charset), codePage) << charset;

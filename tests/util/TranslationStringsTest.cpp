@@ -143,7 +143,8 @@ TEST_F(TranslationStrings, ShippedFileDefinesEveryLineAndTheFixedFilterOrders)
         const int group = line.left(dash).toInt();
         const int id = line.mid(dash + 1, line.indexOf(' ') - dash - 1).toInt();
         EXPECT_FALSE(one.GetString(group, id).isEmpty()) << line.constData();
-        EXPECT_EQ(all.GetString(group, id), one.GetString(group, id)) << "defined twice: " << line.constData();
+        EXPECT_EQ(all.GetString(group, id), one.GetString(group, id))
+            << "defined twice: " << line.constData();
     }
     EXPECT_GT(definitions, 200);
 

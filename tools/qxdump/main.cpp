@@ -32,7 +32,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (model.GetLoadFailure().Failed())
-        std::printf("failure %s\n", qx::model::DescribeReadFailure(model.GetLoadFailure()).toUtf8().constData());
+        std::printf("failure %s\n",
+                    qx::model::DescribeReadFailure(model.GetLoadFailure()).toUtf8().constData());
     std::printf("format %s\n", model.GetFormatName().toUtf8().constData());
     for (const std::string& line : qx::test::DumpDisplayList(model))
         std::printf("%s\n", line.c_str());

@@ -148,7 +148,8 @@ bool ChooseFont(LOGFONTW& record, QWidget* parent)
     if (!ok)
         return false;
     record.SetFaceName(font.family());
-    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : static_cast<int>(font.pointSizeF() * 96.0 / 72.0 + 0.5);
+    const int pixels =
+        font.pixelSize() > 0 ? font.pixelSize() : static_cast<int>(font.pointSizeF() * 96.0 / 72.0 + 0.5);
     record.lfHeight = -pixels;
     record.lfWeight = font.weight();
     record.lfItalic = font.italic() ? 1 : 0;
@@ -346,9 +347,10 @@ CHeaderAndFooter::CHeaderAndFooter(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("205"));
     auto* layout = new QVBoxLayout(this);
     const auto block = [this, layout](const char* title, int enableId, const char* enableText, int textId,
-                                      const std::array<const char*, 3>& positions, int firstRadio, int distanceId,
-                                      const char* distanceText, int unitId, QCheckBox*& enable, QLineEdit*& text,
-                                      QRadioButton** radios, QDoubleSpinBox*& distance, QLabel*& unit) {
+                                      const std::array<const char*, 3>& positions, int firstRadio,
+                                      int distanceId, const char* distanceText, int unitId,
+                                      QCheckBox*& enable, QLineEdit*& text, QRadioButton** radios,
+                                      QDoubleSpinBox*& distance, QLabel*& unit) {
         auto* box = new QGroupBox(QString::fromLatin1(title), this);
         auto* form = new QFormLayout(box);
         enable = Check(enableId, enableText, box);
@@ -373,9 +375,11 @@ CHeaderAndFooter::CHeaderAndFooter(QWidget* parent) : QWidget(parent)
         layout->addWidget(box);
     };
     block("Header", 1255, "Enable &Header", 1150, {"Upper Left", "Upper Middle", "Upper Right"}, 1109, 1314,
-          "Distance from top:", 1316, m_pEnableHeader, m_pHeader, m_pHeaderPos, m_pHeaderDistance, m_pUnitHeader);
-    block("Footer", 1256, "Enable &Footer", 1151, {"Bottom Left", "Bottom Middle", "Bottom Right"}, 1112, 1317,
-          "Distance from bottom:", 1319, m_pEnableFooter, m_pFooter, m_pFooterPos, m_pFooterDistance, m_pUnitFooter);
+          "Distance from top:", 1316, m_pEnableHeader, m_pHeader, m_pHeaderPos, m_pHeaderDistance,
+          m_pUnitHeader);
+    block("Footer", 1256, "Enable &Footer", 1151, {"Bottom Left", "Bottom Middle", "Bottom Right"}, 1112,
+          1317, "Distance from bottom:", 1319, m_pEnableFooter, m_pFooter, m_pFooterPos, m_pFooterDistance,
+          m_pUnitFooter);
     auto* fontRow = new QHBoxLayout;
     auto* select = new QPushButton(QStringLiteral("&Select Font..."), this);
     select->setObjectName(QStringLiteral("1045"));

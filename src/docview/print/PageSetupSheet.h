@@ -53,7 +53,8 @@ public:
     void OnOK();
     // Sheets across and down for a drawing of (w, h) inches at the percentage text (its whole
     // part counts) on a printable area of (pw, ph) inches.
-    static void PosterPages(double w, double h, const QString& percent, double pw, double ph, int& across, int& down);
+    static void PosterPages(double w, double h, const QString& percent, double pw, double ph, int& across,
+                            int& down);
     // The document whose sheets the poster fields count; the frame gives the active one.
     static void SetActiveDocumentSource(std::function<CQuorvexDoc*()> source);
 

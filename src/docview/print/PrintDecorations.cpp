@@ -84,12 +84,13 @@ void CQuorvexView::ExpandPrintMacros(const PRINTMETRICS& m, QString& out, const 
     out.replace(QLatin1String("&f"), qx::util::FindFileName(path));
     out.replace(QLatin1String("&F"), path);
     const bool poster = !theSettings.FitToPage && theSettings.PosterMode;
-    const long long printed = poster ? 1LL * m_nPosterColumns * m_nPosterRows
-                                     : (m_pDocument ? m_pDocument->GetPageCount() : 0);
+    const long long printed =
+        poster ? 1LL * m_nPosterColumns * m_nPosterRows : (m_pDocument ? m_pDocument->GetPageCount() : 0);
     out.replace(QLatin1String("&P"), QString::number(printed));
     out.replace(QLatin1String("&p"), QString::number(m_nPrintPage + 1));
     const int res = m_pDocument ? m_pDocument->GetResolution() : 0;
-    const double scale = m.logPixelsX > 0 ? res / static_cast<double>(m.logPixelsX) * m_dPrintZoom * 100.0 : 0.0;
+    const double scale =
+        m.logPixelsX > 0 ? res / static_cast<double>(m.logPixelsX) * m_dPrintZoom * 100.0 : 0.0;
     out.replace(QLatin1String("&s"), qx::CFormatQ("%4.2f %%", scale));
     out.replace(QLatin1String("&u"), theSettings.UserName.left(256));
 }
@@ -123,7 +124,8 @@ void CQuorvexView::DrawHeaderFooter(qx::CDeviceContext& dc, const PRINTMETRICS& 
         ExpandPrintMacros(m, text, theSettings.FooterText);
         const int cx = metrics.horizontalAdvance(text);
         const int cy = metrics.height();
-        const int y = m.physicalHeight - (m.physicalOffsetY + Trunc(theSettings.FooterDistance * m.logPixelsY)) - cy;
+        const int y =
+            m.physicalHeight - (m.physicalOffsetY + Trunc(theSettings.FooterDistance * m.logPixelsY)) - cy;
         painter.drawText(QRect(AlignedX(theSettings.FooterPosition, m.horzRes, cx), y, cx, cy),
                          Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
     }
@@ -145,11 +147,14 @@ void CQuorvexView::DrawWatermark(qx::CDeviceContext& dc, const PRINTMETRICS& m, 
         const QImage picture = reader.read();
         if (picture.isNull())
             return;
-        const int dpi = picture.dotsPerMeterY() > 0 ? static_cast<int>(picture.dotsPerMeterY() * 0.0254 + 0.5) : 200;
+        const int dpi =
+            picture.dotsPerMeterY() > 0 ? static_cast<int>(picture.dotsPerMeterY() * 0.0254 + 0.5) : 200;
         const double f = m.logPixelsY / static_cast<double>(dpi);
         const int pw = Trunc(picture.width() * f), ph = Trunc(picture.height() * f);
         const int x = (w - pw) / 2;
-        const int y = theSettings.WatermarkVPos == 0 ? 0 : theSettings.WatermarkVPos == 2 ? h - ph : (h - ph) / 2;
+        const int y = theSettings.WatermarkVPos == 0   ? 0
+                      : theSettings.WatermarkVPos == 2 ? h - ph
+                                                       : (h - ph) / 2;
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(QRect(x, y, pw, ph), picture);

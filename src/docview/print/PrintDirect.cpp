@@ -34,7 +34,10 @@ constexpr unsigned long kBusyPauseMs = 200;
 
 class CupsRawSink : public CRawJobSink {
 public:
-    CupsRawSink(cups_dest_t* dest, http_t* http, cups_dinfo_t* info) : m_dest(dest), m_http(http), m_info(info) {}
+    CupsRawSink(cups_dest_t* dest, http_t* http, cups_dinfo_t* info)
+        : m_dest(dest), m_http(http), m_info(info)
+    {
+    }
     ~CupsRawSink() override
     {
         if (m_job > 0)
@@ -64,8 +67,8 @@ public:
         if (status != IPP_STATUS_OK)
             return false;
         m_job = job;
-        if (cupsStartDestDocument(m_http, m_dest, m_info, m_job, name.constData(), CUPS_FORMAT_RAW, 0, nullptr, 1) !=
-            HTTP_STATUS_CONTINUE) {
+        if (cupsStartDestDocument(m_http, m_dest, m_info, m_job, name.constData(), CUPS_FORMAT_RAW, 0,
+                                  nullptr, 1) != HTTP_STATUS_CONTINUE) {
             cupsCancelDestJob(m_http, m_dest, m_job);
             m_job = 0;
             return false;
@@ -111,9 +114,10 @@ std::unique_ptr<CRawJobSink> OpenRawPrinter(const QString& printer)
         // A printer named by its address is reached directly, without a local scheduler.
         char scheme[32], user[256], host[256], resource[1024];
         int port = 0;
-        if (httpSeparateURI(HTTP_URI_CODING_ALL, name.constData(), scheme, sizeof scheme, user, sizeof user, host,
-                            sizeof host, &port, resource, sizeof resource) >= HTTP_URI_STATUS_OK)
-            http = httpConnect2(host, port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
+        if (httpSeparateURI(HTTP_URI_CODING_ALL, name.constData(), scheme, sizeof scheme, user, sizeof user,
+                            host, sizeof host, &port, resource, sizeof resource) >= HTTP_URI_STATUS_OK)
+            http =
+                httpConnect2(host, port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
     } else {
         http = cupsConnectDest(dest, CUPS_DEST_FLAGS_NONE, 5000, nullptr, nullptr, 0, nullptr, nullptr);
     }

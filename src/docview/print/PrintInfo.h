@@ -14,9 +14,9 @@ class CDeviceContext;
 
 // The printed page's device facts in the terms the placement rules use.
 struct PRINTMETRICS {
-    int horzRes = 0;       // printable width, device pixels
-    int vertRes = 0;       // printable height
-    int logPixelsX = 0;    // resolution, dots per inch
+    int horzRes = 0;    // printable width, device pixels
+    int vertRes = 0;    // printable height
+    int logPixelsX = 0; // resolution, dots per inch
     int logPixelsY = 0;
     int physicalOffsetX = 0; // printable area's corner on the paper
     int physicalOffsetY = 0;
@@ -29,7 +29,7 @@ struct PRINTMETRICS {
 
 struct CPrintInfo {
     QPrinter* m_pPrinter = nullptr;
-    BOOL m_bDirect = FALSE;   // no dialog: command line, hot folder, batch
+    BOOL m_bDirect = FALSE; // no dialog: command line, hot folder, batch
     BOOL m_bPreview = FALSE;
     BOOL m_bContinuePrinting = TRUE;
     // Chosen in the dialog.

@@ -40,8 +40,8 @@ std::optional<PRINTERMODE> PRINTERMODE::Parse(const QByteArray& data)
     quint16 version = 0;
     qint32 orientation = 0, size = 0, resolution = 0, copies = 0, color = 0;
     PRINTERMODE mode;
-    in >> magic >> version >> orientation >> size >> mode.paperWidthMm >> mode.paperHeightMm >>
-        resolution >> copies >> color;
+    in >> magic >> version >> orientation >> size >> mode.paperWidthMm >> mode.paperHeightMm >> resolution >>
+        copies >> color;
     // A record from a newer program or a damaged one keeps the printer's own settings.
     if (in.status() != QDataStream::Ok || magic != kModeMagic || version != kVersion)
         return std::nullopt;
@@ -170,7 +170,8 @@ void ApplyMode(QPrinter& printer, const PRINTERMODE& mode)
 {
     if (mode.pageSize == QPageSize::Custom) {
         if (mode.paperWidthMm > 0 && mode.paperHeightMm > 0)
-            printer.setPageSize(QPageSize(QSizeF(mode.paperWidthMm, mode.paperHeightMm), QPageSize::Millimeter));
+            printer.setPageSize(
+                QPageSize(QSizeF(mode.paperWidthMm, mode.paperHeightMm), QPageSize::Millimeter));
     } else {
         printer.setPageSize(QPageSize(mode.pageSize));
     }

@@ -18,7 +18,7 @@ namespace qx::print {
 struct PRINTERMODE {
     int orientation = 1; // 1 portrait, 2 landscape
     QPageSize::PageSizeId pageSize = QPageSize::A4;
-    double paperWidthMm = 0;  // a custom paper when pageSize is Custom
+    double paperWidthMm = 0; // a custom paper when pageSize is Custom
     double paperHeightMm = 0;
     int resolution = 0; // dots per inch; 0 keeps the printer's
     int copies = 1;

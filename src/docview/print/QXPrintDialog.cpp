@@ -47,7 +47,8 @@ std::vector<std::pair<int, int>> QueueResolutions(const QPrinter& printer)
     if (!dest)
         return list;
     if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
-        if (ipp_attribute_t* attr = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
+        if (ipp_attribute_t* attr =
+                cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
             const int count = ippGetCount(attr);
             for (int i = 0; i < count && i < 64; ++i) {
                 ipp_res_t units = IPP_RES_PER_INCH;
@@ -168,8 +169,8 @@ void CQXPrintDialog::OnInitDialog()
     // The printers: the present one first, then the system's queues, then a PDF file, which
     // needs no printer at all.
     m_pPrinterCombo->clear();
-    const QString present =
-        m_printer.outputFormat() == QPrinter::PdfFormat ? m_printer.outputFileName() : m_printer.printerName();
+    const QString present = m_printer.outputFormat() == QPrinter::PdfFormat ? m_printer.outputFileName()
+                                                                            : m_printer.printerName();
     if (!present.isEmpty())
         m_pPrinterCombo->addItem(present);
     for (const QString& name : QPrinterInfo::availablePrinterNames())
@@ -213,7 +214,8 @@ void CQXPrintDialog::OnPrinterChanged(int index)
 
 bool CQXPrintDialog::ChoosePdfFile()
 {
-    QXCFileDialog dialog(false, QStringLiteral("pdf"), QString(), QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt,
+    QXCFileDialog dialog(false, QStringLiteral("pdf"), QString(),
+                         QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt,
                          QStringLiteral("Adobe PDF (*.pdf)|*.pdf||"), this);
     dialog.setWindowTitle(QString::fromLatin1(kPdfFileEntry).remove(QStringLiteral("...")));
     if (dialog.DoModal() != QDialog::Accepted || dialog.GetPathName().isEmpty())

@@ -73,14 +73,17 @@ BOOL CQuorvexView::StorePrintRegion(const RECT& region)
     m_rcPrintRegion = r;
     // A slip of the mouse is not a region: both sides need 6 drawing units.
     m_bPrintRegionSelected =
-        (static_cast<long long>(r.right) - r.left >= 6 && static_cast<long long>(r.bottom) - r.top >= 6) ? TRUE : FALSE;
+        (static_cast<long long>(r.right) - r.left >= 6 && static_cast<long long>(r.bottom) - r.top >= 6)
+            ? TRUE
+            : FALSE;
     return m_bPrintRegionSelected;
 }
 
 void CQuorvexView::SetPrintRegion(const RECT& region)
 {
     if (StorePrintRegion(region))
-        QMetaObject::invokeMethod(this, [this] { OnFilePrint(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { OnFilePrint(); }, Qt::QueuedConnection);
 }
 
 void CQuorvexView::ClearPrintRegion()
@@ -112,7 +115,8 @@ BOOL CQuorvexView::OnPreparePrinting(CPrintInfo& info)
         if (!info.m_strPrinterName.isEmpty() && !qx::print::SelectPrinter(printer, info.m_strPrinterName))
             return FALSE;
         if (!info.m_strPrinterName.isEmpty() &&
-            (theSettings.PaperSize != -1 || theSettings.Orientation != 1 || !theSettings.PrintPaperName.isEmpty())) {
+            (theSettings.PaperSize != -1 || theSettings.Orientation != 1 ||
+             !theSettings.PrintPaperName.isEmpty())) {
             bool apply = true;
             if (theSettings.PrintPaperName.isEmpty()) {
                 if (theSettings.PaperSize != -1) {
@@ -148,7 +152,8 @@ BOOL CQuorvexView::OnPreparePrinting(CPrintInfo& info)
         if (dialog.m_bPreviewRequested) {
             if (!dialog.m_bSelectedArea)
                 m_bPrintRegionSelected = FALSE;
-            QMetaObject::invokeMethod(this, [this] { OnFilePrintPreview(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { OnFilePrintPreview(); }, Qt::QueuedConnection);
             return FALSE;
         }
         if (result != QDialog::Accepted)
@@ -357,7 +362,8 @@ BOOL CQuorvexView::PrintPages(QPrinter& printer, CPrintInfo& info)
     // Escape (or a batch that is being cancelled) stops a job between its pages; a preview
     // always shows every page.
     const auto cancelled = [&info](int done, int count) {
-        return !info.m_bPreview && !qx::Progress().SetProgress(static_cast<int>(100LL * done / std::max(1, count)));
+        return !info.m_bPreview &&
+               !qx::Progress().SetProgress(static_cast<int>(100LL * done / std::max(1, count)));
     };
     const int count = last - first + 1;
     for (int page = first; page <= last && info.m_bContinuePrinting; ++page) {
@@ -394,7 +400,8 @@ BOOL CQuorvexView::PrintJob(CPrintInfo& info, QPrinter* given)
             qx::ShowMessage(kTextNoPrinter, QStringLiteral("Print"), qx::PromptIcon::Warning);
             return FALSE;
         }
-        qx::ShowMessage(kTextNoPrinter + u'\n' + kTextPrintToPdf, QStringLiteral("Print"), qx::PromptIcon::Warning);
+        qx::ShowMessage(kTextNoPrinter + u'\n' + kTextPrintToPdf, QStringLiteral("Print"),
+                        qx::PromptIcon::Warning);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString());
     }

@@ -8,9 +8,8 @@
 
 #include <memory>
 
-class CCGMExport : public CExport
-{
-  public:
+class CCGMExport : public CExport {
+public:
     bool DropsImages() const override { return true; }
     static constexpr int kUnitsPerInch = 300;
     // The largest VDC value of 16-bit integer precision.
@@ -36,7 +35,7 @@ class CCGMExport : public CExport
     int GetScaleDivisor() const { return m_nDivisor; }
     const CGMWRITER* Writer() const { return m_pWriter.get(); }
 
-  private:
+private:
     // A coordinate or width in VDC: divided for large pages, truncated toward zero.
     int Vdc(double v) const;
     // The same, clamped to what a 16-bit VDC holds, for point lists, which are not range-checked.

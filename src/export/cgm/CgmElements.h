@@ -13,8 +13,8 @@ namespace qx::cgm {
 struct CgmElementBytes {
     int elementClass = 0;
     int id = 0;
-    std::size_t offset = 0;            // of the header in the file
-    std::vector<std::uint8_t> params;  // all partitions joined
+    std::size_t offset = 0;           // of the header in the file
+    std::vector<std::uint8_t> params; // all partitions joined
 };
 
 enum class CgmFrame {

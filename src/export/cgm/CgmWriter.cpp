@@ -15,9 +15,8 @@ enum : int {
 };
 
 // The parameters of one element, built before it is appended.
-class Params
-{
-  public:
+class Params {
+public:
     void Byte(int v) { m_bytes.push_back(std::uint8_t(v)); }
     void Word(int v)
     {
@@ -46,7 +45,7 @@ class Params
     std::size_t Size() const { return m_bytes.size(); }
     const std::vector<std::uint8_t>& Bytes() const { return m_bytes; }
 
-  private:
+private:
     std::vector<std::uint8_t> m_bytes;
 };
 
@@ -92,7 +91,8 @@ bool Inside(const CGMWRITER& w, int x, int y)
 }
 
 // The caching rule every attribute setter shares: nothing to do for -1 or the value in force.
-template <class Encode> int SetAttribute(CGMWRITER& w, std::int32_t& current, int value, int id, Encode encode)
+template <class Encode>
+int SetAttribute(CGMWRITER& w, std::int32_t& current, int value, int id, Encode encode)
 {
     if (value == -1 || value == current)
         return 1;
@@ -172,8 +172,8 @@ std::unique_ptr<CGMWRITER> CreateCgmWriter(std::int32_t width, std::int32_t heig
     valueExtent.Word(1);
     Append(out, kDescriptor, 11, valueExtent);
     Params fonts;
-    for (const char* font : {"Times", "Times Bold", "Times Italic", "Times Bold Italic", "Helvetica", "Helvetica Bold",
-                             "Helvetica Italic", "Helvetica Bold Italic"})
+    for (const char* font : {"Times", "Times Bold", "Times Italic", "Times Bold Italic", "Helvetica",
+                             "Helvetica Bold", "Helvetica Italic", "Helvetica Bold Italic"})
         fonts.String(font);
     Append(out, kDescriptor, 13, fonts);
     FillToFour(out);
@@ -330,9 +330,9 @@ int CgmFindNearestColour(const CGMWRITER& w, int red, int green, int blue)
 int CgmAddStandardColours(CGMWRITER& w)
 {
     static constexpr int kStandard[16][3] = {
-        {255, 255, 255}, {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},
-        {128, 0, 128},   {0, 128, 128}, {128, 128, 128}, {192, 192, 192}, {255, 0, 0}, {0, 255, 0},
-        {255, 255, 0},   {0, 0, 255},   {255, 0, 255}, {0, 255, 255},
+        {255, 255, 255}, {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0}, {0, 0, 128},
+        {128, 0, 128},   {0, 128, 128}, {128, 128, 128}, {192, 192, 192}, {255, 0, 0},   {0, 255, 0},
+        {255, 255, 0},   {0, 0, 255},   {255, 0, 255},   {0, 255, 255},
     };
     for (const auto& c : kStandard)
         if (CgmAddColour(w, c[0], c[1], c[2]) < 0)
@@ -446,8 +446,8 @@ int CgmText(CGMWRITER& w, int x, int y, std::string_view text)
         return 0;
     Params p;
     p.Point(x, y);
-    p.Word(1);  // final
-    p.Byte(255);  // a 16-bit length follows
+    p.Word(1);   // final
+    p.Byte(255); // a 16-bit length follows
     p.Word(int(text.size()));
     for (char c : text)
         p.Byte(static_cast<unsigned char>(c));

@@ -12,14 +12,12 @@
 #include <string_view>
 #include <vector>
 
-struct CGMPOINT
-{
+struct CGMPOINT {
     std::int32_t x = 0;
     std::int32_t y = 0;
 };
 
-struct CGMWRITER
-{
+struct CGMWRITER {
     std::vector<std::uint8_t> buffer;
     std::int32_t vdcWidth = 0;
     std::int32_t vdcHeight = 0;

@@ -13,8 +13,7 @@
 namespace {
 
 // Dash patterns of the fixed line types 0-8 in 1/1000 inch, dash first; 9 is solid.
-struct DashPattern
-{
+struct DashPattern {
     int count;
     std::int32_t elements[8];
 };
@@ -33,7 +32,10 @@ constexpr DashPattern kDashPatterns[9] = {
 constexpr int kRopMerge = 9; // R2_MERGEPEN: pen colour ORed with what is there
 constexpr double kPatternScale = 50.0;
 
-W2dPoint Pt(double x, double y) { return {CW2dWriter::Clamp(x), CW2dWriter::Clamp(y)}; }
+W2dPoint Pt(double x, double y)
+{
+    return {CW2dWriter::Clamp(x), CW2dWriter::Clamp(y)};
+}
 
 std::vector<W2dPoint> ToStream(const DPOINT* points, std::size_t count)
 {
@@ -44,7 +46,10 @@ std::vector<W2dPoint> ToStream(const DPOINT* points, std::size_t count)
 }
 
 void PngIgnore(png_structp, png_const_charp) {}
-void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngFail(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
 void PngAppend(png_structp png, png_bytep data, png_size_t size)
 {
     auto* out = static_cast<QByteArray*>(png_get_io_ptr(png));
@@ -77,8 +82,8 @@ QByteArray ThumbnailPng(const BYTE* dibBytes, std::size_t size)
         return {};
     }
     png_set_write_fn(png, &out, PngAppend, PngFlush);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
         const BYTE* src = dib.ScanLineFromTop(y);
@@ -254,7 +259,10 @@ HRESULT CDWFExport::Line(double x1, double y1, double x2, double y2)
     return DrawPolyline(points, 2);
 }
 
-HRESULT CDWFExport::Polyline(const DPOINT* points, int count) { return DrawPolyline(points, count); }
+HRESULT CDWFExport::Polyline(const DPOINT* points, int count)
+{
+    return DrawPolyline(points, count);
+}
 
 HRESULT CDWFExport::DrawPolyline(const DPOINT* points, int count)
 {
@@ -377,8 +385,8 @@ HRESULT CDWFExport::PolyPolygon(const DPOINT* points, const int* counts, int pol
     return S_OK;
 }
 
-HRESULT CDWFExport::Image(double x1, double y1, double x2, double y2, const BYTE* dibBytes, std::size_t dibSize,
-                          DWORD, int)
+HRESULT CDWFExport::Image(double x1, double y1, double x2, double y2, const BYTE* dibBytes,
+                          std::size_t dibSize, DWORD, int)
 {
     if (!dibBytes)
         return S_OK;
@@ -394,8 +402,9 @@ HRESULT CDWFExport::Image(double x1, double y1, double x2, double y2, const BYTE
         std::swap(y1, y2);
     const int width = dib.Width();
     const int height = dib.RowCount();
-    const std::size_t rowBytes = bits == 24 ? std::size_t(width) * 3 : bits == 8 ? std::size_t(width)
-                                                                                   : (std::size_t(width) + 7) / 8;
+    const std::size_t rowBytes = bits == 24  ? std::size_t(width) * 3
+                                 : bits == 8 ? std::size_t(width)
+                                             : (std::size_t(width) + 7) / 8;
     std::vector<BYTE> data;
     std::vector<BYTE> map;
     try {
@@ -425,7 +434,7 @@ HRESULT CDWFExport::Image(double x1, double y1, double x2, double y2, const BYTE
         map[i * 4 + 2] = BYTE(quad & 0xFF);
         map[i * 4 + 3] = 255;
     }
-    const auto kind = bits == 24 ? CW2dWriter::ImageKind::Rgb
+    const auto kind = bits == 24  ? CW2dWriter::ImageKind::Rgb
                       : bits == 8 ? CW2dWriter::ImageKind::Mapped
                                   : CW2dWriter::ImageKind::Bitonal;
     m_W2d.Image(kind, width, height, Pt(x1, y1), Pt(x2, y2), map, data);

@@ -11,9 +11,8 @@
 #include <cstdint>
 #include <memory>
 
-class CDWFExport : public CExport
-{
-  public:
+class CDWFExport : public CExport {
+public:
     static constexpr int kUnitsPerInch = 1000;
     static constexpr int kMaxDashElements = 32;
 
@@ -46,7 +45,7 @@ class CDWFExport : public CExport
     // Metric paper (millimetres) or inches; the program's setting unless a caller fixes it.
     void SetMetric(bool metric) { m_bMetric = metric; }
 
-  private:
+private:
     void OpenStream();
     void Segment(W2dPoint from, W2dPoint to);
 

@@ -21,15 +21,22 @@ constexpr const char* kVersion = "7.00";
 constexpr const char* kGlobalName = "Quorvex";
 constexpr const char* kPlotInterfaceId = "0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F1";
 
-QString Esc(const QString& text) { return text.toHtmlEscaped(); }
+QString Esc(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
 
 // Reals of the descriptors, locale-independent and short: 279.4, 0.0254, 11.
-QString Real(double v) { return QString::fromStdString(qx::CFormat("%.10g", v)); }
+QString Real(double v)
+{
+    return QString::fromStdString(qx::CFormat("%.10g", v));
+}
 
 std::uint32_t Le32(const QByteArray& b, qsizetype at)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(b.constData() + at);
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 void SetLe32(QByteArray& b, qsizetype at, std::uint32_t v)
@@ -79,9 +86,15 @@ bool ShiftOffsets(QByteArray& zipBytes)
 
 CDwfPackage::CDwfPackage() = default;
 
-CDwfPackage::~CDwfPackage() { Abandon(); }
+CDwfPackage::~CDwfPackage()
+{
+    Abandon();
+}
 
-QString CDwfPackage::NewObjectId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString CDwfPackage::NewObjectId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
 HRESULT CDwfPackage::Open(const QString& path, const QByteArray& password, bool compressGraphics)
 {
@@ -167,16 +180,19 @@ HRESULT CDwfPackage::AddPage(const DwfPage& page, QString& sectionName)
                               Esc(r.role), Esc(r.mime), Esc(href), id);
         if (graphic) {
             const QString s = Real(page.scale);
-            resources += QStringLiteral(" show=\"true\" extents=\"0 0 %1 %2\" transform=\"%3 0 0 0 0 %3 0 0 0 0 1 0 0 0 0 1\"")
-                             .arg(Real(page.width), Real(page.height), s);
+            resources +=
+                QStringLiteral(
+                    " show=\"true\" extents=\"0 0 %1 %2\" transform=\"%3 0 0 0 0 %3 0 0 0 0 1 0 0 0 0 1\"")
+                    .arg(Real(page.width), Real(page.height), s);
         }
         resources += QStringLiteral("/>");
     }
-    QString d = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n"
-                               "<ePlot:Page xmlns:ePlot=\"DWF-ePlot:1.2\" version=\"1.2\" name=\"%1\" objectId=\"%2\">"
-                               "<ePlot:Source name=\"%3\"/>"
-                               "<ePlot:Paper units=\"%4\" width=\"%5\" height=\"%6\" show=\"false\" clip=\"0 0 %5 %6\"/>"
-                               "<ePlot:Resources>%7</ePlot:Resources></ePlot:Page>\n")
+    QString d = QStringLiteral(
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n"
+                    "<ePlot:Page xmlns:ePlot=\"DWF-ePlot:1.2\" version=\"1.2\" name=\"%1\" objectId=\"%2\">"
+                    "<ePlot:Source name=\"%3\"/>"
+                    "<ePlot:Paper units=\"%4\" width=\"%5\" height=\"%6\" show=\"false\" clip=\"0 0 %5 %6\"/>"
+                    "<ePlot:Resources>%7</ePlot:Resources></ePlot:Page>\n")
                     .arg(Esc(page.title), objectId, Esc(page.sourceName), page.units, Real(page.width),
                          Real(page.height), resources);
     const QString descriptor = sectionName + QStringLiteral("/descriptor.xml");
@@ -204,31 +220,39 @@ HRESULT CDwfPackage::Finish()
     const QString globalDescriptor = QStringLiteral("%1/descriptor.xml").arg(kGlobalName);
     QString bookmarks;
     if (!m_strBookmarkSection.isEmpty())
-        bookmarks = QStringLiteral("<ePlot:Bookmark name=\"\"><ePlot:Bookmark name=\"%1\" href=\"%2\"/></ePlot:Bookmark>")
-                        .arg(Esc(m_strBookmarkTitle), Esc(QStringLiteral("?docType=ePlot&page=") + m_strBookmarkSection));
-    const QString global = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n"
-                                          "<ePlot:Global xmlns:ePlot=\"DWF-ePlot:1.2\" version=\"1.2\" name=\"%1\" "
-                                          "objectId=\"%2\">%3</ePlot:Global>\n")
-                               .arg(kGlobalName, globalId, bookmarks);
-    QString sections = QStringLiteral("<dwf:Section type=\"dwf.eplotGlobal\" name=\"%1\" title=\"\" objectId=\"%2\" "
-                                      "version=\"1.2\"><dwf:Resource role=\"descriptor\" mime=\"text/xml\" href=\"%3\"/>"
-                                      "</dwf:Section>")
-                           .arg(kGlobalName, globalId, globalDescriptor);
-    for (const SectionEntry& s : m_Sections)
-        sections += QStringLiteral("<dwf:Section type=\"dwf.ePlot\" name=\"%1\" title=\"%2\" objectId=\"%3\" "
-                                   "version=\"1.2\"><dwf:Resource role=\"descriptor\" mime=\"text/xml\" href=\"%4\"/>"
-                                   "</dwf:Section>")
-                        .arg(Esc(s.name), Esc(s.title), s.objectId, Esc(s.descriptor));
-    const QString manifest =
+        bookmarks =
+            QStringLiteral(
+                "<ePlot:Bookmark name=\"\"><ePlot:Bookmark name=\"%1\" href=\"%2\"/></ePlot:Bookmark>")
+                .arg(Esc(m_strBookmarkTitle),
+                     Esc(QStringLiteral("?docType=ePlot&page=") + m_strBookmarkSection));
+    const QString global =
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n"
-                       "<dwf:Manifest xmlns:dwf=\"DWF-Manifest:6.0\" version=\"6.0\" objectId=\"%1\">"
-                       "<dwf:Interfaces><dwf:Interface name=\"ePlot\" href=\"about:blank\" objectId=\"%2\"/></dwf:Interfaces>"
-                       "<dwf:Source productVendor=\"%3\" productName=\"%4\" productVersion=\"%5\"/>"
-                       "<dwf:Toolkit productVendor=\"%3\" productVersion=\"%5\"/>"
-                       "<dwf:Properties><dwf:Property name=\"publisher\" value=\"Oltrane Systemworks\"/>"
-                       "<dwf:Property name=\"comments\" value=\"Conversion\"/></dwf:Properties>"
-                       "<dwf:Sections>%6</dwf:Sections></dwf:Manifest>\n")
-            .arg(kDocumentId, kPlotInterfaceId, Esc(QString::fromUtf8(kVendor)), kProduct, kVersion, sections);
+                       "<ePlot:Global xmlns:ePlot=\"DWF-ePlot:1.2\" version=\"1.2\" name=\"%1\" "
+                       "objectId=\"%2\">%3</ePlot:Global>\n")
+            .arg(kGlobalName, globalId, bookmarks);
+    QString sections =
+        QStringLiteral("<dwf:Section type=\"dwf.eplotGlobal\" name=\"%1\" title=\"\" objectId=\"%2\" "
+                       "version=\"1.2\"><dwf:Resource role=\"descriptor\" mime=\"text/xml\" href=\"%3\"/>"
+                       "</dwf:Section>")
+            .arg(kGlobalName, globalId, globalDescriptor);
+    for (const SectionEntry& s : m_Sections)
+        sections +=
+            QStringLiteral("<dwf:Section type=\"dwf.ePlot\" name=\"%1\" title=\"%2\" objectId=\"%3\" "
+                           "version=\"1.2\"><dwf:Resource role=\"descriptor\" mime=\"text/xml\" href=\"%4\"/>"
+                           "</dwf:Section>")
+                .arg(Esc(s.name), Esc(s.title), s.objectId, Esc(s.descriptor));
+    const QString manifest =
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n"
+            "<dwf:Manifest xmlns:dwf=\"DWF-Manifest:6.0\" version=\"6.0\" objectId=\"%1\">"
+            "<dwf:Interfaces><dwf:Interface name=\"ePlot\" href=\"about:blank\" objectId=\"%2\"/></dwf:Interfaces>"
+            "<dwf:Source productVendor=\"%3\" productName=\"%4\" productVersion=\"%5\"/>"
+            "<dwf:Toolkit productVendor=\"%3\" productVersion=\"%5\"/>"
+            "<dwf:Properties><dwf:Property name=\"publisher\" value=\"Oltrane Systemworks\"/>"
+            "<dwf:Property name=\"comments\" value=\"Conversion\"/></dwf:Properties>"
+            "<dwf:Sections>%6</dwf:Sections></dwf:Manifest>\n")
+            .arg(kDocumentId, kPlotInterfaceId, Esc(QString::fromUtf8(kVendor)), kProduct, kVersion,
+                 sections);
     if (FAILED(AddEntry(globalDescriptor, global.toUtf8(), true)) ||
         FAILED(AddEntry(QStringLiteral("manifest.xml"), manifest.toUtf8(), true))) {
         Abandon();

@@ -13,8 +13,7 @@
 
 struct zip;
 
-struct DwfResource
-{
+struct DwfResource {
     QString role;
     QString mime;
     QString extension;
@@ -22,8 +21,7 @@ struct DwfResource
     bool graphic = false; // carries extents and transform
 };
 
-struct DwfPage
-{
+struct DwfPage {
     QString title;
     QString sourceName;
     double width = 0;
@@ -33,9 +31,8 @@ struct DwfPage
     std::vector<DwfResource> resources;
 };
 
-class CDwfPackage
-{
-  public:
+class CDwfPackage {
+public:
     CDwfPackage();
     ~CDwfPackage();
     CDwfPackage(const CDwfPackage&) = delete;
@@ -55,7 +52,7 @@ class CDwfPackage
 
     static QString NewObjectId();
 
-  private:
+private:
     HRESULT AddEntry(const QString& name, const QByteArray& bytes, bool compress);
 
     zip* m_pZip = nullptr;
@@ -64,8 +61,7 @@ class CDwfPackage
     QByteArray m_Password;
     bool m_bCompressGraphics = true;
     bool m_bFailed = false;
-    struct SectionEntry
-    {
+    struct SectionEntry {
         QString name, title, objectId, descriptor;
     };
     std::vector<SectionEntry> m_Sections;

@@ -100,9 +100,15 @@ void CW2dWriter::SetColor(BYTE r, BYTE g, BYTE b, BYTE a)
     m_Wanted.rgba[3] = a;
 }
 
-void CW2dWriter::SetLineWeight(std::int32_t weight) { m_Wanted.weight = weight; }
+void CW2dWriter::SetLineWeight(std::int32_t weight)
+{
+    m_Wanted.weight = weight;
+}
 
-void CW2dWriter::SetMerge(bool merge) { m_Wanted.merge = merge ? 1 : 0; }
+void CW2dWriter::SetMerge(bool merge)
+{
+    m_Wanted.merge = merge ? 1 : 0;
+}
 
 void CW2dWriter::FlushRendition()
 {
@@ -151,8 +157,8 @@ void CW2dWriter::Polygon(const W2dPoint* points, int count)
 void CW2dWriter::Ellipse(W2dPoint centre, std::int32_t rx, std::int32_t ry, bool filled)
 {
     FlushRendition();
-    Put(qx::CFormat("(%s %d,%d %d,%d 0,%d 0)", filled ? "FilledEllipse" : "Ellipse", centre.x, centre.y,
-                    rx, ry, kFullTurn));
+    Put(qx::CFormat("(%s %d,%d %d,%d 0,%d 0)", filled ? "FilledEllipse" : "Ellipse", centre.x, centre.y, rx,
+                    ry, kFullTurn));
 }
 
 void CW2dWriter::ContourSet(const W2dPoint* points, const int* counts, int contours)
@@ -176,13 +182,16 @@ void CW2dWriter::Image(ImageKind kind, int columns, int rows, W2dPoint min, W2dP
                        const std::vector<BYTE>& colourMap, const std::vector<BYTE>& data)
 {
     FlushRendition();
-    const char* format = kind == ImageKind::Rgb ? "RGB" : kind == ImageKind::Mapped ? "Mapped" : "Bitonal_Mapped";
-    std::string text = qx::CFormat("(Image %d,%d %s %d %d,%d %d,%d", rows, columns, format, ++m_nImageId, min.x,
-                                   min.y, max.x, max.y);
+    const char* format = kind == ImageKind::Rgb      ? "RGB"
+                         : kind == ImageKind::Mapped ? "Mapped"
+                                                     : "Bitonal_Mapped";
+    std::string text = qx::CFormat("(Image %d,%d %s %d %d,%d %d,%d", rows, columns, format, ++m_nImageId,
+                                   min.x, min.y, max.x, max.y);
     if (!colourMap.empty()) {
         text += qx::CFormat(" (ColorMap %d", int(colourMap.size() / 4));
         for (std::size_t i = 0; i + 3 < colourMap.size(); i += 4)
-            text += qx::CFormat(" %d,%d,%d,%d", colourMap[i], colourMap[i + 1], colourMap[i + 2], colourMap[i + 3]);
+            text += qx::CFormat(" %d,%d,%d,%d", colourMap[i], colourMap[i + 1], colourMap[i + 2],
+                                colourMap[i + 3]);
         text += ')';
     }
     text += qx::CFormat(" %zu ", data.size());

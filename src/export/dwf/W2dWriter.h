@@ -13,15 +13,13 @@
 #include <string>
 #include <vector>
 
-struct W2dPoint
-{
+struct W2dPoint {
     std::int32_t x;
     std::int32_t y;
 };
 
-class CW2dWriter
-{
-  public:
+class CW2dWriter {
+public:
     enum class ImageKind { Rgb, Mapped, Bitonal };
 
     // Creates the temporary file and writes the header; false when the file cannot be made.
@@ -48,7 +46,7 @@ class CW2dWriter
 
     static std::int32_t Clamp(double v);
 
-  private:
+private:
     void FlushRendition();
     void Points(const W2dPoint* points, int count);
     void Put(const std::string& text);
@@ -60,8 +58,7 @@ class CW2dWriter
     int m_nImageId = 0;
 
     // What the stream shows now and what the next drawable must show.
-    struct Rendition
-    {
+    struct Rendition {
         BYTE rgba[4] = {255, 255, 255, 255};
         std::int32_t weight = 0;
         int merge = -1; // -1 before the first merge control, else 0 opaque, 1 merge

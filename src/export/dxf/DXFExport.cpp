@@ -19,7 +19,9 @@ constexpr const char* kHatchTail = " 75\n  0\n 76\n  1\n 98\n  1\n 10\n0.0000\n 
 
 } // namespace
 
-CDXFExport::CDXFExport() : CDXFExport(theSettings.Metric, theSettings.AcadIgnoreWhite, theSettings.DxfMText) {}
+CDXFExport::CDXFExport() : CDXFExport(theSettings.Metric, theSettings.AcadIgnoreWhite, theSettings.DxfMText)
+{
+}
 
 CDXFExport::CDXFExport(int metric, int ignoreWhiteAreas, int textMode)
     : CDXFExportBase(metric, kLineTypeNames), m_bIgnoreWhite(ignoreWhiteAreas)
@@ -70,7 +72,8 @@ HRESULT CDXFExport::Begin(const QString& path, double x0, double y0, double x1, 
     WriteGroupString(9, "$DWGCODEPAGE");
     WriteGroupString(3, "ANSI_1252");
 
-    std::string out = "  9\n$INSBASE\n" + RealGroup(" 10", 0.0) + RealGroup(" 20", 0.0) + RealGroup(" 30", 0.0);
+    std::string out =
+        "  9\n$INSBASE\n" + RealGroup(" 10", 0.0) + RealGroup(" 20", 0.0) + RealGroup(" 30", 0.0);
     out += ExtentVariables(x0, y0, x1, y1);
     Write(out);
 
@@ -102,7 +105,6 @@ std::string CDXFExport::EntityHead(std::string_view type)
     return qx::CFormat("  0\n%.*s\n 62\n%d\n 5\n%X\n", int(type.size()), type.data(), m_nColorIndex,
                        unsigned(m_nHandle++));
 }
-
 
 HRESULT CDXFExport::Line(double x1, double y1, double x2, double y2)
 {
@@ -182,7 +184,8 @@ HRESULT CDXFExport::PolyPolygon(const DPOINT* points, const int* counts, int pol
 HRESULT CDXFExport::Circle(double cx, double cy, double radius, BYTE filled)
 {
     if (!filled) {
-        std::string out = EntityHead("CIRCLE") + "100\nAcDbEntity\n" + LayerAndLineType() + "100\nAcDbCircle\n";
+        std::string out =
+            EntityHead("CIRCLE") + "100\nAcDbEntity\n" + LayerAndLineType() + "100\nAcDbCircle\n";
         out += RealGroup(" 10", Scale(cx)) + RealGroup(" 20", Scale(cy)) + RealGroup(" 40", Scale(radius));
         Write(out);
         return S_OK;
@@ -194,8 +197,9 @@ HRESULT CDXFExport::Circle(double cx, double cy, double radius, BYTE filled)
     const double left = Scale(cx) - r / 2.0;
     const double right = Scale(cx) + r / 2.0;
     const double y = Scale(cy);
-    std::string out = qx::CFormat("  0\r\nLWPOLYLINE\r\n 62\r\n%d\r\n 5\r\n%X\r\n100\r\nAcDbEntity\r\n 8\r\n%d\r\n",
-                                  m_nColorIndex, unsigned(m_nHandle++), m_nCurrentLayer);
+    std::string out =
+        qx::CFormat("  0\r\nLWPOLYLINE\r\n 62\r\n%d\r\n 5\r\n%X\r\n100\r\nAcDbEntity\r\n 8\r\n%d\r\n",
+                    m_nColorIndex, unsigned(m_nHandle++), m_nCurrentLayer);
     if (m_pLineTypeName)
         out += qx::CFormat(" 6\r\n%s\r\n", m_pLineTypeName);
     out += "100\r\nAcDbPolyline\r\n 90\r\n  3\r\n";
@@ -255,7 +259,8 @@ std::string CDXFExport::MTextValue(std::string_view text)
     return out;
 }
 
-HRESULT CDXFExport::Text(double x, double y, double, double height, double angle, const char* text, int origin)
+HRESULT CDXFExport::Text(double x, double y, double, double height, double angle, const char* text,
+                         int origin)
 {
     constexpr double kDegree = std::numbers::pi / 180.0;
     WriteGroupString(0, "MTEXT");

@@ -7,9 +7,8 @@
 
 #include <cstdint>
 
-class CDXFExport : public CDXFExportBase
-{
-  public:
+class CDXFExport : public CDXFExportBase {
+public:
     // Handles of the fixed text stay below this one.
     static constexpr std::uint32_t kFirstHandle = 0x196;
     // Longest value of one text group; longer MTEXT goes out in pieces.
@@ -39,7 +38,7 @@ class CDXFExport : public CDXFExportBase
 
     std::uint32_t GetHandleCounter() const { return m_nHandle; }
 
-  private:
+private:
     // Type, colour and handle of an entity ("  0", " 62", " 5" lines).
     std::string EntityHead(std::string_view type);
     // The HATCH up to its boundary count, and the tail after the last boundary.

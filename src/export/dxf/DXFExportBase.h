@@ -9,9 +9,8 @@
 #include <string>
 #include <string_view>
 
-class CDXFExportBase : public CExport
-{
-  public:
+class CDXFExportBase : public CExport {
+public:
     bool DropsImages() const override { return true; }
     HRESULT SetColor(BYTE red, BYTE green, BYTE blue) override;
     HRESULT SetLineWidth(double width) override;
@@ -22,7 +21,7 @@ class CDXFExportBase : public CExport
     int GetCurrentLayer() const { return m_nCurrentLayer; }
     int GetLayerOfPen(int pen) const;
 
-  protected:
+protected:
     // lineTypeNames holds the names of line types 1 to 8; others draw solid.
     CDXFExportBase(int metric, const std::array<const char*, 8>& lineTypeNames);
 
@@ -57,6 +56,6 @@ class CDXFExportBase : public CExport
     std::array<int, kPens> m_LayerMap{};
     int m_bMetric = 0;
 
-  private:
+private:
     std::array<const char*, 8> m_LineTypeNames;
 };

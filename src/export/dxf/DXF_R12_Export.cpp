@@ -6,13 +6,13 @@
 namespace {
 
 constexpr std::array<const char*, 8> kLineTypeNames = {
-    "DOTTED", "DASHED", "LONGDASH", "DASHDOT", "LONGDASHDASH", "LONGDASHDASHDASH", "DASHDOTDOT", "DASHDOTDASHDOT",
+    "DOTTED",       "DASHED",           "LONGDASH",   "DASHDOT",
+    "LONGDASHDASH", "LONGDASHDASHDASH", "DASHDOTDOT", "DASHDOTDASHDOT",
 };
 
 // The line-type table: name, flags, description, pattern length and elements, written as they
 // stand here.
-struct LineTypeRow
-{
+struct LineTypeRow {
     const char* name;
     int flags;
     const char* description;
@@ -34,7 +34,11 @@ const LineTypeRow kLineTypeTable[] = {
      "__ _ _ __ _ _ __ _ _ __ _ _ __ _ _ __",
      "0.75",
      {"0.30", "-0.05", "0.15", "-0.05", "0.15", "-0.05"}},
-    {"DASHDOTDOT", 64, "__ .. __ .. __ .. __ .. __ .. __", "0.55", {"0.30", "-0.05", "0.05", "-0.05", "0.05", "-0.05"}},
+    {"DASHDOTDOT",
+     64,
+     "__ .. __ .. __ .. __ .. __ .. __",
+     "0.55",
+     {"0.30", "-0.05", "0.05", "-0.05", "0.05", "-0.05"}},
     {"DASHDOTDASHDOT",
      64,
      "__ . _ . __ . _ . __ . _ . __ . _",
@@ -72,7 +76,8 @@ HRESULT CDXF_R12_Export::Begin(const QString& path, double x0, double y0, double
     out += "  0\nENDSEC\n";
 
     out += "0\nSECTION\n2\nTABLES\n";
-    out += "  0\nTABLE\n  2\nVPORT\n 70\n2\n0\nVPORT\n  2\n*ACTIVE\n 70\n0\n 10\n0.0\n 20\n0.0\n 11\n1.0\n 21\n1.0\n";
+    out +=
+        "  0\nTABLE\n  2\nVPORT\n 70\n2\n0\nVPORT\n  2\n*ACTIVE\n 70\n0\n 10\n0.0\n 20\n0.0\n 11\n1.0\n 21\n1.0\n";
     out += RealGroup(" 12", x1 / 2.0) + RealGroup(" 22", y1 / 2.0);
     out += kViewportFixedCentre;
     // A page without height has no aspect ratio; a square one keeps the viewport readable.
@@ -83,8 +88,8 @@ HRESULT CDXF_R12_Export::Begin(const QString& path, double x0, double y0, double
 
     out += "  0\nTABLE\n  2\nLTYPE\n 70\n0\n";
     for (const LineTypeRow& row : kLineTypeTable) {
-        out += qx::CFormat("  0\nLTYPE\n  2\n%s\n 70\n%d\n  3\n%s\n 72\n65\n 73\n%d\n 40\n%s\n", row.name, row.flags,
-                           row.description, int(row.elements.size()), row.length);
+        out += qx::CFormat("  0\nLTYPE\n  2\n%s\n 70\n%d\n  3\n%s\n 72\n65\n 73\n%d\n 40\n%s\n", row.name,
+                           row.flags, row.description, int(row.elements.size()), row.length);
         for (const char* element : row.elements)
             out += qx::CFormat(" 49\n%s\n", element);
     }
@@ -115,7 +120,6 @@ std::string CDXF_R12_Export::EntityHead(std::string_view type) const
 {
     return qx::CFormat("  0\n%.*s\n 62\n%d\n", int(type.size()), type.data(), m_nColorIndex);
 }
-
 
 HRESULT CDXF_R12_Export::Line(double x1, double y1, double x2, double y2)
 {

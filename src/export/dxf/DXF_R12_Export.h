@@ -5,9 +5,8 @@
 
 #include "export/dxf/DXFExportBase.h"
 
-class CDXF_R12_Export : public CDXFExportBase
-{
-  public:
+class CDXF_R12_Export : public CDXFExportBase {
+public:
     // Takes the unit from the "Metric" setting.
     CDXF_R12_Export();
     explicit CDXF_R12_Export(int metric);
@@ -22,7 +21,7 @@ class CDXF_R12_Export : public CDXFExportBase
     HRESULT Arc(double cx, double cy, double radius, double start, double sweep) override;
     HRESULT PolyPolygon(const DPOINT* points, const int* counts, int polygonCount) override;
 
-  private:
+private:
     // "  0\n<type>\n 62\n<colour>\n".
     std::string EntityHead(std::string_view type) const;
     HRESULT WritePolyline(const DPOINT* points, int count, std::string_view flags);

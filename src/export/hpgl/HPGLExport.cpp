@@ -24,7 +24,8 @@ int I(double v)
 
 std::string HpglPlotHeader(int x0, int y0, int x1, int y1)
 {
-    return qx::CFormat("\x1b%%-1B;BP5,1;INTR0;WU0;\r\nPS%d,%d;\r\nIP%d,%d,%d,%d;SC;\r\nSP1;\r\n", y1, x1, x0, y0, x1, y1);
+    return qx::CFormat("\x1b%%-1B;BP5,1;INTR0;WU0;\r\nPS%d,%d;\r\nIP%d,%d,%d,%d;SC;\r\nSP1;\r\n", y1, x1, x0,
+                       y0, x1, y1);
 }
 
 CHPGLExport::CHPGLExport() : CHPGLExport(theSettings.HpglEncoded) {}
@@ -202,18 +203,20 @@ HRESULT CHPGLExport::PolyPolygon(const DPOINT* points, const int* counts, int po
 
 HRESULT CHPGLExport::Circle(double cx, double cy, double radius, BYTE filled)
 {
-    WriteOutput(qx::CFormat(filled ? "PU%d,%d;PM0;CI%d;PM2;FP;\r\n" : "PU%d,%d;CI%d;\r\n", I(cx), I(cy), I(radius)));
+    WriteOutput(
+        qx::CFormat(filled ? "PU%d,%d;PM0;CI%d;PM2;FP;\r\n" : "PU%d,%d;CI%d;\r\n", I(cx), I(cy), I(radius)));
     return S_OK;
 }
 
 HRESULT CHPGLExport::Rectangle(double x1, double y1, double x2, double y2, BYTE filled)
 {
-    WriteOutput(qx::CFormat(filled ? "PU%d,%d;RA%d,%d;\r\n" : "PU%d,%d;EA%d,%d;\r\n", I(x1), I(y1), I(x2), I(y2)));
+    WriteOutput(
+        qx::CFormat(filled ? "PU%d,%d;RA%d,%d;\r\n" : "PU%d,%d;EA%d,%d;\r\n", I(x1), I(y1), I(x2), I(y2)));
     return S_OK;
 }
 
-HRESULT CHPGLExport::Image(double x1, double y1, double x2, double y2, const BYTE* dib, std::size_t dibSize, DWORD,
-                           int)
+HRESULT CHPGLExport::Image(double x1, double y1, double x2, double y2, const BYTE* dib, std::size_t dibSize,
+                           DWORD, int)
 {
     if (x1 > x2)
         std::swap(x1, x2);

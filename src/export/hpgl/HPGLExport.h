@@ -8,9 +8,8 @@
 #include <cstdint>
 #include <string>
 
-class CHPGLExport : public CExport
-{
-  public:
+class CHPGLExport : public CExport {
+public:
     static constexpr int kUnitsPerInch = 1016;
 
     // Takes "HPEnc" (encoded polylines) from the settings.
@@ -38,7 +37,7 @@ class CHPGLExport : public CExport
     static int EncodeNumber(std::int32_t value, std::uint8_t* out);
     void WriteEncodedPolyline(const DPOINT* points, int count);
 
-  private:
+private:
     std::string EncodedPolyline(const DPOINT* points, int count) const;
 
     int m_nCurrentPen = 1;

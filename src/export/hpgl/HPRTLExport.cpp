@@ -26,7 +26,8 @@ HRESULT CHPRTLExport::Begin(const QString& path, double x0, double y0, double x1
     if (FAILED(BeginRasterFile(path, pageCount, x0, y0, x1, y1, {bits, bits, true, false})))
         return E_FAIL;
     const double toPlotter = 1016.0 / m_nDpi;
-    WriteOutput(HpglPlotHeader(ClampToInt(x0), ClampToInt(y0), ClampToInt(x1 * toPlotter), ClampToInt(y1 * toPlotter)));
+    WriteOutput(HpglPlotHeader(ClampToInt(x0), ClampToInt(y0), ClampToInt(x1 * toPlotter),
+                               ClampToInt(y1 * toPlotter)));
     m_bPortrait = (y1 - y0) > (x1 - x0);
     m_nBlocksWritten = 0;
     m_bDrawnSinceNewPage = false;
@@ -38,7 +39,8 @@ HRESULT CHPRTLExport::WriteRaster(const qx::PackedDib& page)
     const int w = int(page.Width()), h = page.RowCount();
     // The raster's first row lands at the pen: a landscape sheet takes the page turned half
     // round from its far corner.
-    WriteOutput(qx::CFormat("PU;PA%d,%d;", m_bPortrait ? 0 : ClampToInt((w + 1) / double(m_nDpi) * 1016.0), 0));
+    WriteOutput(
+        qx::CFormat("PU;PA%d,%d;", m_bPortrait ? 0 : ClampToInt((w + 1) / double(m_nDpi) * 1016.0), 0));
     qx::PackedDib turned;
     if (!m_bPortrait) {
         turned = qx::model::RotatePackedDib(page, 180, w, h, w, h, 255);

@@ -5,9 +5,8 @@
 
 #include "export/raster/RasterExport.h"
 
-class CHPRTLExport : public CRasterExport
-{
-  public:
+class CHPRTLExport : public CRasterExport {
+public:
     CHPRTLExport();
 
     HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount) override;
@@ -30,7 +29,7 @@ class CHPRTLExport : public CRasterExport
     // sheet, the block. 1 (and only the pen move) for a depth the block cannot carry.
     HRESULT WriteRaster(const qx::PackedDib& page);
 
-  private:
+private:
     HRESULT WritePage();
 
     int m_bPortrait = 0;

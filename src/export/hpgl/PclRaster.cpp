@@ -7,12 +7,13 @@
 
 namespace qx::exporter {
 
-std::size_t CompressPackBits(std::uint8_t* out, std::size_t capacity, const std::uint8_t* row, std::size_t length)
+std::size_t CompressPackBits(std::uint8_t* out, std::size_t capacity, const std::uint8_t* row,
+                             std::size_t length)
 {
     enum class State { Base, Literal, Run, LiteralThenRun };
     State state = State::Base;
     std::size_t written = 0;
-    std::size_t literalCount = 0;  // where the open literal group's count byte stands
+    std::size_t literalCount = 0; // where the open literal group's count byte stands
     bool lastWasRepeatOfTwo = false;
     auto put = [&](std::uint8_t b) {
         if (written < capacity)
@@ -100,7 +101,8 @@ std::string PclRasterBlock(const PackedDib& picture, int destinationFirst, int d
     out += qx::CFormat("\x1b*t%dh%dV", destinationFirst, destinationSecond);
     std::size_t rowBytes = 0;
     if (bits == 24) {
-        static constexpr char kDirect[18] = {0, 3, 8, 8, 8, 8, 0, char(255), 0, char(255), 0, char(255), 0, 0, 0, 0, 0, 0};
+        static constexpr char kDirect[18] = {0,         3, 8,         8, 8, 8, 0, char(255), 0,
+                                             char(255), 0, char(255), 0, 0, 0, 0, 0,         0};
         out += "\x1b*v18W";
         out.append(kDirect, sizeof kDirect);
         rowBytes = std::size_t(width) * 3;

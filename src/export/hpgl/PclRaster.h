@@ -11,7 +11,8 @@
 namespace qx::exporter {
 
 // PackBits of one row into out (room for 2 x length bytes always suffices); the bytes written.
-std::size_t CompressPackBits(std::uint8_t* out, std::size_t capacity, const std::uint8_t* row, std::size_t length);
+std::size_t CompressPackBits(std::uint8_t* out, std::size_t capacity, const std::uint8_t* row,
+                             std::size_t length);
 
 // The raster block of a picture already turned as the page wants it: PCL entered at the pen
 // position, the picture's size, its destination size in decipoints (first, second as given),

@@ -4,9 +4,8 @@
 
 #include "export/metafile/MetafileExportBase.h"
 
-class CEMFExport : public CMetafileExportBase
-{
-  public:
+class CEMFExport : public CMetafileExportBase {
+public:
     // The reference device: a 96-dpi screen of 1920 x 1440 pixels, 508 x 381 mm.
     static constexpr SIZE kReferencePixels = {1920, 1440};
     static constexpr SIZE kReferenceMillimetres = {508, 381};

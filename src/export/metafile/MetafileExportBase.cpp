@@ -60,7 +60,8 @@ COLORREF CMetafileExportBase::AdjustColor(COLORREF colour) const
     if (!m_bAdjustColors)
         return colour;
     const int r = int(colour & 0xFF), g = int((colour >> 8) & 0xFF), b = int((colour >> 16) & 0xFF);
-    const int pr = int(m_crPaper & 0xFF), pg = int((m_crPaper >> 8) & 0xFF), pb = int((m_crPaper >> 16) & 0xFF);
+    const int pr = int(m_crPaper & 0xFF), pg = int((m_crPaper >> 8) & 0xFF),
+              pb = int((m_crPaper >> 16) & 0xFF);
     if (std::abs(r - pr) + std::abs(g - pg) + std::abs(b - pb) < 30)
         return (m_crPaper ^ 0xFFFFFF) & 0xFFFFFF;
     return colour;
@@ -239,7 +240,9 @@ void CMetafileExportBase::WithFill(BYTE filled, const std::function<void()>& dra
 HRESULT CMetafileExportBase::Circle(double cx, double cy, double radius, BYTE filled)
 {
     if (m_pRecorder)
-        WithFill(filled, [&] { m_pRecorder->Ellipse(X(cx - radius), Y(cy + radius), X(cx + radius), Y(cy - radius)); });
+        WithFill(filled, [&] {
+            m_pRecorder->Ellipse(X(cx - radius), Y(cy + radius), X(cx + radius), Y(cy - radius));
+        });
     return S_OK;
 }
 
@@ -275,8 +278,8 @@ HRESULT CMetafileExportBase::TransparentImage(int left, int top, int width, int 
     return S_OK;
 }
 
-HRESULT CMetafileExportBase::Image(double x1, double y1, double x2, double y2, const BYTE* dib, std::size_t dibSize,
-                                   DWORD rop, int transparent)
+HRESULT CMetafileExportBase::Image(double x1, double y1, double x2, double y2, const BYTE* dib,
+                                   std::size_t dibSize, DWORD rop, int transparent)
 {
     if (!m_pRecorder)
         return S_OK;

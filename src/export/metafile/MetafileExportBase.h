@@ -11,9 +11,8 @@
 #include <memory>
 #include <vector>
 
-class CMetafileExportBase : public CExport
-{
-  public:
+class CMetafileExportBase : public CExport {
+public:
     static constexpr int kUnitsPerInch = 300;
 
     HRESULT SetColor(BYTE red, BYTE green, BYTE blue) override;
@@ -36,12 +35,13 @@ class CMetafileExportBase : public CExport
     int GetPenStyle() const { return m_nPenStyle; }
     int GetPenWidth() const { return m_nPenWidth; }
 
-  protected:
+protected:
     CMetafileExportBase();
 
     // Starts recording into the given recorder with the first pen and brush of the colour as it
     // stands (unadjusted), keeping the page extent for the y turn.
-    void StartRecording(std::unique_ptr<qx::MetafileRecorder> recorder, double x0, double y0, double x1, double y1);
+    void StartRecording(std::unique_ptr<qx::MetafileRecorder> recorder, double x0, double y0, double x1,
+                        double y1);
     // Gives the pen and brush up and hands out the finished records.
     std::vector<std::uint8_t> FinishRecording();
     // Coordinates in the recorder's unit; the placeable metafile divides large pages.
@@ -55,14 +55,15 @@ class CMetafileExportBase : public CExport
     double PageX1() const { return m_dPage[2]; }
     double PageY1() const { return m_dPage[3]; }
 
-  private:
+private:
     void UpdatePen(bool adjust = true);
     void UpdateBrush(bool adjust = true);
     bool ToPoints(const DPOINT* points, std::size_t count);
     void WithFill(BYTE filled, const std::function<void()>& draw);
     // The transparent path: the picture stretched onto a white work bitmap, recorded with white
     // left out. Negative when the format has no such record or the bitmap cannot be made.
-    HRESULT TransparentImage(int left, int top, int width, int height, const BYTE* dib, std::size_t dibSize, DWORD rop);
+    HRESULT TransparentImage(int left, int top, int width, int height, const BYTE* dib, std::size_t dibSize,
+                             DWORD rop);
 
     std::unique_ptr<qx::MetafileRecorder> m_pRecorder;
     std::uint32_t m_hPen = 0;

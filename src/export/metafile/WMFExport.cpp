@@ -20,7 +20,8 @@ HRESULT CWMFExport::Begin(const QString& path, double x0, double y0, double x1, 
         return E_FAIL;
     // The smallest divisor of 300 that brings the page into 16 bits: the header then says 300 / k
     // units per inch, and the picture keeps its size.
-    const std::int64_t larger = std::max<std::int64_t>(qx::model::ClampToInt(x1) + 1, qx::model::ClampToInt(y1) + 1);
+    const std::int64_t larger =
+        std::max<std::int64_t>(qx::model::ClampToInt(x1) + 1, qx::model::ClampToInt(y1) + 1);
     int divisor = 300;
     for (int k : {1, 2, 3, 4, 5, 6, 10, 12, 15, 20, 25, 30, 50, 60, 75, 100, 150, 300})
         if (larger / k <= 32767) {

@@ -5,9 +5,8 @@
 
 #include "export/metafile/MetafileExportBase.h"
 
-class CWMFExport : public CMetafileExportBase
-{
-  public:
+class CWMFExport : public CMetafileExportBase {
+public:
     static constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7u;
 
     CWMFExport() = default;

@@ -28,8 +28,7 @@ namespace {
 // A sibling program that does not finish in this time is taken as failed.
 constexpr int kEncrypterTimeoutMs = 300000;
 
-struct Rgb
-{
+struct Rgb {
     int r = 0, g = 0, b = 0;
 };
 
@@ -54,9 +53,8 @@ bool IsWhite(const Rgb& c)
 
 // The Group 4 coder of one 1-bit image: it pulls the picture's rows top row first and hands the
 // coded bytes straight on to the file, so no coded copy of the image is held.
-class pdfCCITTG4Comp final : public CCITTG4Compressor
-{
-  public:
+class pdfCCITTG4Comp final : public CCITTG4Compressor {
+public:
     using Sink = std::function<void(const BYTE*, int)>;
     // Row y of the picture, counted from its top.
     using Rows = std::function<const BYTE*(int)>;
@@ -67,11 +65,8 @@ class pdfCCITTG4Comp final : public CCITTG4Compressor
 
     std::int64_t GetOutputSize() const { return m_nWritten; }
 
-  protected:
-    void GetRow(int row, BYTE* buffer) override
-    {
-        std::memcpy(buffer, m_Rows(row), m_nStride);
-    }
+protected:
+    void GetRow(int row, BYTE* buffer) override { std::memcpy(buffer, m_Rows(row), m_nStride); }
     int PutBytes(const BYTE* data, int count) override
     {
         m_Sink(data, count);
@@ -79,7 +74,7 @@ class pdfCCITTG4Comp final : public CCITTG4Compressor
         return count;
     }
 
-  private:
+private:
     Rows m_Rows;
     std::size_t m_nStride;
     Sink m_Sink;
@@ -114,10 +109,7 @@ struct MonoRows {
     int width = 0;
     int rows = 0;
     bool topDown = false;
-    const BYTE* RowFromTop(int y) const
-    {
-        return bits + stride * std::size_t(topDown ? y : rows - 1 - y);
-    }
+    const BYTE* RowFromTop(int y) const { return bits + stride * std::size_t(topDown ? y : rows - 1 - y); }
 };
 
 bool ViewMonochrome(const BYTE* dib, std::size_t size, MonoRows& out)
@@ -166,12 +158,12 @@ HRESULT CodeMonochrome(const MonoRows& dib, PDFIMAGEINFO& info)
     info.codedHeight = height;
     info.codedG4 = theSettings.PdfG4Enable != 0 && width <= CCITTG4Compressor::kMaxWidth;
     if (info.codedG4) {
-        const std::size_t bufferSize =
-            std::clamp<std::size_t>(dib.stride * 64, 4096, std::size_t(4) << 20);
+        const std::size_t bufferSize = std::clamp<std::size_t>(dib.stride * 64, 4096, std::size_t(4) << 20);
         std::vector<BYTE> work(bufferSize);
-        pdfCCITTG4Comp coder([&dib](int y) { return dib.RowFromTop(y); }, dib.stride, [&info](const BYTE* bytes, int count) {
-            info.coded.insert(info.coded.end(), bytes, bytes + count);
-        });
+        pdfCCITTG4Comp coder([&dib](int y) { return dib.RowFromTop(y); }, dib.stride,
+                             [&info](const BYTE* bytes, int count) {
+                                 info.coded.insert(info.coded.end(), bytes, bytes + count);
+                             });
         if (coder.Compress(work.data(), int(work.size()), width, height) != 0)
             return E_OUTOFMEMORY;
     } else {
@@ -437,7 +429,8 @@ HRESULT CPDFExport::Begin(const QString& path, double x0, double y0, double x1, 
     // The producer is the program that wrote the file, with its version.
     Put(qx::CFormat("<<\r\n/Producer (%s %s)\r\n"
                     "/CreationDate (D:%04d%02d%02d%02d%02d%02d+00'00')\r\n>>\r\nendobj\r\n",
-                    qx::kProgramName, qx::kProgramVersion, d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()));
+                    qx::kProgramName, qx::kProgramVersion, d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                    t.second()));
 
     if (!m_bRasterLayout) {
         // Reserved: every object needs a body, so it holds null.
@@ -655,12 +648,13 @@ HRESULT CPDFExport::WriteImage(PDFPAGEINFO& page, int index, bool g4Enabled)
     const int depth = dib.BitCount();
     const int width = precoded ? info.codedWidth : dib.Width();
     const int height = precoded ? info.codedHeight : dib.RowCount();
-    const bool g4 = precoded ? info.codedG4 != 0 : depth == 1 && g4Enabled && width <= CCITTG4Compressor::kMaxWidth;
+    const bool g4 =
+        precoded ? info.codedG4 != 0 : depth == 1 && g4Enabled && width <= CCITTG4Compressor::kMaxWidth;
     const Rgb p0 = PaletteRgb(dib, 0), p1 = PaletteRgb(dib, 1);
     // A stencil paints its 0 samples; flip the bits where the picture's dark colour is entry 1.
     // A raster page in grey is inverted where its entry 1 is the darker one, so 0 stays black.
-    const bool invert = m_bRasterLayout ? Darker(p1, p0)
-                                        : (info.mask && Darker(p1, p0)) || (IsWhite(p0) && IsWhite(p1));
+    const bool invert =
+        m_bRasterLayout ? Darker(p1, p0) : (info.mask && Darker(p1, p0)) || (IsWhite(p0) && IsWhite(p1));
 
     StartObject(n);
     Put(qx::CFormat("<<\r\n/Type /XObject\r\n/Subtype /Image\r\n/Name /im%d\r\n", index));
@@ -745,10 +739,11 @@ HRESULT CPDFExport::WriteImage(PDFPAGEINFO& page, int index, bool g4Enabled)
         } catch (const std::bad_alloc&) {
             return E_OUTOFMEMORY;
         }
-        pdfCCITTG4Comp coder([&dib](int y) { return dib.ScanLineFromTop(y); }, dib.Stride(),
-                             [this](const BYTE* bytes, int count) {
-            Put(std::string_view(reinterpret_cast<const char*>(bytes), std::size_t(count)));
-        });
+        pdfCCITTG4Comp coder(
+            [&dib](int y) { return dib.ScanLineFromTop(y); }, dib.Stride(),
+            [this](const BYTE* bytes, int count) {
+                Put(std::string_view(reinterpret_cast<const char*>(bytes), std::size_t(count)));
+            });
         if (coder.Compress(work.data(), int(work.size()), width, height) != 0)
             return E_OUTOFMEMORY;
         m_nStreamLength = coder.GetOutputSize();
@@ -1093,7 +1088,8 @@ HRESULT CPDFExport::Image(double x1, double y1, double x2, double y2, const BYTE
         if (copy.isNull())
             return S_OK;
         const int depth = copy.BitCount();
-        const bool plain = copy.Compression() == BI_RGB || (depth == 32 && copy.Compression() == BI_BITFIELDS);
+        const bool plain =
+            copy.Compression() == BI_RGB || (depth == 32 && copy.Compression() == BI_BITFIELDS);
         if (!plain || (depth != 4 && depth != 8 && depth != 24 && depth != 32))
             return S_OK;
     }

@@ -16,9 +16,8 @@
 #include <string_view>
 #include <vector>
 
-class CPDFExport : public CExport
-{
-  public:
+class CPDFExport : public CExport {
+public:
     static constexpr int kContentBufferSize = 64000;
     static constexpr int kMaxPatterns = 1024;
     static constexpr int kExtraImages = 1024;
@@ -53,7 +52,8 @@ class CPDFExport : public CExport
     // Whether the page being written has not been closed yet and has no picture.
     bool PageOpenWithoutImage() const
     {
-        return m_bBegun && m_nCurrentPage < int(m_Pages.size()) && m_Pages[std::size_t(m_nCurrentPage)].images.empty();
+        return m_bBegun && m_nCurrentPage < int(m_Pages.size()) &&
+               m_Pages[std::size_t(m_nCurrentPage)].images.empty();
     }
 
     HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount) override;
@@ -82,7 +82,7 @@ class CPDFExport : public CExport
     // Colours too close to white become black when colour adjustment is on; 1 when changed.
     int AdjustColor(BYTE& red, BYTE& green, BYTE& blue) const;
 
-  private:
+private:
     // ---- file and streams ----
     void Put(std::string_view bytes);
     void Put(const std::vector<BYTE>& bytes)

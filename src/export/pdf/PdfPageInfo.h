@@ -6,8 +6,7 @@
 #include <vector>
 
 // One image of a page: its own copy of the packed DIB.
-struct PDFIMAGEINFO
-{
+struct PDFIMAGEINFO {
     // The picture; for a 1-bit picture coded when it arrived, a 1 x 1 DIB that only carries its
     // palette, the picture itself being `coded`.
     std::vector<std::uint8_t> dib;
@@ -25,16 +24,14 @@ struct PDFIMAGEINFO
 };
 
 // One raster fill pattern of a page.
-struct PDFPATTERNINFO
-{
+struct PDFPATTERNINFO {
     std::int32_t width = 0;
     std::int32_t height = 0;
     // Index of the pattern's stencil in the page's image table.
     std::int32_t imageIndex = 0;
 };
 
-struct PDFPAGEINFO
-{
+struct PDFPAGEINFO {
     std::int32_t pageObject = 0;
     std::vector<PDFIMAGEINFO> images;
     std::vector<PDFPATTERNINFO> patterns;

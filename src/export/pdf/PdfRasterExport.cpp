@@ -16,7 +16,8 @@ CRasterExport::PageVariant CPDFRasterExport::Variant(bool keepSameSize)
     return {bits, bits, true, keepSameSize};
 }
 
-HRESULT CPDFRasterExport::Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount)
+HRESULT CPDFRasterExport::Begin(const QString& path, double x0, double y0, double x1, double y1,
+                                int pageCount)
 {
     if (m_nUnitsPerInch <= 0)
         return E_FAIL;
@@ -25,7 +26,8 @@ HRESULT CPDFRasterExport::Begin(const QString& path, double x0, double y0, doubl
         return E_OUTOFMEMORY;
     SetOutput(path, pageCount);
     m_Document.TakeProtection(*this);
-    const HRESULT hr = m_Document.Begin(path, x0 * m_dScale, y0 * m_dScale, x1 * m_dScale, y1 * m_dScale, pageCount);
+    const HRESULT hr =
+        m_Document.Begin(path, x0 * m_dScale, y0 * m_dScale, x1 * m_dScale, y1 * m_dScale, pageCount);
     if (FAILED(hr))
         ReleasePage();
     return hr;

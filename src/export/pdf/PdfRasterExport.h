@@ -7,9 +7,8 @@
 #include "export/pdf/PdfExport.h"
 #include "export/raster/RasterExport.h"
 
-class CPDFRasterExport : public CRasterExport
-{
-  public:
+class CPDFRasterExport : public CRasterExport {
+public:
     // Reads "RasterDPI", "PDF Compression" and "pdfstd" from the settings.
     CPDFRasterExport();
     ~CPDFRasterExport() override;
@@ -22,7 +21,7 @@ class CPDFRasterExport : public CRasterExport
     HRESULT NewPage() override;
     HRESULT SetPageExtent(double x0, double y0, double x1, double y1) override;
 
-  private:
+private:
     // The page raster becomes the page's image over the rectangle (pixels); S_FALSE when the
     // page has its image already.
     HRESULT AddPageImage(double x0, double y0, double x1, double y1);

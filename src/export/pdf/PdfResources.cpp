@@ -175,8 +175,7 @@ void Align4(std::vector<BYTE>& b)
 
 std::vector<BYTE> BuildSrgbProfile()
 {
-    struct Tag
-    {
+    struct Tag {
         const char* sig;
         std::vector<BYTE> data;
     };

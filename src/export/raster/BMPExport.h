@@ -3,9 +3,8 @@
 
 #include "export/raster/RasterExport.h"
 
-class CBMPExport : public CRasterExport
-{
-  public:
+class CBMPExport : public CRasterExport {
+public:
     CBMPExport();
 
     // Creates the output privately and builds the page raster; no file name appears before End.
@@ -14,11 +13,11 @@ class CBMPExport : public CRasterExport
     // Writes the file and gives it its name.
     HRESULT End() override;
 
-  protected:
+protected:
     // The file size field is 32 bits wide.
     bool PageFitsFormat(std::int64_t width, std::int64_t height, int bits) const override;
 
-  private:
+private:
     // The depth of the setting, without the black-and-white rule; a page of the same size is kept.
     static PageVariant Variant();
 };

@@ -6,9 +6,8 @@
 
 #include <string>
 
-class CCalsExport : public CRasterExport
-{
-  public:
+class CCalsExport : public CRasterExport {
+public:
     static constexpr int kHeaderSize = 2048;
     static constexpr int kRecordSize = 128;
 
@@ -22,11 +21,11 @@ class CCalsExport : public CRasterExport
     // The header for a page of this size and resolution.
     static std::string BuildHeader(int width, int height, int dpi);
 
-  protected:
+protected:
     // The pixel counts take six digits, the density four.
     bool PageFitsFormat(std::int64_t width, std::int64_t height, int bits) const override;
 
-  private:
+private:
     // Always one bit, drawn in any colour and reduced to the nearer of black and white.
     static constexpr PageVariant kVariant{1, 1, false, false};
 };

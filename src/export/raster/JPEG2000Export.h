@@ -5,9 +5,8 @@
 #include "export/raster/RasterExport.h"
 #include "platform/PluginLibrary.h"
 
-class CJPEG2000Export : public CRasterExport
-{
-  public:
+class CJPEG2000Export : public CRasterExport {
+public:
     CJPEG2000Export();
 
     // Loads the plug-in, creates the output privately and builds the 24-bit page raster; every
@@ -17,6 +16,6 @@ class CJPEG2000Export : public CRasterExport
     // The file takes its name only when the plug-in wrote it.
     HRESULT End() override;
 
-  private:
+private:
     qx::PluginLibrary m_Module;
 };

@@ -14,8 +14,7 @@
 
 namespace {
 
-struct JpegErrorManager
-{
+struct JpegErrorManager {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
 };

@@ -3,9 +3,8 @@
 
 #include "export/raster/RasterExport.h"
 
-class CJPEGExport : public CRasterExport
-{
-  public:
+class CJPEGExport : public CRasterExport {
+public:
     CJPEGExport();
 
     // Creates the output privately and builds the page raster (an 8-bit setting draws at 24).
@@ -13,7 +12,7 @@ class CJPEGExport : public CRasterExport
     // Writes the file and gives it its name; E_FAIL, and no file, after any library error.
     HRESULT End() override;
 
-  protected:
+protected:
     // The library's largest side, and the JFIF density is a 16-bit field.
     bool PageFitsFormat(std::int64_t width, std::int64_t height, int bits) const override;
 };

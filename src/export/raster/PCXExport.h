@@ -5,9 +5,8 @@
 
 #include <string>
 
-class CPCXExport : public CRasterExport
-{
-  public:
+class CPCXExport : public CRasterExport {
+public:
     CPCXExport();
 
     // Creates the output privately and builds the page raster (black and white only on 1-bit
@@ -19,7 +18,7 @@ class CPCXExport : public CRasterExport
     // count byte 0xC0 + n and the byte; a single byte below 0xC0 stands for itself.
     static void WriteRleRow(const BYTE* row, std::size_t length, std::string& out);
 
-  protected:
+protected:
     // Sizes, bytes per line and the resolution are 16-bit header fields.
     bool PageFitsFormat(std::int64_t width, std::int64_t height, int bits) const override;
 };

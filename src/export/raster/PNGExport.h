@@ -3,9 +3,8 @@
 
 #include "export/raster/RasterExport.h"
 
-class CPNGExport : public CRasterExport
-{
-  public:
+class CPNGExport : public CRasterExport {
+public:
     CPNGExport();
 
     // Creates the output privately and builds the page raster (black and white only on 1-bit
@@ -14,6 +13,6 @@ class CPNGExport : public CRasterExport
     // Writes the file and gives it its name; E_FAIL, and no file, after any library error.
     HRESULT End() override;
 
-  protected:
+protected:
     bool PageFitsFormat(std::int64_t width, std::int64_t height, int bits) const override;
 };

@@ -23,8 +23,7 @@ using qx::PS_SOLID;
 
 // The device's own dash patterns of the fixed line types 0-8, in pixels, dash first, with the
 // period a pattern length is spread over.
-struct DashPattern
-{
+struct DashPattern {
     int count;
     int elements[8];
     int period;
@@ -124,12 +123,13 @@ HRESULT CRasterExport::CreatePageRaster(double x0, double y0, double x1, double 
         // Said with the limit that refused it, so that the user knows what to change.
         const std::int64_t limit = qx::model::DocumentBudgetFromSettings();
         if (limit > 0)
-            qx::ShowMessage(QStringLiteral("The page is %1 x %2 pixels, more than the memory one document may use "
-                                           "(%3 MB, setting \"DocumentMemoryMB\") can hold.")
-                                .arg(width)
-                                .arg(height)
-                                .arg(limit / (1024 * 1024)),
-                            QStringLiteral("Memory limit"), qx::PromptIcon::Warning);
+            qx::ShowMessage(
+                QStringLiteral("The page is %1 x %2 pixels, more than the memory one document may use "
+                               "(%3 MB, setting \"DocumentMemoryMB\") can hold.")
+                    .arg(width)
+                    .arg(height)
+                    .arg(limit / (1024 * 1024)),
+                QStringLiteral("Memory limit"), qx::PromptIcon::Warning);
         return E_OUTOFMEMORY;
     }
     if (!PageFitsFormat(std::int64_t(width), std::int64_t(height), variant.outputBits))

@@ -17,9 +17,8 @@
 #include <memory>
 #include <vector>
 
-class CRasterExport : public CExport
-{
-  public:
+class CRasterExport : public CExport {
+public:
     static constexpr int kMaxDashElements = 32;
 
     CRasterExport();
@@ -59,10 +58,9 @@ class CRasterExport : public CExport
     // of the settings.
     static std::uint64_t PageRasterBudget();
 
-  protected:
+protected:
     // How a writer wants its page raster.
-    struct PageVariant
-    {
+    struct PageVariant {
         int pageBits = 8;          // depth of the picture drawn (1, 4, 8, 24)
         int outputBits = 8;        // depth the writer encodes
         bool blackWhite = false;   // SetColor takes only black and white
@@ -93,7 +91,7 @@ class CRasterExport : public CExport
 
     qx::CDeviceContext* Dc() const { return m_pDC.get(); }
 
-  private:
+private:
     COLORREF AdjustColor(COLORREF color) const;
     void UpdatePen();
     void UpdateBrush();

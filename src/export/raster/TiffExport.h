@@ -6,9 +6,8 @@
 
 struct tiff;
 
-class CTiffExport : public CRasterExport
-{
-  public:
+class CTiffExport : public CRasterExport {
+public:
     CTiffExport();
     ~CTiffExport() override;
 
@@ -27,7 +26,7 @@ class CTiffExport : public CRasterExport
     static int MonoCompression();
     static int ColorCompression();
 
-  private:
+private:
     void CloseTiff();
 
     tiff* m_pTiff = nullptr;

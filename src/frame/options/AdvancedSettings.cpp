@@ -94,7 +94,8 @@ void CAdvancedSettings::OnInitDialog()
     m_pTree = NewOptionsTree(this);
     column->addWidget(m_pTree, 1);
 
-    connect(spin, &qx::markupui::CUpDownButtons::Stepped, this, [this](int direction) { OnMagnifierStep(direction); });
+    connect(spin, &qx::markupui::CUpDownButtons::Stepped, this,
+            [this](int direction) { OnMagnifierStep(direction); });
     connect(minimize, &QCheckBox::toggled, this,
             [this](bool on) { findChild<QLineEdit*>(QStringLiteral("1150"))->setEnabled(on); });
     BuildTree();
@@ -173,7 +174,8 @@ void CAdvancedSettings::OnOK()
     // The first checked clipboard radio decides; none checked keeps the value.
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         BOOL checked = FALSE;
-        if (kRows[i].kind == Row::Radio && m_rows[i] && m_pTree->GetRadioButton(m_rows[i], checked) && checked) {
+        if (kRows[i].kind == Row::Radio && m_rows[i] && m_pTree->GetRadioButton(m_rows[i], checked) &&
+            checked) {
             m_v.clipboardFormat = kRows[i].index;
             break;
         }

@@ -36,10 +36,15 @@ void CCustomizePageOne::OnInitDialog()
     auto* column = new QVBoxLayout(this);
     auto* looks = new QGroupBox(this);
     auto* l = new QVBoxLayout(looks);
-    const char* names[] = {"Native &Windows XP", "&Quorvex Version 5 &Blue", "Quorvex Version 5 &Grey",
-                           "&Quorvex Version &7", "&Carbon", "Windows 7 Style"};
+    const char* names[] = {"Native &Windows XP",
+                           "&Quorvex Version 5 &Blue",
+                           "Quorvex Version 5 &Grey",
+                           "&Quorvex Version &7",
+                           "&Carbon",
+                           "Windows 7 Style"};
     for (int i = 0; i < 6; ++i) {
-        auto* radio = Named(new QRadioButton(QString::fromLatin1(names[i]), looks), std::to_string(kLookRadios[i]).c_str());
+        auto* radio = Named(new QRadioButton(QString::fromLatin1(names[i]), looks),
+                            std::to_string(kLookRadios[i]).c_str());
         l->addWidget(radio);
         connect(radio, &QRadioButton::clicked, this, [this] { OnLook(); });
     }

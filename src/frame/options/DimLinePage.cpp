@@ -32,7 +32,8 @@ void CDimLinePage::OnInitDialog()
 {
     const QString unit = UnitLabel(m_bMetric);
     // A length row: label, edit showing plotter units in the display unit, unit label.
-    auto length = [&](QGridLayout* grid, int row, const char* label, const char* id, const char* unitId, double value) {
+    auto length = [&](QGridLayout* grid, int row, const char* label, const char* id, const char* unitId,
+                      double value) {
         auto* edit = new CLengthEdit(id, 2, m_bMetric, grid->parentWidget());
         edit->SetUnits(value);
         grid->addWidget(new QLabel(QString::fromLatin1(label), grid->parentWidget()), row, 0);

@@ -123,7 +123,8 @@ void CExportSettings::OnInitDialog()
     scaleRow->addWidget(m_pScale, 1);
     scaleRow->addWidget(new QLabel(QStringLiteral("%"), size));
     s->addLayout(scaleRow, 0, 1);
-    s->addWidget(Named(new QCheckBox(QStringLiteral("Use Paper Size from file if available."), size), "1329"), 1, 1);
+    s->addWidget(Named(new QCheckBox(QStringLiteral("Use Paper Size from file if available."), size), "1329"),
+                 1, 1);
     s->addWidget(byPaper, 2, 0);
     s->addWidget(m_pPaper, 2, 1);
     s->addWidget(byUser, 3, 0);
@@ -132,7 +133,8 @@ void CExportSettings::OnInitDialog()
     userRow->addWidget(Named(new QLineEdit(size), "1150"));
     userRow->addWidget(new QLabel(QStringLiteral("H:"), size));
     userRow->addWidget(Named(new QLineEdit(size), "1151"));
-    userRow->addWidget(Named(new QLabel(m_bMetric ? QStringLiteral("(mm)") : QStringLiteral("(Inches)"), size), "1186"));
+    userRow->addWidget(
+        Named(new QLabel(m_bMetric ? QStringLiteral("(mm)") : QStringLiteral("(Inches)"), size), "1186"));
     s->addLayout(userRow, 3, 1);
     s->setColumnStretch(1, 1);
     column->addWidget(size);
@@ -147,8 +149,8 @@ void CExportSettings::OnInitDialog()
     m_pBits->addItems({QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("8"), QStringLiteral("24")});
     m_pBits->setCurrentIndex(m_pBits->findText(qx::CFormatQ("%d", m_nBitsPerPixel), Qt::MatchStartsWith));
 
-    m_pScale->addItems({QStringLiteral("10"), QStringLiteral("25"), QStringLiteral("50"), QStringLiteral("75"),
-                        QStringLiteral("100")});
+    m_pScale->addItems({QStringLiteral("10"), QStringLiteral("25"), QStringLiteral("50"),
+                        QStringLiteral("75"), QStringLiteral("100")});
     const QString percent = qx::CFormatQ("%2.0f", m_dScale * 100.0);
     if (m_pScale->findText(percent, Qt::MatchStartsWith) < 0)
         m_pScale->addItem(percent);
@@ -163,8 +165,10 @@ void CExportSettings::OnInitDialog()
     }
     m_pPaper->setCurrentIndex(m_nPaperIndex >= 0 && m_nPaperIndex < m_pPaper->count() ? m_nPaperIndex : -1);
 
-    ShowColorCount(m_pBits->currentText().isEmpty() ? qx::CFormatQ("%d", m_nBitsPerPixel) : m_pBits->currentText());
-    connect(m_pBits, &QComboBox::currentTextChanged, this, [this](const QString& text) { ShowColorCount(text); });
+    ShowColorCount(m_pBits->currentText().isEmpty() ? qx::CFormatQ("%d", m_nBitsPerPixel)
+                                                    : m_pBits->currentText());
+    connect(m_pBits, &QComboBox::currentTextChanged, this,
+            [this](const QString& text) { ShowColorCount(text); });
     m_pBits->setEnabled(m_bRasterOptions);
     dpi->setEnabled(m_bRasterOptions);
 }

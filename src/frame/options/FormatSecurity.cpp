@@ -15,8 +15,8 @@ namespace {
 bool Exchange(CFormatSecurity& dialog, BOOL save)
 {
     qx::util::CDataExchange dx(&dialog, save);
-    const auto rows = SecurityBindings(dialog.m_szPassword, dialog.m_bAllowPrinting, dialog.m_bAllowModifications,
-                                       dialog.m_bAllowCopying);
+    const auto rows = SecurityBindings(dialog.m_szPassword, dialog.m_bAllowPrinting,
+                                       dialog.m_bAllowModifications, dialog.m_bAllowCopying);
     return qx::util::ExchangeBindings(dx, rows);
 }
 

@@ -41,15 +41,17 @@ QComboBox* CompressionList(std::span<const COMPRESSION> entries, const char* id,
 // The entry of a code; -1 when the list has none.
 int EntryOf(std::span<const COMPRESSION> entries, int code)
 {
-    const auto it = std::find_if(entries.begin(), entries.end(), [code](const COMPRESSION& c) { return c.code == code; });
+    const auto it =
+        std::find_if(entries.begin(), entries.end(), [code](const COMPRESSION& c) { return c.code == code; });
     return it == entries.end() ? -1 : static_cast<int>(it - entries.begin());
 }
 
 // The code of the selected entry; no selection means no compression.
 int CodeOf(std::span<const COMPRESSION> entries, int entry)
 {
-    return entry >= 0 && entry < static_cast<int>(entries.size()) ? entries[static_cast<std::size_t>(entry)].code
-                                                                    : kNoCompression;
+    return entry >= 0 && entry < static_cast<int>(entries.size())
+               ? entries[static_cast<std::size_t>(entry)].code
+               : kNoCompression;
 }
 
 } // namespace

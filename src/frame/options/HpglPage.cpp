@@ -82,10 +82,11 @@ void CHpglPage::OnInitDialog()
 
     auto* paper = new QGroupBox(QStringLiteral("Paper Size"), this);
     auto* p = new QGridLayout(paper);
-    auto* use = Named(new QCheckBox(QStringLiteral("Use the selected &paper size, if the paper size is not defined in "
-                                                   "the loaded file:"),
-                                    paper),
-                      "1271");
+    auto* use = Named(
+        new QCheckBox(QStringLiteral("Use the selected &paper size, if the paper size is not defined in "
+                                     "the loaded file:"),
+                      paper),
+        "1271");
     p->addWidget(use, 0, 0, 1, 5);
     m_pPaper = Named(new QComboBox(paper), "1152");
     m_pPaper->addItem(QStringLiteral("Custom Paper Size"));
@@ -94,7 +95,8 @@ void CHpglPage::OnInitDialog()
         if (CSettings::GetPaperSize(i, info))
             m_pPaper->addItem(QString::fromLatin1(info.longName));
     }
-    m_pPaper->setCurrentIndex(m_nDefaultPaper >= 0 && m_nDefaultPaper < m_pPaper->count() ? m_nDefaultPaper : 0);
+    m_pPaper->setCurrentIndex(m_nDefaultPaper >= 0 && m_nDefaultPaper < m_pPaper->count() ? m_nDefaultPaper
+                                                                                          : 0);
     p->addWidget(m_pPaper, 1, 0, 1, 5);
     p->addWidget(new QLabel(QStringLiteral("Custom Paper Size:"), paper), 2, 0);
     p->addWidget(new QLabel(QStringLiteral("W:"), paper), 2, 1);
@@ -106,7 +108,8 @@ void CHpglPage::OnInitDialog()
 
     qx::util::CTreeOptionsCtrl& tree = *m_pTree;
     QTreeWidgetItem* import = tree.InsertGroup(QStringLiteral("HPGL Import Settings"), 4);
-    m_pPenWidth = tree.InsertItem(QStringLiteral("Default Pen Width (%1)").arg(UnitLabel(m_bMetric)), 20, import);
+    m_pPenWidth =
+        tree.InsertItem(QStringLiteral("Default Pen Width (%1)").arg(UnitLabel(m_bMetric)), 20, import);
     tree.AddEditBox(m_pPenWidth, &qx::util::CTreeOptionsEdit::Class);
     m_szPenWidthShown = m_bMetric ? qx::CFormatQ("%2.2f", s.HpglDefaultPenWidth)
                                   : qx::CFormatQ("%2.3f", s.HpglDefaultPenWidth / 25.4);
@@ -119,7 +122,8 @@ void CHpglPage::OnInitDialog()
             exportGroup = tree.InsertGroup(QStringLiteral("HPGL Export Settings"), 4);
         }
         const bool on = (s.*check.setting != 0) != check.inverted;
-        m_checks.push_back(tree.InsertCheckBox(QString::fromLatin1(check.label), check.exportGroup ? exportGroup : import, on));
+        m_checks.push_back(tree.InsertCheckBox(QString::fromLatin1(check.label),
+                                               check.exportGroup ? exportGroup : import, on));
     }
     tree.expandAll();
     tree.scrollToTop();

@@ -18,7 +18,8 @@ QString UnitLabel(bool metric)
     return metric ? QStringLiteral("mm") : QStringLiteral("inch");
 }
 
-TEXTROWS AddTextRows(QGridLayout* grid, int row, QWidget* group, LOGFONTW* font, int height, bool metric, QWidget* page)
+TEXTROWS AddTextRows(QGridLayout* grid, int row, QWidget* group, LOGFONTW* font, int height, bool metric,
+                     QWidget* page)
 {
     auto* select = Named(new QPushButton(QStringLiteral("Select..."), group), "1390");
     QLabel* sample = qx::markupui::NewFontSample(group);

@@ -38,12 +38,9 @@ std::vector<qx::util::OPTIONBINDING> CMarkupSettings::Bindings()
 {
     using B = qx::util::OPTIONBINDING;
     return {
-        {1150, B::kNumber, &m_dArrowMm, 0, 100},
-        {1244, B::kCheck, &m_bAspect},
-        {1249, B::kCheck, &m_bIncludeMarkup},
-        {1358, B::kCheck, &m_bEditAfterCreate},
-        {1151, B::kNumber, &m_dEraserMm, 0.1, 50},
-        {1384, B::kCheck, &m_bSnapMarkup},
+        {1150, B::kNumber, &m_dArrowMm, 0, 100},   {1244, B::kCheck, &m_bAspect},
+        {1249, B::kCheck, &m_bIncludeMarkup},      {1358, B::kCheck, &m_bEditAfterCreate},
+        {1151, B::kNumber, &m_dEraserMm, 0.1, 50}, {1384, B::kCheck, &m_bSnapMarkup},
         {1243, B::kCheck, &m_bHighQuality},
     };
 }

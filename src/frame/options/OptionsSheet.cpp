@@ -26,8 +26,8 @@ COptionsSheet::COptionsSheet(const OPTIONSHOST& host, QWidget* parent)
     m_pAssociation = new COtherOptions;
     m_pLook = new CCustomizePageOne(host.applyVisualManager);
     QTreeWidgetItem* application = AddCategory(QStringLiteral("Application"));
-    for (qx::util::CTreePropertyPage* page :
-         std::initializer_list<qx::util::CTreePropertyPage*>{m_pGeneral, m_pAdvanced, m_pAssociation, m_pLook})
+    for (qx::util::CTreePropertyPage* page : std::initializer_list<qx::util::CTreePropertyPage*>{
+             m_pGeneral, m_pAdvanced, m_pAssociation, m_pLook})
         AddPage(application, page);
     m_export = NewExportPages();
     QTreeWidgetItem* conversion = AddCategory(theSettings.GetUIText(52));

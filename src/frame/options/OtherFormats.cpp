@@ -17,10 +17,8 @@ std::vector<qx::util::OPTIONBINDING> COtherFormats::Bindings()
 {
     using B = qx::util::OPTIONBINDING;
     return {
-        {1158, B::kTreeInt, &m_nPdfDpi, 1, 0, m_pPdfDpi},
-        {1158, B::kTreeInt, &m_nPdfBpp, 1, 0, m_pPdfBpp},
-        {1158, B::kTreeInt, &m_nPsDpi, 1, 0, m_pPsDpi},
-        {1158, B::kTreeInt, &m_nPsBpp, 1, 0, m_pPsBpp},
+        {1158, B::kTreeInt, &m_nPdfDpi, 1, 0, m_pPdfDpi},    {1158, B::kTreeInt, &m_nPdfBpp, 1, 0, m_pPdfBpp},
+        {1158, B::kTreeInt, &m_nPsDpi, 1, 0, m_pPsDpi},      {1158, B::kTreeInt, &m_nPsBpp, 1, 0, m_pPsBpp},
         {1158, B::kTreeFolder, &m_szDxfFont, 1, 0, m_pFont},
     };
 }
@@ -53,7 +51,8 @@ void COtherFormats::OnInitDialog()
     m_pMetric = tree.InsertRadioButton(QStringLiteral("Metric"), units, m_nDxfUnits == 1);
     tree.InsertRadioButton(QStringLiteral("Imperial"), units, m_nDxfUnits == 0);
     m_pFont = tree.InsertItem(QStringLiteral("Font Folder"), 17, dxf);
-    tree.AddFolderEditBox(m_pFont, &qx::util::CTreeOptionsEdit::Class, &qx::util::CTreeOptionsBrowseButton::Class);
+    tree.AddFolderEditBox(m_pFont, &qx::util::CTreeOptionsEdit::Class,
+                          &qx::util::CTreeOptionsBrowseButton::Class);
     tree.expandAll();
     tree.scrollToTop();
     UpdateData(FALSE);

@@ -70,14 +70,17 @@ void COtherOptions::OnInitDialog()
     m_pList->sortItems();
     a->addWidget(new QLabel(QStringLiteral("Available File Extensions:"), associate), 0, 0);
     a->addWidget(m_pList, 1, 0, 4, 1);
-    a->addWidget(WrappedLabel(QStringLiteral("Select the file extension(s) in the list, that You want to associate with "
-                                             "Quorvex. Then press Register to save these in the Registry."),
+    a->addWidget(WrappedLabel(QStringLiteral(
+                                  "Select the file extension(s) in the list, that You want to associate with "
+                                  "Quorvex. Then press Register to save these in the Registry."),
                               associate),
                  1, 1, 1, 2);
-    a->addWidget(WrappedLabel(QStringLiteral("If You don't find the needed extension in the list, please enter it in the "
-                                             "edit field below the list, and then press Register."),
-                              associate),
-                 2, 1, 1, 2);
+    a->addWidget(
+        WrappedLabel(
+            QStringLiteral("If You don't find the needed extension in the list, please enter it in the "
+                           "edit field below the list, and then press Register."),
+            associate),
+        2, 1, 1, 2);
     a->addWidget(new QLabel(QStringLiteral("User Extension:"), associate), 3, 1);
     a->addWidget(Named(new QLineEdit(associate), "1175"), 3, 2);
     auto* reg = Named(new QPushButton(QStringLiteral("&Register"), associate), "1138");
@@ -86,7 +89,8 @@ void COtherOptions::OnInitDialog()
 
     auto* filter = new QGroupBox(QStringLiteral("Custom File Filter"), this);
     auto* f = new QVBoxLayout(filter);
-    f->addWidget(new QLabel(QStringLiteral("Enter file extensions to include in the Custom File Filter:"), filter));
+    f->addWidget(
+        new QLabel(QStringLiteral("Enter file extensions to include in the Custom File Filter:"), filter));
     f->addWidget(Named(new QLineEdit(filter), "1150"));
     f->addWidget(new QLabel(QStringLiteral("E.g.: *.plt;*.hp;*.hp2"), filter));
     column->addWidget(filter);

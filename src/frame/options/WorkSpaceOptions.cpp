@@ -71,12 +71,14 @@ void CWorkSpaceOptions::OnInitDialog()
     d->addWidget(m_pDisplayMode, 0, 1);
     d->addWidget(new QLabel(QStringLiteral("Custom Background Color:"), display), 1, 0);
     d->addWidget(m_pColor, 1, 1, Qt::AlignLeft);
-    d->addWidget(Named(new QCheckBox(QStringLiteral("&Adjust Colors Equal to Background "), display), "1132"), 2, 0, 1, 2);
+    d->addWidget(Named(new QCheckBox(QStringLiteral("&Adjust Colors Equal to Background "), display), "1132"),
+                 2, 0, 1, 2);
     column->addWidget(display);
 
     auto* coordinates = new QGroupBox(QStringLiteral("Coordinates"), this);
     auto* c = new QGridLayout(coordinates);
-    c->addWidget(Named(new QCheckBox(QStringLiteral("Metric &Coordinates"), coordinates), "1019"), 0, 0, 1, 2);
+    c->addWidget(Named(new QCheckBox(QStringLiteral("Metric &Coordinates"), coordinates), "1019"), 0, 0, 1,
+                 2);
     c->addWidget(new QLabel(QStringLiteral("Decimals:"), coordinates), 1, 0);
     c->addWidget(Named(new QLineEdit(coordinates), "1065"), 1, 1);
     auto* userUnits = Named(new QCheckBox(QStringLiteral("User Units"), coordinates), "1207");
@@ -91,7 +93,8 @@ void CWorkSpaceOptions::OnInitDialog()
     auto* v = new QGridLayout(view);
     auto* rotated = Named(new QCheckBox(QStringLiteral("R&otated"), view), "1134");
     m_pRotation = Named(new QComboBox(view), "1138");
-    m_pRotation->addItems({QStringLiteral("0"), QStringLiteral("90 "), QStringLiteral("180"), QStringLiteral("270")});
+    m_pRotation->addItems(
+        {QStringLiteral("0"), QStringLiteral("90 "), QStringLiteral("180"), QStringLiteral("270")});
     // A stored rotation the list does not offer is added, so OK keeps it.
     int found = -1;
     for (int i = 0; i < m_pRotation->count() && found < 0; ++i)
@@ -108,7 +111,8 @@ void CWorkSpaceOptions::OnInitDialog()
     v->addWidget(new QLabel(QStringLiteral("Initial Scaling Factor:"), view), 1, 0, 1, 3);
     const char* zooms[] = {"Zoom &All", "Zoom To &Width", "Zoom &Unscaled"};
     for (int i = 0; i < 3; ++i)
-        v->addWidget(Named(new QRadioButton(QString::fromLatin1(zooms[i]), view), std::to_string(kZoomRadios[i]).c_str()),
+        v->addWidget(Named(new QRadioButton(QString::fromLatin1(zooms[i]), view),
+                           std::to_string(kZoomRadios[i]).c_str()),
                      2 + i, 0, 1, 3);
     column->addWidget(view);
     column->addStretch(1);

@@ -150,8 +150,8 @@ int CAnnotateElementArrow::Export(CExport* exporter, double scale, double xOffse
     return 1;
 }
 
-void CAnnotateElementArrow::ExportShaftAndHead(CExport* exporter, const std::vector<DPOINT>& points, int style,
-                                               double length)
+void CAnnotateElementArrow::ExportShaftAndHead(CExport* exporter, const std::vector<DPOINT>& points,
+                                               int style, double length)
 {
     const int n = static_cast<int>(points.size());
     if (n == 0)

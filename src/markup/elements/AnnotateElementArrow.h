@@ -5,9 +5,8 @@
 
 #include "markup/elements/AnnotateElementPoints.h"
 
-class CAnnotateElementArrow : public CAnnotateElementPoints
-{
-  public:
+class CAnnotateElementArrow : public CAnnotateElementPoints {
+public:
     // Head style and size come before the point list in the packed record.
     static constexpr std::size_t kHeadSize = 12;
     enum : int { kOpenHead = 0, kClosedHead = 1, kFilledHead = 2 };
@@ -35,8 +34,7 @@ class CAnnotateElementArrow : public CAnnotateElementPoints
 
     // The head from the mapped tip p0 and next point p1: barb ends `length` away at 11.25
     // degrees either side of the shaft, and the shaft's start moved `inset` into the head.
-    struct Head
-    {
+    struct Head {
         DPOINT barb1;
         DPOINT barb2;
         DPOINT shaftStart;

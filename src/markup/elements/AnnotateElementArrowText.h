@@ -5,9 +5,8 @@
 
 #include "markup/elements/AnnotateElementText.h"
 
-class CAnnotateElementArrowText : public CAnnotateElementText
-{
-  public:
+class CAnnotateElementArrowText : public CAnnotateElementText {
+public:
     static constexpr std::size_t kStyleOffset = kTextOffset;       // 1529
     static constexpr std::size_t kCountOffset = kStyleOffset + 4;  // 1533
     static constexpr std::size_t kPointsOffset = kCountOffset + 4; // 1537
@@ -50,7 +49,7 @@ class CAnnotateElementArrowText : public CAnnotateElementText
 
     DPOINT PlaceLabelPoint(double px, double py) const;
 
-  private:
+private:
     // The leader points absolute: the first as held, the others plus the origin.
     std::vector<DPOINT> AbsoluteLeader() const;
 };

@@ -5,9 +5,8 @@
 
 #include "markup/AnnotateElement.h"
 
-class CAnnotateElementCorners : public CAnnotateElement
-{
-  public:
+class CAnnotateElementCorners : public CAnnotateElement {
+public:
     static constexpr std::size_t kRecordSize = MARKUPELEMENTRECORD::kCommonSize + 32;
 
     // The four values as stored, relative to the position.
@@ -19,7 +18,7 @@ class CAnnotateElementCorners : public CAnnotateElement
     HRESULT Load(qx::markup::CMarkupReader& file, int version) override;
     HRESULT Pack(MarkupRecordPtr* record) const override;
 
-  protected:
+protected:
     CAnnotateElementCorners(int type, double x1, double y1, double x2, double y2);
     CAnnotateElementCorners(int type, const MARKUPELEMENTRECORD* record);
     // Position, boundary and the four values of the source.

@@ -6,9 +6,8 @@
 
 #include <vector>
 
-class CAnnotateElementEllipse : public CAnnotateElementCorners
-{
-  public:
+class CAnnotateElementEllipse : public CAnnotateElementCorners {
+public:
     static constexpr int kOutlinePoints = 60;
 
     // Two opposite corners of the bounding box.
@@ -26,6 +25,6 @@ class CAnnotateElementEllipse : public CAnnotateElementCorners
     // repeating the first.
     std::vector<DPOINT> Outline() const;
 
-  private:
+private:
     void PlaceBox(double x1, double y1, double x2, double y2);
 };

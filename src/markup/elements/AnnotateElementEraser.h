@@ -4,9 +4,8 @@
 
 #include "markup/elements/AnnotateElementPoints.h"
 
-class CAnnotateElementEraser : public CAnnotateElementPoints
-{
-  public:
+class CAnnotateElementEraser : public CAnnotateElementPoints {
+public:
     // Absolute points.
     CAnnotateElementEraser(int count, const DPOINT* points);
     explicit CAnnotateElementEraser(const MARKUPELEMENTRECORD* record);

@@ -3,9 +3,8 @@
 
 #include "markup/elements/AnnotateElementPoints.h"
 
-class CAnnotateElementFreeHand : public CAnnotateElementPoints
-{
-  public:
+class CAnnotateElementFreeHand : public CAnnotateElementPoints {
+public:
     // Absolute points.
     CAnnotateElementFreeHand(int count, const DPOINT* points);
     explicit CAnnotateElementFreeHand(const MARKUPELEMENTRECORD* record);

@@ -3,9 +3,8 @@
 
 #include "markup/elements/AnnotateElementCorners.h"
 
-class CAnnotateElementLine : public CAnnotateElementCorners
-{
-  public:
+class CAnnotateElementLine : public CAnnotateElementCorners {
+public:
     CAnnotateElementLine(double x1, double y1, double x2, double y2);
     explicit CAnnotateElementLine(const MARKUPELEMENTRECORD* record);
     explicit CAnnotateElementLine(const CAnnotateElementLine* source);

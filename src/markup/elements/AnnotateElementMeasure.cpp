@@ -391,8 +391,7 @@ std::array<DPOINT, 8> CAnnotateElementDimensionLine::FigurePoints() const
 namespace {
 
 // The terminators at A2 and B2 in device or output coordinates; v points from B2 to A2.
-struct Terminators
-{
+struct Terminators {
     std::array<DPOINT, 4> arrowA; // W1, tip, W2, W1
     std::array<DPOINT, 4> arrowB;
     std::array<DPOINT, 2> slashA;

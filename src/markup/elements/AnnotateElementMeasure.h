@@ -16,8 +16,7 @@
 namespace qx::markup {
 
 // The measurement units, by code: metric codes scale millimetres, the others inches.
-struct MeasureUnit
-{
+struct MeasureUnit {
     const char16_t* unit;
     const char16_t* areaUnit;
     double factor;
@@ -49,9 +48,8 @@ QString FormatMeasure(double value, int decimals, const char16_t* unit);
 } // namespace qx::markup
 
 // What both kinds share: the text, its font and centre, the unit and the text's own layout.
-class CAnnotateElementMeasure : public CAnnotateElement, public CTrueTypeVectorize
-{
-  public:
+class CAnnotateElementMeasure : public CAnnotateElement, public CTrueTypeVectorize {
+public:
     int GetText(QString* text) const;
     const std::u16string& Text() const { return m_text; }
     // Replaces the text (typed by the user), measures it and updates the boundary.
@@ -73,7 +71,7 @@ class CAnnotateElementMeasure : public CAnnotateElement, public CTrueTypeVectori
     HRESULT Pack(MarkupRecordPtr* record) const override;
     virtual void UpdateBoundary();
 
-  protected:
+protected:
     explicit CAnnotateElementMeasure(int type);
     // Width and height extent of the text at the text height.
     void Measure();
@@ -100,8 +98,7 @@ class CAnnotateElementMeasure : public CAnnotateElement, public CTrueTypeVectori
 };
 
 // The stored values of a dimension line, as the markup files keep them.
-struct DimensionLineFields
-{
+struct DimensionLineFields {
     double textHeight = 0.0;
     double rotation = 0.0;
     DPOINT first;
@@ -119,9 +116,8 @@ struct DimensionLineFields
     BOOL customText = FALSE;
 };
 
-class CAnnotateElementDimensionLine : public CAnnotateElementMeasure
-{
-  public:
+class CAnnotateElementDimensionLine : public CAnnotateElementMeasure {
+public:
     enum : int { kNone = 0, kOpenArrow, kClosedArrow, kFilledArrow, kFilledCircle, kSlash };
 
     // Without a font or either point the element stays empty, for the markup file readers.
@@ -166,7 +162,7 @@ class CAnnotateElementDimensionLine : public CAnnotateElementMeasure
     // dimension line's end and the extension line's end.
     std::array<DPOINT, 8> FigurePoints() const;
 
-  private:
+private:
     void PlaceText(bool vertical);
 
     double m_dX1 = 0.0;
@@ -183,9 +179,8 @@ class CAnnotateElementDimensionLine : public CAnnotateElementMeasure
     double m_dRotation = 0.0;
 };
 
-class CAnnotateElementArea : public CAnnotateElementMeasure
-{
-  public:
+class CAnnotateElementArea : public CAnnotateElementMeasure {
+public:
     // Without a font or points the element stays empty, for the markup file readers.
     CAnnotateElementArea(double textHeight, const LOGFONTW* font, int count, const DPOINT* points,
                          int measureUnit, double scale, int decimals);
@@ -213,6 +208,6 @@ class CAnnotateElementArea : public CAnnotateElementMeasure
     HRESULT Load(qx::markup::CMarkupReader& file, int version) override;
     int GetInfoText(QString* text, BOOL metric, double scale, const char16_t* unitName) override;
 
-  private:
+private:
     BOOL m_bIncludePerimeter = FALSE;
 };

@@ -11,9 +11,8 @@
 #include <vector>
 
 // What the two kinds share: the icon rectangle from the origin and the drawing of the icon.
-class CAnnotateElementIcon : public CAnnotateElement
-{
-  public:
+class CAnnotateElementIcon : public CAnnotateElement {
+public:
     static constexpr double kDefaultSize = 800.0;                                 // 20 mm
     static constexpr std::size_t kWidthOffset = MARKUPELEMENTRECORD::kCommonSize; // 1405
     static constexpr std::size_t kHeightOffset = kWidthOffset + 8;                // 1413
@@ -34,7 +33,7 @@ class CAnnotateElementIcon : public CAnnotateElement
                int pageWidth, int pageHeight, BOOL mirrorX, BOOL mirrorY) const override;
     int GetInfoText(QString* text, BOOL metric, double scale, const char16_t* unitName) override;
 
-  protected:
+protected:
     explicit CAnnotateElementIcon(int type) { SetKind(type); }
     void Place(double x, double y, double width, double height);
     void CopyPlace(const CAnnotateElementIcon& source);
@@ -48,9 +47,8 @@ class CAnnotateElementIcon : public CAnnotateElement
     qx::PackedDib m_icon; // made by the first drawing
 };
 
-class CAnnotateElementNote : public CAnnotateElementIcon
-{
-  public:
+class CAnnotateElementNote : public CAnnotateElementIcon {
+public:
     static constexpr int kIconSize = 28;
 
     // A width or height of 0 becomes 800.
@@ -67,16 +65,15 @@ class CAnnotateElementNote : public CAnnotateElementIcon
     HRESULT Load(qx::markup::CMarkupReader& file, int version) override;
     HRESULT Pack(MarkupRecordPtr* record) const override;
 
-  protected:
+protected:
     qx::PackedDib MakeIcon() const override;
 
-  private:
+private:
     std::u16string m_text;
 };
 
-class CAnnotateElementSound : public CAnnotateElementIcon
-{
-  public:
+class CAnnotateElementSound : public CAnnotateElementIcon {
+public:
     static constexpr int kIconSize = 32;
     static constexpr std::size_t kSoundOffset = kDataOffset + 4; // 1425
 
@@ -95,9 +92,9 @@ class CAnnotateElementSound : public CAnnotateElementIcon
     HRESULT Load(qx::markup::CMarkupReader& file, int version) override;
     HRESULT Pack(MarkupRecordPtr* record) const override;
 
-  protected:
+protected:
     qx::PackedDib MakeIcon() const override;
 
-  private:
+private:
     std::vector<BYTE> m_data;
 };

@@ -9,9 +9,8 @@
 #include "markup/elements/ElementDrawing.h"
 #include "platform/PackedDib.h"
 
-class CAnnotateElementPicture : public CAnnotateElement
-{
-  public:
+class CAnnotateElementPicture : public CAnnotateElement {
+public:
     static constexpr std::size_t kAspectOffset = MARKUPELEMENTRECORD::kCommonSize; // 1405
     static constexpr std::size_t kSizeOffset = kAspectOffset + 4;                  // 1409
     static constexpr std::size_t kCornersOffset = kSizeOffset + 4;                 // 1413
@@ -47,7 +46,7 @@ class CAnnotateElementPicture : public CAnnotateElement
     int GetInfoText(QString* text, BOOL metric, double scale, const char16_t* unitName) override;
     HRESULT Pack(MarkupRecordPtr* record) const override;
 
-  protected:
+protected:
     CAnnotateElementPicture(int type, const MARKUPELEMENTRECORD* record);
     CAnnotateElementPicture(int type, double x1, double y1, double x2, double y2, BOOL keepAspect,
                             const BYTE* dib, std::size_t dibSize);
@@ -70,9 +69,8 @@ class CAnnotateElementPicture : public CAnnotateElement
     bool m_bBlendAlpha = false;
 };
 
-class CAnnotateElementSymbol : public CAnnotateElementPicture
-{
-  public:
+class CAnnotateElementSymbol : public CAnnotateElementPicture {
+public:
     CAnnotateElementSymbol(double x1, double y1, double x2, double y2, BOOL keepAspect, const BYTE* dib,
                            std::size_t dibSize);
     // Neither the record nor a copy carries library, name or resolution (0).
@@ -88,7 +86,7 @@ class CAnnotateElementSymbol : public CAnnotateElementPicture
     HRESULT Load(qx::markup::CMarkupReader& file, int version) override;
     int GetInfoText(QString* text, BOOL metric, double scale, const char16_t* unitName) override;
 
-  private:
+private:
     int m_nResolution = 0;
     QString m_name;
     QString m_library;

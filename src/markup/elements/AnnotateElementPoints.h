@@ -8,9 +8,8 @@
 
 #include <span>
 
-class CAnnotateElementPoints : public CAnnotateElement
-{
-  public:
+class CAnnotateElementPoints : public CAnnotateElement {
+public:
     // Replaces the point list by absolute points: the position becomes the smallest x and y,
     // the boundary the points' box. No points (count 0 or no array) leaves everything as it was.
     void SetPoints(int count, const DPOINT* points);
@@ -23,7 +22,7 @@ class CAnnotateElementPoints : public CAnnotateElement
     HRESULT Load(qx::markup::CMarkupReader& file, int version) override;
     HRESULT Pack(MarkupRecordPtr* record) const override;
 
-  protected:
+protected:
     CAnnotateElementPoints(int type, int count, const DPOINT* points);
     // Common part, then the count at countOffset and the points after it.
     CAnnotateElementPoints(int type, const MARKUPELEMENTRECORD* record, std::size_t countOffset);

@@ -3,9 +3,8 @@
 
 #include "markup/elements/AnnotateElementPoints.h"
 
-class CAnnotateElementPolygon : public CAnnotateElementPoints
-{
-  public:
+class CAnnotateElementPolygon : public CAnnotateElementPoints {
+public:
     // Absolute points.
     CAnnotateElementPolygon(int count, const DPOINT* points);
     explicit CAnnotateElementPolygon(const MARKUPELEMENTRECORD* record);

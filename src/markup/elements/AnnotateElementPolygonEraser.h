@@ -4,9 +4,8 @@
 
 #include "markup/elements/AnnotateElementPoints.h"
 
-class CAnnotateElementPolygonEraser : public CAnnotateElementPoints
-{
-  public:
+class CAnnotateElementPolygonEraser : public CAnnotateElementPoints {
+public:
     // Absolute points.
     CAnnotateElementPolygonEraser(int count, const DPOINT* points);
     explicit CAnnotateElementPolygonEraser(const MARKUPELEMENTRECORD* record);

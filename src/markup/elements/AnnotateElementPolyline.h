@@ -3,9 +3,8 @@
 
 #include "markup/elements/AnnotateElementPoints.h"
 
-class CAnnotateElementPolyline : public CAnnotateElementPoints
-{
-  public:
+class CAnnotateElementPolyline : public CAnnotateElementPoints {
+public:
     // Absolute points.
     CAnnotateElementPolyline(int count, const DPOINT* points);
     explicit CAnnotateElementPolyline(const MARKUPELEMENTRECORD* record);

@@ -6,9 +6,8 @@
 
 #include <array>
 
-class CAnnotateElementRectangle : public CAnnotateElementCorners
-{
-  public:
+class CAnnotateElementRectangle : public CAnnotateElementCorners {
+public:
     CAnnotateElementRectangle(double x1, double y1, double x2, double y2);
     explicit CAnnotateElementRectangle(const MARKUPELEMENTRECORD* record);
     explicit CAnnotateElementRectangle(const CAnnotateElementRectangle* source);

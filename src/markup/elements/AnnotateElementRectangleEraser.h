@@ -4,9 +4,8 @@
 
 #include "markup/elements/AnnotateElementCorners.h"
 
-class CAnnotateElementRectangleEraser : public CAnnotateElementCorners
-{
-  public:
+class CAnnotateElementRectangleEraser : public CAnnotateElementCorners {
+public:
     CAnnotateElementRectangleEraser(double x1, double y1, double x2, double y2);
     explicit CAnnotateElementRectangleEraser(const MARKUPELEMENTRECORD* record);
     explicit CAnnotateElementRectangleEraser(const CAnnotateElementRectangleEraser* source);

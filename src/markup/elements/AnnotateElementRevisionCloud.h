@@ -7,9 +7,8 @@
 
 #include <vector>
 
-class CAnnotateElementRevisionCloud : public CAnnotateElementCorners
-{
-  public:
+class CAnnotateElementRevisionCloud : public CAnnotateElementCorners {
+public:
     CAnnotateElementRevisionCloud(double x1, double y1, double x2, double y2);
     explicit CAnnotateElementRevisionCloud(const MARKUPELEMENTRECORD* record);
     explicit CAnnotateElementRevisionCloud(const CAnnotateElementRevisionCloud* source);
@@ -25,8 +24,7 @@ class CAnnotateElementRevisionCloud : public CAnnotateElementCorners
     int GetCloudPoints(std::vector<DPOINT>* points) const;
 
     // The arc layout: columns, rows and the two steps.
-    struct Layout
-    {
+    struct Layout {
         int nx = 0;
         int ny = 0;
         double s = 0.0;

@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-class CAnnotateElementStamp : public CAnnotateElement, public CTrueTypeVectorize
-{
-  public:
+class CAnnotateElementStamp : public CAnnotateElement, public CTrueTypeVectorize {
+public:
     static constexpr std::size_t kCornersOffset = MARKUPELEMENTRECORD::kCommonSize; // 1405
     static constexpr std::size_t kColorsOffset = kCornersOffset + 40;               // 1445
     static constexpr std::size_t kFontOffset = kColorsOffset + 8;                   // 1453
@@ -62,12 +61,11 @@ class CAnnotateElementStamp : public CAnnotateElement, public CTrueTypeVectorize
     int GetInfoText(QString* text, BOOL metric, double scale, const char16_t* unitName) override;
     HRESULT Pack(MarkupRecordPtr* record) const override;
 
-  private:
+private:
     CAnnotateElementStamp();
     // Frame corners, centres and the fitted text of one Draw or Export. Drawing a stamp turned a
     // quarter takes radius and text height from the frame's width.
-    struct Layout
-    {
+    struct Layout {
         std::vector<DPOINT> frame; // model coordinates, turned
         double textHeight = 0.0;
         double textWidth = 0.0;

@@ -10,9 +10,8 @@
 #include <functional>
 #include <string>
 
-class CAnnotateElementText : public CAnnotateElement, public CTrueTypeVectorize
-{
-  public:
+class CAnnotateElementText : public CAnnotateElement, public CTrueTypeVectorize {
+public:
     // Offsets of the packed record.
     static constexpr std::size_t kFontOffset = MARKUPELEMENTRECORD::kCommonSize; // 1405
     static constexpr std::size_t kInsertXOffset = kFontOffset + 92;              // 1497
@@ -56,7 +55,7 @@ class CAnnotateElementText : public CAnnotateElement, public CTrueTypeVectorize
     // A glyph point relative to the block placed on the page.
     DPOINT PlaceGlyphPoint(double px, double py) const;
 
-  protected:
+protected:
     // The kind only; the derived kind fills the rest.
     explicit CAnnotateElementText(int type);
     void Measure();

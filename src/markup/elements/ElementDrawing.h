@@ -15,8 +15,7 @@
 namespace qx::markup {
 
 // Where Export maps model points: the output transform with its arguments kept together.
-struct PageMapping
-{
+struct PageMapping {
     double scale;
     double xOffset;
     double yOffset;
@@ -39,8 +38,7 @@ POINT DeviceIntPoint(const DPOINT& p);
 
 // The points of an element (relative to its position) mapped to the device: as doubles (for
 // the hatch functions) and truncated (for everything else). Empty when out of memory.
-struct DevicePoints
-{
+struct DevicePoints {
     std::vector<DPOINT> exact;
     std::vector<POINT> points;
 };
@@ -50,8 +48,7 @@ bool MapToPage(const PageMapping& m, double x, double y, std::span<const DPOINT>
                std::vector<DPOINT>* out);
 
 // The hatch families of a fill style: angle and spacing of each (spacing 0: no family).
-struct HatchFamilies
-{
+struct HatchFamilies {
     double angle1 = 0.0;
     double spacing1 = 0.0;
     double angle2 = 0.0;

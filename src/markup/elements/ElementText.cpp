@@ -198,18 +198,17 @@ std::u16string FromQString(const QString& text)
 
 namespace {
 
-class GlyphSink : public CTrueTypeVectorize
-{
-  public:
+class GlyphSink : public CTrueTypeVectorize {
+public:
     explicit GlyphSink(const GlyphFunction& f) : m_f(f) {}
 
-  protected:
+protected:
     void OnPolyPolygon(const DPOINT* points, const int* counts, int contours) override
     {
         m_f(points, counts, contours);
     }
 
-  private:
+private:
     const GlyphFunction& m_f;
 };
 

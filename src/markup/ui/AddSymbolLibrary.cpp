@@ -8,7 +8,8 @@
 #include <QVBoxLayout>
 
 AddSymbolLibrary::AddSymbolLibrary(QWidget* parent)
-    : QDialog(parent), m_pName(new QLineEdit(this)), m_pDescription(new QLineEdit(this)), m_pCopyright(new QLineEdit(this))
+    : QDialog(parent), m_pName(new QLineEdit(this)), m_pDescription(new QLineEdit(this)),
+      m_pCopyright(new QLineEdit(this))
 {
     setObjectName(QString::number(kDialogId));
     setWindowTitle(QStringLiteral("Add Symbol Library"));

@@ -40,7 +40,10 @@ enum : int {
     kTextNameColumn = 13,
 };
 
-const char16_t* Wide(const QString& text) { return reinterpret_cast<const char16_t*>(text.utf16()); }
+const char16_t* Wide(const QString& text)
+{
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
 
 // One layer's record as the markup hands it out; written back whole, so a command changes only
 // the fields it means to.
@@ -54,8 +57,8 @@ struct LayerState {
 
     bool Read(const CAnnotate& markup, int index)
     {
-        return SUCCEEDED(markup.GetLayerEx(index, name, &enabled, &viewUnlocked, &modifyUnlocked, viewPassword,
-                                           modifyPassword));
+        return SUCCEEDED(markup.GetLayerEx(index, name, &enabled, &viewUnlocked, &modifyUnlocked,
+                                           viewPassword, modifyPassword));
     }
     void Write(CAnnotate& markup, int index) const
     {
@@ -296,7 +299,8 @@ void CAnnotateLayers::OnAdd()
     if (dialog.exec() != QDialog::Accepted)
         return;
     // A full table refuses the layer; the calls on its index then fail and nothing changes.
-    m_pMarkup->AddLayer(Wide(dialog.GetName()), Wide(dialog.GetViewPassword()), Wide(dialog.GetModifyPassword()));
+    m_pMarkup->AddLayer(Wide(dialog.GetName()), Wide(dialog.GetViewPassword()),
+                        Wide(dialog.GetModifyPassword()));
     m_pMarkup->SetLayerColor(n, dialog.GetColor(), dialog.GetUserCanChangeColor());
     m_pMarkup->SetCurrentLayer(n);
     FillList();
@@ -326,8 +330,9 @@ void CAnnotateLayers::OnEdit()
     dialog.SetUserCanChangeColor(changeable);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    m_pMarkup->SetLayerEx(index, Wide(dialog.GetName()), layer.enabled, layer.viewUnlocked, layer.modifyUnlocked,
-                          Wide(dialog.GetViewPassword()), Wide(dialog.GetModifyPassword()));
+    m_pMarkup->SetLayerEx(index, Wide(dialog.GetName()), layer.enabled, layer.viewUnlocked,
+                          layer.modifyUnlocked, Wide(dialog.GetViewPassword()),
+                          Wide(dialog.GetModifyPassword()));
     m_pMarkup->SetLayerColor(index, dialog.GetColor(), dialog.GetUserCanChangeColor());
     FillList();
 }

@@ -18,7 +18,8 @@ namespace qx::markupui {
 
 CDimLineSettings::CDimLineSettings(QWidget* parent)
     : QDialog(parent), m_pTerminator(new QComboBox(this)), m_pTextOffset(new QLineEdit(this)),
-      m_pExtension(new QLineEdit(this)), m_pOriginOffset(new QLineEdit(this)), m_pTerminatorSize(new QLineEdit(this))
+      m_pExtension(new QLineEdit(this)), m_pOriginOffset(new QLineEdit(this)),
+      m_pTerminatorSize(new QLineEdit(this))
 {
     setObjectName(QString::number(kDialogId));
     setWindowTitle(QStringLiteral("Dimension Line Settings"));
@@ -48,7 +49,8 @@ CDimLineSettings::CDimLineSettings(QWidget* parent)
     const struct {
         QLineEdit* edit;
         int id;
-    } edits[] = {{m_pOriginOffset, 1150}, {m_pExtension, 1245}, {m_pTextOffset, 1152}, {m_pTerminatorSize, 1153}};
+    } edits[] = {
+        {m_pOriginOffset, 1150}, {m_pExtension, 1245}, {m_pTextOffset, 1152}, {m_pTerminatorSize, 1153}};
     for (const auto& e : edits)
         e.edit->setObjectName(QString::number(e.id));
 
@@ -76,14 +78,14 @@ void CDimLineSettings::showEvent(QShowEvent* event)
         m_bMetric = IsMetric();
         for (QLabel* unit : m_units)
             unit->setText(LengthUnitLabel());
-        const double scale = m_bMetric ? kMillimetresPerInch / kPlotterUnitsPerInch : 1.0 / kPlotterUnitsPerInch;
+        const double scale =
+            m_bMetric ? kMillimetresPerInch / kPlotterUnitsPerInch : 1.0 / kPlotterUnitsPerInch;
         m_pTextOffset->setText(qx::CFormatQ("%2.2f", m_dTextOffset * scale));
         m_pExtension->setText(qx::CFormatQ("%2.2f", m_dExtension * scale));
         m_pOriginOffset->setText(qx::CFormatQ("%2.2f", m_dOriginOffset * scale));
         m_pTerminatorSize->setText(qx::CFormatQ("%2.2f", m_dTerminatorSize * scale));
-        m_pTerminator->setCurrentIndex(m_nTerminatorType >= 0 && m_nTerminatorType < m_pTerminator->count()
-                                           ? m_nTerminatorType
-                                           : -1);
+        m_pTerminator->setCurrentIndex(
+            m_nTerminatorType >= 0 && m_nTerminatorType < m_pTerminator->count() ? m_nTerminatorType : -1);
     }
     QDialog::showEvent(event);
 }

@@ -66,8 +66,7 @@ void FillTerminatorTypes(QComboBox* combo, int type)
 namespace {
 
 // A code outside the list (a damaged file) selects nothing.
-template <class Names>
-void FillList(QComboBox* combo, const Names& names, int selected)
+template <class Names> void FillList(QComboBox* combo, const Names& names, int selected)
 {
     for (const char16_t* name : names)
         combo->addItem(QString::fromUtf16(name));
@@ -166,7 +165,8 @@ FONTROWS AddFontRows(QGridLayout* grid, int row, QWidget* group, const char* hei
     grid->addWidget(NewLabel(QString::fromUtf8(heightLabel), group), row + 1, 0);
     grid->addWidget(WithSpin(height, spin, group), row + 1, 1);
     grid->addWidget(NewLabel(unit, group, unitResource), row + 1, 2);
-    QObject::connect(spin, &CUpDownButtons::Stepped, page, [height](int direction) { StepTextHeight(height, direction); });
+    QObject::connect(spin, &CUpDownButtons::Stepped, page,
+                     [height](int direction) { StepTextHeight(height, direction); });
     return {chooser.select, chooser.sample, height};
 }
 

@@ -82,8 +82,7 @@ QLabel* NewFontSample(QWidget* parent);
 void ShowFontSample(QLabel* sample, const LOGFONTW& font);
 
 // Controls are named by their resource numbers, by which the sheet's tests find them.
-template <class T>
-T* Named(T* widget, const char* resource)
+template <class T> T* Named(T* widget, const char* resource)
 {
     widget->setObjectName(QString::fromLatin1(resource));
     return widget;

@@ -7,7 +7,6 @@
 
 #include <QTreeWidgetItem>
 
-
 namespace qx::markupui {
 
 using qx::docview::ELEMENTSHEET;
@@ -17,18 +16,30 @@ std::unique_ptr<CElementPage> NewElementPage(ElementPage page, const ELEMENTSHEE
 {
     const bool metric = theSettings.Metric != 0;
     switch (page) {
-    case ElementPage::Properties: return std::make_unique<CEntityPageProperties>(sheet, metric);
-    case ElementPage::ArrowElement: return std::make_unique<CEntityPageArrowElement>(sheet, metric);
-    case ElementPage::Text: return std::make_unique<CEntityPageText>(sheet, metric);
-    case ElementPage::ArrowText: return std::make_unique<CEntityPageArrowText>(sheet, metric);
-    case ElementPage::Stamp: return std::make_unique<EntityPageStamp>(sheet);
-    case ElementPage::Note: return std::make_unique<CEntityPageNote>(sheet);
-    case ElementPage::DimensionLine: return std::make_unique<CEntityPageDimensionLine>(sheet, metric);
-    case ElementPage::Area: return std::make_unique<CEntityPageArea>(sheet, metric);
-    case ElementPage::Hyperlink: return std::make_unique<CEntityPageHyperlink>(sheet);
-    case ElementPage::State: return std::make_unique<CEntityPageState>(sheet);
-    case ElementPage::Xml: return std::make_unique<CEntityPageXML>(sheet);
-    default: return nullptr;
+    case ElementPage::Properties:
+        return std::make_unique<CEntityPageProperties>(sheet, metric);
+    case ElementPage::ArrowElement:
+        return std::make_unique<CEntityPageArrowElement>(sheet, metric);
+    case ElementPage::Text:
+        return std::make_unique<CEntityPageText>(sheet, metric);
+    case ElementPage::ArrowText:
+        return std::make_unique<CEntityPageArrowText>(sheet, metric);
+    case ElementPage::Stamp:
+        return std::make_unique<EntityPageStamp>(sheet);
+    case ElementPage::Note:
+        return std::make_unique<CEntityPageNote>(sheet);
+    case ElementPage::DimensionLine:
+        return std::make_unique<CEntityPageDimensionLine>(sheet, metric);
+    case ElementPage::Area:
+        return std::make_unique<CEntityPageArea>(sheet, metric);
+    case ElementPage::Hyperlink:
+        return std::make_unique<CEntityPageHyperlink>(sheet);
+    case ElementPage::State:
+        return std::make_unique<CEntityPageState>(sheet);
+    case ElementPage::Xml:
+        return std::make_unique<CEntityPageXML>(sheet);
+    default:
+        return nullptr;
     }
 }
 

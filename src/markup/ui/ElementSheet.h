@@ -10,13 +10,13 @@
 #include <memory>
 #include <vector>
 
-
 namespace qx::markupui {
 
 class CElementPage;
 
 // The page for one entry of the sheet's list, or null for one this program does not show.
-std::unique_ptr<CElementPage> NewElementPage(qx::docview::ElementPage page, const qx::docview::ELEMENTSHEET& sheet);
+std::unique_ptr<CElementPage> NewElementPage(qx::docview::ElementPage page,
+                                             const qx::docview::ELEMENTSHEET& sheet);
 
 class CElementSheet : public qx::util::CTreePropertySheet {
     Q_OBJECT

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 CEnableMarkupLayer::CEnableMarkupLayer(QWidget* parent)
-    : QDialog(parent),
-      m_pModifyPassword(qx::markupui::MakePasswordEdit(this, kModifyPasswordId, CNewMarkupLayer::kMaxPassword)),
+    : QDialog(parent), m_pModifyPassword(qx::markupui::MakePasswordEdit(this, kModifyPasswordId,
+                                                                        CNewMarkupLayer::kMaxPassword)),
       m_pViewPassword(qx::markupui::MakePasswordEdit(this, kViewPasswordId, CNewMarkupLayer::kMaxPassword))
 {
     setObjectName(QString::number(kDialogId));

@@ -29,8 +29,9 @@ namespace {
 // The name part of a destination typed as a Windows path, a Unix path or an address.
 QString DestinationName(const QString& destination)
 {
-    const qsizetype cut = std::max({destination.lastIndexOf(QLatin1Char('\\')), destination.lastIndexOf(QLatin1Char('/')),
-                                    destination.lastIndexOf(QLatin1Char(':'))});
+    const qsizetype cut =
+        std::max({destination.lastIndexOf(QLatin1Char('\\')), destination.lastIndexOf(QLatin1Char('/')),
+                  destination.lastIndexOf(QLatin1Char(':'))});
     return destination.mid(cut + 1);
 }
 
@@ -58,9 +59,12 @@ QString HistoryTime(const SYSTEMTIME& time)
 double XmlUnitFactor(int index)
 {
     switch (index) {
-    case 1: return 40.0;
-    case 2: return 1016.0;
-    default: return 1.0;
+    case 1:
+        return 40.0;
+    case 2:
+        return 1016.0;
+    default:
+        return 1.0;
     }
 }
 
@@ -69,7 +73,8 @@ double XmlUnitFactor(int index)
 // ---- Metadata ------------------------------------------------------------------------------------
 
 CEntityPageHyperlink::CEntityPageHyperlink(const qx::docview::ELEMENTSHEET& sheet, QWidget* parent)
-    : CElementPage("241", QStringLiteral("Metadata"), QStringLiteral("generalentityprop.htm#hyperlink"), parent),
+    : CElementPage("241", QStringLiteral("Metadata"), QStringLiteral("generalentityprop.htm#hyperlink"),
+                   parent),
       m_values(sheet)
 {
     auto* column = new QVBoxLayout(this);
@@ -168,8 +173,8 @@ void CEntityPageState::OnInitDialog()
     for (const char* state : kStates)
         m_pState->addItem(QString::fromLatin1(state));
     m_pState->setCurrentIndex(0);
-    m_pHistory->setHeaderLabels({QStringLiteral("User"), QStringLiteral("State"), QStringLiteral("Comment"),
-                                 QStringLiteral("Time")});
+    m_pHistory->setHeaderLabels(
+        {QStringLiteral("User"), QStringLiteral("State"), QStringLiteral("Comment"), QStringLiteral("Time")});
     const int width = std::max(m_pHistory->width(), m_pHistory->minimumWidth()) - 14;
     const double shares[] = {0.15, 0.2, 0.5, 0.15};
     for (int i = 0; i < 4; ++i)
@@ -257,7 +262,8 @@ void CEntityPageXML::OnSave()
 {
     const int unit = m_pUnits->currentIndex();
     QXCFileDialog dialog(false, QStringLiteral("xml"), QStringLiteral("entity.xml"),
-                         QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt, theSettings.GetUIText(68), this);
+                         QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt,
+                         theSettings.GetUIText(68), this);
     if (dialog.DoModal() != QDialog::Accepted || !m_pMarkup || !m_pElement)
         return;
     m_pMarkup->SaveElementXmlFile(dialog.GetPathName(), m_pElement, unit);

@@ -34,9 +34,11 @@ LOGFONTW FontWithHeight(LOGFONTW font, const CLengthEdit* height)
 
 // ---- dimension line ------------------------------------------------------------------------------
 
-CEntityPageDimensionLine::CEntityPageDimensionLine(const qx::docview::ELEMENTSHEET& sheet, bool metric, QWidget* parent)
+CEntityPageDimensionLine::CEntityPageDimensionLine(const qx::docview::ELEMENTSHEET& sheet, bool metric,
+                                                   QWidget* parent)
     : CElementPage("272", QStringLiteral("Properties"), QStringLiteral("dimlineprop.htm"), parent),
-      m_pElement(dynamic_cast<CAnnotateElementDimensionLine*>(sheet.element)), m_dDrawingScale(sheet.drawingScale)
+      m_pElement(dynamic_cast<CAnnotateElementDimensionLine*>(sheet.element)),
+      m_dDrawingScale(sheet.drawingScale)
 {
     auto* column = new QVBoxLayout(this);
     auto* lineGroup = new QGroupBox(QStringLiteral("Dimension Line"), this);
@@ -54,9 +56,9 @@ CEntityPageDimensionLine::CEntityPageDimensionLine(const qx::docview::ELEMENTSHE
 
     auto* textGroup = new QGroupBox(QStringLiteral("Text"), this);
     auto* textGrid = new QGridLayout(textGroup);
-    const FONTROWS font = AddFontRows(textGrid, 0, textGroup, "Height:",
-                                      metric ? theSettings.UnitNameMm : theSettings.UnitNameInch, "1321", metric,
-                                      &m_font, this);
+    const FONTROWS font = AddFontRows(textGrid, 0, textGroup,
+                                      "Height:", metric ? theSettings.UnitNameMm : theSettings.UnitNameInch,
+                                      "1321", metric, &m_font, this);
     m_pSample = font.sample;
     m_pHeight = font.height;
     m_pUnit = Named(new QComboBox(textGroup), "1388");
@@ -189,7 +191,8 @@ CEntityPageArea::CEntityPageArea(const qx::docview::ELEMENTSHEET& sheet, bool me
     m_pSample = font.sample;
     m_pHeight = font.height;
     m_pUnit = Named(new QComboBox(text), "1388");
-    m_pPerimeter = Named(new QCheckBox(QStringLiteral("&Include Perimeter in Measurement Text"), text), "1350");
+    m_pPerimeter =
+        Named(new QCheckBox(QStringLiteral("&Include Perimeter in Measurement Text"), text), "1350");
     m_pHighlight = Named(new QCheckBox(QStringLiteral("&Highlight Mode"), text), "1227");
     textGrid->addWidget(NewLabel(QStringLiteral("Unit:"), text), 2, 0);
     textGrid->addWidget(m_pUnit, 2, 1);
@@ -234,8 +237,9 @@ void CEntityPageArea::OnOK(qx::docview::ELEMENTSHEET&)
     int fillStyle = 0, width = 0, lineStyle = 0, layer = 0, page = 0;
     BOOL highlight = FALSE;
     m_pElement->GetAttributes(&color, &fill, &fillStyle, &width, &lineStyle, &highlight, &layer, &page);
-    m_pElement->SetAttributes(m_pLineColor->GetColor(), m_pFillColor->GetColor(), m_pFillStyle->currentIndex(),
-                              m_pWidth->Width(), lineStyle, m_pHighlight->isChecked() ? TRUE : FALSE, layer, page);
+    m_pElement->SetAttributes(m_pLineColor->GetColor(), m_pFillColor->GetColor(),
+                              m_pFillStyle->currentIndex(), m_pWidth->Width(), lineStyle,
+                              m_pHighlight->isChecked() ? TRUE : FALSE, layer, page);
     m_pElement->SetIncludePerimeter(m_pPerimeter->isChecked() ? TRUE : FALSE);
     if (m_pUnit->currentIndex() >= 0)
         m_pElement->SetMeasureUnit(m_pUnit->currentIndex(), theMarkupDefaults.Decimals, m_dDrawingScale);
@@ -243,8 +247,8 @@ void CEntityPageArea::OnOK(qx::docview::ELEMENTSHEET&)
     m_pElement->SetFont(&font);
     // A spacing of its own is kept in the file only while the flag says so.
     const std::uint32_t flags = m_pElement->GetFlags() & ~std::uint32_t(qx::markup::kFlagHatchSpacing);
-    m_pElement->SetFlags(spacing != CAnnotateElement::kDefaultHatchSpacing ? flags | qx::markup::kFlagHatchSpacing
-                                                                           : flags);
+    m_pElement->SetFlags(
+        spacing != CAnnotateElement::kDefaultHatchSpacing ? flags | qx::markup::kFlagHatchSpacing : flags);
     m_pElement->SetHatchSpacing(spacing);
 }
 

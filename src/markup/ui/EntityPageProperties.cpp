@@ -16,8 +16,9 @@ namespace qx::markupui {
 
 namespace {
 
-constexpr const char* kFillStyles[] = {"Outlined",      "Solid",          "Horizontal Hatch",    "Vertical Hatch",
-                                       "Cross Hatch",   "Diagonal Hatch", "Diagonal Cross Hatch"};
+constexpr const char* kFillStyles[] = {
+    "Outlined",    "Solid",          "Horizontal Hatch",    "Vertical Hatch",
+    "Cross Hatch", "Diagonal Hatch", "Diagonal Cross Hatch"};
 constexpr const char* kLineStyles[] = {"Solid", "Dashed", "Dotted", "Dash-Dot", "Dash-Dot-Dot"};
 
 // Fill styles from this one on are hatches, drawn at the element's hatch spacing.
@@ -81,7 +82,8 @@ void FillFillStyles(QComboBox* combo, int style)
 
 // ---- general page --------------------------------------------------------------------------------
 
-CEntityPageProperties::CEntityPageProperties(const qx::docview::ELEMENTSHEET& sheet, bool metric, QWidget* parent)
+CEntityPageProperties::CEntityPageProperties(const qx::docview::ELEMENTSHEET& sheet, bool metric,
+                                             QWidget* parent)
     : CElementPage("240", QStringLiteral("Properties"), QStringLiteral("generalentityprop.htm"), parent),
       m_values(sheet)
 {
@@ -126,15 +128,14 @@ void CEntityPageProperties::OnInitDialog()
     m_pWidth->Fill(m_values.lineWidth, m_pCustomWidth);
     for (const char* style : kLineStyles)
         m_pLineStyle->addItem(QString::fromUtf8(style));
-    m_pLineStyle->setCurrentIndex(m_values.lineStyle >= 0 && m_values.lineStyle < m_pLineStyle->count()
-                                      ? m_values.lineStyle
-                                      : -1);
+    m_pLineStyle->setCurrentIndex(
+        m_values.lineStyle >= 0 && m_values.lineStyle < m_pLineStyle->count() ? m_values.lineStyle : -1);
     m_pSpacing->SetUnits(m_values.hatchSpacing);
     // A picture or symbol draws its own colours at its own line widths: only the frame's aspect
     // and the highlight apply to it.
     if (KeepsAspect()) {
-        for (QWidget* control : std::initializer_list<QWidget*>{m_pFillStyle, m_pWidth, m_pLineStyle, m_pLineColor,
-                                                                m_pFillColor, m_pSpacing})
+        for (QWidget* control : std::initializer_list<QWidget*>{m_pFillStyle, m_pWidth, m_pLineStyle,
+                                                                m_pLineColor, m_pFillColor, m_pSpacing})
             control->setEnabled(false);
     } else {
         m_pKeepAspect->setEnabled(false);
@@ -164,7 +165,8 @@ void CEntityPageProperties::OnOK(qx::docview::ELEMENTSHEET& sheet)
 
 // ---- arrow page ----------------------------------------------------------------------------------
 
-CEntityPageArrowElement::CEntityPageArrowElement(const qx::docview::ELEMENTSHEET& sheet, bool metric, QWidget* parent)
+CEntityPageArrowElement::CEntityPageArrowElement(const qx::docview::ELEMENTSHEET& sheet, bool metric,
+                                                 QWidget* parent)
     : CElementPage("285", QStringLiteral("Properties"), QStringLiteral("generalentityprop.htm"), parent),
       m_values(sheet)
 {

@@ -29,9 +29,6 @@ QGroupBox* NewGroup(const char* title, QWidget* page, QVBoxLayout* column)
     return group;
 }
 
-
-
-
 // Multi-line text as the element keeps it: the edit works with bare line feeds, an element
 // written with carriage returns gets them back.
 QString ElementText(const QString& edited, bool carriageReturns)
@@ -66,7 +63,6 @@ int ShownRotation(const QLineEdit* edit)
 
 } // namespace
 
-
 void StepRotation(QLineEdit* rotation, int direction)
 {
     int degrees = ShownRotation(rotation) + direction * 45;
@@ -80,7 +76,8 @@ void StepRotation(QLineEdit* rotation, int direction)
 // ---- text page -----------------------------------------------------------------------------------
 
 CEntityPageText::CEntityPageText(const qx::docview::ELEMENTSHEET& sheet, bool metric, QWidget* parent)
-    : CElementPage("278", QStringLiteral("Properties"), QStringLiteral("textprop.htm"), parent), m_values(sheet)
+    : CElementPage("278", QStringLiteral("Properties"), QStringLiteral("textprop.htm"), parent),
+      m_values(sheet)
 {
     auto* column = new QVBoxLayout(this);
     auto* textGroup = NewGroup("Element Text", this, column);
@@ -89,8 +86,8 @@ CEntityPageText::CEntityPageText(const qx::docview::ELEMENTSHEET& sheet, bool me
 
     auto* fontGroup = NewGroup("Font Settings", this, column);
     auto* fontGrid = new QGridLayout(fontGroup);
-    const FONTROWS fontRows =
-        AddFontRows(fontGrid, 0, fontGroup, "Height:", LengthUnitLabel(), "1186", metric, &m_values.font, this);
+    const FONTROWS fontRows = AddFontRows(fontGrid, 0, fontGroup, "Height:", LengthUnitLabel(), "1186",
+                                          metric, &m_values.font, this);
     m_pSelectFont = fontRows.select;
     m_pSample = fontRows.sample;
     m_pHeight = fontRows.height;
@@ -151,7 +148,8 @@ void CEntityPageText::OnOK(qx::docview::ELEMENTSHEET& sheet)
 
 // ---- arrowed-text page ---------------------------------------------------------------------------
 
-CEntityPageArrowText::CEntityPageArrowText(const qx::docview::ELEMENTSHEET& sheet, bool metric, QWidget* parent)
+CEntityPageArrowText::CEntityPageArrowText(const qx::docview::ELEMENTSHEET& sheet, bool metric,
+                                           QWidget* parent)
     : CElementPage("269", QStringLiteral("Properties"), QStringLiteral("textarrowprop.htm"), parent),
       m_values(sheet)
 {
@@ -166,8 +164,8 @@ CEntityPageArrowText::CEntityPageArrowText(const qx::docview::ELEMENTSHEET& shee
 
     auto* textGroup = NewGroup("Text", this, column);
     auto* textGrid = new QGridLayout(textGroup);
-    const FONTROWS fontRows =
-        AddFontRows(textGrid, 0, textGroup, "Height", LengthUnitLabel(), "1321", metric, &m_values.font, this);
+    const FONTROWS fontRows = AddFontRows(textGrid, 0, textGroup, "Height", LengthUnitLabel(), "1321", metric,
+                                          &m_values.font, this);
     m_pSelectFont = fontRows.select;
     m_pSample = fontRows.sample;
     m_pHeight = fontRows.height;
@@ -192,7 +190,6 @@ CEntityPageArrowText::CEntityPageArrowText(const qx::docview::ELEMENTSHEET& shee
     m_pHighlight = Named(new QCheckBox(QStringLiteral("&Highlight Mode"), otherGroup), "1227");
     (new QVBoxLayout(otherGroup))->addWidget(m_pHighlight);
     column->addStretch(1);
-
 }
 
 void CEntityPageArrowText::OnInitDialog()
@@ -225,7 +222,8 @@ void CEntityPageArrowText::OnOK(qx::docview::ELEMENTSHEET& sheet)
 // ---- stamp page ----------------------------------------------------------------------------------
 
 EntityPageStamp::EntityPageStamp(const qx::docview::ELEMENTSHEET& sheet, QWidget* parent)
-    : CElementPage("268", QStringLiteral("Properties"), QStringLiteral("stampprop.htm"), parent), m_values(sheet)
+    : CElementPage("268", QStringLiteral("Properties"), QStringLiteral("stampprop.htm"), parent),
+      m_values(sheet)
 {
     auto* column = new QVBoxLayout(this);
     auto* colorGroup = NewGroup("Colors", this, column);

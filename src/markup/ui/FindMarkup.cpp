@@ -12,9 +12,7 @@
 #include <QVBoxLayout>
 
 CFindMarkup::CFindMarkup(QWidget* parent)
-    : QDialog(parent),
-      m_listNames(new QListWidget(this)),
-      m_pFindText(new QLineEdit(this)),
+    : QDialog(parent), m_listNames(new QListWidget(this)), m_pFindText(new QLineEdit(this)),
       m_pMatchCase(new QCheckBox(QStringLiteral("Match &Case"), this)),
       m_pWholeWord(new QCheckBox(QStringLiteral("Match &Whole Word"), this)),
       m_pSearchNotes(new QCheckBox(QStringLiteral("Search &Notes"), this))

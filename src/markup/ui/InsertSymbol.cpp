@@ -27,8 +27,7 @@ using qx::markup::SymbolCatalogue;
 using qx::markupui::CSymbolListView;
 
 CInsertSymbol::CInsertSymbol(QWidget* parent)
-    : QDialog(parent),
-      m_listLibraries(new QListWidget(this)),
+    : QDialog(parent), m_listLibraries(new QListWidget(this)),
       m_listSymbols(new CSymbolListView(this, QAbstractItemView::SingleSelection)),
       m_pCloseOnInsert(new QCheckBox(QStringLiteral("Close on Insert"), this))
 {
@@ -118,7 +117,8 @@ void CInsertSymbol::InsertSelectedSymbol()
     m_bCloseOnInsert = m_pCloseOnInsert->isChecked() ? 1 : 0;
     const QList<QListWidgetItem*> selected = m_listSymbols->selectedItems();
     CSymbolLibraries& libraries = SymbolCatalogue();
-    if (!selected.isEmpty() && m_pView && m_pView->GetDocument() && m_nLibrary < libraries.GetSymbolLibraryCount()) {
+    if (!selected.isEmpty() && m_pView && m_pView->GetDocument() &&
+        m_nLibrary < libraries.GetSymbolLibraryCount()) {
         const int symbol = CSymbolListView::SymbolIndex(selected.front());
         const QString name = qx::markupui::SymbolDisplayName(libraries, m_nLibrary, symbol);
         const QString library = libraries.GetLibraryName(m_nLibrary);
@@ -127,7 +127,8 @@ void CInsertSymbol::InsertSelectedSymbol()
         std::uint16_t resolution = 0;
         const qx::PackedDib image =
             libraries.GetSymbolData(m_nLibrary, symbol, block, size, resolution) == S_OK
-                ? qx::PackedDib::FromBytes(reinterpret_cast<const BYTE*>(block.constData()), std::size_t(block.size()))
+                ? qx::PackedDib::FromBytes(reinterpret_cast<const BYTE*>(block.constData()),
+                                           std::size_t(block.size()))
                 : qx::PackedDib();
         if (image) {
             CQuorvexDoc* document = m_pView->GetDocument();
@@ -135,13 +136,14 @@ void CInsertSymbol::InsertSelectedSymbol()
             int y = m_pView->viewport()->height() / 2;
             m_pView->ClientToDrawing(x, y, FALSE);
             // A symbol stored without a resolution would divide by zero.
-            const double scale = double(document->GetResolution()) / (resolution ? resolution : kDefaultResolution);
+            const double scale =
+                double(document->GetResolution()) / (resolution ? resolution : kDefaultResolution);
             const double width = double(image.Width()) * scale;
             const double height = double(std::abs(image.Height())) * scale;
             const double left = x - std::trunc(width / 2);
             const double top = y - std::trunc(height / 2);
-            auto element = std::make_unique<CAnnotateElementSymbol>(left, top, left + width, top + height, TRUE,
-                                                                    image.data(), image.size());
+            auto element = std::make_unique<CAnnotateElementSymbol>(left, top, left + width, top + height,
+                                                                    TRUE, image.data(), image.size());
             element->SetSource(reinterpret_cast<const char16_t*>(library.utf16()),
                                reinterpret_cast<const char16_t*>(name.utf16()), resolution);
             document->GetAnnotate()->AddElement(std::move(element), TRUE, TRUE);

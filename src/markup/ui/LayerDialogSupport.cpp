@@ -33,7 +33,8 @@ QLineEdit* MakePasswordEdit(QWidget* parent, int id, int maxLength)
 void ShowLayerError(const QString& text)
 {
     const qx::docview::CFrameServices* frame = qx::docview::Frame();
-    qx::ShowMessage(text, frame ? frame->GetAppName() : QCoreApplication::applicationName(), qx::PromptIcon::Error);
+    qx::ShowMessage(text, frame ? frame->GetAppName() : QCoreApplication::applicationName(),
+                    qx::PromptIcon::Error);
 }
 
 } // namespace qx::markupui

@@ -43,8 +43,8 @@ public:
             labelX = 59;
         }
         painter->setPen(ink);
-        painter->drawText(QRect(r.left() + labelX, r.top(), 60, r.height()), Qt::AlignVCenter | Qt::TextSingleLine,
-                          label);
+        painter->drawText(QRect(r.left() + labelX, r.top(), 60, r.height()),
+                          Qt::AlignVCenter | Qt::TextSingleLine, label);
         painter->restore();
     }
 

@@ -1,6 +1,6 @@
-// What the markup text and length dialogs share. Lengths: the caller holds plotter units (1016 per inch); the user reads
-// and types millimetres or inches by the "Metric" setting. Typed numbers are read the way the
-// C library reads them: the number at the start of the text, 0 when there is none.
+// What the markup text and length dialogs share. Lengths: the caller holds plotter units (1016 per inch); the
+// user reads and types millimetres or inches by the "Metric" setting. Typed numbers are read the way the C
+// library reads them: the number at the start of the text, 0 when there is none.
 #pragma once
 
 #include "util/controls/DialogButtons.h"

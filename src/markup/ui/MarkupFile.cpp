@@ -47,9 +47,10 @@ void CMarkupFile::OnInitDialog()
 
     m_pExtension->setText(m_strExtension);
     m_wndBrowse->setText(m_strDefaultFile);
-    const QString filter = QStringLiteral("Quorvex Markup Files|*.%1;*.xml;*.olmx|Quorvex Markup Format (*.%2)|*.%2")
-                               .arg(theMarkupDefaults.Extension, m_strExtension) +
-                           QStringLiteral("|XML Markup (*.olmx,*.xml)|*.olmx;*.xml|All Files (*.*)|*.*||");
+    const QString filter =
+        QStringLiteral("Quorvex Markup Files|*.%1;*.xml;*.olmx|Quorvex Markup Format (*.%2)|*.%2")
+            .arg(theMarkupDefaults.Extension, m_strExtension) +
+        QStringLiteral("|XML Markup (*.olmx,*.xml)|*.olmx;*.xml|All Files (*.*)|*.*||");
     m_wndBrowse->EnableFileBrowseButton(QString(), filter);
     m_wndBrowse->SetDialogTitle(QStringLiteral("Select Markup File"));
 

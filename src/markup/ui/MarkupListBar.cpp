@@ -16,8 +16,7 @@
 
 namespace {
 
-struct COLUMNINFO
-{
+struct COLUMNINFO {
     int bit;
     const char* title;
     int width;

@@ -21,10 +21,9 @@ class QIODevice;
 class QMenu;
 class QTableWidget;
 
-class CMarkupListBar : public QDockWidget
-{
+class CMarkupListBar : public QDockWidget {
     Q_OBJECT
-  public:
+public:
     // Column bits of "mlistcols", in the order the columns are inserted.
     enum Column : int {
         kColType = 0x01,
@@ -76,10 +75,10 @@ class CMarkupListBar : public QDockWidget
     using CommandFiller = std::function<void(QMenu* menu, std::initializer_list<int> ids)>;
     void SetCommandFiller(CommandFiller filler) { m_fillCommands = std::move(filler); }
 
-  protected:
+protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
-  private:
+private:
     void OnDoubleClick();
 
     QTableWidget* m_wndList = nullptr;

@@ -10,8 +10,7 @@
 
 namespace {
 
-struct OPTIONBOX
-{
+struct OPTIONBOX {
     int id;
     const char* label;
     int bit;

@@ -11,10 +11,9 @@
 
 class QCheckBox;
 
-class CMarkupListOptions : public QDialog
-{
+class CMarkupListOptions : public QDialog {
     Q_OBJECT
-  public:
+public:
     static constexpr int kDialogId = 244;
 
     explicit CMarkupListOptions(QWidget* parent = nullptr);
@@ -32,6 +31,6 @@ class CMarkupListOptions : public QDialog
     // The check values, in the order of the boxes: seven columns, then the two filters.
     std::array<BOOL, 9> m_bCheck{};
 
-  private:
+private:
     std::array<QCheckBox*, 9> m_boxes{};
 };

@@ -98,7 +98,6 @@ CMarkupText::CMarkupText(QWidget* parent)
     fontLayout->addWidget(m_pRotationSpin, 2, 2);
     fontLayout->setColumnStretch(4, 1);
 
-
     auto* lower = new QHBoxLayout;
     lower->addWidget(fontGroup, 1);
     lower->addWidget(backgroundGroup);

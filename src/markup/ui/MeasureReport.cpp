@@ -89,16 +89,10 @@ constexpr double kColumnShares[] = {0.1, 0.2, 0.2, 0.25, 0.25};
 } // namespace
 
 CMeasureReport::CMeasureReport(QWidget* parent)
-    : QDialog(parent),
-      m_wndList(new QTableWidget(0, 5, this)),
-      m_wndScale(new QComboBox(this)),
-      m_wndUnit(new QComboBox(this)),
-      m_nDecimals(theSettings.CoordinatePrecision),
-      m_pArea(new QLineEdit(this)),
-      m_pPerimeter(new QLineEdit(this)),
-      m_pAreaUnit(new QLabel(this)),
-      m_pLengthUnit(new QLabel(this)),
-      m_pPerimeterLabel(new QLabel(QStringLiteral("Perimeter:"), this)),
+    : QDialog(parent), m_wndList(new QTableWidget(0, 5, this)), m_wndScale(new QComboBox(this)),
+      m_wndUnit(new QComboBox(this)), m_nDecimals(theSettings.CoordinatePrecision),
+      m_pArea(new QLineEdit(this)), m_pPerimeter(new QLineEdit(this)), m_pAreaUnit(new QLabel(this)),
+      m_pLengthUnit(new QLabel(this)), m_pPerimeterLabel(new QLabel(QStringLiteral("Perimeter:"), this)),
       m_pDecimals(new QLineEdit(this)),
       m_pCreateMarkup(new QPushButton(QStringLiteral("Create &Markup"), this))
 {
@@ -290,7 +284,8 @@ QString CMeasureReport::Number(double value) const
 {
     // Written in the C locale, then the user's decimal character in place of the point.
     QString text = qx::CFormatQ("%2.*f", m_nDecimals, value);
-    const QString separator = theSettings.DecimalSeparator.isEmpty() ? QStringLiteral(".") : theSettings.DecimalSeparator;
+    const QString separator =
+        theSettings.DecimalSeparator.isEmpty() ? QStringLiteral(".") : theSettings.DecimalSeparator;
     return text.replace(u'.', separator);
 }
 
@@ -318,8 +313,9 @@ void CMeasureReport::Recalculate()
         const POINT& p = m_pPoints[i];
         const double x = p.x / U * s * L;
         const double y = p.y / U * s * L;
-        const double d = i == 0 ? 0.0
-                                : qx::util::PointDistance(p.x, p.y, m_pPoints[i - 1].x, m_pPoints[i - 1].y) / U * (L * s);
+        const double d =
+            i == 0 ? 0.0
+                   : qx::util::PointDistance(p.x, p.y, m_pPoints[i - 1].x, m_pPoints[i - 1].y) / U * (L * s);
         total += d;
         const QString texts[] = {QString::number(i + 1), Number(x), Number(y), Number(d), Number(total)};
         for (int column = 0; column < 5; ++column)
@@ -336,13 +332,14 @@ void CMeasureReport::Recalculate()
     m_strLengthUnit = QString::fromUtf16(kMeasureUnits[std::size_t(code)].unit);
     m_strPerimeter = Number(perimeter);
     if (m_bAreaMode) {
-        m_strReport += QStringLiteral("Area:\t\t") + m_strArea + u'\t' + m_strAreaUnit + QStringLiteral("\r\n");
         m_strReport +=
-            QStringLiteral("Perimeter:\t\t") + m_strPerimeter + u'\t' + m_strLengthUnit + QStringLiteral("\r\n");
+            QStringLiteral("Area:\t\t") + m_strArea + u'\t' + m_strAreaUnit + QStringLiteral("\r\n");
+        m_strReport += QStringLiteral("Perimeter:\t\t") + m_strPerimeter + u'\t' + m_strLengthUnit +
+                       QStringLiteral("\r\n");
     } else {
         m_strArea = QStringLiteral("-");
-        m_strReport +=
-            QStringLiteral("Total Distance:\t\t") + m_strPerimeter + u'\t' + m_strLengthUnit + QStringLiteral("\r\n");
+        m_strReport += QStringLiteral("Total Distance:\t\t") + m_strPerimeter + u'\t' + m_strLengthUnit +
+                       QStringLiteral("\r\n");
     }
     ShowDialogData();
 }
@@ -371,7 +368,8 @@ void CMeasureReport::OnExport()
         proposed = qx::util::ReplaceExtension(proposed, QStringLiteral("csv"));
     QString path;
     for (;;) {
-        QXCFileDialog dialog(false, QStringLiteral("csv"), proposed, QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt,
+        QXCFileDialog dialog(false, QStringLiteral("csv"), proposed,
+                             QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt,
                              QStringLiteral("CSV (Comma Separated Values)|*.csv||"), this);
         // The proposed name carries the export folder.
         dialog.setWindowTitle(QStringLiteral("Export Measure Report"));
@@ -385,9 +383,9 @@ void CMeasureReport::OnExport()
         const qx::OUTPUTCHECK check = qx::CheckOutputPath(path);
         if (!check.Refused())
             break;
-        qx::CurrentPrompt().Ask(qx::DescribeOutputRefusal(path, check) + QStringLiteral(".\nChoose another name."),
-                                QStringLiteral("Quorvex"), qx::PromptButtons::Ok, qx::PromptIcon::Warning,
-                                qx::PromptAnswer::Ok);
+        qx::CurrentPrompt().Ask(
+            qx::DescribeOutputRefusal(path, check) + QStringLiteral(".\nChoose another name."),
+            QStringLiteral("Quorvex"), qx::PromptButtons::Ok, qx::PromptIcon::Warning, qx::PromptAnswer::Ok);
         proposed = path;
     }
     using qx::markupui::CsvCell;
@@ -406,9 +404,11 @@ void CMeasureReport::OnExport()
     bytes += "\r\n";
     if (m_bAreaMode) {
         bytes += CsvCell(QStringLiteral("Area:")) + CsvCell(m_strArea) + CsvCell(m_strAreaUnit) + "\r\n";
-        bytes += CsvCell(QStringLiteral("Perimeter:")) + CsvCell(m_strPerimeter) + CsvCell(m_strLengthUnit) + "\r\n";
+        bytes += CsvCell(QStringLiteral("Perimeter:")) + CsvCell(m_strPerimeter) + CsvCell(m_strLengthUnit) +
+                 "\r\n";
     } else {
-        bytes += CsvCell(QStringLiteral("Total Distance:")) + CsvCell(m_strPerimeter) + CsvCell(m_strLengthUnit) + "\r\n";
+        bytes += CsvCell(QStringLiteral("Total Distance:")) + CsvCell(m_strPerimeter) +
+                 CsvCell(m_strLengthUnit) + "\r\n";
     }
     // A file that cannot be written ends the export without a word.
     QFile file(path);
@@ -423,8 +423,8 @@ void CMeasureReport::OnCreateMarkup()
         return;
     if (!TakeDialogData())
         return;
-    m_pView->GetDocument()->GetAnnotate()->AddAreaElement(m_nPointCount, m_pPoints, UnitCode(), GetScaleFactor(),
-                                                          m_nDecimals);
+    m_pView->GetDocument()->GetAnnotate()->AddAreaElement(m_nPointCount, m_pPoints, UnitCode(),
+                                                          GetScaleFactor(), m_nDecimals);
     m_pView->viewport()->update();
 }
 

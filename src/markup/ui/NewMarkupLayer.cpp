@@ -16,12 +16,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-
 CNewMarkupLayer::CNewMarkupLayer(QWidget* parent)
-    : QDialog(parent),
-      m_pPrompt(new QLabel(QStringLiteral("Enter Name of New Markup Layer:"), this)),
-      m_pName(new QLineEdit(this)),
-      m_pColor(new qx::util::CColorButton(this)),
+    : QDialog(parent), m_pPrompt(new QLabel(QStringLiteral("Enter Name of New Markup Layer:"), this)),
+      m_pName(new QLineEdit(this)), m_pColor(new qx::util::CColorButton(this)),
       m_pUserColor(new QCheckBox(QStringLiteral("&User can change markup color"), this)),
       m_pModifyPassword(qx::markupui::MakePasswordEdit(this, kModifyPasswordId, kMaxPassword)),
       m_pViewPassword(qx::markupui::MakePasswordEdit(this, kViewPasswordId, kMaxPassword))

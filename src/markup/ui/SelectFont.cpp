@@ -83,9 +83,8 @@ CSelectFont::CSelectFont(const LOGFONTW& font, QWidget* parent, bool sample)
     m_pScript->setObjectName(QStringLiteral("1140"));
     FillStyles(font.lfWeight, font.lfItalic != 0);
     FillScripts(font.lfCharSet);
-    connect(m_pFace, &QFontComboBox::currentFontChanged, this, [this] {
-        FillScripts(m_pScript->currentData().toInt());
-    });
+    connect(m_pFace, &QFontComboBox::currentFontChanged, this,
+            [this] { FillScripts(m_pScript->currentData().toInt()); });
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Font:"), m_pFace);
@@ -122,7 +121,8 @@ void CSelectFont::FillStyles(int weight, bool italic)
 
 void CSelectFont::FillScripts(int charset)
 {
-    const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(m_pFace->currentFont().family());
+    const QList<QFontDatabase::WritingSystem> systems =
+        QFontDatabase::writingSystems(m_pFace->currentFont().family());
     m_pScript->clear();
     for (const Script& s : kScripts) {
         if (s.charset != 0 && !systems.contains(s.system))

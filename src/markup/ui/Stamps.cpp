@@ -26,18 +26,16 @@ constexpr int kStampTextCount = 20;
 
 const qx::markupui::STAMPSCHEME& SchemeColors(int scheme)
 {
-    static constexpr qx::markupui::STAMPSCHEME schemes[] = {qx::markupui::kStampRed, qx::markupui::kStampGreen,
-                                                             qx::markupui::kStampBlue};
+    static constexpr qx::markupui::STAMPSCHEME schemes[] = {
+        qx::markupui::kStampRed, qx::markupui::kStampGreen, qx::markupui::kStampBlue};
     return schemes[scheme];
 }
 
 } // namespace
 
 CStamps::CStamps(QWidget* parent)
-    : QDialog(parent),
-      m_listPredefined(new QListWidget(this)),
-      m_btnFillColor(new qx::util::CColorButton(this)),
-      m_btnTextColor(new qx::util::CColorButton(this)),
+    : QDialog(parent), m_listPredefined(new QListWidget(this)),
+      m_btnFillColor(new qx::util::CColorButton(this)), m_btnTextColor(new qx::util::CColorButton(this)),
       m_pCustomText(new QLineEdit(this)),
       m_pUppercase(new QCheckBox(QStringLiteral("&Uppecase Characters"), this))
 {
@@ -47,7 +45,8 @@ CStamps::CStamps(QWidget* parent)
     m_listPredefined->setMinimumSize(200, 180);
     m_pCustomText->setObjectName(QString::number(kCustomTextId));
     m_pUppercase->setObjectName(QString::number(kUppercaseId));
-    for (auto [button, id] : {std::pair{m_btnTextColor, kTextColorId}, std::pair{m_btnFillColor, kFillColorId}}) {
+    for (auto [button, id] :
+         {std::pair{m_btnTextColor, kTextColorId}, std::pair{m_btnFillColor, kFillColorId}}) {
         button->setObjectName(QString::number(id));
         button->SetColors(qx::STANDARDCOLORS, 8);
         button->EnableOtherButton(QStringLiteral("More Colors..."));
@@ -111,7 +110,8 @@ void CStamps::OnInitDialog()
     m_pUppercase->setChecked(m_bUppercase != FALSE);
 
     m_listPredefined->clear();
-    m_listPredefined->addItem(QStringLiteral("--- ") + QStringLiteral("Custom Text") + QStringLiteral(" ---"));
+    m_listPredefined->addItem(QStringLiteral("--- ") + QStringLiteral("Custom Text") +
+                              QStringLiteral(" ---"));
     for (int id = 0; id < kStampTextCount; ++id)
         if (const QString& text = theSettings.GetTranslatedString(kStampTextGroup, id); !text.isEmpty())
             m_listPredefined->addItem(text);

@@ -24,9 +24,9 @@ struct STAMPSCHEME {
     COLORREF text;
     COLORREF fill;
 };
-inline constexpr STAMPSCHEME kStampRed{255, 13684991};         // RGB(255, 0, 0) on RGB(255, 208, 208)
-inline constexpr STAMPSCHEME kStampGreen{1991745, 15464176};   // RGB(65, 100, 30) on RGB(240, 246, 235)
-inline constexpr STAMPSCHEME kStampBlue{6563865, 16445670};    // RGB(25, 40, 100) on RGB(230, 240, 250)
+inline constexpr STAMPSCHEME kStampRed{255, 13684991};       // RGB(255, 0, 0) on RGB(255, 208, 208)
+inline constexpr STAMPSCHEME kStampGreen{1991745, 15464176}; // RGB(65, 100, 30) on RGB(240, 246, 235)
+inline constexpr STAMPSCHEME kStampBlue{6563865, 16445670};  // RGB(25, 40, 100) on RGB(230, 240, 250)
 
 } // namespace qx::markupui
 

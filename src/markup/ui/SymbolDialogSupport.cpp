@@ -90,7 +90,8 @@ void CSymbolListView::Fill(const CSymbolLibraries& libraries, int library)
             preview = QImage(kSymbolPreviewSide, kSymbolPreviewSide, QImage::Format_ARGB32);
             preview.fill(Qt::transparent);
         }
-        auto* item = new CSymbolItem(QIcon(QPixmap::fromImage(preview)), SymbolDisplayName(libraries, library, symbol));
+        auto* item = new CSymbolItem(QIcon(QPixmap::fromImage(preview)),
+                                     SymbolDisplayName(libraries, library, symbol));
         item->setData(Qt::UserRole, symbol);
         addItem(item);
     }
@@ -104,8 +105,8 @@ int CSymbolListView::SymbolIndex(const QListWidgetItem* item)
 
 bool AddSymbolImages(QWidget* parent, CSymbolLibraries& libraries, int library)
 {
-    QXCFileDialog dialog(true, QString(), QString(), QXCFileDialog::kHideReadOnly, QString::fromLatin1(kSymbolImageFilter),
-                         parent);
+    QXCFileDialog dialog(true, QString(), QString(), QXCFileDialog::kHideReadOnly,
+                         QString::fromLatin1(kSymbolImageFilter), parent);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.SetFilterIndex(0);
     if (!theSettings.LastImpPath.isEmpty())

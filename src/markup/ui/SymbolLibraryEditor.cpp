@@ -19,11 +19,8 @@ using qx::markup::SymbolCatalogue;
 using qx::markupui::CSymbolListView;
 
 CSymbolLibraryEditor::CSymbolLibraryEditor(QWidget* parent)
-    : QDialog(parent),
-      m_listSymbols(new CSymbolListView(this, QAbstractItemView::ExtendedSelection)),
-      m_pName(new QLineEdit(this)),
-      m_pDescription(new QLineEdit(this)),
-      m_pCopyright(new QLineEdit(this))
+    : QDialog(parent), m_listSymbols(new CSymbolListView(this, QAbstractItemView::ExtendedSelection)),
+      m_pName(new QLineEdit(this)), m_pDescription(new QLineEdit(this)), m_pCopyright(new QLineEdit(this))
 {
     setObjectName(QString::number(kDialogId));
     setWindowTitle(QStringLiteral("Symbol Library Editor"));
@@ -144,7 +141,8 @@ void CSymbolLibraryEditor::OnDelete()
 {
     const QList<QListWidgetItem*> selected = m_listSymbols->selectedItems();
     if (selected.isEmpty()) {
-        qx::ShowMessage(QStringLiteral("No symbols selected!"), QStringLiteral("Quorvex"), qx::PromptIcon::Error);
+        qx::ShowMessage(QStringLiteral("No symbols selected!"), QStringLiteral("Quorvex"),
+                        qx::PromptIcon::Error);
     } else {
         CSymbolLibraries& libraries = SymbolCatalogue();
         for (const QListWidgetItem* item : selected)

@@ -25,22 +25,19 @@ using qx::markup::CSymbolLibraries;
 using qx::markup::SymbolCatalogue;
 
 CSymbolLibraryManager::CSymbolLibraryManager(QWidget* parent)
-    : QDialog(parent),
-      m_listLibraries(new QListWidget(this)),
-      m_pCopyright(new QLabel(this)),
-      m_pDescription(new QLabel(this)),
-      m_pFileName(new QLabel(this)),
-      m_pName(new QLabel(this)),
-      m_pCount(new QLabel(this)),
-      m_editFolder(new CBCGPMyEdit(this))
+    : QDialog(parent), m_listLibraries(new QListWidget(this)), m_pCopyright(new QLabel(this)),
+      m_pDescription(new QLabel(this)), m_pFileName(new QLabel(this)), m_pName(new QLabel(this)),
+      m_pCount(new QLabel(this)), m_editFolder(new CBCGPMyEdit(this))
 {
     setObjectName(QString::number(kDialogId));
     setWindowTitle(QStringLiteral("Symbol Library Manager"));
     m_listLibraries->setObjectName(QString::number(kListId));
     m_listLibraries->setSortingEnabled(true);
     m_listLibraries->setMinimumSize(220, 200);
-    const std::pair<QLabel*, int> infos[] = {{m_pName, kNameId},         {m_pDescription, kDescriptionId},
-                                             {m_pCopyright, kCopyrightId}, {m_pFileName, kFileNameId},
+    const std::pair<QLabel*, int> infos[] = {{m_pName, kNameId},
+                                             {m_pDescription, kDescriptionId},
+                                             {m_pCopyright, kCopyrightId},
+                                             {m_pFileName, kFileNameId},
                                              {m_pCount, kCountId}};
     for (auto [label, id] : infos) {
         label->setObjectName(QString::number(id));
@@ -64,10 +61,18 @@ CSymbolLibraryManager::CSymbolLibraryManager(QWidget* parent)
         buttons->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, id = id] {
             switch (id) {
-            case kNewId: OnNewLibrary(); break;
-            case kEditId: OnEditLibrary(); break;
-            case kAddSymbolsId: OnAddSymbols(); break;
-            default: OnDeleteLibrary(); break;
+            case kNewId:
+                OnNewLibrary();
+                break;
+            case kEditId:
+                OnEditLibrary();
+                break;
+            case kAddSymbolsId:
+                OnAddSymbols();
+                break;
+            default:
+                OnDeleteLibrary();
+                break;
             }
         });
     }
@@ -179,7 +184,8 @@ void CSymbolLibraryManager::OnNewLibrary()
     AddSymbolLibrary dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString path = CSymbolLibraries::BuildPath(theSettings.SymbolFolder, CSymbolLibraries::NewLibraryFileName());
+    const QString path =
+        CSymbolLibraries::BuildPath(theSettings.SymbolFolder, CSymbolLibraries::NewLibraryFileName());
     CSymbolLibraries::CreateLibrary(path, dialog.GetName(), dialog.GetDescription(), dialog.GetCopyright());
     // A library that could not be made has been reported; the list stays as it was.
     if (!QFileInfo::exists(path))
@@ -220,10 +226,10 @@ void CSymbolLibraryManager::OnDeleteLibrary()
         return;
     const int library = GetSelectedLibrary();
     CSymbolLibraries& libraries = SymbolCatalogue();
-    const QString question =
-        QStringLiteral("\"Are you sure you want to delete Library: %1 ?\"").arg(libraries.GetLibraryName(library));
-    if (qx::CurrentPrompt().Ask(question, QStringLiteral("Quorvex"), qx::PromptButtons::YesNo, qx::PromptIcon::Question,
-                                qx::PromptAnswer::No) != qx::PromptAnswer::Yes)
+    const QString question = QStringLiteral("\"Are you sure you want to delete Library: %1 ?\"")
+                                 .arg(libraries.GetLibraryName(library));
+    if (qx::CurrentPrompt().Ask(question, QStringLiteral("Quorvex"), qx::PromptButtons::YesNo,
+                                qx::PromptIcon::Question, qx::PromptAnswer::No) != qx::PromptAnswer::Yes)
         return;
     QFile::remove(libraries.GetLibraryPath(library));
     libraries.ScanFolder(theSettings.SymbolFolder);

@@ -46,11 +46,8 @@ void CSymbolPreviewButton::paintEvent(QPaintEvent* event)
 }
 
 CSymbolProperties::CSymbolProperties(QWidget* parent)
-    : QDialog(parent),
-      m_pName(new QLineEdit(this)),
-      m_pDescription(new QLineEdit(this)),
-      m_pDimensions(new QLineEdit(this)),
-      m_pDeleted(new QCheckBox(QStringLiteral("Mark as &Deleted"), this)),
+    : QDialog(parent), m_pName(new QLineEdit(this)), m_pDescription(new QLineEdit(this)),
+      m_pDimensions(new QLineEdit(this)), m_pDeleted(new QCheckBox(QStringLiteral("Mark as &Deleted"), this)),
       m_pPreview(new CSymbolPreviewButton(this))
 {
     setObjectName(QString::number(kDialogId));
@@ -117,11 +114,12 @@ void CSymbolProperties::ShowSymbol()
     int width = 0, height = 0;
     std::uint16_t resolution = 0;
     m_strDimensions.clear();
-    if (libraries.GetSymbolInfo(m_nLibrary, m_nSymbol, &width, &height, &resolution, nullptr) == S_OK && width != 0 &&
-        height != 0 && resolution != 0) {
+    if (libraries.GetSymbolInfo(m_nLibrary, m_nSymbol, &width, &height, &resolution, nullptr) == S_OK &&
+        width != 0 && height != 0 && resolution != 0) {
         const double factor = qx::markupui::IsMetric() ? qx::markupui::kMillimetresPerInch : 1.0;
-        m_strDimensions = qx::CFormatQ("%2.2f x %2.2f %s", width * factor / resolution, height * factor / resolution,
-                                       qx::markupui::LengthUnitLabel().toLatin1().constData());
+        m_strDimensions =
+            qx::CFormatQ("%2.2f x %2.2f %s", width * factor / resolution, height * factor / resolution,
+                         qx::markupui::LengthUnitLabel().toLatin1().constData());
     }
     m_pName->setText(m_strName);
     m_pDescription->setText(m_strDescription);
@@ -139,8 +137,8 @@ BOOL CSymbolProperties::ApplySymbol()
     m_strDescription = m_pDescription->text();
     m_bDeleted = m_pDeleted->isChecked() ? 1 : 0;
     for (int other = 0; other < libraries.GetSymbolCount(m_nLibrary); ++other) {
-        if (other != m_nSymbol &&
-            qx::markupui::SymbolDisplayName(libraries, m_nLibrary, other).compare(m_strName, Qt::CaseInsensitive) == 0) {
+        if (other != m_nSymbol && qx::markupui::SymbolDisplayName(libraries, m_nLibrary, other)
+                                          .compare(m_strName, Qt::CaseInsensitive) == 0) {
             qx::ShowMessage(QStringLiteral("Symbol name already used. Symbol names have to be unique."),
                             QStringLiteral("Quorvex"), qx::PromptIcon::Warning);
             return FALSE;

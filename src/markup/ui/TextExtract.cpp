@@ -77,7 +77,8 @@ void CTextExtract::OnSave()
 {
     m_strText = m_pText->toPlainText();
     QXCFileDialog dialog(false, QStringLiteral("txt"), QString(),
-                         QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt, kTextFileFilter, this);
+                         QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt, kTextFileFilter,
+                         this);
     if (dialog.DoModal() != QDialog::Accepted)
         return;
     // UTF-8, so that every character of the drawing's texts survives; a file that cannot be

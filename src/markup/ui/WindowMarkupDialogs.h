@@ -25,8 +25,10 @@ public:
     void InsertSymbol(CQuorvexView* view) override;
     // "Symbol Libraries", opened on the given folder.
     void ManageSymbolLibraries(const QString& folder) override;
-    bool FindMarkup(CAnnotate* markup, QString* name, QString* text, int* matchCase, int* searchNotes) override;
-    void MeasureReport(const POINT* points, int count, CQuorvexView* view, int first, int second, int kind) override;
+    bool FindMarkup(CAnnotate* markup, QString* name, QString* text, int* matchCase,
+                    int* searchNotes) override;
+    void MeasureReport(const POINT* points, int count, CQuorvexView* view, int first, int second,
+                       int kind) override;
     // The element property sheet (ElementSheet.cpp).
     bool RunElementSheet(qx::docview::ELEMENTSHEET& sheet) override;
 };

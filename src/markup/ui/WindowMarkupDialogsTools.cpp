@@ -39,8 +39,8 @@ bool CWindowMarkupDialogs::FindMarkup(CAnnotate* markup, QString* name, QString*
     return true;
 }
 
-void CWindowMarkupDialogs::MeasureReport(const POINT* points, int count, CQuorvexView* view, int first, int second,
-                                         int kind)
+void CWindowMarkupDialogs::MeasureReport(const POINT* points, int count, CQuorvexView* view, int first,
+                                         int second, int kind)
 {
     CMeasureReport dialog(view);
     dialog.SetAreaMode(kind);

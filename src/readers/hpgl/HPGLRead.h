@@ -63,9 +63,8 @@ inline constexpr std::array<BYTE, 256> kByteFlags = MakeByteFlags();
 
 } // namespace hpgl
 
-class HPGLRead
-{
-  public:
+class HPGLRead {
+public:
     using Handler = void (HPGLRead::*)();
     using MnemonicTable = std::array<Handler, hpgl::kMnemonicCount>;
 
@@ -254,13 +253,11 @@ class HPGLRead
     void SetDefaultPenWidthMm(double width);
 
     // ---- state visible to the loader and to tests -----------------------------------------
-    struct PenEntry
-    {
+    struct PenEntry {
         double width = 0;
         COLORREF color = 0;
     };
-    struct PolyRecord
-    {
+    struct PolyRecord {
         double x = 0;
         double y = 0;
         int subpolygon = 0;
@@ -322,8 +319,7 @@ class HPGLRead
     double m_dLabelX = 0, m_dLabelY = 0;
     int m_nLabelOriginH = 0, m_nLabelOriginV = 0;
     int m_nLM = 0;
-    struct FontDef
-    {
+    struct FontDef {
         int charSet = 21, spacing = 1, pitch = 0, height = 0, posture = 0, weight = 1, typeface = 0;
     };
     FontDef m_stdFont, m_altFont;
@@ -354,8 +350,7 @@ class HPGLRead
     double m_dPolyStartX = 0, m_dPolyStartY = 0;
     bool m_bSavedPenDown = false;
 
-    struct PolylineAccumulator
-    {
+    struct PolylineAccumulator {
         double x[256];
         double y[256];
         int count = 0;
@@ -364,7 +359,7 @@ class HPGLRead
     // clear a fresh array of points every time.
     POINT m_runPoints[256];
 
-  protected:
+protected:
     // handlers reached through the mnemonic table
     void CmdDF();
     void CmdIN();
@@ -443,7 +438,7 @@ class HPGLRead
     void CmdLM();
     void CmdUC();
 
-  private:
+private:
     static const MnemonicTable s_mnemonics;
     static constexpr MnemonicTable BuildMnemonicTable();
 

@@ -15,8 +15,7 @@ constexpr int kCircleChords = 90;
 constexpr int kBezierSteps = 48;
 constexpr double kCollinear = 1e8;
 
-struct BezierWeights
-{
+struct BezierWeights {
     double w[kBezierSteps - 1][4];
 };
 

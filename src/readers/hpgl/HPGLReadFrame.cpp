@@ -62,8 +62,7 @@ void DefaultRtlEntry(HPGLRead& reader, bool)
 
 constexpr HPGLRead::MnemonicTable HPGLRead::BuildMnemonicTable()
 {
-    struct Entry
-    {
+    struct Entry {
         char first, second;
         Handler handler;
     };
@@ -345,7 +344,10 @@ template <class Next> static double AccumulateReal(BYTE& c, Next&& next)
     return v;
 }
 
-static bool IsSeparator(BYTE c) { return c != 0x1B && (static_cast<signed char>(c) <= 0x20 || c == ','); }
+static bool IsSeparator(BYTE c)
+{
+    return c != 0x1B && (static_cast<signed char>(c) <= 0x20 || c == ',');
+}
 
 bool HPGLRead::ReadRealInBuffer(double& value, bool& found)
 {
@@ -354,7 +356,8 @@ bool HPGLRead::ReadRealInBuffer(double& value, bool& found)
     // input leave the number to the byte-by-byte scanner, which handles them.
     if (m_bEnd || m_bAbort || m_nBufPos >= m_nBufCount)
         return false;
-    const std::int64_t avail = std::min<std::int64_t>(m_nBufCount - m_nBufPos, m_nProgressStep - 1 - m_nSinceProgress);
+    const std::int64_t avail =
+        std::min<std::int64_t>(m_nBufCount - m_nBufPos, m_nProgressStep - 1 - m_nSinceProgress);
     const BYTE* p = m_buf.data() + m_nBufPos;
     std::int64_t i = 0;
     while (i < avail && hpgl::kByteFlags[p[i]] == 0 && IsSeparator(p[i]))

@@ -21,9 +21,8 @@ constexpr double kUnitsPerPoint = 1016.0 / 72;
 
 // Glyph strokes go through the reader's polyline accumulator in a run of their own: a symbol mark
 // drawn in the middle of an encoded polyline must neither emit nor lose the points gathered so far.
-class GlyphRun final : public StickStrokeSink
-{
-  public:
+class GlyphRun final : public StickStrokeSink {
+public:
     explicit GlyphRun(HPGLRead& reader) : m_reader(reader), m_saved(reader.m_run.count > 0)
     {
         if (m_saved)
@@ -42,7 +41,7 @@ class GlyphRun final : public StickStrokeSink
     void AppendPoint(double x, double y) override { m_reader.AppendPolylinePoint(x, y); }
     void Flush() override { m_reader.FlushPolyline(); }
 
-  private:
+private:
     HPGLRead& m_reader;
     bool m_saved;
     HPGLRead::PolylineAccumulator m_run;

@@ -25,9 +25,7 @@ bool HPGLRead::OpenInput(const QString& path)
     const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st
-    {
-    };
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return false;
@@ -138,7 +136,8 @@ void HPGLRead::FillBuffer()
     // small file must not take minutes to read gigabytes that hold nothing to keep.
     if (m_gz) {
         qx::model::CMemoryBudget* budget = MemoryBudget();
-        const std::int64_t allowed = qx::model::ExpandedBytesAllowed(m_nFileSize, budget ? budget->GetLimit() : 0);
+        const std::int64_t allowed =
+            qx::model::ExpandedBytesAllowed(m_nFileSize, budget ? budget->GetLimit() : 0);
         if (m_nBytesRead > allowed || (budget && !budget->Fits(m_nBytesRead))) {
             qx::model::ReportExpansionRefusal(QString(), allowed);
             m_bAbort = true;

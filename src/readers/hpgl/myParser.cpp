@@ -6,7 +6,6 @@
 
 #include <new>
 
-
 namespace {
 
 constexpr std::size_t kCompressFromBytes = std::size_t{1} << 20;

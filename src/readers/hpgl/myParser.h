@@ -9,9 +9,8 @@
 
 class CParserInterface;
 
-class myParser : public HPGLRead, public qx::model::CReaderContext
-{
-  public:
+class myParser : public HPGLRead, public qx::model::CReaderContext {
+public:
     // A null model gives the format probe's reader: it draws nothing and never cancels.
     explicit myParser(CParserInterface* model = nullptr, qx::model::CMemoryBudget* budget = nullptr)
         : m_pModel(model), m_pBudget(budget)
@@ -54,7 +53,7 @@ class myParser : public HPGLRead, public qx::model::CReaderContext
     void SetFillMode(int mode) override;
     void ReadFailed(qx::model::ReadFailure cause, const char* text) override;
 
-  private:
+private:
     // A record the display list could not take: it is out of memory, and the rest of the file
     // is lost with it.
     void Recorded(HRESULT hr);

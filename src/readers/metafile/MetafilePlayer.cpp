@@ -26,7 +26,13 @@ namespace {
 
 // Mapping modes.
 enum : int {
-    MM_TEXT = 1, MM_LOMETRIC, MM_HIMETRIC, MM_LOENGLISH, MM_HIENGLISH, MM_TWIPS, MM_ISOTROPIC,
+    MM_TEXT = 1,
+    MM_LOMETRIC,
+    MM_HIMETRIC,
+    MM_LOENGLISH,
+    MM_HIENGLISH,
+    MM_TWIPS,
+    MM_ISOTROPIC,
     MM_ANISOTROPIC
 };
 // Text alignment flags.
@@ -117,10 +123,10 @@ using Palette = std::vector<COLORREF>;
 std::shared_ptr<Palette> DefaultPalette()
 {
     static const std::shared_ptr<Palette> palette = std::make_shared<Palette>(Palette{
-        RGB(0, 0, 0), RGB(128, 0, 0), RGB(0, 128, 0), RGB(128, 128, 0), RGB(0, 0, 128), RGB(128, 0, 128),
-        RGB(0, 128, 128), RGB(192, 192, 192), RGB(192, 220, 192), RGB(166, 202, 240), RGB(255, 251, 240),
-        RGB(160, 160, 164), RGB(128, 128, 128), RGB(255, 0, 0), RGB(0, 255, 0), RGB(255, 255, 0), RGB(0, 0, 255),
-        RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)});
+        RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(0, 128, 0),     RGB(128, 128, 0),   RGB(0, 0, 128),
+        RGB(128, 0, 128),   RGB(0, 128, 128),   RGB(192, 192, 192), RGB(192, 220, 192), RGB(166, 202, 240),
+        RGB(255, 251, 240), RGB(160, 160, 164), RGB(128, 128, 128), RGB(255, 0, 0),     RGB(0, 255, 0),
+        RGB(255, 255, 0),   RGB(0, 0, 255),     RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(255, 255, 255)});
     return palette;
 }
 
@@ -153,28 +159,42 @@ struct State {
     int textAlign = 0;
     int stretchMode = BLACKONWHITE;
     int arcDirection = AD_COUNTERCLOCKWISE;
-    QPoint brushOrg{0, 0};         // device pixels
-    std::optional<QRegion> clip;   // device pixels
-    QPointF current{0, 0};         // logical
+    QPoint brushOrg{0, 0};       // device pixels
+    std::optional<QRegion> clip; // device pixels
+    QPointF current{0, 0};       // logical
 };
 
 int CodePageOfCharset(int charset)
 {
     switch (charset) {
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    default: return kAnsiCodePage;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    default:
+        return kAnsiCodePage;
     }
 }
 
@@ -288,12 +308,28 @@ public:
         const State& s = m_state;
         double sx = 1, sy = 1;
         switch (s.mapMode) {
-        case MM_TEXT: break;
-        case MM_LOMETRIC: sx = m_pxPerMm.width() / 10; sy = -m_pxPerMm.height() / 10; break;
-        case MM_HIMETRIC: sx = m_pxPerMm.width() / 100; sy = -m_pxPerMm.height() / 100; break;
-        case MM_LOENGLISH: sx = m_pxPerMm.width() * 0.254; sy = -m_pxPerMm.height() * 0.254; break;
-        case MM_HIENGLISH: sx = m_pxPerMm.width() * 0.0254; sy = -m_pxPerMm.height() * 0.0254; break;
-        case MM_TWIPS: sx = m_pxPerMm.width() * 25.4 / 1440; sy = -m_pxPerMm.height() * 25.4 / 1440; break;
+        case MM_TEXT:
+            break;
+        case MM_LOMETRIC:
+            sx = m_pxPerMm.width() / 10;
+            sy = -m_pxPerMm.height() / 10;
+            break;
+        case MM_HIMETRIC:
+            sx = m_pxPerMm.width() / 100;
+            sy = -m_pxPerMm.height() / 100;
+            break;
+        case MM_LOENGLISH:
+            sx = m_pxPerMm.width() * 0.254;
+            sy = -m_pxPerMm.height() * 0.254;
+            break;
+        case MM_HIENGLISH:
+            sx = m_pxPerMm.width() * 0.0254;
+            sy = -m_pxPerMm.height() * 0.0254;
+            break;
+        case MM_TWIPS:
+            sx = m_pxPerMm.width() * 25.4 / 1440;
+            sy = -m_pxPerMm.height() * 25.4 / 1440;
+            break;
         default:
             sx = s.windowExt.width() != 0 ? s.viewportExt.width() / s.windowExt.width() : 1;
             sy = s.windowExt.height() != 0 ? s.viewportExt.height() / s.windowExt.height() : 1;
@@ -347,21 +383,52 @@ public:
     {
         GdiObject o;
         switch (index) {
-        case 0: o.kind = GdiObject::Brush; o.brush = SolidBrush(0xFFFFFF); break;
-        case 1: o.kind = GdiObject::Brush; o.brush = SolidBrush(0xC0C0C0); break;
-        case 2: o.kind = GdiObject::Brush; o.brush = SolidBrush(0x808080); break;
-        case 3: o.kind = GdiObject::Brush; o.brush = SolidBrush(0x404040); break;
-        case 4: o.kind = GdiObject::Brush; o.brush = SolidBrush(0); break;
-        case 5: o.kind = GdiObject::Brush; o.brush.brush = DcBrush::Null(); break;
-        case 6: o.kind = GdiObject::Pen; o.pen.colour = 0xFFFFFF; break;
-        case 7: o.kind = GdiObject::Pen; break;
-        case 8: o.kind = GdiObject::Pen; o.pen.style = PS_NULL; break;
+        case 0:
+            o.kind = GdiObject::Brush;
+            o.brush = SolidBrush(0xFFFFFF);
+            break;
+        case 1:
+            o.kind = GdiObject::Brush;
+            o.brush = SolidBrush(0xC0C0C0);
+            break;
+        case 2:
+            o.kind = GdiObject::Brush;
+            o.brush = SolidBrush(0x808080);
+            break;
+        case 3:
+            o.kind = GdiObject::Brush;
+            o.brush = SolidBrush(0x404040);
+            break;
+        case 4:
+            o.kind = GdiObject::Brush;
+            o.brush = SolidBrush(0);
+            break;
+        case 5:
+            o.kind = GdiObject::Brush;
+            o.brush.brush = DcBrush::Null();
+            break;
+        case 6:
+            o.kind = GdiObject::Pen;
+            o.pen.colour = 0xFFFFFF;
+            break;
+        case 7:
+            o.kind = GdiObject::Pen;
+            break;
+        case 8:
+            o.kind = GdiObject::Pen;
+            o.pen.style = PS_NULL;
+            break;
         case 15:
             m_state.palette = DefaultPalette();
             Sync();
             return;
-        case 18: o.kind = GdiObject::Brush; o.brush = SolidBrush(0xFFFFFF); break;
-        case 19: o.kind = GdiObject::Pen; break;
+        case 18:
+            o.kind = GdiObject::Brush;
+            o.brush = SolidBrush(0xFFFFFF);
+            break;
+        case 19:
+            o.kind = GdiObject::Pen;
+            break;
         default:
             if (index >= 10 && index <= 17) {
                 o.kind = GdiObject::Font;
@@ -412,16 +479,33 @@ public:
     {
         const QRegion current = m_state.clip ? *m_state.clip : QRegion(m_surface);
         switch (mode) {
-        case RGN_AND: SetClip(current.intersected(region)); break;
-        case RGN_OR: SetClip(current.united(region)); break;
-        case RGN_XOR: SetClip(current.xored(region)); break;
-        case RGN_DIFF: SetClip(current.subtracted(region)); break;
-        case RGN_COPY: SetClip(region); break;
-        default: break;
+        case RGN_AND:
+            SetClip(current.intersected(region));
+            break;
+        case RGN_OR:
+            SetClip(current.united(region));
+            break;
+        case RGN_XOR:
+            SetClip(current.xored(region));
+            break;
+        case RGN_DIFF:
+            SetClip(current.subtracted(region));
+            break;
+        case RGN_COPY:
+            SetClip(region);
+            break;
+        default:
+            break;
         }
     }
-    void IntersectClip(double l, double t, double r, double b) { CombineClip(QRegion(DeviceRect(l, t, r, b)), RGN_AND); }
-    void ExcludeClip(double l, double t, double r, double b) { CombineClip(QRegion(DeviceRect(l, t, r, b)), RGN_DIFF); }
+    void IntersectClip(double l, double t, double r, double b)
+    {
+        CombineClip(QRegion(DeviceRect(l, t, r, b)), RGN_AND);
+    }
+    void ExcludeClip(double l, double t, double r, double b)
+    {
+        CombineClip(QRegion(DeviceRect(l, t, r, b)), RGN_DIFF);
+    }
     // The offset is in logical units: it moves the region by as many device pixels as they span.
     void OffsetClip(double dx, double dy)
     {
@@ -465,8 +549,7 @@ public:
     }
     // Draws once per rectangle of a clip region (once when the clip is a rectangle): the device
     // context clips to rectangles only, and the rectangles of a region do not overlap.
-    template <class Draw>
-    void Clipped(Draw&& draw)
+    template <class Draw> void Clipped(Draw&& draw)
     {
         if (!m_state.clip || m_state.clip->rectCount() <= 1) {
             draw();
@@ -594,8 +677,9 @@ public:
             std::size_t at = 0;
             QPainterPath p;
             for (int n : counts) {
-                const std::vector<QPointF> figure(pts.begin() + static_cast<std::ptrdiff_t>(at),
-                                                  pts.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(n)));
+                const std::vector<QPointF> figure(
+                    pts.begin() + static_cast<std::ptrdiff_t>(at),
+                    pts.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(n)));
                 at += static_cast<std::size_t>(n);
                 if (m_inPath)
                     Poly(figure, closed);
@@ -666,7 +750,8 @@ public:
                 path.moveTo(pts[i]);
             } else if (kind == PT_LINETO) {
                 path.lineTo(pts[i]);
-            } else if (kind == PT_BEZIERTO && i + 2 < pts.size() && (kinds[i + 1] & ~PT_CLOSEFIGURE) == PT_BEZIERTO &&
+            } else if (kind == PT_BEZIERTO && i + 2 < pts.size() &&
+                       (kinds[i + 1] & ~PT_CLOSEFIGURE) == PT_BEZIERTO &&
                        (kinds[i + 2] & ~PT_CLOSEFIGURE) == PT_BEZIERTO) {
                 path.cubicTo(pts[i], pts[i + 1], pts[i + 2]);
                 i += 2;
@@ -897,7 +982,8 @@ public:
             return;
         if (dib.isNull()) {
             // A blit without a source fills with the brush or a fixed colour.
-            const RECT r{std::min(dx, dx + dw), std::min(dy, dy + dh), std::max(dx, dx + dw), std::max(dy, dy + dh)};
+            const RECT r{std::min(dx, dx + dw), std::min(dy, dy + dh), std::max(dx, dx + dw),
+                         std::max(dy, dy + dh)};
             Clipped([&] {
                 if (rop == kPatCopy) {
                     QPainterPath area;
@@ -924,7 +1010,9 @@ public:
         const int fromBottom = rowsFromBottom ? sy : rows - sy - sh;
         if (transparent) {
             if (sx == 0 && sy == 0 && sw == dib.Width() && sh == rows)
-                Clipped([&] { m_dc.StretchDIBitsTransparent(dx, dy, dw, dh, dib, SRCCOPY, nullptr, *transparent); });
+                Clipped([&] {
+                    m_dc.StretchDIBitsTransparent(dx, dy, dw, dh, dib, SRCCOPY, nullptr, *transparent);
+                });
             return;
         }
         Clipped([&] { m_dc.StretchDIBits(dx, dy, dw, dh, sx, fromBottom, sw, sh, dib, rop); });
@@ -1010,7 +1098,8 @@ public:
                 double pos = left;
                 for (qsizetype i = 0; i < text.size(); ++i) {
                     painter.drawText(QPointF(pos, base), QString(text[i]));
-                    pos += i < static_cast<qsizetype>(dx.size()) ? dx[static_cast<std::size_t>(i)] * scale : 0;
+                    pos +=
+                        i < static_cast<qsizetype>(dx.size()) ? dx[static_cast<std::size_t>(i)] * scale : 0;
                 }
             } else {
                 painter.drawText(QPointF(left, base), text);
@@ -1064,7 +1153,8 @@ public:
     {
         if (dib.isNull())
             return {};
-        const int w = std::min<int>(dib.Width(), kMaxPatternSide), h = std::min(dib.RowCount(), kMaxPatternSide);
+        const int w = std::min<int>(dib.Width(), kMaxPatternSide),
+                  h = std::min(dib.RowCount(), kMaxPatternSide);
         auto tile = std::make_shared<QImage>(w, h, QImage::Format_RGB32);
         if (tile->isNull())
             return {};
@@ -1162,25 +1252,83 @@ QImage MonoTile(const PackedDib& dib)
 // ---- EMF ----------------------------------------------------------------------------------------
 
 enum : std::uint32_t {
-    EMR_HEADER = 1, EMR_POLYBEZIER = 2, EMR_POLYGON = 3, EMR_POLYLINE = 4, EMR_POLYBEZIERTO = 5,
-    EMR_POLYLINETO = 6, EMR_POLYPOLYLINE = 7, EMR_POLYPOLYGON = 8, EMR_SETWINDOWEXTEX = 9,
-    EMR_SETWINDOWORGEX = 10, EMR_SETVIEWPORTEXTEX = 11, EMR_SETVIEWPORTORGEX = 12, EMR_SETBRUSHORGEX = 13,
-    EMR_EOF = 14, EMR_SETMAPMODE = 17, EMR_SETBKMODE = 18, EMR_SETPOLYFILLMODE = 19, EMR_SETROP2 = 20,
-    EMR_SETSTRETCHBLTMODE = 21, EMR_SETTEXTALIGN = 22, EMR_SETTEXTCOLOR = 24, EMR_SETBKCOLOR = 25,
-    EMR_OFFSETCLIPRGN = 26, EMR_MOVETOEX = 27, EMR_EXCLUDECLIPRECT = 29, EMR_INTERSECTCLIPRECT = 30,
-    EMR_SAVEDC = 33, EMR_RESTOREDC = 34, EMR_SETWORLDTRANSFORM = 35, EMR_MODIFYWORLDTRANSFORM = 36,
-    EMR_SELECTOBJECT = 37, EMR_CREATEPEN = 38, EMR_CREATEBRUSHINDIRECT = 39, EMR_DELETEOBJECT = 40,
-    EMR_ELLIPSE = 42, EMR_RECTANGLE = 43, EMR_ROUNDRECT = 44, EMR_ARC = 45, EMR_CHORD = 46, EMR_PIE = 47,
-    EMR_LINETO = 54, EMR_ARCTO = 55, EMR_BEGINPATH = 59, EMR_ENDPATH = 60, EMR_CLOSEFIGURE = 61,
-    EMR_FILLPATH = 62, EMR_STROKEANDFILLPATH = 63, EMR_STROKEPATH = 64, EMR_ABORTPATH = 68,
-    EMR_SELECTCLIPPATH = 67, EMR_EXTSELECTCLIPRGN = 75, EMR_BITBLT = 76, EMR_STRETCHBLT = 77,
-    EMR_SETDIBITSTODEVICE = 80, EMR_STRETCHDIBITS = 81, EMR_EXTCREATEFONTINDIRECTW = 82,
-    EMR_EXTTEXTOUTA = 83, EMR_EXTTEXTOUTW = 84, EMR_POLYBEZIER16 = 85, EMR_POLYGON16 = 86,
-    EMR_POLYLINE16 = 87, EMR_POLYBEZIERTO16 = 88, EMR_POLYLINETO16 = 89, EMR_POLYPOLYLINE16 = 90,
-    EMR_POLYPOLYGON16 = 91, EMR_CREATEDIBPATTERNBRUSHPT = 94, EMR_EXTCREATEPEN = 95,
-    EMR_TRANSPARENTBLT = 116, EMR_ANGLEARC = 41, EMR_SELECTPALETTE = 48, EMR_CREATEPALETTE = 49,
-    EMR_SETPALETTEENTRIES = 50, EMR_RESIZEPALETTE = 51, EMR_POLYDRAW = 56, EMR_SETARCDIRECTION = 57,
-    EMR_POLYDRAW16 = 92, EMR_CREATEMONOBRUSH = 93,
+    EMR_HEADER = 1,
+    EMR_POLYBEZIER = 2,
+    EMR_POLYGON = 3,
+    EMR_POLYLINE = 4,
+    EMR_POLYBEZIERTO = 5,
+    EMR_POLYLINETO = 6,
+    EMR_POLYPOLYLINE = 7,
+    EMR_POLYPOLYGON = 8,
+    EMR_SETWINDOWEXTEX = 9,
+    EMR_SETWINDOWORGEX = 10,
+    EMR_SETVIEWPORTEXTEX = 11,
+    EMR_SETVIEWPORTORGEX = 12,
+    EMR_SETBRUSHORGEX = 13,
+    EMR_EOF = 14,
+    EMR_SETMAPMODE = 17,
+    EMR_SETBKMODE = 18,
+    EMR_SETPOLYFILLMODE = 19,
+    EMR_SETROP2 = 20,
+    EMR_SETSTRETCHBLTMODE = 21,
+    EMR_SETTEXTALIGN = 22,
+    EMR_SETTEXTCOLOR = 24,
+    EMR_SETBKCOLOR = 25,
+    EMR_OFFSETCLIPRGN = 26,
+    EMR_MOVETOEX = 27,
+    EMR_EXCLUDECLIPRECT = 29,
+    EMR_INTERSECTCLIPRECT = 30,
+    EMR_SAVEDC = 33,
+    EMR_RESTOREDC = 34,
+    EMR_SETWORLDTRANSFORM = 35,
+    EMR_MODIFYWORLDTRANSFORM = 36,
+    EMR_SELECTOBJECT = 37,
+    EMR_CREATEPEN = 38,
+    EMR_CREATEBRUSHINDIRECT = 39,
+    EMR_DELETEOBJECT = 40,
+    EMR_ELLIPSE = 42,
+    EMR_RECTANGLE = 43,
+    EMR_ROUNDRECT = 44,
+    EMR_ARC = 45,
+    EMR_CHORD = 46,
+    EMR_PIE = 47,
+    EMR_LINETO = 54,
+    EMR_ARCTO = 55,
+    EMR_BEGINPATH = 59,
+    EMR_ENDPATH = 60,
+    EMR_CLOSEFIGURE = 61,
+    EMR_FILLPATH = 62,
+    EMR_STROKEANDFILLPATH = 63,
+    EMR_STROKEPATH = 64,
+    EMR_ABORTPATH = 68,
+    EMR_SELECTCLIPPATH = 67,
+    EMR_EXTSELECTCLIPRGN = 75,
+    EMR_BITBLT = 76,
+    EMR_STRETCHBLT = 77,
+    EMR_SETDIBITSTODEVICE = 80,
+    EMR_STRETCHDIBITS = 81,
+    EMR_EXTCREATEFONTINDIRECTW = 82,
+    EMR_EXTTEXTOUTA = 83,
+    EMR_EXTTEXTOUTW = 84,
+    EMR_POLYBEZIER16 = 85,
+    EMR_POLYGON16 = 86,
+    EMR_POLYLINE16 = 87,
+    EMR_POLYBEZIERTO16 = 88,
+    EMR_POLYLINETO16 = 89,
+    EMR_POLYPOLYLINE16 = 90,
+    EMR_POLYPOLYGON16 = 91,
+    EMR_CREATEDIBPATTERNBRUSHPT = 94,
+    EMR_EXTCREATEPEN = 95,
+    EMR_TRANSPARENTBLT = 116,
+    EMR_ANGLEARC = 41,
+    EMR_SELECTPALETTE = 48,
+    EMR_CREATEPALETTE = 49,
+    EMR_SETPALETTEENTRIES = 50,
+    EMR_RESIZEPALETTE = 51,
+    EMR_POLYDRAW = 56,
+    EMR_SETARCDIRECTION = 57,
+    EMR_POLYDRAW16 = 92,
+    EMR_CREATEMONOBRUSH = 93,
 };
 
 constexpr std::uint32_t kEmfStock = 0x80000000u;
@@ -1394,9 +1542,11 @@ public:
             const std::uint32_t style = r.U32(12);
             const std::uint32_t c = Colour(r.U32(16));
             o.brush.colour = c;
-            o.brush.brush = style == BS_NULL      ? DcBrush::Null()
-                            : style == BS_HATCHED ? DcBrush::Hatched(static_cast<int>(std::min<std::uint32_t>(r.U32(20), HS_DIAGCROSS)), c)
-                                                  : DcBrush::Solid(c);
+            o.brush.brush =
+                style == BS_NULL ? DcBrush::Null()
+                : style == BS_HATCHED
+                    ? DcBrush::Hatched(static_cast<int>(std::min<std::uint32_t>(r.U32(20), HS_DIAGCROSS)), c)
+                    : DcBrush::Solid(c);
             if (!Store(r.U32(8), o))
                 return false;
             break;
@@ -1505,8 +1655,11 @@ public:
         case EMR_CHORD:
         case EMR_PIE:
         case EMR_ARCTO:
-            m_p.Arc(type == EMR_CHORD ? 1 : type == EMR_PIE ? 2 : 0, r.S32(8), r.S32(12), r.S32(16), r.S32(20),
-                    QPointF(r.S32(24), r.S32(28)), QPointF(r.S32(32), r.S32(36)), type == EMR_ARCTO);
+            m_p.Arc(type == EMR_CHORD ? 1
+                    : type == EMR_PIE ? 2
+                                      : 0,
+                    r.S32(8), r.S32(12), r.S32(16), r.S32(20), QPointF(r.S32(24), r.S32(28)),
+                    QPointF(r.S32(32), r.S32(36)), type == EMR_ARCTO);
             break;
         case EMR_BEGINPATH:
             m_p.BeginPath();
@@ -1537,8 +1690,8 @@ public:
             const PackedDib dib = m_p.RecordDib(r, r.U32(48), r.U32(52), r.U32(56), r.U32(60), r.U32(64));
             if (dib.isNull())
                 return false;
-            m_p.Blit(r.S32(24), r.S32(28), r.S32(72), r.S32(76), r.S32(32), r.S32(36), r.S32(40), r.S32(44), dib,
-                     r.U32(68), true);
+            m_p.Blit(r.S32(24), r.S32(28), r.S32(72), r.S32(76), r.S32(32), r.S32(36), r.S32(40), r.S32(44),
+                     dib, r.U32(68), true);
             break;
         }
         case EMR_SETDIBITSTODEVICE: {
@@ -1563,7 +1716,8 @@ public:
             const bool stretch = type != EMR_BITBLT;
             const int sw = stretch ? r.S32(100) : w, sh = stretch ? r.S32(104) : h;
             if (type == EMR_TRANSPARENTBLT)
-                m_p.Blit(r.S32(24), r.S32(28), w, h, r.S32(44), r.S32(48), sw, sh, dib, SRCCOPY, false, m_p.Rgb(Colour(r.U32(40))));
+                m_p.Blit(r.S32(24), r.S32(28), w, h, r.S32(44), r.S32(48), sw, sh, dib, SRCCOPY, false,
+                         m_p.Rgb(Colour(r.U32(40))));
             else
                 m_p.Blit(r.S32(24), r.S32(28), w, h, r.S32(44), r.S32(48), sw, sh, dib, r.U32(40), false);
             break;
@@ -1583,8 +1737,9 @@ public:
                 for (std::uint32_t i = 0; i < n; ++i)
                     text += QChar(r.U16(off + std::size_t{i} * 2));
             else
-                text = ConvertFromCodePage(CodePageOfCharset(m_p.S().font.charset),
-                                           QByteArrayView(reinterpret_cast<const char*>(r.At(off)), qsizetype(n)));
+                text = ConvertFromCodePage(
+                    CodePageOfCharset(m_p.S().font.charset),
+                    QByteArrayView(reinterpret_cast<const char*>(r.At(off)), qsizetype(n)));
             std::vector<double> dx;
             if (offDx != 0 && r.Has(offDx, std::size_t{n} * 4))
                 for (std::uint32_t i = 0; i < n; ++i)
@@ -1618,7 +1773,8 @@ private:
             return std::nullopt;
         const QTransform& map = m_p.DeviceMap();
         auto device = [&](std::size_t p) {
-            const QPointF a = map.map(QPointF(r.S32(p), r.S32(p + 4))), b = map.map(QPointF(r.S32(p + 8), r.S32(p + 12)));
+            const QPointF a = map.map(QPointF(r.S32(p), r.S32(p + 4))),
+                          b = map.map(QPointF(r.S32(p + 8), r.S32(p + 12)));
             const int x0 = ClampCoord(std::min(a.x(), b.x())), x1 = ClampCoord(std::max(a.x(), b.x()));
             const int y0 = ClampCoord(std::min(a.y(), b.y())), y1 = ClampCoord(std::max(a.y(), b.y()));
             return QRect(x0, y0, x1 - x0, y1 - y0);
@@ -1633,8 +1789,8 @@ private:
     }
     static QTransform Xform(Reader& r, std::size_t at)
     {
-        return QTransform(Finite(r.F32(at)), Finite(r.F32(at + 4)), Finite(r.F32(at + 8)), Finite(r.F32(at + 12)),
-                          Finite(r.F32(at + 16)), Finite(r.F32(at + 20)));
+        return QTransform(Finite(r.F32(at)), Finite(r.F32(at + 4)), Finite(r.F32(at + 8)),
+                          Finite(r.F32(at + 12)), Finite(r.F32(at + 16)), Finite(r.F32(at + 20)));
     }
     static bool Points(Reader& r, std::uint32_t count, std::size_t at, bool small, std::vector<QPointF>& out)
     {
@@ -1655,22 +1811,58 @@ private:
 // ---- WMF ----------------------------------------------------------------------------------------
 
 enum : std::uint16_t {
-    META_EOF = 0x0000, META_SAVEDC = 0x001E, META_SETBKMODE = 0x0102, META_SETMAPMODE = 0x0103,
-    META_SETROP2 = 0x0104, META_SETPOLYFILLMODE = 0x0106, META_SETSTRETCHBLTMODE = 0x0107,
-    META_RESTOREDC = 0x0127, META_SELECTOBJECT = 0x012D, META_SETTEXTALIGN = 0x012E,
-    META_DELETEOBJECT = 0x01F0, META_SETBKCOLOR = 0x0201, META_SETTEXTCOLOR = 0x0209,
-    META_SETWINDOWORG = 0x020B, META_SETWINDOWEXT = 0x020C, META_SETVIEWPORTORG = 0x020D,
-    META_SETVIEWPORTEXT = 0x020E, META_OFFSETWINDOWORG = 0x020F, META_OFFSETVIEWPORTORG = 0x0211,
-    META_LINETO = 0x0213, META_MOVETO = 0x0214, META_EXCLUDECLIPRECT = 0x0415, META_INTERSECTCLIPRECT = 0x0416,
-    META_ELLIPSE = 0x0418, META_RECTANGLE = 0x041B, META_POLYGON = 0x0324, META_POLYLINE = 0x0325,
-    META_TEXTOUT = 0x0521, META_POLYPOLYGON = 0x0538, META_ROUNDRECT = 0x061C, META_PATBLT = 0x061D,
-    META_ARC = 0x0817, META_PIE = 0x081A, META_CHORD = 0x0830, META_DIBBITBLT = 0x0940,
-    META_EXTTEXTOUT = 0x0A32, META_DIBSTRETCHBLT = 0x0B41, META_SETDIBTODEV = 0x0D33,
-    META_STRETCHDIB = 0x0F43, META_CREATEPENINDIRECT = 0x02FA, META_CREATEFONTINDIRECT = 0x02FB,
-    META_CREATEBRUSHINDIRECT = 0x02FC, META_CREATEPALETTE = 0x00F7, META_CREATEPATTERNBRUSH = 0x01F9,
-    META_DIBCREATEPATTERNBRUSH = 0x0142, META_CREATEREGION = 0x06FF, META_SELECTCLIPREGION = 0x012C,
-    META_OFFSETCLIPRGN = 0x0220, META_SELECTPALETTE = 0x0234, META_REALIZEPALETTE = 0x0035,
-    META_SETPALENTRIES = 0x0037, META_RESIZEPALETTE = 0x0139,
+    META_EOF = 0x0000,
+    META_SAVEDC = 0x001E,
+    META_SETBKMODE = 0x0102,
+    META_SETMAPMODE = 0x0103,
+    META_SETROP2 = 0x0104,
+    META_SETPOLYFILLMODE = 0x0106,
+    META_SETSTRETCHBLTMODE = 0x0107,
+    META_RESTOREDC = 0x0127,
+    META_SELECTOBJECT = 0x012D,
+    META_SETTEXTALIGN = 0x012E,
+    META_DELETEOBJECT = 0x01F0,
+    META_SETBKCOLOR = 0x0201,
+    META_SETTEXTCOLOR = 0x0209,
+    META_SETWINDOWORG = 0x020B,
+    META_SETWINDOWEXT = 0x020C,
+    META_SETVIEWPORTORG = 0x020D,
+    META_SETVIEWPORTEXT = 0x020E,
+    META_OFFSETWINDOWORG = 0x020F,
+    META_OFFSETVIEWPORTORG = 0x0211,
+    META_LINETO = 0x0213,
+    META_MOVETO = 0x0214,
+    META_EXCLUDECLIPRECT = 0x0415,
+    META_INTERSECTCLIPRECT = 0x0416,
+    META_ELLIPSE = 0x0418,
+    META_RECTANGLE = 0x041B,
+    META_POLYGON = 0x0324,
+    META_POLYLINE = 0x0325,
+    META_TEXTOUT = 0x0521,
+    META_POLYPOLYGON = 0x0538,
+    META_ROUNDRECT = 0x061C,
+    META_PATBLT = 0x061D,
+    META_ARC = 0x0817,
+    META_PIE = 0x081A,
+    META_CHORD = 0x0830,
+    META_DIBBITBLT = 0x0940,
+    META_EXTTEXTOUT = 0x0A32,
+    META_DIBSTRETCHBLT = 0x0B41,
+    META_SETDIBTODEV = 0x0D33,
+    META_STRETCHDIB = 0x0F43,
+    META_CREATEPENINDIRECT = 0x02FA,
+    META_CREATEFONTINDIRECT = 0x02FB,
+    META_CREATEBRUSHINDIRECT = 0x02FC,
+    META_CREATEPALETTE = 0x00F7,
+    META_CREATEPATTERNBRUSH = 0x01F9,
+    META_DIBCREATEPATTERNBRUSH = 0x0142,
+    META_CREATEREGION = 0x06FF,
+    META_SELECTCLIPREGION = 0x012C,
+    META_OFFSETCLIPRGN = 0x0220,
+    META_SELECTPALETTE = 0x0234,
+    META_REALIZEPALETTE = 0x0035,
+    META_SETPALENTRIES = 0x0037,
+    META_RESIZEPALETTE = 0x0139,
 };
 
 class WmfPlayer {
@@ -1799,8 +1991,10 @@ public:
         case META_ARC:
         case META_CHORD:
         case META_PIE:
-            m_p.Arc(function == META_CHORD ? 1 : function == META_PIE ? 2 : 0, P(7), P(6), P(5), P(4),
-                    QPointF(P(3), P(2)), QPointF(P(1), P(0)));
+            m_p.Arc(function == META_CHORD ? 1
+                    : function == META_PIE ? 2
+                                           : 0,
+                    P(7), P(6), P(5), P(4), QPointF(P(3), P(2)), QPointF(P(1), P(0)));
             break;
         case META_POLYGON:
         case META_POLYLINE: {
@@ -1905,7 +2099,8 @@ public:
             o.kind = GdiObject::Brush;
             o.brush.brush = DcBrush::Null();
             const int w = U(1), h = U(2), rowBytes = U(3);
-            if (r.U8(14) == 1 && r.U8(15) == 1 && w > 0 && h > 0 && w <= kMaxPatternSide && h <= kMaxPatternSide) {
+            if (r.U8(14) == 1 && r.U8(15) == 1 && w > 0 && h > 0 && w <= kMaxPatternSide &&
+                h <= kMaxPatternSide) {
                 constexpr std::size_t kRows = 38;
                 const std::size_t need = std::size_t(rowBytes) * std::size_t(h);
                 if (rowBytes < (w + 7) / 8 || !r.Has(kRows, need))
@@ -1914,9 +2109,11 @@ public:
                 const std::size_t padded = std::size_t((w + 15) / 16 * 2);
                 std::vector<BYTE> rows(padded * std::size_t(h), 0);
                 for (int y = 0; y < h; ++y)
-                    std::memcpy(rows.data() + padded * std::size_t(y), r.At(kRows + std::size_t(rowBytes) * std::size_t(y)),
+                    std::memcpy(rows.data() + padded * std::size_t(y),
+                                r.At(kRows + std::size_t(rowBytes) * std::size_t(y)),
                                 std::min<std::size_t>(padded, std::size_t(rowBytes)));
-                o.brush.brush = DcBrush::Pattern(std::make_shared<const QImage>(CreateMonoBitmap(w, h, rows.data(), rows.size())));
+                o.brush.brush = DcBrush::Pattern(
+                    std::make_shared<const QImage>(CreateMonoBitmap(w, h, rows.data(), rows.size())));
             }
             return Store(o) && !r.Overrun();
         }
@@ -1966,8 +2163,8 @@ public:
             const PackedDib dib = Dib(r, 6 + 11 * 2, U(2));
             if (dib.isNull())
                 return false;
-            m_p.Blit(P(10), P(9), P(8), P(7), static_cast<int>(P(6)), static_cast<int>(P(5)), static_cast<int>(P(4)),
-                     static_cast<int>(P(3)), dib, rop, true);
+            m_p.Blit(P(10), P(9), P(8), P(7), static_cast<int>(P(6)), static_cast<int>(P(5)),
+                     static_cast<int>(P(4)), static_cast<int>(P(3)), dib, rop, true);
             break;
         }
         case META_DIBSTRETCHBLT:
@@ -2069,7 +2266,8 @@ private:
                     out = {QRect(QPoint(r.S16(20), r.S16(22)), QPoint(r.S16(24) - 1, r.S16(26) - 1))};
                     return !r.Overrun();
                 }
-                out.emplace_back(QPoint(r.S16(at + 6 + k * 2), top), QPoint(r.S16(at + 8 + k * 2) - 1, bottom - 1));
+                out.emplace_back(QPoint(r.S16(at + 6 + k * 2), top),
+                                 QPoint(r.S16(at + 8 + k * 2) - 1, bottom - 1));
             }
             at += 6 + n * 2 + 2;
         }
@@ -2130,7 +2328,7 @@ PlayResult PlayEmf(CDeviceContext& dc, std::span<const std::uint8_t> emf, const 
 }
 
 PlayResult PlayWmf(CDeviceContext& dc, std::span<const std::uint8_t> wmf, QPoint windowOrg, QSize windowExt,
-             QPoint viewportOrg, QSize viewportExt)
+                   QPoint viewportOrg, QSize viewportExt)
 {
     constexpr std::size_t kHeader = 18;
     if (wmf.size() < kHeader)

@@ -31,7 +31,7 @@ PlayResult PlayEmf(qx::CDeviceContext& dc, std::span<const std::uint8_t> emf, co
 
 // Plays a standard WMF in the anisotropic mapping of the given window and viewport; the
 // metafile's own window records replace that window, the viewport stays.
-PlayResult PlayWmf(qx::CDeviceContext& dc, std::span<const std::uint8_t> wmf, QPoint windowOrg, QSize windowExt,
-             QPoint viewportOrg, QSize viewportExt);
+PlayResult PlayWmf(qx::CDeviceContext& dc, std::span<const std::uint8_t> wmf, QPoint windowOrg,
+                   QSize windowExt, QPoint viewportOrg, QSize viewportExt);
 
 } // namespace qx::readers

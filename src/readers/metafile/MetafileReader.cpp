@@ -41,14 +41,16 @@ HRESULT Refuse(READFAILURE* reason, HRESULT hr, ReadFailure cause, const char* t
 
 // The white page the metafile is played on, or a null image when it may not be made: the 24-bit
 // rows must stay within the page bound of the raster readers and the document's budget.
-QImage WhitePage(std::int64_t width, std::int64_t height, qx::model::CMemoryBudget* budget, READFAILURE* reason)
+QImage WhitePage(std::int64_t width, std::int64_t height, qx::model::CMemoryBudget* budget,
+                 READFAILURE* reason)
 {
     const std::uint64_t stride = qx::DibStride(width, 24);
     if (stride == 0 || static_cast<std::uint64_t>(height) > kCalsMaxPageBytes / stride) {
         Refuse(reason, E_OUTOFMEMORY, ReadFailure::OverBound, "picture larger than the bitmap bound");
         return {};
     }
-    const std::int64_t bytes = static_cast<std::int64_t>(stride) * height + static_cast<std::int64_t>(kDibHeaderSize);
+    const std::int64_t bytes =
+        static_cast<std::int64_t>(stride) * height + static_cast<std::int64_t>(kDibHeaderSize);
     if (budget && !budget->Allows(bytes)) {
         Refuse(reason, E_OUTOFMEMORY, ReadFailure::Budget, "picture over the document's memory budget");
         return {};
@@ -72,8 +74,8 @@ void NotePlayback(PlayResult result, READFAILURE* reason)
 
 // Hands the played page, w x h metafile units at unitsPerInch, to the sink as the whole page and
 // ends the document. A sink without memory for it leaves an empty page: that is the load's failure.
-HRESULT Deliver(CParserInterface& sink, const QImage& page, std::int64_t w, std::int64_t h, double unitsPerInch,
-                int resolution, READFAILURE* reason)
+HRESULT Deliver(CParserInterface& sink, const QImage& page, std::int64_t w, std::int64_t h,
+                double unitsPerInch, int resolution, READFAILURE* reason)
 {
     qx::PackedDib dib = qx::PackedDib::FromQImage(page.convertToFormat(QImage::Format_BGR888));
     if (dib.isNull())
@@ -110,7 +112,8 @@ HRESULT Probe(const QString& path, std::size_t headerSize, bool (*test)(std::spa
     if (!file.open(QIODevice::ReadOnly))
         return E_FAIL;
     const QByteArray head = file.read(static_cast<qint64>(headerSize));
-    return test({reinterpret_cast<const std::uint8_t*>(head.constData()), static_cast<std::size_t>(head.size())})
+    return test({reinterpret_cast<const std::uint8_t*>(head.constData()),
+                 static_cast<std::size_t>(head.size())})
                ? S_OK
                : E_FAIL;
 }
@@ -145,7 +148,9 @@ bool MetafileBitmapSize(std::int64_t w, std::int64_t h, std::int64_t& width, std
     width = static_cast<std::int64_t>(std::trunc(static_cast<double>(w) * s));
     const double rows = std::trunc(static_cast<double>(h) * s);
     // A hairline picture still gets one row; a tall one is clamped here and refused by the page bound.
-    height = rows < 1 ? 1 : rows > 4.0e18 ? std::int64_t{4'000'000'000'000'000'000} : static_cast<std::int64_t>(rows);
+    height = rows < 1        ? 1
+             : rows > 4.0e18 ? std::int64_t{4'000'000'000'000'000'000}
+                             : static_cast<std::int64_t>(rows);
     return true;
 }
 
@@ -160,8 +165,8 @@ bool IsPlaceableWmfHeader(std::span<const std::uint8_t> header)
     return header.size() >= kPlaceableHeaderSize && qx::ByteReader(header).U32(0) == kPlaceableKey;
 }
 
-HRESULT ReadEmfImage(CParserInterface& sink, std::span<const std::uint8_t> file, qx::model::CMemoryBudget* budget,
-                     READFAILURE* reason)
+HRESULT ReadEmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
+                     qx::model::CMemoryBudget* budget, READFAILURE* reason)
 {
     if (reason)
         *reason = {};
@@ -186,8 +191,8 @@ HRESULT ReadEmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
     return Deliver(sink, page, w, h, kEmfPixelsPerInch, static_cast<int>(kEmfPixelsPerInch), reason);
 }
 
-HRESULT ReadWmfImage(CParserInterface& sink, std::span<const std::uint8_t> file, qx::model::CMemoryBudget* budget,
-                     READFAILURE* reason)
+HRESULT ReadWmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
+                     qx::model::CMemoryBudget* budget, READFAILURE* reason)
 {
     if (reason)
         *reason = {};
@@ -209,8 +214,9 @@ HRESULT ReadWmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
         qx::CDeviceContext dc(page);
         dc.SetStretchBltMode(COLORONCOLOR);
         NotePlayback(PlayWmf(dc, file.subspan(kPlaceableHeaderSize), QPoint(left, top),
-                QSize(static_cast<int>(w + 1), static_cast<int>(h + 1)), QPoint(0, 0),
-                QSize(page.width(), page.height())), reason);
+                             QSize(static_cast<int>(w + 1), static_cast<int>(h + 1)), QPoint(0, 0),
+                             QSize(page.width(), page.height())),
+                     reason);
     }
     return Deliver(sink, page, w, h, unitsPerInch, unitsPerInch, reason);
 }

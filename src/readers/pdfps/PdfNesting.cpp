@@ -126,8 +126,9 @@ std::size_t Find(std::span<const std::uint8_t> file, std::size_t from, std::stri
 {
     if (from >= file.size())
         return file.size();
-    const auto it = std::search(file.begin() + static_cast<std::ptrdiff_t>(from), file.end(), what.begin(),
-                                what.end(), [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+    const auto it =
+        std::search(file.begin() + static_cast<std::ptrdiff_t>(from), file.end(), what.begin(), what.end(),
+                    [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
     return static_cast<std::size_t>(it - file.begin());
 }
 

@@ -28,7 +28,8 @@ namespace {
 void QuietPoppler()
 {
     static std::once_flag once;
-    std::call_once(once, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()); });
+    std::call_once(
+        once, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()); });
 }
 
 // The page's rows in the depth asked for. poppler draws on white paper, so the picture is opaque.
@@ -45,7 +46,8 @@ qx::PackedDib ToDib(const QImage& image, const KitLoadOptions& options, KitPage&
         for (int i = 0; i < 256; ++i)
             dib.SetPaletteEntry(i, i, i, i);
         for (int y = 0; y < grey.height(); ++y)
-            std::memcpy(dib.ScanLineFromTop(y), grey.constScanLine(y), static_cast<std::size_t>(grey.width()));
+            std::memcpy(dib.ScanLineFromTop(y), grey.constScanLine(y),
+                        static_cast<std::size_t>(grey.width()));
         return dib;
     }
     dib.SetPaletteEntry(0, 255, 255, 255);
@@ -94,8 +96,9 @@ KitPage Render(std::unique_ptr<Poppler::Document> document, int page, const KitL
     KitPage out;
     out.dib = ToDib(image, options, out);
     if (out.dib.isNull())
-        return out.reason.Failed() ? std::move(out)
-                                   : KitFailure(kPdfNoMemory, ReadFailure::OutOfMemory, "no memory for the page");
+        return out.reason.Failed()
+                   ? std::move(out)
+                   : KitFailure(kPdfNoMemory, ReadFailure::OutOfMemory, "no memory for the page");
     FinishKitPage(out, dpi, dpi);
     return out;
 }
@@ -105,8 +108,8 @@ KitPage Render(std::unique_ptr<Poppler::Document> document, int page, const KitL
 bool IsPdfHeader(std::span<const BYTE> head)
 {
     const auto digit = [](BYTE c) { return c >= '0' && c <= '9'; };
-    return head.size() >= 8 && std::memcmp(head.data(), "%PDF-", 5) == 0 && digit(head[5]) && head[6] == '.' &&
-           digit(head[7]);
+    return head.size() >= 8 && std::memcmp(head.data(), "%PDF-", 5) == 0 && digit(head[5]) &&
+           head[6] == '.' && digit(head[7]);
 }
 
 namespace {
@@ -130,8 +133,8 @@ int NestingOf(const KitFile& file)
     static QString lastKey;
     static int lastDepth = 0;
     const QFileInfo info(file.path);
-    const QString key = info.absoluteFilePath() + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
-                        QString::number(info.lastModified().toMSecsSinceEpoch());
+    const QString key = info.absoluteFilePath() + QLatin1Char('|') + QString::number(info.size()) +
+                        QLatin1Char('|') + QString::number(info.lastModified().toMSecsSinceEpoch());
     {
         const std::lock_guard<std::mutex> hold(lock);
         if (key == lastKey)
@@ -151,10 +154,11 @@ int NestingOf(const KitFile& file)
 KitPage LoadPdfPage(const KitFile& file, int page, const KitLoadOptions& options)
 {
     if (NestingOf(file) > kMaxPdfNesting) {
-        qx::ShowMessage(QStringLiteral("The drawing nests its graphics states more than %1 levels deep, past the "
-                                       "limit of what is drawn. The page was not drawn.")
-                            .arg(kMaxPdfNesting),
-                        QStringLiteral("Drawing limit"), qx::PromptIcon::Warning);
+        qx::ShowMessage(
+            QStringLiteral("The drawing nests its graphics states more than %1 levels deep, past the "
+                           "limit of what is drawn. The page was not drawn.")
+                .arg(kMaxPdfNesting),
+            QStringLiteral("Drawing limit"), qx::PromptIcon::Warning);
         return KitFailure(kPdfNoMemory, ReadFailure::OverBound, "graphics states nested past the limit");
     }
     KitPage out = Render(OpenDocument(file), page, options);

@@ -15,7 +15,8 @@ namespace qx::readers {
 namespace {
 
 // Pages are placed at the resolution they were drawn at; later pages are kept compressed.
-constexpr KitMember kPdfMember{qx::model::FT_PDF, &kPdfBackEnd, KitResolution::File, true, nullptr, false, false};
+constexpr KitMember kPdfMember{
+    qx::model::FT_PDF, &kPdfBackEnd, KitResolution::File, true, nullptr, false, false};
 
 struct PdfReaderContext : CReaderContext {
     explicit PdfReaderContext(CZuvezed* m) : model(m) {}
@@ -54,8 +55,8 @@ HRESULT ReadPdfFile(CReaderContext* context, const QString& path, int page)
     // Running out of memory has been told by the budget; anything else the rasteriser could not
     // do is told here, and the page stays empty.
     if (loaded.result < 0 && loaded.result != kPdfNoMemory)
-        qx::ShowMessage(QStringLiteral("PDF Subsystem Error : %1").arg(loaded.result), QStringLiteral("Error"),
-                        qx::PromptIcon::Error);
+        qx::ShowMessage(QStringLiteral("PDF Subsystem Error : %1").arg(loaded.result),
+                        QStringLiteral("Error"), qx::PromptIcon::Error);
     int xDpi = 0, yDpi = 0;
     READFAILURE failure;
     PlaceKitPage(kPdfMember, *c->model, page, std::move(loaded), xDpi, yDpi, &failure);

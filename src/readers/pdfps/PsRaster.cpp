@@ -52,7 +52,8 @@ KitPage Refuse(int result, ReadFailure cause, const QString& text)
 
 QStringList SafeRun()
 {
-    return {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE")};
+    return {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+            QStringLiteral("-dNOPAUSE")};
 }
 
 } // namespace
@@ -91,8 +92,8 @@ bool PsInput::Prepare(const QString& path)
     if (!input.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = input.read(kPsHeadBytes);
-    const PSINPUTSTART start =
-        FindPsInputStart(std::span(reinterpret_cast<const BYTE*>(head.constData()), static_cast<std::size_t>(head.size())));
+    const PSINPUTSTART start = FindPsInputStart(
+        std::span(reinterpret_cast<const BYTE*>(head.constData()), static_cast<std::size_t>(head.size())));
     if (!start.copy) {
         m_path = path;
         return true;
@@ -154,7 +155,8 @@ KitPage RenderPsPage(const QString& path, int page, const KitLoadOptions& option
     qx::model::CMemoryBudget* budget = options.budget;
     qx::TempFile output = qx::TempFile::Create(QStringLiteral("rxb"), QStringLiteral(".bmp"));
     if (output.isNull() || !output.Close())
-        return Refuse(kKitFailure, ReadFailure::Unsupported, QStringLiteral("no temporary file for the page"));
+        return Refuse(kKitFailure, ReadFailure::Unsupported,
+                      QStringLiteral("no temporary file for the page"));
 
     const std::int64_t allowance = PageAllowance(budget);
     const std::int64_t fileLimit = allowance + kBmpOverheadBytes;
@@ -162,12 +164,14 @@ KitPage RenderPsPage(const QString& path, int page, const KitLoadOptions& option
     limits.timeoutMs = GhostscriptTimeLimit();
     limits.fileSizeLimit = fileLimit;
     limits.memoryLimit = allowance + kInterpreterBytes;
-    const qx::ProcessResult run = qx::RunProgram(
-        QStringLiteral("gs"), GhostscriptPageArguments(path, output.Path(), page, dpi, bitsPerPixel, crop), limits);
+    const qx::ProcessResult run =
+        qx::RunProgram(QStringLiteral("gs"),
+                       GhostscriptPageArguments(path, output.Path(), page, dpi, bitsPerPixel, crop), limits);
 
     // A program that loops forever is an empty page, not a memory problem.
     if (run.timedOut)
-        return Refuse(kKitFailure, ReadFailure::Unsupported, QStringLiteral("Ghostscript did not finish in time"));
+        return Refuse(kKitFailure, ReadFailure::Unsupported,
+                      QStringLiteral("Ghostscript did not finish in time"));
     if (!run.started)
         return Refuse(kKitFailure, ReadFailure::Unsupported, run.error);
     QFile file(output.Path());
@@ -177,7 +181,8 @@ KitPage RenderPsPage(const QString& path, int page, const KitLoadOptions& option
     if (overLimits) {
         if (budget)
             budget->ReportRefusal();
-        return Refuse(kKitOutOfMemory, ReadFailure::Budget, QStringLiteral("the page passes the memory limit"));
+        return Refuse(kKitOutOfMemory, ReadFailure::Budget,
+                      QStringLiteral("the page passes the memory limit"));
     }
     // Ghostscript stops at the first error: a file cut short ends that way, and says so by the
     // missing end-of-file comment.
@@ -186,7 +191,8 @@ KitPage RenderPsPage(const QString& path, int page, const KitLoadOptions& option
         return Refuse(kKitFailure, run.exitCode != 0 ? stopped : ReadFailure::Unsupported,
                       QStringLiteral("Ghostscript drew no page"));
     if (!file.open(QIODevice::ReadOnly))
-        return Refuse(kKitFailure, ReadFailure::Unsupported, QStringLiteral("the rendered page cannot be read"));
+        return Refuse(kKitFailure, ReadFailure::Unsupported,
+                      QStringLiteral("the rendered page cannot be read"));
     const QByteArray bytes = file.readAll();
     KitPage out;
     out.dib = DecodeBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),

@@ -61,8 +61,8 @@ HRESULT ReadPsFile(CReaderContext* context, const QString& path, int page)
     options.budget = &c->model->Budget();
     int xDpi = 0, yDpi = 0;
     READFAILURE failure;
-    PlaceKitPage(kPsMember, *c->model, page, RenderPsPage(input.Path(), page, options, c->noCrop == 0), xDpi, yDpi,
-                 &failure);
+    PlaceKitPage(kPsMember, *c->model, page, RenderPsPage(input.Path(), page, options, c->noCrop == 0), xDpi,
+                 yDpi, &failure);
     c->Fail(failure);
     return S_OK;
 }
@@ -88,7 +88,8 @@ HRESULT IsPsLoadable(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return E_FAIL;
     const QByteArray head = file.read(kPsHeadBytes);
-    return IsPsHeader(std::span(reinterpret_cast<const BYTE*>(head.constData()), static_cast<std::size_t>(head.size())))
+    return IsPsHeader(std::span(reinterpret_cast<const BYTE*>(head.constData()),
+                                static_cast<std::size_t>(head.size())))
                ? S_OK
                : E_FAIL;
 }

@@ -107,7 +107,10 @@ HRESULT GetJpeg2000Info(const QString&, int& pages)
     return S_OK;
 }
 
-HRESULT CloseJpeg2000Reader(ReaderContextPtr& context) { return qx::model::CloseReaderContext(context); }
+HRESULT CloseJpeg2000Reader(ReaderContextPtr& context)
+{
+    return qx::model::CloseReaderContext(context);
+}
 
 HRESULT IsJpeg2000Loadable(const QString& path)
 {

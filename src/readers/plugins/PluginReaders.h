@@ -9,7 +9,10 @@
 namespace qx::readers {
 
 // A text as the plug-ins take it: NUL-terminated UTF-16, valid while the text lives.
-inline const char16_t* PluginText(const QString& text) { return reinterpret_cast<const char16_t*>(text.utf16()); }
+inline const char16_t* PluginText(const QString& text)
+{
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
 
 // CGM (type 20). Open fails with E_FAIL when the plug-in cannot be loaded (no context then), and
 // answers olInitReader's result, or E_FAIL without that export (the context is handed out all the

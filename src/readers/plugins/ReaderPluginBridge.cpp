@@ -21,7 +21,10 @@ constexpr std::int32_t kPluginResolution = 1016;
 
 class CReaderPluginBridge : public CReaderContext {
 public:
-    CReaderPluginBridge(CZuvezed* model, qx::PluginLibrary library) : m_model(model), m_library(std::move(library)) {}
+    CReaderPluginBridge(CZuvezed* model, qx::PluginLibrary library)
+        : m_model(model), m_library(std::move(library))
+    {
+    }
     // The handle goes back to the plug-in only when the plug-in gave one.
     ~CReaderPluginBridge() override
     {
@@ -47,8 +50,7 @@ public:
     }
 
     // Calls an optional setter of the plug-in with its handle; a missing export is skipped.
-    template <typename Function, typename... Args>
-    void CallOptional(const char* name, Args... args)
+    template <typename Function, typename... Args> void CallOptional(const char* name, Args... args)
     {
         if (m_initialized)
             if (const auto function = m_library.ResolveFunction<Function>(name))
@@ -131,13 +133,31 @@ HRESULT OnePage(int& pages)
 
 } // namespace
 
-HRESULT OpenCgmReader(ReaderContextPtr& context, CZuvezed* model) { return OpenBridge(kCgmPluginName, context, model); }
-HRESULT ReadCgmFile(CReaderContext* context, const QString& path) { return ReadBridge(context, path, false); }
-HRESULT GetCgmInfo(const QString&, int& pages) { return OnePage(pages); }
-HRESULT CloseCgmReader(ReaderContextPtr& context) { return qx::model::CloseReaderContext(context); }
-HRESULT IsCgmLoadable(const QString& path) { return ProbeBridge(kCgmPluginName, path); }
+HRESULT OpenCgmReader(ReaderContextPtr& context, CZuvezed* model)
+{
+    return OpenBridge(kCgmPluginName, context, model);
+}
+HRESULT ReadCgmFile(CReaderContext* context, const QString& path)
+{
+    return ReadBridge(context, path, false);
+}
+HRESULT GetCgmInfo(const QString&, int& pages)
+{
+    return OnePage(pages);
+}
+HRESULT CloseCgmReader(ReaderContextPtr& context)
+{
+    return qx::model::CloseReaderContext(context);
+}
+HRESULT IsCgmLoadable(const QString& path)
+{
+    return ProbeBridge(kCgmPluginName, path);
+}
 
-HRESULT OpenDxfReader(ReaderContextPtr& context, CZuvezed* model) { return OpenBridge(kDxfPluginName, context, model); }
+HRESULT OpenDxfReader(ReaderContextPtr& context, CZuvezed* model)
+{
+    return OpenBridge(kDxfPluginName, context, model);
+}
 
 HRESULT SetDxfUnit(CReaderContext* context, int unit)
 {
@@ -157,10 +177,22 @@ HRESULT SetDxfFontFolder(CReaderContext* context, const QString& folder)
     return S_OK;
 }
 
-HRESULT ReadDxfFile(CReaderContext* context, const QString& path) { return ReadBridge(context, path, true); }
-HRESULT GetDxfInfo(const QString&, int& pages) { return OnePage(pages); }
-HRESULT CloseDxfReader(ReaderContextPtr& context) { return qx::model::CloseReaderContext(context); }
-HRESULT IsDxfLoadable(const QString& path) { return ProbeBridge(kDxfPluginName, path); }
+HRESULT ReadDxfFile(CReaderContext* context, const QString& path)
+{
+    return ReadBridge(context, path, true);
+}
+HRESULT GetDxfInfo(const QString&, int& pages)
+{
+    return OnePage(pages);
+}
+HRESULT CloseDxfReader(ReaderContextPtr& context)
+{
+    return qx::model::CloseReaderContext(context);
+}
+HRESULT IsDxfLoadable(const QString& path)
+{
+    return ProbeBridge(kDxfPluginName, path);
+}
 
 qx::model::READERENTRIES CgmReaderRow()
 {
@@ -181,7 +213,7 @@ qx::model::READERENTRIES DxfReaderRow()
 qx::model::READERENTRIES Jpeg2000ReaderRow()
 {
     return qx::model::WholeFileRow<IsJpeg2000Loadable, OpenJpeg2000Reader, ReadJpeg2000File, GetJpeg2000Info,
-                     CloseJpeg2000Reader>();
+                                   CloseJpeg2000Reader>();
 }
 
 } // namespace qx::readers

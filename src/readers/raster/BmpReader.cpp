@@ -93,7 +93,8 @@ void ExpandRle(ByteView stream, bool rle4, qx::PackedDib& out)
             y += *stream.At(pos + 1);
             pos += 2;
         } else { // absolute run, padded to a 16-bit boundary
-            const std::size_t bytes = rle4 ? (static_cast<std::size_t>(value) + 1) / 2 : static_cast<std::size_t>(value);
+            const std::size_t bytes =
+                rle4 ? (static_cast<std::size_t>(value) + 1) / 2 : static_cast<std::size_t>(value);
             if (!stream.Has(pos, bytes))
                 break;
             const std::uint8_t* p = stream.At(pos);
@@ -115,7 +116,8 @@ int BmpDpiFromPelsPerMeter(std::int32_t pelsPerMeter)
     return dpi > 0 ? dpi : 72;
 }
 
-qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file, qx::model::CMemoryBudget* budget, READFAILURE* reason)
+qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file, qx::model::CMemoryBudget* budget,
+                        READFAILURE* reason)
 {
     using qx::model::ReadFailure;
     const auto refuse = [reason](ReadFailure cause, const char* text) {
@@ -153,7 +155,8 @@ qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file, qx::model::CMemoryBu
     const bool rle = compression == BI_RLE8 || compression == BI_RLE4;
     switch (compression) {
     case BI_RGB:
-        if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
+        if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
+            bitCount != 32)
             return refuse(ReadFailure::Unsupported, "pixel depth");
         break;
     case BI_RLE8:
@@ -186,7 +189,8 @@ qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file, qx::model::CMemoryBu
     // Colour table as stored in the file, and the part of it the picture can use.
     const std::uint32_t depthColours = bitCount <= 8 ? 1u << bitCount : 0;
     const std::uint64_t fileEntries = clrUsed ? clrUsed : depthColours;
-    const std::uint32_t entries = static_cast<std::uint32_t>(std::min<std::uint64_t>(fileEntries, depthColours));
+    const std::uint32_t entries =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(fileEntries, depthColours));
     if (!f.Has(tableOffset, 4ull * entries))
         return refuse(ReadFailure::Truncated, "file ends inside the colour table");
     // The pixel offset wins when it points behind the table; writers leave gaps there.
@@ -208,7 +212,8 @@ qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file, qx::model::CMemoryBu
         return refuse(ReadFailure::OverBound, "picture larger than the bitmap bound");
     if (rle) {
         const std::uint64_t expanded = outStride * static_cast<std::uint64_t>(rows);
-        if (expanded > kMaxRleExpansion * std::max<std::uint64_t>(pixels.size(), 1) && expanded > kRleAlwaysAllowed)
+        if (expanded > kMaxRleExpansion * std::max<std::uint64_t>(pixels.size(), 1) &&
+            expanded > kRleAlwaysAllowed)
             return refuse(ReadFailure::OverBound, "run-length picture far larger than its stream");
     } else if (!pixels.Has(0, needed)) {
         return refuse(ReadFailure::Truncated, "pixel rows end early");
@@ -244,8 +249,8 @@ qx::PackedDib DecodeBmp(std::span<const std::uint8_t> file, qx::model::CMemoryBu
         const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
         for (std::int32_t x = 0; x < width; ++x) {
             const std::uint32_t v = bitCount == 32
-                ? ByteView({src + 4 * x, 4}).U32(0)
-                : static_cast<std::uint32_t>(src[2 * x] | (src[2 * x + 1] << 8));
+                                        ? ByteView({src + 4 * x, 4}).U32(0)
+                                        : static_cast<std::uint32_t>(src[2 * x] | (src[2 * x + 1] << 8));
             BYTE* d = dst + static_cast<std::size_t>(x) * (outBits / 8);
             d[0] = blue.Of(v);
             d[1] = green.Of(v);
@@ -329,7 +334,10 @@ HRESULT GetBmpInfo(const QString&, int& pages)
     return S_OK;
 }
 
-HRESULT CloseBmpReader(ReaderContextPtr& context) { return qx::model::CloseReaderContext(context); }
+HRESULT CloseBmpReader(ReaderContextPtr& context)
+{
+    return qx::model::CloseReaderContext(context);
+}
 
 HRESULT IsBmpLoadable(const QString& path)
 {

@@ -65,8 +65,7 @@ CalsHeader ScanCalsHeader(std::span<const BYTE> header)
     if (header.size() < static_cast<std::size_t>(kCalsHeaderSize))
         return h;
     for (int r = 0; r < kCalsHeaderSize / kCalsRecordSize; ++r) {
-        const auto record = header.subspan(static_cast<std::size_t>(r) * kCalsRecordSize,
-                                           kCalsRecordSize);
+        const auto record = header.subspan(static_cast<std::size_t>(r) * kCalsRecordSize, kCalsRecordSize);
         if (StartsWithKeyword(record, "rtype:") || StartsWithKeyword(record, "dtype:")) {
             h.rasterType = NumberAt(record, 7);
         } else if (StartsWithKeyword(record, "rpelcnt:")) {
@@ -125,7 +124,8 @@ HRESULT ReadCalsImage(CParserInterface& sink, QIODevice& file, int& xResolution,
     // promises.
     if (file.atEnd())
         return refuse(E_FAIL, ReadFailure::Truncated, "no coded page after the header");
-    if (budget && !budget->Allows(static_cast<std::int64_t>(stride * static_cast<std::size_t>(header.height)) + 48))
+    if (budget &&
+        !budget->Allows(static_cast<std::int64_t>(stride * static_cast<std::size_t>(header.height)) + 48))
         return refuse(E_OUTOFMEMORY, ReadFailure::Budget, "page over the document's memory budget");
     qx::PackedDib dib = qx::PackedDib::Create(header.width, header.height, 1);
     if (dib.isNull())

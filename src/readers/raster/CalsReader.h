@@ -31,9 +31,9 @@ constexpr std::size_t kCalsMaxPageBytes = std::size_t{1} << 31;
 // What the header says; 0 for what it does not say.
 struct CalsHeader {
     int rasterType = 0;
-    int width = 0;      // pixels per row
-    int height = 0;     // rows
-    int density = 0;    // dots per inch in both directions
+    int width = 0;   // pixels per row
+    int height = 0;  // rows
+    int density = 0; // dots per inch in both directions
     int orientation = 0;
 };
 

@@ -45,8 +45,7 @@ float ToFloat(double v)
 }
 
 // Copies at most `maxChars` bytes of `value` into the cleared field, stopping at a zero byte.
-template <std::size_t N>
-void CopyText(char (&field)[N], std::span<const BYTE> value, std::size_t maxChars)
+template <std::size_t N> void CopyText(char (&field)[N], std::span<const BYTE> value, std::size_t maxChars)
 {
     static_assert(N > 0);
     std::memset(field, 0, N);
@@ -108,7 +107,8 @@ unsigned CExifReader::ReadExif16(const BYTE* bytes) const
 std::uint32_t CExifReader::ReadExif32(const BYTE* bytes) const
 {
     const std::uint32_t b0 = bytes[0], b1 = bytes[1], b2 = bytes[2], b3 = bytes[3];
-    return m_motorolaOrder ? (b0 << 24) | (b1 << 16) | (b2 << 8) | b3 : (b3 << 24) | (b2 << 16) | (b1 << 8) | b0;
+    return m_motorolaOrder ? (b0 << 24) | (b1 << 16) | (b2 << 8) | b3
+                           : (b3 << 24) | (b2 << 16) | (b1 << 8) | b0;
 }
 
 std::int32_t CExifReader::ReadExifSigned32(const BYTE* bytes) const
@@ -265,10 +265,18 @@ bool CExifReader::WalkDirectory(std::uint32_t directory, std::span<const BYTE> t
         const auto number = [&] { return ConvertExifValue(value, static_cast<int>(format)); };
 
         switch (tag) {
-        case 259: r.compression = ToInt(number()); break;
-        case 270: CopyText(r.imageDescription, value, 39); break;
-        case 271: CopyText(r.cameraMake, value, 31); break;
-        case 272: CopyText(r.cameraModel, value, 39); break;
+        case 259:
+            r.compression = ToInt(number());
+            break;
+        case 270:
+            CopyText(r.imageDescription, value, 39);
+            break;
+        case 271:
+            CopyText(r.cameraMake, value, 31);
+            break;
+        case 272:
+            CopyText(r.cameraModel, value, 39);
+            break;
         case 274: {
             const std::int32_t o = ToInt(number());
             if (o < 1 || o > 8) {
@@ -279,8 +287,12 @@ bool CExifReader::WalkDirectory(std::uint32_t directory, std::span<const BYTE> t
             }
             break;
         }
-        case 282: r.xResolution = ToFloat(number()); break;
-        case 283: r.yResolution = ToFloat(number()); break;
+        case 282:
+            r.xResolution = ToFloat(number());
+            break;
+        case 283:
+            r.yResolution = ToFloat(number());
+            break;
         case 296:
         case 41488: {
             const float factor = UnitToInches(ToInt(number()));
@@ -288,22 +300,42 @@ bool CExifReader::WalkDirectory(std::uint32_t directory, std::span<const BYTE> t
                 (tag == 296 ? r.resolutionUnit : r.focalPlaneUnits) = factor;
             break;
         }
-        case 305: CopyText(r.software, value, 39); break;
-        case 513: thumbnailOffset = ToInt(number()); break;
-        case 514: thumbnailSize = ToInt(number()); break;
-        case 33434: r.exposureTime = ToFloat(number()); break;
-        case 33437: r.apertureFNumber = ToFloat(number()); break;
-        case 34850: r.exposureProgram = ToInt(number()); break;
+        case 305:
+            CopyText(r.software, value, 39);
+            break;
+        case 513:
+            thumbnailOffset = ToInt(number());
+            break;
+        case 514:
+            thumbnailSize = ToInt(number());
+            break;
+        case 33434:
+            r.exposureTime = ToFloat(number());
+            break;
+        case 33437:
+            r.apertureFNumber = ToFloat(number());
+            break;
+        case 34850:
+            r.exposureProgram = ToInt(number());
+            break;
         case 34855: {
             // Some cameras store the speed in units of 200.
             const std::int64_t iso = ToInt(number());
             r.isoEquivalent = qx::model::ClampToInt(static_cast<double>(iso < 50 ? iso * 200 : iso));
             break;
         }
-        case 36864: CopyText(r.version, value, 4); break;
-        case 36867: CopyText(r.dateTime, value, 19); break;
-        case 36868: CopyText(r.dateTimeDigitized, value, 19); break;
-        case 37122: r.compressionLevel = ToInt(number()); break;
+        case 36864:
+            CopyText(r.version, value, 4);
+            break;
+        case 36867:
+            CopyText(r.dateTime, value, 19);
+            break;
+        case 36868:
+            CopyText(r.dateTimeDigitized, value, 19);
+            break;
+        case 37122:
+            r.compressionLevel = ToInt(number());
+            break;
         case 37377: // shutter speed as an APEX value
             if (r.exposureTime == 0.0f)
                 r.exposureTime = ToFloat(1.0 / std::exp(number() * std::log(2.0)));
@@ -313,14 +345,30 @@ bool CExifReader::WalkDirectory(std::uint32_t directory, std::span<const BYTE> t
             if (r.apertureFNumber == 0.0f)
                 r.apertureFNumber = ToFloat(std::exp(number() * std::log(2.0) * 0.5));
             break;
-        case 37379: r.brightness = ToFloat(number()); break;
-        case 37380: r.exposureBias = ToFloat(number()); break;
-        case 37382: r.distance = ToFloat(number()); break;
-        case 37383: r.meteringMode = ToInt(number()); break;
-        case 37384: r.lightSource = ToInt(number()); break;
-        case 37385: r.flashUsed = (ToInt(number()) & 7) != 0 ? 1 : 0; break;
-        case 37386: r.focalLength = ToFloat(number()); break;
-        case 37500: CopyText(r.makerNote, value, 99); break;
+        case 37379:
+            r.brightness = ToFloat(number());
+            break;
+        case 37380:
+            r.exposureBias = ToFloat(number());
+            break;
+        case 37382:
+            r.distance = ToFloat(number());
+            break;
+        case 37383:
+            r.meteringMode = ToInt(number());
+            break;
+        case 37384:
+            r.lightSource = ToInt(number());
+            break;
+        case 37385:
+            r.flashUsed = (ToInt(number()) & 7) != 0 ? 1 : 0;
+            break;
+        case 37386:
+            r.focalLength = ToFloat(number());
+            break;
+        case 37500:
+            CopyText(r.makerNote, value, 99);
+            break;
         case 37510: {
             // Writers pad the user comment with blanks; a character-code prefix of "ASCII" is
             // followed by zeros or blanks up to the text.
@@ -339,14 +387,26 @@ bool CExifReader::WalkDirectory(std::uint32_t directory, std::span<const BYTE> t
             CopyText(r.comment, from, 199);
             break;
         }
-        case 40960: CopyText(r.flashpixVersion, value, 9); break;
-        case 40961: r.colorSpace = ToInt(number()); break;
+        case 40960:
+            CopyText(r.flashpixVersion, value, 9);
+            break;
+        case 40961:
+            r.colorSpace = ToInt(number());
+            break;
         case 40962:
-        case 40963: m_largestDimension = std::max(m_largestDimension, ToInt(number())); break;
-        case 41486: r.focalPlaneXRes = ToFloat(number()); break;
-        case 41487: r.focalPlaneYRes = ToFloat(number()); break;
-        case 41495: r.sensingMethod = ToInt(number()); break;
-        case 34665: // Exif directory
+        case 40963:
+            m_largestDimension = std::max(m_largestDimension, ToInt(number()));
+            break;
+        case 41486:
+            r.focalPlaneXRes = ToFloat(number());
+            break;
+        case 41487:
+            r.focalPlaneYRes = ToFloat(number());
+            break;
+        case 41495:
+            r.sensingMethod = ToInt(number());
+            break;
+        case 34665:   // Exif directory
         case 40965: { // interoperability directory
             const std::uint32_t link = ReadExif32(entry + 8);
             if (link >= tiff.size())
@@ -373,7 +433,8 @@ bool CExifReader::WalkDirectory(std::uint32_t directory, std::span<const BYTE> t
     }
 
     if (thumbnailOffset >= 0 && thumbnailSize >= 0 &&
-        static_cast<std::uint64_t>(thumbnailOffset) + static_cast<std::uint64_t>(thumbnailSize) <= tiff.size()) {
+        static_cast<std::uint64_t>(thumbnailOffset) + static_cast<std::uint64_t>(thumbnailSize) <=
+            tiff.size()) {
         r.thumbnailOffset = static_cast<std::int32_t>(thumbnailOffset);
         r.thumbnailSize = static_cast<std::int32_t>(thumbnailSize);
     }
@@ -387,18 +448,24 @@ double CExifReader::ConvertExifValue(std::span<const BYTE> value, int format) co
         return 0.0;
     const BYTE* v = value.data();
     switch (format) {
-    case 1: return v[0];
-    case 3: return ReadExif16(v);
-    case 4: return ReadExif32(v);
+    case 1:
+        return v[0];
+    case 3:
+        return ReadExif16(v);
+    case 4:
+        return ReadExif32(v);
     case 5:
     case 10: {
         const std::int32_t numerator = ReadExifSigned32(v);
         const std::int32_t denominator = ReadExifSigned32(v + 4);
         return denominator == 0 ? 0.0 : static_cast<double>(numerator) / denominator;
     }
-    case 6: return static_cast<signed char>(v[0]);
-    case 8: return static_cast<std::int16_t>(ReadExif16(v));
-    case 9: return ReadExifSigned32(v);
+    case 6:
+        return static_cast<signed char>(v[0]);
+    case 8:
+        return static_cast<std::int16_t>(ReadExif16(v));
+    case 9:
+        return ReadExifSigned32(v);
     case 11: {
         float f = 0;
         std::memcpy(&f, v, sizeof f);
@@ -409,7 +476,8 @@ double CExifReader::ConvertExifValue(std::span<const BYTE> value, int format) co
         std::memcpy(&d, v, sizeof d);
         return d;
     }
-    default: return 0.0;
+    default:
+        return 0.0;
     }
 }
 

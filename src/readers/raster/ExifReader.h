@@ -27,7 +27,7 @@ struct EXIFRECORD {
     std::int32_t width;
     std::int32_t orientation; // 1 to 8; 0 when absent or invalid
     std::int32_t isColor;
-    std::int32_t process;     // the frame marker code
+    std::int32_t process; // the frame marker code
     std::int32_t flashUsed;
     float focalLength;
     float exposureTime;
@@ -45,7 +45,7 @@ struct EXIFRECORD {
     float focalPlaneUnits; // unit to inches
     float xResolution;
     float yResolution;
-    float resolutionUnit;  // unit to inches
+    float resolutionUnit; // unit to inches
     float brightness;
     char comment[1000];
     std::int32_t thumbnailOffset;

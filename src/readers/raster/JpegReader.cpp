@@ -156,8 +156,9 @@ HRESULT DecodeFrame(Decoding& d, std::span<const std::uint8_t> file, const EXIFR
     if (setjmp(d.err.jump)) {
         const int code = d.err.pub.msg_code;
         const ReadFailure cause = code == JERR_OUT_OF_MEMORY ? ReadFailure::OutOfMemory
-            : code == JERR_IMAGE_TOO_BIG || code == JERR_NO_BACKING_STORE ? ReadFailure::OverBound
-            : ReadFailure::Unsupported;
+                                  : code == JERR_IMAGE_TOO_BIG || code == JERR_NO_BACKING_STORE
+                                      ? ReadFailure::OverBound
+                                      : ReadFailure::Unsupported;
         return refuse(E_FAIL, cause, qx::AnsiToUnicode(d.err.message));
     }
     jpeg_create_decompress(&d.cinfo);
@@ -179,16 +180,19 @@ HRESULT DecodeFrame(Decoding& d, std::span<const std::uint8_t> file, const EXIFR
     const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
     const std::uint64_t pixelBytes = stride * height;
     if (pixelBytes > kCalsMaxPageBytes)
-        return refuse(E_OUTOFMEMORY, ReadFailure::OverBound, QStringLiteral("picture larger than the bitmap bound"));
+        return refuse(E_OUTOFMEMORY, ReadFailure::OverBound,
+                      QStringLiteral("picture larger than the bitmap bound"));
     const std::int64_t blockBytes =
         static_cast<std::int64_t>(pixelBytes) + (grey ? kGreyHeaderBytes : kColourHeaderBytes);
     if (budget && !budget->Allows(blockBytes))
-        return refuse(E_OUTOFMEMORY, ReadFailure::Budget, QStringLiteral("picture over the document's memory budget"));
+        return refuse(E_OUTOFMEMORY, ReadFailure::Budget,
+                      QStringLiteral("picture over the document's memory budget"));
     // Progressive and multi-scan files make the library buffer the whole frame as coefficients;
     // that too stays within what the document may take.
-    const std::int64_t libraryBytes = budget && budget->GetLimit() > 0
-        ? std::max<std::int64_t>(budget->GetLimit() - budget->GetUsed() - blockBytes, 1)
-        : static_cast<std::int64_t>(kCalsMaxPageBytes);
+    const std::int64_t libraryBytes =
+        budget && budget->GetLimit() > 0
+            ? std::max<std::int64_t>(budget->GetLimit() - budget->GetUsed() - blockBytes, 1)
+            : static_cast<std::int64_t>(kCalsMaxPageBytes);
     d.cinfo.mem->max_memory_to_use = static_cast<long>(libraryBytes);
 
     jpeg_start_decompress(&d.cinfo);
@@ -392,8 +396,9 @@ HRESULT IsJpegLoadable(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return E_FAIL;
     const QByteArray head = file.read(kProbeBytes);
-    return head.size() >= 2 && static_cast<BYTE>(head[0]) == 0xFF && static_cast<BYTE>(head[1]) == 0xD8 ? S_OK
-                                                                                                       : E_FAIL;
+    return head.size() >= 2 && static_cast<BYTE>(head[0]) == 0xFF && static_cast<BYTE>(head[1]) == 0xD8
+               ? S_OK
+               : E_FAIL;
 }
 
 } // namespace qx::readers

@@ -83,7 +83,10 @@ KitPage LoadEdmicsPage(const KitFile& file, int page, const KitLoadOptions& opti
     return out;
 }
 
-int CountEdmicsPages(const KitFile& file) { return KitBytes(file.bytes).Has(0, kEdmicsHeaderSize) ? 1 : 0; }
+int CountEdmicsPages(const KitFile& file)
+{
+    return KitBytes(file.bytes).Has(0, kEdmicsHeaderSize) ? 1 : 0;
+}
 
 } // namespace
 

@@ -23,7 +23,8 @@ struct GifInput {
 int GifRead(GifFileType* gif, GifByteType* out, int length)
 {
     auto* in = static_cast<GifInput*>(gif->UserData);
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), in->bytes.size() - in->pos);
+    const std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), in->bytes.size() - in->pos);
     if (n > 0)
         std::memcpy(out, in->bytes.data() + in->pos, n);
     in->pos += n;
@@ -145,7 +146,8 @@ KitPage LoadGifPage(const KitFile& file, int page, const KitLoadOptions& options
             FillWhite(out.dib, pendL, pendT, pendW, pendH);
         } else if (pendingDisposal == DISPOSE_PREVIOUS && !saved.empty()) {
             for (int y = 0; y < screenH; ++y)
-                std::copy_n(saved.data() + std::size_t(y) * screenW * 3, std::size_t(screenW) * 3, out.dib.ScanLineFromTop(y));
+                std::copy_n(saved.data() + std::size_t(y) * screenW * 3, std::size_t(screenW) * 3,
+                            out.dib.ScanLineFromTop(y));
         }
         const int disposal = haveGcb ? gcb.DisposalMode : DISPOSAL_UNSPECIFIED;
         const int transparent = haveGcb ? gcb.TransparentColor : NO_TRANSPARENT_COLOR;
@@ -155,11 +157,14 @@ KitPage LoadGifPage(const KitFile& file, int page, const KitLoadOptions& options
             if (disposal == DISPOSE_PREVIOUS) {
                 // The screen as it is now comes back after this frame.
                 const std::uint64_t bytes = std::uint64_t(screenW) * screenH * 3;
-                if (saved.empty() && options.budget && !options.budget->Allows(static_cast<std::int64_t>(bytes)))
-                    return KitFailure(kKitOutOfMemory, ReadFailure::Budget, "picture over the document's memory budget");
+                if (saved.empty() && options.budget &&
+                    !options.budget->Allows(static_cast<std::int64_t>(bytes)))
+                    return KitFailure(kKitOutOfMemory, ReadFailure::Budget,
+                                      "picture over the document's memory budget");
                 saved.resize(bytes);
                 for (int y = 0; y < screenH; ++y)
-                    std::copy_n(out.dib.ScanLineFromTop(y), std::size_t(screenW) * 3, saved.data() + std::size_t(y) * screenW * 3);
+                    std::copy_n(out.dib.ScanLineFromTop(y), std::size_t(screenW) * 3,
+                                saved.data() + std::size_t(y) * screenW * 3);
             }
         }
         const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;

@@ -52,8 +52,9 @@ KitPage DecodeIconBitmap(KitBytes image, const KitLoadOptions& options)
     qx::PackedDib colour = DecodeBmp(bmp, options.budget, &reason);
     if (colour.isNull()) {
         KitPage failed;
-        failed.result = reason.cause == ReadFailure::Budget || reason.cause == ReadFailure::OutOfMemory ? kKitOutOfMemory
-                                                                                                      : kKitFailure;
+        failed.result = reason.cause == ReadFailure::Budget || reason.cause == ReadFailure::OutOfMemory
+                            ? kKitOutOfMemory
+                            : kKitFailure;
         failed.reason = reason;
         return failed;
     }
@@ -96,9 +97,11 @@ KitPage DecodeIconBitmap(KitBytes image, const KitLoadOptions& options)
         if (!anyAlpha) {
             for (int row = 0; row < height; ++row)
                 for (int x = 0; x < width; ++x) {
-                    const bool masked = hasMask && (image.U8(maskAt + row * maskStride + x / 8) & (0x80 >> (x % 8)));
+                    const bool masked =
+                        hasMask && (image.U8(maskAt + row * maskStride + x / 8) & (0x80 >> (x % 8)));
                     if (!masked)
-                        std::copy_n(colour.ScanLine(row) + 4 * std::size_t(x), 3, out.dib.ScanLine(row) + 3 * std::size_t(x));
+                        std::copy_n(colour.ScanLine(row) + 4 * std::size_t(x), 3,
+                                    out.dib.ScanLine(row) + 3 * std::size_t(x));
                 }
         }
     }
@@ -126,7 +129,10 @@ KitPage LoadIconPage(const KitFile& file, int page, const KitLoadOptions& option
     return DecodeIconBitmap(image, options);
 }
 
-int CountIconPages(const KitFile& file) { return IconCount(KitBytes(file.bytes)); }
+int CountIconPages(const KitFile& file)
+{
+    return IconCount(KitBytes(file.bytes));
+}
 
 } // namespace
 

@@ -72,7 +72,8 @@ KitPage DecodePcxImage(std::span<const std::uint8_t> image, const KitLoadOptions
         return KitFailure(kKitFailure, ReadFailure::Unsupported, "window of no size");
     const int width = xMax - xMin + 1;
     const int height = yMax - yMin + 1;
-    const bool indexed = (bits == 1 || bits == 2 || bits == 4 || bits == 8) && planes >= 1 && bits * planes <= 8;
+    const bool indexed =
+        (bits == 1 || bits == 2 || bits == 4 || bits == 8) && planes >= 1 && bits * planes <= 8;
     const bool trueColour = bits == 8 && planes == 3;
     if (!indexed && !trueColour)
         return KitFailure(kKitFailure, ReadFailure::Unsupported, "bits per pixel and planes");
@@ -167,7 +168,10 @@ KitPage LoadPcxPage(const KitFile& file, int page, const KitLoadOptions& options
     return DecodePcxImage(file.bytes, options);
 }
 
-int CountPcxPages(const KitFile& file) { return KitBytes(file.bytes).U8(0) == 0x0A ? 1 : 0; }
+int CountPcxPages(const KitFile& file)
+{
+    return KitBytes(file.bytes).U8(0) == 0x0A ? 1 : 0;
+}
 
 // The page offsets of a DCX file, up to the first 0 entry.
 std::vector<std::uint32_t> DcxOffsets(const KitBytes& f)
@@ -200,7 +204,10 @@ KitPage LoadDcxPage(const KitFile& file, int page, const KitLoadOptions& options
     return DecodePcxImage(f.Sub(at, end - at), options);
 }
 
-int CountDcxPages(const KitFile& file) { return static_cast<int>(DcxOffsets(KitBytes(file.bytes)).size()); }
+int CountDcxPages(const KitFile& file)
+{
+    return static_cast<int>(DcxOffsets(KitBytes(file.bytes)).size());
+}
 
 } // namespace
 

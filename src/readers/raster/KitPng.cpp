@@ -123,7 +123,8 @@ KitPage LoadPngPage(const KitFile& file, int page, const KitLoadOptions& options
         paletteSize = std::clamp(entries, 0, 1 << std::min(depth, 8));
         for (int i = 0; i < paletteSize; ++i) {
             const unsigned a = i < alphas && alpha ? alpha[i] : 255;
-            palette[i] = {KitOnWhite(plte[i].red, a), KitOnWhite(plte[i].green, a), KitOnWhite(plte[i].blue, a)};
+            palette[i] = {KitOnWhite(plte[i].red, a), KitOnWhite(plte[i].green, a),
+                          KitOnWhite(plte[i].blue, a)};
         }
     } else if (colourType == PNG_COLOR_TYPE_GRAY && depth <= 8) {
         if (depth == 2)
@@ -160,11 +161,12 @@ KitPage LoadPngPage(const KitFile& file, int page, const KitLoadOptions& options
     if (composed && options.budget) {
         const std::uint64_t total = bufferBytes + qx::DibStride(w, outBits) * height;
         if (total > kKitMaxPageBytes || !options.budget->Allows(static_cast<std::int64_t>(total)))
-            return KitFailure(kKitOutOfMemory, ReadFailure::Budget, "picture over the document's memory budget");
+            return KitFailure(kKitOutOfMemory, ReadFailure::Budget,
+                              "picture over the document's memory budget");
     }
     KitPage out;
-    out.dib = AllocateKitDib(w, rowsCount, outBits, paletteSize && paletteSize < (1 << outBits) ? paletteSize : 0,
-                             options, out);
+    out.dib = AllocateKitDib(w, rowsCount, outBits,
+                             paletteSize && paletteSize < (1 << outBits) ? paletteSize : 0, options, out);
     if (out.dib.isNull())
         return out;
     for (int i = 0; i < paletteSize; ++i)
@@ -174,7 +176,8 @@ KitPage LoadPngPage(const KitFile& file, int page, const KitLoadOptions& options
     std::vector<std::uint8_t> buffer;
     if (composed) {
         if (bufferBytes > kKitMaxPageBytes)
-            return KitFailure(kKitOutOfMemory, ReadFailure::OverBound, "picture larger than the bitmap bound");
+            return KitFailure(kKitOutOfMemory, ReadFailure::OverBound,
+                              "picture larger than the bitmap bound");
         buffer.resize(bufferBytes);
         for (int y = 0; y < rowsCount; ++y)
             rows[y] = buffer.data() + std::size_t(y) * width * channels;
@@ -203,7 +206,10 @@ KitPage LoadPngPage(const KitFile& file, int page, const KitLoadOptions& options
     return out;
 }
 
-int CountPngPages(const KitFile& file) { return MatchesPngSignature(file.bytes) ? 1 : 0; }
+int CountPngPages(const KitFile& file)
+{
+    return MatchesPngSignature(file.bytes) ? 1 : 0;
+}
 
 } // namespace
 

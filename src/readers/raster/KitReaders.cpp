@@ -58,18 +58,30 @@ bool ProbeBytes(const QString& path, std::uint64_t offset, std::size_t count, st
     return got == static_cast<qint64>(count) || (zeroFill && got >= 0);
 }
 
-HRESULT Verdict(bool accepted) { return accepted ? S_OK : E_FAIL; }
+HRESULT Verdict(bool accepted)
+{
+    return accepted ? S_OK : E_FAIL;
+}
 
 } // namespace
 
 // DCX: the page table's magic number, whatever follows.
-HRESULT OpenDcxReader(ReaderContextPtr& context, CZuvezed* model) { return OpenKitReader(context, model); }
-HRESULT ReadDcxFile(CReaderContext* context, const QString& path, int page) { return ReadKitFile(kDcx, context, path, page); }
+HRESULT OpenDcxReader(ReaderContextPtr& context, CZuvezed* model)
+{
+    return OpenKitReader(context, model);
+}
+HRESULT ReadDcxFile(CReaderContext* context, const QString& path, int page)
+{
+    return ReadKitFile(kDcx, context, path, page);
+}
 HRESULT GetDcxInfo(CReaderContext* context, int& pages, int& xDpi, int& yDpi)
 {
     return GetKitInfo(kDcx, context, pages, xDpi, yDpi);
 }
-HRESULT CloseDcxReader(ReaderContextPtr& context) { return CloseReaderContext(context); }
+HRESULT CloseDcxReader(ReaderContextPtr& context)
+{
+    return CloseReaderContext(context);
+}
 HRESULT IsDcxLoadable(const QString& path)
 {
     std::vector<std::uint8_t> b;
@@ -77,7 +89,10 @@ HRESULT IsDcxLoadable(const QString& path)
 }
 
 // EDMICS: a tile index inside the file whose first entry is a plausible tile.
-HRESULT OpenEdmicsReader(ReaderContextPtr& context, CZuvezed* model) { return OpenKitReader(context, model); }
+HRESULT OpenEdmicsReader(ReaderContextPtr& context, CZuvezed* model)
+{
+    return OpenKitReader(context, model);
+}
 HRESULT ReadEdmicsFile(CReaderContext* context, const QString& path, int page)
 {
     return ReadKitFile(kEdmics, context, path, page);
@@ -86,7 +101,10 @@ HRESULT GetEdmicsInfo(CReaderContext* context, int& pages, int& xDpi, int& yDpi)
 {
     return GetKitInfo(kEdmics, context, pages, xDpi, yDpi);
 }
-HRESULT CloseEdmicsReader(ReaderContextPtr& context) { return CloseReaderContext(context); }
+HRESULT CloseEdmicsReader(ReaderContextPtr& context)
+{
+    return CloseReaderContext(context);
+}
 HRESULT IsEdmicsLoadable(const QString& path)
 {
     std::vector<std::uint8_t> header, entry;
@@ -102,10 +120,22 @@ HRESULT IsEdmicsLoadable(const QString& path)
 }
 
 // GIF: "GIF8".
-HRESULT OpenGifReader(ReaderContextPtr& context, CZuvezed* model) { return OpenKitReader(context, model); }
-HRESULT ReadGifFile(CReaderContext* context, const QString& path, int page) { return ReadKitFile(kGif, context, path, page); }
-HRESULT GetGifInfo(const QString& path, int& pages) { return GetKitInfo(kGif, path, pages); }
-HRESULT CloseGifReader(ReaderContextPtr& context) { return CloseReaderContext(context); }
+HRESULT OpenGifReader(ReaderContextPtr& context, CZuvezed* model)
+{
+    return OpenKitReader(context, model);
+}
+HRESULT ReadGifFile(CReaderContext* context, const QString& path, int page)
+{
+    return ReadKitFile(kGif, context, path, page);
+}
+HRESULT GetGifInfo(const QString& path, int& pages)
+{
+    return GetKitInfo(kGif, path, pages);
+}
+HRESULT CloseGifReader(ReaderContextPtr& context)
+{
+    return CloseReaderContext(context);
+}
 HRESULT IsGifLoadable(const QString& path)
 {
     std::vector<std::uint8_t> b;
@@ -113,10 +143,22 @@ HRESULT IsGifLoadable(const QString& path)
 }
 
 // Icons: a directory whose first image is a small uncompressed bitmap.
-HRESULT OpenIcoReader(ReaderContextPtr& context, CZuvezed* model) { return OpenKitReader(context, model); }
-HRESULT ReadIcoFile(CReaderContext* context, const QString& path, int page) { return ReadKitFile(kIco, context, path, page); }
-HRESULT GetIcoInfo(const QString& path, int& pages) { return GetKitInfo(kIco, path, pages); }
-HRESULT CloseIcoReader(ReaderContextPtr& context) { return CloseReaderContext(context); }
+HRESULT OpenIcoReader(ReaderContextPtr& context, CZuvezed* model)
+{
+    return OpenKitReader(context, model);
+}
+HRESULT ReadIcoFile(CReaderContext* context, const QString& path, int page)
+{
+    return ReadKitFile(kIco, context, path, page);
+}
+HRESULT GetIcoInfo(const QString& path, int& pages)
+{
+    return GetKitInfo(kIco, path, pages);
+}
+HRESULT CloseIcoReader(ReaderContextPtr& context)
+{
+    return CloseReaderContext(context);
+}
 HRESULT IsIcoLoadable(const QString& path)
 {
     std::vector<std::uint8_t> dir, image;
@@ -133,10 +175,22 @@ HRESULT IsIcoLoadable(const QString& path)
 }
 
 // PCX: a window of some size and at most 24 bits a pixel.
-HRESULT OpenPcxReader(ReaderContextPtr& context, CZuvezed* model) { return OpenKitReader(context, model); }
-HRESULT ReadPcxFile(CReaderContext* context, const QString& path, int page) { return ReadKitFile(kPcx, context, path, page); }
-HRESULT GetPcxInfo(const QString& path, int& pages) { return GetKitInfo(kPcx, path, pages); }
-HRESULT ClosePcxReader(ReaderContextPtr& context) { return CloseReaderContext(context); }
+HRESULT OpenPcxReader(ReaderContextPtr& context, CZuvezed* model)
+{
+    return OpenKitReader(context, model);
+}
+HRESULT ReadPcxFile(CReaderContext* context, const QString& path, int page)
+{
+    return ReadKitFile(kPcx, context, path, page);
+}
+HRESULT GetPcxInfo(const QString& path, int& pages)
+{
+    return GetKitInfo(kPcx, path, pages);
+}
+HRESULT ClosePcxReader(ReaderContextPtr& context)
+{
+    return CloseReaderContext(context);
+}
 HRESULT IsPcxLoadable(const QString& path)
 {
     std::vector<std::uint8_t> b;
@@ -148,13 +202,22 @@ HRESULT IsPcxLoadable(const QString& path)
 }
 
 // PNG: the signature bytes present.
-HRESULT OpenPngReader(ReaderContextPtr& context, CZuvezed* model) { return OpenKitReader(context, model); }
-HRESULT ReadPngFile(CReaderContext* context, const QString& path) { return ReadKitFile(kPng, context, path, 0); }
+HRESULT OpenPngReader(ReaderContextPtr& context, CZuvezed* model)
+{
+    return OpenKitReader(context, model);
+}
+HRESULT ReadPngFile(CReaderContext* context, const QString& path)
+{
+    return ReadKitFile(kPng, context, path, 0);
+}
 HRESULT GetPngInfo(CReaderContext* context, int& pages, int& xDpi, int& yDpi)
 {
     return GetKitInfo(kPng, context, pages, xDpi, yDpi);
 }
-HRESULT ClosePngReader(ReaderContextPtr& context) { return CloseReaderContext(context); }
+HRESULT ClosePngReader(ReaderContextPtr& context)
+{
+    return CloseReaderContext(context);
+}
 HRESULT IsPngLoadable(const QString& path)
 {
     std::vector<std::uint8_t> header;
@@ -162,10 +225,22 @@ HRESULT IsPngLoadable(const QString& path)
 }
 
 // SFF: "Sfff", version 1.
-HRESULT OpenSffReader(ReaderContextPtr& context, CZuvezed* model) { return OpenKitReader(context, model); }
-HRESULT ReadSffFile(CReaderContext* context, const QString& path, int page) { return ReadKitFile(kSff, context, path, page); }
-HRESULT GetSffInfo(const QString& path, int& pages) { return GetKitInfo(kSff, path, pages); }
-HRESULT CloseSffReader(ReaderContextPtr& context) { return CloseReaderContext(context); }
+HRESULT OpenSffReader(ReaderContextPtr& context, CZuvezed* model)
+{
+    return OpenKitReader(context, model);
+}
+HRESULT ReadSffFile(CReaderContext* context, const QString& path, int page)
+{
+    return ReadKitFile(kSff, context, path, page);
+}
+HRESULT GetSffInfo(const QString& path, int& pages)
+{
+    return GetKitInfo(kSff, path, pages);
+}
+HRESULT CloseSffReader(ReaderContextPtr& context)
+{
+    return CloseReaderContext(context);
+}
 HRESULT IsSffLoadable(const QString& path)
 {
     std::vector<std::uint8_t> b;
@@ -173,13 +248,22 @@ HRESULT IsSffLoadable(const QString& path)
 }
 
 // Targa: a known image type and pixel depth.
-HRESULT OpenTargaReader(ReaderContextPtr& context, CZuvezed* model) { return OpenKitReader(context, model); }
+HRESULT OpenTargaReader(ReaderContextPtr& context, CZuvezed* model)
+{
+    return OpenKitReader(context, model);
+}
 HRESULT ReadTargaFile(CReaderContext* context, const QString& path, int page)
 {
     return ReadKitFile(kTarga, context, path, page);
 }
-HRESULT GetTargaInfo(const QString& path, int& pages) { return GetKitInfo(kTarga, path, pages); }
-HRESULT CloseTargaReader(ReaderContextPtr& context) { return CloseReaderContext(context); }
+HRESULT GetTargaInfo(const QString& path, int& pages)
+{
+    return GetKitInfo(kTarga, path, pages);
+}
+HRESULT CloseTargaReader(ReaderContextPtr& context)
+{
+    return CloseReaderContext(context);
+}
 HRESULT IsTargaLoadable(const QString& path)
 {
     std::vector<std::uint8_t> b;

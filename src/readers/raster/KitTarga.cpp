@@ -52,7 +52,9 @@ KitPage LoadTargaPage(const KitFile& file, int page, const KitLoadOptions& optio
         return KitFailure(kKitFailure, ReadFailure::Unsupported, "image type");
     const bool mapped = base == 1;
     const bool grey = base == 3;
-    if (mapped ? depth != 8 : grey ? (depth != 8 && depth != 16) : (depth != 15 && depth != 16 && depth != 24 && depth != 32))
+    if (mapped ? depth != 8
+        : grey ? (depth != 8 && depth != 16)
+               : (depth != 15 && depth != 16 && depth != 24 && depth != 32))
         return KitFailure(kKitFailure, ReadFailure::Unsupported, "pixel depth for the image type");
     if (width == 0 || height == 0)
         return KitFailure(kKitFailure, ReadFailure::Unsupported, "width or height 0");
@@ -81,7 +83,8 @@ KitPage LoadTargaPage(const KitFile& file, int page, const KitLoadOptions& optio
     const std::uint64_t pixelCount = std::uint64_t(width) * height;
     const KitBytes data(f.From(at));
     // A run packet codes at most 128 pixels in 1 + pixelBytes bytes.
-    if (rle ? pixelCount > 128 * std::max<std::uint64_t>(data.size(), 1) : !data.Has(0, pixelCount * pixelBytes))
+    if (rle ? pixelCount > 128 * std::max<std::uint64_t>(data.size(), 1)
+            : !data.Has(0, pixelCount * pixelBytes))
         return KitFailure(kKitFailure, ReadFailure::Truncated, "pixel data end early");
 
     KitPage out;
@@ -101,7 +104,7 @@ KitPage LoadTargaPage(const KitFile& file, int page, const KitLoadOptions& optio
     const bool rightToLeft = (descriptor & 0x10) != 0;
     const bool useAlpha = (descriptor & 0x0F) != 0;
     std::size_t pos = 0;
-    int runLeft = 0;     // pixels left in the current packet
+    int runLeft = 0; // pixels left in the current packet
     bool runRepeat = false;
     const std::uint8_t* runPixel = nullptr;
     auto nextPixel = [&]() -> const std::uint8_t* {
@@ -151,7 +154,10 @@ KitPage LoadTargaPage(const KitFile& file, int page, const KitLoadOptions& optio
     return out;
 }
 
-int CountTargaPages(const KitFile& file) { return file.bytes.size() >= kTgaHeaderSize ? 1 : 0; }
+int CountTargaPages(const KitFile& file)
+{
+    return file.bytes.size() >= kTgaHeaderSize ? 1 : 0;
+}
 
 } // namespace
 

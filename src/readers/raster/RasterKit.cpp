@@ -24,8 +24,8 @@ KitPage KitFailure(int result, ReadFailure cause, const char* text)
     return page;
 }
 
-qx::PackedDib AllocateKitDib(int width, int height, int bitCount, DWORD clrUsed, const KitLoadOptions& options,
-                             KitPage& page)
+qx::PackedDib AllocateKitDib(int width, int height, int bitCount, DWORD clrUsed,
+                             const KitLoadOptions& options, KitPage& page)
 {
     const auto refuse = [&page](int result, ReadFailure cause, const char* text) {
         page.result = result;

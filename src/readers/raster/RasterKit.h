@@ -36,10 +36,10 @@ namespace qx::readers {
 
 // Results of a kit load.
 constexpr int kKitOk = 0;
-constexpr int kKitOutOfMemory = -1;  // memory or the document's budget ran out
-constexpr int kKitFailure = -2;      // the file cannot be read as the format
-constexpr int kKitNoPage = -3;       // the page asked for is not in the file
-constexpr int kKitUnreadable = -4;   // the file cannot be opened or read
+constexpr int kKitOutOfMemory = -1; // memory or the document's budget ran out
+constexpr int kKitFailure = -2;     // the file cannot be read as the format
+constexpr int kKitNoPage = -3;      // the page asked for is not in the file
+constexpr int kKitUnreadable = -4;  // the file cannot be opened or read
 
 // The largest page raster a back end makes, in bytes of rows: the bound the CALS and BMP readers
 // keep, so that a header of a few bytes cannot ask for gigabytes.
@@ -72,11 +72,11 @@ struct KitFile {
 struct KitPage {
     int result = kKitFailure;
     qx::PackedDib dib;
-    int width = 0;   // pixels
-    int height = 0;  // pixels
-    int xDpi = 0;    // as the file states it; 0 when it states none
+    int width = 0;  // pixels
+    int height = 0; // pixels
+    int xDpi = 0;   // as the file states it; 0 when it states none
     int yDpi = 0;
-    READFAILURE reason;  // why the load failed or came out short
+    READFAILURE reason; // why the load failed or came out short
 };
 
 struct KitBackEnd {
@@ -94,8 +94,8 @@ KitPage KitFailure(int result, qx::model::ReadFailure cause, const char* text);
 
 // Allocates a page raster for a back end: refuses (null, result kKitOutOfMemory, reason set)
 // a picture past kKitMaxPageBytes or one the budget will not allow, before allocating.
-qx::PackedDib AllocateKitDib(int width, int height, int bitCount, DWORD clrUsed, const KitLoadOptions& options,
-                             KitPage& page);
+qx::PackedDib AllocateKitDib(int width, int height, int bitCount, DWORD clrUsed,
+                             const KitLoadOptions& options, KitPage& page);
 // Fills width, height and result of a page whose dib is made, and the resolution.
 void FinishKitPage(KitPage& page, int xDpi, int yDpi);
 
@@ -111,19 +111,19 @@ int CountKitPages(const KitBackEnd& backEnd, const QString& path);
 
 // Where the members of the page procedure differ.
 enum class KitResolution : unsigned char {
-    File,          // the back end's, kKitDefaultDpi for a file that states none
-    Fixed96,       // 96 dpi whatever the file states
-    ByteExchange,  // the back end's; above 10000 dpi the two bytes of the x value are exchanged
+    File,         // the back end's, kKitDefaultDpi for a file that states none
+    Fixed96,      // 96 dpi whatever the file states
+    ByteExchange, // the back end's; above 10000 dpi the two bytes of the x value are exchanged
 };
 
 struct KitMember {
-    int type = 0;                  // the file type code
+    int type = 0; // the file type code
     const KitBackEnd* backEnd = nullptr;
     KitResolution resolution = KitResolution::File;
-    bool laterPagesCompressed = false;  // pages after the first go through CompressedBitmap
-    const char16_t* description = nullptr;  // given to page 0, none when null
-    bool firstImageOnly = false;   // single-page member: every read loads page 0
-    bool keepsResolution = false;  // the information entry answers the last page's resolution
+    bool laterPagesCompressed = false;     // pages after the first go through CompressedBitmap
+    const char16_t* description = nullptr; // given to page 0, none when null
+    bool firstImageOnly = false;           // single-page member: every read loads page 0
+    bool keepsResolution = false;          // the information entry answers the last page's resolution
 };
 
 // The resolution the page procedure places a page at, from what the back end stated.

@@ -128,7 +128,8 @@ TiffPtr OpenTiff(ClientHandle& handle, std::int64_t maxAllocation)
         return nullptr;
     TIFFOpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(std::max<std::int64_t>(maxAllocation, 1)));
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options,
+                                        static_cast<tmsize_t>(std::max<std::int64_t>(maxAllocation, 1)));
     // "m": no memory mapping; the data may start inside a print job.
     TIFF* tif = TIFFClientOpenExt("tiff", "rm", &handle, ClientRead, ClientWrite, ClientSeek, ClientClose,
                                   ClientSize, ClientMap, ClientUnmap, options);
@@ -162,7 +163,8 @@ struct ByteOrder {
     bool big = false;
     std::uint16_t U16(const BYTE* p) const
     {
-        return big ? static_cast<std::uint16_t>(p[0] << 8 | p[1]) : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
+        return big ? static_cast<std::uint16_t>(p[0] << 8 | p[1])
+                   : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
     }
     std::uint32_t U32(const BYTE* p) const
     {
@@ -227,11 +229,24 @@ bool FindDirectory(const TiffSource& source, const ByteOrder& order, std::uint32
 int TypeSize(unsigned type)
 {
     switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: return 4;
-    case 5: case 10: case 12: return 8;
-    default: return 0;
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+        return 1;
+    case 3:
+    case 8:
+        return 2;
+    case 4:
+    case 9:
+    case 11:
+        return 4;
+    case 5:
+    case 10:
+    case 12:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -259,7 +274,8 @@ std::int64_t TiffDataOffset(QIODevice& file)
     if (!file.seek(0))
         return -1;
     const QByteArray head = file.read(kTiffJobSearchBytes);
-    return TiffDataOffset(std::span(reinterpret_cast<const BYTE*>(head.constData()), static_cast<std::size_t>(head.size())));
+    return TiffDataOffset(
+        std::span(reinterpret_cast<const BYTE*>(head.constData()), static_cast<std::size_t>(head.size())));
 }
 
 TiffSource::TiffSource(QIODevice& device, std::int64_t base)
@@ -284,7 +300,8 @@ bool ReadTiffTags(const TiffSource& source, int page, std::vector<TIFFTAGVALUE>&
     std::uint32_t first = 0;
     std::uint64_t at = 0;
     std::uint16_t entries = 0;
-    if (page < 0 || !ReadHeader(source, order, first) || !FindDirectory(source, order, first, page, at, entries))
+    if (page < 0 || !ReadHeader(source, order, first) ||
+        !FindDirectory(source, order, first, page, at, entries))
         return false;
     for (std::uint16_t i = 0; i < entries; ++i) {
         BYTE e[kEntrySize];
@@ -384,10 +401,17 @@ const char16_t* TiffCompressionName(unsigned compression)
         const char16_t* name;
     };
     static constexpr Row kNames[] = {
-        {2, u"CCITT G3"},       {3, u"CCITT G3-2D"},    {4, u"CCITT G4"},
-        {5, u"LZW"},            {6, u"JPEG"},           {7, u"JPEG DCT"},
-        {32766, u"Next 2-Bit RLE"}, {32771, u"CCITT G3 Word Aligned"},
-        {32773, u"Machintosh RLE"}, {32946, u"Deflate"}, {34661, u"ISO JBIG"},
+        {2, u"CCITT G3"},
+        {3, u"CCITT G3-2D"},
+        {4, u"CCITT G4"},
+        {5, u"LZW"},
+        {6, u"JPEG"},
+        {7, u"JPEG DCT"},
+        {32766, u"Next 2-Bit RLE"},
+        {32771, u"CCITT G3 Word Aligned"},
+        {32773, u"Machintosh RLE"},
+        {32946, u"Deflate"},
+        {34661, u"ISO JBIG"},
     };
     for (const Row& r : kNames)
         if (r.value == compression)
@@ -431,7 +455,8 @@ private:
         TIFFGetFieldDefaulted(m_tif, TIFFTAG_PLANARCONFIG, &planar);
         return !TIFFIsTiled(m_tif) && m_samples == 3 && m_bits == 8 && m_photometric == PHOTOMETRIC_RGB &&
                planar == PLANARCONFIG_CONTIG &&
-               static_cast<std::uint64_t>(TIFFScanlineSize64(m_tif)) == std::uint64_t{static_cast<unsigned>(m_width)} * 3;
+               static_cast<std::uint64_t>(TIFFScanlineSize64(m_tif)) ==
+                   std::uint64_t{static_cast<unsigned>(m_width)} * 3;
     }
     void SetColourMap(int entries);
     void DecodeBilevel();
@@ -457,7 +482,8 @@ private:
 void PageDecoder::SetColourMap(int entries)
 {
     uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
-    if (m_photometric == PHOTOMETRIC_PALETTE && TIFFGetField(m_tif, TIFFTAG_COLORMAP, &r, &g, &b) && r && g && b) {
+    if (m_photometric == PHOTOMETRIC_PALETTE && TIFFGetField(m_tif, TIFFTAG_COLORMAP, &r, &g, &b) && r && g &&
+        b) {
         bool wide = false;
         for (int i = 0; i < entries; ++i)
             wide = wide || r[i] > 255 || g[i] > 255 || b[i] > 255;
@@ -643,7 +669,8 @@ void PageDecoder::DecodeRgba(bool grey)
         Fail(kKitFailure, ReadFailure::Unsupported, "a pixel layout libtiff cannot read");
         return;
     }
-    const std::uint64_t pixels = std::uint64_t{static_cast<unsigned>(m_width)} * static_cast<unsigned>(m_height);
+    const std::uint64_t pixels =
+        std::uint64_t{static_cast<unsigned>(m_width)} * static_cast<unsigned>(m_height);
     // libtiff's picture takes four bytes a pixel beside the page itself.
     if (pixels > kKitMaxPageBytes / 4) {
         Fail(kKitOutOfMemory, ReadFailure::OverBound, "page larger than the bitmap bound");
@@ -675,7 +702,9 @@ void PageDecoder::DecodeRgba(bool grey)
         for (int x = 0; x < m_width; ++x) {
             const uint32_t p = src[x];
             const int white = 255 - static_cast<int>(TIFFGetA(p));
-            const auto onWhite = [white](uint32_t c) { return static_cast<BYTE>(std::min(255, static_cast<int>(c) + white)); };
+            const auto onWhite = [white](uint32_t c) {
+                return static_cast<BYTE>(std::min(255, static_cast<int>(c) + white));
+            };
             if (grey) {
                 dst[x] = onWhite(TIFFGetR(p));
             } else {
@@ -695,7 +724,8 @@ KitPage DecodeTiffPage(const TiffSource& source, int page, const KitLoadOptions&
     std::int64_t maxAllocation = static_cast<std::int64_t>(kKitMaxPageBytes);
     const qx::model::CMemoryBudget* budget = options.budget;
     if (budget && budget->GetLimit() > 0)
-        maxAllocation = std::min(maxAllocation, std::max<std::int64_t>(budget->GetLimit() - budget->GetUsed(), 1));
+        maxAllocation =
+            std::min(maxAllocation, std::max<std::int64_t>(budget->GetLimit() - budget->GetUsed(), 1));
     TiffPtr tif = OpenTiff(handle, maxAllocation);
     if (!tif)
         return KitFailure(kKitFailure, ReadFailure::Unsupported, "not a TIFF libtiff can read");
@@ -752,8 +782,9 @@ private:
 KitPage LoadTiffKitPage(const KitFile& file, int page, const KitLoadOptions& options)
 {
     const KitTiffData data(file);
-    return data.Source() ? DecodeTiffPage(*data.Source(), page, options)
-                         : KitFailure(kKitUnreadable, ReadFailure::Unsupported, "neither a TIFF nor a TIFF print job");
+    return data.Source()
+               ? DecodeTiffPage(*data.Source(), page, options)
+               : KitFailure(kKitUnreadable, ReadFailure::Unsupported, "neither a TIFF nor a TIFF print job");
 }
 
 int CountTiffKitPages(const KitFile& file)

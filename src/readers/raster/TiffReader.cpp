@@ -23,7 +23,8 @@ struct TiffReaderContext : CReaderContext {
 constexpr unsigned kCompressionTag = 259;
 
 // Pages keep the file's resolution; later pages are kept compressed until shown.
-constexpr KitMember kTiffMember{qx::model::FT_TIFF, &kTiffBackEnd, KitResolution::File, true, nullptr, false, false};
+constexpr KitMember kTiffMember{
+    qx::model::FT_TIFF, &kTiffBackEnd, KitResolution::File, true, nullptr, false, false};
 
 std::u16string TagKey(unsigned tag)
 {
@@ -87,7 +88,8 @@ HRESULT ReadTiffPage(CParserInterface& sink, QIODevice& file, int page, qx::mode
     int xDpi = 0, yDpi = 0;
     return PlaceKitPage(kTiffMember, sink, page, DecodeTiffPage(source, page, options), xDpi, yDpi, reason,
                         [&source](CParserInterface& s, int n, const KitPage&) {
-                            const std::u16string note = theSettings.GetTranslatedString(5, 0).toStdU16String();
+                            const std::u16string note =
+                                theSettings.GetTranslatedString(5, 0).toStdU16String();
                             s.SetDocumentNote(note.c_str());
                             RecordTags(s, source, n);
                         });

@@ -6,10 +6,7 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
-CBCGPMyEdit::CBCGPMyEdit(QWidget* parent)
-    : QLineEdit(parent)
-{
-}
+CBCGPMyEdit::CBCGPMyEdit(QWidget* parent) : QLineEdit(parent) {}
 
 void CBCGPMyEdit::EnableFileBrowseButton(const QString& defaultExtension, const QString& filter)
 {
@@ -54,7 +51,8 @@ void CBCGPMyEdit::TakeBrowsedPath(const QString& path)
 void CBCGPMyEdit::OnBrowse()
 {
     if (m_mode == Mode::Folder) {
-        QXCFileDialog dialog(true, QString(), QString(), QXCFileDialog::kHideReadOnly, QString(), parentWidget());
+        QXCFileDialog dialog(true, QString(), QString(), QXCFileDialog::kHideReadOnly, QString(),
+                             parentWidget());
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
         if (!text().isEmpty())

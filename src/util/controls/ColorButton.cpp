@@ -38,8 +38,7 @@ QIcon Swatch(COLORREF color, QSize size)
 
 } // namespace
 
-CColorButton::CColorButton(QWidget* parent)
-    : QToolButton(parent)
+CColorButton::CColorButton(QWidget* parent) : QToolButton(parent)
 {
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -172,7 +172,8 @@ void DDX_TreeFileEdit(CDataExchange* pDX, int nIDC, HTREEITEM item, QString& val
 
 void DDX_TreeFolderEdit(CDataExchange* pDX, int nIDC, HTREEITEM item, QString& value)
 {
-    TreeText(pDX, nIDC, item, value, &CTreeOptionsCtrl::GetFolderEditText, &CTreeOptionsCtrl::SetFolderEditText);
+    TreeText(pDX, nIDC, item, value, &CTreeOptionsCtrl::GetFolderEditText,
+             &CTreeOptionsCtrl::SetFolderEditText);
 }
 
 void DDX_TreeColor(CDataExchange* pDX, int nIDC, HTREEITEM item, COLORREF& value)

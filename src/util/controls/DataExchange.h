@@ -22,15 +22,14 @@ namespace qx::util {
 
 class CDataExchange {
 public:
-    CDataExchange(QWidget* dialog, BOOL saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
+    CDataExchange(QWidget* dialog, BOOL saveAndValidate)
+        : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog)
+    {
+    }
 
     // The control with that id, remembered as the one a failed check puts the focus on.
     QWidget* PrepareCtrl(int id);
-    template <class T>
-    T* PrepareCtrl(int id)
-    {
-        return qobject_cast<T*>(PrepareCtrl(id));
-    }
+    template <class T> T* PrepareCtrl(int id) { return qobject_cast<T*>(PrepareCtrl(id)); }
     // A check failed: the exchange stops and the last prepared control gets the focus.
     void Fail();
 

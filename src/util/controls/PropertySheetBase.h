@@ -15,7 +15,8 @@ namespace qx::util {
 class CTreePropertyPage : public QWidget {
     Q_OBJECT
 public:
-    CTreePropertyPage(const char* resource, const QString& title, const QString& helpTopic, QWidget* parent = nullptr);
+    CTreePropertyPage(const char* resource, const QString& title, const QString& helpTopic,
+                      QWidget* parent = nullptr);
 
     const QString& Title() const { return m_szTitle; }
     const QString& HelpTopic() const { return m_szHelpTopic; }

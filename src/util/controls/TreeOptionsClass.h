@@ -28,5 +28,7 @@ struct CTreeOptionsClass {
 // Declares the descriptor of an editor class; QX_IMPLEMENT_TREEOPTIONS_CLASS defines it.
 #define QX_DECLARE_TREEOPTIONS_CLASS() static const ::qx::util::CTreeOptionsClass Class
 
+// clang-format off
 #define QX_IMPLEMENT_TREEOPTIONS_CLASS(name, base)                                                     \
     const ::qx::util::CTreeOptionsClass name::Class{#name, base, []() -> QWidget* { return new name; }}
+// clang-format on

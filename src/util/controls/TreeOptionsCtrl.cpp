@@ -36,8 +36,7 @@ void Dispose(QWidget* widget)
     widget->deleteLater();
 }
 
-template <class T>
-T* Create(const CTreeOptionsClass* cls)
+template <class T> T* Create(const CTreeOptionsClass* cls)
 {
     QWidget* object = cls ? cls->CreateObject() : nullptr;
     if (auto* typed = dynamic_cast<T*>(object))
@@ -46,9 +45,11 @@ T* Create(const CTreeOptionsClass* cls)
     return nullptr;
 }
 
-void DrawFlatBox(QPainter& p, const QRect& box, const QPalette& palette, bool radio, bool checked, bool enabled)
+void DrawFlatBox(QPainter& p, const QRect& box, const QPalette& palette, bool radio, bool checked,
+                 bool enabled)
 {
-    const QColor ink = enabled ? palette.color(QPalette::Text) : palette.color(QPalette::Disabled, QPalette::Text);
+    const QColor ink =
+        enabled ? palette.color(QPalette::Text) : palette.color(QPalette::Disabled, QPalette::Text);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, radio);
     p.setPen(ink);
@@ -142,9 +143,10 @@ public:
         button.rect = box;
         button.palette = palette;
         button.palette.setCurrentColorGroup(enabled ? QPalette::Active : QPalette::Disabled);
-        button.state = (checked ? QStyle::State_On : QStyle::State_Off) | (enabled ? QStyle::State_Enabled : QStyle::State_None);
-        m_pTree->style()->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, &button,
-                                        p, m_pTree);
+        button.state = (checked ? QStyle::State_On : QStyle::State_Off) |
+                       (enabled ? QStyle::State_Enabled : QStyle::State_None);
+        m_pTree->style()->drawPrimitive(
+            radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, &button, p, m_pTree);
     }
 
 private:
@@ -160,24 +162,26 @@ CTreeOptionsCtrl::CTreeOptionsCtrl(QWidget* parent) : QTreeWidget(parent), m_sSe
     setIconSize(QSize(16, 16));
     setItemDelegate(new CTreeOptionsDelegate(this));
     header()->setStretchLastSection(true);
-    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) { OnSelectionChanged(current); });
+    connect(this, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current) { OnSelectionChanged(current); });
     connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { OnClick(item); });
     // Expanding or collapsing a branch moves the rows under the editor.
     connect(this, &QTreeWidget::itemExpanded, this, [this] { UpdateAndDestroyEditor(); });
     connect(this, &QTreeWidget::itemCollapsed, this, [this] { UpdateAndDestroyEditor(); });
     connect(qApp, &QApplication::focusChanged, this, &CTreeOptionsCtrl::OnFocusChanged);
     // A row the caller deletes takes its editor with it, without writing back.
-    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex& parent, int first, int last) {
-        if (!m_hControlItem)
-            return;
-        for (QTreeWidgetItem* row = m_hControlItem; row; row = row->parent()) {
-            const QModelIndex index = indexFromItem(row);
-            if (index.parent() == parent && index.row() >= first && index.row() <= last) {
-                DestroyEditor();
-                return;
-            }
-        }
-    });
+    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (!m_hControlItem)
+                    return;
+                for (QTreeWidgetItem* row = m_hControlItem; row; row = row->parent()) {
+                    const QModelIndex index = indexFromItem(row);
+                    if (index.parent() == parent && index.row() >= first && index.row() <= last) {
+                        DestroyEditor();
+                        return;
+                    }
+                }
+            });
     connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { DestroyEditor(); });
 }
 
@@ -192,7 +196,8 @@ CTreeOptionsCtrl::~CTreeOptionsCtrl()
     // Deleted at once: the editors must not outlive the tree they point to.
     delete m_pFrameWnd;
     m_pFrameWnd = nullptr;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_pCombo, m_pEdit, m_pSpin, m_pButton, m_pDateTime, m_pIPAddress})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_pCombo, m_pEdit, m_pSpin, m_pButton, m_pDateTime, m_pIPAddress})
         delete w;
     m_pCombo = nullptr;
     m_pEdit = nullptr;
@@ -210,7 +215,8 @@ void CTreeOptionsCtrl::SetImageList(std::vector<QIcon> images)
 
 QIcon CTreeOptionsCtrl::Image(int index) const
 {
-    return index >= 0 && index < static_cast<int>(m_images.size()) ? m_images[static_cast<std::size_t>(index)] : QIcon();
+    return index >= 0 && index < static_cast<int>(m_images.size()) ? m_images[static_cast<std::size_t>(index)]
+                                                                   : QIcon();
 }
 
 void CTreeOptionsCtrl::SetUseThemes(BOOL useThemes)
@@ -255,7 +261,8 @@ BOOL CTreeOptionsCtrl::IsKind(HTREEITEM item, int kind) const
     return record && record->m_Type == kind;
 }
 
-HTREEITEM CTreeOptionsCtrl::InsertGroup(const QString& text, int image, HTREEITEM parent, HTREEITEM after, quintptr data)
+HTREEITEM CTreeOptionsCtrl::InsertGroup(const QString& text, int image, HTREEITEM parent, HTREEITEM after,
+                                        quintptr data)
 {
     HTREEITEM item = Insert(text, image, parent, after);
     TREEOPTIONITEM record;
@@ -265,8 +272,8 @@ HTREEITEM CTreeOptionsCtrl::InsertGroup(const QString& text, int image, HTREEITE
     return item;
 }
 
-HTREEITEM CTreeOptionsCtrl::InsertCheckBox(const QString& text, HTREEITEM parent, BOOL checked, HTREEITEM after,
-                                           quintptr data)
+HTREEITEM CTreeOptionsCtrl::InsertCheckBox(const QString& text, HTREEITEM parent, BOOL checked,
+                                           HTREEITEM after, quintptr data)
 {
     // Image 0 only keeps the place under the box.
     HTREEITEM item = Insert(text, 0, parent, after);
@@ -278,8 +285,8 @@ HTREEITEM CTreeOptionsCtrl::InsertCheckBox(const QString& text, HTREEITEM parent
     return item;
 }
 
-HTREEITEM CTreeOptionsCtrl::InsertRadioButton(const QString& text, HTREEITEM parent, BOOL checked, HTREEITEM after,
-                                              quintptr data)
+HTREEITEM CTreeOptionsCtrl::InsertRadioButton(const QString& text, HTREEITEM parent, BOOL checked,
+                                              HTREEITEM after, quintptr data)
 {
     HTREEITEM item = Insert(text, 0, parent, after);
     TREEOPTIONITEM record;
@@ -291,8 +298,8 @@ HTREEITEM CTreeOptionsCtrl::InsertRadioButton(const QString& text, HTREEITEM par
     return item;
 }
 
-BOOL CTreeOptionsCtrl::Attach(HTREEITEM item, const CTreeOptionsClass* editor, const CTreeOptionsClass* buddy, int kind,
-                              quintptr data)
+BOOL CTreeOptionsCtrl::Attach(HTREEITEM item, const CTreeOptionsClass* editor, const CTreeOptionsClass* buddy,
+                              int kind, quintptr data)
 {
     if (!item)
         return FALSE;
@@ -474,7 +481,8 @@ void CTreeOptionsCtrl::SetItemIPAddress(HTREEITEM item, DWORD address)
     if (!record)
         return;
     record->m_dwIPAddress = address;
-    std::unique_ptr<CTreeOptionsIPAddressCtrl> format(Create<CTreeOptionsIPAddressCtrl>(record->m_pRuntimeClass1));
+    std::unique_ptr<CTreeOptionsIPAddressCtrl> format(
+        Create<CTreeOptionsIPAddressCtrl>(record->m_pRuntimeClass1));
     if (format)
         SetEditText(item, format->FormatValue(address));
 }
@@ -867,7 +875,8 @@ void CTreeOptionsCtrl::CreateEditor(HTREEITEM item)
         else
             m_pButton = Create<CTreeOptionsBrowseButton>(buddyClass);
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{m_pCombo, m_pEdit, m_pDateTime, m_pIPAddress, m_pButton, m_pSpin})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_pCombo, m_pEdit, m_pDateTime, m_pIPAddress, m_pButton, m_pSpin})
         if (w)
             w->setParent(viewport());
     if (m_pCombo) {
@@ -945,7 +954,8 @@ void CTreeOptionsCtrl::CreateEditor(HTREEITEM item)
         CTreeOptionsEdit* rowEdit = m_pEdit;
         m_pEdit = nullptr;
         m_pFrameWnd = new CMultiLineEditFrameWnd(rowEdit);
-        m_pFrameWnd->Editor()->setPlainText(QString(record->m_sMultiLineText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        m_pFrameWnd->Editor()->setPlainText(
+            QString(record->m_sMultiLineText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         WatchEditor(m_pFrameWnd->Editor());
         m_pFrameWnd->setGeometry(QRect(viewport()->mapToGlobal(editor.topLeft()), editor.size()));
         m_pFrameWnd->show();
@@ -989,8 +999,8 @@ void CTreeOptionsCtrl::CreateEditor(HTREEITEM item)
     }
 }
 
-void CTreeOptionsCtrl::PositionSpinControl(const CTreeOptionsClass* spinClass, const QRect& full, const QRect&,
-                                           const QRect& editor)
+void CTreeOptionsCtrl::PositionSpinControl(const CTreeOptionsClass* spinClass, const QRect& full,
+                                           const QRect&, const QRect& editor)
 {
     if (!m_pSpin || !spinClass || !spinClass->IsDerivedFrom(&CTreeOptionsSpinCtrl::Class))
         return;
@@ -1010,7 +1020,8 @@ void CTreeOptionsCtrl::PositionSpinControl(const CTreeOptionsClass* spinClass, c
     m_pSpin->show();
 }
 
-void CTreeOptionsCtrl::PositionEditor(const CTreeOptionsClass* buttonClass, const QRect& full, const QRect& text)
+void CTreeOptionsCtrl::PositionEditor(const CTreeOptionsClass* buttonClass, const QRect& full,
+                                      const QRect& text)
 {
     if (!m_pButton || !buttonClass || !buttonClass->IsDerivedFrom(&CTreeOptionsBrowseButton::Class))
         return;
@@ -1071,7 +1082,8 @@ void CTreeOptionsCtrl::DestroyEditor()
     // Forget the edit first: hiding a window that has the focus moves the focus, and that must
     // not end the same edit a second time.
     QWidget* windows[] = {m_pFrameWnd, m_pCombo, m_pEdit, m_pSpin, m_pButton, m_pDateTime, m_pIPAddress};
-    const bool hadFocus = m_hControlItem && BelongsToEdit(QApplication::focusWidget()) && QApplication::focusWidget() != this;
+    const bool hadFocus =
+        m_hControlItem && BelongsToEdit(QApplication::focusWidget()) && QApplication::focusWidget() != this;
     m_hControlItem = nullptr;
     m_pFrameWnd = nullptr;
     m_pCombo = nullptr;
@@ -1162,8 +1174,8 @@ void CTreeOptionsCtrl::OnBrowse()
 bool CTreeOptionsCtrl::BelongsToEdit(const QWidget* widget) const
 {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        if (w == this || w == m_pCombo || w == m_pEdit || w == m_pFrameWnd || w == m_pSpin || w == m_pButton ||
-            w == m_pDateTime || w == m_pIPAddress)
+        if (w == this || w == m_pCombo || w == m_pEdit || w == m_pFrameWnd || w == m_pSpin ||
+            w == m_pButton || w == m_pDateTime || w == m_pIPAddress)
             return true;
     }
     return false;
@@ -1192,7 +1204,8 @@ bool CTreeOptionsCtrl::eventFilter(QObject* watched, QEvent* event)
             if (m_pButton && (watched == m_pEdit || (m_pFrameWnd && watched == m_pFrameWnd->Editor())))
                 m_pButton->setFocus(Qt::TabFocusReason);
             else if (watched == m_pButton && (m_pEdit || m_pFrameWnd))
-                (m_pEdit ? static_cast<QWidget*>(m_pEdit) : m_pFrameWnd->Editor())->setFocus(Qt::TabFocusReason);
+                (m_pEdit ? static_cast<QWidget*>(m_pEdit) : m_pFrameWnd->Editor())
+                    ->setFocus(Qt::TabFocusReason);
             else
                 setFocus(Qt::TabFocusReason);
             return true;

@@ -78,23 +78,24 @@ public:
     void SetAutoSelect(BOOL focusEditorOnClick) { m_bAutoSelect = focusEditorOnClick; }
 
     // ---- rows (parent null: the root; after null: last) ---------------------------------
-    HTREEITEM InsertGroup(const QString& text, int image, HTREEITEM parent = nullptr, HTREEITEM after = nullptr,
-                          quintptr data = 0);
-    HTREEITEM InsertCheckBox(const QString& text, HTREEITEM parent, BOOL checked = TRUE, HTREEITEM after = nullptr,
-                             quintptr data = 0);
+    HTREEITEM InsertGroup(const QString& text, int image, HTREEITEM parent = nullptr,
+                          HTREEITEM after = nullptr, quintptr data = 0);
+    HTREEITEM InsertCheckBox(const QString& text, HTREEITEM parent, BOOL checked = TRUE,
+                             HTREEITEM after = nullptr, quintptr data = 0);
     HTREEITEM InsertRadioButton(const QString& text, HTREEITEM parent, BOOL checked = TRUE,
                                 HTREEITEM after = nullptr, quintptr data = 0);
     // A plain row, as a page inserts it before attaching an editor.
-    HTREEITEM InsertItem(const QString& text, int image, HTREEITEM parent = nullptr, HTREEITEM after = nullptr);
+    HTREEITEM InsertItem(const QString& text, int image, HTREEITEM parent = nullptr,
+                         HTREEITEM after = nullptr);
 
     BOOL AddComboBox(HTREEITEM item, const CTreeOptionsClass* comboClass, quintptr data = 0);
     BOOL AddEditBox(HTREEITEM item, const CTreeOptionsClass* editClass, quintptr data = 0);
-    BOOL AddSpinEditBox(HTREEITEM item, const CTreeOptionsClass* editClass, const CTreeOptionsClass* spinClass,
-                        quintptr data = 0);
-    BOOL AddFileEditBox(HTREEITEM item, const CTreeOptionsClass* editClass, const CTreeOptionsClass* buttonClass,
-                        quintptr data = 0);
-    BOOL AddFolderEditBox(HTREEITEM item, const CTreeOptionsClass* editClass, const CTreeOptionsClass* buttonClass,
-                          quintptr data = 0);
+    BOOL AddSpinEditBox(HTREEITEM item, const CTreeOptionsClass* editClass,
+                        const CTreeOptionsClass* spinClass, quintptr data = 0);
+    BOOL AddFileEditBox(HTREEITEM item, const CTreeOptionsClass* editClass,
+                        const CTreeOptionsClass* buttonClass, quintptr data = 0);
+    BOOL AddFolderEditBox(HTREEITEM item, const CTreeOptionsClass* editClass,
+                          const CTreeOptionsClass* buttonClass, quintptr data = 0);
     BOOL AddColorSelector(HTREEITEM item, const CTreeOptionsClass* buttonClass, quintptr data = 0,
                           BOOL drawColorForIcon = TRUE);
     BOOL AddFontSelector(HTREEITEM item, const CTreeOptionsClass* buttonClass, quintptr data = 0);

@@ -115,8 +115,9 @@ CTreeOptionsIPAddressCtrl::CTreeOptionsIPAddressCtrl()
 
 QString CTreeOptionsIPAddressCtrl::FormatValue(DWORD address) const
 {
-    return qx::CFormatQ("%d.%d.%d.%d", static_cast<int>((address >> 24) & 0xFF), static_cast<int>((address >> 16) & 0xFF),
-                        static_cast<int>((address >> 8) & 0xFF), static_cast<int>(address & 0xFF));
+    return qx::CFormatQ("%d.%d.%d.%d", static_cast<int>((address >> 24) & 0xFF),
+                        static_cast<int>((address >> 16) & 0xFF), static_cast<int>((address >> 8) & 0xFF),
+                        static_cast<int>(address & 0xFF));
 }
 
 void CTreeOptionsIPAddressCtrl::SetAddress(DWORD address)
@@ -150,7 +151,8 @@ QString CTreeOptionsEdit::FormatMultiLineText(const QString& text) const
 
 std::optional<QString> CTreeOptionsEdit::PickFolder(const QString& initialFolder)
 {
-    const QString folder = QFileDialog::getExistingDirectory(m_pTreeCtrl, GetPickFolderTitle(), initialFolder);
+    const QString folder =
+        QFileDialog::getExistingDirectory(m_pTreeCtrl, GetPickFolderTitle(), initialFolder);
     if (folder.isEmpty())
         return std::nullopt;
     return folder;
@@ -237,7 +239,8 @@ void CTreeOptionsSpinCtrl::Step(int direction)
     int lower = 0;
     int upper = 100;
     GetSpinRange(lower, upper);
-    const int value = std::clamp(m_pEdit->text().trimmed().toInt() + direction, std::min(lower, upper), std::max(lower, upper));
+    const int value = std::clamp(m_pEdit->text().trimmed().toInt() + direction, std::min(lower, upper),
+                                 std::max(lower, upper));
     m_pEdit->setText(QString::number(value));
 }
 
@@ -302,7 +305,8 @@ LOGFONTW LogFontFromFont(const QFont& font)
 {
     LOGFONTW record;
     record.SetFaceName(font.family());
-    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : static_cast<int>(font.pointSizeF() * 96.0 / 72.0 + 0.5);
+    const int pixels =
+        font.pixelSize() > 0 ? font.pixelSize() : static_cast<int>(font.pointSizeF() * 96.0 / 72.0 + 0.5);
     record.lfHeight = -pixels;
     record.lfWeight = font.weight();
     record.lfItalic = font.italic() ? 1 : 0;

@@ -12,7 +12,8 @@
 
 namespace qx::util {
 
-CTreePropertySheet::CTreePropertySheet(const QString& caption, QWidget* parent) : CPropertySheetBase(caption, parent)
+CTreePropertySheet::CTreePropertySheet(const QString& caption, QWidget* parent)
+    : CPropertySheetBase(caption, parent)
 {
     auto* column = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;

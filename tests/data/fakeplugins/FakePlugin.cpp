@@ -25,16 +25,25 @@ void Log(const QString& line)
         file.write(line.toUtf8() + '\n');
 }
 
-QString Text(const char16_t* text) { return text ? QString::fromUtf16(text) : QStringLiteral("(null)"); }
+QString Text(const char16_t* text)
+{
+    return text ? QString::fromUtf16(text) : QStringLiteral("(null)");
+}
 
 // What olReadImageW hands back: QX_FAKE_IMAGE = "none", "short" (a header claiming more rows
 // than the block holds) or a size in megabytes of a grey picture.
-QByteArray ImageMode() { return qgetenv("QX_FAKE_IMAGE"); }
+QByteArray ImageMode()
+{
+    return qgetenv("QX_FAKE_IMAGE");
+}
 
 CParserInterface* g_sink = nullptr;
 int g_handle = 0;
 
-__attribute__((constructor)) void Loaded() { Log(QStringLiteral("loaded")); }
+__attribute__((constructor)) void Loaded()
+{
+    Log(QStringLiteral("loaded"));
+}
 
 } // namespace
 

@@ -28,7 +28,8 @@ using qx::markupui::CSetDrawingScale;
 
 std::vector<DRAWINGSCALE> Listed()
 {
-    return {theSettings.DrawingScales.begin(), theSettings.DrawingScales.begin() + theSettings.DrawingScaleCount};
+    return {theSettings.DrawingScales.begin(),
+            theSettings.DrawingScales.begin() + theSettings.DrawingScaleCount};
 }
 
 QStringList Lines(CSetDrawingScale& dialog)
@@ -111,7 +112,8 @@ TEST_F(DrawingScaleDialog, AddParsesTheTextAndRefusesDuplicates)
         dialog.OnInitDialog();
         TypeScale(dialog, QString::fromLatin1(c.typed));
         EXPECT_EQ(Lines(dialog), c.lines);
-        EXPECT_EQ(prompt.texts, c.duplicate ? QStringList{theSettings.GetTranslatedMessage(2)} : QStringList{});
+        EXPECT_EQ(prompt.texts,
+                  c.duplicate ? QStringList{theSettings.GetTranslatedMessage(2)} : QStringList{});
         EXPECT_EQ(dialog.m_bListModified, c.lines.size() == 4);
     }
 }

@@ -123,8 +123,7 @@ protected:
         return answer;
     }
 
-    template <class T>
-    static T* Find(CElementSheet& sheet, const char* resource)
+    template <class T> static T* Find(CElementSheet& sheet, const char* resource)
     {
         T* found = sheet.GetActivePage()->findChild<T*>(QString::fromLatin1(resource));
         EXPECT_NE(found, nullptr) << resource;
@@ -172,12 +171,17 @@ TEST_F(ElementSheetTest, HelpOpensTheActivePagesTopic)
         ElementPage page;
         const char* topic; // null: the page has none
     } cases[] = {
-        {ElementPage::Properties, "generalentityprop.htm"}, {ElementPage::ArrowElement, "generalentityprop.htm"},
-        {ElementPage::Text, "textprop.htm"},                {ElementPage::ArrowText, "textarrowprop.htm"},
-        {ElementPage::Stamp, "stampprop.htm"},              {ElementPage::Note, nullptr},
-        {ElementPage::DimensionLine, "dimlineprop.htm"},    {ElementPage::Area, "measureareaprop.htm"},
+        {ElementPage::Properties, "generalentityprop.htm"},
+        {ElementPage::ArrowElement, "generalentityprop.htm"},
+        {ElementPage::Text, "textprop.htm"},
+        {ElementPage::ArrowText, "textarrowprop.htm"},
+        {ElementPage::Stamp, "stampprop.htm"},
+        {ElementPage::Note, nullptr},
+        {ElementPage::DimensionLine, "dimlineprop.htm"},
+        {ElementPage::Area, "measureareaprop.htm"},
         {ElementPage::Hyperlink, "generalentityprop.htm#hyperlink"},
-        {ElementPage::State, "generalentityprop.htm#state"}, {ElementPage::Xml, nullptr},
+        {ElementPage::State, "generalentityprop.htm#state"},
+        {ElementPage::Xml, nullptr},
     };
     QStringList helps;
     qx::docview::SetHelpHandler([&helps](QWidget*, const QString& topic) { helps << topic; });
@@ -193,7 +197,8 @@ TEST_F(ElementSheetTest, HelpOpensTheActivePagesTopic)
                 QTest::keyClick(&sheet, Qt::Key_F1);
             },
             false));
-        EXPECT_EQ(helps, c.topic ? QStringList{QLatin1String(c.topic)} : QStringList{}) << static_cast<int>(c.page);
+        EXPECT_EQ(helps, c.topic ? QStringList{QLatin1String(c.topic)} : QStringList{})
+            << static_cast<int>(c.page);
     }
     qx::docview::SetHelpHandler(nullptr);
 }
@@ -205,7 +210,11 @@ TEST_F(ElementSheetTest, LineWidthListSelectsTheStandardWidthOrTheCustomEntry)
         int selected;
         bool customEnabled;
         const char* customText;
-    } cases[] = {{14, 3, false, ""}, {13, 11, true, "0.325"}, {5, 0, false, ""}, {80, 10, false, ""}, {0, 11, true, "0.000"}};
+    } cases[] = {{14, 3, false, ""},
+                 {13, 11, true, "0.325"},
+                 {5, 0, false, ""},
+                 {80, 10, false, ""},
+                 {0, 11, true, "0.000"}};
     for (const auto& c : cases) {
         ELEMENTSHEET s = SheetFor(qx::markup::kRectangle, ElementPage::Properties);
         s.lineWidth = c.width;
@@ -229,7 +238,7 @@ TEST_F(ElementSheetTest, GeneralPageWritesLineWidthSpacingAndColours)
         int metric;
         int width;
         int item;
-        const char* custom; // typed into the custom width when not null
+        const char* custom;  // typed into the custom width when not null
         const char* spacing; // typed into the spacing when not null
         int wantWidth;
         double wantSpacing;
@@ -335,8 +344,9 @@ TEST_F(ElementSheetTest, CancelHandsBackNothing)
     const struct {
         ElementPage page;
         const char* edit;
-    } cases[] = {{ElementPage::Properties, "1150"}, {ElementPage::ArrowElement, "1153"}, {ElementPage::Text, "1294"},
-                 {ElementPage::ArrowText, "1150"},  {ElementPage::Stamp, "1150"},        {ElementPage::Note, nullptr}};
+    } cases[] = {{ElementPage::Properties, "1150"}, {ElementPage::ArrowElement, "1153"},
+                 {ElementPage::Text, "1294"},       {ElementPage::ArrowText, "1150"},
+                 {ElementPage::Stamp, "1150"},      {ElementPage::Note, nullptr}};
     for (const auto& c : cases) {
         ELEMENTSHEET s = SheetFor(qx::markup::kLine, c.page);
         const ELEMENTSHEET before = s;
@@ -414,9 +424,9 @@ TEST_F(ElementSheetTest, RotationSpinWrapsAndAFullTurnIsStoredAsNone)
         const char* typed;
         int want;
     } cases[] = {
-        {ElementPage::Text, 315, 1, nullptr, 0},   {ElementPage::Text, 0, -1, nullptr, 315},
-        {ElementPage::Text, 90, 1, nullptr, 135},  {ElementPage::Text, 10, 0, "360", 0},
-        {ElementPage::Stamp, 315, 1, nullptr, 0},  {ElementPage::Stamp, 0, -1, nullptr, 315},
+        {ElementPage::Text, 315, 1, nullptr, 0},  {ElementPage::Text, 0, -1, nullptr, 315},
+        {ElementPage::Text, 90, 1, nullptr, 135}, {ElementPage::Text, 10, 0, "360", 0},
+        {ElementPage::Stamp, 315, 1, nullptr, 0}, {ElementPage::Stamp, 0, -1, nullptr, 315},
         {ElementPage::Stamp, 10, 0, "180", 180},
     };
     for (const auto& c : cases) {
@@ -638,7 +648,7 @@ TEST_F(ElementSheetTest, MetadataPageShowsAndWritesTheLink)
     const struct {
         int linkMode;
         const char* description;
-        const char* typed; // into the destination, when not null
+        const char* typed;   // into the destination, when not null
         const char* checked; // the radio button set on opening, or null
         int wantMode;
         const char* wantDescription;
@@ -657,7 +667,8 @@ TEST_F(ElementSheetTest, MetadataPageShowsAndWritesTheLink)
         const ELEMENTSHEET before = s;
         ASSERT_TRUE(Run(s, [&](CElementSheet& sheet) {
             for (const char* radio : {"1284", "1285", "1286"})
-                EXPECT_EQ(Find<QRadioButton>(sheet, radio)->isChecked(), c.checked && !qstrcmp(radio, c.checked))
+                EXPECT_EQ(Find<QRadioButton>(sheet, radio)->isChecked(),
+                          c.checked && !qstrcmp(radio, c.checked))
                     << radio << " " << c.linkMode;
             auto* destination = Find<QLineEdit>(sheet, "1116");
             EXPECT_EQ(destination->text(), before.hyperlink);
@@ -725,11 +736,12 @@ TEST_F(ElementSheetTest, StatePageAddsHistoryAtOnceEvenWhenCancelled)
             SYSTEMTIME at;
             element->GetHistoryEntry(element->GetFirstHistoryPosition(), &user, &comment, &code, &at);
             const QString shown = list->topLevelItem(0)->text(3);
-            EXPECT_TRUE(shown.startsWith(QLocale::system().toString(QDate(at.wYear, at.wMonth, at.wDay),
-                                                                    QLocale::ShortFormat) +
-                                         QStringLiteral(" - ")))
+            EXPECT_TRUE(shown.startsWith(
+                QLocale::system().toString(QDate(at.wYear, at.wMonth, at.wDay), QLocale::ShortFormat) +
+                QStringLiteral(" - ")))
                 << shown.toStdString();
-            EXPECT_TRUE(shown.contains(QString::asprintf(":%02d:%02d", at.wMinute, at.wSecond))) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QString::asprintf(":%02d:%02d", at.wMinute, at.wSecond)))
+                << shown.toStdString();
         },
         false));
     if (zone.isNull())
@@ -821,7 +833,9 @@ TEST_F(ElementSheetTest, DimensionLinePageWritesTheElementOnlyOnOk)
         bool clearCustom;
         int unit;
         const char* want;
-    } cases[] = {{false, false, 0, "1270.00 mm"}, {false, false, 3, "1.27 m"}, {true, false, 3, "typed"},
+    } cases[] = {{false, false, 0, "1270.00 mm"},
+                 {false, false, 3, "1.27 m"},
+                 {true, false, 3, "typed"},
                  {true, true, 3, "1.27 m"}};
     for (const auto& c : cases) {
         CAnnotateElementDimensionLine line(-200, &font, &a, &b, 3, 100, 50.0, 2, 0);
@@ -889,7 +903,8 @@ TEST_F(ElementSheetTest, DimensionLineSettingsReachTheElementOnlyWithTheSheet)
                       [&](CElementSheet& sheet) {
                           qx::test::WhenShown<qx::markupui::CDimLineSettings>(
                               [](qx::markupui::CDimLineSettings& settings) {
-                                  settings.findChild<QLineEdit*>(QStringLiteral("1245"))->setText(QStringLiteral("1"));
+                                  settings.findChild<QLineEdit*>(QStringLiteral("1245"))
+                                      ->setText(QStringLiteral("1"));
                                   settings.findChild<QComboBox*>(QStringLiteral("1149"))->setCurrentIndex(5);
                                   settings.accept();
                               });

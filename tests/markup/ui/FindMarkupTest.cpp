@@ -56,7 +56,8 @@ FindResult RunFind(CAnnotate& markup, std::function<void(CFindMarkup&)> act)
 {
     WhenShown<CFindMarkup>(std::move(act));
     FindResult r;
-    r.found = qx::markupui::WindowMarkupDialogs().FindMarkup(&markup, &r.name, &r.text, &r.matchCase, &r.searchNotes);
+    r.found = qx::markupui::WindowMarkupDialogs().FindMarkup(&markup, &r.name, &r.text, &r.matchCase,
+                                                             &r.searchNotes);
     return r;
 }
 
@@ -165,7 +166,8 @@ TEST(MarkupFilePage, SelectsTheStoredFormatAndKeepsAnUnknownOne)
 TEST(MarkupFilePage, BrowsesForTheDefaultFileWithTheMarkupFilters)
 {
     qx::test::TempFolder dir;
-    const QString longPath = dir.Path() + u'/' + QString(300 - dir.Path().size() - 5, u'm') + QStringLiteral(".qxm");
+    const QString longPath =
+        dir.Path() + u'/' + QString(300 - dir.Path().size() - 5, u'm') + QStringLiteral(".qxm");
     ASSERT_EQ(longPath.size(), 300);
     struct {
         QString title;
@@ -183,8 +185,9 @@ TEST(MarkupFilePage, BrowsesForTheDefaultFileWithTheMarkupFilters)
     QTest::mouseClick(p.File()->findChild<QToolButton*>(QStringLiteral("browse")), Qt::LeftButton);
     QXCFileDialog::SetModalRunner(nullptr);
     EXPECT_EQ(seen.title, "Select Markup File");
-    EXPECT_EQ(seen.filters, (QStringList{"Quorvex Markup Files (*.qxm *.xml *.olmx)", "Quorvex Markup Format (*.qxm)",
-                                         "XML Markup (*.olmx *.xml)", "All Files (*)"}));
+    EXPECT_EQ(seen.filters,
+              (QStringList{"Quorvex Markup Files (*.qxm *.xml *.olmx)", "Quorvex Markup Format (*.qxm)",
+                           "XML Markup (*.olmx *.xml)", "All Files (*)"}));
     p.page->OnOK();
     EXPECT_EQ(p.page->GetDefaultFile(), chosen);
 

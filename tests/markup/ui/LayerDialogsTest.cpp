@@ -59,7 +59,8 @@ Layer ReadLayer(const CAnnotate& markup, int index)
     char16_t view[MARKUPLAYER::kPasswordSize] = {};
     char16_t modify[MARKUPLAYER::kPasswordSize] = {};
     Layer l;
-    EXPECT_EQ(markup.GetLayerEx(index, name, &l.enabled, &l.viewUnlocked, &l.modifyUnlocked, view, modify), S_OK);
+    EXPECT_EQ(markup.GetLayerEx(index, name, &l.enabled, &l.viewUnlocked, &l.modifyUnlocked, view, modify),
+              S_OK);
     markup.GetLayerColor(index, &l.color, &l.changeable);
     l.name = QString::fromUtf16(name);
     l.viewPassword = QString::fromUtf16(view);
@@ -89,8 +90,7 @@ std::vector<Layer> Snapshot(const CAnnotate& markup)
     return layers;
 }
 
-template <class W = QWidget>
-W* Control(QWidget& dialog, int id)
+template <class W = QWidget> W* Control(QWidget& dialog, int id)
 {
     W* w = dialog.findChild<W*>(QString::number(id));
     EXPECT_NE(w, nullptr) << id;
@@ -103,7 +103,10 @@ void Click(QWidget& dialog, int id)
         button->click();
 }
 
-QTreeWidget* List(QWidget& dialog) { return Control<QTreeWidget>(dialog, CAnnotateLayers::kListId); }
+QTreeWidget* List(QWidget& dialog)
+{
+    return Control<QTreeWidget>(dialog, CAnnotateLayers::kListId);
+}
 
 void Select(QWidget& dialog, int row)
 {
@@ -132,8 +135,7 @@ bool RunLayers(CAnnotate& markup, std::function<void(CAnnotateLayers&)> act)
 }
 
 // Clicks a button of the layers dialog that opens the layer dialog D, which `fill` answers.
-template <class D>
-void ClickInto(CAnnotateLayers& d, int id, std::function<void(D&)> fill)
+template <class D> void ClickInto(CAnnotateLayers& d, int id, std::function<void(D&)> fill)
 {
     WhenShown<D>(std::move(fill));
     Click(d, id);
@@ -211,9 +213,11 @@ TEST_F(LayerDialogs, AddEditAndRemoveChangeTheMarkupAtOnce)
 
         ClickInto<CNewMarkupLayer>(d, CAnnotateLayers::kEditId, [](CNewMarkupLayer& n) {
             EXPECT_EQ(n.windowTitle(), QStringLiteral("Edit Markup Layer"));
-            EXPECT_EQ(Control<QLabel>(n, CNewMarkupLayer::kPromptId)->text(), QStringLiteral("Enter New Name:"));
+            EXPECT_EQ(Control<QLabel>(n, CNewMarkupLayer::kPromptId)->text(),
+                      QStringLiteral("Enter New Name:"));
             EXPECT_EQ(Control<QLineEdit>(n, CNewMarkupLayer::kNameId)->text(), QStringLiteral("Checked"));
-            EXPECT_EQ(Control<QLineEdit>(n, CNewMarkupLayer::kModifyPasswordId)->text(), QStringLiteral("Mod"));
+            EXPECT_EQ(Control<QLineEdit>(n, CNewMarkupLayer::kModifyPasswordId)->text(),
+                      QStringLiteral("Mod"));
             EXPECT_FALSE(Control<QCheckBox>(n, CNewMarkupLayer::kUserColorId)->isChecked());
             PressHelp(n);
             Control<QLineEdit>(n, CNewMarkupLayer::kNameId)->setText(QStringLiteral("Approved"));
@@ -268,7 +272,8 @@ TEST_F(LayerDialogs, NewLayersTakeTheirColourFromTheTableThenRed)
         int existing;
         COLORREF color;
     };
-    const Case cases[] = {{1, qx::STANDARDCOLORS[1].color}, {38, qx::STANDARDCOLORS[38].color}, {39, 0x0000FF}, {60, 0x0000FF}};
+    const Case cases[] = {
+        {1, qx::STANDARDCOLORS[1].color}, {38, qx::STANDARDCOLORS[38].color}, {39, 0x0000FF}, {60, 0x0000FF}};
     for (const Case& c : cases) {
         auto markup = Markup(c.existing);
         RunLayers(*markup, [](CAnnotateLayers& d) {

@@ -45,9 +45,8 @@ enum : unsigned {
 };
 
 // A frame whose markup list is the real pane.
-class ListFrame : public qx::test::RecordingFrame
-{
-  public:
+class ListFrame : public qx::test::RecordingFrame {
+public:
     void FillMarkupList(CQuorvexView* view, CAnnotate* markup) override
     {
         RecordingFrame::FillMarkupList(view, markup);
@@ -61,9 +60,8 @@ class ListFrame : public qx::test::RecordingFrame
     CMarkupListBar bar;
 };
 
-class ListSettingsBackup
-{
-  public:
+class ListSettingsBackup {
+public:
     ~ListSettingsBackup()
     {
         theSettings.MarkupListColumns = columns;
@@ -84,9 +82,8 @@ std::unique_ptr<TestElement> Element(int type, double x1 = 1000, double y1 = 100
     return e;
 }
 
-class MarkupListBarTest : public ::testing::Test
-{
-  protected:
+class MarkupListBarTest : public ::testing::Test {
+protected:
     qx::test::TempProfile profile;
     qx::test::TempFolder dir;
     qx::test::ViewSettingsGuard guard;
@@ -222,8 +219,7 @@ TEST_F(MarkupListBarTest, ColumnsAndFiltersFollowTheSettings)
     using namespace qx::markup;
     for (int type : {kLine, kFreeHand, kEraser, kRectangleEraser, kPolygonEraser, kLine})
         Add(Element(type));
-    struct Case
-    {
+    struct Case {
         int columns, hide;
         QStringList headers;
         std::vector<int> listed;
@@ -271,8 +267,7 @@ TEST_F(MarkupListBarTest, ExportWritesQuotedCellsWithInnerQuotesDoubled)
     EXPECT_EQ(Export(), "\"Type\";\r\n\"" + type.toLatin1() + "\";\r\n\"Line\";\r\n");
 
     // The view's Export command writes the same bytes into the file chosen.
-    struct SaveTo : qx::docview::CMarkupDialogs
-    {
+    struct SaveTo : qx::docview::CMarkupDialogs {
         QString path;
         bool AskSaveFile(const QString&, const QString&, const QString&, QString* out) override
         {
@@ -366,8 +361,7 @@ TEST_F(MarkupListBarTest, MarkupChangesRefillTheListAndDeleteWorksFromIt)
 
 TEST_F(MarkupListBarTest, OptionsDialogHandsBackTheTickedBoxes)
 {
-    struct Case
-    {
+    struct Case {
         int columns, hide;
         std::vector<int> clicks;
         bool ok;

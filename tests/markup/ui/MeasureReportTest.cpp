@@ -104,8 +104,8 @@ protected:
     }
 
     // A shown report over the points with the view scale first : second.
-    std::unique_ptr<CMeasureReport> Open(std::span<const POINT> points, int area, int first = 1, int second = 1,
-                                         CQuorvexView* view = nullptr)
+    std::unique_ptr<CMeasureReport> Open(std::span<const POINT> points, int area, int first = 1,
+                                         int second = 1, CQuorvexView* view = nullptr)
     {
         auto dialog = std::make_unique<CMeasureReport>();
         dialog->SetPoints(points.data(), int(points.size()));
@@ -160,8 +160,8 @@ TEST_F(MeasureReportTest, ScaleTextsGiveTheirFactor)
     const struct {
         const char* text;
         double factor;
-    } cases[] = {{"1:100", 100},  {"1 : 100", 100}, {"2 : 1", 0.5}, {"250", 250},
-                 {"0.5", 0.5},    {"abc", 0},       {"0 : 5", 0},   {"4 :", 0.25}};
+    } cases[] = {{"1:100", 100}, {"1 : 100", 100}, {"2 : 1", 0.5}, {"250", 250},
+                 {"0.5", 0.5},   {"abc", 0},       {"0 : 5", 0},   {"4 :", 0.25}};
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(CMeasureReport::ScaleFactorOf(QString::fromLatin1(c.text)), c.factor) << c.text;
 
@@ -216,7 +216,8 @@ std::pair<QString, QByteArray> Export(CMeasureReport& dialog, const QString& pat
         files.selectFile(path);
         return int(QDialog::Accepted);
     });
-    QTest::mouseClick(dialog.findChild<QPushButton*>(QString::number(CMeasureReport::kExportId)), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QString::number(CMeasureReport::kExportId)),
+                      Qt::LeftButton);
     QXCFileDialog::SetModalRunner(nullptr);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -227,12 +228,13 @@ std::pair<QString, QByteArray> Export(CMeasureReport& dialog, const QString& pat
 QStringList PythonRows(const QString& path)
 {
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import csv,sys\nsys.stdout.reconfigure(encoding='utf-8')\n"
-                                 "for r in csv.reader(open(sys.argv[1],newline='',encoding='cp1252'),delimiter=';'):\n"
-                                 "  print('|'.join(r))"),
-                  path});
+    python.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import csv,sys\nsys.stdout.reconfigure(encoding='utf-8')\n"
+                        "for r in csv.reader(open(sys.argv[1],newline='',encoding='cp1252'),delimiter=';'):\n"
+                        "  print('|'.join(r))"),
+         path});
     if (!python.waitForFinished(30000) || python.exitCode() != 0) {
         ADD_FAILURE() << python.readAllStandardError().toStdString();
         return {};
@@ -246,7 +248,8 @@ TEST_F(MeasureReportTest, ExportWritesQuotedCellsThatCsvReadersSplitRight)
     qx::test::TempFolder exports;
     theSettings.LastExportPath = exports.Path();
     CQuorvexDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(dir.Write(QStringLiteral("plan.plt"), "IN;SP1;PU0,0;PD2000,1500;PU;SP0;")));
+    ASSERT_TRUE(
+        doc.OnOpenDocument(dir.Write(QStringLiteral("plan.plt"), "IN;SP1;PU0,0;PD2000,1500;PU;SP0;")));
     CQuorvexView view;
     view.SetDocument(&doc);
 
@@ -261,21 +264,24 @@ TEST_F(MeasureReportTest, ExportWritesQuotedCellsThatCsvReadersSplitRight)
 
     auto area = Open(kSquare, 1, 1, 1, &view);
     const QByteArray areaBytes = Export(*area, dir.File(QStringLiteral("area.csv"))).second;
-    EXPECT_TRUE(areaBytes.endsWith("\r\n\r\n\"Area:\";\"645.160\";\"mm\xB2\";\r\n\"Perimeter:\";\"101.600\";\"mm\";\r\n"))
+    EXPECT_TRUE(areaBytes.endsWith(
+        "\r\n\r\n\"Area:\";\"645.160\";\"mm\xB2\";\r\n\"Perimeter:\";\"101.600\";\"mm\";\r\n"))
         << areaBytes.toStdString();
 
     const struct {
         const char* separator;
         const char* totalCell;
         const char* totalField;
-    } separators[] = {{",", "\"25,400\";", "25,400"}, {"\"", "\"25\"\"400\";", "25\"400"}, {";", "\"25;400\";", "25;400"}};
+    } separators[] = {
+        {",", "\"25,400\";", "25,400"}, {"\"", "\"25\"\"400\";", "25\"400"}, {";", "\"25;400\";", "25;400"}};
     for (const auto& s : separators) {
         SCOPED_TRACE(s.separator);
         theSettings.DecimalSeparator = QString::fromLatin1(s.separator);
         auto other = Open(kLine, 0, 1, 1, &view);
         const QString path = dir.File(QStringLiteral("separator.csv"));
         const QByteArray written = Export(*other, path).second;
-        EXPECT_TRUE(written.contains(QByteArray("\"Total Distance:\";") + s.totalCell)) << written.toStdString();
+        EXPECT_TRUE(written.contains(QByteArray("\"Total Distance:\";") + s.totalCell))
+            << written.toStdString();
         const QStringList rows = PythonRows(path);
         ASSERT_GE(rows.size(), 5);
         EXPECT_EQ(rows[0], "Point|X|Y|Distance|Total|");
@@ -317,7 +323,8 @@ TEST_F(MeasureReportTest, CreateMarkupAddsAnAreaElementEachPressAndOkRemembersTh
     theSettings.Metric = 0;
     qx::test::TempFolder dir;
     CQuorvexDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(dir.Write(QStringLiteral("plan.plt"), "IN;SP1;PU0,0;PD2000,1500;PU;SP0;")));
+    ASSERT_TRUE(
+        doc.OnOpenDocument(dir.Write(QStringLiteral("plan.plt"), "IN;SP1;PU0,0;PD2000,1500;PU;SP0;")));
     CQuorvexView view;
     view.SetDocument(&doc);
     theSettings.MeasureLast = 4;

@@ -105,7 +105,8 @@ TEST(StampsDialog, OpensOnOtherWithTheRedColoursAndTheCustomEntryFirst)
         EXPECT_EQ(textColor->GetColor(), 255u);
         EXPECT_EQ(fillColor->GetColor(), 13684991u);
         EXPECT_TRUE(textColor->isEnabled() && fillColor->isEnabled());
-        EXPECT_EQ(Control<QCheckBox>(d, CStamps::kUppercaseId)->text(), QStringLiteral("&Uppecase Characters"));
+        EXPECT_EQ(Control<QCheckBox>(d, CStamps::kUppercaseId)->text(),
+                  QStringLiteral("&Uppecase Characters"));
 
         auto* list = Control<QListWidget>(d, CStamps::kListId);
         QStringList expected{QStringLiteral("--- Custom Text ---")};

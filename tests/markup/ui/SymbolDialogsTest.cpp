@@ -81,7 +81,8 @@ void SelectItems(QListWidget* list, const QStringList& names)
         const auto found = list->findItems(name, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << name.toStdString();
         list->scrollToItem(found.front());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(found.front()).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                          list->visualItemRect(found.front()).center());
         modifiers = Qt::ControlModifier;
     }
 }
@@ -105,7 +106,8 @@ protected:
     }
 
     // A PNG file of the given size and colour in the images folder, and its full image.
-    QString Image(const QString& name, int width, int height, QRgb colour, std::vector<std::uint8_t>* dib = nullptr)
+    QString Image(const QString& name, int width, int height, QRgb colour,
+                  std::vector<std::uint8_t>* dib = nullptr)
     {
         QImage image(width, height, QImage::Format_RGB888);
         image.fill(colour);
@@ -118,7 +120,8 @@ protected:
 
     // A library file in the symbol folder holding symbols made from these PNG names, scanned.
     QString MakeLibrary(const QString& file, const QString& name, const QString& description,
-                        const std::vector<std::pair<QString, std::uint16_t>>& symbolNames, QSize size = {300, 150})
+                        const std::vector<std::pair<QString, std::uint16_t>>& symbolNames,
+                        QSize size = {300, 150})
     {
         const QString path = symbols.File(file);
         CSymbolLibraries::CreateLibrary(path, name, description, QStringLiteral("(c) Plant"));
@@ -128,7 +131,8 @@ protected:
         QRgb colour = qRgb(200, 30, 30);
         for (const auto& [symbol, dpi] : symbolNames) {
             std::vector<std::uint8_t> dib;
-            const QString png = Image(symbol + QStringLiteral(".png"), size.width(), size.height(), colour, &dib);
+            const QString png =
+                Image(symbol + QStringLiteral(".png"), size.width(), size.height(), colour, &dib);
             colour = qRgb(qRed(colour) - 40, qGreen(colour) + 40, 90);
             EXPECT_EQ(SymbolCatalogue().AddSymbol(library, png, dib, dpi), 1);
         }
@@ -151,11 +155,12 @@ private:
 QStringList OleStreams(const QString& path, const QString& storage)
 {
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import olefile,sys\nole=olefile.OleFileIO(sys.argv[1])\n"
-                                 "print('\\n'.join(sorted(e[1] for e in ole.listdir() if e[0]==sys.argv[2])))"),
-                  path, storage});
+    python.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import olefile,sys\nole=olefile.OleFileIO(sys.argv[1])\n"
+                        "print('\\n'.join(sorted(e[1] for e in ole.listdir() if e[0]==sys.argv[2])))"),
+         path, storage});
     if (!python.waitForFinished(30000) || python.exitCode() != 0) {
         ADD_FAILURE() << "olefile could not read " << path.toStdString() << ": "
                       << python.readAllStandardError().toStdString();
@@ -259,7 +264,8 @@ TEST_F(SymbolDialogs, AddSymbolsTakesTheImagesAndSkipsOtherFilesSilently)
     Press(manager, CSymbolLibraryManager::kAddSymbolsId);
 
     ASSERT_FALSE(filters.isEmpty());
-    EXPECT_TRUE(filters.front().startsWith(QStringLiteral("Images (*.pdf *.ps *.eps"))) << filters.front().toStdString();
+    EXPECT_TRUE(filters.front().startsWith(QStringLiteral("Images (*.pdf *.ps *.eps")))
+        << filters.front().toStdString();
     EXPECT_EQ(startFolder, QDir(symbols.Path()).absolutePath());
     EXPECT_EQ(theSettings.LastImpPath, images.Path());
     EXPECT_EQ(Text(manager, CSymbolLibraryManager::kCountId), "2");
@@ -288,7 +294,8 @@ TEST_F(SymbolDialogs, DeleteLibraryAsksWithTheQuotedNameAndOnlyYesDeletes)
     Press(manager, CSymbolLibraryManager::kDeleteId);
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(list->count(), 0);
-    EXPECT_EQ(prompt.texts, QStringList(2, QStringLiteral("\"Are you sure you want to delete Library: Pumps ?\"")));
+    EXPECT_EQ(prompt.texts,
+              QStringList(2, QStringLiteral("\"Are you sure you want to delete Library: Pumps ?\"")));
 }
 
 TEST_F(SymbolDialogs, TypedFolderIsTakenAtEveryPrefixThatExists)
@@ -296,8 +303,8 @@ TEST_F(SymbolDialogs, TypedFolderIsTakenAtEveryPrefixThatExists)
     TempFolder other;
     const QString libraries = other.File(QStringLiteral("libs"));
     ASSERT_TRUE(QDir().mkpath(libraries));
-    CSymbolLibraries::CreateLibrary(libraries + QStringLiteral("/x.ols"), QStringLiteral("Elsewhere"), QString(),
-                                    QString());
+    CSymbolLibraries::CreateLibrary(libraries + QStringLiteral("/x.ols"), QStringLiteral("Elsewhere"),
+                                    QString(), QString());
 
     CSymbolLibraryManager manager;
     manager.SetFolder(symbols.Path());
@@ -388,7 +395,8 @@ TEST_F(SymbolDialogs, PropertiesShowTheSizeRefuseADuplicateNameAndStopAtTheEnds)
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("VALVE"));
     Press(dialog, CSymbolProperties::kNextId);
-    EXPECT_EQ(prompt.texts, QStringList{QStringLiteral("Symbol name already used. Symbol names have to be unique.")});
+    EXPECT_EQ(prompt.texts,
+              QStringList{QStringLiteral("Symbol name already used. Symbol names have to be unique.")});
     EXPECT_EQ(dialog.GetSymbol(), pump);
     EXPECT_EQ(name->text(), "VALVE");
     EXPECT_EQ(qx::markupui::SymbolDisplayName(catalogue, 0, pump), "Pump");
@@ -405,7 +413,8 @@ TEST_F(SymbolDialogs, PropertiesShowTheSizeRefuseADuplicateNameAndStopAtTheEnds)
         end.show();
         Press(end, button);
         EXPECT_EQ(end.GetSymbol(), start);
-        EXPECT_EQ(Text(end, CSymbolProperties::kNameId), qx::markupui::SymbolDisplayName(catalogue, 0, start));
+        EXPECT_EQ(Text(end, CSymbolProperties::kNameId),
+                  qx::markupui::SymbolDisplayName(catalogue, 0, start));
     }
 
     // Escape leaves the catalogue as it was.
@@ -432,7 +441,8 @@ TEST_F(SymbolDialogs, EditorAddAsksToSaveARenameBeforeItReloads)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nameAfter);
         QFile::remove(symbols.File(QStringLiteral("set.ols")));
-        MakeLibrary(QStringLiteral("set.ols"), QStringLiteral("Set"), QString(), {{"Valve", 300}, {"Pump", 300}});
+        MakeLibrary(QStringLiteral("set.ols"), QStringLiteral("Set"), QString(),
+                    {{"Valve", 300}, {"Pump", 300}});
         RecordingPrompt prompt({c.answer});
         QXCFileDialog::SetModalRunner([](QXCFileDialog&) { return int(QDialog::Rejected); });
         CSymbolLibraryEditor editor;
@@ -479,7 +489,8 @@ TEST_F(SymbolDialogs, InsertPlacesTheSymbolScaledAtTheViewCentre)
                 {{"Wide", 300}, {"Zero", 0}});
     MakeLibrary(QStringLiteral("2.ols"), QStringLiteral("Pumps"), QStringLiteral("Another set"), {});
     CQuorvexDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(images.Write(QStringLiteral("plan.plt"), "IN;SP1;PU0,0;PD19999,14999;PU;SP0;")));
+    ASSERT_TRUE(
+        doc.OnOpenDocument(images.Write(QStringLiteral("plan.plt"), "IN;SP1;PU0,0;PD19999,14999;PU;SP0;")));
     ASSERT_EQ(doc.GetResolution(), 1016);
     CQuorvexView view;
     view.SetDocument(&doc);
@@ -504,7 +515,8 @@ TEST_F(SymbolDialogs, InsertPlacesTheSymbolScaledAtTheViewCentre)
             auto* close = Control<QCheckBox>(dialog, CInsertSymbol::kCloseOnInsertId);
             EXPECT_TRUE(close->isChecked());
             close->setChecked(false);
-            SelectItems(Control<QListWidget>(dialog, CInsertSymbol::kSymbolsId), {QString::fromLatin1(c.name)});
+            SelectItems(Control<QListWidget>(dialog, CInsertSymbol::kSymbolsId),
+                        {QString::fromLatin1(c.name)});
             qx::test::SaveScreenshot(dialog, QStringLiteral("insert-symbol.png"));
             Press(dialog, CInsertSymbol::kInsertId);
             Press(dialog, CInsertSymbol::kInsertId);
@@ -536,7 +548,8 @@ TEST_F(SymbolDialogs, InsertPlacesTheSymbolScaledAtTheViewCentre)
 TEST_F(SymbolDialogs, InsertWithAnEmptyCatalogueShowsTwoEmptyListsAndInsertsNothing)
 {
     CQuorvexDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(images.Write(QStringLiteral("plan.plt"), "IN;SP1;PU0,0;PD2000,1500;PU;SP0;")));
+    ASSERT_TRUE(
+        doc.OnOpenDocument(images.Write(QStringLiteral("plan.plt"), "IN;SP1;PU0,0;PD2000,1500;PU;SP0;")));
     CQuorvexView view;
     view.SetDocument(&doc);
     CInsertSymbol dialog;

@@ -47,8 +47,7 @@ private:
     int m_old;
 };
 
-template <class W>
-W* Control(QWidget& dialog, int id)
+template <class W> W* Control(QWidget& dialog, int id)
 {
     auto* w = dialog.findChild<W*>(QString::number(id));
     EXPECT_TRUE(w) << "control " << id;
@@ -343,8 +342,8 @@ TEST(CustomLineWidthDialog, ArrowsStepAQuarterMillimetreWithinBounds)
         int direction;
         const char* after;
     } cases[] = {
-        {"1.000", 1, "1.250"},  {"1.000", -1, "0.750"}, {"24.9", 1, "25.000"},
-        {"0.2", -1, "0.025"},   {"0.25", -1, "0.025"},  {"30", -1, "25.000"},
+        {"1.000", 1, "1.250"}, {"1.000", -1, "0.750"}, {"24.9", 1, "25.000"},
+        {"0.2", -1, "0.025"},  {"0.25", -1, "0.025"},  {"30", -1, "25.000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);

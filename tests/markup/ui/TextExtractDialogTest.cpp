@@ -35,8 +35,9 @@ TEST(TextExtractDialog, ShowsTheCurrentPagesStringsAndCopiesWhatTheBoxHolds)
 {
     qx::test::TempFolder dir;
     CQuorvexDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(
-        dir.Write("labels.plt", "IN;SP1;PU0,0;PD1000,1000;PU;PA100,100;LBDoor\x03;PA100,500;LBWindow 2\x03;PG;PA0,0;LBRoof\x03;SP0;")));
+    ASSERT_TRUE(doc.OnOpenDocument(dir.Write(
+        "labels.plt",
+        "IN;SP1;PU0,0;PD1000,1000;PU;PA100,100;LBDoor\x03;PA100,500;LBWindow 2\x03;PG;PA0,0;LBRoof\x03;SP0;")));
     ASSERT_TRUE(doc.HasText());
     int loaded = 0;
     doc.SetPage(1, loaded);
@@ -74,7 +75,8 @@ TEST(TextExtractDialog, SaveWritesTheEditedTextUnlessTheFileDialogIsCancelled)
     } seen;
     bool accept = false;
     QXCFileDialog::SetModalRunner([&](QXCFileDialog& files) {
-        seen = {files.defaultSuffix(), files.nameFilters(), !files.testOption(QFileDialog::DontConfirmOverwrite)};
+        seen = {files.defaultSuffix(), files.nameFilters(),
+                !files.testOption(QFileDialog::DontConfirmOverwrite)};
         files.selectFile(path);
         return accept ? int(QDialog::Accepted) : int(QDialog::Rejected);
     });
@@ -93,7 +95,8 @@ TEST(TextExtractDialog, SaveWritesTheEditedTextUnlessTheFileDialogIsCancelled)
     QXCFileDialog::SetModalRunner(nullptr);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("\xC2\xB0" "C 50\xE2\x82\xAC\nx"));
+    EXPECT_EQ(file.readAll(), QByteArray("\xC2\xB0"
+                                         "C 50\xE2\x82\xAC\nx"));
 }
 
 TEST(TextExtractDialog, WindowDialogsShowItModallyOverTheDocument)

@@ -37,9 +37,10 @@ TEST(ViewBubbles, ZoomToElementShowsTheInfoBubbleForFifteenSeconds)
 {
     ViewWorld w;
     ASSERT_TRUE(w.Open());
-    ASSERT_EQ(w.doc.GetAnnotate()->AddElement(std::make_unique<CAnnotateElementNote>(2000, 2000, 3000, 2000, u"Check valve"),
-                                              FALSE, FALSE),
-              S_OK);
+    ASSERT_EQ(
+        w.doc.GetAnnotate()->AddElement(
+            std::make_unique<CAnnotateElementNote>(2000, 2000, 3000, 2000, u"Check valve"), FALSE, FALSE),
+        S_OK);
     w.view.ZoomToElement(0);
     CBubble& bubble = w.view.GetInfoBubble();
     ASSERT_TRUE(bubble.IsVisible());

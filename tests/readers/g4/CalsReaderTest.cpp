@@ -63,13 +63,12 @@ protected:
         return path;
     }
 
-    QString WriteCals(const std::string& name, const std::vector<std::string>& records,
-                      const Page& page, std::size_t keepCodeBytes = SIZE_MAX)
+    QString WriteCals(const std::string& name, const std::vector<std::string>& records, const Page& page,
+                      std::size_t keepCodeBytes = SIZE_MAX)
     {
         std::vector<BYTE> file = Header(records);
-        std::vector<BYTE> code = qx::g4::EncodeG4(page.bits.data(),
-                                                  static_cast<std::ptrdiff_t>(page.Stride()),
-                                                  page.width, page.height);
+        std::vector<BYTE> code = qx::g4::EncodeG4(
+            page.bits.data(), static_cast<std::ptrdiff_t>(page.Stride()), page.width, page.height);
         code.resize(std::min(code.size(), keepCodeBytes));
         file.insert(file.end(), code.begin(), code.end());
         return Write(name, file);
@@ -113,19 +112,19 @@ TEST(CalsHeader, KeywordRecords)
     };
     const Case cases[] = {
         {"usual header",
-         {"srcdocid: none", "rtype: 1", "rorient: 090,270", "rpelcnt: 002550,003300",
-          "rdensty: 0300", "notes: none"},
+         {"srcdocid: none", "rtype: 1", "rorient: 090,270", "rpelcnt: 002550,003300", "rdensty: 0300",
+          "notes: none"},
          {1, 2550, 3300, 300, 90}},
-        {"keywords in upper case", {"RTYPE: 1", "RPELCNT: 002550,003300", "RDENSTY: 0400"},
+        {"keywords in upper case",
+         {"RTYPE: 1", "RPELCNT: 002550,003300", "RDENSTY: 0400"},
          {1, 2550, 3300, 400, 0}},
         {"raster type under its other name", {"dtype: 1"}, {1, 0, 0, 0, 0}},
         {"blanks after the comma", {"rpelcnt:   17 ,   9"}, {0, 17, 9, 0, 0}},
         {"count record without a comma ends the scan",
-         {"rtype: 1", "rpelcnt: 002550 003300", "rdensty: 0300"}, {1, 2550, 0, 0, 0}},
-        {"keyword not at the start of its record", {" rtype: 1", "x rpelcnt: 5,5"},
-         {0, 0, 0, 0, 0}},
-        {"counts too large for an int saturate", {"rpelcnt: 99999999999999,3"},
-         {0, 2147483647, 3, 0, 0}},
+         {"rtype: 1", "rpelcnt: 002550 003300", "rdensty: 0300"},
+         {1, 2550, 0, 0, 0}},
+        {"keyword not at the start of its record", {" rtype: 1", "x rpelcnt: 5,5"}, {0, 0, 0, 0, 0}},
+        {"counts too large for an int saturate", {"rpelcnt: 99999999999999,3"}, {0, 2147483647, 3, 0, 0}},
     };
     for (const Case& c : cases) {
         const CalsHeader h = ScanCalsHeader(Header(c.records));
@@ -145,9 +144,8 @@ TEST_F(CalsFiles, PageLoadsAsOneBitBitmapSizedByItsDensity)
 {
     const Page page = MakePage(2550, 3300);
     const QString path = WriteCals(
-        "page.cal", {"srcdocid: test", "rtype: 1", "rorient: 090,270", "RPELCNT: 002550,003300",
-                     "rdensty: 300"},
-        page);
+        "page.cal",
+        {"srcdocid: test", "rtype: 1", "rorient: 090,270", "RPELCNT: 002550,003300", "rdensty: 300"}, page);
     EXPECT_EQ(IsCalsLoadable(path), S_OK);
 
     CZuvezed model;
@@ -183,8 +181,7 @@ TEST_F(CalsFiles, MissingOrZeroDensityFallsBackToAFixedResolution)
 {
     const Page page = MakePage(400, 60);
     for (const std::string density : {"", "rdensty: 0000"}) {
-        const QString path = WriteCals("nodensity.cal", {"rtype: 1", "rpelcnt: 400,60", density},
-                                       page);
+        const QString path = WriteCals("nodensity.cal", {"rtype: 1", "rpelcnt: 400,60", density}, page);
         CZuvezed model;
         const Loaded r = Load(model, path);
         EXPECT_EQ(r.xDpi, kCalsDefaultDensity) << density;
@@ -200,8 +197,7 @@ TEST_F(CalsFiles, MissingOrZeroDensityFallsBackToAFixedResolution)
 TEST_F(CalsFiles, CutOffCodeKeepsTheRowsDecodedAndLeavesTheRestWhite)
 {
     const Page page = MakePage(300, 200);
-    const QString path = WriteCals("cut.cal", {"rtype: 1", "rpelcnt: 300,200", "rdensty: 200"},
-                                   page, 300);
+    const QString path = WriteCals("cut.cal", {"rtype: 1", "rpelcnt: 300,200", "rdensty: 200"}, page, 300);
     CZuvezed model;
     Load(model, path);
     ASSERT_EQ(model.GetBitmapCount(), 1);
@@ -210,8 +206,7 @@ TEST_F(CalsFiles, CutOffCodeKeepsTheRowsDecodedAndLeavesTheRestWhite)
     // Some leading rows match the page, and everything after them is white.
     const std::size_t rowBytes = page.Stride();
     std::size_t rows = 0;
-    while (rows < 200 && std::equal(got.begin() + rows * rowBytes,
-                                    got.begin() + (rows + 1) * rowBytes,
+    while (rows < 200 && std::equal(got.begin() + rows * rowBytes, got.begin() + (rows + 1) * rowBytes,
                                     page.bits.begin() + rows * rowBytes))
         ++rows;
     EXPECT_GT(rows, 10u);

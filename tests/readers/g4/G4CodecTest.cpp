@@ -164,8 +164,7 @@ std::vector<BYTE> LibtiffDecode(const std::vector<BYTE>& code, int width, int he
     if (!in)
         return {};
     std::vector<BYTE> pixels(((static_cast<std::size_t>(width) + 7) / 8) * height);
-    const tmsize_t got = TIFFReadEncodedStrip(in, 0, pixels.data(),
-                                              static_cast<tmsize_t>(pixels.size()));
+    const tmsize_t got = TIFFReadEncodedStrip(in, 0, pixels.data(), static_cast<tmsize_t>(pixels.size()));
     TIFFClose(in);
     if (got != static_cast<tmsize_t>(pixels.size()))
         return {};
@@ -201,14 +200,16 @@ struct OracleCase {
 };
 
 const OracleCase kOracleCases[] = {
-    {"width 10, padding bits set", [] {
+    {"width 10, padding bits set",
+     [] {
          Image img = Drawing(10, 40, 1);
          return img;
      }},
     {"fax width 1728", [] { return Drawing(1728, 300, 2); }},
     {"every run length", [] { return RunSweep(6007, 2700); }},
     {"width 40000", [] { return Drawing(40000, 60, 3); }},
-    {"noise", [] {
+    {"noise",
+     [] {
          Image img(333, 200);
          std::mt19937 rng(4);
          for (auto& b : img.bits)
@@ -216,7 +217,8 @@ const OracleCase kOracleCases[] = {
          img.ClearPadding();
          return img;
      }},
-    {"all black", [] {
+    {"all black",
+     [] {
          Image img(2601, 3);
          std::fill(img.bits.begin(), img.bits.end(), 0xFF);
          img.ClearPadding();
@@ -231,12 +233,11 @@ TEST_P(G4Oracle, OurCodeDecodesIdenticallyWithLibtiff)
     Image img = GetParam().make();
     Image padded = img;
     padded.FillPadding(); // the coder must code the pixels only
-    const std::vector<BYTE> code = EncodeG4(padded.bits.data(),
-                                            static_cast<std::ptrdiff_t>(padded.Stride()),
-                                            img.width, img.height);
+    const std::vector<BYTE> code =
+        EncodeG4(padded.bits.data(), static_cast<std::ptrdiff_t>(padded.Stride()), img.width, img.height);
     ASSERT_FALSE(code.empty());
-    EXPECT_EQ(code, EncodeG4(img.bits.data(), static_cast<std::ptrdiff_t>(img.Stride()),
-                             img.width, img.height));
+    EXPECT_EQ(code,
+              EncodeG4(img.bits.data(), static_cast<std::ptrdiff_t>(img.Stride()), img.width, img.height));
     const std::vector<BYTE> decoded = LibtiffDecode(code, img.width, img.height);
     ASSERT_EQ(decoded.size(), img.bits.size());
     EXPECT_TRUE(decoded == img.bits);
@@ -261,8 +262,8 @@ TEST_P(G4Oracle, OurCodeRoundTripsInBothBitOrders)
     qx::g4::ReverseBits(reversed.bits.data(), reversed.bits.size());
     const std::vector<BYTE> code =
         EncodeG4(img.bits.data(), static_cast<std::ptrdiff_t>(img.Stride()), img.width, img.height);
-    EXPECT_EQ(code, EncodeG4(reversed.bits.data(), static_cast<std::ptrdiff_t>(img.Stride()),
-                             img.width, img.height, 2));
+    EXPECT_EQ(code, EncodeG4(reversed.bits.data(), static_cast<std::ptrdiff_t>(img.Stride()), img.width,
+                             img.height, 2));
     // Code bytes stored least significant bit first decode with bit order 2.
     std::vector<BYTE> lsbCode = code;
     qx::g4::ReverseBits(lsbCode.data(), lsbCode.size());
@@ -271,14 +272,13 @@ TEST_P(G4Oracle, OurCodeRoundTripsInBothBitOrders)
     EXPECT_EQ(delivered, img.height);
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, G4Oracle, ::testing::ValuesIn(kOracleCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Images, G4Oracle, ::testing::ValuesIn(kOracleCases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+});
 
 // --- exact code words ------------------------------------------------------------------------
 
@@ -292,8 +292,11 @@ TEST(G4Coder, BlackRunOf2560IsTheLongestMakeUpAndTerminatingZero)
 {
     const std::vector<BYTE> row(320, 0xFF);
     // horizontal, white 0, black 2560 (make-up 2560, terminating 0), end of block
-    EXPECT_EQ(EncodeG4(row.data(), 320, 2560, 1),
-              FromBits("001" "00110101" "000000011111" "0000110111" + kEob));
+    EXPECT_EQ(EncodeG4(row.data(), 320, 2560, 1), FromBits("001"
+                                                           "00110101"
+                                                           "000000011111"
+                                                           "0000110111" +
+                                                           kEob));
 }
 
 TEST(G4Coder, NegativeStrideWalksABottomUpBitmap)
@@ -355,8 +358,8 @@ TEST(G4Coder, BytesCompleteAtARowEndGoOnAsTheNextRowIsFetched)
         int rows;
         std::vector<int> chunks;
     } cases[] = {
-        {7, {4}},     // 7 bits never stand at a byte boundary between rows: all at the end
-        {9, {1, 4}},  // the byte of rows 0-7 goes on while row 8 is fetched
+        {7, {4}},    // 7 bits never stand at a byte boundary between rows: all at the end
+        {9, {1, 4}}, // the byte of rows 0-7 goes on while row 8 is fetched
         {17, {1, 1, 4}},
     };
     for (const Case& c : cases) {
@@ -393,8 +396,12 @@ TEST(G4Decoder, WhiteRunOf2600IsReadAsMakeUpCodesAndTerminatingCode)
 {
     // horizontal: white 2560 + 40, black 10
     int delivered = 0;
-    const std::vector<BYTE> out =
-        Decode(FromBits("001" "000000011111" "00101001" "0000100" + kEob), 2610, 1, &delivered);
+    const std::vector<BYTE> out = Decode(FromBits("001"
+                                                  "000000011111"
+                                                  "00101001"
+                                                  "0000100" +
+                                                  kEob),
+                                         2610, 1, &delivered);
     ASSERT_EQ(delivered, 1);
     Image expected(2610, 1);
     expected.Run(2600, 2610, 0);
@@ -437,8 +444,7 @@ TEST(G4Decoder, TruncatedOrCorruptDataEndsTheImageInsideItsRows)
         EXPECT_TRUE(std::all_of(out.end() - rowBytes, out.end(), [](BYTE b) { return b == 0xC3; }))
             << what << at;
         // Rows after the last delivered one are untouched.
-        EXPECT_TRUE(std::all_of(out.begin() + rowBytes * rows, out.end(),
-                                [](BYTE b) { return b == 0xC3; }))
+        EXPECT_TRUE(std::all_of(out.begin() + rowBytes * rows, out.end(), [](BYTE b) { return b == 0xC3; }))
             << what << at;
         return rows;
     };

@@ -103,10 +103,7 @@ TEST(Dither, UniformGreyAlternatesAndOddRowsRunRightToLeft)
     EXPECT_EQ(grey.ScanLineFromTop(0)[0], 0x55);
     // Under an exactly white row (no error passed down) the second row is scanned from the
     // right: its rightmost pixel comes first, gets no carry and is black.
-    const PackedDib two = DitherDib(Rgb24(8, 2, [](int, int y) {
-                                         return y == 0 ? 0xFFFFFF : 0x808080;
-                                     }),
-                                     1);
+    const PackedDib two = DitherDib(Rgb24(8, 2, [](int, int y) { return y == 0 ? 0xFFFFFF : 0x808080; }), 1);
     ASSERT_FALSE(two.isNull());
     EXPECT_EQ(two.ScanLineFromTop(0)[0], 0xFF);
     EXPECT_EQ(two.ScanLineFromTop(1)[0], 0xAA);
@@ -163,8 +160,7 @@ TEST(Dither, NearestPaletteColour)
         for (int g : {0, 9, 15})
             for (int b : {3, 15})
                 EXPECT_EQ(p8.inverse[(r << 8) | (b << 4) | g],
-                          FindNearestPaletteColor(p8, kDitherLevels[r], kDitherLevels[g],
-                                                  kDitherLevels[b]));
+                          FindNearestPaletteColor(p8, kDitherLevels[r], kDitherLevels[g], kDitherLevels[b]));
 }
 
 TEST(Dither, ColourImageKeepsItsMeanColour)

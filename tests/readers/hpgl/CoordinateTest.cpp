@@ -6,8 +6,7 @@ using qx::test::PlotRun;
 
 TEST(HpglCoordinates, ScalingMapsUserUnitsToPlotterUnits)
 {
-    struct Case
-    {
+    struct Case {
         const char* plot;
         POINT pen;
     };

@@ -11,9 +11,8 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // A sink that refuses arcs, so the reader draws them as polylines.
-class NoArcSink : public qx::test::RecordingSink
-{
-  public:
+class NoArcSink : public qx::test::RecordingSink {
+public:
     HRESULT Arc(int, int, int, double, double) override { return E_FAIL; }
 };
 
@@ -21,8 +20,7 @@ class NoArcSink : public qx::test::RecordingSink
 
 TEST(HpglDrawing, PenMotion)
 {
-    struct Case
-    {
+    struct Case {
         const char* plot;
         Lines geometry;
         POINT pen;

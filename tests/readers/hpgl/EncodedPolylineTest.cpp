@@ -23,8 +23,7 @@ QByteArray Pair(long x, long y)
 
 TEST(HpglEncoded, NumberDecoding)
 {
-    struct Case
-    {
+    struct Case {
         QByteArray data;
         double x;
     };

@@ -40,8 +40,7 @@ QByteArray ConvertToSvg(const QString& plot, const QString& svgPath)
 
 TEST(HpglEndToEnd, ConvertsToSvgWithTheGeometryHp2xxDraws)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         const char* plot;
     };

@@ -9,8 +9,7 @@ using qx::test::PlotRun;
 
 namespace {
 
-struct RtlCall
-{
+struct RtlCall {
     bool cursor;
     BYTE next; // the byte the interpreter would read first
 };
@@ -44,8 +43,7 @@ TEST(HpglNumbers, ParamsReadRealsUntilOneIsMissing)
 
 TEST(HpglNumbers, RealForms)
 {
-    struct Case
-    {
+    struct Case {
         const char* text;
         bool present;
         double value;
@@ -66,8 +64,7 @@ TEST(HpglNumbers, RealForms)
 
 TEST(HpglNumbers, IntegersWrapTo16Bits)
 {
-    struct Case
-    {
+    struct Case {
         const char* text;
         int value;
         BYTE next;
@@ -120,8 +117,7 @@ TEST(HpglFrame, TableHoldsTheHandledMnemonics)
 
 TEST(HpglFrame, PjlResolution)
 {
-    struct Case
-    {
+    struct Case {
         const char* line;
         int resolution;
     };
@@ -151,8 +147,7 @@ TEST(HpglFrame, SubPlwEndsTheParse)
 
 TEST(HpglFrame, EscapeSequencesAndRasterHandOver)
 {
-    struct Case
-    {
+    struct Case {
         QByteArray bytes;
         std::vector<RtlCall> calls;
     };
@@ -218,8 +213,7 @@ TEST(HpglFrame, BlockHeaderWithCountSetsCdFraming)
 
 TEST(HpglDetect, StrictAndLenientScans)
 {
-    struct Case
-    {
+    struct Case {
         QByteArray bytes;
         bool strict;
         bool lenient;

@@ -16,8 +16,7 @@
 
 namespace qx::test {
 
-struct PlotRun
-{
+struct PlotRun {
     TempFolder dir;
     RecordingSink sink;
     std::unique_ptr<myParser> reader = std::make_unique<myParser>(&sink);

@@ -88,8 +88,7 @@ TEST(HpglLabels, LineBreaksSplitTheLabelIntoTextGroups)
 
 TEST(HpglLabels, TerminatorAndLabelLength)
 {
-    struct Case
-    {
+    struct Case {
         std::string plot;
         std::string text; // the first text group
         POINT pen;
@@ -125,8 +124,7 @@ TEST(HpglLabels, TerminatorAndLabelLength)
 
 TEST(HpglLabels, LabelOriginGivesTheAnchorAndPlacesTheText)
 {
-    struct Case
-    {
+    struct Case {
         const char* origin;
         int anchor;
     };
@@ -153,8 +151,7 @@ TEST(HpglLabels, LabelOriginGivesTheAnchorAndPlacesTheText)
 
 TEST(HpglLabels, CharacterSizeCommands)
 {
-    struct Case
-    {
+    struct Case {
         const char* plot;
         double width, height;
     };
@@ -182,8 +179,7 @@ TEST(HpglLabels, CharacterSizeCommands)
 
 TEST(HpglLabels, DirectionCommands)
 {
-    struct Case
-    {
+    struct Case {
         const char* plot;
         double angle;
     };
@@ -209,8 +205,7 @@ TEST(HpglLabels, DirectionCommands)
 
 TEST(HpglLabels, CarriagePositionAndSpacing)
 {
-    struct Case
-    {
+    struct Case {
         const char* plot;
         POINT pen;
     };
@@ -254,8 +249,7 @@ TEST(HpglLabels, CarriagePositionAndSpacing)
 
 TEST(HpglLabels, FontDefinitionsAndCharacterSets)
 {
-    struct Case
-    {
+    struct Case {
         const char* plot;
         int current, alternate;
     };
@@ -321,8 +315,7 @@ TEST(HpglLabels, MergeControlAndWindowApplyToGlyphStrokes)
 
 TEST(HpglLabels, StrokeWidthFollowsTheFontAndThePlotterSize)
 {
-    struct Case
-    {
+    struct Case {
         const char* plot;
         Lines widths;
     };

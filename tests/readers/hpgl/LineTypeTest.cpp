@@ -12,8 +12,7 @@ using Lines = std::vector<std::string>;
 
 TEST(HpglLineTypes, TypesAndPatternLengths)
 {
-    struct Case
-    {
+    struct Case {
         const char* plot;
         Lines sent;
         int type;
@@ -38,8 +37,7 @@ TEST(HpglLineTypes, TypesAndPatternLengths)
 
 TEST(HpglLineTypes, MergeControl)
 {
-    struct Case
-    {
+    struct Case {
         const char* plot;
         const char* rop;
     };
@@ -105,8 +103,7 @@ TEST(HpglLineTypes, UserLineTypesKeepNineteenGaps)
 
 TEST(HpglLineTypes, LineAttributes)
 {
-    struct Case
-    {
+    struct Case {
         const char* plot;
         const char* sent;
     };

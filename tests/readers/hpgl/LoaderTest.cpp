@@ -15,8 +15,7 @@ using qx::test::TempFolder;
 
 namespace {
 
-struct Loaded
-{
+struct Loaded {
     HRESULT read = E_FAIL;
     int rotation = -1;
 };
@@ -86,8 +85,7 @@ TEST(HpglLoader, PlotFileLoadsIntoTheDisplayList)
 
 TEST(HpglLoader, PlotFileIsDetectedAndLoadedThroughTheLoadDispatch)
 {
-    struct Case
-    {
+    struct Case {
         int strict;
         const char* plot;
     };
@@ -205,8 +203,7 @@ TEST(HpglLoader, FrameOffsetAndPageResetInTheAdapter)
 
 TEST(HpglLoader, RasterMergeValuesMapToRasterOperations)
 {
-    struct Case
-    {
+    struct Case {
         int hp;
         DWORD rop;
         int transparent;

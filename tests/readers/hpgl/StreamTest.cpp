@@ -27,9 +27,8 @@ QString WriteGzip(const qx::test::TempFolder& dir, const QByteArray& content)
 }
 
 // Records the progress reports and cancels at a chosen one.
-class ProgressReader : public HPGLRead
-{
-  public:
+class ProgressReader : public HPGLRead {
+public:
     std::vector<int> steps;
     int cancelAt = 1000;
     int Progress(int step) override
@@ -151,8 +150,7 @@ TEST(HpglStream, B4BlocksRepeatEvery32772Bytes)
 
 TEST(HpglStream, SkipSeparatorsStopsAtNumbersAndEscape)
 {
-    struct Case
-    {
+    struct Case {
         QByteArray bytes;
         BYTE next;
     };

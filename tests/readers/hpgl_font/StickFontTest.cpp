@@ -37,8 +37,14 @@ private:
     std::vector<Pt> m_run;
 };
 
-const BYTE* Bytes(const std::string& s) { return reinterpret_cast<const BYTE*>(s.data()); }
-int Len(const std::string& s) { return static_cast<int>(s.size()); }
+const BYTE* Bytes(const std::string& s)
+{
+    return reinterpret_cast<const BYTE*>(s.data());
+}
+int Len(const std::string& s)
+{
+    return static_cast<int>(s.size());
+}
 
 std::vector<int> ParseWidths(const char* text)
 {
@@ -192,14 +198,12 @@ TEST(StickCharacterSets, BytesMapToGlyphsBySet)
         int glyph;
     };
     const Case cases[] = {
-        {33, '{', 204}, {33, '|', 206}, {33, '}', 207}, {33, '~', 222}, {33, 'A', 'A'},
-        {39, '[', 216}, {39, 142, 216}, {39, 248, 242}, {5, 86, 243},   {341, 225, 222},
-        {563, '|', 242}, {36, 216, 210}, {36, '\\', 210}, {531, '~', 193}, {0, '{', '{'},
-        {21, 204, 204}, {7, '{', '{'},
+        {33, '{', 204},  {33, '|', 206},  {33, '}', 207}, {33, '~', 222},  {33, 'A', 'A'},  {39, '[', 216},
+        {39, 142, 216},  {39, 248, 242},  {5, 86, 243},   {341, 225, 222}, {563, '|', 242}, {36, 216, 210},
+        {36, '\\', 210}, {531, '~', 193}, {0, '{', '{'},  {21, 204, 204},  {7, '{', '{'},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MapCharacter(c.set, static_cast<BYTE>(c.byte)), c.glyph)
-            << c.set << "/" << c.byte;
+        EXPECT_EQ(MapCharacter(c.set, static_cast<BYTE>(c.byte)), c.glyph) << c.set << "/" << c.byte;
 
     StickCharSets sets{33, 0, 21};
     EXPECT_EQ(DrawnCodes("{|}~", sets), (std::vector<int>{204, 206, 207, 222}));
@@ -220,8 +224,7 @@ TEST(StickCharacterSets, ShiftOutSelectsTheAlternateSetForOneGlyph)
 
     // Without shift in the alternate set holds to the end of the string, then the standard.
     StickCharSets open{0, 33, 5};
-    EXPECT_EQ(DrawnCodes(std::string{'\x0E', '{', '|', '\x0F'}, open),
-              (std::vector<int>{204, 206, 15}));
+    EXPECT_EQ(DrawnCodes(std::string{'\x0E', '{', '|', '\x0F'}, open), (std::vector<int>{204, 206, 15}));
     EXPECT_EQ(open.current, 5);
 
     // A trailing shift out selects nothing and leaves the set alone.
@@ -250,8 +253,7 @@ TEST(StickCharacterSets, SetTwoComposesAccentedLetters)
         SCOPED_TRACE(c.text);
         StickCharSets sets{2, 0, 21};
         EXPECT_EQ(DrawnCodes(c.text, sets), c.glyphs);
-        EXPECT_EQ(MeasureStickText(Bytes(c.text), Len(c.text), 2).glyphs,
-                  static_cast<int>(c.glyphs.size()));
+        EXPECT_EQ(MeasureStickText(Bytes(c.text), Len(c.text), 2).glyphs, static_cast<int>(c.glyphs.size()));
     }
 }
 
@@ -447,10 +449,10 @@ TEST(StickDrawing, SpacingAndStrokeWidthFromTheFontDefinition)
     EXPECT_FALSE(StickProportional(0, false, true));
 
     EXPECT_EQ(StickStrokeWidth(60, 120, 9999), 0);
-    EXPECT_EQ(StickStrokeWidth(60, 120, 0), 9);        // 0.11 * min(120, 90)
-    EXPECT_EQ(StickStrokeWidth(60, 120, 1), 11);       // ... * 1.13
-    EXPECT_EQ(StickStrokeWidth(-60, 120, 0), 9);       // the magnitude
-    EXPECT_GE(StickStrokeWidth(60, 120, 30000), 0);    // huge weights stay in range
+    EXPECT_EQ(StickStrokeWidth(60, 120, 0), 9);     // 0.11 * min(120, 90)
+    EXPECT_EQ(StickStrokeWidth(60, 120, 1), 11);    // ... * 1.13
+    EXPECT_EQ(StickStrokeWidth(-60, 120, 0), 9);    // the magnitude
+    EXPECT_GE(StickStrokeWidth(60, 120, 30000), 0); // huge weights stay in range
 }
 
 TEST(StickUserChar, NumbersDrawOnTheCharacterGrid)
@@ -469,7 +471,9 @@ TEST(StickUserChar, NumbersDrawOnTheCharacterGrid)
                 v = numbers[next++];
                 return true;
             },
-            [&](bool down, double x, double y) { plots.push_back({down, x, y}); });
+            [&](bool down, double x, double y) {
+                plots.push_back({down, x, y});
+            });
     };
 
     std::vector<Plot> plots;

@@ -50,8 +50,7 @@ TEST(RtlInterpreter, RasterOffSkipsTheDataAndLaterHpglParses)
 
 TEST(RtlInterpreter, ModeSwitchesLeaveOrStay)
 {
-    struct Case
-    {
+    struct Case {
         const char* sequence;
         bool leaves;
     } cases[] = {
@@ -85,8 +84,7 @@ TEST(RtlInterpreter, ParameterGroupsGoOnAfterDigits)
 
 TEST(RtlInterpreter, CursorAndResolution)
 {
-    struct Case
-    {
+    struct Case {
         const char* plot;
         int x, y;
     } cases[] = {

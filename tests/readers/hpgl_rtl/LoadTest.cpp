@@ -150,17 +150,16 @@ TEST(RtlLoad, TurnedRastersShowThePictureTurnedLikeTheDrawingNeverMirrored)
                                rect(2000, 4000 - 6 * k, 2000 + kW * k, 4000) +
                                rect(2000, 4000 - 15 * k, 2000 + 10 * k, 4000 - 12 * k);
 
-    struct Case
-    {
+    struct Case {
         const char* setup;
         int turn; // degrees counter-clockwise
     } cases[] = {
-        {"", 90},                     // portrait at RO 0: the raster is turned
-        {"RO90;", 0},                 // portrait at RO 90
-        {"RO180;", 0},                // portrait at RO 180
-        {"RO270;", 180},              // portrait at RO 270
-        {"PS8000,12000;", 180},       // landscape at RO 0: both corners reversed
-        {"PS8000,12000;RO90;", 270},  // landscape at RO 90: the height reversed
+        {"", 90},                    // portrait at RO 0: the raster is turned
+        {"RO90;", 0},                // portrait at RO 90
+        {"RO180;", 0},               // portrait at RO 180
+        {"RO270;", 180},             // portrait at RO 270
+        {"PS8000,12000;", 180},      // landscape at RO 0: both corners reversed
+        {"PS8000,12000;RO90;", 270}, // landscape at RO 90: the height reversed
     };
     for (const Case& c : cases) {
         const QByteArray head = QByteArray("IN;") + c.setup + "SP1;FT1;";

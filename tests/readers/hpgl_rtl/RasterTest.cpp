@@ -39,8 +39,7 @@ int Pixel(const qx::PackedDib& dib, int x, int y)
 
 TEST(RtlRows, RunLengthAndPackBitsStopAtTheRowEnd)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         int method;
         Bytes data;
@@ -96,8 +95,7 @@ TEST(RtlRows, Method10ZeroDeltaRepeatsThePixelAboveAndCountsExtend)
 
 TEST(RtlRows, UnknownHeightGrows)
 {
-    struct Case
-    {
+    struct Case {
         int method;
         std::vector<unsigned> rows;
         unsigned capacity;
@@ -171,8 +169,7 @@ TEST(RtlDib, TurnedImagesMapEveryPixel)
         r->PutRow(1, row1.data(), 2, 0, 0, 0, true);
         return r;
     };
-    struct Set
-    {
+    struct Set {
         int x, y; // source pixel
     };
     const Set set[] = {{0, 0}, {8, 0}, {9, 1}};
@@ -275,8 +272,7 @@ TEST(RtlDib, TurnsMatchTheSamePictureTurnedByQt)
     // 8- and 24-bit pictures with a different colour at every pixel, small and larger than the
     // tiles the turn works in; a DIB turn of 90 is a quarter turn counter-clockwise on the page,
     // 270 clockwise.
-    struct Case
-    {
+    struct Case {
         int rotation;
         qreal qtAngle; // clockwise on the page
     } cases[] = {{90, -90}, {180, 180}, {270, 90}};

@@ -26,9 +26,8 @@ inline QByteArray Bytes(std::initializer_list<int> bytes)
 
 // A reader that also keeps what the interpreter handed to the Bitmap slot, before the loader
 // front maps it.
-class CapturingParser : public myParser
-{
-  public:
+class CapturingParser : public myParser {
+public:
     using myParser::myParser;
     int Bitmap(int x1, int y1, int x2, int y2, qx::PackedDib& dib, int rop, int transparent) override
     {
@@ -40,8 +39,7 @@ class CapturingParser : public myParser
     std::vector<int> transparents;
 };
 
-struct RtlRun
-{
+struct RtlRun {
     explicit RtlRun(bool loadRaster = true)
     {
         reader->SetLoadRasterImages(loadRaster);

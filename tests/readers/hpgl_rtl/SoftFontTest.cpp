@@ -61,8 +61,7 @@ TEST(RtlSoftFont, ContinuationBlocksAppendWithoutTheirHeader)
 
 TEST(RtlSoftFont, GlyphsWhollyOutsideTheInputWindowAreDropped)
 {
-    struct Case
-    {
+    struct Case {
         const char* pen;
         bool emitted;
     } cases[] = {

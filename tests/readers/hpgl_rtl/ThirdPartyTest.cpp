@@ -101,7 +101,8 @@ QImage InkOfTurned(const QImage& shown)
     QImage ink(shown.height(), shown.width(), QImage::Format_RGB32);
     for (int y = 0; y < ink.height(); ++y)
         for (int x = 0; x < ink.width(); ++x)
-            ink.setPixel(x, y, qGray(shown.pixel(y, ink.width() - 1 - x)) < 200 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+            ink.setPixel(
+                x, y, qGray(shown.pixel(y, ink.width() - 1 - x)) < 200 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
     return ink;
 }
 

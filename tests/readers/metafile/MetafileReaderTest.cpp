@@ -82,12 +82,17 @@ QImage Picture(const RecordingSink& sink)
     return sink.Bitmaps().empty() ? QImage() : sink.Bitmaps().front().ToQImage();
 }
 
-bool IsBlack(const QImage& img, int x, int y) { return (img.pixel(x, y) & 0xFFFFFF) == 0; }
-bool IsWhite(const QImage& img, int x, int y) { return (img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF; }
+bool IsBlack(const QImage& img, int x, int y)
+{
+    return (img.pixel(x, y) & 0xFFFFFF) == 0;
+}
+bool IsWhite(const QImage& img, int x, int y)
+{
+    return (img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+}
 
 // A black filled rectangle, the mark the hostile cases look for.
-template <class Recorder>
-void BlackBox(Recorder& rec, int l, int t, int r, int b)
+template <class Recorder> void BlackBox(Recorder& rec, int l, int t, int r, int b)
 {
     const auto brush = rec.CreateSolidBrush(0);
     rec.SelectObject(brush);
@@ -113,8 +118,8 @@ TEST(MetafileReader, BitmapSizeAndPlacementFollowTheHeader)
              Case{false, {0, 0, 96, 48}, 0, "Bitmap 0 0 1016 508 1024x512x24 13369376 0", 96},
          }) {
         RecordingSink sink;
-        const Bytes file = c.emf ? Emf(c.box)
-                                 : Wmf(c.box.left, c.box.top, c.box.right, c.box.bottom, c.unitsPerInch);
+        const Bytes file =
+            c.emf ? Emf(c.box) : Wmf(c.box.left, c.box.top, c.box.right, c.box.bottom, c.unitsPerInch);
         ASSERT_EQ(c.emf ? ReadEmfImage(sink, file) : ReadWmfImage(sink, file), S_OK) << c.bitmap;
         EXPECT_EQ(sink.LinesOf("Bitmap"), std::vector<std::string>{c.bitmap});
         EXPECT_EQ(sink.LinesOf("EndDocument").size(), 1u);
@@ -129,8 +134,9 @@ TEST(MetafileReader, BitmapSizeAndPlacementFollowTheHeader)
 TEST(MetafileReader, ThePictureStartsAtTheBitmapsTopLeftPixel)
 {
     RecordingSink wmfSink;
-    ASSERT_EQ(ReadWmfImage(wmfSink, Wmf(100, 200, 612, 456, 96, [](auto& r) { BlackBox(r, 100, 200, 110, 210); })),
-              S_OK);
+    ASSERT_EQ(
+        ReadWmfImage(wmfSink, Wmf(100, 200, 612, 456, 96, [](auto& r) { BlackBox(r, 100, 200, 110, 210); })),
+        S_OK);
     RecordingSink emfSink;
     ASSERT_EQ(ReadEmfImage(emfSink, Emf({0, 0, 512, 256}, [](auto& r) { BlackBox(r, 0, 0, 10, 10); })), S_OK);
     for (const QImage& img : {Picture(wmfSink), Picture(emfSink)}) {
@@ -216,8 +222,7 @@ TEST(MetafileReader, ABadRecordEndsThePlaybackKeepingThePictureSoFar)
          }},
         {"EMF DIB larger than its record", true,
          [](Bytes& b, std::size_t at) { Set32(b, at + 80 + 8, 4000); }}, // header height
-        {"WMF record of size 0", false,
-         [](Bytes& b, std::size_t at) { Set32(b, at, 0); }},
+        {"WMF record of size 0", false, [](Bytes& b, std::size_t at) { Set32(b, at, 0); }},
         {"WMF record past the end", false, [](Bytes& b, std::size_t at) { Set32(b, at, 0x7FFFFFF0); }},
         {"WMF object above the table", false,
          [](Bytes& b, std::size_t at) {
@@ -240,7 +245,8 @@ TEST(MetafileReader, ABadRecordEndsThePlaybackKeepingThePictureSoFar)
             });
             // The DIB record is the one after the box: find it by its type.
             for (std::size_t p = 0; p + 8 <= file.size();) {
-                const std::uint32_t type = file[p] | file[p + 1] << 8, size = file[p + 4] | file[p + 5] << 8 | file[p + 6] << 16;
+                const std::uint32_t type = file[p] | file[p + 1] << 8,
+                                    size = file[p + 4] | file[p + 5] << 8 | file[p + 6] << 16;
                 if (type == 81) {
                     at = p;
                     break;
@@ -277,8 +283,7 @@ namespace {
 
 // The same drawing recorded as a metafile and drawn straight onto a device context at 2 pixels per
 // unit: shapes, pens, fill modes and raster operations.
-template <class Target>
-void Drawing(Target& t, const qx::PackedDib& dib)
+template <class Target> void Drawing(Target& t, const qx::PackedDib& dib)
 {
     const auto thick = t.CreatePen(qx::PS_SOLID, 3, 0x0000C0);
     const auto dashed = t.CreatePen(qx::PS_DASH, 1, 0x008000);
@@ -296,7 +301,8 @@ void Drawing(Target& t, const qx::PackedDib& dib)
     t.SetPolyFillMode(qx::WINDING);
     t.Polygon(star, 5);
     t.SelectObject(t.NullBrush());
-    const POINT rings[] = {{20, 150}, {120, 150}, {120, 240}, {20, 240}, {40, 170}, {100, 170}, {100, 220}, {40, 220}};
+    const POINT rings[] = {{20, 150}, {120, 150}, {120, 240}, {20, 240},
+                           {40, 170}, {100, 170}, {100, 220}, {40, 220}};
     const int counts[] = {4, 4};
     t.SelectObject(thick);
     t.PolyPolygon(rings, counts, 2);
@@ -399,8 +405,10 @@ TEST(MetafileReader, OurWritersMetafilesPlayLikeTheDrawingItself)
         Drawing(direct, dib);
     }
     RecordingSink emfSink, wmfSink;
-    ASSERT_EQ(ReadEmfImage(emfSink, Emf({0, 0, 512, 256}, [&](qx::EmfRecorder& r) { Drawing(r, dib); })), S_OK);
-    ASSERT_EQ(ReadWmfImage(wmfSink, Wmf(0, 0, 512, 256, 96, [&](qx::WmfRecorder& r) { Drawing(r, dib); })), S_OK);
+    ASSERT_EQ(ReadEmfImage(emfSink, Emf({0, 0, 512, 256}, [&](qx::EmfRecorder& r) { Drawing(r, dib); })),
+              S_OK);
+    ASSERT_EQ(ReadWmfImage(wmfSink, Wmf(0, 0, 512, 256, 96, [&](qx::WmfRecorder& r) { Drawing(r, dib); })),
+              S_OK);
     // Scaling the frame and the inclusive WMF window (513 units onto 1024 pixels) may move an
     // edge by a pixel.
     EXPECT_TRUE(qx::test::ImagesMatch(Picture(emfSink), expected, 0, 1024 * 512 / 100));
@@ -482,27 +490,27 @@ TEST(MetafileReader, ATestWrittenMetafileDrawsLikeTheIndependentConverter)
         }
     Bytes dibBytes(dib.data(), dib.data() + dib.size());
     WmfWriter w;
-    w.Record(0x020B, {0, 0});        // window origin
-    w.Record(0x020C, {1000, 2000});  // window extent
-    w.Record(0x0102, {1});           // transparent background
+    w.Record(0x020B, {0, 0});       // window origin
+    w.Record(0x020C, {1000, 2000}); // window extent
+    w.Record(0x0102, {1});          // transparent background
     // Hairline pens: the converter fits the drawn area, pen widths included, into the picture.
-    w.Object(0x02FA, {0, 0, 0, 0x0000, 0x00C0});        // pen: dark blue
-    w.Object(0x02FC, {0, 0x2020, 0x00E0, 0});           // brush: blue
-    w.Object(0x02FC, {0, 0xC020, 0x0020, 0});           // brush: green
-    w.Object(0x02FB, {}, FontRecord(-180, "Arial"));    // font
-    w.Object(0x02FC, {1, 0, 0, 0});                     // null brush
+    w.Object(0x02FA, {0, 0, 0, 0x0000, 0x00C0});     // pen: dark blue
+    w.Object(0x02FC, {0, 0x2020, 0x00E0, 0});        // brush: blue
+    w.Object(0x02FC, {0, 0xC020, 0x0020, 0});        // brush: green
+    w.Object(0x02FB, {}, FontRecord(-180, "Arial")); // font
+    w.Object(0x02FC, {1, 0, 0, 0});                  // null brush
     w.Record(0x012D, {0});
     w.Record(0x012D, {1});
-    w.Record(0x041B, {400, 600, 100, 100});             // rectangle
+    w.Record(0x041B, {400, 600, 100, 100}); // rectangle
     w.Record(0x012D, {2});
     w.Record(0x0324, {3, 1200, 450, 1500, 100, 1800, 450}); // polygon
     w.Record(0x012D, {4});
-    w.Record(0x0418, {500, 1100, 100, 700});            // ellipse, outlined (the converter fills none)
+    w.Record(0x0418, {500, 1100, 100, 700}); // ellipse, outlined (the converter fills none)
     w.Record(0x012D, {2});
-    w.Record(0x0817, {900, 100, 900, 500, 950, 500, 550, 100}); // arc: upper half of a circle
+    w.Record(0x0817, {900, 100, 900, 500, 950, 500, 550, 100});   // arc: upper half of a circle
     w.Record(0x081A, {550, 900, 750, 1100, 950, 1100, 550, 700}); // pie: the upper right quarter
     w.Record(0x012D, {3});
-    w.Record(0x0209, {0x0000, 0x0000});                 // black text
+    w.Record(0x0209, {0x0000, 0x0000});                                                    // black text
     w.Record(0x0521, {7, 'Q' | 'u' << 8, 'o' | 'r' << 8, 'v' | 'e' << 8, 'x', 850, 1300}); // "Quorvex"
     w.Record(0x0F43, {0x0020, 0x00CC, 0, 32, 32, 0, 0, 300, 300, 600, 1600}, dibBytes);
     // A frame along the bounding box, so that a converter that fits the drawn area sees the box.
@@ -513,9 +521,11 @@ TEST(MetafileReader, ATestWrittenMetafileDrawsLikeTheIndependentConverter)
     const Bytes file = w.Finish(0, 0, 2000, 1000, 1000);
 
     TempFolder dir;
-    const QString wmf = dir.Write("oracle.wmf", QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
+    const QString wmf = dir.Write(
+        "oracle.wmf", QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
     const QString png = dir.Path() + "/oracle.png";
-    ASSERT_EQ(QProcess::execute(converter, {"--maxwidth=1024", "--maxheight=512", "--maxsize", "-o", png, wmf}), 0);
+    ASSERT_EQ(
+        QProcess::execute(converter, {"--maxwidth=1024", "--maxheight=512", "--maxsize", "-o", png, wmf}), 0);
     QImage expected(png);
     ASSERT_FALSE(expected.isNull());
     RecordingSink sink;
@@ -525,7 +535,9 @@ TEST(MetafileReader, ATestWrittenMetafileDrawsLikeTheIndependentConverter)
     int bottom = expected.height() - 1;
     while (bottom > 0 && (expected.pixel(1, bottom) & 0xFFFFFF) == 0xFFFFFF)
         --bottom;
-    expected = expected.copy(0, 0, expected.width(), bottom + 1).scaled(actual.size()).convertToFormat(QImage::Format_RGB32);
+    expected = expected.copy(0, 0, expected.width(), bottom + 1)
+                   .scaled(actual.size())
+                   .convertToFormat(QImage::Format_RGB32);
     // Edges may sit a pixel apart and the glyphs are rasterised differently.
     EXPECT_TRUE(qx::test::ImagesMatch(actual, expected, 48, actual.width() * actual.height() / 25));
 }
@@ -575,7 +587,8 @@ showpage
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         RecordingSink sink;
-        EXPECT_EQ(ReadEmfImage(sink, {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())}),
+        EXPECT_EQ(ReadEmfImage(sink, {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                      std::size_t(bytes.size())}),
                   S_OK);
         EXPECT_EQ(sink.Bitmaps().size(), 1u);
         return Picture(sink).convertToFormat(QImage::Format_RGB32);
@@ -591,7 +604,8 @@ showpage
     ASSERT_FALSE(ours.isEmpty());
     ASSERT_FALSE(theirs.isEmpty());
     const QImage a = actual.copy(ours);
-    const QImage e = page.copy(theirs).scaled(a.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    const QImage e = page.copy(theirs)
+                         .scaled(a.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                          .convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE(qx::test::ImagesMatch(a, e, 64, qint64(a.width()) * a.height() / 20));
 
@@ -628,9 +642,21 @@ public:
         Record(14, {0, 0, 20}); // end of file
         Bytes b(88, 0);
         for (auto [at, v] : std::initializer_list<std::pair<std::size_t, std::uint32_t>>{
-                 {0, 1}, {4, 88}, {16, 1024}, {20, 512}, {32, 102400}, {36, 51200}, {40, 0x464D4520},
-                 {44, 0x10000}, {48, std::uint32_t(88 + m_body.size())}, {52, m_records + 1}, {56, 16},
-                 {72, 1024}, {76, 1024}, {80, 1024}, {84, 1024}})
+                 {0, 1},
+                 {4, 88},
+                 {16, 1024},
+                 {20, 512},
+                 {32, 102400},
+                 {36, 51200},
+                 {40, 0x464D4520},
+                 {44, 0x10000},
+                 {48, std::uint32_t(88 + m_body.size())},
+                 {52, m_records + 1},
+                 {56, 16},
+                 {72, 1024},
+                 {76, 1024},
+                 {80, 1024},
+                 {84, 1024}})
             Set32(b, at, v);
         b.insert(b.end(), m_body.begin(), m_body.end());
         return b;
@@ -641,7 +667,10 @@ private:
     std::uint32_t m_records = 0;
 };
 
-std::uint32_t U(int v) { return std::uint32_t(v); }
+std::uint32_t U(int v)
+{
+    return std::uint32_t(v);
+}
 
 std::uint32_t Float(float f)
 {
@@ -660,7 +689,10 @@ QImage PlayEmf(EmfWriter& w)
     return Picture(sink).convertToFormat(QImage::Format_RGB32);
 }
 
-QRgb At(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+QRgb At(const QImage& img, int x, int y)
+{
+    return img.pixel(x, y) & 0xFFFFFF;
+}
 
 // Region data: the header (size, type, count, bytes, bounds) then the rectangles.
 Bytes RegionData(std::initializer_list<QRect> rects)
@@ -719,21 +751,32 @@ TEST(MetafileRecords, ClipRegionsCombineAsTheRegionCallsDo)
         std::vector<QPoint> black, white;
     };
     const std::vector<Case> cases = {
-        {"two rectangles", [](EmfWriter& w) { SelectRegion(w, {{100, 100, 100, 100}, {300, 100, 100, 100}}); },
-         {{150, 150}, {350, 150}}, {{250, 150}, {50, 50}}},
+        {"two rectangles",
+         [](EmfWriter& w) {
+             SelectRegion(w, {{100, 100, 100, 100}, {300, 100, 100, 100}});
+         },
+         {{150, 150}, {350, 150}},
+         {{250, 150}, {50, 50}}},
         {"intersected with a rectangle",
          [](EmfWriter& w) {
              SelectRegion(w, {{100, 100, 100, 100}, {300, 100, 100, 100}});
              w.Record(30, {150, 0, 350, 512});
          },
-         {{175, 150}, {325, 150}}, {{120, 150}, {380, 150}, {250, 150}}},
-        {"a rectangle excluded from no clip", [](EmfWriter& w) { w.Record(29, {100, 100, 200, 200}); },
-         {{50, 50}, {500, 300}, {99, 150}}, {{150, 150}, {199, 199}}},
-        {"a region moved", [](EmfWriter& w) {
+         {{175, 150}, {325, 150}},
+         {{120, 150}, {380, 150}, {250, 150}}},
+        {"a rectangle excluded from no clip",
+         [](EmfWriter& w) {
+             w.Record(29, {100, 100, 200, 200});
+         },
+         {{50, 50}, {500, 300}, {99, 150}},
+         {{150, 150}, {199, 199}}},
+        {"a region moved",
+         [](EmfWriter& w) {
              SelectRegion(w, {{100, 100, 100, 100}});
              w.Record(26, {500, 100});
          },
-         {{650, 250}}, {{150, 150}, {550, 150}}},
+         {{650, 250}},
+         {{150, 150}, {550, 150}}},
         {"a path's outline, not its bounds",
          [](EmfWriter& w) {
              w.Record(59, {});
@@ -741,13 +784,15 @@ TEST(MetafileRecords, ClipRegionsCombineAsTheRegionCallsDo)
              w.Record(60, {});
              w.Record(67, {5});
          },
-         {{200, 200}, {110, 200}}, {{110, 110}, {290, 290}, {400, 200}}},
+         {{200, 200}, {110, 200}},
+         {{110, 110}, {290, 290}, {400, 200}}},
         {"a region removed again",
          [](EmfWriter& w) {
              SelectRegion(w, {{100, 100, 100, 100}});
              w.Record(75, {0, 5});
          },
-         {{50, 50}, {1000, 500}}, {}},
+         {{50, 50}, {1000, 500}},
+         {}},
         {"a saved region restored",
          [](EmfWriter& w) {
              SelectRegion(w, {{100, 100, 100, 100}, {300, 100, 100, 100}});
@@ -755,7 +800,8 @@ TEST(MetafileRecords, ClipRegionsCombineAsTheRegionCallsDo)
              w.Record(29, {0, 0, 1024, 512});
              w.Record(34, {U(-1)});
          },
-         {{150, 150}, {350, 150}}, {{250, 150}}},
+         {{150, 150}, {350, 150}},
+         {{250, 150}}},
     };
     for (const Case& c : cases) {
         EmfWriter w;
@@ -794,10 +840,10 @@ TEST(MetafileRecords, AStandardMetafilesRegionsClipAndPatternsTile)
     Set32(region, 4, 1);
     WmfWriter w;
     w.Object(0x06FF, {}, region);
-    w.Object(0x0142, {3, 0}, HalvesDib());    // pattern brush
-    w.Object(0x02FA, {5, 0, 0, 0, 0});        // null pen
-    w.Record(0x012C, {0});                    // select the clip region
-    w.Record(0x0415, {200, 350, 100, 300});   // and exclude a part of its second rectangle
+    w.Object(0x0142, {3, 0}, HalvesDib());  // pattern brush
+    w.Object(0x02FA, {5, 0, 0, 0, 0});      // null pen
+    w.Record(0x012C, {0});                  // select the clip region
+    w.Record(0x0415, {200, 350, 100, 300}); // and exclude a part of its second rectangle
     w.Record(0x012D, {1});
     w.Record(0x012D, {2});
     w.Record(0x041B, {512, 1024, 0, 0});
@@ -805,18 +851,25 @@ TEST(MetafileRecords, AStandardMetafilesRegionsClipAndPatternsTile)
     RecordingSink sink;
     ASSERT_EQ(ReadWmfImage(sink, file), S_OK);
     const QImage img = Picture(sink).convertToFormat(QImage::Format_RGB32);
-    for (auto [x, y, colour] : std::initializer_list<std::tuple<int, int, QRgb>>{
-             {100, 150, kBlue}, {103, 150, kBlue}, {104, 150, kRed}, {150, 150, kBlue}, {376, 150, kRed},
-             {320, 150, kWhite}, {250, 150, kWhite}, {150, 250, kWhite}})
+    for (auto [x, y, colour] : std::initializer_list<std::tuple<int, int, QRgb>>{{100, 150, kBlue},
+                                                                                 {103, 150, kBlue},
+                                                                                 {104, 150, kRed},
+                                                                                 {150, 150, kBlue},
+                                                                                 {376, 150, kRed},
+                                                                                 {320, 150, kWhite},
+                                                                                 {250, 150, kWhite},
+                                                                                 {150, 250, kWhite}})
         EXPECT_EQ(At(img, x, y), colour) << x << "," << y;
 
     const QString converter = QStandardPaths::findExecutable("wmf2gd");
     if (converter.isEmpty())
         GTEST_SKIP() << "wmf2gd (libwmf-bin) is not installed";
     TempFolder dir;
-    const QString wmf = dir.Write("regions.wmf", QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
+    const QString wmf = dir.Write(
+        "regions.wmf", QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
     const QString png = dir.Path() + "/regions.png";
-    ASSERT_EQ(QProcess::execute(converter, {"--maxwidth=1024", "--maxheight=512", "--maxsize", "-o", png, wmf}), 0);
+    ASSERT_EQ(
+        QProcess::execute(converter, {"--maxwidth=1024", "--maxheight=512", "--maxsize", "-o", png, wmf}), 0);
     const QImage expected = QImage(png).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(expected.size(), img.size());
     EXPECT_TRUE(qx::test::ImagesMatch(img, expected, 0, 1024 * 512 / 200));
@@ -835,7 +888,8 @@ TEST(MetafileRecords, PatternBrushesTileTheirBitmapFromTheBrushOrigin)
         w.Record(43, {0, 0, 64, 64});
         const QImage img = PlayEmf(w);
         for (int y : {0, 5, 33})
-            for (auto [x, colour] : {std::pair{2, kRed}, {5, kRed}, {6, kBlue}, {9, kBlue}, {10, kRed}, {1, kBlue}})
+            for (auto [x, colour] :
+                 {std::pair{2, kRed}, {5, kRed}, {6, kBlue}, {9, kBlue}, {10, kRed}, {1, kBlue}})
                 EXPECT_EQ(At(img, x, y), colour) << x << "," << y;
     }
     // A monochrome brush: its 1 bits take the background colour, its 0 bits the text colour.
@@ -868,7 +922,8 @@ TEST(MetafileRecords, PaletteColoursComeFromTheSelectedPalette)
     }
     // An 8-bit DIB of two pixels whose table holds palette indices 1 and 0.
     Bytes dib(40 + 4 + 4, 0);
-    for (auto [at, v] : {std::pair<std::size_t, std::uint32_t>{0, 40}, {4, 2}, {8, 1}, {12, 0x00080001}, {32, 2}})
+    for (auto [at, v] :
+         {std::pair<std::size_t, std::uint32_t>{0, 40}, {4, 2}, {8, 1}, {12, 0x00080001}, {32, 2}})
         Set32(dib, at, v);
     dib[40] = 1;
     dib[44] = 0;
@@ -910,7 +965,8 @@ TEST(MetafileRecords, ArcsPolyDrawAndAngleArcs)
              w.Record(57, {2});
              arc(w);
          },
-         {{129, 271}, {129, 129}, {271, 271}}, {{271, 129}}},
+         {{129, 271}, {129, 129}, {271, 271}},
+         {{271, 129}}},
         {"counter-clockwise on the page with the y axis turned up",
          [&](EmfWriter& w) {
              w.Record(17, {8}); // anisotropic
@@ -919,7 +975,8 @@ TEST(MetafileRecords, ArcsPolyDrawAndAngleArcs)
              w.Record(12, {0, 400});
              w.Record(45, {100, 100, 300, 300, 300, 200, 200, 300}); // east to the point shown north
          },
-         {{271, 129}}, {{129, 271}}},
+         {{271, 129}},
+         {{129, 271}}},
         {"poly-draw lines, a closed figure and a curve",
          [](EmfWriter& w) {
              Bytes extra;
@@ -929,13 +986,15 @@ TEST(MetafileRecords, ArcsPolyDrawAndAngleArcs)
                  extra.push_back(k);
              w.Record(92, {0, 0, 0, 0, 7}, extra);
          },
-         {{500, 50}, {600, 150}, {500, 150}, {800, 150}}, {{400, 250}, {800, 250}}},
+         {{500, 50}, {600, 150}, {500, 150}, {800, 150}},
+         {{400, 250}, {800, 250}}},
         {"an angle arc from the current point",
          [](EmfWriter& w) {
              w.Record(27, {100, 450});
              w.Record(41, {300, 450, 100, Float(0), Float(90)});
          },
-         {{250, 450}, {371, 379}, {300, 350}}, {{229, 379}, {300, 500}}},
+         {{250, 450}, {371, 379}, {300, 350}},
+         {{229, 379}, {300, 500}}},
     };
     for (const Case& c : cases) {
         EmfWriter w;
@@ -973,11 +1032,22 @@ TEST(MetafileRecords, UserDashesAndAlternatePixels)
     w.Record(37, {0x80000005});
     w.Record(43, {200, 20, 230, 50});
     const QImage img = PlayEmf(w);
-    for (auto [x, y, colour] : std::initializer_list<std::tuple<int, int, QRgb>>{
-             {10, 20, kBlack}, {15, 20, kBlack}, {16, 20, kWhite}, {19, 20, kWhite}, {20, 20, kBlack},
-             {12, 60, kBlack}, {29, 60, kBlack}, {31, 60, kWhite}, {39, 60, kWhite}, {41, 60, kBlack},
-             {10, 100, kBlack}, {11, 100, kWhite}, {12, 100, kBlack},
-             {200, 20, kBlack}, {207, 20, kWhite}, {210, 20, kBlack}})
+    for (auto [x, y, colour] : std::initializer_list<std::tuple<int, int, QRgb>>{{10, 20, kBlack},
+                                                                                 {15, 20, kBlack},
+                                                                                 {16, 20, kWhite},
+                                                                                 {19, 20, kWhite},
+                                                                                 {20, 20, kBlack},
+                                                                                 {12, 60, kBlack},
+                                                                                 {29, 60, kBlack},
+                                                                                 {31, 60, kWhite},
+                                                                                 {39, 60, kWhite},
+                                                                                 {41, 60, kBlack},
+                                                                                 {10, 100, kBlack},
+                                                                                 {11, 100, kWhite},
+                                                                                 {12, 100, kBlack},
+                                                                                 {200, 20, kBlack},
+                                                                                 {207, 20, kWhite},
+                                                                                 {210, 20, kBlack}})
         EXPECT_EQ(At(img, x, y), colour) << x << "," << y;
 }
 
@@ -994,12 +1064,18 @@ TEST(MetafileRecords, EmbeddedJpegAndPngPicturesAreDrawn)
         buffer.open(QIODevice::WriteOnly);
         ASSERT_TRUE(picture.save(&buffer, format, 100));
         Bytes data(40, 0);
-        for (auto [at, v] : {std::pair<std::size_t, std::uint32_t>{0, 40}, {4, 16}, {8, 8}, {12, 1},
-                             {16, std::strcmp(format, "PNG") == 0 ? 5u : 4u}, {20, std::uint32_t(encoded.size())}})
+        for (auto [at, v] : {std::pair<std::size_t, std::uint32_t>{0, 40},
+                             {4, 16},
+                             {8, 8},
+                             {12, 1},
+                             {16, std::strcmp(format, "PNG") == 0 ? 5u : 4u},
+                             {20, std::uint32_t(encoded.size())}})
             Set32(data, at, v);
         data.insert(data.end(), encoded.begin(), encoded.end());
         EmfWriter w;
-        w.Record(81, {0, 0, 0, 0, 0, 0, 0, 0, 16, 8, 80, 40, 120, std::uint32_t(encoded.size()), 0, 0x00CC0020, 160, 80},
+        w.Record(81,
+                 {0, 0, 0, 0, 0, 0, 0, 0, 16, 8, 80, 40, 120, std::uint32_t(encoded.size()), 0, 0x00CC0020,
+                  160, 80},
                  data);
         const QImage img = PlayEmf(w);
         const QColor left(img.pixel(40, 40)), right(img.pixel(120, 40));
@@ -1072,7 +1148,10 @@ TEST(MetafileRecords, BadRecordsOfTheNewKindsEndThePlayback)
              Set32(data, 8, 100);
              w.Record(75, {std::uint32_t(data.size()), 5}, data);
          }},
-        {"region size beyond the record", [](EmfWriter& w) { w.Record(75, {4000, 5}, RegionData({{0, 0, 1, 1}})); }},
+        {"region size beyond the record",
+         [](EmfWriter& w) {
+             w.Record(75, {4000, 5}, RegionData({{0, 0, 1, 1}}));
+         }},
         {"poly-draw kinds missing",
          [](EmfWriter& w) {
              Bytes pts;
@@ -1080,7 +1159,10 @@ TEST(MetafileRecords, BadRecordsOfTheNewKindsEndThePlayback)
                  Put16(pts, v);
              w.Record(92, {0, 0, 0, 0, 2}, pts);
          }},
-        {"palette entries missing", [](EmfWriter& w) { w.Record(49, {1, 0x01000300}); }},
+        {"palette entries missing",
+         [](EmfWriter& w) {
+             w.Record(49, {1, 0x01000300});
+         }},
         {"pattern DIB taller than its record",
          [&](EmfWriter& w) {
              Bytes d = dib;
@@ -1090,7 +1172,8 @@ TEST(MetafileRecords, BadRecordsOfTheNewKindsEndThePlayback)
         {"palette colours past the header",
          [&](EmfWriter& w) {
              Bytes d(40, 0);
-             for (auto [at, v] : {std::pair<std::size_t, std::uint32_t>{0, 40}, {4, 2}, {8, 1}, {12, 0x00080001}, {32, 200}})
+             for (auto [at, v] :
+                  {std::pair<std::size_t, std::uint32_t>{0, 40}, {4, 2}, {8, 1}, {12, 0x00080001}, {32, 200}})
                  Set32(d, at, v);
              w.Record(81, {0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 80, 40, 120, 0, 1, 0x00CC0020, 20, 20}, d);
          }},
@@ -1125,7 +1208,8 @@ TEST(MetafileReader, ASinkWithoutMemoryForThePictureIsReported)
          }) {
         FullSink sink;
         qx::model::READFAILURE reason;
-        const HRESULT hr = c.emf ? ReadEmfImage(sink, c.file, nullptr, &reason) : ReadWmfImage(sink, c.file, nullptr, &reason);
+        const HRESULT hr = c.emf ? ReadEmfImage(sink, c.file, nullptr, &reason)
+                                 : ReadWmfImage(sink, c.file, nullptr, &reason);
         EXPECT_EQ(hr, S_OK) << c.name;
         EXPECT_EQ(reason.cause, qx::model::ReadFailure::OutOfMemory) << c.name;
     }

@@ -31,7 +31,8 @@ QByteArray Pdf(const QByteArray& content, const QByteArray& dictionary = {})
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
-        "<< /Length " + QByteArray::number(content.size()) + dictionary + " >>\nstream\n" + content + "\nendstream",
+        "<< /Length " + QByteArray::number(content.size()) + dictionary + " >>\nstream\n" + content +
+            "\nendstream",
     };
     QByteArray out = "%PDF-1.4\n";
     QList<qsizetype> offsets;
@@ -83,13 +84,14 @@ TEST(PdfNesting, CountsTheDeepestSaveInContentOnly)
 TEST(PdfNesting, AFilePastTheLimitIsRefusedWithAMessageNamingIt)
 {
     qx::test::TempFolder dir;
-    const QString path = dir.Write(QStringLiteral("deep.pdf"),
-                                   Pdf(Deflate("0 0 m 100 100 l " + QByteArray("q ").repeated(100000) + "S"),
-                                       " /Filter /FlateDecode"));
+    const QString path = dir.Write(
+        QStringLiteral("deep.pdf"),
+        Pdf(Deflate("0 0 m 100 100 l " + QByteArray("q ").repeated(100000) + "S"), " /Filter /FlateDecode"));
     qx::test::RecordingPrompt prompt;
     CZuvezed model;
     qx::model::LoadDrawingFile(path, 0, &model, 0);
     ASSERT_EQ(prompt.texts.size(), 1);
-    EXPECT_TRUE(prompt.texts[0].contains(QString::number(qx::readers::kMaxPdfNesting))) << prompt.texts[0].toStdString();
+    EXPECT_TRUE(prompt.texts[0].contains(QString::number(qx::readers::kMaxPdfNesting)))
+        << prompt.texts[0].toStdString();
     EXPECT_EQ(model.GetBitmapCount(), 0);
 }

@@ -89,9 +89,9 @@ protected:
     QImage PdftoppmPage(int page, int dpi)
     {
         const QString stem = dir.File(QStringLiteral("ref%1").arg(page));
-        RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
-                                         QString::number(page + 1), QStringLiteral("-singlefile"),
-                                         QStringLiteral("-png"), pdf, stem});
+        RunTool(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page + 1),
+                 QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, stem});
         return QImage(stem + QStringLiteral(".png"));
     }
 
@@ -107,7 +107,8 @@ TEST(PdfProbe, VersionDigitsAndLength)
         bool pdf;
     };
     const Case cases[] = {
-        {"%PDF-1.7\n", true}, {"%PDF-2.0", true}, {"%PDF-X.Y\n", false}, {"%PDF-1.", false}, {"%!PS-Ado", false},
+        {"%PDF-1.7\n", true}, {"%PDF-2.0", true},  {"%PDF-X.Y\n", false},
+        {"%PDF-1.", false},   {"%!PS-Ado", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsPdfHeader(Bytes(c.head)), c.pdf) << c.head.toStdString();
@@ -156,7 +157,8 @@ TEST_F(PdfPsFiles, PdfDepthsAndNamesThatNeedNoCopy)
 TEST_F(PdfPsFiles, ADamagedPdfIsToldOnceAndStaysEmpty)
 {
     qx::test::RecordingPrompt prompt;
-    const QString bad = dir.Write(QStringLiteral("bad.pdf"), "%PDF-1.4\n1 0 obj << /Type /Catalog >>\ngarbage\n");
+    const QString bad =
+        dir.Write(QStringLiteral("bad.pdf"), "%PDF-1.4\n1 0 obj << /Type /Catalog >>\ngarbage\n");
     CZuvezed model;
     ASSERT_EQ(qx::model::LoadDrawingFile(bad, 0, &model, 0), S_OK);
     EXPECT_EQ(model.GetBitmapCount(), 0);
@@ -168,8 +170,9 @@ TEST_F(PdfPsFiles, ADamagedPdfIsToldOnceAndStaysEmpty)
 // An A0 sheet at 600 dpi passes a 64 MB budget: refused before poppler draws it, told once.
 TEST_F(PdfPsFiles, APdfPageOverTheBudgetIsRefusedBeforeDrawing)
 {
-    const QString a0ps = dir.Write(QStringLiteral("a0.ps"), "%!PS-Adobe-3.0\n<< /PageSize [2384 3370] >> setpagedevice\n"
-                                                            "100 100 moveto 2000 3000 lineto stroke showpage\n");
+    const QString a0ps =
+        dir.Write(QStringLiteral("a0.ps"), "%!PS-Adobe-3.0\n<< /PageSize [2384 3370] >> setpagedevice\n"
+                                           "100 100 moveto 2000 3000 lineto stroke showpage\n");
     const QString a0 = dir.File(QStringLiteral("a0.pdf"));
     RunTool(QStringLiteral("ps2pdf"), {a0ps, a0});
     qx::test::RecordingPrompt prompt;
@@ -237,7 +240,8 @@ TEST(PsInputStart, TheCopyStartsAtThePostScriptAndIsRemoved)
         QFile f(copied);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), ps);
-        EXPECT_EQ(QFileInfo(copied).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+        EXPECT_EQ(QFileInfo(copied).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+                  QFile::Permissions());
 
         PsInput noExtension;
         ASSERT_TRUE(noExtension.Prepare(bare));
@@ -273,7 +277,7 @@ TEST_F(PdfPsFiles, PostScriptPagesAgainstGhostscriptsOwnPicture)
         ASSERT_EQ(model.GetBitmapCount(), 2);
         const QString png = dir.File(QStringLiteral("gs.png"));
         RunTool(QStringLiteral("gs"), {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r100",
-                                   "-dFirstPage=2", "-dLastPage=2", "-sOutputFile=" + png, ps});
+                                       "-dFirstPage=2", "-dLastPage=2", "-sOutputFile=" + png, ps});
         EXPECT_TRUE(qx::test::ImagesMatch(PageImage(model, 1), QImage(png), 8, 20));
     }
 }
@@ -282,8 +286,9 @@ TEST_F(PdfPsFiles, PostScriptPagesAgainstGhostscriptsOwnPicture)
 // no-crop option (the default) it is the page the file sets up.
 TEST_F(PdfPsFiles, CroppingFollowsTheOptionAfterAPdf)
 {
-    const QString eps = dir.Write(QStringLiteral("box.eps"), "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 36\n"
-                                                             "0 0 moveto 72 36 lineto stroke showpage\n");
+    const QString eps =
+        dir.Write(QStringLiteral("box.eps"), "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 36\n"
+                                             "0 0 moveto 72 36 lineto stroke showpage\n");
     CZuvezed first;
     ASSERT_EQ(qx::model::LoadDrawingFile(pdf, 0, &first, 0), S_OK);
     ASSERT_EQ(first.GetBitmapCount(), 1);
@@ -297,7 +302,8 @@ TEST_F(PdfPsFiles, CroppingFollowsTheOptionAfterAPdf)
     EXPECT_GT(whole.dib.Width(), 500);
     EXPECT_EQ(whole.dib.BitCount(), 8);
     EXPECT_TRUE(GhostscriptPageArguments(eps, "out", 0, 100, 24, true).contains(QStringLiteral("-dEPSCrop")));
-    EXPECT_FALSE(GhostscriptPageArguments(eps, "out", 0, 100, 24, false).contains(QStringLiteral("-dEPSCrop")));
+    EXPECT_FALSE(
+        GhostscriptPageArguments(eps, "out", 0, 100, 24, false).contains(QStringLiteral("-dEPSCrop")));
 }
 
 // Children of this process running Ghostscript.
@@ -332,8 +338,9 @@ TEST_F(PdfPsFiles, AnEndlessProgramStopsAtTheTimeLimit)
 TEST_F(PdfPsFiles, AHugePageFillsNeitherMemoryNorDisk)
 {
     qx::test::RecordingPrompt prompt;
-    const QString huge = dir.Write(QStringLiteral("huge.ps"), "%!PS-Adobe-3.0\n<< /PageSize [100000 100000] >> "
-                                                              "setpagedevice\n0 0 moveto 100 100 lineto stroke showpage\n");
+    const QString huge =
+        dir.Write(QStringLiteral("huge.ps"), "%!PS-Adobe-3.0\n<< /PageSize [100000 100000] >> "
+                                             "setpagedevice\n0 0 moveto 100 100 lineto stroke showpage\n");
     CZuvezed model;
     model.Budget().SetLimit(64 * 1024 * 1024);
     model.SetPsRasterOptions(72, 24, 1);

@@ -52,8 +52,14 @@ bool Convert(const QStringList& args)
     return QProcess::execute("convert", args) == 0;
 }
 
-std::uint32_t Compression(const QByteArray& file) { return qFromLittleEndian<std::uint32_t>(file.constData() + 30); }
-std::uint32_t HeaderSize(const QByteArray& file) { return qFromLittleEndian<std::uint32_t>(file.constData() + 14); }
+std::uint32_t Compression(const QByteArray& file)
+{
+    return qFromLittleEndian<std::uint32_t>(file.constData() + 30);
+}
+std::uint32_t HeaderSize(const QByteArray& file)
+{
+    return qFromLittleEndian<std::uint32_t>(file.constData() + 14);
+}
 
 // A picture with runs and detail: stripes, a gradient and single odd pixels; colours opaque.
 QImage TestPicture(int w, int h, int colours)
@@ -113,7 +119,8 @@ TEST(BmpReader, PlacesThePictureAtItsPhysicalSize)
 
 TEST(BmpReader, TopDownRowsAndPixelOffsetGapsReadLikeThePlainFile)
 {
-    const std::vector<std::vector<std::uint32_t>> rowsTop = {{0xFF0000, 0x00FF00, 0x0000FF}, {0x101010, 0x202020, 0x303030}};
+    const std::vector<std::vector<std::uint32_t>> rowsTop = {{0xFF0000, 0x00FF00, 0x0000FF},
+                                                             {0x101010, 0x202020, 0x303030}};
     BmpLayout plain;
     plain.width = 3;
     plain.height = 2;
@@ -151,7 +158,8 @@ TEST(BmpReader, BitFieldsBecomePlainPixels)
     ASSERT_FALSE(d16.isNull());
     EXPECT_EQ(d16.BitCount(), 24);
     EXPECT_EQ(d16.Compression(), BI_RGB);
-    EXPECT_EQ(Colours(d16), (std::vector<QRgb>{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(132, 130, 132)}));
+    EXPECT_EQ(Colours(d16),
+              (std::vector<QRgb>{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(132, 130, 132)}));
 
     // 32 bits, masks inside a version 4 header, red and blue swapped, alpha on top.
     BmpLayout s32;
@@ -174,7 +182,8 @@ TEST(BmpReader, Rle4ExpandsToAnEightBitPictureWithTheFilesColours)
     // Top row: absolute 5 with its pad byte, run of 1 (14), end of picture.
     const QByteArray stream("\x03\x12\x00\x03\x34\x50\x00\x00"
                             "\x00\x02\x02\x00\x02\x77\x00\x00"
-                            "\x00\x05\x9A\xBC\xD0\x00\x01\xE0\x00\x01", 26);
+                            "\x00\x05\x9A\xBC\xD0\x00\x01\xE0\x00\x01",
+                            26);
     BmpLayout rle;
     rle.width = 6;
     rle.height = 3;
@@ -186,14 +195,16 @@ TEST(BmpReader, Rle4ExpandsToAnEightBitPictureWithTheFilesColours)
     plain.compression = BI_RGB;
     plain.pixels = QByteArray("\x12\x13\x45\x00"
                               "\x00\x77\x00\x00"
-                              "\x9A\xBC\xDE\x00", 12);
+                              "\x9A\xBC\xDE\x00",
+                              12);
     const qx::PackedDib dib = DecodeBmp(Bytes(MakeBmp(rle)));
     ASSERT_FALSE(dib.isNull());
     EXPECT_EQ(dib.BitCount(), 8);
     EXPECT_EQ(dib.Compression(), BI_RGB);
     EXPECT_EQ(std::vector<int>(dib.ScanLine(0), dib.ScanLine(0) + 6), (std::vector<int>{1, 2, 1, 3, 4, 5}));
     EXPECT_EQ(std::vector<int>(dib.ScanLine(1), dib.ScanLine(1) + 6), (std::vector<int>{0, 0, 7, 7, 0, 0}));
-    EXPECT_EQ(std::vector<int>(dib.ScanLine(2), dib.ScanLine(2) + 6), (std::vector<int>{9, 10, 11, 12, 13, 14}));
+    EXPECT_EQ(std::vector<int>(dib.ScanLine(2), dib.ScanLine(2) + 6),
+              (std::vector<int>{9, 10, 11, 12, 13, 14}));
     EXPECT_EQ(Colours(dib), Colours(DecodeBmp(Bytes(MakeBmp(plain)))));
 
     // Every cut of the stream still decodes inside the picture.
@@ -285,7 +296,8 @@ TEST(BmpReader, EachRefusalSaysWhichCheckRefused)
         {keep, [](QByteArray& f) { f[0] = 'X'; }, ReadFailure::Unsupported, "no BM signature"},
         {[](BmpLayout& s) { s.fileSizeField = 0; }, asIs, ReadFailure::Unsupported,
          "file size field below the file header"},
-        {[](BmpLayout& s) { s.headerSize = 12; }, asIs, ReadFailure::Unsupported, "info header of an unknown size"},
+        {[](BmpLayout& s) { s.headerSize = 12; }, asIs, ReadFailure::Unsupported,
+         "info header of an unknown size"},
         {[](BmpLayout& s) {
              s.headerSize = 124;
              s.pixels.clear();
@@ -326,8 +338,7 @@ TEST(BmpReader, EachRefusalSaysWhichCheckRefused)
              qToLittleEndian<std::uint32_t>(100000, f.data() + 46);
              qToLittleEndian<std::uint32_t>(0, f.data() + 10);
          },
-         ReadFailure::Truncated,
-         "pixels start past the end of the file"},
+         ReadFailure::Truncated, "pixels start past the end of the file"},
         {[](BmpLayout& s) { s.height = 0x7FFFFFFF; }, asIs, ReadFailure::OverBound,
          "picture larger than the bitmap bound"},
         {[](BmpLayout& s) {
@@ -362,10 +373,11 @@ TEST(BmpReader, EachRefusalSaysWhichCheckRefused)
         EXPECT_EQ(m.GetPageSize(0, w, h), 0) << "an empty page";
     }
     EXPECT_EQ(IsBmpLoadable(dir.Write("zero.bmp", MakeBmp([&] {
-                  BmpLayout s = good;
-                  s.fileSizeField = 0;
-                  return s;
-              }()))), E_FAIL);
+                                          BmpLayout s = good;
+                                          s.fileSizeField = 0;
+                                          return s;
+                                      }()))),
+              E_FAIL);
 }
 
 TEST(BmpReader, ProbeTakesNewerHeadersAndPagesAreOne)

@@ -63,7 +63,9 @@ TEST(ExifReader, TagRules)
          [](const TiffBlock& t) { return std::vector{t.Undefined(37510, QByteArray("plain text   "))}; },
          [](const EXIFRECORD& r) { EXPECT_STREQ(r.comment, "plain text"); }, ""},
         {"orientation 9, the rest still read",
-         [](const TiffBlock& t) { return std::vector{t.Short(274, 9), t.Ascii(271, "Acme")}; },
+         [](const TiffBlock& t) {
+             return std::vector{t.Short(274, 9), t.Ascii(271, "Acme")};
+         },
          [](const EXIFRECORD& r) {
              EXPECT_EQ(r.orientation, 0);
              EXPECT_STREQ(r.cameraMake, "Acme");
@@ -79,14 +81,19 @@ TEST(ExifReader, TagRules)
         {"aperture alone", [](const TiffBlock& t) { return std::vector{t.Rational(37378, 4, 1)}; },
          [](const EXIFRECORD& r) { EXPECT_FLOAT_EQ(r.apertureFNumber, 4.0f); }, ""},
         {"F-number before aperture wins",
-         [](const TiffBlock& t) { return std::vector{t.Rational(33437, 28, 10), t.Rational(37378, 4, 1)}; },
+         [](const TiffBlock& t) {
+             return std::vector{t.Rational(33437, 28, 10), t.Rational(37378, 4, 1)};
+         },
          [](const EXIFRECORD& r) { EXPECT_FLOAT_EQ(r.apertureFNumber, 2.8f); }, ""},
         {"shutter speed alone", [](const TiffBlock& t) { return std::vector{t.SRational(37377, 7, 1)}; },
          [](const EXIFRECORD& r) { EXPECT_FLOAT_EQ(r.exposureTime, 1.0f / 128); }, ""},
-        {"rational with denominator 0", [](const TiffBlock& t) { return std::vector{t.Rational(282, 300, 0)}; },
+        {"rational with denominator 0",
+         [](const TiffBlock& t) { return std::vector{t.Rational(282, 300, 0)}; },
          [](const EXIFRECORD& r) { EXPECT_EQ(r.xResolution, 0.0f); }, ""},
         {"resolution unit centimetres",
-         [](const TiffBlock& t) { return std::vector{t.Short(296, 3), t.Short(41488, 4)}; },
+         [](const TiffBlock& t) {
+             return std::vector{t.Short(296, 3), t.Short(41488, 4)};
+         },
          [](const EXIFRECORD& r) {
              EXPECT_FLOAT_EQ(r.resolutionUnit, 0.3937008f);
              EXPECT_FLOAT_EQ(r.focalPlaneUnits, 0.03937008f);
@@ -96,8 +103,8 @@ TEST(ExifReader, TagRules)
          [](const EXIFRECORD& r) { EXPECT_EQ(r.flashUsed, 0); }, ""},
         {"texts cut at their fields",
          [](const TiffBlock& t) {
-             return std::vector{t.Ascii(271, QByteArray(50, 'M')), t.Ascii(36867, "2024:05:06 07:08:09 extra"),
-                                t.Undefined(36864, "0230")};
+             return std::vector{t.Ascii(271, QByteArray(50, 'M')),
+                                t.Ascii(36867, "2024:05:06 07:08:09 extra"), t.Undefined(36864, "0230")};
          },
          [](const EXIFRECORD& r) {
              EXPECT_EQ(std::string(r.cameraMake), std::string(31, 'M'));
@@ -186,14 +193,17 @@ TEST(ExifReader, BlockAndSegmentErrors)
         {"alignment", JpegOf(badOrder), true, false, "Invalid Exif alignment marker."},
         {"TIFF magic", JpegOf(badMagic), true, false, "Invalid Exif start (1)"},
         {"format 13", JpegOf(badFormat.Segment()), true, false, "Illegal format code in EXIF dir"},
-        {"value past the block", JpegOf(pastEnd.Segment()), true, false, "Illegal pointer offset value in EXIF."},
+        {"value past the block", JpegOf(pastEnd.Segment()), true, false,
+         "Illegal pointer offset value in EXIF."},
         {"entry count past the block", JpegOf(oversizedSegment), true, false, "Illegally sized directory"},
         {"short Exif header", JpegOf(Segment(0xE1, "Exif")), true, false, "Incorrect Exif header"},
         {"segment length 1", QByteArray("\xFF\xD8\xFF\xDB\x00\x01", 6), false, false, "invalid marker"},
-        {"cut segment", QByteArray("\xFF\xD8\xFF\xDB\x00\x40\x01\x02", 8), false, false, "Premature end of file?"},
+        {"cut segment", QByteArray("\xFF\xD8\xFF\xDB\x00\x40\x01\x02", 8), false, false,
+         "Premature end of file?"},
         {"20 kept segments", JpegOf(manySections), false, false, "Too many sections in jpg file"},
         {"APP0 and later comments are not kept",
-         JpegOf(app0 + manySections.left(18 * 8) + Segment(0xFE, "a") + Segment(0xFE, "b") + app0), true, false, ""},
+         JpegOf(app0 + manySections.left(18 * 8) + Segment(0xFE, "a") + Segment(0xFE, "b") + app0), true,
+         false, ""},
         {"end of image", QByteArray("\xFF\xD8\xFF\xD9\x00\x02", 6), false, false, ""},
         {"no start marker", QByteArray("\xFF\xD9\xFF\xDA", 4), false, false, ""},
     };
@@ -209,7 +219,8 @@ TEST(ExifReader, BlockAndSegmentErrors)
 TEST(ExifReader, CommentsAndTheEndOfTheScan)
 {
     // The first comment is kept with control bytes shown as '?' and CR LF as LF.
-    Scan s = ScanFile(JpegOf(Segment(0xFE, QByteArray("one\r\ntwo\x01\tthree\xE9", 16)) + Segment(0xFE, "second")));
+    Scan s = ScanFile(
+        JpegOf(Segment(0xFE, QByteArray("one\r\ntwo\x01\tthree\xE9", 16)) + Segment(0xFE, "second")));
     EXPECT_TRUE(s.result);
     EXPECT_STREQ(s.record.comment, "one\ntwo?\tthree\xE9");
 
@@ -227,7 +238,8 @@ TEST(ExifReader, CommentsAndTheEndOfTheScan)
     EXPECT_STREQ(s.record.cameraMake, "Acme");
 
     // The frame header gives size, colour and process; padding before a marker is allowed.
-    s = ScanFile(JpegOf(QByteArray("\xFF\xFF\xFF", 3) + Segment(0xC2, QByteArray("\x08\x07\xD0\x0B\xB8\x03", 6))));
+    s = ScanFile(
+        JpegOf(QByteArray("\xFF\xFF\xFF", 3) + Segment(0xC2, QByteArray("\x08\x07\xD0\x0B\xB8\x03", 6))));
     EXPECT_TRUE(s.result);
     EXPECT_EQ(s.record.height, 2000);
     EXPECT_EQ(s.record.width, 3000);

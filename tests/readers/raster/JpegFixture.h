@@ -93,9 +93,15 @@ public:
         return at;
     }
     // Overwrites the 4-byte value field of entry `index` of the directory at `dir`.
-    void SetValue(std::uint32_t dir, int index, std::uint32_t v) { m_data.replace(dir + 2 + 12 * index + 8, 4, U32(v)); }
+    void SetValue(std::uint32_t dir, int index, std::uint32_t v)
+    {
+        m_data.replace(dir + 2 + 12 * index + 8, 4, U32(v));
+    }
     // Overwrites the link behind the last entry of the directory at `dir`.
-    void SetNext(std::uint32_t dir, int entries, std::uint32_t v) { m_data.replace(dir + 2 + 12 * entries, 4, U32(v)); }
+    void SetNext(std::uint32_t dir, int entries, std::uint32_t v)
+    {
+        m_data.replace(dir + 2 + 12 * entries, 4, U32(v));
+    }
 
     const QByteArray& Data() const { return m_data; }
     // The APP1 segment that carries it.

@@ -125,7 +125,8 @@ Result Read(RecordingSink& sink, const QByteArray& file, qx::model::CMemoryBudge
 QByteArray ExifResolution(std::uint32_t num, std::uint32_t den, int unit)
 {
     TiffBlock t(false);
-    t.Add({t.Rational(282, num, den), t.Rational(283, num, den), t.Short(296, static_cast<std::uint32_t>(unit))});
+    t.Add({t.Rational(282, num, den), t.Rational(283, num, den),
+           t.Short(296, static_cast<std::uint32_t>(unit))});
     return t.Segment();
 }
 
@@ -152,10 +153,12 @@ TEST(JpegReader, ResolutionFromJfifAndExif)
         {"300 dpi", true, 1, 300, {}, 300, "Bitmap 0 0 10160 6773 3000x2000x24 13369376 0"},
         {"aspect ratio only", false, 0, 1, {}, 72, "Bitmap 0 0 1411 705 100x50x24 13369376 0"},
         {"dots per centimetre", false, 2, 118, {}, 299, "Bitmap 0 0 339 169 100x50x24 13369376 0"},
-        {"Exif over JFIF", false, 1, 72, ExifResolution(180, 1, 2), 180, "Bitmap 0 0 564 282 100x50x24 13369376 0"},
+        {"Exif over JFIF", false, 1, 72, ExifResolution(180, 1, 2), 180,
+         "Bitmap 0 0 564 282 100x50x24 13369376 0"},
         {"Exif in centimetres", false, 1, 72, ExifResolution(180, 1, 3), 180,
          "Bitmap 0 0 564 282 100x50x24 13369376 0"},
-        {"Exif of half a dot", false, 1, 300, ExifResolution(1, 2, 2), 300, "Bitmap 0 0 338 169 100x50x24 13369376 0"},
+        {"Exif of half a dot", false, 1, 300, ExifResolution(1, 2, 2), 300,
+         "Bitmap 0 0 338 169 100x50x24 13369376 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +209,8 @@ TEST(JpegReader, PixelsEqualTheLibrarysFastDecoder)
             for (int x = 0; x < got.width(); ++x)
                 differing += got.pixel(x, y) != expected.pixel(x, y);
         EXPECT_EQ(differing, 0);
-        EXPECT_EQ(sink.LinesOf("SetPageDescription"), std::vector<std::string>{"SetPageDescription 0 \"JPEG\""});
+        EXPECT_EQ(sink.LinesOf("SetPageDescription"),
+                  std::vector<std::string>{"SetPageDescription 0 \"JPEG\""});
     }
 }
 
@@ -249,8 +253,9 @@ TEST(JpegReader, ExifPropertiesInTheirOrder)
     TiffBlock t(true);
     const auto ifd0 = t.Add({t.Ascii(271, "Acm\xE9"), t.Ascii(272, "Model 7"), t.Ascii(305, "Scanner 2"),
                              t.Rational(282, 180, 1), t.Rational(283, 180, 1), t.Long(34665, 0)});
-    t.SetValue(ifd0, 5, t.Add({t.Undefined(36864, "0230"), t.Ascii(36867, "2024:05:06 07:08:09"),
-                               t.Rational(33434, 1, 250), t.Short(34855, 200)}));
+    t.SetValue(ifd0, 5,
+               t.Add({t.Undefined(36864, "0230"), t.Ascii(36867, "2024:05:06 07:08:09"),
+                      t.Rational(33434, 1, 250), t.Short(34855, 200)}));
     TiffBlock withOptional(false);
     withOptional.Add({withOptional.Short(259, 6), withOptional.Short(41495, 2), withOptional.Short(274, 8)});
 
@@ -267,17 +272,20 @@ TEST(JpegReader, ExifPropertiesInTheirOrder)
           "SetPagePropertyString 0 \"36867\" \"2024:05:06 07:08:09\"",
           "SetPagePropertyString 0 \"305\" \"Scanner 2\"", "SetPagePropertyDouble 0 \"33434\" 0.004",
           "SetPagePropertyDouble 0 \"282\" 180", "SetPagePropertyDouble 0 \"283\" 180",
-          "SetPagePropertyInt 0 \"37122\" 0", "SetPagePropertyInt 0 \"37385\" 0", "SetPagePropertyInt 0 \"37383\" 0",
-          "SetPagePropertyInt 0 \"274\" 0", "SetPagePropertyDouble 0 \"296\" 0", "SetPagePropertyInt 0 \"34855\" 200",
+          "SetPagePropertyInt 0 \"37122\" 0", "SetPagePropertyInt 0 \"37385\" 0",
+          "SetPagePropertyInt 0 \"37383\" 0", "SetPagePropertyInt 0 \"274\" 0",
+          "SetPagePropertyDouble 0 \"296\" 0", "SetPagePropertyInt 0 \"34855\" 200",
           "SetPagePropertyInt 0 \"37384\" 0", "SetPagePropertyInt 0 \"40961\" 0"}},
         {"compression and sensing method",
          withOptional.Segment(),
          {"SetDocumentNote \"Exif Data\"", "SetPagePropertyString 0 \"36864\" \"\"",
           "SetPagePropertyString 0 \"271\" \"\"", "SetPagePropertyString 0 \"272\" \"\"",
           "SetPagePropertyString 0 \"36867\" \"\"", "SetPagePropertyInt 0 \"37122\" 0",
-          "SetPagePropertyInt 0 \"37385\" 0", "SetPagePropertyInt 0 \"37383\" 0", "SetPagePropertyInt 0 \"274\" 8",
-          "SetPagePropertyDouble 0 \"296\" 0", "SetPagePropertyInt 0 \"34855\" 0", "SetPagePropertyInt 0 \"37384\" 0",
-          "SetPagePropertyInt 0 \"40961\" 0", "SetPagePropertyInt 0 \"259\" 6", "SetPagePropertyInt 0 \"41495\" 2"}},
+          "SetPagePropertyInt 0 \"37385\" 0", "SetPagePropertyInt 0 \"37383\" 0",
+          "SetPagePropertyInt 0 \"274\" 8", "SetPagePropertyDouble 0 \"296\" 0",
+          "SetPagePropertyInt 0 \"34855\" 0", "SetPagePropertyInt 0 \"37384\" 0",
+          "SetPagePropertyInt 0 \"40961\" 0", "SetPagePropertyInt 0 \"259\" 6",
+          "SetPagePropertyInt 0 \"41495\" 2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,17 +307,17 @@ TEST(JpegReader, CameraPropertiesEqualExiftools)
         GTEST_SKIP() << "cjpeg and exiftool are not available";
     TempFolder dir;
     const QString path = dir.Write("camera.jpg", Cjpeg(dir, TestPicture(40, 30, false)));
-    ASSERT_EQ(QProcess::execute("exiftool",
-                                {"-q", "-overwrite_original", "-Make=Oltra Optics", "-Model=OX-7 Mark II",
-                                 "-DateTimeOriginal=2025:11:02 10:20:30", "-ExposureTime=1/320", "-FNumber=5.6",
-                                 "-FocalLength=35", "-ISO=400", "-Orientation#=6", "-EXIF:XResolution=240",
-                                 "-EXIF:YResolution=240", "-EXIF:ResolutionUnit=inches", path}),
+    ASSERT_EQ(QProcess::execute("exiftool", {"-q", "-overwrite_original", "-Make=Oltra Optics",
+                                             "-Model=OX-7 Mark II", "-DateTimeOriginal=2025:11:02 10:20:30",
+                                             "-ExposureTime=1/320", "-FNumber=5.6", "-FocalLength=35",
+                                             "-ISO=400", "-Orientation#=6", "-EXIF:XResolution=240",
+                                             "-EXIF:YResolution=240", "-EXIF:ResolutionUnit=inches", path}),
               0);
     const struct {
         const char* tag;
         const char* property;
-    } fields[] = {{"Make", "271"},         {"Model", "272"},       {"DateTimeOriginal", "36867"},
-                  {"ExposureTime", "33434"}, {"FNumber", "33437"},  {"FocalLength", "37386"},
+    } fields[] = {{"Make", "271"},           {"Model", "272"},       {"DateTimeOriginal", "36867"},
+                  {"ExposureTime", "33434"}, {"FNumber", "33437"},   {"FocalLength", "37386"},
                   {"ISO", "34855"},          {"Orientation", "274"}, {"XResolution", "282"}};
     QStringList args = {"-n", "-s3", "-f"};
     for (const auto& f : fields)
@@ -343,7 +351,8 @@ TEST(JpegReader, CameraPropertiesEqualExiftools)
         bool numeric = false;
         const double theirs = expected[static_cast<qsizetype>(i)].toDouble(&numeric);
         if (numeric)
-            EXPECT_NEAR(ours.toDouble(), theirs, 1e-6 * std::max(1.0, std::abs(theirs))) << ours.toStdString();
+            EXPECT_NEAR(ours.toDouble(), theirs, 1e-6 * std::max(1.0, std::abs(theirs)))
+                << ours.toStdString();
         else
             EXPECT_EQ(ours, expected[static_cast<qsizetype>(i)]);
     }
@@ -381,7 +390,13 @@ TEST(JpegReader, FilesThatDoNotLoad)
         {"frame beyond the decoder's limit", huge, E_FAIL, "JPEG Error", "65500", 0, ReadFailure::OverBound},
         {"frame past the document budget", budgeted, E_OUTOFMEMORY, "Memory limit", "DocumentMemoryMB", 64,
          ReadFailure::Budget},
-        {"cut scan data only warns", colour.left(colour.size() - 40), S_OK, {}, "", 0, ReadFailure::Truncated},
+        {"cut scan data only warns",
+         colour.left(colour.size() - 40),
+         S_OK,
+         {},
+         "",
+         0,
+         ReadFailure::Truncated},
         {"whole file", colour, S_OK, {}, "", 0, ReadFailure::None},
     };
     for (const Case& c : cases) {
@@ -400,7 +415,8 @@ TEST(JpegReader, FilesThatDoNotLoad)
         } else {
             ASSERT_EQ(prompt.shown.size(), 1u);
             EXPECT_EQ(prompt.shown[0].first, c.caption);
-            EXPECT_TRUE(prompt.shown[0].second.contains(QLatin1String(c.text))) << prompt.shown[0].second.toStdString();
+            EXPECT_TRUE(prompt.shown[0].second.contains(QLatin1String(c.text)))
+                << prompt.shown[0].second.toStdString();
         }
         EXPECT_EQ(budget.GetUsed(), 0);
     }

@@ -21,7 +21,10 @@ inline std::span<const std::uint8_t> Bytes(const QByteArray& b)
     return {reinterpret_cast<const std::uint8_t*>(b.constData()), static_cast<std::size_t>(b.size())};
 }
 
-inline bool HaveConvert() { return !QStandardPaths::findExecutable("convert").isEmpty(); }
+inline bool HaveConvert()
+{
+    return !QStandardPaths::findExecutable("convert").isEmpty();
+}
 
 // Runs ImageMagick's convert; false when it is missing or fails.
 inline bool Convert(const QStringList& args)
@@ -34,8 +37,8 @@ inline bool Convert(const QStringList& args)
 inline QImage MagickOnWhite(const QString& source, int width, int height)
 {
     QProcess p;
-    p.start("convert", {source, "-auto-orient", "-background", "white", "-alpha", "remove", "-alpha", "off", "-depth", "8",
-                        "rgb:-"});
+    p.start("convert", {source, "-auto-orient", "-background", "white", "-alpha", "remove", "-alpha", "off",
+                        "-depth", "8", "rgb:-"});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return {};
     const QByteArray rgb = p.readAllStandardOutput();
@@ -44,7 +47,8 @@ inline QImage MagickOnWhite(const QString& source, int width, int height)
     QImage img(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const auto* s = reinterpret_cast<const std::uint8_t*>(rgb.constData()) + (qsizetype(y) * width + x) * 3;
+            const auto* s =
+                reinterpret_cast<const std::uint8_t*>(rgb.constData()) + (qsizetype(y) * width + x) * 3;
             img.setPixel(x, y, qRgb(s[0], s[1], s[2]));
         }
     return img;

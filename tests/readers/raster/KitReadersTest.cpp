@@ -90,7 +90,8 @@ TEST(KitReaders, ProbesAcceptTheirFormatsHeaders)
         {"Sfff 1", IsSffLoadable, QByteArray("Sfff\x01", 5), true},
         {"Sfff 2", IsSffLoadable, QByteArray("Sfff\x02", 5), false},
         {"EDMICS", IsEdmicsLoadable, edmics, true},
-        {"EDMICS data offset past the end", IsEdmicsLoadable, QByteArray(edmics).replace(0, 4, Le32(0x10000)), false},
+        {"EDMICS data offset past the end", IsEdmicsLoadable, QByteArray(edmics).replace(0, 4, Le32(0x10000)),
+         false},
         {"EDMICS no height", IsEdmicsLoadable, QByteArray(edmics).replace(6, 2, Le16(0)), false},
         {"PNG three bytes", IsPngLoadable, QByteArray("\x89PN", 3), true},
     };
@@ -101,7 +102,8 @@ TEST(KitReaders, ProbesAcceptTheirFormatsHeaders)
 TEST(KitReaders, PcxIsPlacedAt96DpiWhateverItStates)
 {
     TempFolder dir;
-    const QString path = dir.Write("p.pcx", MakePcx(960, 480, 8, 1, IndexPattern(960, 480, 7), Palette(7), 300));
+    const QString path =
+        dir.Write("p.pcx", MakePcx(960, 480, 8, 1, IndexPattern(960, 480, 7), Palette(7), 300));
     CZuvezed m;
     ASSERT_EQ(qx::model::LoadDrawingFile(path, 0, &m, 0), S_OK);
     EXPECT_EQ(m.GetFormatName(), "ZSoft PCX Format");
@@ -126,7 +128,8 @@ TEST(KitReaders, PcxDepthsMatchImageMagick)
         if (!c.colours)
             for (std::uint32_t& v : px)
                 v = v * 0x030507 + 0x102030;
-        const std::vector<std::uint32_t> palette = c.colours == 2 ? std::vector<std::uint32_t>{0, 0xFFFFFF} : Palette(c.colours);
+        const std::vector<std::uint32_t> palette =
+            c.colours == 2 ? std::vector<std::uint32_t>{0, 0xFFFFFF} : Palette(c.colours);
         const QString path = dir.Write("x.pcx", MakePcx(w, h, c.bits, c.planes, px, palette));
         const KitPage page = Decode(kPcxBackEnd, ReadAll(path));
         ASSERT_EQ(page.result, kKitOk) << page.reason.text.toStdString();
@@ -141,7 +144,8 @@ TEST(KitReaders, DcxPagesLoadOnDemandAtTheirResolution)
     TempFolder dir;
     const QByteArray page0 = MakePcx(2000, 3, 1, 1, IndexPattern(2000, 3, 2), {0, 0xFFFFFF}, 200);
     QByteArray page1 = MakePcx(50, 20, 8, 1, IndexPattern(50, 20, 9), Palette(9), 0);
-    QByteArray dcx = Le32(987654321) + Le32(4 + 4 * 3) + Le32(4 + 4 * 3 + static_cast<quint32>(page0.size())) + Le32(0);
+    QByteArray dcx =
+        Le32(987654321) + Le32(4 + 4 * 3) + Le32(4 + 4 * 3 + static_cast<quint32>(page0.size())) + Le32(0);
     dcx += page0 + page1;
     const QString path = dir.Write("d.dcx", dcx);
     CZuvezed m;
@@ -212,9 +216,9 @@ TEST(KitReaders, IconImagesAreTheFilesPages)
             art.setPixel(x, y, art.pixel(x, y) & (y < 24 ? 0x00FFFFFF : 0x80FFFFFF));
     ASSERT_TRUE(art.save(source));
     const QString ico = dir.File("x.ico");
-    ASSERT_TRUE(qx::test::Convert({source, "(", "-clone", "0", "-resize", "32x32", ")", "(", "-clone", "0", "-resize",
-                                   "16x16", "-alpha", "off", "-colors", "16", ")", "(", "-clone", "0", "-resize",
-                                   "256x256", ")", ico}));
+    ASSERT_TRUE(qx::test::Convert({source,   "(", "-clone",  "0",     "-resize", "32x32",   ")",       "(",
+                                   "-clone", "0", "-resize", "16x16", "-alpha",  "off",     "-colors", "16",
+                                   ")",      "(", "-clone",  "0",     "-resize", "256x256", ")",       ico}));
     CZuvezed m;
     ASSERT_EQ(qx::model::LoadDrawingFile(ico, 0, &m, 0), S_OK);
     EXPECT_EQ(m.GetFormatName(), "Windows Icon");
@@ -263,11 +267,30 @@ TEST(KitReaders, GifPageIsItsFrameComposedOverTheEarlierOnes)
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(frames[i].save(dir.File(QString("f%1.png").arg(i))));
     const QString gif = dir.File("a.gif");
-    ASSERT_TRUE(qx::test::Convert({"-dispose", "none", "-page", "40x30+0+0", dir.File("f0.png"),
-                                   "-dispose", "background", "-page", "40x30+10+8", dir.File("f1.png"),
-                                   "-dispose", "previous", "-page", "40x30+2+2", dir.File("f2.png"),
-                                   "-dispose", "none", "-page", "40x30+25+15", dir.File("f3.png"),
-                                   "-page", "40x30+0+0", dir.File("f4.png"), gif}));
+    ASSERT_TRUE(qx::test::Convert({"-dispose",
+                                   "none",
+                                   "-page",
+                                   "40x30+0+0",
+                                   dir.File("f0.png"),
+                                   "-dispose",
+                                   "background",
+                                   "-page",
+                                   "40x30+10+8",
+                                   dir.File("f1.png"),
+                                   "-dispose",
+                                   "previous",
+                                   "-page",
+                                   "40x30+2+2",
+                                   dir.File("f2.png"),
+                                   "-dispose",
+                                   "none",
+                                   "-page",
+                                   "40x30+25+15",
+                                   dir.File("f3.png"),
+                                   "-page",
+                                   "40x30+0+0",
+                                   dir.File("f4.png"),
+                                   gif}));
     ASSERT_TRUE(qx::test::Convert({gif, "-coalesce", dir.File("c%d.png")}));
 
     CZuvezed m;
@@ -322,7 +345,8 @@ TEST(KitReaders, SffPagesMatchSfftobmp)
     for (int page = 0; page < 2; ++page) {
         const QImage reference(dir.File(written[page]));
         ASSERT_FALSE(reference.isNull());
-        EXPECT_TRUE(qx::test::ImagesMatch(qx::test::Opaque(Decode(kSffBackEnd, ReadAll(path), page).dib), reference));
+        EXPECT_TRUE(
+            qx::test::ImagesMatch(qx::test::Opaque(Decode(kSffBackEnd, ReadAll(path), page).dib), reference));
     }
 }
 
@@ -409,7 +433,7 @@ TEST(KitReaders, PlacementResolutionFollowsTheMembersRule)
     };
     const Case cases[] = {
         {KitResolution::File, 200, 100, 200, 100},
-        {KitResolution::File, 0, 0, 72, 72},         // no resolution stated
+        {KitResolution::File, 0, 0, 72, 72}, // no resolution stated
         {KitResolution::File, -5, 300, 72, 300},
         {KitResolution::Fixed96, 300, 300, 96, 96},
         {KitResolution::ByteExchange, 0x2C01, 0x2C01, 300, 300},

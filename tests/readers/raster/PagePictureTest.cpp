@@ -64,7 +64,7 @@ TEST(PagePicture, UnitsTruncateAndClamp)
     };
     for (const Case& c : std::vector<Case>{
              {1000, 100, 1016, 10160},
-             {1, 3, 1016, 338},   // 338.67
+             {1, 3, 1016, 338},     // 338.67
              {512, 96, 1016, 5418}, // 5418.67
              {std::int64_t{1} << 40, 1, 1016, INT_MAX},
          })

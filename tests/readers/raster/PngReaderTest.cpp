@@ -72,7 +72,8 @@ TEST(PngReader, LoadsOnePageAtItsStatedResolutionDescribedAsInflate)
         m.GetPageExtents(0, x0, y0, x1, y1);
         EXPECT_EQ(x1 - x0, c.x2) << c.dpi;
         ASSERT_EQ(m.GetBitmapCount(), 1);
-        EXPECT_TRUE(qx::test::ImagesMatch(qx::test::Opaque(m.ExpandBitmap(0)), img.convertToFormat(QImage::Format_RGB32)));
+        EXPECT_TRUE(qx::test::ImagesMatch(qx::test::Opaque(m.ExpandBitmap(0)),
+                                          img.convertToFormat(QImage::Format_RGB32)));
     }
 }
 
@@ -132,8 +133,8 @@ TEST(PngReader, HostileAndShortFilesLeaveNoPage)
     const QByteArray good = MakePng(4, 2, 8, 0, QByteArray(10, '\x40'));
     ASSERT_EQ(Decode(good).result, kKitOk);
     const QByteArray noSignature = QByteArray(good).replace(1, 1, "Q");
-    for (const QByteArray& file : {QByteArray(), good.left(20), noSignature,
-                                   MakePng(0, 2, 8, 0, {}), MakePng(0x80000000u, 1, 8, 0, {})}) {
+    for (const QByteArray& file : {QByteArray(), good.left(20), noSignature, MakePng(0, 2, 8, 0, {}),
+                                   MakePng(0x80000000u, 1, 8, 0, {})}) {
         const KitPage page = Decode(file);
         EXPECT_LT(page.result, 0) << file.size();
         EXPECT_TRUE(page.dib.isNull());
@@ -170,8 +171,9 @@ TEST(PngReader, ProbeComparesTheSignatureBytesPresent)
         QByteArray bytes;
         HRESULT expected;
     };
-    for (const Case& c : {Case{QByteArray("\x89PN", 3), S_OK}, Case{QByteArray(), E_FAIL},
-                          Case{QByteArray("\x89PNG\r\n\x1a\x0a rest", 13), S_OK}, Case{QByteArray("\x89PM", 3), E_FAIL}}) {
+    for (const Case& c :
+         {Case{QByteArray("\x89PN", 3), S_OK}, Case{QByteArray(), E_FAIL},
+          Case{QByteArray("\x89PNG\r\n\x1a\x0a rest", 13), S_OK}, Case{QByteArray("\x89PM", 3), E_FAIL}}) {
         EXPECT_EQ(IsPngLoadable(dir.Write("x", c.bytes)), c.expected) << c.bytes.size();
     }
     EXPECT_EQ(IsPngLoadable(dir.File("missing")), E_FAIL);

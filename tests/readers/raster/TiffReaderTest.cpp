@@ -54,8 +54,8 @@ std::map<QString, QString> Properties(const CZuvezed& model, int page)
 }
 
 // Reads one page of a file through the reader's own page procedure into a recording sink.
-HRESULT ReadPage(RecordingSink& sink, const QByteArray& bytes, int page, qx::model::CMemoryBudget* budget = nullptr,
-                 qx::model::READFAILURE* reason = nullptr)
+HRESULT ReadPage(RecordingSink& sink, const QByteArray& bytes, int page,
+                 qx::model::CMemoryBudget* budget = nullptr, qx::model::READFAILURE* reason = nullptr)
 {
     QByteArray copy = bytes;
     QBuffer device(&copy);
@@ -82,8 +82,8 @@ protected:
         make("grey.tif", {"gradient:black-white", "-colorspace", "Gray", "-depth", "8", "-density", "72",
                           "-units", "PixelsPerInch"});
         make("pal.tif", {"plasma:fractal", "-colors", "12", "-type", "Palette"});
-        make("rgb.tif", {"plasma:fractal", "-type", "TrueColor", "-depth", "8", "-density", "40",
-                         "-units", "PixelsPerCentimeter"});
+        make("rgb.tif", {"plasma:fractal", "-type", "TrueColor", "-depth", "8", "-density", "40", "-units",
+                         "PixelsPerCentimeter"});
     }
 
     // tiffcp with options from one file to another; answers the output's path.
@@ -102,7 +102,7 @@ protected:
         const QString png = dir.File(name + QStringLiteral(".png"));
         RunTool(QStringLiteral("tiff2rgba"), {dir.File(name), rgba});
         RunTool(QStringLiteral("convert"), {rgba, QStringLiteral("-background"), QStringLiteral("white"),
-                                        QStringLiteral("-flatten"), png});
+                                            QStringLiteral("-flatten"), png});
         return QImage(png).convertToFormat(QImage::Format_RGB32);
     }
 
@@ -124,8 +124,8 @@ TEST_F(TiffFiles, TenPagesLoadOnDemandWithTheirDepthPixelsAndTags)
         {{"-c", "packbits"}, "grey.tif", 8},
         {{"-c", "lzw"}, "pal.tif", 8},
         {{"-c", "zip"}, "rgb.tif", 24},
-        {{"-f", "lsb2msb", "-c", "g4"}, "bi.tif", 1},   // Group 4 with its bits reversed
-        {{"-c", "g4", "-r", "16"}, "bi.tif", 1},        // three strips, each its own coding
+        {{"-f", "lsb2msb", "-c", "g4"}, "bi.tif", 1}, // Group 4 with its bits reversed
+        {{"-c", "g4", "-r", "16"}, "bi.tif", 1},      // three strips, each its own coding
         {{"-c", "lzw"}, "rgb.tif", 24},
         {{"-c", "g3"}, "bi.tif", 1},
         {{"-c", "zip"}, "grey.tif", 8},
@@ -160,7 +160,8 @@ TEST_F(TiffFiles, TenPagesLoadOnDemandWithTheirDepthPixelsAndTags)
     const QList<QByteArray> directories = dump.split('\n');
     std::map<QString, QString> expected;
     int directory = -1;
-    static const QRegularExpression entry(QStringLiteral(R"(^\S+ \((\d+)\) (\w+) \(\d+\) (\d+)<([^ >]+)[ >])"));
+    static const QRegularExpression entry(
+        QStringLiteral(R"(^\S+ \((\d+)\) (\w+) \(\d+\) (\d+)<([^ >]+)[ >])"));
     for (const QByteArray& l : directories) {
         if (l.startsWith("Directory "))
             ++directory;
@@ -212,7 +213,8 @@ TEST_F(TiffFiles, CompressionNamesThePage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
-        const QString path = Copy({"-c", QString::fromLatin1(c.option)}, QStringLiteral("bi.tif"), QStringLiteral("c.tif"));
+        const QString path =
+            Copy({"-c", QString::fromLatin1(c.option)}, QStringLiteral("bi.tif"), QStringLiteral("c.tif"));
         CZuvezed model;
         ASSERT_EQ(qx::model::LoadDrawingFile(path, qx::model::FT_TIFF, &model, 0), S_OK);
         QString description;
@@ -227,11 +229,12 @@ TEST_F(TiffFiles, CompressionNamesThePage)
 TEST_F(TiffFiles, APageOverTheBudgetIsRefused)
 {
     RunTool(QStringLiteral("convert"), {"-size", "3000x3000", "xc:red", "-depth", "8", "-compress", "zip",
-                                    dir.File(QStringLiteral("big.tif"))});
+                                        dir.File(QStringLiteral("big.tif"))});
     qx::model::CMemoryBudget budget(4 * 1024 * 1024);
     RecordingSink sink;
     qx::model::READFAILURE reason;
-    EXPECT_EQ(ReadPage(sink, FileContents(dir.File(QStringLiteral("big.tif"))), 0, &budget, &reason), E_OUTOFMEMORY);
+    EXPECT_EQ(ReadPage(sink, FileContents(dir.File(QStringLiteral("big.tif"))), 0, &budget, &reason),
+              E_OUTOFMEMORY);
     EXPECT_TRUE(sink.Lines().empty());
     EXPECT_EQ(reason.cause, qx::model::ReadFailure::Budget);
     EXPECT_TRUE(budget.Refused());
@@ -242,12 +245,16 @@ QByteArray TaggedFile(const std::vector<TiffEntry>& extra)
 {
     TiffBlock b(false);
     std::vector<TiffEntry> entries = {
-        b.Short(256, 40000), b.Short(257, 1), b.Short(258, 1), b.Short(259, 1), b.Short(262, 0),
-        b.Long(273, 0), b.Short(277, 1), b.Long(278, 1), b.Long(279, 5000),
-        b.Rational(282, 3000, 10), b.Rational(283, 3000, 10), b.Short(296, 2),
+        b.Short(256, 40000),       b.Short(257, 1),
+        b.Short(258, 1),           b.Short(259, 1),
+        b.Short(262, 0),           b.Long(273, 0),
+        b.Short(277, 1),           b.Long(278, 1),
+        b.Long(279, 5000),         b.Rational(282, 3000, 10),
+        b.Rational(283, 3000, 10), b.Short(296, 2),
     };
     entries.insert(entries.end(), extra.begin(), extra.end());
-    std::sort(entries.begin(), entries.end(), [](const TiffEntry& a, const TiffEntry& c) { return a.tag < c.tag; });
+    std::sort(entries.begin(), entries.end(),
+              [](const TiffEntry& a, const TiffEntry& c) { return a.tag < c.tag; });
     const std::uint32_t dir = b.Add(entries);
     const auto pixels = static_cast<std::uint32_t>(b.Data().size());
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -271,9 +278,9 @@ TEST(TiffTags, EachFieldTypeGivesItsProperty)
         b.SRational(33000, -7, 2),
         {33001, 12, 1, dbl},
         {33002, 11, 1, flt},
-        b.Ascii(315, QByteArray("M\xFCller")),   // Windows-1252
+        b.Ascii(315, QByteArray("M\xFCller")), // Windows-1252
         {33003, 1, 1, QByteArray("\xC8", 1)},
-        b.Rational(33004, 5, 0),                  // a zero denominator counts as 1
+        b.Rational(33004, 5, 0), // a zero denominator counts as 1
     });
     TempFolder dir;
     const QString path = dir.Write(QStringLiteral("tags.tif"), file);

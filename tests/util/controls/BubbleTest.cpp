@@ -46,7 +46,9 @@ TEST(Bubble, SizesItselfToItsLinesAndPaintsTheYellowGradient)
         const char* text;
         int lines;
         const char* widest;
-    } cases[] = {{"A\nB\nC", 3, "A"}, {"A\r\nB", 2, "A"}, {"Type  : Note\r\nnote text here", 2, "note text here"},
+    } cases[] = {{"A\nB\nC", 3, "A"},
+                 {"A\r\nB", 2, "A"},
+                 {"Type  : Note\r\nnote text here", 2, "note text here"},
                  {"one", 1, "one"}};
     const QPoint at = Desktop().center();
     for (const auto& c : cases) {
@@ -64,7 +66,8 @@ TEST(Bubble, SizesItselfToItsLinesAndPaintsTheYellowGradient)
 
     const QImage image = bubble.GetWindow()->grab().toImage();
     ASSERT_FALSE(image.isNull());
-    for (const QPoint p : {QPoint(2, 2), QPoint(image.width() - 3, image.height() - 3), QPoint(image.width() - 3, 2)}) {
+    for (const QPoint p :
+         {QPoint(2, 2), QPoint(image.width() - 3, image.height() - 3), QPoint(image.width() - 3, 2)}) {
         const QColor c = image.pixelColor(p);
         EXPECT_EQ(c.red(), 255) << p.x() << "," << p.y();
         EXPECT_EQ(c.green(), 255);

@@ -96,8 +96,7 @@ struct Page {
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 40, r.center().y()));
     }
     void Select(HTREEITEM item) { tree->setCurrentItem(item); }
-    template <class T = QWidget>
-    T* Find(const char* id) const
+    template <class T = QWidget> T* Find(const char* id) const
     {
         return tree->findChild<T*>(QString::fromLatin1(id));
     }
@@ -129,7 +128,8 @@ TEST(TreeOptionsCheckBoxes, ParentFollowsItsCheckBoxChildrenOnly)
         BOOL parentChecked;
         BOOL parentSemi;
     };
-    const Step steps[] = {{a, TRUE, TRUE}, {b, TRUE, TRUE}, {c, TRUE, FALSE}, {a, TRUE, TRUE}, {b, TRUE, TRUE}, {c, FALSE, FALSE}};
+    const Step steps[] = {{a, TRUE, TRUE}, {b, TRUE, TRUE}, {c, TRUE, FALSE},
+                          {a, TRUE, TRUE}, {b, TRUE, TRUE}, {c, FALSE, FALSE}};
     for (const Step& s : steps) {
         page.Click(s.click);
         EXPECT_EQ(page.Checked(parent), s.parentChecked) << s.click->text(0).toStdString();
@@ -248,7 +248,8 @@ TEST(TreeOptionsRows, ValueTextFollowsTheSeparator)
         COLORREF color;
         const char* text;
     };
-    for (const ColorCase& c : {ColorCase{0xFF0000, "&0000FF"}, ColorCase{0x0000FF, "&FF0000"}, ColorCase{0x00FF00, "&00FF00"}}) {
+    for (const ColorCase& c :
+         {ColorCase{0xFF0000, "&0000FF"}, ColorCase{0x0000FF, "&FF0000"}, ColorCase{0x00FF00, "&00FF00"}}) {
         HTREEITEM row = t.InsertItem(QStringLiteral("Color"), 0);
         t.AddColorSelector(row, &qx::util::CTreeOptionsBrowseButton::Class);
         t.SetItemColor(row, c.color);
@@ -273,8 +274,9 @@ TEST(TreeOptionsExchange, ValuesGoInAndComeBack)
         const char* text;
         int value;
     };
-    const IntCase ints[] = {{"7abc", 7}, {"", 0}, {"  +15", 15}, {"99999999999", 2147483647},
-                            {"-99999999999", -2147483647 - 1}, {"abc", 0}, {"-3", -3}};
+    const IntCase ints[] = {
+        {"7abc", 7}, {"", 0},   {"  +15", 15}, {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
+        {"abc", 0},  {"-3", -3}};
     for (const IntCase& c : ints) {
         t.SetEditText(width, QString::fromLatin1(c.text));
         value = 1;
@@ -518,7 +520,8 @@ TEST(TreeOptionsFormats, MultiLineAndAddressValues)
     EXPECT_EQ(third->text(), "25") << "no part takes a value above 255";
     third->clear();
     t.UpdateAndDestroyEditor();
-    EXPECT_EQ(t.GetItemIPAddress(address), (192u << 24) | (168u << 16) | 1u) << "an empty part keeps the address";
+    EXPECT_EQ(t.GetItemIPAddress(address), (192u << 24) | (168u << 16) | 1u)
+        << "an empty part keeps the address";
     EXPECT_EQ(address->text(0), "Address: 192.168.0.1");
 
     t.CreateEditor(address);

@@ -29,9 +29,15 @@ StickMetrics MeasureStickText(const BYTE* bytes, int n, int charSet)
 namespace {
 
 // The quarter turn counter-clockwise.
-StickVector QuarterTurn(StickVector v) { return {-v.y, v.x}; }
+StickVector QuarterTurn(StickVector v)
+{
+    return {-v.y, v.x};
+}
 
-StickVector Scaled(StickVector v, double k) { return {v.x * k, v.y * k}; }
+StickVector Scaled(StickVector v, double k)
+{
+    return {v.x * k, v.y * k};
+}
 
 double CharCell(const StickLabelState& s)
 {
@@ -72,8 +78,7 @@ StickVector LineAdvanceVector(const StickLabelState& s)
     }
 }
 
-int DrawStickGlyphs(StickLabelState& s, double bx, double by, const BYTE* bytes, int n,
-                    StickStrokeSink& sink)
+int DrawStickGlyphs(StickLabelState& s, double bx, double by, const BYTE* bytes, int n, StickStrokeSink& sink)
 {
     if (n <= 0)
         return 0;
@@ -133,8 +138,8 @@ int DrawStickGlyphs(StickLabelState& s, double bx, double by, const BYTE* bytes,
     });
 }
 
-int DrawStickLabel(StickLabelState& s, double& labelX, double& labelY, const BYTE* bytes, int n,
-                   int originH, int originV, StickStrokeSink& sink)
+int DrawStickLabel(StickLabelState& s, double& labelX, double& labelY, const BYTE* bytes, int n, int originH,
+                   int originV, StickStrokeSink& sink)
 {
     if (n <= 0)
         return 0;

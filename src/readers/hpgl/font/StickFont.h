@@ -25,7 +25,7 @@ constexpr int kStickCellHeight = 40;
 constexpr double kStickFixedCell = 1.492537313;
 
 struct StickGlyph {
-    BYTE width;     // advance width, font units
+    BYTE width; // advance width, font units
     BYTE pad[3];
     std::uint32_t firstStroke;
     std::int32_t strokeCount;
@@ -70,17 +70,13 @@ struct CharSetMapping {
 // National variants of the 7-bit sets and the 8-bit PC sets put their special characters on
 // bytes that the font keeps in its upper half. Every set and byte not listed maps to itself.
 inline constexpr CharSetMapping kCharSetMappings[] = {
-    {33, 123, 204}, {33, 124, 206}, {33, 125, 207}, {33, 126, 222},
-    {39, 91, 216},  {39, 142, 216}, {39, 123, 204}, {39, 132, 204}, {39, 125, 207},
-    {39, 129, 207}, {39, 126, 222}, {39, 225, 222}, {39, 148, 206}, {39, 153, 218},
-    {39, 154, 219}, {39, 248, 242},
-    {5, 76, 204},   {5, 78, 206},   {5, 79, 207},   {5, 86, 243},   {5, 94, 222},
-    {341, 129, 207}, {341, 132, 204}, {341, 142, 216}, {341, 148, 206}, {341, 153, 218},
-    {341, 154, 219}, {341, 225, 222}, {341, 248, 242},
-    {563, 124, 242},
-    {36, 92, 210},  {36, 216, 210}, {36, 123, 215}, {36, 230, 215}, {36, 124, 214},
-    {36, 248, 214}, {36, 125, 212}, {36, 229, 212},
-    {531, 123, 197}, {531, 125, 201}, {531, 126, 193},
+    {33, 123, 204},  {33, 124, 206},  {33, 125, 207},  {33, 126, 222},  {39, 91, 216},   {39, 142, 216},
+    {39, 123, 204},  {39, 132, 204},  {39, 125, 207},  {39, 129, 207},  {39, 126, 222},  {39, 225, 222},
+    {39, 148, 206},  {39, 153, 218},  {39, 154, 219},  {39, 248, 242},  {5, 76, 204},    {5, 78, 206},
+    {5, 79, 207},    {5, 86, 243},    {5, 94, 222},    {341, 129, 207}, {341, 132, 204}, {341, 142, 216},
+    {341, 148, 206}, {341, 153, 218}, {341, 154, 219}, {341, 225, 222}, {341, 248, 242}, {563, 124, 242},
+    {36, 92, 210},   {36, 216, 210},  {36, 123, 215},  {36, 230, 215},  {36, 124, 214},  {36, 248, 214},
+    {36, 125, 212},  {36, 229, 212},  {531, 123, 197}, {531, 125, 201}, {531, 126, 193},
 };
 
 // Set 2 builds accented letters from a letter followed by '}'.
@@ -176,14 +172,14 @@ int ForEachStickGlyph(const BYTE* bytes, int n, StickCharSets& sets, bool drawin
 
 // The part of the reader's label state that text drawing reads.
 struct StickLabelState {
-    double width = 60;  // character width w
-    double height = 120; // character height h
-    double slant = 0;   // tangent of the slant angle
+    double width = 60;         // character width w
+    double height = 120;       // character height h
+    double slant = 0;          // tangent of the slant angle
     double dirX = 1, dirY = 0; // label direction, a unit vector
-    int path = 0;       // label path: 0 right, 1 down, 2 left, 3 up (relative to the direction)
-    double charFactor = 1; // extra character spacing factor
-    double lineFactor = 1; // extra line spacing factor
-    bool proportional = true; // effective spacing 1; false is fixed spacing
+    int path = 0;              // label path: 0 right, 1 down, 2 left, 3 up (relative to the direction)
+    double charFactor = 1;     // extra character spacing factor
+    double lineFactor = 1;     // extra line spacing factor
+    bool proportional = true;  // effective spacing 1; false is fixed spacing
     StickCharSets sets;
 };
 
@@ -199,7 +195,7 @@ constexpr bool StickProportional(int standardSpacing, bool fixedSpaceDefault, bo
 int StickStrokeWidth(double width, double height, int weight);
 
 struct StickMetrics {
-    int width = 0;   // sum of the advance widths, font units
+    int width = 0; // sum of the advance widths, font units
     int height = kStickCellHeight;
     int glyphs = 0;
 };
@@ -231,8 +227,8 @@ int DrawStickGlyphs(StickLabelState& s, double bx, double by, const BYTE* bytes,
 // Places one line of text by the label origin (horizontal and vertical 0 left/bottom, 1 centre,
 // 2 right/top) around the label point, draws it and moves the label point behind its last
 // character. A string of length 0 or less leaves the label point as it is.
-int DrawStickLabel(StickLabelState& s, double& labelX, double& labelY, const BYTE* bytes, int n,
-                   int originH, int originV, StickStrokeSink& sink);
+int DrawStickLabel(StickLabelState& s, double& labelX, double& labelY, const BYTE* bytes, int n, int originH,
+                   int originV, StickStrokeSink& sink);
 
 // ---- user-defined characters ---------------------------------------------------------------
 

@@ -151,7 +151,8 @@ void RotateBitRows(BYTE* bits, std::size_t dstStride, const BYTE* rows, std::siz
     }
     if (rotation == 270) {
         for (std::size_t j = 0; j < w / 2; ++j)
-            std::swap_ranges(bits + j * dstStride, bits + (j + 1) * dstStride, bits + (w - 1 - j) * dstStride);
+            std::swap_ranges(bits + j * dstStride, bits + (j + 1) * dstStride,
+                             bits + (w - 1 - j) * dstStride);
         for (std::size_t j = 0; j < w; ++j)
             ReverseBitRow(bits + j * dstStride, h);
     }
@@ -240,8 +241,8 @@ CRTLRaster::CRTLRaster(int w, int height, int bpp, int planes, const hpgl::rtl::
         return;
     }
     stride = static_cast<std::size_t>(s);
-    capacity = std::clamp<unsigned>(static_cast<unsigned>(std::min<std::size_t>(kInitialRowBytes / stride, UINT_MAX)),
-                                    1u, capacity);
+    capacity = std::clamp<unsigned>(
+        static_cast<unsigned>(std::min<std::size_t>(kInitialRowBytes / stride, UINT_MAX)), 1u, capacity);
     const std::size_t size = RowsSize(std::uint64_t{capacity} + 1, stride);
     if (size == 0) {
         refusal = Refusal::OverLimit;
@@ -312,7 +313,8 @@ bool CRTLRaster::Widen(int newWidth)
     // Rows that widen a little at a time would copy every row each time: the room grows by half
     // again at least, and the picture keeps the width the rows reached.
     const std::int64_t s = std::min<std::int64_t>(
-        std::max(need, StrideOf(std::min<std::int64_t>(std::int64_t{width} + width / 2, INT_MAX / 32), bitsPerPixel)),
+        std::max(need, StrideOf(std::min<std::int64_t>(std::int64_t{width} + width / 2, INT_MAX / 32),
+                                bitsPerPixel)),
         INT_MAX);
     const std::size_t newStride = static_cast<std::size_t>(s);
     const std::size_t size = RowsSize(std::uint64_t{capacity} + 1, newStride);
@@ -361,7 +363,8 @@ bool CRTLRaster::Grow(unsigned row, unsigned step, BYTE fill)
         return true;
     // Wide rows grow by no more than are held already (or fit in the first rows' bytes), so
     // that a few rows of a very wide raster do not take room for hundreds.
-    const std::uint64_t wideStep = std::max<std::uint64_t>(capacity, stride ? kInitialRowBytes / stride : step);
+    const std::uint64_t wideStep =
+        std::max<std::uint64_t>(capacity, stride ? kInitialRowBytes / stride : step);
     std::uint64_t newCap = std::uint64_t{capacity} + std::min<std::uint64_t>(step, wideStep);
     if (newCap <= row)
         newCap = (std::uint64_t{row} / step + 1) * step;

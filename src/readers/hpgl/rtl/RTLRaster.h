@@ -20,16 +20,14 @@
 namespace hpgl::rtl {
 
 // A palette entry in the order of a Windows RGBQUAD.
-struct Quad
-{
+struct Quad {
     BYTE blue = 0, green = 0, red = 0, reserved = 0;
 };
 using Palette = std::array<Quad, 256>;
 
 // The last rows of the previous image, kept so that a delta-coded image cut into strips can take
 // its first seed row from the strip above it.
-struct StripContinuity
-{
+struct StripContinuity {
     std::vector<BYTE> savedRows; // the last row, then (when there was one) the row before it
     std::size_t savedStride = 0;
     int savedBottom = 0; // plotter units
@@ -38,9 +36,8 @@ struct StripContinuity
 
 } // namespace hpgl::rtl
 
-class CRTLRaster
-{
-  public:
+class CRTLRaster {
+public:
     // planeMode: 0 not planar; 2, 3 or 4 bit planes per row; 1 eight bit planes. A width of 0,
     // a depth other than 1, 4, 8 or 24, or rows beyond the byte limit leave the raster without rows.
     // A budget, when given, is charged for the rows while they are kept and asked before the
@@ -87,7 +84,7 @@ class CRTLRaster
     static void SetByteLimit(std::size_t bytes);
     static std::size_t ByteLimit();
 
-  private:
+private:
     bool Grow(unsigned row, unsigned step, BYTE fill);
     // Charges the budget for rows of `bytes` in all; false when it refuses.
     bool ChargeRows(std::size_t bytes);

@@ -702,7 +702,8 @@ void CRtlInterpreter::CreateRaster(bool lastPlane)
     if (lastPlane)
         strip.nextTop = Trunc(r.m_dP1y - K() * r.m_nCursorY);
     try {
-        raster = std::make_unique<CRTLRaster>(keptWidth, sourceHeight, depth, planes, &strip, r.MemoryBudget());
+        raster =
+            std::make_unique<CRTLRaster>(keptWidth, sourceHeight, depth, planes, &strip, r.MemoryBudget());
     } catch (const std::bad_alloc&) {
         raster.reset();
         m_reader->ReadFailed(qx::model::ReadFailure::OutOfMemory, "no memory for a raster image");
@@ -791,7 +792,8 @@ void CRtlInterpreter::PutDecodedRow(int method, std::span<const BYTE> data, bool
         const std::int64_t bytes = DecodedRowBytes(method, data);
         const int bpp = raster->BitsPerPixel();
         const std::int64_t pixels = bpp == 24 ? bytes / 3 : bytes * 8 / bpp;
-        if (pixels > raster->Width() && !raster->Widen(static_cast<int>(std::min<std::int64_t>(pixels, INT_MAX / 32))))
+        if (pixels > raster->Width() &&
+            !raster->Widen(static_cast<int>(std::min<std::int64_t>(pixels, INT_MAX / 32))))
             widthFromRows = false; // the rows keep the width they have
     }
     const std::int64_t offset = std::int64_t{planeIndex} * planeBytes;

@@ -19,9 +19,8 @@
 
 class HPGLRead;
 
-class CRtlInterpreter
-{
-  public:
+class CRtlInterpreter {
+public:
     CRtlInterpreter();
 
     // Runs from the current input position (the escape character, or the byte after
@@ -51,8 +50,7 @@ class CRtlInterpreter
     int logicalOperation = 0;
     int patternId = 0;
 
-    struct PaletteStackEntry
-    {
+    struct PaletteStackEntry {
         int bitsPerIndex = 1;
         hpgl::rtl::Palette palette{};
     };
@@ -70,7 +68,7 @@ class CRtlInterpreter
 
     const CRTLRaster* Raster() const { return raster.get(); }
 
-  private:
+private:
     enum class Group {
         Ignored,
         Orientation,

@@ -10,9 +10,8 @@
 #include <span>
 #include <vector>
 
-class SoftFont
-{
-  public:
+class SoftFont {
+public:
     explicit SoftFont(int fontId = -1) : id(fontId) {}
 
     // Bytes of the character descriptor in front of the bitmap rows.
@@ -34,7 +33,7 @@ class SoftFont
 
     int id;
 
-  private:
+private:
     // Fields are kept big-endian, as downloaded.
     int Field(int code, std::size_t offset, bool isSigned) const;
 

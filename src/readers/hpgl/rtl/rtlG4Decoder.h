@@ -9,19 +9,18 @@
 
 class CRTLRaster;
 
-class rtlG4Decoder final : public CCITTG4Dec
-{
-  public:
+class rtlG4Decoder final : public CCITTG4Dec {
+public:
     rtlG4Decoder(std::span<const BYTE> block, int width, int height, CRTLRaster& raster);
     ~rtlG4Decoder() = default;
 
     int RowsStored() const { return m_delivered; }
 
-  protected:
+protected:
     int ReadBytes(BYTE* destination, int maximum) override;
     bool PutRow(const BYTE* bits, int width) override;
 
-  private:
+private:
     std::span<const BYTE> m_block;
     std::size_t m_consumed = 0;
     int m_rowBytes;
