@@ -25,6 +25,8 @@ PACKAGES=(
   locales-all
   # outside oracles used by tests
   poppler-utils libxml2-utils libtiff-tools imagemagick python3-ezdxf hp2xx libopenjp2-tools time
+  # the desktop's mail command that sending by e-mail starts
+  xdg-utils
   pngcheck pstoedit plotutils librecad gerbv printemf emf2svg libwmf-bin librsvg2-bin python3-olefile libole-storage-lite-perl
   libjpeg-turbo-progs libimage-exiftool-perl sfftobmp
   # desktop registration of file associations (-associate) and its checkers

@@ -111,6 +111,9 @@ public:
     BOOL HasOverlays() const { return m_bOverlays; }
     BOOL IsCompareActive() const { return m_bCompare; }
     void SetTempFilePath(const QString& path) { m_strTempFile = path; }
+    // The private copy the drawing was read from (an archive entry, a download); empty for a
+    // drawing read where it lies.
+    const QString& GetTempFilePath() const { return m_strTempFile; }
     void SetOpenedFromInternet(BOOL fromInternet) { m_bOpenedFromInternet = fromInternet; }
     BOOL IsOpenedFromInternet() const { return m_bOpenedFromInternet; }
     CZuvezed* GetModel() const { return m_pModel.get(); }
@@ -177,6 +180,9 @@ public:
 
     // ---- conversion and logs (Save As, the command line) ------------------------------------
     void OnFileSaveAs();
+    // "Send by E-mail": the drawing as it lies on disk and its markup file, when there is one,
+    // handed to the mail program.
+    void OnFileSendMail();
     // FALSE when there is no exporter for the format or an output could not be written completely.
     BOOL ConvertTo(const QString& outputPath, int format, const PENTABLEENTRY* penTable, double rotation,
                    const std::int32_t* penVisible);

@@ -478,6 +478,13 @@ public:
     // Enabled unless the document may not be saved from.
     BOOL OnUpdatePdfPublisher() const;
 
+    // ---- sending by e-mail ---------------------------------------------------------------------
+    // The drawing converted to PDF at its own size, to a JPEG of the size the Send As JPEG dialog
+    // gives, or packed with its markup file into a ZIP archive, handed to the mail program.
+    void OnSendAsPdf();
+    void OnSendAsJpeg();
+    void OnSendAsZip();
+
     // ---- printing ------------------------------------------------------------------------------
     // "Print...": the print dialog (none while the settings say so), then the job.
     void OnFilePrint();
@@ -519,6 +526,9 @@ public:
     bool m_bFirstPaintDone = false;
 
 protected:
+    // Converts the document for an e-mail attachment with the view's pens; false (the user told)
+    // when no file came of it.
+    bool ConvertForMail(const QString& attachment, int format);
     // Runs the initial zoom of the setting "InitZoomType" (fit all, fit width, real size).
     virtual void ApplyInitialZoom();
     // Makes the cache picture for a zoomed page of width x height pixels: the whole page while it

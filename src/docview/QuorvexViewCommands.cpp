@@ -194,9 +194,9 @@ std::span<const ViewCommand> CQuorvexView::CommandTable()
         {33110, 33110, "Add PDF Signature...", 0, nullptr, kNeedPdf | kNeedSave, Mark::None, 0},
         {33114, 33114, "Append File as Pages...", 0, nullptr, 0, Mark::None, 0},
         {ID_PDF_PUBLISHER, ID_PDF_PUBLISHER, "PDF Publisher...", 0, [](V& v, unsigned) { v.OnPdfPublisher(); }, D | kNeedSave, Mark::None, 0},
-        {33034, 33034, "Send as PDF by E-mail...", 0, nullptr, 0, Mark::None, 0},
-        {33065, 33065, "Send as JPEG by E-mail...", 0, nullptr, 0, Mark::None, 0},
-        {33069, 33069, "Send as &ZIP by E-mail...", 0, nullptr, 0, Mark::None, 0},
+        {33034, 33034, "Send as PDF by E-mail...", 0, [](V& v, unsigned) { v.OnSendAsPdf(); }, D, Mark::None, 0},
+        {33065, 33065, "Send as JPEG by E-mail...", 0, [](V& v, unsigned) { v.OnSendAsJpeg(); }, D, Mark::None, 0},
+        {33069, 33069, "Send as &ZIP by E-mail...", 0, [](V& v, unsigned) { v.OnSendAsZip(); }, D, Mark::None, 0},
         // Markup drawing tools; the parameter is the element type the tool draws.
         {32888, 32888, "Draw Line", 0, [](V& v, unsigned id) { v.OnMarkupTool(id); }, kNeedE, Mark::DrawingTool, 0},
         {32903, 32903, "Freehand Drawing", 0, [](V& v, unsigned id) { v.OnMarkupTool(id); }, kNeedE, Mark::DrawingTool, 1},

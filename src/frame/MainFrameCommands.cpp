@@ -11,6 +11,7 @@
 #include "docview/QuorvexView.h"
 #include "docview/ViewCommands.h"
 #include "docview/ReferenceWindow.h"
+#include "docview/SendMail.h"
 #include "docview/print/PrintSetup.h"
 #include "frame/AboutDlg.h"
 #include "frame/ChildFrame.h"
@@ -112,6 +113,15 @@ void CMainFrame::CreateCommands()
         },
         doc, QKeySequence(Qt::Key_F12));
     c.Action(32780)->setStatusTip(QStringLiteral("Save loaded file as another format"));
+    // Without a mail program on this desktop the command is not offered at all.
+    c.Add(
+        57612, QStringLiteral("Se&nd by E-mail..."),
+        [this] {
+            if (CQuorvexView* view = GetActiveView(); view && view->GetDocument())
+                view->GetDocument()->OnFileSendMail();
+        },
+        [this] { return CommandState{MDIGetActive() != nullptr && !qx::docview::MailProgram().isEmpty()}; });
+    c.Action(57612)->setStatusTip(QStringLiteral("Send the active document through electronic mail"));
     c.Add(
         57665, QStringLiteral("E&xit"), [this] { close(); }, always);
     c.Add(
@@ -392,6 +402,12 @@ const MenuBarEntry kMenu129[] = {
       C(ID_FILE_PRINT_PREVIEW),
       C(32826),
       C(33039),
+      kSep,
+      C(57612),
+      C(33034),
+      C(33065),
+      C(33069),
+      kSep,
       C(57605),
       C(57606),
       kSep,
@@ -517,6 +533,16 @@ void CMainFrame::CreateMenus()
     RebuildMenus();
 }
 
+namespace {
+
+// Commands this desktop cannot carry out are not offered in the menus.
+bool LeftOutOfMenus(int id)
+{
+    return id == 57612 && qx::docview::MailProgram().isEmpty();
+}
+
+} // namespace
+
 void CMainFrame::RebuildMenus()
 {
     const int wanted = GetDocumentWindows().empty() ? 128 : 129;
@@ -536,11 +562,13 @@ void CMainFrame::RebuildMenus()
             for (const MenuEntry& entry : entries) {
                 switch (entry.kind) {
                 case MenuEntry::Command:
-                    if (QAction* action = m_pCommands->Action(entry.id))
+                    if (QAction* action = m_pCommands->Action(entry.id); action && !LeftOutOfMenus(entry.id))
                         menu->addAction(action);
                     break;
                 case MenuEntry::Separator:
-                    menu->addSeparator();
+                    // A command left out between two separators takes one of them along.
+                    if (menu->actions().isEmpty() || !menu->actions().constLast()->isSeparator())
+                        menu->addSeparator();
                     break;
                 case MenuEntry::Submenu: {
                     QMenu* sub = menu->addMenu(QString::fromUtf8(entry.title));

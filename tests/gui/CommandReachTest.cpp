@@ -176,9 +176,6 @@ TEST(CommandReach, EveryCommandIsOnAMenuAToolbarAContextMenuOrAKey)
         33098,
         33099,
         33114,
-        33034,
-        33065,
-        33069,
         33107,
         33110,
         57636,
@@ -296,6 +293,12 @@ TEST(CommandReach, MenuWithADocumentLaysOutEveryCommand)
   57609
   32826
   33039
+  -
+  57612
+  33034
+  33065
+  33069
+  -
   57605
   57606
   -
