@@ -183,6 +183,9 @@ public:
     // "Send by E-mail": the drawing as it lies on disk and its markup file, when there is one,
     // handed to the mail program.
     void OnFileSendMail();
+    // Asks "Save markup before sending?" when the markup changed and may be saved and edited; Yes
+    // writes it. False only when the user wanted it saved and it could not be (the user was told).
+    bool OfferMarkupSaveBeforeSending();
     // FALSE when there is no exporter for the format or an output could not be written completely.
     BOOL ConvertTo(const QString& outputPath, int format, const PENTABLEENTRY* penTable, double rotation,
                    const std::int32_t* penVisible);

@@ -8,6 +8,7 @@
 #include "docview/SendAsJPEG.h"
 #include "docview/SendMail.h"
 #include "platform/PluginLibrary.h"
+#include "markup/Annotate.h"
 #include "platform/Prompt.h"
 
 #include <QFileInfo>
@@ -64,9 +65,25 @@ void SendOne(const QString& attachment)
 
 } // namespace
 
+bool CQuorvexDoc::OfferMarkupSaveBeforeSending()
+{
+    CAnnotate& markup = m_Annotate;
+    int modified = 0;
+    markup.GetModified(&modified);
+    if (!modified || !markup.CanSave() || !markup.CanEdit())
+        return true;
+    const qx::PromptAnswer answer =
+        qx::CurrentPrompt().Ask(QStringLiteral("Save markup before sending?"), QStringLiteral("Quorvex"),
+                                qx::PromptButtons::YesNo, qx::PromptIcon::Question, qx::PromptAnswer::Yes);
+    // No is no cancel: the markup file as it is on disk goes with the drawing.
+    if (answer != qx::PromptAnswer::Yes)
+        return true;
+    return SaveMarkupOnClose() != FALSE;
+}
+
 void CQuorvexDoc::OnFileSendMail()
 {
-    if (!dv::OfferMarkupSaveBeforeSending(*this))
+    if (!OfferMarkupSaveBeforeSending())
         return;
     QStringList files{dv::DrawingFileOnDisk(*this)};
     if (const QString markup = MarkupFileBeside(*this); !markup.isEmpty())
@@ -89,7 +106,7 @@ bool CQuorvexView::ConvertForMail(const QString& attachment, int format)
 
 void CQuorvexView::OnSendAsPdf()
 {
-    if (!m_pDocument || !dv::OfferMarkupSaveBeforeSending(*m_pDocument))
+    if (!m_pDocument || !m_pDocument->OfferMarkupSaveBeforeSending())
         return;
     const QString folder = dv::NewAttachmentFolder();
     const QString attachment = dv::AttachmentPath(folder, m_pDocument->GetPathName(), QStringLiteral("pdf"));
@@ -107,7 +124,7 @@ void CQuorvexView::OnSendAsPdf()
 
 void CQuorvexView::OnSendAsJpeg()
 {
-    if (!m_pDocument || !dv::OfferMarkupSaveBeforeSending(*m_pDocument))
+    if (!m_pDocument || !m_pDocument->OfferMarkupSaveBeforeSending())
         return;
     CSendAsJPEG dialog(this);
     dialog.m_nResolution = theSettings.JpegDpi;
@@ -163,7 +180,7 @@ void CQuorvexView::OnSendAsZip()
                         qx::PromptIcon::Warning);
         return;
     }
-    if (!dv::OfferMarkupSaveBeforeSending(*m_pDocument))
+    if (!m_pDocument->OfferMarkupSaveBeforeSending())
         return;
     const QString folder = dv::NewAttachmentFolder();
     const QString archive = dv::AttachmentPath(folder, m_pDocument->GetPathName(), QStringLiteral("zip"));

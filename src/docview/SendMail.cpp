@@ -3,7 +3,6 @@
 #include "app/PrivateFolder.h"
 #include "docview/FrameServices.h"
 #include "docview/QuorvexDoc.h"
-#include "markup/Annotate.h"
 #include "platform/Process.h"
 #include "platform/Prompt.h"
 #include "util/PathHelpers.h"
@@ -106,22 +105,6 @@ QString DrawingFileOnDisk(const CQuorvexDoc& document)
 {
     const QString copy = document.GetTempFilePath();
     return copy.isEmpty() ? document.GetPathName() : copy;
-}
-
-bool OfferMarkupSaveBeforeSending(CQuorvexDoc& document)
-{
-    CAnnotate& markup = *document.GetAnnotate();
-    int modified = 0;
-    markup.GetModified(&modified);
-    if (!modified || !markup.CanSave() || !markup.CanEdit())
-        return true;
-    const qx::PromptAnswer answer =
-        qx::CurrentPrompt().Ask(QStringLiteral("Save markup before sending?"), kCaption,
-                                qx::PromptButtons::YesNo, qx::PromptIcon::Question, qx::PromptAnswer::Yes);
-    // No is no cancel: the markup file as it is on disk goes with the drawing.
-    if (answer != qx::PromptAnswer::Yes)
-        return true;
-    return document.SaveMarkupOnClose() != FALSE;
 }
 
 } // namespace qx::docview

@@ -38,8 +38,4 @@ QString AttachmentPath(const QString& folder, const QString& drawingPath, const 
 // the document's path.
 QString DrawingFileOnDisk(const CQuorvexDoc& document);
 
-// Asks "Save markup before sending?" when the markup changed and may be saved and edited; Yes
-// writes it. False only when the user wanted it saved and it could not be (the user was told).
-bool OfferMarkupSaveBeforeSending(CQuorvexDoc& document);
-
 } // namespace qx::docview
