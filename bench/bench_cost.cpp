@@ -89,7 +89,7 @@ int CostOnce(const char* path)
     QImage image(1920, 1080, QImage::Format_RGB32);
     image.fill(Qt::white);
     RENDEROPTIONS o;
-    GetRenderOptions(o);
+    GetRenderOptions(theSettings, o);
     const PAGEINFO& p = model->GetPage(0);
     o.scale = std::min(1920.0 / (double(p.maxX) - p.minX + 1), 1080.0 / (double(p.maxY) - p.minY + 1));
     o.background = 0xFFFFFF;
@@ -162,7 +162,8 @@ double CgmSeconds(const QString& plot)
     std::unique_ptr<CExport> dev;
     int vector = 0;
     constexpr int kCgmFormat = 7;
-    qx::exporter::CreateExporter(kCgmFormat, dev, vector);
+    qx::exporter::CreateExporter(kCgmFormat, dev, vector,
+                                 qx::exporter::ExporterSettings::FromSettings(theSettings));
     if (!dev)
         return 0;
     const double s = dev->GetUnitsPerInch() / 1016.0;

@@ -45,7 +45,8 @@ QString Convert(int format, int encoded, const QString& name)
     theSettings.HpglEncoded = encoded;
     std::unique_ptr<CExport> dev;
     int vectorPdf = 0;
-    qx::exporter::CreateExporter(format, dev, vectorPdf);
+    qx::exporter::CreateExporter(format, dev, vectorPdf,
+                                 qx::exporter::ExporterSettings::FromSettings(theSettings));
     const QString out = Folder().filePath(name);
     const double s = dev->GetUnitsPerInch() / 1016.0;
     dev->Begin(out, 0, 0, Plot().GetPage(0).maxX * s, Plot().GetPage(0).maxY * s, 1);

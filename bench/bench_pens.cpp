@@ -2,6 +2,7 @@
 // plain, with every pen overridden, and with half the pens hidden. Overriding should cost nothing
 // measurable; hiding half the pens should make the page faster.
 #include "BenchMain.h"
+#include "app/Settings.h"
 #include "model/RenderPage.h"
 #include "model/Zuvezed.h"
 #include "platform/DeviceContext.h"
@@ -55,7 +56,7 @@ std::array<PENTABLEENTRY, kPenTableEntries> Overrides()
 void Run(benchmark::State& state, const PENTABLEENTRY* table, const std::int32_t* visible)
 {
     RENDEROPTIONS o;
-    GetRenderOptions(o);
+    GetRenderOptions(theSettings, o);
     o.scale = std::min(static_cast<double>(kWindowW) / kPageW, static_cast<double>(kWindowH) / kPageH);
     o.background = 0xFFFFFF;
     o.monoColour = 0xFFFFFFFFu;

@@ -232,7 +232,8 @@ void BM_PdfVsWarmLoad(benchmark::State& state)
         const auto t = Clock::now();
         std::unique_ptr<CExport> dev;
         int vector = 0;
-        qx::exporter::CreateExporter(1, dev, vector);
+        qx::exporter::CreateExporter(1, dev, vector,
+                                     qx::exporter::ExporterSettings::FromSettings(theSettings));
         const double s = dev->GetUnitsPerInch() / 1016.0;
         dev->Begin(out, 0, 0, m->GetPage(0).maxX * s, m->GetPage(0).maxY * s, 1);
         EXPORTOPTIONS o;

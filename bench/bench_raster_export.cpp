@@ -60,7 +60,8 @@ bool Convert(int format, const QString& out)
 {
     std::unique_ptr<CExport> dev;
     int vectorPdf = 0;
-    if (FAILED(qx::exporter::CreateExporter(format, dev, vectorPdf)))
+    if (FAILED(qx::exporter::CreateExporter(format, dev, vectorPdf,
+                                            qx::exporter::ExporterSettings::FromSettings(theSettings))))
         return false;
     const double s = dev->GetUnitsPerInch() / 1016.0;
     if (FAILED(dev->Begin(out, 0, 0, kPageW * s, kPageH * s, 1)))

@@ -2,6 +2,7 @@
 // spot and where nothing is drawn, next to one fit-to-window render of the same page: each query
 // should take less time than that render, since the view asks them on every mouse move.
 #include "BenchMain.h"
+#include "app/Settings.h"
 #include "model/RenderPage.h"
 #include "model/Zuvezed.h"
 #include "RandomLinePage.h"
@@ -46,7 +47,7 @@ void BM_RenderFit(benchmark::State& state)
     QImage image(kWindowW, kWindowH, QImage::Format_RGB32);
     const RECT clip{0, 0, kWindowW - 1, kWindowH - 1};
     RENDEROPTIONS o;
-    GetRenderOptions(o);
+    GetRenderOptions(theSettings, o);
     o.scale = std::min(static_cast<double>(kWindowW) / kPageW, static_cast<double>(kWindowH) / kPageH);
     o.background = 0xFFFFFF;
     o.clipRect = &clip;

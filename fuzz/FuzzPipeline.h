@@ -71,7 +71,9 @@ inline void ExportPage0(CZuvezed& model, int format, const char* fileName)
 {
     std::unique_ptr<CExport> device;
     int vectorPdf = 0;
-    if (FAILED(qx::exporter::CreateExporter(format, device, vectorPdf)) || !device)
+    if (FAILED(qx::exporter::CreateExporter(format, device, vectorPdf,
+                                            qx::exporter::ExporterSettings::FromSettings(theSettings))) ||
+        !device)
         return;
     const double s = device->GetUnitsPerInch() / 1016.0;
     const PAGEINFO& page = model.GetPage(0);

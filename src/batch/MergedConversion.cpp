@@ -55,11 +55,12 @@ Input LoadInput(const QString& path)
     Input input;
     input.model = std::make_unique<CZuvezed>();
     input.model->EnableProgress(FALSE);
+    input.model->SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     // Only regular files are read: a FIFO or a device would block the run or never end.
     if (!QFileInfo(path).isFile())
         return input;
     int type = 0;
-    if (FAILED(qx::model::DetectFileType(path, type)))
+    if (FAILED(qx::model::DetectFileType(path, type, input.model->GetLoadOptions())))
         return input;
     CZuvezed& model = *input.model;
     model.SetPdfRasterOptions(theSettings.PdfImportDpi, theSettings.PdfImportBpp);
@@ -328,7 +329,8 @@ BOOL RunMergedConversion(const MERGEJOB& job)
         made = job.makeExporter(job.format, device);
     } else {
         int vectorPdf = 0;
-        made = qx::exporter::CreateExporter(job.format, device, vectorPdf);
+        made = qx::exporter::CreateExporter(job.format, device, vectorPdf,
+                                            qx::exporter::ExporterSettings::FromSettings(theSettings));
     }
     if (FAILED(made) || !device) {
         qx::CurrentPrompt().Note(QStringLiteral("no output device for export format %1").arg(job.format));

@@ -189,7 +189,9 @@ std::unique_ptr<CExport> Conversion::NewDevice()
 {
     std::unique_ptr<CExport> device;
     int vectorPdf = 0;
-    if (FAILED(qx::exporter::CreateExporter(m_request.format, device, vectorPdf)) || !device)
+    if (FAILED(qx::exporter::CreateExporter(m_request.format, device, vectorPdf,
+                                            qx::exporter::ExporterSettings::FromSettings(theSettings))) ||
+        !device)
         return nullptr;
     m_vectorPdf = vectorPdf;
     return device;

@@ -53,7 +53,9 @@ bool IsRegularFile(const QString& path)
 
 HRESULT DetectRegularFileType(const QString& path, int& type)
 {
-    return IsRegularFile(path) ? qx::model::DetectFileType(path, type) : E_FAIL;
+    return IsRegularFile(path)
+               ? qx::model::DetectFileType(path, type, qx::model::LoadOptions::FromSettings(theSettings))
+               : E_FAIL;
 }
 
 // Escape pressed while the readers ran: the load stops where it was and counts as failed.
@@ -99,6 +101,7 @@ BOOL CQuorvexDoc::OnNewDocument()
 
 void CQuorvexDoc::ApplyImportSettings()
 {
+    m_pModel->SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     m_pModel->SetPdfRasterOptions(theSettings.PdfImportDpi, theSettings.PdfImportBpp);
     m_pModel->SetPsRasterOptions(theSettings.PsImportDpi, theSettings.PsImportBpp,
                                  theSettings.PsDisablePageCropping);
@@ -502,6 +505,7 @@ int CQuorvexDoc::AddOverlay(const QString& path)
     if (!IsRegularFile(path))
         return -1;
     auto model = std::make_unique<CZuvezed>();
+    model->SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     {
         LoadProgress progress;
         qx::model::LoadDrawingFile(path, 0, model.get(), 0);
@@ -603,6 +607,7 @@ HRESULT CQuorvexDoc::LoadCompareFile(const QString& path)
         return E_OUTOFMEMORY;
     if (!IsRegularFile(path))
         return E_FAIL;
+    model->SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     {
         LoadProgress progress;
         // The file type is detected anew; the import settings of opening are not handed on.

@@ -132,7 +132,7 @@ BOOL CQuorvexDoc::SaveComparison(COLORREF background, double rotation)
             const RECT clip{0, 0, pixelWidth - 1, pixelHeight - 1};
             dc.FillRect(RECT{0, 0, pixelWidth, pixelHeight}, qx::DcBrush::Solid(background));
             RENDEROPTIONS o;
-            qx::model::GetRenderOptions(o);
+            qx::model::GetRenderOptions(theSettings, o);
             o.scale = g;
             o.rotation = -rotation;
             o.clipRect = &clip;
@@ -165,7 +165,9 @@ BOOL CQuorvexDoc::SaveComparison(COLORREF background, double rotation)
     std::unique_ptr<CExport> device;
     int vectorPdf = 0;
     const int format = CSettings::GetExportFormatFromName(QString::fromLatin1(kEntryFormats[entry]));
-    if (FAILED(qx::exporter::CreateExporter(format, device, vectorPdf)) || !device) {
+    if (FAILED(qx::exporter::CreateExporter(format, device, vectorPdf,
+                                            qx::exporter::ExporterSettings::FromSettings(theSettings))) ||
+        !device) {
         qx::docview::ReportOutputFailure(E_FAIL);
         return FALSE;
     }

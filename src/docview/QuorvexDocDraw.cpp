@@ -82,7 +82,7 @@ int CQuorvexDoc::Draw(qx::CDeviceContext& dc, double zoom, int offsetX, int offs
         (rasterOps || (theSettings.TransparentRaster && transparentBitmaps > 0 && !m_pModel->IsRaster()));
 
     RENDEROPTIONS o;
-    qx::model::GetRenderOptions(o);
+    qx::model::GetRenderOptions(theSettings, o);
     o.scale = zoom;
     o.offsetX = offsetX;
     o.offsetY = offsetY;

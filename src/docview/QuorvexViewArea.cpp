@@ -70,7 +70,9 @@ AreaWrite WriteArea(int format, const QString& path, const qx::PackedDib& dib, i
 {
     std::unique_ptr<CExport> device;
     int vectorPdf = 0;
-    if (FAILED(qx::exporter::CreateExporter(format, device, vectorPdf)) || !device)
+    if (FAILED(qx::exporter::CreateExporter(format, device, vectorPdf,
+                                            qx::exporter::ExporterSettings::FromSettings(theSettings))) ||
+        !device)
         return AreaWrite::NoExporter;
     if (FAILED(device->Begin(path, 0.0, 0.0, width, height, 1)))
         return AreaWrite::Failed;

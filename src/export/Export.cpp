@@ -103,7 +103,7 @@ bool HasCornerInside(int outlineCount, const DPOINT* outline, int ringCount, con
 
 using namespace qx::exporter;
 
-CExport::CExport() = default;
+CExport::CExport(const qx::exporter::ExporterSettings& settings) : m_ExportSettings(settings) {}
 CExport::~CExport() = default;
 
 HRESULT CExport::Begin(const QString& path, double, double, double, double, int pageCount)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "app/SettingsTypes.h"
+#include "export/ExporterSettings.h"
 #include "export/OutputFile.h"
 #include "platform/Types.h"
 
@@ -65,7 +66,7 @@ public:
     // All three permissions granted.
     static constexpr int kAllPermissions = 15;
 
-    CExport();
+    explicit CExport(const qx::exporter::ExporterSettings& settings = {});
     virtual ~CExport();
     CExport(const CExport&) = delete;
     CExport& operator=(const CExport&) = delete;
@@ -188,6 +189,8 @@ public:
     std::size_t GetThumbnailSize() const { return m_nThumbnailSize; }
 
 protected:
+    // The user's switches this device was made with.
+    const qx::exporter::ExporterSettings& ExportSettings() const { return m_ExportSettings; }
     // The open output stream of the base Begin, or null.
     std::FILE* OutputStream() const { return m_Output.Stream(); }
     // Writes to the base Begin's output; a failure is remembered and fails End.
@@ -236,6 +239,7 @@ private:
 
     COutputFile m_Output;
     HRESULT m_hrOutputFailure = S_OK;
+    qx::exporter::ExporterSettings m_ExportSettings;
 };
 
 namespace qx::exporter {

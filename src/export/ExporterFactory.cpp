@@ -1,6 +1,5 @@
 #include "export/ExporterFactory.h"
 
-#include "app/Settings.h"
 #include "export/EPSExport.h"
 #include "export/GerberExport.h"
 #include "export/SvgExport.h"
@@ -23,27 +22,31 @@
 #include "export/raster/TiffExport.h"
 
 #include <new>
+#include <type_traits>
 
 namespace qx::exporter {
 
 namespace {
 
-template <class T> std::unique_ptr<CExport> Make()
+template <class T> std::unique_ptr<CExport> Make(const ExporterSettings& settings)
 {
-    return std::make_unique<T>();
+    if constexpr (std::is_constructible_v<T, const ExporterSettings&>)
+        return std::make_unique<T>(settings);
+    else
+        return std::make_unique<T>();
 }
 
 // One DXF format, two layouts: Release 12 when the user asks for compatibility, else DXF 2000.
-std::unique_ptr<CExport> MakeDxf()
+std::unique_ptr<CExport> MakeDxf(const ExporterSettings& settings)
 {
-    if (theSettings.AcadR12)
-        return std::make_unique<CDXF_R12_Export>();
-    return std::make_unique<CDXFExport>();
+    if (settings.acadR12)
+        return std::make_unique<CDXF_R12_Export>(settings);
+    return std::make_unique<CDXFExport>(settings);
 }
 
 struct ExporterRow {
     int format;
-    std::unique_ptr<CExport> (*create)();
+    std::unique_ptr<CExport> (*create)(const ExporterSettings&);
     bool vectorPdf;
 };
 
@@ -85,7 +88,8 @@ bool HasExporter(int format)
     return FindRow(format) != nullptr;
 }
 
-HRESULT CreateExporter(int format, std::unique_ptr<CExport>& device, int& vectorPdf)
+HRESULT CreateExporter(int format, std::unique_ptr<CExport>& device, int& vectorPdf,
+                       const ExporterSettings& settings)
 {
     if (format < 1 || format > 19)
         return E_FAIL;
@@ -93,7 +97,7 @@ HRESULT CreateExporter(int format, std::unique_ptr<CExport>& device, int& vector
     if (!row)
         return E_FAIL;
     try {
-        device = row->create();
+        device = row->create(settings);
     } catch (const std::bad_alloc&) {
         device.reset();
         return E_OUTOFMEMORY;

@@ -1,6 +1,5 @@
 #include "export/SvgExport.h"
 
-#include "app/Settings.h"
 #include "export/ZlibEngine.h"
 #include "platform/Format.h"
 
@@ -31,7 +30,9 @@ void EraseAll(std::string& text, std::string_view what)
 
 } // namespace
 
-CSvgExport::CSvgExport() : CSvgExport(theSettings.SvgCompression) {}
+CSvgExport::CSvgExport(const qx::exporter::ExporterSettings& settings) : CSvgExport(settings.svgCompression)
+{
+}
 
 CSvgExport::CSvgExport(int compress) : m_bCompress(compress)
 {

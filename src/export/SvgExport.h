@@ -14,7 +14,7 @@ public:
     static constexpr int kUnitsPerInch = 90;
 
     // Takes the compression switch from the settings.
-    CSvgExport();
+    explicit CSvgExport(const qx::exporter::ExporterSettings& settings = {});
     explicit CSvgExport(int compress);
     ~CSvgExport() override;
 

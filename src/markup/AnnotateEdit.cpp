@@ -2,6 +2,7 @@
 // resized, turned and deleted elements. Rubber bands go onto the picture the window lays over the
 // page, drawn with NOT-XOR so that drawing one twice takes it away again.
 #include "markup/Annotate.h"
+#include "app/Settings.h"
 #include "markup/MarkupDefaults.h"
 #include "markup/elements/AnnotateElementArrow.h"
 #include "markup/elements/AnnotateElementArrowText.h"
@@ -857,7 +858,9 @@ void CAnnotate::ReleasePicture(double left, double bottom, double right, double 
         if (!m_pView || !m_pView->AskOpenFile(kPictureFilter, d.InsertDir, &index, &path))
             return;
         qx::PackedDib dib;
-        if (FAILED(qx::model::LoadImageFile(path, dib, xDpi, yDpi)) || dib.isNull())
+        if (FAILED(qx::model::LoadImageFile(path, dib, xDpi, yDpi,
+                                            qx::model::LoadOptions::FromSettings(theSettings))) ||
+            dib.isNull())
             return;
         d.InsertDir = QFileInfo(path).absolutePath();
         d.Type = index;

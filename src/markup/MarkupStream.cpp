@@ -1,6 +1,7 @@
 #include "markup/MarkupStream.h"
 
 #include "markup/MarkupTypes.h"
+#include "platform/ByteReader.h"
 
 #include <algorithm>
 #include <bit>
@@ -126,17 +127,13 @@ bool CMarkupReader::ReadBytes(void* target, std::size_t size)
 
 std::uint16_t CMarkupReader::ReadU16()
 {
-    const auto s = Take(2);
-    return s.empty() ? 0 : static_cast<std::uint16_t>(s[0] | (s[1] << 8));
+    // A field that is not there reads as 0, as the taken span is then empty.
+    return ByteReader(Take(2)).U16(0);
 }
 
 std::uint32_t CMarkupReader::ReadU32()
 {
-    const auto s = Take(4);
-    if (s.empty())
-        return 0;
-    return std::uint32_t(s[0]) | (std::uint32_t(s[1]) << 8) | (std::uint32_t(s[2]) << 16) |
-           (std::uint32_t(s[3]) << 24);
+    return ByteReader(Take(4)).U32(0);
 }
 
 std::int32_t CMarkupReader::ReadI32()
@@ -178,10 +175,11 @@ bool CMarkupReader::ReadFixedW(char16_t* field, std::size_t capacity, std::size_
     const auto s = Take(2 * units);
     if (s.size() != 2 * units)
         return false;
+    const ByteReader text(s);
     std::size_t n = 0;
     const std::size_t limit = capacity ? std::min(units, capacity - 1) : 0;
     while (n < limit) {
-        const char16_t c = static_cast<char16_t>(s[2 * n] | (s[2 * n + 1] << 8));
+        const char16_t c = static_cast<char16_t>(text.U16(2 * n));
         if (c == 0)
             break;
         field[n++] = c;

@@ -333,7 +333,9 @@ template <class T> std::unique_ptr<T> PictureOf(const XmlElementEntry& e)
     qx::PackedDib image;
     int xDpi = 0, yDpi = 0;
     if (!ResolveMarkupFile(e.folder, e.fileName, &path) ||
-        FAILED(qx::model::LoadImageFile(path, image, xDpi, yDpi)) || !image)
+        FAILED(qx::model::LoadImageFile(path, image, xDpi, yDpi,
+                                        qx::model::LoadOptions::FromSettings(theSettings))) ||
+        !image)
         return nullptr;
     auto p = std::make_unique<T>(e.x1, e.y2, e.x2, e.y1, keep, image.data(), image.size());
     return p->GetPicture() ? std::move(p) : nullptr;

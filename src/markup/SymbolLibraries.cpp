@@ -1,5 +1,7 @@
 #include "markup/SymbolLibraries.h"
 
+#include "app/Settings.h"
+#include "platform/ByteReader.h"
 #include "markup/Dib.h"
 #include "markup/OleFileManager.h"
 #include "readers/FileLoad.h"
@@ -54,10 +56,10 @@ enum SymbolField {
     kReserved = 230
 };
 
-std::uint32_t Get32(const std::uint8_t* p)
+// A field of a symbol header.
+std::uint32_t HeaderU32(std::span<const std::uint8_t> header, std::size_t at)
 {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
+    return ByteReader(header).U32(at);
 }
 void Put32(std::uint8_t* p, std::uint32_t v)
 {
@@ -163,7 +165,9 @@ struct StreamReader {
     {
         if (Remaining() < 4)
             return false;
-        v = std::int32_t(Get32(reinterpret_cast<const std::uint8_t*>(data.constData()) + pos));
+        const ByteReader bytes(std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size())));
+        v = bytes.S32(std::uint64_t(pos));
         pos += 4;
         return true;
     }
@@ -202,7 +206,9 @@ void DrawPreview(CDib& preview, const QString& imagePath, int width, int height)
         // Formats only our own raster readers know (CALS, several TIFF compressions ...).
         qx::PackedDib dib;
         int dx = 0, dy = 0;
-        if (qx::model::LoadImageFile(imagePath, dib, dx, dy) == S_OK && dib)
+        if (qx::model::LoadImageFile(imagePath, dib, dx, dy,
+                                     qx::model::LoadOptions::FromSettings(theSettings)) == S_OK &&
+            dib)
             image = dib.ToQImage();
     }
     if (image.isNull() || width <= 0 || height <= 0)
@@ -319,10 +325,10 @@ BOOL CSymbolLibraries::LoadSymbols(int library, BOOL reload)
         std::memcpy(s.header.data(), header.constData(), std::size_t(header.size()));
         // The name is read as a C string: keep it terminated inside its field.
         s.header[kSymbolNameBytes - 1] = 0;
-        const std::uint32_t storedPreview = Get32(s.header.data() + kStoredPreview);
+        const std::uint32_t storedPreview = HeaderU32(s.header, kStoredPreview);
         // Only what the stream holds: a size beyond it comes from a damaged file.
         s.preview = in.Take(qsizetype(std::min<std::uint32_t>(storedPreview, kMaxBlockSize)));
-        const std::int32_t flags = std::int32_t(Get32(s.header.data() + kFlags));
+        const std::int32_t flags = std::int32_t(HeaderU32(s.header, kFlags));
         if (flags & 1)
             s.text1 = StreamText(in, kText1Chars);
         if (flags & 2)
@@ -381,26 +387,25 @@ HRESULT CSymbolLibraries::GetSymbolInfo(int library, int symbol, int* width, int
 {
     if (!m_libraries[library].loaded)
         return E_FAIL;
-    const std::uint8_t* h = Symbol(library, symbol).header.data();
+    const ByteReader h(Symbol(library, symbol).header);
     if (width)
-        *width = int(Get32(h + kWidth));
+        *width = int(h.U32(kWidth));
     if (height)
-        *height = int(Get32(h + kHeight));
+        *height = int(h.U32(kHeight));
     if (resolution)
-        *resolution = std::uint16_t(h[kResolution] | h[kResolution + 1] << 8);
+        *resolution = h.U16(kResolution);
     if (reserved)
-        *reserved = int(Get32(h + kReserved));
+        *reserved = int(h.U32(kReserved));
     return S_OK;
 }
 
 HRESULT CSymbolLibraries::GetSymbolPreview(int library, int symbol, QByteArray& block, DWORD& size) const
 {
     const SYMBOLINFO& s = Symbol(library, symbol);
-    const std::uint32_t previewSize = Get32(s.header.data() + kPreviewSize);
+    const std::uint32_t previewSize = HeaderU32(s.header, kPreviewSize);
     if (previewSize > kMaxBlockSize)
         return E_OUTOFMEMORY;
-    std::optional<QByteArray> preview =
-        Unpack(s.preview, Get32(s.header.data() + kStoredPreview), previewSize);
+    std::optional<QByteArray> preview = Unpack(s.preview, HeaderU32(s.header, kStoredPreview), previewSize);
     block = preview && IsWholeDib(*preview) ? std::move(*preview) : BlankPreview();
     size = DWORD(block.size());
     return S_OK;
@@ -413,8 +418,8 @@ HRESULT CSymbolLibraries::GetSymbolData(int library, int symbol, QByteArray& blo
     if (!m_libraries[library].loaded)
         return E_FAIL;
     SYMBOLINFO& s = Symbol(library, symbol);
-    const std::uint32_t storedSize = Get32(s.header.data() + kStoredData);
-    const std::uint32_t dataSize = Get32(s.header.data() + kDataSize);
+    const std::uint32_t storedSize = HeaderU32(s.header, kStoredData);
+    const std::uint32_t dataSize = HeaderU32(s.header, kDataSize);
     if (!s.data) {
         CompoundFile f;
         const auto data =
@@ -432,7 +437,7 @@ HRESULT CSymbolLibraries::GetSymbolData(int library, int symbol, QByteArray& blo
         return E_FAIL;
     block = std::move(*image);
     size = dataSize;
-    resolution = std::uint16_t(s.header[kResolution] | s.header[kResolution + 1] << 8);
+    resolution = ByteReader(s.header).U16(kResolution);
     return S_OK;
 }
 
@@ -454,7 +459,7 @@ void CSymbolLibraries::SetSymbolText(int library, int symbol, QString SYMBOLINFO
     if (s.*field == value)
         return;
     s.*field = value;
-    Put32(s.header.data() + kFlags, Get32(s.header.data() + kFlags) | std::uint32_t(flag));
+    Put32(s.header.data() + kFlags, HeaderU32(s.header, kFlags) | std::uint32_t(flag));
     m_libraries[library].modified = 1;
 }
 
@@ -526,7 +531,7 @@ BOOL CSymbolLibraries::SaveLibrary(int library)
             continue;
         QByteArray bytes(reinterpret_cast<const char*>(s.header.data()), kSymbolHeaderSize);
         bytes += s.preview;
-        const std::uint32_t flags = Get32(s.header.data() + kFlags);
+        const std::uint32_t flags = HeaderU32(s.header, kFlags);
         if (flags & 1)
             bytes += WideText(s.text1);
         if (flags & 2)

@@ -1,6 +1,7 @@
 #include "model/DibTransform.h"
 
 #include "codec/G4Bits.h"
+#include "platform/ByteReader.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,10 +12,10 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-std::uint32_t Read32(const BYTE* p)
+// The 40-byte header every DIB here starts with.
+ByteReader HeaderBytes(const BYTE* h)
 {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    return ByteReader(std::span<const std::uint8_t>(h, kDibHeaderSize));
 }
 
 struct Header {
@@ -30,13 +31,16 @@ struct Header {
 // bit fields where allowed).
 bool ReadHeader(const BYTE* h, bool allowBitfields32, Header& out)
 {
-    if (!h || Read32(h) != kDibHeaderSize)
+    if (!h)
         return false;
-    out.width = static_cast<std::int32_t>(Read32(h + 4));
-    out.height = static_cast<std::int32_t>(Read32(h + 8));
-    out.bpp = h[14] | (h[15] << 8);
-    out.compression = Read32(h + 16);
-    out.clrUsed = Read32(h + 32);
+    const ByteReader r = HeaderBytes(h);
+    if (r.U32(0) != kDibHeaderSize)
+        return false;
+    out.width = r.S32(4);
+    out.height = r.S32(8);
+    out.bpp = r.U16(14);
+    out.compression = r.U32(16);
+    out.clrUsed = r.U32(32);
     const bool plain =
         out.compression == BI_RGB || (allowBitfields32 && out.compression == BI_BITFIELDS && out.bpp == 32);
     if (!plain || out.width <= 0 || out.height <= 0)
@@ -59,8 +63,9 @@ PackedDib MakeResult(const BYTE* header, const Header& in, int width, int height
     const std::size_t table = std::min<std::size_t>(GetDibPaletteSize(header), out.PaletteSize());
     if (table)
         std::memcpy(out.Palette(), header + kDibHeaderSize, table);
-    out.SetPelsPerMeter(static_cast<LONG>(Read32(header + 24)), static_cast<LONG>(Read32(header + 28)));
-    out.SetClrImportant(Read32(header + 36));
+    const ByteReader r = HeaderBytes(header);
+    out.SetPelsPerMeter(static_cast<LONG>(r.U32(24)), static_cast<LONG>(r.U32(28)));
+    out.SetClrImportant(r.U32(36));
     out.SetSizeImage(0);
     return out;
 }

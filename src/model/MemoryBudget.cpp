@@ -54,14 +54,14 @@ void CMemoryBudget::ReportRefusal()
                     QStringLiteral("Memory limit"), qx::PromptIcon::Warning);
 }
 
-std::int64_t DocumentBudgetFromSettings()
+std::int64_t DocumentBudget(const CSettings& settings)
 {
     // "DocumentMemoryQuarter" = 1 keeps the older choice: a quarter of the machine, however large.
     const bool quarter = qx::Profile().GetProfileInt(QStringLiteral("Workspace (Unicode)"),
                                                      QStringLiteral("DocumentMemoryQuarter"), 0) != 0;
     const std::int64_t mb =
         quarter ? qx::app::DefaultDocumentMemoryMB(qx::app::CurrentMachineFacts().totalMemory, true)
-                : std::int64_t{theSettings.DocumentMemoryMB};
+                : std::int64_t{settings.DocumentMemoryMB};
     return mb > 0 ? mb * 1024 * 1024 : 0;
 }
 

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
+class CSettings;
+
 namespace qx::model {
 
 class CMemoryBudget {
@@ -48,7 +50,7 @@ private:
 };
 
 // The limit the settings give a new document, in bytes (0 = none).
-std::int64_t DocumentBudgetFromSettings();
+std::int64_t DocumentBudget(const CSettings& settings);
 
 // An amount charged to a budget and given back when the holder goes.
 class CBudgetCharge {

@@ -60,8 +60,5 @@ class CSettings;
 namespace qx::model {
 // Fills the arc resolution, the text-pen-table flag and the drawing switches from the settings,
 // as every fill of the record does so a changed setting takes effect at the next redraw.
-void GetRenderOptions(RENDEROPTIONS& options);
-// The same from a given settings object, so that one other than the program's own (a
-// conversion's copy, a test) hands out its own values.
 void GetRenderOptions(const CSettings& settings, RENDEROPTIONS& options);
 } // namespace qx::model

@@ -806,11 +806,6 @@ int DrawWith(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options, 
 
 } // namespace
 
-void GetRenderOptions(RENDEROPTIONS& options)
-{
-    GetRenderOptions(theSettings, options);
-}
-
 void GetRenderOptions(const CSettings& settings, RENDEROPTIONS& options)
 {
     options.arcResolution = settings.ArcResolution;

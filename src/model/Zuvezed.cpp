@@ -8,7 +8,7 @@
 
 using namespace qx::model;
 
-CZuvezed::CZuvezed() : m_budget(DocumentBudgetFromSettings())
+CZuvezed::CZuvezed()
 {
     if (!NewBlock(kBlockWords))
         throw std::bad_alloc();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "model/BlockMemory.h"
+#include "model/LoadOptions.h"
 #include "model/MemoryBudget.h"
 #include "model/ParserInterface.h"
 #include "model/ReadFailure.h"
@@ -205,6 +206,14 @@ public:
     BOOL GetPageProperty(int page, int index, QString& key, QString& value) const;
 
     // --- load options and results ---
+    // The user's load switches and the document's memory limit; a new model has the settings'
+    // defaults and no limit until the caller gives the user's own, before the load.
+    void SetLoadOptions(const qx::model::LoadOptions& options)
+    {
+        m_loadOptions = options;
+        m_budget.SetLimit(options.documentBudget);
+    }
+    const qx::model::LoadOptions& GetLoadOptions() const { return m_loadOptions; }
     void SetPdfRasterOptions(int dpi, int bitsPerPixel);
     void SetPsRasterOptions(int dpi, int bitsPerPixel, int disableCropping);
     void SetDxfOptions(int unit, const QString& fontFolder);
@@ -375,6 +384,7 @@ private:
 
     // Declared first: blocks and bitmaps are charged to it and given back as they go.
     mutable qx::model::CMemoryBudget m_budget;
+    qx::model::LoadOptions m_loadOptions;
     std::int32_t m_recordingCut = 0;
     std::int32_t* m_writePos = nullptr;
     RECORDBLOCK* m_firstBlock = nullptr;

@@ -2,8 +2,6 @@
 // the paper the file asked for.
 #include "model/Zuvezed.h"
 
-#include "app/Settings.h"
-
 #include <algorithm>
 #include <system_error>
 #include <thread>
@@ -165,7 +163,7 @@ void CZuvezed::FitPages()
         const BOOL given = GetPaperSize(0, pw, ph);
         if ((w > h && pw < ph) || (h > w && ph < pw))
             std::swap(pw, ph);
-        paperMode = theSettings.ShowFilePaperSize && given && pw != 0 && ph != 0;
+        paperMode = m_loadOptions.showFilePaperSize && given && pw != 0 && ph != 0;
         if (paperMode) {
             const int bigW = ClampToInt(std::max<std::int64_t>(w, pw));
             const int bigH = ClampToInt(std::max<std::int64_t>(h, ph));

@@ -2,7 +2,6 @@
 // the end of a document moves every page to the origin.
 #include "model/Zuvezed.h"
 
-#include "app/Settings.h"
 #include "platform/Format.h"
 #include "platform/Progress.h"
 #include "util/Chords.h"
@@ -117,7 +116,7 @@ HRESULT CZuvezed::Arc(int cx, int cy, int radius, double start, double sweep)
     WriteRecordDouble(r + 7, sweep);
 
     // The extents follow the chords the renderer will draw, sampled at the arc resolution.
-    int resolution = theSettings.ArcResolution;
+    int resolution = m_loadOptions.arcResolution;
     if (resolution <= 0)
         resolution = 60;
     const double step = 2.0 * std::numbers::pi / resolution;

@@ -1,7 +1,7 @@
-// Little-endian fixed-width fields of a block of bytes, read by offset, with every read checked
-// against the block's end. A field that does not lie wholly inside the block reads as 0 and marks
-// the reader overrun, so that a reader of a damaged file can report it rather than read on into
-// memory it does not own.
+// Fixed-width fields of a block of bytes, read by offset (little-endian, and big-endian for the
+// formats that store them so), with every read checked against the block's end. A field that does not lie
+// wholly inside the block reads as 0 and marks the reader overrun, so that a reader of a damaged file can
+// report it rather than read on into memory it does not own.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +47,19 @@ public:
         float f = 0;
         std::memcpy(&f, &bits, sizeof f);
         return f;
+    }
+
+    // By offset, big-endian.
+    std::uint16_t U16BE(std::uint64_t at) const
+    {
+        return Check(at, 2) ? static_cast<std::uint16_t>(m_bytes[at] << 8 | m_bytes[at + 1]) : 0;
+    }
+    std::uint32_t U32BE(std::uint64_t at) const
+    {
+        if (!Check(at, 4))
+            return 0;
+        return std::uint32_t(m_bytes[at]) << 24 | std::uint32_t(m_bytes[at + 1]) << 16 |
+               std::uint32_t(m_bytes[at + 2]) << 8 | std::uint32_t(m_bytes[at + 3]);
     }
 
     // The bytes from `at` on; only valid where Has(at, n) holds for the n bytes used.

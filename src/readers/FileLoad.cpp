@@ -1,6 +1,5 @@
 #include "readers/FileLoad.h"
 
-#include "app/Settings.h"
 #include "model/FileTypes.h"
 #include "readers/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
@@ -69,13 +68,13 @@ void KeepFailure(CZuvezed& model, const QString& path, const READFAILURE& failur
 
 } // namespace
 
-HRESULT DetectFileType(const QString& path, int& type)
+HRESULT DetectFileType(const QString& path, int& type, const LoadOptions& options)
 {
     if (!IsRegularFile(path))
         return E_FAIL;
     for (const int candidate : kProbeOrder) {
         const READERENTRIES* row = FindReader(candidate);
-        if (row && row->probe && row->probe(path, theSettings.StrictTypeDetection) >= 0) {
+        if (row && row->probe && row->probe(path, options.strictTypeDetection) >= 0) {
             type = candidate;
             return S_OK;
         }
@@ -89,7 +88,7 @@ HRESULT LoadDrawingFile(const QString& path, int type, CZuvezed* model, int appe
         return E_INVALIDARG;
     if (!IsRegularFile(path))
         return E_FAIL;
-    if (type == 0 && FAILED(DetectFileType(path, type)))
+    if (type == 0 && FAILED(DetectFileType(path, type, model->GetLoadOptions())))
         return E_FAIL;
     const FILETYPEINFO* info = GetFileTypeInfo(type);
     if (!info)
@@ -169,12 +168,14 @@ HRESULT LoadFilePage(const QString& path, int type, CZuvezed* model, int page)
     return S_OK;
 }
 
-HRESULT LoadImageFile(const QString& path, qx::PackedDib& dib, int& xDpi, int& yDpi)
+HRESULT LoadImageFile(const QString& path, qx::PackedDib& dib, int& xDpi, int& yDpi,
+                      const LoadOptions& options)
 {
     int type = 0;
-    if (FAILED(DetectFileType(path, type)))
+    if (FAILED(DetectFileType(path, type, options)))
         return E_FAIL;
     CZuvezed model;
+    model.SetLoadOptions(options);
     if (!IsVectorFileType(type)) {
         if (const READERENTRIES* row = FindReader(type))
             RunReader(*row, path, model, 0, false, false);

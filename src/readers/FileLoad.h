@@ -1,6 +1,7 @@
 // Giving a file its type by its content, and running the type's reader into a display list.
 #pragma once
 
+#include "model/LoadOptions.h"
 #include "platform/PackedDib.h"
 #include "platform/Types.h"
 
@@ -11,12 +12,13 @@ class CZuvezed;
 namespace qx::model {
 
 // 0 and the type of the first probe that accepts the file; E_FAIL when none does.
-HRESULT DetectFileType(const QString& path, int& type);
+HRESULT DetectFileType(const QString& path, int& type, const LoadOptions& options = {});
 
 // Loads a file into a model (type 0: detect first). Answers 0 whatever the reader reported:
 // callers judge the load by the model's page count and extents. E_FAIL when detection finds no
 // type, E_INVALIDARG for a null model or a type outside 0-20. With append the file's pages are
 // recorded behind the existing ones and the model keeps the first file's name, type and path.
+// The model's load options (CZuvezed::SetLoadOptions) govern detection and the readers.
 HRESULT LoadDrawingFile(const QString& path, int type, CZuvezed* model, int append);
 
 // Reads one page of a type whose pages are read on demand (other types read nothing) and sets
@@ -25,10 +27,7 @@ HRESULT LoadFilePage(const QString& path, int type, CZuvezed* model, int page);
 
 // The first bitmap of a raster file, which the caller then owns, with its resolution.
 // E_FAIL when the file has no type, is a vector drawing or its reader recorded no bitmap.
-HRESULT LoadImageFile(const QString& path, qx::PackedDib& dib, int& xDpi, int& yDpi);
-
-// The paper a plot file without one is read on when "UseDefPaper" is on: entry DefPaper - 1 of
-// the paper table, or the custom size for 0; A4 landscape when the entry does not exist.
-void HpglDefaultPaperMm(double& width, double& height);
+HRESULT LoadImageFile(const QString& path, qx::PackedDib& dib, int& xDpi, int& yDpi,
+                      const LoadOptions& options = {});
 
 } // namespace qx::model

@@ -1,6 +1,5 @@
 // The rows through which the load reaches the built-in readers. A reader joins the program by
 // one row here; a type without a row accepts no file.
-#include "app/Settings.h"
 #include "readers/FileLoad.h"
 #include "model/FileTypes.h"
 #include "readers/ReaderEntryPoints.h"
@@ -34,16 +33,14 @@ READERENTRIES HpglRow()
     READERENTRIES r;
     r.probe = [](const QString& path, int strict) { return IsHpglLoadable(path, strict != 0); };
     r.open = OpenHpglReader;
-    r.configure = [](CReaderContext* c, const CZuvezed&) {
-        SetHpglHonourInputWindow(c, theSettings.AllowClipping);
-        SetHpglLoadRasterImages(c, theSettings.LoadRTLImages);
-        SetHpglFixedSpaceFont(c, theSettings.FixedSpaceDefaultFont);
-        if (theSettings.UseDefaultPaper) {
-            double w = 0, h = 0;
-            HpglDefaultPaperMm(w, h);
-            SetHpglPageSize(c, w, h);
-        }
-        SetHpglDefaultPenWidth(c, theSettings.HpglDefaultPenWidth);
+    r.configure = [](CReaderContext* c, const CZuvezed& model) {
+        const LoadOptions& o = model.GetLoadOptions();
+        SetHpglHonourInputWindow(c, o.allowClipping);
+        SetHpglLoadRasterImages(c, o.loadRtlImages);
+        SetHpglFixedSpaceFont(c, o.fixedSpaceFont);
+        if (o.useDefaultPaper)
+            SetHpglPageSize(c, o.defaultPaperWidthMm, o.defaultPaperHeightMm);
+        SetHpglDefaultPenWidth(c, o.hpglDefaultPenWidth);
     };
     r.read = [](CReaderContext* c, const QString& path, int) { return ReadHpglFile(c, path); };
     r.finish = [](CReaderContext* c, CZuvezed& model) {
@@ -196,24 +193,6 @@ std::array<READERENTRIES, kFileTypeCount>& Rows()
 }
 
 } // namespace
-
-void HpglDefaultPaperMm(double& width, double& height)
-{
-    width = 297.0;
-    height = 210.0;
-    if (theSettings.DefaultPaper > 0) {
-        PAPERINFO paper;
-        if (CSettings::GetPaperSize(theSettings.DefaultPaper - 1, paper)) {
-            const double toMm = paper.unit != 0 ? 25.4 : 1.0;
-            width = paper.width * toMm;
-            height = paper.height * toMm;
-        }
-    } else {
-        // The custom size is kept in plotter units.
-        width = theSettings.CustomPaperWidth / 1016.0 * 25.4;
-        height = theSettings.CustomPaperHeight / 1016.0 * 25.4;
-    }
-}
 
 void RegisterReader(int type, READERENTRIES entries)
 {

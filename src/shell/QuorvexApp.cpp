@@ -483,7 +483,7 @@ CQuorvexDoc* CQuorvexApp::OpenDocumentFile(const QString& path)
             // that would pass what is left is refused before it reaches the disk, and the plug-in
             // stops any entry whose data runs past it whatever its header says.
             const std::int64_t allowed = qx::model::ExpandedBytesAllowed(
-                QFileInfo(path).size(), qx::model::DocumentBudgetFromSettings());
+                QFileInfo(path).size(), qx::model::DocumentBudget(theSettings));
             const auto setEntryLimit = plugin.ResolveFunction<SetEntryByteLimitFn>("SetEntryByteLimit");
             std::int64_t expanded = 0;
             bool refused = false;

@@ -1,5 +1,6 @@
 #include "util/CompoundFile.h"
 
+#include "platform/ByteReader.h"
 #include "platform/FileLock.h"
 
 #include <QFile>
@@ -33,15 +34,6 @@ constexpr int kMaxDepth = 64;
 enum : std::uint8_t { kTypeEmpty = 0, kTypeStorage = 1, kTypeStream = 2, kTypeRoot = 5 };
 enum : std::uint8_t { kRed = 0, kBlack = 1 };
 
-std::uint32_t Get32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-std::uint16_t Get16(const std::uint8_t* p)
-{
-    return std::uint16_t(p[0] | p[1] << 8);
-}
 void Put32(std::uint8_t* p, std::uint32_t v)
 {
     p[0] = std::uint8_t(v);
@@ -254,12 +246,13 @@ bool CompoundFile::Parse(QByteArrayView bytes, QString* why)
     if (bytes.size() < kHeaderSize || std::int64_t(bytes.size()) > kMaxFileSize)
         return Fail(why, "not a compound file: size");
     const auto* h = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const ByteReader header(std::span<const std::uint8_t>(h, std::size_t(bytes.size())));
     if (std::memcmp(h, kSignature, 8) != 0)
         return Fail(why, "not a compound file: signature");
-    if (Get16(h + 28) != 0xFFFE)
+    if (header.U16(28) != 0xFFFE)
         return Fail(why, "byte order mark");
-    const std::uint16_t sectorShift = Get16(h + 30);
-    if ((sectorShift != 9 && sectorShift != 12) || Get16(h + 32) != 6)
+    const std::uint16_t sectorShift = header.U16(30);
+    if ((sectorShift != 9 && sectorShift != 12) || header.U16(32) != 6)
         return Fail(why, "sector size");
 
     Reader r;
@@ -272,13 +265,13 @@ bool CompoundFile::Parse(QByteArrayView bytes, QString* why)
     r.sectorCount = std::uint32_t((r.size - r.sectorSize) / r.sectorSize);
     const std::uint32_t perSector = r.sectorSize / 4;
 
-    const std::uint32_t fatSectors = Get32(h + 44);
-    const std::uint32_t firstDir = Get32(h + 48);
-    const std::uint32_t miniCutoff = Get32(h + 56);
-    const std::uint32_t firstMiniFat = Get32(h + 60);
-    const std::uint32_t miniFatSectors = Get32(h + 64);
-    std::uint32_t difat = Get32(h + 68);
-    const std::uint32_t difatSectors = Get32(h + 72);
+    const std::uint32_t fatSectors = header.U32(44);
+    const std::uint32_t firstDir = header.U32(48);
+    const std::uint32_t miniCutoff = header.U32(56);
+    const std::uint32_t firstMiniFat = header.U32(60);
+    const std::uint32_t miniFatSectors = header.U32(64);
+    std::uint32_t difat = header.U32(68);
+    const std::uint32_t difatSectors = header.U32(72);
     if (miniCutoff != kMiniCutoff)
         return Fail(why, "mini stream cutoff");
     if (fatSectors > r.sectorCount || difatSectors > r.sectorCount || miniFatSectors > r.sectorCount)
@@ -287,7 +280,7 @@ bool CompoundFile::Parse(QByteArrayView bytes, QString* why)
     // FAT sector numbers: 109 in the header, the rest in the chained DIFAT sectors.
     std::vector<std::uint32_t> fatIds;
     for (int i = 0; i < kHeaderDifatEntries && fatIds.size() < fatSectors; ++i)
-        fatIds.push_back(Get32(h + 76 + 4 * i));
+        fatIds.push_back(header.U32(76 + 4 * std::uint64_t(i)));
     std::vector<bool> seenDifat(r.sectorCount, false);
     for (std::uint32_t n = 0; fatIds.size() < fatSectors; ++n) {
         if (n >= difatSectors || difat >= r.sectorCount || seenDifat[difat])
@@ -296,17 +289,19 @@ bool CompoundFile::Parse(QByteArrayView bytes, QString* why)
         const std::uint8_t* s = r.Sector(difat);
         if (!s)
             return Fail(why, "DIFAT sector beyond the file");
+        const ByteReader sector(std::span<const std::uint8_t>(s, r.sectorSize));
         for (std::uint32_t i = 0; i + 1 < perSector && fatIds.size() < fatSectors; ++i)
-            fatIds.push_back(Get32(s + 4 * i));
-        difat = Get32(s + 4 * (perSector - 1));
+            fatIds.push_back(sector.U32(4 * std::uint64_t(i)));
+        difat = sector.U32(4 * std::uint64_t(perSector - 1));
     }
     r.fat.reserve(std::size_t(fatSectors) * perSector);
     for (std::uint32_t id : fatIds) {
         const std::uint8_t* s = id < r.sectorCount ? r.Sector(id) : nullptr;
         if (!s)
             return Fail(why, "FAT sector beyond the file");
+        const ByteReader sector(std::span<const std::uint8_t>(s, r.sectorSize));
         for (std::uint32_t i = 0; i < perSector; ++i)
-            r.fat.push_back(Get32(s + 4 * i));
+            r.fat.push_back(sector.U32(4 * std::uint64_t(i)));
     }
 
     // Directory.
@@ -321,22 +316,23 @@ bool CompoundFile::Parse(QByteArrayView bytes, QString* why)
     const auto entryCount = std::size_t(dirBytes.size() / kDirEntrySize);
     std::vector<DirEntry> entries(entryCount);
     for (std::size_t i = 0; i < entryCount; ++i) {
-        const auto* e = reinterpret_cast<const std::uint8_t*>(dirBytes.constData()) + i * kDirEntrySize;
+        const ByteReader e(std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(dirBytes.constData()) + i * kDirEntrySize, kDirEntrySize));
         DirEntry& d = entries[i];
-        d.type = e[66];
-        const std::uint16_t nameBytes = Get16(e + 64);
+        d.type = e.U8(66);
+        const std::uint16_t nameBytes = e.U16(64);
         if (d.type != kTypeEmpty && nameBytes >= 2 && nameBytes <= 64 && nameBytes % 2 == 0) {
             for (int k = 0; k + 2 < nameBytes; k += 2)
-                d.name.append(QChar(Get16(e + k)));
+                d.name.append(QChar(e.U16(std::uint64_t(k))));
         }
-        d.left = Get32(e + 68);
-        d.right = Get32(e + 72);
-        d.child = Get32(e + 76);
-        d.start = Get32(e + 116);
-        d.size = Get32(e + 120);
+        d.left = e.U32(68);
+        d.right = e.U32(72);
+        d.child = e.U32(76);
+        d.start = e.U32(116);
+        d.size = e.U32(120);
         // Version-3 files may leave garbage in the high half of the size.
         if (sectorShift == 12)
-            d.size |= std::uint64_t(Get32(e + 124)) << 32;
+            d.size |= std::uint64_t(e.U32(124)) << 32;
     }
     if (entries.empty() || entries[0].type != kTypeRoot)
         return Fail(why, "no root entry");
@@ -349,8 +345,10 @@ bool CompoundFile::Parse(QByteArrayView bytes, QString* why)
         QByteArray mf;
         if (!r.ReadChain(firstMiniFat, std::uint64_t(miniFatSectors) * r.sectorSize, mf))
             return Fail(why, "broken mini FAT");
+        const ByteReader table(std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(mf.constData()), std::size_t(mf.size())));
         for (qsizetype i = 0; i + 4 <= mf.size(); i += 4)
-            r.miniFat.push_back(Get32(reinterpret_cast<const std::uint8_t*>(mf.constData()) + i));
+            r.miniFat.push_back(table.U32(std::uint64_t(i)));
     }
 
     // Walk the tree. Every entry is taken once; a second visit is a loop and ends the read.

@@ -299,6 +299,7 @@ TEST_F(Cgm, PlotReadsBackWithOnePrimitivePerDrawingCall)
     CZuvezed model;
     qx::test::SettingsRestore strict{&theSettings.StrictTypeDetection};
     theSettings.StrictTypeDetection = 0;
+    model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
     const double s = 300.0 / 1016.0;
     const double w = model.GetPage(0).maxX * s, h = model.GetPage(0).maxY * s;
@@ -310,7 +311,9 @@ TEST_F(Cgm, PlotReadsBackWithOnePrimitivePerDrawingCall)
 
     std::unique_ptr<CExport> dev;
     int vectorPdf = 0;
-    ASSERT_EQ(qx::exporter::CreateExporter(7, dev, vectorPdf), S_OK);
+    ASSERT_EQ(qx::exporter::CreateExporter(7, dev, vectorPdf,
+                                           qx::exporter::ExporterSettings::FromSettings(theSettings)),
+              S_OK);
     const QString out = folder.File("p.cgm");
     ASSERT_EQ(dev->Begin(out, 0, 0, w, h, 1), S_OK);
     CExportReplay::ExportPage(model, dev.get(), &o);

@@ -226,16 +226,23 @@ TEST(ExporterFactory, FormatsWithoutAWriterFail)
 {
     std::unique_ptr<CExport> dev;
     int vectorPdf = 7;
-    EXPECT_EQ(qx::exporter::CreateExporter(0, dev, vectorPdf), E_FAIL);
-    EXPECT_EQ(qx::exporter::CreateExporter(20, dev, vectorPdf), E_FAIL);
+    EXPECT_EQ(qx::exporter::CreateExporter(0, dev, vectorPdf,
+                                           qx::exporter::ExporterSettings::FromSettings(theSettings)),
+              E_FAIL);
+    EXPECT_EQ(qx::exporter::CreateExporter(20, dev, vectorPdf,
+                                           qx::exporter::ExporterSettings::FromSettings(theSettings)),
+              E_FAIL);
     EXPECT_EQ(dev, nullptr);
-    ASSERT_EQ(qx::exporter::CreateExporter(15, dev, vectorPdf), S_OK);
+    ASSERT_EQ(qx::exporter::CreateExporter(15, dev, vectorPdf,
+                                           qx::exporter::ExporterSettings::FromSettings(theSettings)),
+              S_OK);
     ASSERT_NE(dynamic_cast<CSvgExport*>(dev.get()), nullptr);
     EXPECT_EQ(dev->GetUnitsPerInch(), 90);
     EXPECT_EQ(vectorPdf, 7);
     for (int format = 1; format <= 19; ++format) {
         std::unique_ptr<CExport> d;
-        const HRESULT hr = qx::exporter::CreateExporter(format, d, vectorPdf);
+        const HRESULT hr = qx::exporter::CreateExporter(
+            format, d, vectorPdf, qx::exporter::ExporterSettings::FromSettings(theSettings));
         EXPECT_EQ(SUCCEEDED(hr), qx::exporter::HasExporter(format)) << format;
         EXPECT_EQ(d != nullptr, SUCCEEDED(hr)) << format;
     }
@@ -249,7 +256,8 @@ protected:
         theSettings.SvgCompression = compress;
         std::unique_ptr<CExport> dev;
         int vectorPdf = 0;
-        const HRESULT made = qx::exporter::CreateExporter(15, dev, vectorPdf);
+        const HRESULT made = qx::exporter::CreateExporter(
+            15, dev, vectorPdf, qx::exporter::ExporterSettings::FromSettings(theSettings));
         if (FAILED(made))
             return made;
         const double s = double(dev->GetUnitsPerInch()) / 1016.0;

@@ -142,7 +142,7 @@ protected:
     std::vector<W2dOp> Draw(const std::function<void(CDWFExport&)>& draw)
     {
         const QString out = dir.File("one.dwf");
-        CDWFExport dev;
+        CDWFExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
         EXPECT_EQ(dev.Begin(out, 0, 0, 11000, 8500, 1), S_OK);
         draw(dev);
         EXPECT_EQ(dev.NewPage(), S_OK);
@@ -187,7 +187,7 @@ TEST_F(DwfExportTest, TwoPagesMakeOnePackageWithSectionsThumbnailsAndOneBookmark
     // Thumbnail pixels: red in the top row, blue below; the PNG must keep that.
     qx::PackedDib thumb = MakeDib(4, 2, 24, [](int, int y) { return y == 0 ? 0xFF0000 : 0x0000FF; });
     {
-        CDWFExport dev;
+        CDWFExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
         ASSERT_EQ(dev.Begin(out, 0, 0, 11000, 8500, 2), S_OK);
         dev.Line(0, 0, 100, 100);
         dev.SetThumbnail(thumb.data(), thumb.size());
@@ -288,7 +288,7 @@ TEST_F(DwfExportTest, PaperFollowsTheMetricSettingUnderAnyLocale)
         {
             qx::test::ScopedLocale decimalComma("de_DE.UTF-8");
             const QString out = dir.File("paper.dwf");
-            CDWFExport dev;
+            CDWFExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
             dev.SetMetric(c.metric);
             ASSERT_EQ(dev.Begin(out, 0, 0, 11000, 8500, 1), S_OK);
             ASSERT_EQ(dev.NewPage(), S_OK);
@@ -551,7 +551,7 @@ TEST_F(DwfExportTest, PasswordEncryptsEveryEntry)
 {
     const QString out = dir.File("locked.dwf");
     {
-        CDWFExport dev;
+        CDWFExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
         const char16_t pw[] = u"pw";
         dev.SetPassword(pw);
         ASSERT_EQ(dev.Begin(out, 0, 0, 1000, 1000, 1), S_OK);
@@ -568,7 +568,7 @@ TEST_F(DwfExportTest, PasswordEncryptsEveryEntry)
 
     const QString open = dir.File("open.dwf");
     {
-        CDWFExport dev;
+        CDWFExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
         ASSERT_EQ(dev.Begin(open, 0, 0, 1000, 1000, 1), S_OK);
         ASSERT_EQ(dev.NewPage(), S_OK);
         ASSERT_EQ(dev.End(), S_OK);
@@ -588,7 +588,7 @@ TEST_F(DwfExportTest, ConversionLogCallsPasswordProtectionWeak)
         m.Line(0, 0, 2032, 1016);
         m.EndDocument();
         const QString out = dir.File(pw[0] ? "weak.dwf" : "plain.dwf");
-        CDWFExport dev;
+        CDWFExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
         dev.SetPassword(pw);
         ASSERT_EQ(dev.Begin(out, 0, 0, 2000, 1000, 1), S_OK);
         EXPORTOPTIONS o;
@@ -606,7 +606,7 @@ TEST_F(DwfExportTest, CompressionSettingDecidesHowStreamsAreStored)
     for (int compress : {1, 0}) {
         theSettings.DwfCompression = compress;
         const QString out = dir.File(compress ? "packed.dwf" : "stored.dwf");
-        CDWFExport dev;
+        CDWFExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
         ASSERT_EQ(dev.Begin(out, 0, 0, 1000, 1000, 1), S_OK);
         for (int i = 0; i < 200; ++i)
             dev.Line(0, i, 1000, i);
@@ -626,7 +626,7 @@ TEST_F(DwfExportTest, CompressionSettingDecidesHowStreamsAreStored)
 TEST_F(DwfExportTest, FailuresLeaveNoFile)
 {
     {
-        CDWFExport dev;
+        CDWFExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
         EXPECT_EQ(dev.Begin(dir.File("missing/folder/x.dwf"), 0, 0, 1000, 1000, 1), E_FAIL);
         EXPECT_FALSE(QFileInfo::exists(dir.File("missing/folder/x.dwf")));
     }
@@ -634,7 +634,7 @@ TEST_F(DwfExportTest, FailuresLeaveNoFile)
     const QString out = dir.File("thumb.dwf");
     qx::PackedDib bad = MakeDib(2, 2, 8, [](int, int) { return 0; });
     {
-        CDWFExport dev;
+        CDWFExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
         ASSERT_EQ(dev.Begin(out, 0, 0, 1000, 1000, 2), S_OK);
         ASSERT_EQ(dev.NewPage(), S_OK);
         dev.SetThumbnail(bad.data(), bad.size());

@@ -410,7 +410,9 @@ TEST_F(DxfWriters, FactoryPicksTheLayoutFromTheSettings)
         theSettings.AcadR12 = r12;
         std::unique_ptr<CExport> dev;
         int vectorPdf = 0;
-        ASSERT_EQ(qx::exporter::CreateExporter(5, dev, vectorPdf), S_OK);
+        ASSERT_EQ(qx::exporter::CreateExporter(5, dev, vectorPdf,
+                                               qx::exporter::ExporterSettings::FromSettings(theSettings)),
+                  S_OK);
         EXPECT_EQ(vectorPdf, 0);
         EXPECT_EQ(dynamic_cast<CDXF_R12_Export*>(dev.get()) != nullptr, r12 == 1);
         EXPECT_EQ(dynamic_cast<CDXFExport*>(dev.get()) != nullptr, r12 == 0);
@@ -549,6 +551,7 @@ TEST_F(DxfOracle, PlotFileConvertsThroughTheReplay)
     CZuvezed model;
     qx::test::SettingsRestore strict{&theSettings.StrictTypeDetection};
     theSettings.StrictTypeDetection = 0;
+    model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
     ASSERT_GE(model.GetPagesBuilt(), 1);
     for (int r12 : {1, 0}) {
@@ -556,7 +559,9 @@ TEST_F(DxfOracle, PlotFileConvertsThroughTheReplay)
         theSettings.AcadR12 = r12;
         std::unique_ptr<CExport> dev;
         int vectorPdf = 0;
-        ASSERT_EQ(qx::exporter::CreateExporter(5, dev, vectorPdf), S_OK);
+        ASSERT_EQ(qx::exporter::CreateExporter(5, dev, vectorPdf,
+                                               qx::exporter::ExporterSettings::FromSettings(theSettings)),
+                  S_OK);
         const double s = 1.0 / 1016.0;
         const QString out = folder.File(QString("plot%1.dxf").arg(r12));
         ASSERT_EQ(dev->Begin(out, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 1), S_OK);
@@ -581,6 +586,7 @@ TEST_F(DxfOracle, AnotherCadProgramPrintsWhatOurRendererShows)
     CZuvezed model;
     qx::test::SettingsRestore settings{&theSettings.StrictTypeDetection, &theSettings.AcadR12};
     theSettings.StrictTypeDetection = 0;
+    model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
     const QImage ours = InkMask(qx::test::RenderPageImage(model, 72.0 / 1016.0, 4));
     ASSERT_FALSE(ours.isNull());
@@ -588,7 +594,9 @@ TEST_F(DxfOracle, AnotherCadProgramPrintsWhatOurRendererShows)
         theSettings.AcadR12 = r12;
         std::unique_ptr<CExport> dev;
         int vectorPdf = 0;
-        ASSERT_EQ(qx::exporter::CreateExporter(5, dev, vectorPdf), S_OK);
+        ASSERT_EQ(qx::exporter::CreateExporter(5, dev, vectorPdf,
+                                               qx::exporter::ExporterSettings::FromSettings(theSettings)),
+                  S_OK);
         const QString out = folder.File(QString("frame%1.dxf").arg(r12));
         const double s = 1.0 / 1016.0;
         ASSERT_EQ(dev->Begin(out, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 1), S_OK);

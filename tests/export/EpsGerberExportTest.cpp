@@ -272,7 +272,9 @@ TEST_F(EpsGerber, UnwritableOutputFailsAndLeavesNoFile)
     for (int format : {3, 8}) {
         std::unique_ptr<CExport> dev;
         int vectorPdf = 0;
-        ASSERT_EQ(qx::exporter::CreateExporter(format, dev, vectorPdf), S_OK);
+        ASSERT_EQ(qx::exporter::CreateExporter(format, dev, vectorPdf,
+                                               qx::exporter::ExporterSettings::FromSettings(theSettings)),
+                  S_OK);
         EXPECT_EQ(dev->Begin(folder.File("missing/out"), 0, 0, 100, 100, 1), E_FAIL);
     }
     const QStringList before = QDir(qx::PrivateTempFolder()).entryList({"QXG*"}, QDir::Files);
@@ -283,7 +285,8 @@ TEST_F(EpsGerber, UnwritableOutputFailsAndLeavesNoFile)
         for (int format : {3, 8}) {
             std::unique_ptr<CExport> dev;
             int vectorPdf = 0;
-            qx::exporter::CreateExporter(format, dev, vectorPdf);
+            qx::exporter::CreateExporter(format, dev, vectorPdf,
+                                         qx::exporter::ExporterSettings::FromSettings(theSettings));
             const QString path = folder.File(QString("big%1").arg(format));
             dev->Begin(path, 0, 0, 100, 100, 1);
             for (int i = 0; i < 3000; ++i)
@@ -312,6 +315,7 @@ protected:
                                   "PU4500,500;RA5500,1500;");
         qx::test::SettingsRestore strict{&theSettings.StrictTypeDetection};
         theSettings.StrictTypeDetection = 0;
+        model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
         ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
         ASSERT_EQ(qx::test::ExportFirstPage(model, format, out), S_OK);
     }

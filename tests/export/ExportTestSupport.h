@@ -29,7 +29,9 @@ inline HRESULT ExportFirstPage(CZuvezed& model, int format, const QString& out)
 {
     std::unique_ptr<CExport> dev;
     int vectorPdf = 0;
-    if (FAILED(qx::exporter::CreateExporter(format, dev, vectorPdf)) || !dev)
+    if (FAILED(qx::exporter::CreateExporter(format, dev, vectorPdf,
+                                            qx::exporter::ExporterSettings::FromSettings(theSettings))) ||
+        !dev)
         return E_FAIL;
     const double s = dev->GetUnitsPerInch() / 1016.0;
     if (FAILED(dev->Begin(out, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 1)))

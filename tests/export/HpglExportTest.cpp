@@ -308,6 +308,7 @@ TEST_F(HpglWriter, VeryWideRasterRoundTrips)
     qx::test::SettingsRestore strict{&theSettings.StrictTypeDetection};
     theSettings.StrictTypeDetection = 0;
     CZuvezed back;
+    back.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     ASSERT_EQ(qx::model::LoadDrawingFile(path, 0, &back, 0), S_OK);
     EXPECT_EQ(back.GetPagesBuilt(), 1);
 }
@@ -337,7 +338,9 @@ protected:
         theSettings.HpglEncoded = encoded;
         std::unique_ptr<CExport> dev;
         int vectorPdf = 0;
-        ASSERT_EQ(qx::exporter::CreateExporter(9, dev, vectorPdf), S_OK);
+        ASSERT_EQ(qx::exporter::CreateExporter(9, dev, vectorPdf,
+                                               qx::exporter::ExporterSettings::FromSettings(theSettings)),
+                  S_OK);
         ASSERT_EQ(dev->IsMultiPage(), 1);
         ASSERT_EQ(dev->Begin(out, 0, 0, model.GetPage(0).maxX, model.GetPage(0).maxY, model.GetPagesBuilt()),
                   S_OK);
@@ -360,12 +363,14 @@ TEST_F(HpglRoundTrip, PagesPensAndPicturesComeBack)
     CZuvezed model;
     qx::test::SettingsRestore strict{&theSettings.StrictTypeDetection};
     theSettings.StrictTypeDetection = 0;
+    model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
     ASSERT_EQ(model.GetPagesBuilt(), 3);
     for (int encoded : {0, 1}) {
         const QString out = folder.File(QString("back%1.plt").arg(encoded));
         Convert(model, encoded, out);
         CZuvezed back;
+        back.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
         ASSERT_EQ(qx::model::LoadDrawingFile(out, 0, &back, 0), S_OK) << "encoded " << encoded;
         ASSERT_EQ(back.GetPagesBuilt(), 3) << "encoded " << encoded;
         // Pens, colours and widths come back as the colours and strokes of the picture.
@@ -393,10 +398,12 @@ TEST_F(HpglRoundTrip, PicturesOfEveryDepthComeBack)
         const QString bmp = folder.File(QString("%1.bmp").arg(name));
         ASSERT_TRUE(image.save(bmp, "BMP"));
         CZuvezed model;
+        model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
         ASSERT_EQ(qx::model::LoadDrawingFile(bmp, 0, &model, 0), S_OK) << name;
         const QString out = folder.File(QString("%1.plt").arg(name));
         Convert(model, 1, out);
         CZuvezed back;
+        back.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
         ASSERT_EQ(qx::model::LoadDrawingFile(out, 0, &back, 0), S_OK) << name;
         ASSERT_EQ(back.GetPagesBuilt(), 1) << name;
         const double scale = 120.0 / model.GetPage(0).maxX;
@@ -416,6 +423,7 @@ TEST_F(HpglRoundTrip, Hp2xxDrawsOurPlotAsItDrawsTheSource)
     CZuvezed model;
     qx::test::SettingsRestore strict{&theSettings.StrictTypeDetection};
     theSettings.StrictTypeDetection = 0;
+    model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
     auto drawn = [&](const QString& file) {
         const QString svg = file + ".svg";
@@ -503,7 +511,9 @@ TEST_F(RtlWriter, PagesAnchorsAndRows)
         theSettings.RasterBitsPerPixel = c.bits;
         std::unique_ptr<CExport> dev;
         int vectorPdf = 0;
-        ASSERT_EQ(qx::exporter::CreateExporter(10, dev, vectorPdf), S_OK);
+        ASSERT_EQ(qx::exporter::CreateExporter(10, dev, vectorPdf,
+                                               qx::exporter::ExporterSettings::FromSettings(theSettings)),
+                  S_OK);
         ASSERT_EQ(dev->GetUnitsPerInch(), 200);
         const std::string file = Write(
             *dev,
@@ -531,11 +541,14 @@ TEST_F(RtlWriter, PlotsLoadBackAsOneBitmapPerPage)
                                 "PU100,100;PD1900,100,1900,1400,100,1400,100,100;SP2;PU1000,750;"
                                 "CI400;PG;SP1;PU0,0;PD2000,1500;PG;SP3;PU200,200;RA1200,1000;");
     CZuvezed model;
+    model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
     ASSERT_EQ(model.GetPagesBuilt(), 3);
     std::unique_ptr<CExport> dev;
     int vectorPdf = 0;
-    ASSERT_EQ(qx::exporter::CreateExporter(10, dev, vectorPdf), S_OK);
+    ASSERT_EQ(qx::exporter::CreateExporter(10, dev, vectorPdf,
+                                           qx::exporter::ExporterSettings::FromSettings(theSettings)),
+              S_OK);
     const double s = 100.0 / 1016.0;
     const QString out = folder.File("rtl.plt");
     ASSERT_EQ(dev->Begin(out, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 3), S_OK);
@@ -547,9 +560,10 @@ TEST_F(RtlWriter, PlotsLoadBackAsOneBitmapPerPage)
     // Strict detection takes our raster plot files.
     theSettings.StrictTypeDetection = 1;
     int type = 0;
-    ASSERT_EQ(qx::model::DetectFileType(out, type), S_OK);
+    ASSERT_EQ(qx::model::DetectFileType(out, type, qx::model::LoadOptions::FromSettings(theSettings)), S_OK);
     EXPECT_EQ(type, 1);
     CZuvezed back;
+    back.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     ASSERT_EQ(qx::model::LoadDrawingFile(out, 0, &back, 0), S_OK);
     ASSERT_EQ(back.GetPagesBuilt(), 3);
     // One raster pixel to one picture pixel.

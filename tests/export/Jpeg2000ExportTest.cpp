@@ -34,7 +34,9 @@ protected:
     {
         std::unique_ptr<CExport> dev;
         int vectorPdf = 0;
-        EXPECT_EQ(qx::exporter::CreateExporter(12, dev, vectorPdf), S_OK);
+        EXPECT_EQ(qx::exporter::CreateExporter(12, dev, vectorPdf,
+                                               qx::exporter::ExporterSettings::FromSettings(theSettings)),
+                  S_OK);
         EXPECT_EQ(vectorPdf, 0);
         return dev;
     }
@@ -141,7 +143,7 @@ TEST_F(Jpeg2000Writer, OurPluginWritesThePageTheOutsideDecoderReads)
     }
     const auto write = [&](int rate, const QString& name, QImage* page) {
         theSettings.Jpeg2000Level = rate;
-        CJPEG2000Export dev;
+        CJPEG2000Export dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
         const QString out = dir.File(name);
         EXPECT_EQ(dev.Begin(out, 0, 0, 1000, 500, 1), S_OK);
         dev.Image(0, 0, 1000, 250, scan.data(), scan.size(), SRCCOPY, 0);
@@ -187,7 +189,7 @@ TEST_F(Jpeg2000Writer, AOneBitSettingKeepsARedLineRed)
     TempFolder dir;
     theSettings.RasterBitsPerPixel = 1;
     theSettings.Jpeg2000Level = 0;
-    CJPEG2000Export dev;
+    CJPEG2000Export dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
     const QString out = dir.File("mono.j2k");
     ASSERT_EQ(dev.Begin(out, 0, 0, 300, 200, 1), S_OK);
     dev.SetColor(255, 0, 0);

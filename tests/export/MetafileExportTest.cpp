@@ -109,7 +109,7 @@ protected:
 
 TEST_F(Metafiles, EmfHeaderAndMapping)
 {
-    CEMFExport dev;
+    CEMFExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
     const std::string file = Write(
         dev, [](CExport& d) { d.Line(0, 0, 100, 100); }, 2550, 3300, "a.emf");
     const std::vector<EmfRecord> records = EmfRecords(file);
@@ -131,7 +131,7 @@ TEST_F(Metafiles, EmfHeaderAndMapping)
 
 TEST_F(Metafiles, WmfPlaceableHeader)
 {
-    CWMFExport dev;
+    CWMFExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
     const std::string file = Write(
         dev, [](CExport& d) { d.Line(0, 0, 100, 100); }, 2550, 3300, "a.wmf");
     ASSERT_GT(file.size(), 40u);
@@ -190,7 +190,7 @@ TEST_F(Metafiles, ColoursPensAndBrushes)
          1},
     };
     for (const Case& c : cases) {
-        CEMFExport dev;
+        CEMFExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
         dev.SetAdjustColors(c.adjust);
         const std::vector<EmfRecord> records = EmfRecords(Write(dev, c.draw, 2550, 3300, "c.emf"));
         const auto pens = Of(records, 38);
@@ -203,7 +203,7 @@ TEST_F(Metafiles, ColoursPensAndBrushes)
     const std::pair<int, int> styles[] = {{0, 2}, {1, 2}, {2, 1}, {3, 1}, {4, 3},
                                           {5, 3}, {8, 3}, {6, 4}, {7, 4}, {9, 0}};
     for (const auto& [type, style] : styles) {
-        CEMFExport dev;
+        CEMFExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
         dev.SetLineType(type);
         EXPECT_EQ(dev.GetPenStyle(), style) << type;
     }
@@ -213,7 +213,7 @@ TEST_F(Metafiles, GeometryTurnsYOver)
 {
     const DPOINT same[2] = {{10.2, 20}, {10.7, 20}};
     const DPOINT three[3] = {{5, 5}, {5, 5}, {5, 5}};
-    CEMFExport dev;
+    CEMFExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
     const std::vector<EmfRecord> records = EmfRecords(Write(
         dev,
         [&](CExport& d) {
@@ -256,7 +256,7 @@ qx::PackedDib Picture(int w, int h, int bits, DWORD colours = 0)
 TEST_F(Metafiles, Pictures)
 {
     const qx::PackedDib grey = Picture(10, 4, 8, 16);
-    CEMFExport dev;
+    CEMFExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
     const std::vector<EmfRecord> records = EmfRecords(Write(
         dev, [&](CExport& d) { d.Image(30.5, 100, 10, 60, grey.data(), grey.size(), 0x00CC0020, 0); }, 2550,
         3300, "p.emf"));
@@ -275,13 +275,13 @@ TEST_F(Metafiles, Pictures)
 
     theSettings.TransparentRasterExport = 1;
     const qx::PackedDib rgb = Picture(8, 8, 24);
-    CEMFExport emf;
+    CEMFExport emf(qx::exporter::ExporterSettings::FromSettings(theSettings));
     const auto emfRecords = EmfRecords(Write(
         emf, [&](CExport& d) { d.Image(0, 0, 80, 80, rgb.data(), rgb.size(), 0x00CC0020, 1); }, 2550, 3300,
         "t.emf"));
     ASSERT_EQ(Of(emfRecords, 116).size(), 1u);
     EXPECT_EQ(Of(emfRecords, 116)[0].words[8], 0xFFFFFFu);
-    CWMFExport wmf;
+    CWMFExport wmf(qx::exporter::ExporterSettings::FromSettings(theSettings));
     const auto wmfRecords = WmfRecords(Write(
         wmf, [&](CExport& d) { d.Image(0, 0, 80, 80, rgb.data(), rgb.size(), 0x00CC0020, 1); }, 2550, 3300,
         "t.wmf"));
@@ -290,7 +290,7 @@ TEST_F(Metafiles, Pictures)
     // A header promising more rows than the bytes hold is not written.
     std::vector<BYTE> lying(grey.bytes());
     lying[8] = 200;
-    CEMFExport liar;
+    CEMFExport liar(qx::exporter::ExporterSettings::FromSettings(theSettings));
     const auto lies = EmfRecords(Write(
         liar, [&](CExport& d) { d.Image(0, 0, 10, 10, lying.data(), lying.size(), 0x00CC0020, 0); }, 2550,
         3300, "l.emf"));
@@ -299,7 +299,7 @@ TEST_F(Metafiles, Pictures)
 
 TEST_F(Metafiles, LargeWmfPagesKeepTheirSize)
 {
-    CWMFExport dev;
+    CWMFExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
     const std::string file = Write(
         dev, [](CExport& d) { d.Line(60000, 0, 0, 30000); }, 60000, 30000, "big.wmf");
     EXPECT_EQ(dev.GetDivisor(), 2);
@@ -315,7 +315,9 @@ TEST_F(Metafiles, FailuresLeaveNoFile)
     for (int format : {18, 19}) {
         std::unique_ptr<CExport> dev;
         int vectorPdf = 0;
-        ASSERT_EQ(qx::exporter::CreateExporter(format, dev, vectorPdf), S_OK);
+        ASSERT_EQ(qx::exporter::CreateExporter(format, dev, vectorPdf,
+                                               qx::exporter::ExporterSettings::FromSettings(theSettings)),
+                  S_OK);
         EXPECT_EQ(dev->Begin(folder.File("missing/out"), 0, 0, 100, 100, 1), E_FAIL);
         const QString path = folder.File(QString("cut%1").arg(format));
         HRESULT ended = S_OK;
@@ -337,7 +339,9 @@ protected:
     {
         std::unique_ptr<CExport> dev;
         int vectorPdf = 0;
-        ASSERT_EQ(qx::exporter::CreateExporter(format, dev, vectorPdf), S_OK);
+        ASSERT_EQ(qx::exporter::CreateExporter(format, dev, vectorPdf,
+                                               qx::exporter::ExporterSettings::FromSettings(theSettings)),
+                  S_OK);
         const double s = 300.0 / 1016.0;
         ASSERT_EQ(dev->Begin(out, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 1), S_OK);
         EXPORTOPTIONS o;
@@ -359,6 +363,7 @@ TEST_F(MetafileOracle, OutsideConvertersDrawWhatOurRendererDraws)
                               "PM0;PU500,500;PD2500,500,2500,2500,500,2500,500,500;PM1;"
                               "PU1000,1000;PD2000,1000,2000,2000,1000,2000,1000,1000;PM2;FP;");
     CZuvezed model;
+    model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
     const QImage ours = qx::test::InkMask(qx::test::RenderPageImage(model, 72.0 / 1016.0, 4));
 
@@ -399,6 +404,7 @@ TEST_F(MetafileOracle, OurMetafileReadersDrawWhatWeWrote)
                                                "PU500,3500;PD2500,3500;PU4500,2000;CI800;"
                                                "PU500,500;RA2500,2500;");
     CZuvezed model;
+    model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
     const QImage ours =
         qx::test::InkMask(qx::test::RenderPageImage(model, 1024.0 / model.GetPage(0).maxX, 4));
@@ -406,6 +412,7 @@ TEST_F(MetafileOracle, OurMetafileReadersDrawWhatWeWrote)
         const QString out = folder.File(format == 18 ? "r.emf" : "r.wmf");
         Convert(format, model, out);
         CZuvezed back;
+        back.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
         ASSERT_EQ(qx::model::LoadDrawingFile(out, 0, &back, 0), S_OK) << format;
         ASSERT_EQ(back.GetPagesBuilt(), 1) << format;
         const QImage theirs =

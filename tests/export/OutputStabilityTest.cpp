@@ -116,7 +116,9 @@ protected:
     {
         std::unique_ptr<CExport> dev;
         int vector = 0;
-        EXPECT_EQ(qx::exporter::CreateExporter(format, dev, vector), S_OK);
+        EXPECT_EQ(qx::exporter::CreateExporter(format, dev, vector,
+                                               qx::exporter::ExporterSettings::FromSettings(theSettings)),
+                  S_OK);
         if (!dev)
             return {};
         const double s = dev->GetUnitsPerInch() / 1016.0;

@@ -47,7 +47,7 @@ protected:
     // Writes pages of 200 x 100 points; answers End's result.
     HRESULT Write(const QString& name, const Draw& draw, const Configure& configure = {}, int pages = 1)
     {
-        CPDFExport pdf;
+        CPDFExport pdf(qx::exporter::ExporterSettings::FromSettings(theSettings));
         if (configure)
             configure(pdf);
         const HRESULT begun = pdf.Begin(Path(name), 0, 0, 200, 100, pages);
@@ -321,7 +321,7 @@ TEST_F(PdfWriter, GroupFourImagesShowTheSamePixelsAsFlate)
         for (const int g4 : {0, 1}) {
             theSettings.PdfG4Enable = g4;
             const QString name = QStringLiteral("g4-%1-%2.pdf").arg(label).arg(g4);
-            CPDFExport pdf;
+            CPDFExport pdf(qx::exporter::ExporterSettings::FromSettings(theSettings));
             ASSERT_EQ(pdf.Begin(Path(name), 0, 0, side, side, 1), S_OK);
             draw(pdf);
             pdf.NewPage();
@@ -524,7 +524,7 @@ TEST_F(PdfWriter, EndFinishesThePagesThatWereNeverEnded)
 {
     // Three pages announced, only the first ended: the page tree still names three, so each must
     // be written or readers refuse the file.
-    CPDFExport pdf;
+    CPDFExport pdf(qx::exporter::ExporterSettings::FromSettings(theSettings));
     ASSERT_EQ(pdf.Begin(Path("short.pdf"), 0, 0, 200, 100, 3), S_OK);
     pdf.Line(10, 10, 190, 90);
     ASSERT_EQ(pdf.NewPage(), S_OK);
@@ -539,7 +539,7 @@ TEST_F(PdfWriter, UnwritableOutputFailsAtBegin)
 {
     // Protected output too: its folder is tried before the private copy is written.
     for (const bool protect : {false, true}) {
-        CPDFExport pdf;
+        CPDFExport pdf(qx::exporter::ExporterSettings::FromSettings(theSettings));
         if (protect)
             pdf.SetPassword(u"pw");
         EXPECT_EQ(pdf.Begin(Path("no/such/folder/out.pdf"), 0, 0, 10, 10, 1), E_FAIL) << protect;

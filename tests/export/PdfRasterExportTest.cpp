@@ -41,7 +41,7 @@ protected:
     HRESULT Write(const QString& name, int width, int height, int pages, const Draw& draw,
                   const Configure& configure = {})
     {
-        CPDFRasterExport pdf;
+        CPDFRasterExport pdf(qx::exporter::ExporterSettings::FromSettings(theSettings));
         if (configure)
             configure(pdf);
         const HRESULT begun = pdf.Begin(Path(name), 0, 0, width, height, pages);
@@ -289,7 +289,7 @@ TEST_F(PdfRasterWriter, BeginRefusesWhatCannotBeDrawnAndLeavesNoFile)
     };
     for (const auto& c : cases) {
         theSettings.RasterDpi = c.dpi;
-        CPDFRasterExport pdf;
+        CPDFRasterExport pdf(qx::exporter::ExporterSettings::FromSettings(theSettings));
         EXPECT_EQ(pdf.Begin(Path("refused.pdf"), 0, 0, c.side, c.side, 1), c.expected) << c.dpi;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << c.dpi;
     }

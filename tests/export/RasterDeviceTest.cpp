@@ -286,12 +286,36 @@ TEST(RasterDevice, PagesBeyondMemoryOrTheFormatAreRefusedBeforeAnyFile)
         double width, height;
     };
     const Case cases[] = {
-        {"any writer, a page of terabytes", [] { return std::make_unique<CBMPExport>(); }, 1e6, 1e6},
-        {"a page over the budget", [] { return std::make_unique<CPNGExport>(); }, 16000, 16000},
-        {"PCX wider than 16 bits", [] { return std::make_unique<CPCXExport>(); }, 65537, 2},
-        {"CALS wider than six digits", [] { return std::make_unique<CCalsExport>(); }, 1000000, 2},
-        {"JPEG wider than the library", [] { return std::make_unique<CJPEGExport>(); }, 65501, 2},
-        {"TIFF, a page of terabytes", [] { return std::make_unique<CTiffExport>(); }, 4e6, 4e6},
+        {"any writer, a page of terabytes",
+         [] {
+             return std::make_unique<CBMPExport>(qx::exporter::ExporterSettings::FromSettings(theSettings));
+         },
+         1e6, 1e6},
+        {"a page over the budget",
+         [] {
+             return std::make_unique<CPNGExport>(qx::exporter::ExporterSettings::FromSettings(theSettings));
+         },
+         16000, 16000},
+        {"PCX wider than 16 bits",
+         [] {
+             return std::make_unique<CPCXExport>(qx::exporter::ExporterSettings::FromSettings(theSettings));
+         },
+         65537, 2},
+        {"CALS wider than six digits",
+         [] {
+             return std::make_unique<CCalsExport>(qx::exporter::ExporterSettings::FromSettings(theSettings));
+         },
+         1000000, 2},
+        {"JPEG wider than the library",
+         [] {
+             return std::make_unique<CJPEGExport>(qx::exporter::ExporterSettings::FromSettings(theSettings));
+         },
+         65501, 2},
+        {"TIFF, a page of terabytes",
+         [] {
+             return std::make_unique<CTiffExport>(qx::exporter::ExporterSettings::FromSettings(theSettings));
+         },
+         4e6, 4e6},
     };
     for (const Case& c : cases) {
         const QString out = dir.filePath("refused");

@@ -134,7 +134,7 @@ TEST_F(RasterWriters, BmpFilesHoldPaddedRowsAndTheirColourTable)
     for (const Case& c : cases) {
         theSettings.RasterBitsPerPixel = c.bits;
         const QString out = Path(QString("page%1.bmp").arg(c.bits));
-        CBMPExport dev;
+        CBMPExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
         ASSERT_EQ(
             WriteFile(dev, out, c.width, c.height, [&](CExport& d) { DrawSample(d, c.width, c.height); }),
             S_OK);
@@ -189,7 +189,7 @@ TEST_F(RasterWriters, PcxFilesByDepthAsImageMagickReadsThem)
     for (const Case& c : cases) {
         theSettings.RasterBitsPerPixel = c.bits;
         const QString out = Path(QString("page%1.pcx").arg(c.bits));
-        CPCXExport dev;
+        CPCXExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
         ASSERT_EQ(WriteFile(dev, out, w, h, [&](CExport& d) { DrawSample(d, w, h); }), S_OK);
         const std::string file = ReadFileBytes(out);
         ASSERT_GT(file.size(), 128u);
@@ -246,7 +246,7 @@ TEST_F(RasterWriters, CalsHeaderRecordsAndGroup4Body)
     const int w = 1700, h = 2200;
     const QString out = Path("page.cal");
     const auto draw = [&](CExport& d) { DrawSample(d, w, h); };
-    CCalsExport dev;
+    CCalsExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
     ASSERT_EQ(WriteFile(dev, out, w, h, draw), S_OK);
     const std::string file = ReadFileBytes(out);
     ASSERT_GT(file.size(), 2048u);
@@ -305,7 +305,7 @@ TEST_F(RasterWriters, CalsNegativeCodesAWhitePageBlack)
     theSettings.InvertRaster = 1;
     const int w = 64, h = 16;
     const QString out = Path("negative.cal");
-    CCalsExport dev;
+    CCalsExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
     ASSERT_EQ(WriteFile(dev, out, w, h), S_OK);
     const qx::PackedDib page = DecodeCalsBody(ReadFileBytes(out), w, h);
     for (int y = 0; y < h; ++y)
@@ -328,7 +328,7 @@ TEST_F(RasterWriters, PngPalettesAndRgbWithNoOtherChunks)
     for (const Case& c : cases) {
         theSettings.RasterBitsPerPixel = c.bits;
         const QString out = Path(QString("page%1.png").arg(c.bits));
-        CPNGExport dev;
+        CPNGExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
         ASSERT_EQ(WriteFile(dev, out, w, h, [&](CExport& d) { DrawSample(d, w, h); }), S_OK);
         const QString report = RunTool("pngcheck", {"-v", out});
         EXPECT_TRUE(report.contains(QString("%1 x %2 image, %3").arg(w).arg(h).arg(c.type)))
@@ -353,7 +353,7 @@ TEST_F(RasterWriters, PagesWiderThan32767PixelsDrawToTheirRightEdge)
     theSettings.RasterBitsPerPixel = 1;
     const int w = 40000, h = 20;
     const QString out = Path("wide.png");
-    CPNGExport dev;
+    CPNGExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
     ASSERT_EQ(WriteFile(dev, out, w, h,
                         [&](CExport& d) {
                             d.Line(39000, 10, 39990, 10);
@@ -373,7 +373,7 @@ TEST_F(RasterWriters, JpegIsColourWithTheRasterResolutionAsDensity)
     for (const int bits : {8, 1}) {
         theSettings.RasterBitsPerPixel = bits;
         const QString out = Path(QString("page%1.jpg").arg(bits));
-        CJPEGExport dev;
+        CJPEGExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
         ASSERT_EQ(WriteFile(dev, out, 120, 60, [](CExport& d) { DrawSample(d, 120, 60); }), S_OK);
         EXPECT_EQ(Identify(out), "120 60 300 300 PixelsPerInch");
         const QString report = RunTool("identify", {"-format", "%[colorspace] %[jpeg:sampling-factor]", out});
@@ -385,7 +385,7 @@ TEST_F(RasterWriters, TiffOneFileHoldsEveryPageAtItsOwnSize)
 {
     theSettings.RasterBitsPerPixel = 8;
     const QString out = Path("pages.tif");
-    CTiffExport dev;
+    CTiffExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
     const int sizes[3][2] = {{100, 50}, {70, 90}, {33, 21}};
     ASSERT_EQ(dev.Begin(out, 0, 0, 100, 50, 3), S_OK);
     for (const auto& s : sizes) {
@@ -415,7 +415,7 @@ TEST_F(RasterWriters, TiffBlackAndWhitePagesAndTheirByteOrder)
         theSettings.InvertRaster = c.invert;
         theSettings.IntelTiff = c.intel;
         const QString out = Path(QString("white%1.tif").arg(c.invert));
-        CTiffExport dev;
+        CTiffExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
         ASSERT_EQ(WriteFile(dev, out, 64, 10), S_OK);
         EXPECT_EQ(ReadFileBytes(out).substr(0, 2), c.order);
         const QString info = RunTool("tiffinfo", {out});
@@ -434,7 +434,7 @@ TEST_F(RasterWriters, TiffDeferredMonochromeKeepsOnlyThePaperWhite)
 {
     theSettings.RasterBitsPerPixel = 1;
     const QString out = Path("deferred.tif");
-    CTiffExport dev;
+    CTiffExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
     dev.SetDeferredMonochrome();
     // Yellow is nearer white than black, yet it is not the paper.
     ASSERT_EQ(WriteFile(dev, out, 64, 10,
@@ -463,7 +463,7 @@ TEST_F(RasterWriters, TiffEveryCompressionGivesTheUncompressedPixels)
         const auto write = [&](int compression) {
             theSettings.TiffMonoCompression = theSettings.TiffColorCompression = compression;
             const QString out = Path(QString("c%1_%2.tif").arg(c.bits).arg(compression));
-            CTiffExport dev;
+            CTiffExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
             EXPECT_EQ(WriteFile(dev, out, 150, 80, [](CExport& d) { DrawSample(d, 150, 80); }), S_OK);
             const QString plain = out + ".none.tif";
             RunTool("tiffcp", {"-c", "none", out, plain});
@@ -481,9 +481,24 @@ TEST_F(RasterWriters, TiffEveryCompressionGivesTheUncompressedPixels)
 TEST_F(RasterWriters, UnwritableFolderFailsAtBeginForEveryWriter)
 {
     const std::function<std::unique_ptr<CExport>()> makers[] = {
-        [] { return std::make_unique<CBMPExport>(); },  [] { return std::make_unique<CPCXExport>(); },
-        [] { return std::make_unique<CCalsExport>(); }, [] { return std::make_unique<CPNGExport>(); },
-        [] { return std::make_unique<CJPEGExport>(); }, [] { return std::make_unique<CTiffExport>(); },
+        [] {
+            return std::make_unique<CBMPExport>(qx::exporter::ExporterSettings::FromSettings(theSettings));
+        },
+        [] {
+            return std::make_unique<CPCXExport>(qx::exporter::ExporterSettings::FromSettings(theSettings));
+        },
+        [] {
+            return std::make_unique<CCalsExport>(qx::exporter::ExporterSettings::FromSettings(theSettings));
+        },
+        [] {
+            return std::make_unique<CPNGExport>(qx::exporter::ExporterSettings::FromSettings(theSettings));
+        },
+        [] {
+            return std::make_unique<CJPEGExport>(qx::exporter::ExporterSettings::FromSettings(theSettings));
+        },
+        [] {
+            return std::make_unique<CTiffExport>(qx::exporter::ExporterSettings::FromSettings(theSettings));
+        },
     };
     for (const auto& make : makers) {
         auto dev = make();

@@ -106,7 +106,9 @@ TEST_F(ReplayFailure, EveryWriterDropsAnOutputTheReplayCouldNotFinish)
         SCOPED_TRACE(format);
         std::unique_ptr<CExport> dev;
         int vectorPdf = 1;
-        ASSERT_EQ(qx::exporter::CreateExporter(format, dev, vectorPdf), S_OK);
+        ASSERT_EQ(qx::exporter::CreateExporter(format, dev, vectorPdf,
+                                               qx::exporter::ExporterSettings::FromSettings(theSettings)),
+                  S_OK);
         const QString out = dir.File(QStringLiteral("out.%1").arg(format));
         ASSERT_EQ(dev->Begin(out, 0, 0, 3000, 3000, 3), S_OK);
         EXPORTOPTIONS o;

@@ -1,5 +1,6 @@
 """Runs nm over the built static libraries and fails when a library needs a symbol that only a
-library on a higher floor defines.
+library on a higher floor defines, or when model, readers or export use the program's settings
+object.
 
 Arguments: the nm program, then name=path pairs of the built libraries (name as in floors.py;
 quorvex_gui stands for all the window floors)."""
@@ -12,6 +13,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from floors import library_floors  # noqa: E402
 
 GUI_FLOOR = 8
+
+# Model, readers and export get what they need of the settings from their caller; none of them
+# may reach the program's own settings object while it loads, renders or exports.
+SETTINGS_OBJECT = "theSettings"
+GIVEN_SETTINGS_ONLY = ("qx_model", "qx_readers", "qx_export")
 
 
 def symbols(nm, path):
@@ -58,6 +64,10 @@ def main():
                 failures.append(f"{name} (floor {floor}) needs {len(upward)} symbol(s) of {other} "
                                 f"(floor {other_floor}):")
                 failures.extend("    " + s for s in demangle(upward[:20]))
+    for name in GIVEN_SETTINGS_ONLY:
+        if name in libs and SETTINGS_OBJECT in libs[name][2]:
+            failures.append(f"{name} reads the program's settings object {SETTINGS_OBJECT}: "
+                            "its caller passes what it needs")
     for line in failures:
         print(line)
     return 1 if failures else 0

@@ -350,7 +350,7 @@ TEST(AnnotateBurntIn, ConvertedFilesCarryTheMarkup)
     EXPECT_NE(text.find("#FF0000"), std::string::npos);
     EXPECT_EQ(text.find("#00FF00"), std::string::npos);
 
-    CPDFExport pdf;
+    CPDFExport pdf(qx::exporter::ExporterSettings::FromSettings(theSettings));
     const QString pdfPath = dir.filePath("burnt.pdf");
     write(pdf, pdfPath);
     const auto r = qx::RunProgram("pdftoppm", {"-r", "72", "-singlefile", pdfPath, dir.filePath("burnt")});

@@ -474,7 +474,7 @@ TEST(FileLoad, PlotFilesWithoutPaperUseTheDefaultPaperInMillimetres)
     for (const Case c : {Case{0, 254.0, 127.0}, inch, mm, Case{41, 297.0, 210.0}}) {
         theSettings.DefaultPaper = c.defPaper;
         double w = 0, h = 0;
-        HpglDefaultPaperMm(w, h);
+        HpglDefaultPaperMm(theSettings, w, h);
         EXPECT_DOUBLE_EQ(w, c.expectW) << c.defPaper;
         EXPECT_DOUBLE_EQ(h, c.expectH) << c.defPaper;
     }

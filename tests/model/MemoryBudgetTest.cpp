@@ -107,6 +107,7 @@ TEST(DocumentBudget, FilesPastTheBudgetAreCutThereWithOneMessageKeepingWhatCameB
         BudgetSetting budget(c.budgetMb);
         qx::test::RecordingPrompt prompt;
         CZuvezed model;
+        model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
         ASSERT_EQ(LoadDrawingFile(c.path, 0, &model, 0), S_OK);
         EXPECT_EQ(prompt.texts.size(), c.refused ? 1 : 0);
         if (c.budgetMb > 0) {
@@ -128,6 +129,7 @@ TEST(DocumentBudget, AnInflatedCopyIsMadeOnlyWhileTheBudgetHasRoomForIt)
     BudgetSetting budget(3);
     qx::test::RecordingPrompt prompt;
     CZuvezed model;
+    model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     // A blank 4000 x 1000 8-bit picture: 4 MB inflated, a few kilobytes stored.
     ASSERT_EQ(model.CompressedBitmap(0, 0, 4000, 1000, qx::PackedDib::Create(4000, 1000, 8), 0, 0), S_OK);
     ASSERT_EQ(model.GetBitmapCount(), 1);

@@ -322,6 +322,7 @@ std::vector<std::string> ContractBreaches(int type, const ReaderFiles& files)
         out.push_back("null context: not refused with E_INVALIDARG");
 
     const auto load = [&](const QString& path, CZuvezed& m) {
+        m.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
         if (LoadDrawingFile(path, type, &m, 0) != S_OK)
             out.push_back("load of " + QFile::encodeName(path).toStdString() + " did not answer 0");
     };

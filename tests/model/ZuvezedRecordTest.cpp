@@ -417,6 +417,7 @@ TEST(ZuvezedFit, PaperModeTurnsThePaperLikePageZeroAndSpansIt)
     };
     for (const Case& c : cases) {
         CZuvezed m;
+        m.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
         m.SetPaperSize(7, c.paperW, c.paperH);
         m.Line(c.a.x, c.a.y, c.b.x, c.b.y);
         m.EndDocument();
@@ -426,6 +427,7 @@ TEST(ZuvezedFit, PaperModeTurnsThePaperLikePageZeroAndSpansIt)
     }
     // Without a paper size from the reader the fit is the usual one.
     CZuvezed m;
+    m.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     m.Line(10, 20, 110, 220);
     m.EndDocument();
     int x0, y0, x1, y1;
@@ -437,6 +439,7 @@ TEST(ZuvezedFit, PaperModeSizesPageZeroOnlyLaterPagesAreFittedToTheirDrawing)
 {
     SettingGuard paper(theSettings.ShowFilePaperSize, 1);
     CZuvezed m;
+    m.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     m.SetPaperSize(0, 11176, 8636);
     m.Line(100, 100, 5000, 4000);
     m.NewPage();

@@ -25,6 +25,16 @@ TEST(ByteReader, ReadsLittleEndianFieldsInsideTheBlock)
     EXPECT_FALSE(r.Overrun());
 }
 
+TEST(ByteReader, ReadsBigEndianFieldsInsideTheBlock)
+{
+    const qx::ByteReader r(kBytes);
+    EXPECT_EQ(r.U16BE(0), 0x0102);
+    EXPECT_EQ(r.U32BE(0), 0x01020384u);
+    EXPECT_EQ(r.U32BE(4), 0x0000803Fu);
+    EXPECT_EQ(r.U16BE(6), 0x803F);
+    EXPECT_FALSE(r.Overrun());
+}
+
 TEST(ByteReader, FieldsLeavingTheBlockReadZeroAndMarkOverrun)
 {
     struct Case {
@@ -44,6 +54,12 @@ TEST(ByteReader, FieldsLeavingTheBlockReadZeroAndMarkOverrun)
          }},
         {"F32 across the end",
          [](const qx::ByteReader& r) -> std::uint64_t { return std::uint64_t(r.F32(6)); }},
+        {"big-endian U16 across the end",
+         [](const qx::ByteReader& r) -> std::uint64_t { return r.U16BE(7); }},
+        {"big-endian U32 at a wrapping offset",
+         [](const qx::ByteReader& r) -> std::uint64_t {
+             return r.U32BE(std::numeric_limits<std::uint64_t>::max() - 2);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

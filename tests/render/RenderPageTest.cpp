@@ -44,7 +44,7 @@ std::unique_ptr<CZuvezed> Page(int width, int height, const std::function<void(C
 RENDEROPTIONS Options(double scale)
 {
     RENDEROPTIONS o;
-    GetRenderOptions(o);
+    GetRenderOptions(theSettings, o);
     o.scale = scale;
     o.showFills = 1;
     o.background = 0xFFFFFF;

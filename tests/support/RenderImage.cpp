@@ -1,5 +1,6 @@
 #include "support/RenderImage.h"
 
+#include "app/Settings.h"
 #include "model/RenderOptions.h"
 #include "model/RenderPage.h"
 #include "model/Zuvezed.h"
@@ -14,7 +15,7 @@ QImage Render(CZuvezed& model, double scale, QSize size, QPoint offset)
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     RENDEROPTIONS o;
-    qx::model::GetRenderOptions(o);
+    qx::model::GetRenderOptions(theSettings, o);
     o.scale = scale;
     o.offsetX = offset.x();
     o.offsetY = offset.y();

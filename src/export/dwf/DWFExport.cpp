@@ -1,6 +1,5 @@
 #include "export/dwf/DWFExport.h"
 
-#include "app/Settings.h"
 #include "platform/PackedDib.h"
 
 #include <QFile>
@@ -101,7 +100,8 @@ QByteArray ThumbnailPng(const BYTE* dibBytes, std::size_t size)
 
 } // namespace
 
-CDWFExport::CDWFExport() : m_bMetric(theSettings.Metric != 0)
+CDWFExport::CDWFExport(const qx::exporter::ExporterSettings& settings)
+    : CExport(settings), m_bMetric(settings.metric != 0)
 {
     m_nUnitsPerInch = kUnitsPerInch;
     m_bMultiPage = 1;
@@ -134,7 +134,7 @@ HRESULT CDWFExport::Begin(const QString& path, double x0, double y0, double x1, 
     m_nPagesStored = 0;
     m_bFailed = false;
     m_pPackage = std::make_unique<CDwfPackage>();
-    if (FAILED(m_pPackage->Open(path, GetPassword().toUtf8(), theSettings.DwfCompression != 0))) {
+    if (FAILED(m_pPackage->Open(path, GetPassword().toUtf8(), ExportSettings().dwfCompression != 0))) {
         m_pPackage.reset();
         return E_FAIL;
     }

@@ -16,7 +16,7 @@ public:
     static constexpr int kUnitsPerInch = 1000;
     static constexpr int kMaxDashElements = 32;
 
-    CDWFExport();
+    explicit CDWFExport(const qx::exporter::ExporterSettings& settings = {});
     ~CDWFExport() override;
 
     HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount) override;

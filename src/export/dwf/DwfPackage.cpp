@@ -1,5 +1,6 @@
 #include "export/dwf/DwfPackage.h"
 
+#include "platform/ByteReader.h"
 #include "platform/Format.h"
 #include "platform/TempFile.h"
 
@@ -32,11 +33,20 @@ QString Real(double v)
     return QString::fromStdString(qx::CFormat("%.10g", v));
 }
 
+qx::ByteReader Bytes(const QByteArray& b)
+{
+    return qx::ByteReader(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(b.constData()),
+                                                        std::size_t(b.size())));
+}
+
 std::uint32_t Le32(const QByteArray& b, qsizetype at)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(b.constData() + at);
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
+    return Bytes(b).U32(std::uint64_t(at));
+}
+
+unsigned Le16(const QByteArray& b, qsizetype at)
+{
+    return Bytes(b).U16(std::uint64_t(at));
 }
 
 void SetLe32(QByteArray& b, qsizetype at, std::uint32_t v)
@@ -59,8 +69,7 @@ bool ShiftOffsets(QByteArray& zipBytes)
     }
     if (eocd < 0)
         return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(zipBytes.constData());
-    const unsigned entries = p[eocd + 10] | p[eocd + 11] << 8;
+    const unsigned entries = Le16(zipBytes, eocd + 10);
     const std::uint32_t cdSize = Le32(zipBytes, eocd + 12);
     const std::uint32_t cdOffset = Le32(zipBytes, eocd + 16);
     if (cdOffset == 0xFFFFFFFFu || std::uint64_t(cdOffset) + cdSize > std::uint64_t(eocd))
@@ -69,9 +78,9 @@ bool ShiftOffsets(QByteArray& zipBytes)
     for (unsigned i = 0; i < entries; ++i) {
         if (at + 46 > eocd || Le32(zipBytes, at) != 0x02014b50u)
             return false;
-        const unsigned nameLen = p[at + 28] | p[at + 29] << 8;
-        const unsigned extraLen = p[at + 30] | p[at + 31] << 8;
-        const unsigned commentLen = p[at + 32] | p[at + 33] << 8;
+        const unsigned nameLen = Le16(zipBytes, at + 28);
+        const unsigned extraLen = Le16(zipBytes, at + 30);
+        const unsigned commentLen = Le16(zipBytes, at + 32);
         const std::uint32_t local = Le32(zipBytes, at + 42);
         if (local >= 0xFFFFFFFFu - kHeaderSize)
             return false;

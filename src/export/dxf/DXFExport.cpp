@@ -1,6 +1,5 @@
 #include "export/dxf/DXFExport.h"
 
-#include "app/Settings.h"
 #include "export/dxf/DXFFixedText.h"
 #include "platform/Format.h"
 
@@ -19,7 +18,8 @@ constexpr const char* kHatchTail = " 75\n  0\n 76\n  1\n 98\n  1\n 10\n0.0000\n 
 
 } // namespace
 
-CDXFExport::CDXFExport() : CDXFExport(theSettings.Metric, theSettings.AcadIgnoreWhite, theSettings.DxfMText)
+CDXFExport::CDXFExport(const qx::exporter::ExporterSettings& settings)
+    : CDXFExport(settings.metric, settings.acadIgnoreWhite, settings.dxfMText)
 {
 }
 

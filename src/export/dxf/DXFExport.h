@@ -15,7 +15,7 @@ public:
     static constexpr std::size_t kMaxGroupText = 250;
 
     // Takes "Metric", "AcadIgnore" and "dxftext" from the settings.
-    CDXFExport();
+    explicit CDXFExport(const qx::exporter::ExporterSettings& settings = {});
     CDXFExport(int metric, int ignoreWhiteAreas, int textMode);
 
     HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount) override;

@@ -1,6 +1,5 @@
 #include "export/dxf/DXF_R12_Export.h"
 
-#include "app/Settings.h"
 #include "platform/Format.h"
 
 namespace {
@@ -58,7 +57,10 @@ constexpr const char* kStyleTable =
 
 } // namespace
 
-CDXF_R12_Export::CDXF_R12_Export() : CDXF_R12_Export(theSettings.Metric) {}
+CDXF_R12_Export::CDXF_R12_Export(const qx::exporter::ExporterSettings& settings)
+    : CDXF_R12_Export(settings.metric)
+{
+}
 
 CDXF_R12_Export::CDXF_R12_Export(int metric) : CDXFExportBase(metric, kLineTypeNames) {}
 

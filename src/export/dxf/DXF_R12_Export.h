@@ -8,7 +8,7 @@
 class CDXF_R12_Export : public CDXFExportBase {
 public:
     // Takes the unit from the "Metric" setting.
-    CDXF_R12_Export();
+    explicit CDXF_R12_Export(const qx::exporter::ExporterSettings& settings = {});
     explicit CDXF_R12_Export(int metric);
 
     HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount) override;

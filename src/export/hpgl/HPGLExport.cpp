@@ -1,6 +1,5 @@
 #include "export/hpgl/HPGLExport.h"
 
-#include "app/Settings.h"
 #include "export/hpgl/PclRaster.h"
 #include "model/DibTransform.h"
 #include "model/RecordFormat.h"
@@ -28,7 +27,9 @@ std::string HpglPlotHeader(int x0, int y0, int x1, int y1)
                        y0, x1, y1);
 }
 
-CHPGLExport::CHPGLExport() : CHPGLExport(theSettings.HpglEncoded) {}
+CHPGLExport::CHPGLExport(const qx::exporter::ExporterSettings& settings) : CHPGLExport(settings.hpglEncoded)
+{
+}
 
 CHPGLExport::CHPGLExport(int encoded) : m_bEncoded(encoded)
 {

@@ -13,7 +13,7 @@ public:
     static constexpr int kUnitsPerInch = 1016;
 
     // Takes "HPEnc" (encoded polylines) from the settings.
-    CHPGLExport();
+    explicit CHPGLExport(const qx::exporter::ExporterSettings& settings = {});
     explicit CHPGLExport(int encoded);
 
     HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount) override;

@@ -1,6 +1,5 @@
 #include "export/hpgl/HPRTLExport.h"
 
-#include "app/Settings.h"
 #include "export/hpgl/HPGLExport.h"
 #include "export/hpgl/PclRaster.h"
 #include "model/DibTransform.h"
@@ -13,7 +12,8 @@ using qx::model::ClampToInt;
 
 } // namespace
 
-CHPRTLExport::CHPRTLExport() : m_nDpi(theSettings.RasterDpi > 0 ? theSettings.RasterDpi : 200)
+CHPRTLExport::CHPRTLExport(const qx::exporter::ExporterSettings& settings)
+    : CRasterExport(settings), m_nDpi(settings.rasterDpi > 0 ? settings.rasterDpi : 200)
 {
     m_nUnitsPerInch = m_nDpi;
     m_bRaster = 1;

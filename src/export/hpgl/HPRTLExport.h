@@ -7,7 +7,7 @@
 
 class CHPRTLExport : public CRasterExport {
 public:
-    CHPRTLExport();
+    explicit CHPRTLExport(const qx::exporter::ExporterSettings& settings = {});
 
     HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount) override;
     HRESULT End() override;

@@ -10,7 +10,9 @@ public:
     static constexpr SIZE kReferencePixels = {1920, 1440};
     static constexpr SIZE kReferenceMillimetres = {508, 381};
 
-    CEMFExport() = default;
+    explicit CEMFExport(const qx::exporter::ExporterSettings& settings = {}) : CMetafileExportBase(settings)
+    {
+    }
 
     HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount) override;
     HRESULT End() override;

@@ -1,6 +1,5 @@
 #include "export/metafile/MetafileExportBase.h"
 
-#include "app/Settings.h"
 #include "model/RecordFormat.h"
 #include "platform/DeviceContext.h"
 
@@ -40,7 +39,7 @@ constexpr std::int64_t kMaxWorkPixels = std::int64_t(1) << 26;
 
 } // namespace
 
-CMetafileExportBase::CMetafileExportBase()
+CMetafileExportBase::CMetafileExportBase(const qx::exporter::ExporterSettings& settings) : CExport(settings)
 {
     m_nUnitsPerInch = kUnitsPerInch;
 }
@@ -297,7 +296,7 @@ HRESULT CMetafileExportBase::Image(double x1, double y1, double x2, double y2, c
     const int topPx = ClampToInt(top) / m_nDivisor;
     const int width = ClampToInt(std::trunc((x2 - x1) / m_nDivisor) + 1);
     const int height = ClampToInt(std::trunc((bottom - top) / m_nDivisor) + 1);
-    if (theSettings.TransparentRasterExport && transparent) {
+    if (ExportSettings().transparentRasterExport && transparent) {
         const HRESULT hr = TransparentImage(left, topPx, width, height, dib, dibSize, rop);
         if (hr >= 0)
             return hr;

@@ -36,7 +36,7 @@ public:
     int GetPenWidth() const { return m_nPenWidth; }
 
 protected:
-    CMetafileExportBase();
+    explicit CMetafileExportBase(const qx::exporter::ExporterSettings& settings = {});
 
     // Starts recording into the given recorder with the first pen and brush of the colour as it
     // stands (unadjusted), keeping the page extent for the y turn.

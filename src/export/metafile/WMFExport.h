@@ -9,7 +9,9 @@ class CWMFExport : public CMetafileExportBase {
 public:
     static constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7u;
 
-    CWMFExport() = default;
+    explicit CWMFExport(const qx::exporter::ExporterSettings& settings = {}) : CMetafileExportBase(settings)
+    {
+    }
 
     HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount) override;
     HRESULT End() override;

@@ -1,6 +1,5 @@
 #include "export/pdf/PdfExport.h"
 
-#include "app/Settings.h"
 #include "export/OutputFile.h"
 #include "export/pdf/PdfResources.h"
 #include "model/RecordFormat.h"
@@ -146,7 +145,7 @@ bool ViewMonochrome(const BYTE* dib, std::size_t size, MonoRows& out)
 
 // Codes a 1-bit picture into the stream of its image object (Group 4 when enabled and possible,
 // else deflated rows) and keeps only its palette, in a 1 x 1 carrier.
-HRESULT CodeMonochrome(const MonoRows& dib, PDFIMAGEINFO& info)
+HRESULT CodeMonochrome(const MonoRows& dib, bool g4Enabled, PDFIMAGEINFO& info)
 {
     const int width = dib.width;
     const int height = dib.rows;
@@ -156,7 +155,7 @@ HRESULT CodeMonochrome(const MonoRows& dib, PDFIMAGEINFO& info)
     const bool invert = IsWhite(p0) && IsWhite(p1);
     info.codedWidth = width;
     info.codedHeight = height;
-    info.codedG4 = theSettings.PdfG4Enable != 0 && width <= CCITTG4Compressor::kMaxWidth;
+    info.codedG4 = g4Enabled && width <= CCITTG4Compressor::kMaxWidth;
     if (info.codedG4) {
         const std::size_t bufferSize = std::clamp<std::size_t>(dib.stride * 64, 4096, std::size_t(4) << 20);
         std::vector<BYTE> work(bufferSize);
@@ -198,14 +197,14 @@ HRESULT CodeMonochrome(const MonoRows& dib, PDFIMAGEINFO& info)
 
 } // namespace
 
-CPDFExport::CPDFExport()
+CPDFExport::CPDFExport(const qx::exporter::ExporterSettings& settings) : CExport(settings)
 {
     m_nUnitsPerInch = 72;
     m_bMultiPage = 1;
     m_Buffer.reserve(kContentBufferSize);
-    m_bCompress = theSettings.PdfCompression;
-    m_bTransparencyAllowed = theSettings.PdfTransparency;
-    m_nPdfA = theSettings.PdfStandard ? 2 : 0;
+    m_bCompress = settings.pdfCompression;
+    m_bTransparencyAllowed = settings.pdfTransparency;
+    m_nPdfA = settings.pdfStandard ? 2 : 0;
 }
 
 CPDFExport::~CPDFExport()
@@ -229,7 +228,7 @@ void CPDFExport::SetUserUnit(double largestSideInches)
 
 bool CPDFExport::WhiteKeyAllowed() const
 {
-    return theSettings.TransparentRasterExport && m_bTransparencyAllowed;
+    return ExportSettings().transparentRasterExport && m_bTransparencyAllowed;
 }
 
 // ---- file and streams --------------------------------------------------------------------
@@ -597,7 +596,7 @@ HRESULT CPDFExport::Encrypt()
 {
     QString program = m_strEncrypter;
     if (program.isEmpty()) {
-        program = theSettings.PdfEncrypterPath;
+        program = ExportSettings().pdfEncrypterPath;
         // Before the start-up settings are read the path is not set: the program's folder.
         if (program.isEmpty() || !QFileInfo(program).isExecutable())
             program = qx::ProgramFolder() + QStringLiteral("/vaVEDOrizivava");
@@ -627,8 +626,7 @@ HRESULT CPDFExport::Encrypt()
 
 HRESULT CPDFExport::WriteImages(PDFPAGEINFO& page)
 {
-    // Read once per page, as the setting may change between conversions.
-    const bool g4 = theSettings.PdfG4Enable != 0 && !m_bRasterLayout;
+    const bool g4 = ExportSettings().pdfG4Enable != 0 && !m_bRasterLayout;
     for (std::size_t i = 0; i < page.images.size(); ++i) {
         const HRESULT hr = WriteImage(page, int(i), g4);
         if (FAILED(hr))
@@ -1104,7 +1102,7 @@ HRESULT CPDFExport::Image(double x1, double y1, double x2, double y2, const BYTE
     PDFIMAGEINFO info;
     try {
         if (monochrome) {
-            if (FAILED(CodeMonochrome(mono, info)))
+            if (FAILED(CodeMonochrome(mono, ExportSettings().pdfG4Enable != 0, info)))
                 return E_OUTOFMEMORY;
         } else {
             info.dib = copy.Release();

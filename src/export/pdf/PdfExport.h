@@ -23,7 +23,7 @@ public:
     static constexpr int kExtraImages = 1024;
 
     // Reads "PDF Compression", "pdftransp" and "pdfstd" from the settings.
-    CPDFExport();
+    explicit CPDFExport(const qx::exporter::ExporterSettings& settings = {});
     ~CPDFExport() override;
 
     // Chooses the user unit of pages whose larger side (inches) is too large for plain points.

@@ -1,6 +1,7 @@
 #include "export/pdf/PdfRasterExport.h"
 
-CPDFRasterExport::CPDFRasterExport()
+CPDFRasterExport::CPDFRasterExport(const qx::exporter::ExporterSettings& settings)
+    : CRasterExport(settings), m_Document(settings)
 {
     m_bMultiPage = 1;
     // A resolution of 0 or less is refused at Begin rather than divided by.
@@ -10,7 +11,7 @@ CPDFRasterExport::CPDFRasterExport()
 
 CPDFRasterExport::~CPDFRasterExport() = default;
 
-CRasterExport::PageVariant CPDFRasterExport::Variant(bool keepSameSize)
+CRasterExport::PageVariant CPDFRasterExport::Variant(bool keepSameSize) const
 {
     const int bits = RasterBitsSetting();
     return {bits, bits, true, keepSameSize};

@@ -9,8 +9,8 @@
 
 class CPDFRasterExport : public CRasterExport {
 public:
-    // Reads "RasterDPI", "PDF Compression" and "pdfstd" from the settings.
-    CPDFRasterExport();
+    // Takes "RasterDPI", "PDF Compression" and "pdfstd" from the settings given.
+    explicit CPDFRasterExport(const qx::exporter::ExporterSettings& settings = {});
     ~CPDFRasterExport() override;
 
     // Where the encrypter lives (the settings' path when not set).
@@ -26,7 +26,7 @@ private:
     // page has its image already.
     HRESULT AddPageImage(double x0, double y0, double x1, double y1);
     // The page raster of the depth "RasterBitsPerPixel" asks for now.
-    static PageVariant Variant(bool keepSameSize);
+    PageVariant Variant(bool keepSameSize) const;
 
     CPDFExport m_Document;
     // PDF units (1/72 inch) per pixel.

@@ -1,6 +1,5 @@
 #include "export/raster/BMPExport.h"
 
-#include "app/Settings.h"
 #include "export/raster/RasterBytes.h"
 
 namespace {
@@ -14,10 +13,10 @@ std::uint64_t BmpPaletteSize(int bits)
 
 } // namespace
 
-CBMPExport::CBMPExport()
+CBMPExport::CBMPExport(const qx::exporter::ExporterSettings& settings) : CRasterExport(settings)
 {
     m_bMultiPage = 0;
-    m_nUnitsPerInch = theSettings.RasterDpi;
+    m_nUnitsPerInch = settings.rasterDpi;
 }
 
 bool CBMPExport::PageFitsFormat(std::int64_t width, std::int64_t height, int bits) const
@@ -32,7 +31,7 @@ HRESULT CBMPExport::Begin(const QString& path, double x0, double y0, double x1, 
     return BeginRasterFile(path, pageCount, x0, y0, x1, y1, Variant());
 }
 
-CRasterExport::PageVariant CBMPExport::Variant()
+CRasterExport::PageVariant CBMPExport::Variant() const
 {
     const int bits = RasterBitsSetting();
     return {bits, bits, false, true};

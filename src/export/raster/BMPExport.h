@@ -5,7 +5,7 @@
 
 class CBMPExport : public CRasterExport {
 public:
-    CBMPExport();
+    explicit CBMPExport(const qx::exporter::ExporterSettings& settings = {});
 
     // Creates the output privately and builds the page raster; no file name appears before End.
     HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount) override;
@@ -19,5 +19,5 @@ protected:
 
 private:
     // The depth of the setting, without the black-and-white rule; a page of the same size is kept.
-    static PageVariant Variant();
+    PageVariant Variant() const;
 };

@@ -1,6 +1,5 @@
 #include "export/raster/CalsExport.h"
 
-#include "app/Settings.h"
 #include "export/raster/CCITTG4Comp.h"
 #include "platform/Format.h"
 
@@ -8,7 +7,7 @@
 #include <new>
 #include <vector>
 
-CCalsExport::CCalsExport()
+CCalsExport::CCalsExport(const qx::exporter::ExporterSettings& settings) : CRasterExport(settings)
 {
     m_bMultiPage = 0;
 }
@@ -67,7 +66,7 @@ HRESULT CCalsExport::End()
         // A buffer of 128 rows, as far as that stays a modest block.
         std::vector<BYTE> buffer(std::clamp<std::size_t>(page.Stride() * 128, 4096, std::size_t{1} << 20));
         // The page is stored bottom row first: the coder walks it from its top row down.
-        CCITTG4Comp coder(page.ScanLineFromTop(0), -stride, height, !theSettings.InvertRaster, Output());
+        CCITTG4Comp coder(page.ScanLineFromTop(0), -stride, height, !ExportSettings().invertRaster, Output());
         if (coder.Compress(buffer.data(), int(buffer.size()), width, height) != 0)
             Output().SetFailed();
     } catch (const std::bad_alloc&) {

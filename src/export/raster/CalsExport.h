@@ -11,7 +11,7 @@ public:
     static constexpr int kHeaderSize = 2048;
     static constexpr int kRecordSize = 128;
 
-    CCalsExport();
+    explicit CCalsExport(const qx::exporter::ExporterSettings& settings = {});
 
     // Creates the output privately and builds the 1-bit page raster.
     HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount) override;

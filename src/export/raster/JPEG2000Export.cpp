@@ -1,10 +1,9 @@
 #include "export/raster/JPEG2000Export.h"
 
-#include "app/Settings.h"
 #include "platform/PluginInterface.h"
 #include "readers/plugins/PluginReaders.h"
 
-CJPEG2000Export::CJPEG2000Export()
+CJPEG2000Export::CJPEG2000Export(const qx::exporter::ExporterSettings& settings) : CRasterExport(settings)
 {
     m_bMultiPage = 0;
 }
@@ -31,7 +30,7 @@ HRESULT CJPEG2000Export::End()
     }
     using namespace qx::plugins;
     if (const auto setRate = m_Module.ResolveFunction<olSetCompressionRateFn>("olSetCompressionRate"))
-        setRate(theSettings.Jpeg2000Level);
+        setRate(ExportSettings().jpeg2000Level);
     HRESULT result = E_FAIL;
     if (const auto write = m_Module.ResolveFunction<olWriteImageFn>("olWriteImage")) {
         // The plug-in writes the output's private file; it takes its name below.

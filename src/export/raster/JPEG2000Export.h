@@ -7,7 +7,7 @@
 
 class CJPEG2000Export : public CRasterExport {
 public:
-    CJPEG2000Export();
+    explicit CJPEG2000Export(const qx::exporter::ExporterSettings& settings = {});
 
     // Loads the plug-in, creates the output privately and builds the 24-bit page raster; every
     // failure is E_FAIL and leaves no file.

@@ -1,6 +1,5 @@
 #include "export/raster/JPEGExport.h"
 
-#include "app/Settings.h"
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
 
@@ -91,7 +90,7 @@ bool WriteJpeg(std::FILE* file, const qx::PackedDib& page, BYTE* rgb, int dpi, i
 
 } // namespace
 
-CJPEGExport::CJPEGExport()
+CJPEGExport::CJPEGExport(const qx::exporter::ExporterSettings& settings) : CRasterExport(settings)
 {
     m_bMultiPage = 0;
 }
@@ -114,7 +113,7 @@ HRESULT CJPEGExport::End()
     if (const HRESULT hr = TakePage(page); FAILED(hr))
         return hr;
     std::vector<BYTE> rgb(3 * std::size_t(page.Width()));
-    const int quality = std::clamp(theSettings.JpegQuality, 0, 100);
+    const int quality = std::clamp(ExportSettings().jpegQuality, 0, 100);
     if (!WriteJpeg(Output().Stream(), page, rgb.data(), m_nUnitsPerInch, quality)) {
         Output().Discard();
         return E_FAIL;

@@ -5,7 +5,7 @@
 
 class CJPEGExport : public CRasterExport {
 public:
-    CJPEGExport();
+    explicit CJPEGExport(const qx::exporter::ExporterSettings& settings = {});
 
     // Creates the output privately and builds the page raster (an 8-bit setting draws at 24).
     HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount) override;

@@ -30,7 +30,7 @@ void AppendRgb(std::string& out, const qx::PackedDib& page, int entries)
 
 } // namespace
 
-CPCXExport::CPCXExport()
+CPCXExport::CPCXExport(const qx::exporter::ExporterSettings& settings) : CRasterExport(settings)
 {
     m_bMultiPage = 0;
 }

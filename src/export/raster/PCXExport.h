@@ -7,7 +7,7 @@
 
 class CPCXExport : public CRasterExport {
 public:
-    CPCXExport();
+    explicit CPCXExport(const qx::exporter::ExporterSettings& settings = {});
 
     // Creates the output privately and builds the page raster (black and white only on 1-bit
     // pages).

@@ -77,7 +77,7 @@ bool WritePng(std::FILE* file, const qx::PackedDib& page, BYTE* rowBuffer, const
 
 } // namespace
 
-CPNGExport::CPNGExport()
+CPNGExport::CPNGExport(const qx::exporter::ExporterSettings& settings) : CRasterExport(settings)
 {
     m_bMultiPage = 0;
 }

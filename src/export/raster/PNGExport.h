@@ -5,7 +5,7 @@
 
 class CPNGExport : public CRasterExport {
 public:
-    CPNGExport();
+    explicit CPNGExport(const qx::exporter::ExporterSettings& settings = {});
 
     // Creates the output privately and builds the page raster (black and white only on 1-bit
     // pages).

@@ -1,9 +1,7 @@
 #include "export/raster/RasterExport.h"
 
-#include "app/Settings.h"
 #include "model/Dither.h"
 #include "model/GreyScale.h"
-#include "model/MemoryBudget.h"
 #include "platform/Prompt.h"
 #include "util/ColorHelpers.h"
 
@@ -66,11 +64,11 @@ int DashLength(double v)
 
 } // namespace
 
-CRasterExport::CRasterExport()
+CRasterExport::CRasterExport(const qx::exporter::ExporterSettings& settings) : CExport(settings)
 {
     m_bMultiPage = 1;
     m_bRaster = 1;
-    m_nUnitsPerInch = theSettings.RasterDpi;
+    m_nUnitsPerInch = settings.rasterDpi;
     m_nOutputBits = RasterBitsSetting();
 }
 
@@ -79,17 +77,17 @@ CRasterExport::~CRasterExport()
     ReleasePage();
 }
 
-int CRasterExport::RasterBitsSetting()
+int CRasterExport::RasterBitsSetting() const
 {
-    const int bits = theSettings.RasterBitsPerPixel;
+    const int bits = ExportSettings().rasterBitsPerPixel;
     return (bits == 1 || bits == 4 || bits == 8 || bits == 24) ? bits : 8;
 }
 
-std::uint64_t CRasterExport::PageRasterBudget()
+std::uint64_t CRasterExport::PageRasterBudget() const
 {
     // The page of a conversion may take what one document may (by default a quarter of the
     // machine's memory); without a budget only the allocation itself can refuse it.
-    const std::int64_t limit = qx::model::DocumentBudgetFromSettings();
+    const std::int64_t limit = ExportSettings().pageMemoryBudget;
     return limit > 0 ? std::uint64_t(limit) : std::numeric_limits<std::uint64_t>::max();
 }
 
@@ -121,7 +119,7 @@ HRESULT CRasterExport::CreatePageRaster(double x0, double y0, double x1, double 
     const std::uint64_t encoded = qx::DibStride(std::int64_t(width), variant.pageBits) * height;
     if (drawn / 4 / height != width || drawn + encoded < drawn || drawn + encoded > PageRasterBudget()) {
         // Said with the limit that refused it, so that the user knows what to change.
-        const std::int64_t limit = qx::model::DocumentBudgetFromSettings();
+        const std::int64_t limit = ExportSettings().pageMemoryBudget;
         if (limit > 0)
             qx::ShowMessage(
                 QStringLiteral("The page is %1 x %2 pixels, more than the memory one document may use "
@@ -643,7 +641,7 @@ HRESULT CRasterExport::Image(double x1, double y1, double x2, double y2, const B
                                  dithered, rop);
         return S_OK;
     }
-    if (theSettings.TransparentRasterExport && transparent) {
+    if (ExportSettings().transparentRasterExport && transparent) {
         const HRESULT hr = DrawTransparentDib(*m_pDC, x1, h - y1, x2, h - y2, dib, dibSize, rop);
         if (hr >= 0)
             return hr;

@@ -21,7 +21,7 @@ class CRasterExport : public CExport {
 public:
     static constexpr int kMaxDashElements = 32;
 
-    CRasterExport();
+    explicit CRasterExport(const qx::exporter::ExporterSettings& settings = {});
     ~CRasterExport() override;
 
     HRESULT SetColor(BYTE red, BYTE green, BYTE blue) override;
@@ -53,10 +53,10 @@ public:
 
     // The depth the "RasterBitsPerPixel" setting asks for: 1, 4, 8 or 24; anything else the
     // default 8.
-    static int RasterBitsSetting();
+    int RasterBitsSetting() const;
     // Bytes a page raster may take, the page and its encoded copy together: the document budget
     // of the settings.
-    static std::uint64_t PageRasterBudget();
+    std::uint64_t PageRasterBudget() const;
 
 protected:
     // How a writer wants its page raster.

@@ -1,6 +1,5 @@
 #include "export/raster/TiffExport.h"
 
-#include "app/Settings.h"
 #include "util/PathHelpers.h"
 
 #include <QFile>
@@ -23,21 +22,21 @@ template <std::size_t N> int Offered(int value, const int (&offered)[N], int fal
 
 } // namespace
 
-CTiffExport::CTiffExport() = default;
+CTiffExport::CTiffExport(const qx::exporter::ExporterSettings& settings) : CRasterExport(settings) {}
 
 CTiffExport::~CTiffExport()
 {
     CloseTiff();
 }
 
-int CTiffExport::MonoCompression()
+int CTiffExport::MonoCompression() const
 {
-    return Offered(theSettings.TiffMonoCompression, kMonoCompressions, COMPRESSION_CCITTFAX4);
+    return Offered(ExportSettings().tiffMonoCompression, kMonoCompressions, COMPRESSION_CCITTFAX4);
 }
 
-int CTiffExport::ColorCompression()
+int CTiffExport::ColorCompression() const
 {
-    return Offered(theSettings.TiffColorCompression, kColorCompressions, COMPRESSION_LZW);
+    return Offered(ExportSettings().tiffColorCompression, kColorCompressions, COMPRESSION_LZW);
 }
 
 void CTiffExport::CloseTiff()
@@ -70,7 +69,7 @@ HRESULT CTiffExport::Begin(const QString& path, double x0, double y0, double x1,
     QByteArray name;
     if (!qx::util::GetShortPathA(Output().TempPath(), name))
         name = QFile::encodeName(Output().TempPath());
-    m_pTiff = TIFFOpen(name.constData(), theSettings.IntelTiff ? "wl" : "wb");
+    m_pTiff = TIFFOpen(name.constData(), ExportSettings().intelTiff ? "wl" : "wb");
     if (!m_pTiff) {
         Output().Discard();
         return E_FAIL;
@@ -91,7 +90,7 @@ HRESULT CTiffExport::NewPage()
         return E_OUTOFMEMORY;
     }
     const int width = page.Width(), height = page.RowCount();
-    const bool invert = theSettings.InvertRaster != 0;
+    const bool invert = ExportSettings().invertRaster != 0;
     TIFF* tif = m_pTiff;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(height));

@@ -8,7 +8,7 @@ struct tiff;
 
 class CTiffExport : public CRasterExport {
 public:
-    CTiffExport();
+    explicit CTiffExport(const qx::exporter::ExporterSettings& settings = {});
     ~CTiffExport() override;
 
     // Builds the first page raster and creates the output privately; E_FAIL when the file
@@ -23,8 +23,8 @@ public:
     HRESULT End() override;
 
     // The compression numbers the settings may choose; any other value takes the default.
-    static int MonoCompression();
-    static int ColorCompression();
+    int MonoCompression() const;
+    int ColorCompression() const;
 
 private:
     void CloseTiff();

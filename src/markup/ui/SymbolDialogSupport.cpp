@@ -120,11 +120,13 @@ bool AddSymbolImages(QWidget* parent, CSymbolLibraries& libraries, int library)
     theSettings.LastImpPath = slash >= 0 ? files.front().left(slash) : QString();
     for (const QString& file : files) {
         int type = 0;
-        if (qx::model::DetectFileType(file, type) != S_OK)
+        if (qx::model::DetectFileType(file, type, qx::model::LoadOptions::FromSettings(theSettings)) != S_OK)
             continue;
         qx::PackedDib dib;
         int xDpi = 0, yDpi = 0;
-        if (qx::model::LoadImageFile(file, dib, xDpi, yDpi) != S_OK || !dib)
+        if (qx::model::LoadImageFile(file, dib, xDpi, yDpi,
+                                     qx::model::LoadOptions::FromSettings(theSettings)) != S_OK ||
+            !dib)
             continue;
         libraries.AddSymbol(library, file, std::span<const std::uint8_t>(dib.data(), dib.size()),
                             std::uint16_t(xDpi & 0xffff));

@@ -94,26 +94,19 @@ bool CExifReader::Fail(const char* text)
     return false;
 }
 
-unsigned CExifReader::ReadBigEndian16(const BYTE* bytes)
+unsigned CExifReader::ReadExif16(const qx::ByteReader& bytes, std::uint64_t at) const
 {
-    return (static_cast<unsigned>(bytes[0]) << 8) | bytes[1];
+    return m_motorolaOrder ? bytes.U16BE(at) : bytes.U16(at);
 }
 
-unsigned CExifReader::ReadExif16(const BYTE* bytes) const
+std::uint32_t CExifReader::ReadExif32(const qx::ByteReader& bytes, std::uint64_t at) const
 {
-    return m_motorolaOrder ? ReadBigEndian16(bytes) : (static_cast<unsigned>(bytes[1]) << 8) | bytes[0];
+    return m_motorolaOrder ? bytes.U32BE(at) : bytes.U32(at);
 }
 
-std::uint32_t CExifReader::ReadExif32(const BYTE* bytes) const
+std::int32_t CExifReader::ReadExifSigned32(const qx::ByteReader& bytes, std::uint64_t at) const
 {
-    const std::uint32_t b0 = bytes[0], b1 = bytes[1], b2 = bytes[2], b3 = bytes[3];
-    return m_motorolaOrder ? (b0 << 24) | (b1 << 16) | (b2 << 8) | b3
-                           : (b3 << 24) | (b2 << 16) | (b1 << 8) | b0;
-}
-
-std::int32_t CExifReader::ReadExifSigned32(const BYTE* bytes) const
-{
-    return static_cast<std::int32_t>(ReadExif32(bytes));
+    return static_cast<std::int32_t>(ReadExif32(bytes, at));
 }
 
 bool CExifReader::ReadExifInfo(QIODevice& file)
@@ -204,11 +197,12 @@ bool CExifReader::ProcessExifBlock(const BYTE* data, int length)
         m_motorolaOrder = 1;
     else
         return Fail("Invalid Exif alignment marker.");
-    if (size < 10 || ReadExif16(data + 8) != 42)
+    const qx::ByteReader block(std::span<const BYTE>(data, size));
+    if (size < 10 || ReadExif16(block, 8) != 42)
         return Fail("Invalid Exif start (1)");
     if (size < 14)
         return Fail("Suspicious offset of first IFD value");
-    const std::uint32_t first = ReadExif32(data + 10);
+    const std::uint32_t first = ReadExif32(block, 10);
     if (first < 8 || first > 16)
         return Fail("Suspicious offset of first IFD value");
 
@@ -239,23 +233,25 @@ bool CExifReader::WalkDirectory(std::uint32_t directory, std::span<const BYTE> t
         return Fail("Illegal subdirectory link");
     if (directory > tiff.size() || tiff.size() - directory < 2)
         return Fail("Illegally sized directory");
-    const std::uint64_t entries = ReadExif16(tiff.data() + directory);
+    const qx::ByteReader bytes(tiff);
+    const std::uint64_t entries = ReadExif16(bytes, directory);
     if (2 + 12 * entries > tiff.size() - directory)
         return Fail("Illegally sized directory");
 
     std::int64_t thumbnailOffset = -1, thumbnailSize = -1;
     EXIFRECORD& r = *m_record;
     for (std::uint64_t i = 0; i < entries; ++i) {
-        const BYTE* entry = tiff.data() + directory + 2 + 12 * i;
-        const unsigned tag = ReadExif16(entry);
-        const unsigned format = ReadExif16(entry + 2);
-        const std::uint64_t components = ReadExif32(entry + 4);
+        const std::uint64_t at = directory + 2 + 12 * i;
+        const BYTE* entry = bytes.At(at);
+        const unsigned tag = ReadExif16(bytes, at);
+        const unsigned format = ReadExif16(bytes, at + 2);
+        const std::uint64_t components = ReadExif32(bytes, at + 4);
         if (format > 12)
             return Fail("Illegal format code in EXIF dir");
         const std::uint64_t byteCount = components * static_cast<std::uint64_t>(kBytesPerFormat[format]);
         std::span<const BYTE> value;
         if (byteCount > 4) {
-            const std::uint64_t offset = ReadExif32(entry + 8);
+            const std::uint64_t offset = ReadExif32(bytes, at + 8);
             if (offset + byteCount > tiff.size())
                 return Fail("Illegal pointer offset value in EXIF.");
             value = tiff.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(byteCount));
@@ -408,7 +404,7 @@ bool CExifReader::WalkDirectory(std::uint32_t directory, std::span<const BYTE> t
             break;
         case 34665:   // Exif directory
         case 40965: { // interoperability directory
-            const std::uint32_t link = ReadExif32(entry + 8);
+            const std::uint32_t link = ReadExif32(bytes, at + 8);
             if (link >= tiff.size())
                 return Fail("Illegal subdirectory link");
             WalkDirectory(link, tiff, depth + 1);
@@ -424,7 +420,7 @@ bool CExifReader::WalkDirectory(std::uint32_t directory, std::span<const BYTE> t
     // the block has no link.
     const std::size_t linkAt = directory + 2 + static_cast<std::size_t>(12 * entries);
     if (tiff.size() - linkAt >= 2) {
-        const std::uint32_t nextDirectory = ReadExif16(tiff.data() + linkAt);
+        const std::uint32_t nextDirectory = ReadExif16(bytes, linkAt);
         if (nextDirectory != 0) {
             if (nextDirectory >= tiff.size())
                 return Fail("Illegal subdirectory link");
@@ -447,25 +443,26 @@ double CExifReader::ConvertExifValue(std::span<const BYTE> value, int format) co
         value.size() < static_cast<std::size_t>(kBytesPerFormat[format]))
         return 0.0;
     const BYTE* v = value.data();
+    const qx::ByteReader bytes(value);
     switch (format) {
     case 1:
         return v[0];
     case 3:
-        return ReadExif16(v);
+        return ReadExif16(bytes, 0);
     case 4:
-        return ReadExif32(v);
+        return ReadExif32(bytes, 0);
     case 5:
     case 10: {
-        const std::int32_t numerator = ReadExifSigned32(v);
-        const std::int32_t denominator = ReadExifSigned32(v + 4);
+        const std::int32_t numerator = ReadExifSigned32(bytes, 0);
+        const std::int32_t denominator = ReadExifSigned32(bytes, 4);
         return denominator == 0 ? 0.0 : static_cast<double>(numerator) / denominator;
     }
     case 6:
         return static_cast<signed char>(v[0]);
     case 8:
-        return static_cast<std::int16_t>(ReadExif16(v));
+        return static_cast<std::int16_t>(ReadExif16(bytes, 0));
     case 9:
-        return ReadExifSigned32(v);
+        return ReadExifSigned32(bytes, 0);
     case 11: {
         float f = 0;
         std::memcpy(&f, v, sizeof f);
@@ -500,8 +497,9 @@ void CExifReader::ProcessStartOfFrame(const BYTE* segment, int length, int marke
     // Length, precision, height, width, components: 8 bytes a frame header cannot lack.
     if (length < 8)
         return;
-    m_record->height = static_cast<std::int32_t>(ReadBigEndian16(segment + 3));
-    m_record->width = static_cast<std::int32_t>(ReadBigEndian16(segment + 5));
+    const qx::ByteReader frame(std::span<const BYTE>(segment, static_cast<std::size_t>(length)));
+    m_record->height = static_cast<std::int32_t>(frame.U16BE(3));
+    m_record->width = static_cast<std::int32_t>(frame.U16BE(5));
     m_record->isColor = segment[7] == 3 ? 1 : 0;
     m_record->process = marker;
 }

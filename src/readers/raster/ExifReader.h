@@ -4,6 +4,7 @@
 // Exif flag clear.
 #pragma once
 
+#include "platform/ByteReader.h"
 #include "platform/Types.h"
 
 #include <cstdint>
@@ -84,10 +85,10 @@ public:
     void ProcessJpegComment(const BYTE* segment, int length);
     void ProcessStartOfFrame(const BYTE* segment, int length, int marker);
 
-    static unsigned ReadBigEndian16(const BYTE* bytes);
-    unsigned ReadExif16(const BYTE* bytes) const;
-    std::uint32_t ReadExif32(const BYTE* bytes) const;
-    std::int32_t ReadExifSigned32(const BYTE* bytes) const;
+    // Fields of the block in its byte order (Motorola or Intel).
+    unsigned ReadExif16(const qx::ByteReader& bytes, std::uint64_t at) const;
+    std::uint32_t ReadExif32(const qx::ByteReader& bytes, std::uint64_t at) const;
+    std::int32_t ReadExifSigned32(const qx::ByteReader& bytes, std::uint64_t at) const;
 
     const EXIFRECORD& Record() const { return *m_record; }
     const std::string& LastError() const { return m_lastError; }

@@ -1,6 +1,5 @@
 #include "readers/raster/JpegReader.h"
 
-#include "app/Settings.h"
 #include "model/Zuvezed.h"
 #include "platform/CodePage.h"
 #include "platform/PackedDib.h"
@@ -230,9 +229,8 @@ QString AnsiField(const char* field, std::size_t capacity)
 }
 
 // The camera data as properties of page 0, named by their tag numbers.
-void WriteExifProperties(CParserInterface& sink, const EXIFRECORD& e)
+void WriteExifProperties(CParserInterface& sink, const EXIFRECORD& e, const QString& note)
 {
-    const QString note = theSettings.GetTranslatedString(5, 1);
     sink.SetDocumentNote(reinterpret_cast<const char16_t*>(note.utf16()));
     auto name = [](int tag) { return QString::number(tag); };
     auto text = [&](int tag, const auto& field, bool always) {
@@ -289,7 +287,7 @@ struct JpegReaderContext : CReaderContext {
 } // namespace
 
 HRESULT ReadJpegImage(CParserInterface& sink, std::span<const std::uint8_t> file, int& xDpi, int& yDpi,
-                      qx::model::CMemoryBudget* budget, READFAILURE* reason)
+                      qx::model::CMemoryBudget* budget, READFAILURE* reason, const QString& exifNote)
 {
     using qx::model::ReadFailure;
     READFAILURE failure;
@@ -308,7 +306,7 @@ HRESULT ReadJpegImage(CParserInterface& sink, std::span<const std::uint8_t> file
         reader.ReadExifInfo(device);
     }
     if (exif.isExif)
-        WriteExifProperties(sink, exif);
+        WriteExifProperties(sink, exif, exifNote);
 
     // A first segment that claims more than the whole file is a damaged or foreign file.
     if (file.size() < 2 || file[0] != 0xFF || file[1] != 0xD8) {
@@ -366,7 +364,8 @@ HRESULT ReadJpegFile(CReaderContext* context, const QString& path)
         // A page that fails to read stays empty; the load judges it by its pages and names the
         // cause the context keeps.
         READFAILURE reason;
-        ReadJpegImage(*c->model, bytes, c->xDpi, c->yDpi, &c->model->Budget(), &reason);
+        ReadJpegImage(*c->model, bytes, c->xDpi, c->yDpi, &c->model->Budget(), &reason,
+                      c->model->GetLoadOptions().exifNote);
         c->Fail(reason);
     }
     file.close();

@@ -31,7 +31,9 @@ constexpr int kJpegDefaultDpi = 72;
 // E_OUTOFMEMORY when the picture would pass the page bound or the budget (nothing reaches the
 // sink's page then, and no decoder memory is taken for it). reason, when given, says why the
 // picture was refused, or that its compressed data ended early (the picture is kept then).
+// Camera data becomes page 0's properties under the document note exifNote.
 HRESULT ReadJpegImage(CParserInterface& sink, std::span<const std::uint8_t> file, int& xDpi, int& yDpi,
-                      qx::model::CMemoryBudget* budget = nullptr, qx::model::READFAILURE* reason = nullptr);
+                      qx::model::CMemoryBudget* budget = nullptr, qx::model::READFAILURE* reason = nullptr,
+                      const QString& exifNote = {});
 
 } // namespace qx::readers

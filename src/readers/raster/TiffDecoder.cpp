@@ -1,6 +1,7 @@
 #include "readers/raster/TiffDecoder.h"
 
 #include "model/MemoryBudget.h"
+#include "platform/ByteReader.h"
 #include "platform/CodePage.h"
 #include "codec/G4Decoder.h"
 
@@ -159,21 +160,20 @@ void ResolutionOf(TIFF* tif, int& xDpi, int& yDpi)
 
 // ---- our own walk over the directories -------------------------------------------------------
 
+// The file's byte order ("II" or "MM") applied to fields of a block read from it.
 struct ByteOrder {
     bool big = false;
-    std::uint16_t U16(const BYTE* p) const
+    std::uint16_t U16(const qx::ByteReader& r, std::uint64_t at = 0) const
     {
-        return big ? static_cast<std::uint16_t>(p[0] << 8 | p[1])
-                   : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
+        return big ? r.U16BE(at) : r.U16(at);
     }
-    std::uint32_t U32(const BYTE* p) const
+    std::uint32_t U32(const qx::ByteReader& r, std::uint64_t at = 0) const
     {
-        return big ? std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3]
-                   : std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+        return big ? r.U32BE(at) : r.U32(at);
     }
-    std::uint64_t U64(const BYTE* p) const
+    std::uint64_t U64(const qx::ByteReader& r, std::uint64_t at = 0) const
     {
-        const std::uint64_t a = U32(p), b = U32(p + 4);
+        const std::uint64_t a = U32(r, at), b = U32(r, at + 4);
         return big ? a << 32 | b : b << 32 | a;
     }
 };
@@ -193,7 +193,7 @@ bool ReadHeader(const TiffSource& source, ByteOrder& order, std::uint32_t& first
         order.big = true;
     else
         return false;
-    firstDirectory = order.U32(h.data() + 4);
+    firstDirectory = order.U32(qx::ByteReader(h), 4);
     return true;
 }
 
@@ -209,7 +209,7 @@ bool FindDirectory(const TiffSource& source, const ByteOrder& order, std::uint32
         BYTE count[2];
         if (!source.ReadAt(at, count, 2))
             return false;
-        const std::uint16_t n = order.U16(count);
+        const std::uint16_t n = order.U16(qx::ByteReader(count));
         const std::uint64_t next = std::uint64_t{at} + 2 + kEntrySize * n;
         if (reached)
             *reached = i + 1;
@@ -221,7 +221,7 @@ bool FindDirectory(const TiffSource& source, const ByteOrder& order, std::uint32
         BYTE link[4];
         if (!source.ReadAt(next, link, 4))
             return false;
-        at = order.U32(link);
+        at = order.U32(qx::ByteReader(link));
     }
     return false;
 }
@@ -309,9 +309,9 @@ bool ReadTiffTags(const TiffSource& source, int page, std::vector<TIFFTAGVALUE>&
         if (!source.ReadAt(at + 2 + kEntrySize * i, e, kEntrySize))
             break;
         TIFFTAGVALUE v;
-        v.tag = order.U16(e);
-        v.type = order.U16(e + 2);
-        v.count = order.U32(e + 4);
+        v.tag = order.U16(qx::ByteReader(e));
+        v.type = order.U16(qx::ByteReader(e), 2);
+        v.count = order.U32(qx::ByteReader(e), 4);
         const int size = TypeSize(v.type);
         if (size == 0 || v.count == 0) {
             tags.push_back(std::move(v));
@@ -319,7 +319,8 @@ bool ReadTiffTags(const TiffSource& source, int page, std::vector<TIFFTAGVALUE>&
         }
         const std::uint64_t total = std::uint64_t{v.count} * static_cast<unsigned>(size);
         // Values of four bytes or less sit in the entry itself.
-        const std::uint64_t where = total <= 4 ? at + 2 + kEntrySize * i + 8 : order.U32(e + 8);
+        const std::uint64_t where =
+            total <= 4 ? at + 2 + kEntrySize * i + 8 : order.U32(qx::ByteReader(e), 8);
         std::array<BYTE, 8> b{};
         if (v.type == 2) {
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(total, kTagTextBytes));
@@ -343,22 +344,22 @@ bool ReadTiffTags(const TiffSource& source, int page, std::vector<TIFFTAGVALUE>&
             break;
         case 3:
             v.kind = TIFFTAGVALUE::Kind::Int;
-            v.intValue = order.U16(b.data());
+            v.intValue = order.U16(qx::ByteReader(b));
             break;
         case 4:
             v.kind = TIFFTAGVALUE::Kind::Int;
-            v.intValue = static_cast<int>(order.U32(b.data()));
+            v.intValue = static_cast<int>(order.U32(qx::ByteReader(b)));
             break;
         case 5: {
-            const std::uint32_t num = order.U32(b.data());
-            const std::uint32_t den = order.U32(b.data() + 4);
+            const std::uint32_t num = order.U32(qx::ByteReader(b));
+            const std::uint32_t den = order.U32(qx::ByteReader(b), 4);
             v.kind = TIFFTAGVALUE::Kind::Int;
             v.intValue = static_cast<int>(num / (den == 0 ? 1 : den));
             break;
         }
         case 10: {
-            const auto num = static_cast<std::int32_t>(order.U32(b.data()));
-            const auto den = static_cast<std::int32_t>(order.U32(b.data() + 4));
+            const auto num = static_cast<std::int32_t>(order.U32(qx::ByteReader(b)));
+            const auto den = static_cast<std::int32_t>(order.U32(qx::ByteReader(b), 4));
             // In 64 bits, so that INT_MIN / -1 cannot trap; C++ division truncates toward zero.
             const std::int64_t q = std::int64_t{num} / (den == 0 ? 1 : den);
             v.kind = TIFFTAGVALUE::Kind::Int;
@@ -366,7 +367,7 @@ bool ReadTiffTags(const TiffSource& source, int page, std::vector<TIFFTAGVALUE>&
             break;
         }
         case 12: {
-            const std::uint64_t bits = order.U64(b.data());
+            const std::uint64_t bits = order.U64(qx::ByteReader(b));
             double d = 0;
             std::memcpy(&d, &bits, sizeof d);
             v.kind = TIFFTAGVALUE::Kind::Double;

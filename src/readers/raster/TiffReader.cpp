@@ -1,6 +1,5 @@
 #include "readers/raster/TiffReader.h"
 
-#include "app/Settings.h"
 #include "model/FileTypes.h"
 #include "model/ParserInterface.h"
 #include "model/Zuvezed.h"
@@ -71,7 +70,7 @@ void RecordTags(CParserInterface& sink, const TiffSource& source, int page)
 } // namespace
 
 HRESULT ReadTiffPage(CParserInterface& sink, QIODevice& file, int page, qx::model::CMemoryBudget* budget,
-                     READFAILURE* reason)
+                     READFAILURE* reason, const QString& note)
 {
     using qx::model::ReadFailure;
     if (reason)
@@ -87,10 +86,8 @@ HRESULT ReadTiffPage(CParserInterface& sink, QIODevice& file, int page, qx::mode
     options.budget = budget;
     int xDpi = 0, yDpi = 0;
     return PlaceKitPage(kTiffMember, sink, page, DecodeTiffPage(source, page, options), xDpi, yDpi, reason,
-                        [&source](CParserInterface& s, int n, const KitPage&) {
-                            const std::u16string note =
-                                theSettings.GetTranslatedString(5, 0).toStdU16String();
-                            s.SetDocumentNote(note.c_str());
+                        [&source, &note](CParserInterface& s, int n, const KitPage&) {
+                            s.SetDocumentNote(note.toStdU16String().c_str());
                             RecordTags(s, source, n);
                         });
 }
@@ -112,7 +109,7 @@ HRESULT ReadTiffFile(CReaderContext* context, const QString& path, int page)
     }
     // A page that fails leaves the model without it; the load names the cause the context keeps.
     READFAILURE reason;
-    ReadTiffPage(*c->model, file, page, &c->model->Budget(), &reason);
+    ReadTiffPage(*c->model, file, page, &c->model->Budget(), &reason, c->model->GetLoadOptions().tiffNote);
     c->Fail(reason);
     return S_OK;
 }

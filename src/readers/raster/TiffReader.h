@@ -18,8 +18,9 @@ namespace qx::readers {
 // document note, the compression as description and property "259", every other tag of the page
 // as a property keyed by its number, then the page's end. Answers 0, E_OUTOFMEMORY for a page
 // over a bound or the budget, E_FAIL for a file or page that cannot be read (nothing reaches the
-// sink then). reason, when given, says why a page was refused or came out short.
+// sink then). reason, when given, says why a page was refused or came out short. note is the
+// document note, in the user's language.
 HRESULT ReadTiffPage(CParserInterface& sink, QIODevice& file, int page, qx::model::CMemoryBudget* budget,
-                     qx::model::READFAILURE* reason = nullptr);
+                     qx::model::READFAILURE* reason = nullptr, const QString& note = {});
 
 } // namespace qx::readers

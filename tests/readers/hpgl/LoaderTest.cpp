@@ -98,9 +98,11 @@ TEST(HpglLoader, PlotFileIsDetectedAndLoadedThroughTheLoadDispatch)
         theSettings.StrictTypeDetection = c.strict;
         const QString path = dir.Write(QStringLiteral("e.plt"), c.plot);
         int type = 0;
-        EXPECT_EQ(qx::model::DetectFileType(path, type), S_OK);
+        EXPECT_EQ(qx::model::DetectFileType(path, type, qx::model::LoadOptions::FromSettings(theSettings)),
+                  S_OK);
         EXPECT_EQ(type, 1);
         CZuvezed model;
+        model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
         EXPECT_EQ(qx::model::LoadDrawingFile(path, 0, &model, 0), S_OK);
         EXPECT_EQ(model.GetFileType(), 1);
         EXPECT_EQ(model.GetFormatName(), QStringLiteral("HPGL/2"));

@@ -118,7 +118,8 @@ Result Read(RecordingSink& sink, const QByteArray& file, qx::model::CMemoryBudge
     // An exact-size copy, so that ASan sees any read past the end.
     const std::vector<std::uint8_t> bytes(file.begin(), file.end());
     Result r;
-    r.hr = ReadJpegImage(sink, bytes, r.xDpi, r.yDpi, budget);
+    r.hr = ReadJpegImage(sink, bytes, r.xDpi, r.yDpi, budget, nullptr,
+                         qx::model::LoadOptions::FromSettings(theSettings).exifNote);
     return r;
 }
 

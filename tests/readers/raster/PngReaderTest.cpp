@@ -156,6 +156,7 @@ TEST(PngReader, AColourPictureOverTheBudgetIsRefusedBeforeAllocating)
     {
         qx::test::RecordingPrompt prompt;
         CZuvezed m;
+        m.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
         ASSERT_EQ(qx::model::LoadDrawingFile(path, 0, &m, 0), S_OK);
         EXPECT_EQ(prompt.texts.size(), 1u);
         EXPECT_EQ(m.GetBitmapCount(), 0);

@@ -216,6 +216,7 @@ TEST_F(TiffFiles, CompressionNamesThePage)
         const QString path =
             Copy({"-c", QString::fromLatin1(c.option)}, QStringLiteral("bi.tif"), QStringLiteral("c.tif"));
         CZuvezed model;
+        model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
         ASSERT_EQ(qx::model::LoadDrawingFile(path, qx::model::FT_TIFF, &model, 0), S_OK);
         QString description;
         model.GetPageDescription(0, description);

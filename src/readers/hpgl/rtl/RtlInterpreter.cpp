@@ -3,6 +3,7 @@
 #include "readers/hpgl/HPGLRead.h"
 #include "readers/hpgl/HpglHelpers.h"
 #include "readers/hpgl/rtl/rtlG4Decoder.h"
+#include "platform/ByteReader.h"
 
 #include <algorithm>
 #include <climits>
@@ -645,8 +646,9 @@ void CRtlInterpreter::PatternDownload(int length)
     ReadBlock(length, block);
     if (block.size() < 8)
         return;
-    const int height = (block[4] << 8) | block[5];
-    const int width = (block[6] << 8) | block[7];
+    const qx::ByteReader header(block);
+    const int height = header.U16BE(4);
+    const int width = header.U16BE(6);
     const int size = static_cast<int>(block.size());
     if (block[0] == 1) {
         m_reader->DefineFillPattern(patternId, width, height, size - 8, block.data() + 8);
@@ -882,7 +884,7 @@ void CRtlInterpreter::AdaptiveBlock(std::span<const BYTE> block)
     };
     while (pos + 1 < size && pos + 3 <= size) {
         const BYTE command = block[pos];
-        const std::size_t n = (std::size_t{block[pos + 1]} << 8) | block[pos + 2];
+        const std::size_t n = qx::ByteReader(block).U16BE(pos + 1);
         pos += 3;
         if (command <= 3) {
             const std::size_t avail = std::min(n, size - pos);
@@ -910,7 +912,7 @@ void CRtlInterpreter::UncompressedBlock(std::span<const BYTE> block)
 {
     if (block.size() < 4 || bitsPerIndex != 1)
         return;
-    const std::int64_t w = (std::int64_t{block[0]} << 24) | (block[1] << 16) | (block[2] << 8) | block[3];
+    const std::int64_t w = qx::ByteReader(block).U32BE(0);
     const std::int64_t rowLen = (w + 7) / 8;
     if (w <= 0 || rowLen <= 0)
         return;
