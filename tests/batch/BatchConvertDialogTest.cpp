@@ -105,7 +105,7 @@ TEST(BatchConvertDialog, StartNeedsAnExistingOutputFolder)
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 
     Control<QLineEdit>(dialog, "1246")->setText(QStringLiteral("300"));
-    dialog.findChild<QWidget*>(QStringLiteral("1150"))->findChild<QLineEdit*>()->setText(dir.Path() + u'/');
+    dialog.findChild<QLineEdit*>(QStringLiteral("1150"))->setText(dir.Path() + u'/');
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.GetRotation(), 180);
@@ -153,7 +153,7 @@ TEST(BatchConvertDialog, RowsMoveAndKeepTheirPaths)
     EXPECT_EQ(other.GetRows(), (std::vector<QString>{noExtension, a}));
 
     // The file table taken at Start holds the paths as given, also one without an extension.
-    other.findChild<QWidget*>(QStringLiteral("1150"))->findChild<QLineEdit*>()->setText(dir.Path());
+    other.findChild<QLineEdit*>(QStringLiteral("1150"))->setText(dir.Path());
     other.accept();
     QString first;
     ASSERT_TRUE(other.GetFile(0, first));
@@ -167,7 +167,7 @@ TEST(NewFolderDialog, CreatesEveryLevelBelowAnExistingFolder)
     TempFolder dir;
     qx::test::RecordingPrompt prompt;
     CNewFolder dialog;
-    auto* current = dialog.findChild<QWidget*>(QStringLiteral("1096"))->findChild<QLineEdit*>();
+    auto* current = dialog.findChild<QLineEdit*>(QStringLiteral("1096"));
     auto* name = Control<QLineEdit>(dialog, "1151");
 
     current->setText(dir.File(QStringLiteral("missing")));
