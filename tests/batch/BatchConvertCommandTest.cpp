@@ -8,6 +8,7 @@
 #include "export/ExportTestSupport.h"
 #include "support/OutsideTools.h"
 #include "support/RecordingPrompt.h"
+#include "support/Screenshot.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -256,6 +257,7 @@ TEST_F(BatchConvertCommand, AListSortedBySizeConvertsInThatOrder)
         header->viewport(), Qt::LeftButton, {},
         QPoint(header->sectionViewportPosition(size) + header->sectionSize(size) / 2, header->height() / 2));
     EXPECT_EQ(dialog.GetRows(), (std::vector<QString>{square, tall, wide}));
+    qx::test::SaveScreenshot(dialog, QStringLiteral("batch-convert-sorted-by-size.png"));
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
     qx::batch::RunBatchConvert(*world.app, dialog);

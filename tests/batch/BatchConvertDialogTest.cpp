@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "export/ExportTestSupport.h"
 #include "support/RecordingPrompt.h"
+#include "support/Screenshot.h"
 #include "support/TempFolder.h"
 
 #include <QCheckBox>
@@ -172,6 +173,8 @@ TEST(NewFolderDialog, CreatesEveryLevelBelowAnExistingFolder)
 
     current->setText(dir.File(QStringLiteral("missing")));
     name->setText(QStringLiteral("x"));
+    dialog.show();
+    qx::test::SaveScreenshot(dialog, QStringLiteral("new-folder.png"));
     dialog.accept();
     EXPECT_EQ(prompt.texts, QStringList{QStringLiteral("Please Select a Valid Folder")});
     EXPECT_EQ(dialog.result(), QDialog::Rejected);

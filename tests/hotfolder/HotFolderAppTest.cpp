@@ -4,6 +4,7 @@
 #include "gui/AppFixture.h"
 #include "hotfolder/HotFolderPrinting.h"
 #include "hotfolder/HotFolders.h"
+#include "support/Screenshot.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -68,6 +69,8 @@ TEST_F(HotFolderApp, OpenedWhileWatchingOnlyStopAndTrayAreOffered)
     for (int id : {1445, 3})
         EXPECT_TRUE(Control(&dialog, id)->isEnabled()) << id;
     EXPECT_EQ(qobject_cast<QLineEdit*>(Control(&dialog, 1150))->text(), hot.Path());
+    dialog.show();
+    qx::test::SaveScreenshot(dialog, QStringLiteral("hot-folder-printing.png"));
 }
 
 TEST_F(HotFolderApp, CancelPutsTheMonitoringBackAsItWas)

@@ -1,5 +1,6 @@
 #include "util/controls/SortListCtrl.h"
 
+#include "platform/ByteReader.h"
 #include "platform/DeviceContext.h"
 #include "platform/ProfileStore.h"
 #include "util/controls/SortClass.h"
@@ -46,14 +47,6 @@ void PutInt32(char* at, std::int32_t value)
     const auto u = static_cast<std::uint32_t>(value);
     for (int i = 0; i < 4; ++i)
         at[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
-}
-
-std::int32_t GetInt32(const char* at)
-{
-    std::uint32_t u = 0;
-    for (int i = 0; i < 4; ++i)
-        u |= static_cast<std::uint32_t>(static_cast<unsigned char>(at[i])) << (8 * i);
-    return static_cast<std::int32_t>(u);
 }
 
 QString LayoutValueName(int column)
@@ -289,7 +282,9 @@ BOOL CSortListCtrl::LoadColumnLayout()
         QByteArray value;
         const bool read = qx::Profile().GetProfileBinary(m_strSection, LayoutValueName(i), value) &&
                           value.size() >= kLayoutBytes;
-        const int entry = read ? GetInt32(value.constData()) : -1;
+        const qx::ByteReader fields(std::span(reinterpret_cast<const std::uint8_t*>(value.constData()),
+                                              static_cast<std::size_t>(value.size())));
+        const int entry = read ? fields.S32(0) : -1;
         // Only a permutation of the columns is an order the header can take.
         if (!read || entry < 0 || entry >= m_nColumns || taken[static_cast<std::size_t>(entry)]) {
             SetSortArrow(m_bAscending, -1, m_nSortColumn);
@@ -297,8 +292,8 @@ BOOL CSortListCtrl::LoadColumnLayout()
         }
         taken[static_cast<std::size_t>(entry)] = true;
         COLUMNINFO& record = m_columns[static_cast<std::size_t>(i)];
-        const int state = GetInt32(value.constData() + 4);
-        const int visible = GetInt32(value.constData() + 8);
+        const int state = fields.S32(4);
+        const int visible = fields.S32(8);
         if ((visible != 0) != (record.visible != 0)) {
             ToggleColumn(i);
             record.visible = visible != 0 ? 1 : 0;

@@ -3,6 +3,7 @@
 // goes into the profile when the list is destroyed and comes back in a new list.
 #include "util/controls/SortClass.h"
 #include "util/controls/SortListCtrl.h"
+#include "util/controls/SortListHeader.h"
 
 #include "platform/ProfileStore.h"
 #include "support/TempProfile.h"
@@ -405,6 +406,37 @@ TEST(SortListCtrl, PictureOfAListSortedOnItsSecondColumn)
                     return;
             }
     EXPECT_GT(found, 100);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SortListHeader, PaintsTheTriangleInTheSortedHeadingOnly)
+{
+    auto list = MakeList({Column("Name", 1, 2, 2), Column("Size", 1, 2, 1)}, {{"a", "1"}, {"b", "2"}});
+    list->setHeader(new CSortListHeader(list.get()));
+    list->header()->setStretchLastSection(false);
+    list->setColumnWidth(0, 150);
+    list->setColumnWidth(1, 150);
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    list->OnHeaderItemClick(1);
+    QApplication::processEvents();
+    QHeaderView* header = list->header();
+    const QImage shot = header->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb shadow = header->palette().color(QPalette::Dark).rgb();
+    // The triangle's shadow side near the right end of the sorted heading, not of the other.
+    const auto shadows = [&](int section) {
+        const int right = header->sectionViewportPosition(section) + header->sectionSize(section);
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = right - 30; x < right - 4; ++x)
+                count += shot.pixel(x, y) == shadow ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(shadows(1), 3);
+    EXPECT_EQ(shadows(0), 0);
 }
 
 } // namespace
