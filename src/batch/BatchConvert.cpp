@@ -1,12 +1,14 @@
 #include "batch/BatchConvert.h"
 
 #include "app/Settings.h"
-#include "batch/FolderEdit.h"
 #include "batch/MergedConversion.h"
 #include "batch/NewFolder.h"
 #include "platform/Prompt.h"
 #include "platform/RunInputs.h"
 #include "util/PathHelpers.h"
+#include "util/controls/BrowseEdit.h"
+#include "util/controls/DataExchange.h"
+#include "util/controls/GetFolderControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,12 +53,12 @@ CBatchConvert::CBatchConvert(QWidget* parent)
     m_pUseOriginalFolder = Check(QStringLiteral("&Use Original Folder"), "1453", output);
     m_pOutputFolderLabel = new QLabel(QStringLiteral("Output Folder:"), output);
     m_pOutputFolderLabel->setObjectName(QStringLiteral("1409"));
-    m_pOutputFolder = PathEdit(qx::batch::FolderEdit::Folder, "1150", qx::batch::kTextSelectValidFolder,
-                               QString(), QString(), output);
+    m_pOutputFolder = new CGetFolderControl(output);
+    m_pOutputFolder->setObjectName(QStringLiteral("1150"));
     m_pNewFolder = Button(QStringLiteral("&New Folder..."), "1151", output);
     m_pSingleFile = Check(QStringLiteral("Create Single &Multi Page File"), "1263", output);
-    m_pOutputFile = PathEdit(qx::batch::FolderEdit::SaveFile, "1264",
-                             QStringLiteral("Save As Multi Page File"), kFilterAll, QString(), output);
+    m_pOutputFile =
+        PathEdit(FALSE, "1264", QStringLiteral("Save As Multi Page File"), kFilterAll, QString(), output);
     out->addWidget(new QLabel(QStringLiteral("Format:"), output), 0, 0);
     out->addWidget(m_pFormat, 0, 1, 1, 2);
     out->addWidget(new QLabel(QStringLiteral("Extension:"), output), 1, 0);
@@ -66,7 +68,7 @@ CBatchConvert::CBatchConvert(QWidget* parent)
     out->addWidget(m_pUseOriginalFolder, 2, 0, 1, 2);
     out->addWidget(m_pNewFolder, 2, 2);
     out->addWidget(m_pOutputFolderLabel, 3, 0);
-    out->addWidget(m_pOutputFolder, 3, 1, 1, 2);
+    out->addLayout(CGetFolderControl::MakeRow(m_pOutputFolder), 3, 1, 1, 2);
     out->addWidget(m_pSingleFile, 4, 0, 1, 3);
     out->addWidget(m_pOutputFile, 5, 0, 1, 3);
     out->setColumnStretch(1, 1);
@@ -92,13 +94,11 @@ CBatchConvert::CBatchConvert(QWidget* parent)
     m_pBitsPerPixel->setObjectName(QStringLiteral("1454"));
     m_pBitsPerPixel->addItems(kBitsPerPixel);
     m_pUsePenTable = Check(QStringLiteral("Use Pen &Table"), "1173", options);
-    m_pPenTableFile =
-        PathEdit(qx::batch::FolderEdit::OpenFile, "1159", QStringLiteral("Select Pen Table File To Use"),
-                 kFilterPenTable, QStringLiteral("qpt"), options);
+    m_pPenTableFile = PathEdit(TRUE, "1159", QStringLiteral("Select Pen Table File To Use"), kFilterPenTable,
+                               QStringLiteral("qpt"), options);
     m_pUsePenControl = Check(QStringLiteral("Use Pen &Control"), "1190", options);
-    m_pPenControlFile =
-        PathEdit(qx::batch::FolderEdit::OpenFile, "1160", QStringLiteral("Select Pen Control File To Use"),
-                 kFilterPenControl, QStringLiteral("qpc"), options);
+    m_pPenControlFile = PathEdit(TRUE, "1160", QStringLiteral("Select Pen Control File To Use"),
+                                 kFilterPenControl, QStringLiteral("qpc"), options);
     QPushButton* more = Button(QStringLiteral("More &Options..."), "1158", options);
     opt->addWidget(new QLabel(QStringLiteral("Rotation:"), options), 0, 0);
     opt->addWidget(m_pRotation, 0, 1);
@@ -234,7 +234,7 @@ void CBatchConvert::UpdateData(bool save)
         if (ok)
             m_nDpi = dpi;
         if (!m_bSingleFile)
-            m_strOutputFolder = qx::batch::WithoutTrailingSlash(m_pOutputFolder->text());
+            ExchangeOutputFolder(TRUE, 0);
         return;
     }
     m_pUsePenTable->setChecked(m_bUsePenTable);
@@ -244,8 +244,27 @@ void CBatchConvert::UpdateData(bool save)
     m_pUseOriginalFolder->setChecked(m_bUseOriginalFolder);
     m_pRotation->setCurrentIndex(m_nRotationIndex);
     m_pDpi->setText(QString::number(m_nDpi));
-    if (!m_bSingleFile)
-        m_pOutputFolder->setText(qx::batch::WithoutTrailingSlash(m_strOutputFolder));
+    // The edit gets its browse button at the first loading, whether or not the folder is
+    // shown: it would have none when the dialog opens with a merged file chosen.
+    if (!m_bSingleFile) {
+        ExchangeOutputFolder(FALSE, 0);
+    } else {
+        qx::util::CDataExchange dx(this, FALSE);
+        qx::util::DDX_GetFolderControl(&dx, 1150, *m_pOutputFolder, 0, qx::util::kTextSelectValidFolder);
+    }
+}
+
+bool CBatchConvert::ExchangeOutputFolder(BOOL save, int checkFlags)
+{
+    qx::util::CDataExchange dx(this, save);
+    qx::util::DDX_GetFolderControl(&dx, 1150, *m_pOutputFolder, 0, qx::util::kTextSelectValidFolder);
+    QString folder = m_strOutputFolder;
+    qx::util::DDX_GetFolderControlText(&dx, *m_pOutputFolder, folder);
+    qx::util::DDV_GetFolderControl(&dx, *m_pOutputFolder, checkFlags);
+    if (dx.m_bFailed)
+        return false;
+    m_strOutputFolder = folder;
+    return true;
 }
 
 void CBatchConvert::OnSingleFile()
@@ -306,8 +325,12 @@ void CBatchConvert::accept()
     }
     // Checked also while each input's own folder is chosen: the folder is kept as the next
     // batch's output folder.
-    if (!m_bSingleFile &&
-        !qx::batch::CheckFolder(qx::batch::WithoutTrailingSlash(m_strOutputFolder), m_pOutputFolder->Edit()))
-        return;
+    if (!m_bSingleFile) {
+        const QString typed = m_strOutputFolder;
+        const bool valid = ExchangeOutputFolder(TRUE, 1);
+        m_strOutputFolder = typed;
+        if (!valid)
+            return;
+    }
     QDialog::accept();
 }

@@ -12,14 +12,13 @@
 #include <QString>
 #include <cstdint>
 
+class CBCGPMyEdit;
+class CGetFolderControl;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-namespace qx::batch {
-class FolderEdit;
-}
 
 class CBatchConvert : public qx::batch::BatchListDialog {
     Q_OBJECT
@@ -70,6 +69,8 @@ protected:
 private:
     // Moves the choices between the members and the controls.
     void UpdateData(bool save);
+    // The output folder through its folder control; false when the check of `checkFlags` failed.
+    bool ExchangeOutputFolder(BOOL save, int checkFlags);
     // Fills the format box with every format, or with the multi-page ones only.
     void FillFormats();
     // The selected format's extension, name and raster flag.
@@ -98,15 +99,15 @@ private:
     QLineEdit* m_pExtension = nullptr;
     QCheckBox* m_pUseOriginalFolder = nullptr;
     QLabel* m_pOutputFolderLabel = nullptr;
-    qx::batch::FolderEdit* m_pOutputFolder = nullptr;
+    CGetFolderControl* m_pOutputFolder = nullptr;
     QPushButton* m_pNewFolder = nullptr;
     QCheckBox* m_pSingleFile = nullptr;
-    qx::batch::FolderEdit* m_pOutputFile = nullptr;
+    CBCGPMyEdit* m_pOutputFile = nullptr;
     QComboBox* m_pRotation = nullptr;
     QLineEdit* m_pDpi = nullptr;
     QComboBox* m_pBitsPerPixel = nullptr;
     QCheckBox* m_pUsePenTable = nullptr;
-    qx::batch::FolderEdit* m_pPenTableFile = nullptr;
+    CBCGPMyEdit* m_pPenTableFile = nullptr;
     QCheckBox* m_pUsePenControl = nullptr;
-    qx::batch::FolderEdit* m_pPenControlFile = nullptr;
+    CBCGPMyEdit* m_pPenControlFile = nullptr;
 };

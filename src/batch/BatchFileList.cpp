@@ -3,9 +3,12 @@
 #include "app/Settings.h"
 #include "docview/FrameServices.h"
 #include "batch/BatchList.h"
-#include "batch/FolderEdit.h"
 #include "platform/Prompt.h"
 #include "util/PathHelpers.h"
+#include "util/controls/BrowseEdit.h"
+#include "util/controls/GetFolderControl.h"
+#include "util/controls/QXCFileDialog.h"
+#include "util/controls/SortListCtrl.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -26,26 +29,22 @@ namespace qx::batch {
 namespace {
 
 constexpr int kPathRole = Qt::UserRole;
-constexpr int kSortRole = Qt::UserRole + 1;
 
 const QString kFilterBatchSave = QStringLiteral("Batch List (*.qbl)|*.qbl||");
 const QString kFilterBatchLoad =
     QStringLiteral("Batch List (*.qbl)|*.qbl|Project Files (*qpr)|*.qpr|All Files (*.*)|*.*||");
 
-// A list row that sorts its date and size columns by value, the others by text.
-class FileItem : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& other) const override
-    {
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        if (column == BatchListDialog::kColDate)
-            return data(column, kSortRole).toDateTime() < other.data(column, kSortRole).toDateTime();
-        if (column == BatchListDialog::kColSize)
-            return data(column, kSortRole).toLongLong() < other.data(column, kSortRole).toLongLong();
-        return QTreeWidgetItem::operator<(other);
-    }
+// The list's columns: heading, share of the list's width in twentieths, sort type.
+struct LISTCOLUMN {
+    const char* heading;
+    int twentieths;
+    int sortType;
 };
+constexpr LISTCOLUMN kColumns[BatchListDialog::kColumnCount] = {
+    {"File Name", 4, 2}, {"Ext.", 2, 2}, {"Location", 6, 2}, {"Date", 4, 3}, {"Size", 3, 1}};
+constexpr int kListMinimumWidth = 560;
+
+using qx::util::WithoutTrailingSlash;
 
 } // namespace
 
@@ -64,15 +63,20 @@ QCheckBox* Check(const QString& text, const char* id, QWidget* parent)
     return box;
 }
 
-FolderEdit* PathEdit(int mode, const char* id, const QString& title, const QString& filter,
-                     const QString& extension, QWidget* parent)
+CBCGPMyEdit* PathEdit(BOOL open, const char* id, const QString& title, const QString& filter,
+                      const QString& extension, QWidget* parent)
 {
-    auto* edit = new FolderEdit(static_cast<FolderEdit::Mode>(mode), parent);
+    auto* edit = new CBCGPMyEdit(parent);
     edit->setObjectName(QLatin1String(id));
+    edit->EnableFileBrowseButton(extension, filter);
+    edit->SetOpenFileDialog(open);
     edit->SetDialogTitle(title);
-    edit->SetFilter(filter);
-    edit->SetDefaultExtension(extension);
     return edit;
+}
+
+QString QtFilter(const QString& filter)
+{
+    return QXCFileDialog::FilterEntries(filter).join(QStringLiteral(";;"));
 }
 
 BatchListDialog::BatchListDialog(const QString& title, const QString& moveDownLabel, const QString& saveLabel,
@@ -80,25 +84,20 @@ BatchListDialog::BatchListDialog(const QString& title, const QString& moveDownLa
     : QDialog(parent)
 {
     m_pFiles = new QGroupBox(title, this);
-    m_pList = new QTreeWidget(m_pFiles);
+    m_pList = new CSortListCtrl(m_pFiles);
     m_pList->setObjectName(QStringLiteral("1152"));
-    m_pList->setRootIsDecorated(false);
     m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pList->setHeaderLabels({QStringLiteral("File Name"), QStringLiteral("Ext."), QStringLiteral("Location"),
-                              QStringLiteral("Date"), QStringLiteral("Size")});
-    m_pList->setMinimumSize(560, 200);
-    m_pList->header()->setSectionsClickable(true);
-    m_pList->header()->setSortIndicatorShown(false);
-    connect(m_pList->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        // A second click on the same column turns the order round.
-        const bool again = m_pList->header()->isSortIndicatorShown() && m_pList->sortColumn() == column;
-        const Qt::SortOrder order = again && m_pList->header()->sortIndicatorOrder() == Qt::AscendingOrder
-                                        ? Qt::DescendingOrder
-                                        : Qt::AscendingOrder;
-        m_pList->header()->setSortIndicatorShown(true);
-        m_pList->sortItems(column, order);
-    });
+    m_pList->setMinimumSize(kListMinimumWidth, 200);
+    m_pList->SetColumnCount(kColumnCount);
+    const RECT rect{0, 0, kListMinimumWidth, 200};
+    COLUMNINFO column;
+    column.widthDenominator = 20;
+    for (const LISTCOLUMN& c : kColumns) {
+        column.heading = QString::fromLatin1(c.heading);
+        column.widthNumerator = c.twentieths;
+        column.sortType = c.sortType;
+        m_pList->AddColumn(&column, &rect);
+    }
     auto* listButtons = new QVBoxLayout;
     QPushButton* add = Button(QStringLiteral("&Add Files..."), "1333", m_pFiles);
     QPushButton* remove = Button(QStringLiteral("&Remove"), "1155", m_pFiles);
@@ -138,7 +137,7 @@ BOOL BatchListDialog::GetFile(int index, QString& path) const
 
 void BatchListDialog::InsertFile(int row, const QString& path)
 {
-    auto* item = new FileItem;
+    auto* item = new QTreeWidgetItem;
     // The row keeps the path it was given: rebuilding it from the cells would turn a name
     // without extension into "name.".
     item->setData(kColName, kPathRole, path);
@@ -158,9 +157,7 @@ void BatchListDialog::InsertFile(int row, const QString& path)
         const QLocale locale = QLocale::system();
         item->setText(kColDate, locale.toString(created.date(), QLocale::ShortFormat) + QStringLiteral("  ") +
                                     locale.toString(created.time(), QLocale::ShortFormat));
-        item->setData(kColDate, kSortRole, created);
         item->setText(kColSize, QString::number(info.size()));
-        item->setData(kColSize, kSortRole, info.size());
     }
     const int count = m_pList->topLevelItemCount();
     m_pList->insertTopLevelItem(row < 0 || row > count ? count : row, item);
@@ -250,10 +247,10 @@ void BatchListDialog::LayOut(QWidget* left, QWidget* right, const QString& cance
 
 void BatchListDialog::SizeColumns()
 {
-    const int width = std::max(m_pList->viewport()->width(), 560);
-    static constexpr int kTwentieths[kColumnCount] = {4, 2, 6, 4, 3};
+    const int width = std::max(m_pList->viewport()->width(), kListMinimumWidth);
     for (int c = 0; c < kColumnCount; ++c)
-        m_pList->setColumnWidth(c, width * kTwentieths[c] / 20);
+        if (const COLUMNINFO* info = m_pList->GetColumnInfo(c); info && info->visible)
+            m_pList->setColumnWidth(c, width * info->widthNumerator / info->widthDenominator);
 }
 
 void BatchListDialog::TakeFiles()

@@ -3,20 +3,19 @@
 #pragma once
 
 #include "platform/Types.h"
+#include "util/controls/SortListCtrl.h"
 
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 #include <vector>
 
+class CBCGPMyEdit;
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
-class QTreeWidget;
 
 namespace qx::batch {
-
-class FolderEdit;
 
 inline const QString kFilterPenTable = QStringLiteral("Pen Table (*.qpt)|*.qpt|All Files (*.*)|*.*||");
 inline const QString kFilterPenControl =
@@ -25,8 +24,12 @@ inline const QString kFilterPenControl =
 // Controls of the batch dialogs, named by their ids. Buttons never take Enter from Start.
 QPushButton* Button(const QString& text, const char* id, QWidget* parent);
 QCheckBox* Check(const QString& text, const char* id, QWidget* parent);
-FolderEdit* PathEdit(int mode, const char* id, const QString& title, const QString& filter,
-                     const QString& extension, QWidget* parent);
+// A file edit whose button opens an Open dialog (`open` TRUE) or a Save As dialog.
+CBCGPMyEdit* PathEdit(BOOL open, const char* id, const QString& title, const QString& filter,
+                      const QString& extension, QWidget* parent);
+
+// "Name|*.ext|Other|*.x||" as Qt file dialogs take it: "Name (*.ext);;Other (*.x)".
+QString QtFilter(const QString& filter);
 
 class BatchListDialog : public QDialog {
     Q_OBJECT
@@ -54,7 +57,7 @@ public:
     BOOL LoadList(const QString& path);
     // FALSE, with an older file untouched, when the list could not be written.
     BOOL SaveList(const QString& path) const;
-    QTreeWidget* GetList() const { return m_pList; }
+    CSortListCtrl* GetList() const { return m_pList; }
 
     // The file table, built at Start.
     int GetFileCount() const { return static_cast<int>(m_files.size()); }
@@ -65,7 +68,7 @@ protected:
     // The dialog's layout: the list above the two option groups, "&Start" (the default button)
     // and Cancel below them.
     void LayOut(QWidget* left, QWidget* right, const QString& cancelText);
-    // Spreads the columns over the list's width.
+    // Spreads the shown columns over the list's width, each by its share.
     void SizeColumns();
     // Start: the file table from the rows; the last row's folder becomes the last batch folder.
     void TakeFiles();
@@ -78,7 +81,7 @@ private:
     void OnSave();
 
     QGroupBox* m_pFiles = nullptr;
-    QTreeWidget* m_pList = nullptr;
+    CSortListCtrl* m_pList = nullptr;
 };
 
 } // namespace qx::batch

@@ -1,12 +1,12 @@
 #include "batch/BatchPrint.h"
 
 #include "app/Settings.h"
-#include "batch/FolderEdit.h"
 #include "docview/print/PrintSetup.h"
 #include "docview/print/PrinterRecord.h"
 #include "docview/print/QXPrintDialog.h"
 #include "frame/MainFrame.h"
 #include "platform/Prompt.h"
+#include "util/controls/BrowseEdit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -25,7 +25,6 @@ namespace {
 
 using qx::batch::Button;
 using qx::batch::Check;
-using qx::batch::FolderEdit;
 using qx::batch::PathEdit;
 
 constexpr int kMinCopies = 1;
@@ -106,12 +105,11 @@ CBatchPrint::CBatchPrint(QWidget* parent)
     auto* pens = new QGroupBox(QStringLiteral("Pens"), this);
     auto* pen = new QGridLayout(pens);
     m_pUsePenTable = Check(QStringLiteral("Use Pen &Table"), "1173", pens);
-    m_pPenTableFile = PathEdit(FolderEdit::OpenFile, "1150", QStringLiteral("Select Pen Table File To Use"),
+    m_pPenTableFile = PathEdit(TRUE, "1150", QStringLiteral("Select Pen Table File To Use"),
                                qx::batch::kFilterPenTable, QStringLiteral("qpt"), pens);
     m_pUsePenControl = Check(QStringLiteral("Use Pen &Control"), "1190", pens);
-    m_pPenControlFile =
-        PathEdit(FolderEdit::OpenFile, "1160", QStringLiteral("Select Pen Control File To Use"),
-                 qx::batch::kFilterPenControl, QStringLiteral("qpc"), pens);
+    m_pPenControlFile = PathEdit(TRUE, "1160", QStringLiteral("Select Pen Control File To Use"),
+                                 qx::batch::kFilterPenControl, QStringLiteral("qpc"), pens);
     pen->addWidget(m_pUsePenTable, 0, 0, 1, 2);
     pen->addWidget(new QLabel(QStringLiteral("Pen Table File:"), pens), 1, 0);
     pen->addWidget(m_pPenTableFile, 1, 1);

@@ -12,15 +12,13 @@
 #include <utility>
 #include <vector>
 
+class CBCGPMyEdit;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-namespace qx::batch {
-class FolderEdit;
-}
 
 class CBatchPrint : public qx::batch::BatchListDialog {
     Q_OBJECT
@@ -83,8 +81,8 @@ private:
     QCheckBox* m_pPrintDirect = nullptr;
     QCheckBox* m_pCollate = nullptr;
     QCheckBox* m_pUsePenTable = nullptr;
-    qx::batch::FolderEdit* m_pPenTableFile = nullptr;
+    CBCGPMyEdit* m_pPenTableFile = nullptr;
     QCheckBox* m_pUsePenControl = nullptr;
-    qx::batch::FolderEdit* m_pPenControlFile = nullptr;
+    CBCGPMyEdit* m_pPenControlFile = nullptr;
     QPushButton* m_pPageSetup = nullptr;
 };

@@ -1,7 +1,8 @@
 #include "batch/NewFolder.h"
 
-#include "batch/FolderEdit.h"
 #include "util/PathHelpers.h"
+#include "util/controls/DataExchange.h"
+#include "util/controls/GetFolderControl.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -17,13 +18,10 @@ CNewFolder::CNewFolder(QWidget* parent) : QDialog(parent), m_strCurrentFolder(QD
     setWindowTitle(QStringLiteral("New Folder"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Current Folder:"), this));
-    auto* folder = new qx::batch::FolderEdit(qx::batch::FolderEdit::Folder, this);
-    folder->setObjectName(QStringLiteral("1096"));
-    folder->SetDialogTitle(qx::batch::kTextSelectValidFolder);
-    m_pFolder = folder->Edit();
-    m_pFolder->setText(qx::batch::WithoutTrailingSlash(m_strCurrentFolder));
+    m_pFolder = new CGetFolderControl(this);
+    m_pFolder->setObjectName(QStringLiteral("1096"));
     m_pFolder->setMinimumWidth(360);
-    layout->addWidget(folder);
+    layout->addLayout(CGetFolderControl::MakeRow(m_pFolder));
     layout->addWidget(new QLabel(QStringLiteral("New Folder:"), this));
     m_pName = new QLineEdit(this);
     m_pName->setObjectName(QStringLiteral("1151"));
@@ -34,6 +32,16 @@ CNewFolder::CNewFolder(QWidget* parent) : QDialog(parent), m_strCurrentFolder(QD
     connect(buttons, &QDialogButtonBox::accepted, this, &CNewFolder::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    DoDataExchange(FALSE);
+}
+
+bool CNewFolder::DoDataExchange(BOOL save)
+{
+    qx::util::CDataExchange dx(this, save);
+    qx::util::DDX_GetFolderControl(&dx, 1096, *m_pFolder, 0, qx::util::kTextSelectValidFolder);
+    qx::util::DDX_GetFolderControlText(&dx, *m_pFolder, m_strCurrentFolder);
+    qx::util::DDV_GetFolderControl(&dx, *m_pFolder, 1);
+    return !dx.m_bFailed;
 }
 
 QString CNewFolder::GetNewFolderPath() const
@@ -43,10 +51,8 @@ QString CNewFolder::GetNewFolderPath() const
 
 void CNewFolder::accept()
 {
-    const QString folder = qx::batch::WithoutTrailingSlash(m_pFolder->text());
-    if (!qx::batch::CheckFolder(folder, m_pFolder))
+    if (!DoDataExchange(TRUE))
         return;
-    m_strCurrentFolder = folder;
     m_strNewFolder = m_pName->text();
     QDialog::accept();
     // Whether the folder was made shows when the batch writes into it.

@@ -2,9 +2,12 @@
 // batch conversion dialog uses it to make an output folder.
 #pragma once
 
+#include "platform/Types.h"
+
 #include <QDialog>
 #include <QString>
 
+class CGetFolderControl;
 class QLineEdit;
 
 class CNewFolder : public QDialog {
@@ -23,6 +26,10 @@ public:
     void accept() override;
 
 private:
-    QLineEdit* m_pFolder = nullptr;
+    // The current folder through the folder control, checked when saving; false when it is no
+    // existing folder.
+    bool DoDataExchange(BOOL save);
+
+    CGetFolderControl* m_pFolder = nullptr;
     QLineEdit* m_pName = nullptr;
 };

@@ -2,7 +2,7 @@
 
 #include "app/Settings.h"
 #include "frame/Application.h"
-#include "batch/FolderEdit.h"
+#include "util/controls/BrowseEdit.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -33,15 +33,16 @@ CHotFolderPrinting::CHotFolderPrinting(qx::frame::CApplication& app, QWidget* pa
     auto* group = new QGroupBox(QStringLiteral("Hot Folder Settings"), this);
     auto* grid = new QGridLayout(group);
     grid->addWidget(new QLabel(QStringLiteral("Folder to Monitor:"), group), 0, 0, 1, 2);
-    m_pFolder = new qx::batch::FolderEdit(qx::batch::FolderEdit::Folder, group);
+    m_pFolder = new CBCGPMyEdit(group);
     m_pFolder->setObjectName(QStringLiteral("1150"));
+    m_pFolder->EnableFolderBrowseButton();
     m_pFolder->setMinimumWidth(380);
     grid->addWidget(m_pFolder, 1, 0, 1, 2);
     grid->addWidget(
         new QLabel(QStringLiteral("Printer Configuration File (leave blank to use default settings):"),
                    group),
         2, 0, 1, 2);
-    m_pConfiguration = new qx::batch::FolderEdit(qx::batch::FolderEdit::OpenFile, group);
+    m_pConfiguration = new CBCGPMyEdit(group);
     m_pConfiguration->setObjectName(QStringLiteral("1444"));
     grid->addWidget(m_pConfiguration, 3, 0, 1, 2);
     m_pStart = Button(1446, "Start Monitoring", group);
@@ -85,12 +86,11 @@ void CHotFolderPrinting::showEvent(QShowEvent* event)
 void CHotFolderPrinting::InitDialog()
 {
     m_bInitialised = true;
-    m_pConfiguration->SetDefaultExtension(QStringLiteral("ini"));
-    m_pConfiguration->SetFilter(
+    m_pConfiguration->EnableFileBrowseButton(
+        QStringLiteral("ini"),
         QStringLiteral("Print Configuration File (*.ini)|*.ini|All Files (*.*)|*.*||"));
     m_pConfiguration->SetDialogTitle(QStringLiteral("Select Print Configuration File"));
     m_pConfiguration->setText(m_strConfiguration);
-    m_pFolder->SetDialogTitle(qx::batch::kTextSelectValidFolder);
     m_pFolder->setText(m_strFolder);
     m_pAutomatic->setChecked(m_bStartAutomatically != FALSE);
     m_bMonitoringAtOpening = m_app.IsHotFolderActive() ? TRUE : FALSE;

@@ -11,11 +11,9 @@
 namespace qx::frame {
 class CApplication;
 }
+class CBCGPMyEdit;
 class QCheckBox;
 class QPushButton;
-namespace qx::batch {
-class FolderEdit;
-}
 
 class CHotFolderPrinting : public QDialog {
     Q_OBJECT
@@ -47,8 +45,8 @@ private:
     qx::frame::CApplication& m_app;
     BOOL m_bMonitoringAtOpening = FALSE;
     bool m_bInitialised = false;
-    qx::batch::FolderEdit* m_pFolder = nullptr;
-    qx::batch::FolderEdit* m_pConfiguration = nullptr;
+    CBCGPMyEdit* m_pFolder = nullptr;
+    CBCGPMyEdit* m_pConfiguration = nullptr;
     QCheckBox* m_pAutomatic = nullptr;
     QPushButton* m_pStart = nullptr;
     QPushButton* m_pStop = nullptr;

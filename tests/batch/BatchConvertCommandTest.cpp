@@ -8,10 +8,16 @@
 #include "export/ExportTestSupport.h"
 #include "support/OutsideTools.h"
 #include "support/RecordingPrompt.h"
+#include "support/Screenshot.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTreeWidget>
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
@@ -212,3 +218,62 @@ TEST_F(BatchConvertCommand, PasswordHoldsForOneBatchOnly)
 }
 
 } // namespace
+
+namespace {
+
+// A frame of the given size in plotter units, padded with pen-up commands to `bytes` bytes.
+QByteArray FramePlot(int width, int height, int bytes)
+{
+    QByteArray plot = "IN;SP1;PU0,0;PD" + QByteArray::number(width) + ",0," + QByteArray::number(width) +
+                      "," + QByteArray::number(height) + ",0," + QByteArray::number(height) + ",0,0;";
+    while (plot.size() < bytes - 6)
+        plot += "PU;";
+    return plot + "PU;SP0;";
+}
+
+} // namespace
+
+TEST_F(BatchConvertCommand, AListSortedBySizeConvertsInThatOrder)
+{
+    if (!qx::test::HaveTools({"pdfinfo"}))
+        GTEST_SKIP() << "no pdfinfo";
+    qx::test::RecordingPrompt prompt;
+    // Wide and largest, square and smallest, tall in between.
+    const QString wide = world.dir.Write(QStringLiteral("wide.plt"), FramePlot(4000, 2000, 600));
+    const QString square = world.dir.Write(QStringLiteral("square.plt"), FramePlot(2000, 2000, 100));
+    const QString tall = world.dir.Write(QStringLiteral("tall.plt"), FramePlot(2000, 4000, 300));
+    const QString merged = world.dir.File(QStringLiteral("merged.pdf"));
+
+    CBatchConvert dialog(world.Frame());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.AddFiles({wide, square, tall});
+    QTest::mouseClick(dialog.findChild<QCheckBox*>(QStringLiteral("1263")), Qt::LeftButton);
+    dialog.findChild<QLineEdit*>(QStringLiteral("1264"))->setText(merged);
+
+    QHeaderView* header = dialog.GetList()->header();
+    const int size = CBatchConvert::kColSize;
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(size) + header->sectionSize(size) / 2, header->height() / 2));
+    EXPECT_EQ(dialog.GetRows(), (std::vector<QString>{square, tall, wide}));
+    qx::test::SaveScreenshot(dialog, QStringLiteral("batch-convert-sorted-by-size.png"));
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    qx::batch::RunBatchConvert(*world.app, dialog);
+
+    const QString info = QString::fromLatin1(
+        qx::test::RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                      QStringLiteral("-l"), QStringLiteral("3"), merged}));
+    const QRegularExpression pageSize(QStringLiteral("Page +(\\d) size: *([\\d.]+) x ([\\d.]+)"));
+    QStringList shapes;
+    for (auto match = pageSize.globalMatch(info); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        const double w = m.captured(2).toDouble();
+        const double h = m.captured(3).toDouble();
+        shapes.append(std::abs(w - h) < 1.0 ? QStringLiteral("square")
+                      : w > h               ? QStringLiteral("wide")
+                                            : QStringLiteral("tall"));
+    }
+    EXPECT_EQ(shapes, QStringList({"square", "tall", "wide"})) << info.toStdString();
+}

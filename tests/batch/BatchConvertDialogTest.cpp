@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "export/ExportTestSupport.h"
 #include "support/RecordingPrompt.h"
+#include "support/Screenshot.h"
 #include "support/TempFolder.h"
 
 #include <QCheckBox>
@@ -105,7 +106,7 @@ TEST(BatchConvertDialog, StartNeedsAnExistingOutputFolder)
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 
     Control<QLineEdit>(dialog, "1246")->setText(QStringLiteral("300"));
-    dialog.findChild<QWidget*>(QStringLiteral("1150"))->findChild<QLineEdit*>()->setText(dir.Path() + u'/');
+    dialog.findChild<QLineEdit*>(QStringLiteral("1150"))->setText(dir.Path() + u'/');
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.GetRotation(), 180);
@@ -153,7 +154,7 @@ TEST(BatchConvertDialog, RowsMoveAndKeepTheirPaths)
     EXPECT_EQ(other.GetRows(), (std::vector<QString>{noExtension, a}));
 
     // The file table taken at Start holds the paths as given, also one without an extension.
-    other.findChild<QWidget*>(QStringLiteral("1150"))->findChild<QLineEdit*>()->setText(dir.Path());
+    other.findChild<QLineEdit*>(QStringLiteral("1150"))->setText(dir.Path());
     other.accept();
     QString first;
     ASSERT_TRUE(other.GetFile(0, first));
@@ -167,11 +168,13 @@ TEST(NewFolderDialog, CreatesEveryLevelBelowAnExistingFolder)
     TempFolder dir;
     qx::test::RecordingPrompt prompt;
     CNewFolder dialog;
-    auto* current = dialog.findChild<QWidget*>(QStringLiteral("1096"))->findChild<QLineEdit*>();
+    auto* current = dialog.findChild<QLineEdit*>(QStringLiteral("1096"));
     auto* name = Control<QLineEdit>(dialog, "1151");
 
     current->setText(dir.File(QStringLiteral("missing")));
     name->setText(QStringLiteral("x"));
+    dialog.show();
+    qx::test::SaveScreenshot(dialog, QStringLiteral("new-folder.png"));
     dialog.accept();
     EXPECT_EQ(prompt.texts, QStringList{QStringLiteral("Please Select a Valid Folder")});
     EXPECT_EQ(dialog.result(), QDialog::Rejected);

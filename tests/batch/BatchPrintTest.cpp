@@ -201,8 +201,7 @@ TEST_F(BatchPrintTest, CommandShowsTheLastChoicesAndCancelKeepsThem)
         EXPECT_EQ(Control<QLineEdit>(*dialog, "1217")->text(), QStringLiteral("3"));
         EXPECT_TRUE(Control<QCheckBox>(*dialog, "1328")->isChecked());
         EXPECT_TRUE(Control<QCheckBox>(*dialog, "1190")->isChecked());
-        EXPECT_EQ(Control<QWidget>(*dialog, "1160")->findChild<QLineEdit*>()->text(),
-                  QStringLiteral("p.qpc"));
+        EXPECT_EQ(Control<QLineEdit>(*dialog, "1160")->text(), QStringLiteral("p.qpc"));
         EXPECT_EQ(Control<QPushButton>(*dialog, "1407")->text(), QStringLiteral("Move Do&wn"));
         EXPECT_EQ(Control<QPushButton>(*dialog, "1157")->text(), QStringLiteral("Sa&ve..."));
         EXPECT_TRUE(Control<QPushButton>(*dialog, "1")->isDefault());
@@ -402,9 +401,9 @@ TEST_F(BatchPrintTest, PenTableAndPenControlApplyToThePrintOnly)
             QFile::remove(world.dir.File(old));
         auto dialog = Dialog({plot});
         Control<QCheckBox>(*dialog, "1173")->setChecked(true);
-        Control<QWidget>(*dialog, "1150")->findChild<QLineEdit*>()->setText(table);
+        Control<QLineEdit>(*dialog, "1150")->setText(table);
         Control<QCheckBox>(*dialog, "1190")->setChecked(useControl);
-        Control<QWidget>(*dialog, "1160")->findChild<QLineEdit*>()->setText(control);
+        Control<QLineEdit>(*dialog, "1160")->setText(control);
         Print(*dialog);
         const QString pdf = OnlyJob();
         ASSERT_FALSE(pdf.isEmpty());

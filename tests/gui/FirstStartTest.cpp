@@ -618,7 +618,7 @@ TEST(FirstStart, EveryTextFitsAt800x600)
     Settle(100);
     auto* folder = batch.findChild<QWidget*>(QStringLiteral("1150"));
     ASSERT_NE(folder, nullptr);
-    folder->findChild<QLineEdit*>()->setText(QStringLiteral("/home/user/Drawings/Converted"));
+    qobject_cast<QLineEdit*>(folder)->setText(QStringLiteral("/home/user/Drawings/Converted"));
     SaveScreenshot(&batch, "batch-800x600.png");
     EXPECT_LE(batch.width(), 800);
     EXPECT_LE(batch.height(), 600);

@@ -4,6 +4,7 @@
 #include "gui/AppFixture.h"
 #include "hotfolder/HotFolderPrinting.h"
 #include "hotfolder/HotFolders.h"
+#include "support/Screenshot.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,7 +29,7 @@ QWidget* Control(QWidget* dialog, int id)
 
 void SetEdit(QWidget* dialog, int id, const QString& text)
 {
-    Control(dialog, id)->findChild<QLineEdit*>()->setText(text);
+    qobject_cast<QLineEdit*>(Control(dialog, id))->setText(text);
 }
 
 void Click(QWidget* dialog, int id)
@@ -67,7 +68,9 @@ TEST_F(HotFolderApp, OpenedWhileWatchingOnlyStopAndTrayAreOffered)
         EXPECT_FALSE(Control(&dialog, id)->isEnabled()) << id;
     for (int id : {1445, 3})
         EXPECT_TRUE(Control(&dialog, id)->isEnabled()) << id;
-    EXPECT_EQ(Control(&dialog, 1150)->findChild<QLineEdit*>()->text(), hot.Path());
+    EXPECT_EQ(qobject_cast<QLineEdit*>(Control(&dialog, 1150))->text(), hot.Path());
+    dialog.show();
+    qx::test::SaveScreenshot(dialog, QStringLiteral("hot-folder-printing.png"));
 }
 
 TEST_F(HotFolderApp, CancelPutsTheMonitoringBackAsItWas)

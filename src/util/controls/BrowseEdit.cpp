@@ -1,10 +1,36 @@
 #include "util/controls/BrowseEdit.h"
 
+#include "util/controls/CalculatorPopup.h"
+#include "util/controls/DataExchange.h"
 #include "util/controls/QXCFileDialog.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QToolButton>
+
+namespace {
+
+// The search button's two faces: a magnifier while the edit is empty, a cross while it has text.
+QIcon SearchIcon(bool clear)
+{
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(64, 64, 64), 1.5));
+    if (clear) {
+        painter.drawLine(QPointF(2.5, 2.5), QPointF(9.5, 9.5));
+        painter.drawLine(QPointF(9.5, 2.5), QPointF(2.5, 9.5));
+    } else {
+        painter.drawEllipse(QRectF(1.5, 1.5, 6.5, 6.5));
+        painter.drawLine(QPointF(7.2, 7.2), QPointF(10.5, 10.5));
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 CBCGPMyEdit::CBCGPMyEdit(QWidget* parent) : QLineEdit(parent) {}
 
@@ -12,14 +38,30 @@ void CBCGPMyEdit::EnableFileBrowseButton(const QString& defaultExtension, const 
 {
     m_szDefaultExtension = defaultExtension;
     m_szFilter = filter;
-    m_mode = Mode::File;
+    m_mode = kBrowseFile;
     CreateBrowseButton();
 }
 
 void CBCGPMyEdit::EnableFolderBrowseButton()
 {
-    m_mode = Mode::Folder;
+    m_mode = kBrowseFolder;
     CreateBrowseButton();
+}
+
+void CBCGPMyEdit::EnableCalculatorButton()
+{
+    m_mode = kBrowseCalculator;
+    CreateBrowseButton();
+}
+
+void CBCGPMyEdit::EnableSearchMode(bool enable, const QString& prompt)
+{
+    m_bSearchMode = enable;
+    setPlaceholderText(enable ? prompt : QString());
+    if (enable && m_mode == kBrowseNone)
+        m_mode = kBrowseDefault;
+    CreateBrowseButton();
+    UpdateSearchButton();
 }
 
 void CBCGPMyEdit::CreateBrowseButton()
@@ -37,6 +79,15 @@ void CBCGPMyEdit::CreateBrowseButton()
     layout->addWidget(m_pButton);
     setTextMargins(0, 0, 24, 0);
     connect(m_pButton, &QToolButton::clicked, this, &CBCGPMyEdit::OnBrowse);
+    connect(this, &QLineEdit::textChanged, this, &CBCGPMyEdit::UpdateSearchButton);
+}
+
+void CBCGPMyEdit::UpdateSearchButton()
+{
+    if (!m_pButton || !m_bSearchMode)
+        return;
+    m_pButton->setIcon(SearchIcon(!text().isEmpty()));
+    m_pButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
 }
 
 void CBCGPMyEdit::TakeBrowsedPath(const QString& path)
@@ -50,7 +101,36 @@ void CBCGPMyEdit::TakeBrowsedPath(const QString& path)
 
 void CBCGPMyEdit::OnBrowse()
 {
-    if (m_mode == Mode::Folder) {
+    if (m_bSearchMode && !text().isEmpty()) {
+        // Clearing leaves the focus where the user had it.
+        clear();
+        update();
+        return;
+    }
+    switch (m_mode) {
+    case kBrowseCalculator: {
+        if (GetCalculator()) {
+            m_pCalculator->close();
+            m_pCalculator = nullptr;
+            return;
+        }
+        // The user may type a decimal comma; an empty edit starts at 0.
+        QString number = text();
+        number.replace(u',', u'.');
+        const double value = qx::util::ReadRealNumber(number);
+        m_pCalculator = new CCalculatorPopup(
+            value, [this](double result) { TakeBrowsedPath(CCalculatorPopup::Format(result)); }, m_pButton,
+            this);
+        m_pCalculator->adjustSize();
+        m_pCalculator->move(mapToGlobal(QPoint(0, height())));
+        m_pCalculator->show();
+        if (!m_pCalculator->isVisible()) {
+            m_pCalculator->close();
+            m_pCalculator = nullptr;
+        }
+        return;
+    }
+    case kBrowseFolder: {
         QXCFileDialog dialog(true, QString(), QString(), QXCFileDialog::kHideReadOnly, QString(),
                              parentWidget());
         dialog.setFileMode(QFileDialog::Directory);
@@ -59,29 +139,34 @@ void CBCGPMyEdit::OnBrowse()
             dialog.setDirectory(text());
         if (dialog.DoModal() == QDialog::Accepted && !dialog.GetPathName().isEmpty())
             TakeBrowsedPath(dialog.GetPathName());
-        setFocus();
-        return;
+        break;
     }
-    // The text names the start: an existing folder, or a folder and a file name in it.
-    const QString current = text();
-    QString folder;
-    QString name;
-    const qsizetype slash = current.lastIndexOf(QLatin1Char('/'));
-    if (!current.isEmpty() && QFileInfo(current).isDir()) {
-        folder = current;
-    } else if (slash > 0) {
-        folder = current.left(slash);
-        name = current.mid(slash + 1);
-    } else {
-        name = current;
+    case kBrowseFile: {
+        // The text names the start: an existing folder, or a folder and a file name in it.
+        const QString current = text();
+        QString folder;
+        QString name;
+        const qsizetype slash = current.lastIndexOf(QLatin1Char('/'));
+        if (!current.isEmpty() && QFileInfo(current).isDir()) {
+            folder = current;
+        } else if (slash > 0) {
+            folder = current.left(slash);
+            name = current.mid(slash + 1);
+        } else {
+            name = current;
+        }
+        QXCFileDialog dialog(m_bOpen != 0, m_szDefaultExtension, name, QXCFileDialog::kHideReadOnly,
+                             m_szFilter, parentWidget());
+        if (!m_szTitle.isEmpty())
+            dialog.setWindowTitle(m_szTitle);
+        if (!folder.isEmpty())
+            dialog.setDirectory(folder);
+        if (dialog.DoModal() == QDialog::Accepted)
+            TakeBrowsedPath(dialog.GetPathName());
+        break;
     }
-    QXCFileDialog dialog(m_bOpen != 0, m_szDefaultExtension, name, QXCFileDialog::kHideReadOnly, m_szFilter,
-                         parentWidget());
-    if (!m_szTitle.isEmpty())
-        dialog.setWindowTitle(m_szTitle);
-    if (!folder.isEmpty())
-        dialog.setDirectory(folder);
-    if (dialog.DoModal() == QDialog::Accepted)
-        TakeBrowsedPath(dialog.GetPathName());
+    default:
+        break;
+    }
     setFocus();
 }

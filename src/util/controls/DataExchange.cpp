@@ -94,6 +94,12 @@ int ReadDecimalSaturated(const QString& text)
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
+double ReadRealNumber(const QString& text)
+{
+    const double value = qx::CParseDouble(text.toUtf8().constData());
+    return std::isfinite(value) ? value : 0.0;
+}
+
 // ---- options tree ----------------------------------------------------------------------------
 
 namespace {

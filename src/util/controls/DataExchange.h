@@ -47,6 +47,9 @@ bool CheckNumberRange(QLineEdit* edit, double low, double high);
 // Text as a base-10 long: blanks skipped, an optional sign, digits up to the first other
 // character; 0 without digits; held to the 32-bit range.
 int ReadDecimalSaturated(const QString& text);
+// Text as a real number with '.' as its decimal point, from its start up to the first character
+// that does not belong to the number; 0 without a number, and for what overflows a double.
+double ReadRealNumber(const QString& text);
 
 void DDX_TreeCheck(CDataExchange* pDX, int nIDC, HTREEITEM item, BOOL& value);
 // The index of the checked radio child of `item`; saving with none checked leaves the value.
