@@ -173,8 +173,11 @@ QString CQuorvexDoc::GetTitle() const
 
 QString CQuorvexDoc::GetMarkupPath(const QString& drawingPath)
 {
-    // The extension belongs to the file name: a dot in a folder name is part of that name.
-    return qx::util::ReplaceExtension(drawingPath, QStringLiteral("qxm"));
+    // The extension belongs to the file name: a dot in a folder name is part of that name. Open,
+    // save and reload all take the "Extension" setting, so a markup saved under one extension is
+    // the one the next open reads.
+    const QString& extension = theMarkupDefaults.Extension;
+    return qx::util::ReplaceExtension(drawingPath, extension.isEmpty() ? QStringLiteral("qxm") : extension);
 }
 
 void CQuorvexDoc::LoadMarkup(const QString& drawingPath)
@@ -192,6 +195,11 @@ BOOL CQuorvexDoc::SaveMarkupOnClose()
 {
     // The changes exist nowhere else: whenever they cannot be written the document stays open
     // and says why, so that they are not lost with it.
+    return SaveMarkupBesideDrawing();
+}
+
+BOOL CQuorvexDoc::SaveMarkupBesideDrawing()
+{
     const QString path = GetMarkupPath(m_strPathName);
     if (!m_Annotate.GetFailedPath().isEmpty() && m_Annotate.GetFailedPath() == path) {
         // A file this program could not read (damaged, or written by a later version) would be

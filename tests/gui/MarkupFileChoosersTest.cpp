@@ -1,0 +1,121 @@
+// The markup commands that choose a file open the program's file dialog in the window program:
+// a picture from a file, the sound tool, Save Markup on its key, Save As, Export Markup and the
+// markup list's export, as a user reaches them.
+#include "AppFixture.h"
+
+#include "docview/QuorvexDoc.h"
+#include "docview/QuorvexView.h"
+#include "frame/FrameCommands.h"
+#include "markup/Annotate.h"
+#include "markup/AnnotateElement.h"
+#include "support/OutsideTools.h"
+#include "util/controls/QXCFileDialog.h"
+
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qx::test::AppWorld;
+
+struct Chooser {
+    QString title;
+    QStringList filters;
+    QString selectedFilter;
+};
+
+class ChooserScript {
+public:
+    ChooserScript()
+    {
+        QXCFileDialog::SetModalRunner([this](QXCFileDialog& dialog) {
+            seen.push_back({dialog.windowTitle(), dialog.nameFilters(), dialog.selectedNameFilter()});
+            if (answers.empty())
+                return int(QDialog::Rejected);
+            const auto [path, entry] = answers.front();
+            answers.erase(answers.begin());
+            dialog.selectFile(path);
+            if (entry > 0)
+                dialog.selectNameFilter(dialog.nameFilters().value(entry - 1));
+            return int(QDialog::Accepted);
+        });
+    }
+    ~ChooserScript() { QXCFileDialog::SetModalRunner(nullptr); }
+    std::vector<Chooser> seen;
+    // The path to choose and the filter entry (from 1; 0 keeps the one offered).
+    std::vector<std::pair<QString, int>> answers;
+};
+
+int ElementCount(CAnnotate* markup)
+{
+    int count = 0;
+    markup->GetElementCount(&count);
+    return count;
+}
+
+void Drag(QWidget* port, QPoint from, QPoint to)
+{
+    QTest::mousePress(port, Qt::LeftButton, {}, from);
+    QTest::mouseMove(port, to);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, to);
+}
+
+} // namespace
+
+TEST(MarkupFileChoosers, PictureSoundSaveAsExportAndListExportOpenTheFileDialog)
+{
+    qx::test::QuietClose quiet;
+    AppWorld world;
+    ASSERT_NE(qx::test::StartClassicFrameWithPlot(world), nullptr);
+    CMainFrame* frame = world.Frame();
+    ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetActiveView() != nullptr; }));
+    CQuorvexView* view = frame->GetActiveView();
+    ASSERT_TRUE(qx::test::WaitFor([view] { return view->m_bFirstPaintDone; }));
+    QAbstractScrollArea* area = view;
+    QWidget* port = area->viewport();
+    CAnnotate* markup = view->GetDocument()->GetAnnotate();
+    ChooserScript script;
+
+    // Insert Picture, From File...: the chosen PNG is placed where the frame was dragged.
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const QString png = world.dir.File(QStringLiteral("stamp.png"));
+    ASSERT_TRUE(picture.save(png));
+    script.answers.push_back({png, 0});
+    ASSERT_TRUE(view->OnCommand(ID_PICTURE_FILE));
+    Drag(port, QPoint(100, 100), QPoint(200, 160));
+    ASSERT_EQ(script.seen.size(), 1u);
+    ASSERT_EQ(ElementCount(markup), 1);
+    CAnnotateElement* placed = nullptr;
+    markup->GetElementAt(0, &placed);
+    EXPECT_EQ(placed->GetType(), qx::markup::kPicture);
+
+    // Save Markup on Ctrl+S writes beside the drawing.
+    port->setFocus();
+    QTest::keyClick(port, Qt::Key_S, Qt::ControlModifier);
+    const QString beside = CQuorvexDoc::GetMarkupPath(view->GetDocument()->GetPathName());
+    EXPECT_TRUE(QFileInfo(beside).isFile());
+
+    // Save As with the third entry writes XML whatever the name says.
+    const QString xml = world.dir.File(QStringLiteral("x.qxm"));
+    script.answers.push_back({xml, 3});
+    frame->Commands().Action(33101)->trigger();
+    ASSERT_EQ(script.seen.size(), 2u);
+    EXPECT_EQ(script.seen[1].filters.size(), 3);
+    EXPECT_TRUE(qx::test::FileContents(xml).startsWith("<?xml"))
+        << qx::test::FileContents(xml).left(40).toStdString();
+
+    // Export Markup offers the DXF entry first; the list's export and the sound tool open a dialog too.
+    frame->Commands().Action(33102)->trigger();
+    ASSERT_EQ(script.seen.size(), 3u);
+    EXPECT_EQ(script.seen[2].selectedFilter, script.seen[2].filters.value(1));
+    frame->Commands().Action(ID_LIST_EXPORT)->trigger();
+    EXPECT_EQ(script.seen.size(), 4u);
+    ASSERT_TRUE(view->OnCommand(33095));
+    Drag(port, QPoint(300, 300), QPoint(300, 300));
+    EXPECT_EQ(script.seen.size(), 5u);
+    EXPECT_EQ(ElementCount(markup), 1);
+}
