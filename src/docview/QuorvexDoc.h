@@ -128,12 +128,9 @@ public:
     CQuorvexView* GetFirstView() const { return m_views.empty() ? nullptr : m_views.front(); }
     const std::vector<CQuorvexView*>& GetViews() const { return m_views; }
 
-    // The markup file beside the drawing: the extension of the file name replaced by the
-    // "Extension" setting ("qxm"), or that extension appended when the file name has none.
+    // The markup file beside the drawing: the extension of the file name replaced by "qxm",
+    // or ".qxm" appended when the file name has none.
     static QString GetMarkupPath(const QString& drawingPath);
-    // Writes the markup beside the drawing in the "saveformat" version: FALSE, after telling the
-    // user why, when it was not written (a file that could not be read is never overwritten).
-    BOOL SaveMarkupBesideDrawing();
 
     // ---- overlays --------------------------------------------------------------------------
     // The slot taken, or -1 when all are used or the file cannot be loaded.

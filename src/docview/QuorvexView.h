@@ -422,22 +422,6 @@ public:
     // Shows one element: its page, zoomed to it with a margin, its info in the bubble and its row
     // selected in the markup list. A point element (no extent) changes nothing.
     void ZoomToElement(int index);
-    // The markup file commands: "Save Markup" beside the drawing, "Save As...", "Export
-    // Markup..." of the page shown, "Import Markup from File..." and "Reload" of the file beside
-    // the drawing. Without the right to save (or to edit, for import and reload) they do nothing.
-    void OnSaveMarkup();
-    void OnSaveMarkupAs();
-    void OnExportMarkup();
-    void OnImportMarkup();
-    void OnReloadMarkup();
-    // "Find Markup Element..." and "Show Next Markup Element": the element found or next in
-    // drawing order is zoomed to.
-    void OnFindMarkupElement();
-    void OnNextElement();
-    // "Save View" stores the page, rotation and visible area in the markup; "Views..." restores
-    // one chosen from the stored views.
-    void OnSaveView();
-    void OnRestoreView();
     // The markup list pane's commands on its selected row.
     void OnGotoElement();
     void OnMarkupListProperties();
@@ -599,10 +583,6 @@ protected:
     bool PageExceedsWindow() const;
     void EnterPictureTool(bool fromClipboard);
     void PasteMarkup();
-    // A save chooser that refuses, and asks again for, a name that is being read or is no
-    // regular file; the filter index as the markup dialogs count it.
-    bool AskOutputFile(const QString& filter, const QString& proposed, const QString& extension,
-                       QString* path, int* filterIndex = nullptr);
     // The markup and the element index of the markup list's selected row; null without a row or
     // when the markup may not be changed.
     CAnnotate* ListRowToEdit(int* row) const;

@@ -7,6 +7,7 @@
 #include "docview/FrameServices.h"
 #include "docview/MarkupDialogs.h"
 #include "docview/QuorvexDoc.h"
+#include "docview/ViewMarkupFiles.h"
 #include "markup/Annotate.h"
 #include "markup/MarkupDefaults.h"
 #include "markup/SymbolLibraries.h"
@@ -432,7 +433,7 @@ void CQuorvexView::OnMarkupListExport()
     name = (dot >= 0 ? name.left(dot) : name) + QStringLiteral(".csv");
     const QString proposed = qx::util::JoinPath(theSettings.LastExportPath, name);
     QString path;
-    if (!AskOutputFile(theSettings.GetUIText(18), proposed, QStringLiteral("csv"), &path))
+    if (!qx::docview::AskOutputFile(theSettings.GetUIText(18), proposed, QStringLiteral("csv"), &path))
         return;
     // The list writes its own CR LF line ends: no translation on the way.
     QFile file(path);

@@ -163,6 +163,7 @@ protected:
         QApplication::processEvents();
         if (v.GetToolMode() == TOOLMODE_ZOOMWINDOW)
             v.OnCommand(ID_ZOOM_WINDOW);
+        v.SetZoom(0.05);
     }
     void Open(const QString& name, const QByteArray& plot = qx::test::DiagonalPlot(8000, 6000))
     {
@@ -190,16 +191,21 @@ protected:
         view.ClientToPageUnits(x, y);
         return {x, y};
     }
-    // The element whose box holds the window's centre; -1 for none.
-    int ShownElement()
+    // Whether the element's box holds the window's centre; only across when `acrossOnly`.
+    bool Holds(int index, bool acrossOnly)
     {
         const QPoint c = Centre();
-        for (int i = 0; i < Count(); ++i) {
-            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-            Markup().GetElementBoundary(i, &x1, &y1, &x2, &y2);
-            if (c.x() >= x1 && c.x() <= x2 && c.y() >= y1 && c.y() <= y2)
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        Markup().GetElementBoundary(index, &x1, &y1, &x2, &y2);
+        return c.x() >= x1 && c.x() <= x2 && (acrossOnly || (c.y() >= y1 && c.y() <= y2));
+    }
+    // The element shown: the one centred across the window (the elements of these tests stand
+    // side by side; a shown box is centred across and has its top at the window's top).
+    int ShownElement()
+    {
+        for (int i = 0; i < Count(); ++i)
+            if (Holds(i, true))
                 return i;
-        }
         return -1;
     }
 };
@@ -482,7 +488,7 @@ TEST_F(MarkupFilesTest, ZoomToElementCentresTheBoxWhereAMirroredOrFlippedViewSho
         view.SetFlipped(flip);
         view.SetZoom(0.02);
         view.ZoomToElement(0);
-        EXPECT_EQ(ShownElement(), 0) << Centre().x() << "," << Centre().y();
+        EXPECT_TRUE(Holds(0, false)) << Centre().x() << "," << Centre().y();
     }
 }
 
@@ -521,7 +527,7 @@ TEST_F(SavedViewsTest, RestoringGivesBackPageRotationZoomAndScroll)
     Open(QStringLiteral("site.plt"), qx::test::HpglPages(6));
     view.GoToPage(2);
     view.ApplyRotation(90);
-    view.SetZoom(0.3);
+    view.SetZoom(1.0);
     view.horizontalScrollBar()->setValue(157);
     view.verticalScrollBar()->setValue(91);
     const double zoom = view.GetZoom();

@@ -5,15 +5,24 @@
 
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
+#include "docview/SaveView.h"
+#include "docview/SavedViews.h"
 #include "frame/FrameCommands.h"
+#include "frame/ToolBoxBarEx.h"
 #include "markup/Annotate.h"
 #include "markup/AnnotateElement.h"
+#include "support/ModalDialog.h"
 #include "support/OutsideTools.h"
 #include "util/controls/QXCFileDialog.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +70,21 @@ void Drag(QWidget* port, QPoint from, QPoint to)
     QTest::mousePress(port, Qt::LeftButton, {}, from);
     QTest::mouseMove(port, to);
     QTest::mouseRelease(port, Qt::LeftButton, {}, to);
+}
+
+// Opens a toolbox page by its title bar and clicks the tool with that tip, as a user does.
+void ClickTool(CToolBoxBarEx* bar, const QString& pageTitle, const QString& tip)
+{
+    for (QAbstractButton* title :
+         bar->findChildren<QAbstractButton*>(QStringLiteral("qt_toolbox_toolboxbutton")))
+        if (title->text() == pageTitle)
+            QTest::mouseClick(title, Qt::LeftButton);
+    for (QToolButton* tool : bar->GetPageButtons(bar->currentIndex()))
+        if (tool->toolTip() == tip) {
+            QTest::mouseClick(tool, Qt::LeftButton);
+            return;
+        }
+    ADD_FAILURE() << "no tool " << tip.toStdString();
 }
 
 } // namespace
@@ -118,4 +142,57 @@ TEST(MarkupFileChoosers, PictureSoundSaveAsExportAndListExportOpenTheFileDialog)
     Drag(port, QPoint(300, 300), QPoint(300, 300));
     EXPECT_EQ(script.seen.size(), 5u);
     EXPECT_EQ(ElementCount(markup), 1);
+}
+
+TEST(MarkupFileChoosers, ANewUserDrawsSavesAndComesBackToASavedView)
+{
+    qx::test::QuietClose quiet;
+    AppWorld world;
+    qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("editm"), 1);
+    ASSERT_NE(qx::test::StartClassicFrameWithPlot(world), nullptr);
+    CMainFrame* frame = world.Frame();
+    ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetActiveView() != nullptr; }));
+    CQuorvexView* view = frame->GetActiveView();
+    ASSERT_TRUE(qx::test::WaitFor([view] { return view->m_bFirstPaintDone; }));
+    QAbstractScrollArea* area = view;
+    QWidget* port = area->viewport();
+    CAnnotate* markup = view->GetDocument()->GetAnnotate();
+
+    // A rectangle drawn with the mouse, then Ctrl+S.
+    frame->Commands().Action(32886)->trigger();
+    Drag(port, QPoint(120, 120), QPoint(220, 180));
+    ASSERT_EQ(ElementCount(markup), 1);
+    port->setFocus();
+    QTest::keyClick(port, Qt::Key_S, Qt::ControlModifier);
+    const QString beside = CQuorvexDoc::GetMarkupPath(view->GetDocument()->GetPathName());
+    ASSERT_TRUE(QFileInfo(beside).isFile());
+
+    // Zoomed in and scrolled, the view is saved from the toolbox under a name.
+    view->SetZoom(view->GetZoom() * 3);
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum() / 2);
+    const double zoom = view->GetZoom();
+    const int scroll = area->horizontalScrollBar()->value();
+    CToolBoxBarEx* bar = frame->GetToolBoxBar();
+    ASSERT_NE(bar, nullptr);
+    qx::test::WhenShown<CSaveView>([](CSaveView& d) {
+        QTest::keyClicks(d.GetNameEdit(), QStringLiteral("North wing"));
+        qx::test::ScreenshotDialog(&d, QStringLiteral("saveview-dialog.png"));
+        d.findChild<QPushButton*>(QStringLiteral("1"))->click();
+    });
+    ClickTool(bar, QStringLiteral("Markup Tools"), QStringLiteral("Save Active View"));
+    int views = 0;
+    markup->GetNumberOfViews(&views);
+    ASSERT_EQ(views, 1);
+
+    // Elsewhere, then back through the list of saved views.
+    frame->Commands().Action(32785)->trigger();
+    qx::test::WhenShown<CSavedViews>([](CSavedViews& d) {
+        qx::test::ScreenshotDialog(&d, QStringLiteral("savedviews-dialog.png"));
+        d.findChild<QPushButton*>(QStringLiteral("1370"))->click();
+    });
+    ClickTool(bar, QStringLiteral("Markup Tools"), QStringLiteral("Restore Saved View"));
+    EXPECT_GE(view->GetZoom(), zoom);
+    EXPECT_LT(view->GetZoom(), zoom * 1.01);
+    EXPECT_NEAR(area->horizontalScrollBar()->value(), scroll, 2);
+    qx::test::SaveScreenshot(frame, QStringLiteral("savedview-restored.png"));
 }

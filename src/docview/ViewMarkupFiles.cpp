@@ -1,10 +1,9 @@
-// The view's markup file commands (save, save as, export, import, reload), finding and showing a
-// markup element, and the views saved in the markup.
-#include "docview/QuorvexView.h"
+#include "docview/ViewMarkupFiles.h"
 
 #include "app/Settings.h"
 #include "docview/MarkupDialogs.h"
 #include "docview/QuorvexDoc.h"
+#include "docview/QuorvexView.h"
 #include "docview/SaveView.h"
 #include "docview/SavedViews.h"
 #include "export/SvgExport.h"
@@ -25,9 +24,13 @@
 #include <algorithm>
 #include <memory>
 
-using qx::docview::MarkupDialogs;
-
 namespace {
+
+// The markup of the view's document; null without a document.
+CAnnotate* MarkupOf(CQuorvexView& view)
+{
+    return view.GetDocument() ? view.GetDocument()->GetAnnotate() : nullptr;
+}
 
 const QString kCannotWrite =
     QStringLiteral("Can't create or overwrite file. File is probably opened by another application.");
@@ -93,8 +96,10 @@ int FindElement(const CAnnotate& markup, const QString& name, QString text, bool
 
 } // namespace
 
-bool CQuorvexView::AskOutputFile(const QString& filter, const QString& proposed, const QString& extension,
-                                 QString* path, int* filterIndex)
+namespace qx::docview {
+
+bool AskOutputFile(const QString& filter, const QString& proposed, const QString& extension, QString* path,
+                   int* filterIndex)
 {
     for (QString offered = proposed;; offered = *path) {
         if (!MarkupDialogs().AskSaveFile(filter, offered, extension, path, filterIndex))
@@ -110,21 +115,43 @@ bool CQuorvexView::AskOutputFile(const QString& filter, const QString& proposed,
     }
 }
 
-// ---- markup files ---------------------------------------------------------------------------------
-
-void CQuorvexView::OnSaveMarkup()
+BOOL SaveMarkupBesideDrawing(CQuorvexDoc& document)
 {
-    CAnnotate* markup = GetMarkup();
-    if (markup && markup->CanSave())
-        m_pDocument->SaveMarkupBesideDrawing();
+    CAnnotate& markup = *document.GetAnnotate();
+    const QString path = CQuorvexDoc::GetMarkupPath(document.GetPathName());
+    if (!markup.GetFailedPath().isEmpty() && markup.GetFailedPath() == path) {
+        // A file this program could not read (damaged, or written by a later version) would be
+        // lost for good under the markup shown, which never held its elements.
+        qx::ShowMessage(QStringLiteral("The markup file\n%1\ncould not be read when the drawing was opened, "
+                                       "so it is not overwritten. Save the markup under another name, or "
+                                       "close without saving it.")
+                            .arg(path),
+                        QStringLiteral("Quorvex Error"), qx::PromptIcon::Warning);
+        return FALSE;
+    }
+    if (FAILED(markup.SaveMarkupFile(path, theMarkupDefaults.saveformat))) {
+        ReportCannotWrite();
+        return FALSE;
+    }
+    return TRUE;
 }
 
-void CQuorvexView::OnSaveMarkupAs()
+// ---- markup files ---------------------------------------------------------------------------------
+
+void SaveMarkup(CQuorvexView& view)
 {
-    CAnnotate* markup = GetMarkup();
+    CAnnotate* markup = MarkupOf(view);
+    if (markup && markup->CanSave())
+        SaveMarkupBesideDrawing(*view.GetDocument());
+}
+
+void SaveMarkupAs(CQuorvexView& view)
+{
+    CAnnotate* markup = MarkupOf(view);
     if (!markup || !markup->CanSave())
         return;
-    const QString proposed = qx::util::ReplaceExtension(m_pDocument->GetPathName(), QStringLiteral("qxm"));
+    const QString proposed =
+        qx::util::ReplaceExtension(view.GetDocument()->GetPathName(), QStringLiteral("qxm"));
     QString path;
     int entry = 1;
     if (!AskOutputFile(theSettings.GetUIText(20), proposed, QStringLiteral("qxm"), &path, &entry))
@@ -138,13 +165,13 @@ void CQuorvexView::OnSaveMarkupAs()
         ReportCannotWrite();
 }
 
-void CQuorvexView::OnExportMarkup()
+void ExportMarkup(CQuorvexView& view)
 {
-    CAnnotate* markup = GetMarkup();
+    CAnnotate* markup = MarkupOf(view);
     if (!markup || !markup->CanSave())
         return;
-    const QString name =
-        qx::util::ReplaceExtension(qx::util::FindFileName(m_pDocument->GetPathName()), QStringLiteral("dxf"));
+    const QString name = qx::util::ReplaceExtension(qx::util::FindFileName(view.GetDocument()->GetPathName()),
+                                                    QStringLiteral("dxf"));
     QString path;
     int entry = 2;
     if (!AskOutputFile(theSettings.GetUIText(19), qx::util::JoinPath(theSettings.LastExportPath, name),
@@ -162,14 +189,14 @@ void CQuorvexView::OnExportMarkup()
         return;
     }
     exporter->SelectPen(0);
-    markup->Export(exporter.get(), m_nPage, 1.0, 0, 0, 0, 0, 0);
+    markup->Export(exporter.get(), view.GetPage(), 1.0, 0, 0, 0, 0, 0);
     if (FAILED(exporter->End()))
         ReportCannotWrite();
 }
 
-void CQuorvexView::OnImportMarkup()
+void ImportMarkup(CQuorvexView& view)
 {
-    CAnnotate* markup = GetMarkup();
+    CAnnotate* markup = MarkupOf(view);
     if (!markup || !markup->CanEdit())
         return;
     const QString& ext = theMarkupDefaults.Extension;
@@ -183,27 +210,27 @@ void CQuorvexView::OnImportMarkup()
                                      QStringLiteral("Select Markup File")))
         return;
     if (SUCCEEDED(markup->ImportMarkupFile(path))) {
-        RefillMarkupList();
-        viewport()->update();
+        view.OnMarkupLoaded();
+        view.viewport()->update();
     }
 }
 
-void CQuorvexView::OnReloadMarkup()
+void ReloadMarkup(CQuorvexView& view)
 {
-    CAnnotate* markup = GetMarkup();
+    CAnnotate* markup = MarkupOf(view);
     if (!markup || !markup->CanEdit())
         return;
-    if (SUCCEEDED(markup->LoadMarkupFile(CQuorvexDoc::GetMarkupPath(m_pDocument->GetPathName())))) {
-        RefillMarkupList();
-        viewport()->update();
+    if (SUCCEEDED(markup->LoadMarkupFile(CQuorvexDoc::GetMarkupPath(view.GetDocument()->GetPathName())))) {
+        view.OnMarkupLoaded();
+        view.viewport()->update();
     }
 }
 
 // ---- finding elements ------------------------------------------------------------------------------
 
-void CQuorvexView::OnFindMarkupElement()
+void FindMarkupElement(CQuorvexView& view)
 {
-    CAnnotate* markup = GetMarkup();
+    CAnnotate* markup = MarkupOf(view);
     if (!markup)
         return;
     QString name, text;
@@ -212,48 +239,43 @@ void CQuorvexView::OnFindMarkupElement()
         return;
     const int found = FindElement(*markup, name, text, matchCase != 0, searchNotes != 0);
     if (found >= 0)
-        ZoomToElement(found);
+        view.ZoomToElement(found);
 }
 
-void CQuorvexView::OnNextElement()
+int NextElementIndex(int current, int count)
 {
-    const CAnnotate* markup = GetMarkup();
-    int count = 0;
-    if (!markup || FAILED(markup->GetElementCount(&count)) || count <= 0)
-        return;
-    m_nNextElement = m_nNextElement + 1 >= count ? 0 : m_nNextElement + 1;
-    ZoomToElement(m_nNextElement);
+    return current + 1 >= count ? 0 : current + 1;
 }
 
 // ---- saved views -----------------------------------------------------------------------------------
 
-void CQuorvexView::OnSaveView()
+void SaveView(CQuorvexView& view)
 {
-    CAnnotate* markup = GetMarkup();
-    if (!markup || !markup->CanEdit() || m_dZoom <= 0)
+    CAnnotate* markup = MarkupOf(view);
+    const double zoom = view.GetZoom();
+    if (!markup || !markup->CanEdit() || zoom <= 0)
         return;
-    ReleaseMarkupToolButton();
-    CSaveView dialog(this);
+    view.ReleaseMarkupToolButton();
+    CSaveView dialog(&view);
     if (dialog.exec() != QDialog::Accepted)
         return;
     // Model units, so that the view comes back at any zoom and window size.
-    const double zoom = m_dZoom;
-    const int x = qx::util::TruncToInt(horizontalScrollBar()->value() / zoom);
-    const int y = qx::util::TruncToInt(verticalScrollBar()->value() / zoom);
-    const int width = qx::util::TruncToInt(viewport()->width() / zoom);
-    const int height = qx::util::TruncToInt(viewport()->height() / zoom);
+    const int x = qx::util::TruncToInt(view.horizontalScrollBar()->value() / zoom);
+    const int y = qx::util::TruncToInt(view.verticalScrollBar()->value() / zoom);
+    const int width = qx::util::TruncToInt(view.viewport()->width() / zoom);
+    const int height = qx::util::TruncToInt(view.viewport()->height() / zoom);
     // Beyond the markup's number of views the container refuses the new one.
     const QString name = dialog.GetName();
-    markup->AddView(reinterpret_cast<const char16_t*>(name.utf16()), m_nPage, m_dRotation, x, y, width,
-                    height);
+    markup->AddView(reinterpret_cast<const char16_t*>(name.utf16()), view.GetPage(), view.GetRotation(), x, y,
+                    width, height);
 }
 
-void CQuorvexView::OnRestoreView()
+void RestoreView(CQuorvexView& view)
 {
-    CAnnotate* markup = GetMarkup();
+    CAnnotate* markup = MarkupOf(view);
     if (!markup)
         return;
-    CSavedViews dialog(markup, this);
+    CSavedViews dialog(markup, &view);
     if (dialog.exec() != QDialog::Accepted || dialog.GetSelectedView() < 0)
         return;
     char16_t name[MARKUPVIEW::kNameSize] = {};
@@ -262,17 +284,20 @@ void CQuorvexView::OnRestoreView()
     if (FAILED(markup->GetViewName(dialog.GetSelectedView(), name)) ||
         FAILED(markup->FindView(name, &page, &rotation, &x, &y, &width, &height)))
         return;
-    if (page != m_nPage)
-        GoToPage(page);
-    const double cw = viewport()->width();
-    const double ch = viewport()->height();
-    // A view stored from an empty window has no size to fit: the zoom stays.
+    if (page != view.GetPage())
+        view.GoToPage(page);
+    // The zoom that shows the stored area whole; a view stored from an empty window has no size to
+    // fit and keeps the zoom. A view read from a file may ask for any zoom: SetZoom keeps it within
+    // what the view can show, for the stored rotation.
+    view.SetRotation(rotation);
     if (width > 0 && height > 0)
-        m_dZoom = std::min(cw / width, ch / height);
-    // A view read from a file may ask for any zoom: it stays within what the view can show.
-    LimitZoom();
-    ApplyRotation(rotation);
-    SetScrollPosition(qx::util::TruncToInt(x * m_dZoom), qx::util::TruncToInt(y * m_dZoom));
-    RedrawDrawing();
-    viewport()->update();
+        view.SetZoom(std::min(static_cast<double>(view.viewport()->width()) / width,
+                              static_cast<double>(view.viewport()->height()) / height));
+    view.ApplyRotation(rotation);
+    view.horizontalScrollBar()->setValue(std::max(0, qx::util::TruncToInt(x * view.GetZoom())));
+    view.verticalScrollBar()->setValue(std::max(0, qx::util::TruncToInt(y * view.GetZoom())));
+    view.RedrawDrawing();
+    view.viewport()->update();
 }
+
+} // namespace qx::docview
