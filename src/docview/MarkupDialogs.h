@@ -79,14 +79,16 @@ public:
     virtual bool AskText(MARKUPTEXTINPUT&) { return false; }
     // "Note Text": editable for a new note, read-only to show one (the answer then means nothing).
     virtual bool AskNote(QString*, bool /*readOnly*/) { return false; }
-    // File choosers; the filter is in the "name|patterns|...||" form.
+    // File choosers; the filter is in the "name|patterns|...||" form. The filter index counts the
+    // entries from 1: the entry offered first and, on OK, the one the user chose (null or 0: the
+    // first). An empty title keeps the chooser's own.
     virtual bool AskOpenFile(const QString& /*filter*/, const QString& /*folder*/, int* /*filterIndex*/,
-                             QString* /*path*/)
+                             QString* /*path*/, const QString& /*title*/ = QString())
     {
         return false;
     }
     virtual bool AskSaveFile(const QString& /*filter*/, const QString& /*proposed*/,
-                             const QString& /*extension*/, QString* /*path*/)
+                             const QString& /*extension*/, QString* /*path*/, int* /*filterIndex*/ = nullptr)
     {
         return false;
     }

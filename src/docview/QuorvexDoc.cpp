@@ -1,4 +1,5 @@
 #include "docview/QuorvexDoc.h"
+#include "docview/ViewMarkupFiles.h"
 
 #include "app/Settings.h"
 #include "docview/FrameServices.h"
@@ -176,8 +177,11 @@ QString CQuorvexDoc::GetTitle() const
 
 QString CQuorvexDoc::GetMarkupPath(const QString& drawingPath)
 {
-    // The extension belongs to the file name: a dot in a folder name is part of that name.
-    return qx::util::ReplaceExtension(drawingPath, QStringLiteral("qxm"));
+    // The extension belongs to the file name: a dot in a folder name is part of that name. Open,
+    // save and reload all take the "Extension" setting, so a markup saved under one extension is
+    // the one the next open reads.
+    const QString& extension = theMarkupDefaults.Extension;
+    return qx::util::ReplaceExtension(drawingPath, extension.isEmpty() ? QStringLiteral("qxm") : extension);
 }
 
 void CQuorvexDoc::LoadMarkup(const QString& drawingPath)
@@ -195,24 +199,7 @@ BOOL CQuorvexDoc::SaveMarkupOnClose()
 {
     // The changes exist nowhere else: whenever they cannot be written the document stays open
     // and says why, so that they are not lost with it.
-    const QString path = GetMarkupPath(m_strPathName);
-    if (!m_Annotate.GetFailedPath().isEmpty() && m_Annotate.GetFailedPath() == path) {
-        // A file this program could not read (damaged, or written by a later version) would be
-        // lost for good under the markup shown, which never held its elements.
-        qx::ShowMessage(QStringLiteral("The markup file\n%1\ncould not be read when the drawing was opened, "
-                                       "so it is not overwritten. Save the markup under another name, or "
-                                       "close without saving it.")
-                            .arg(path),
-                        QStringLiteral("Quorvex Error"), qx::PromptIcon::Warning);
-        return FALSE;
-    }
-    if (FAILED(SaveMarkup())) {
-        qx::ShowMessage(QStringLiteral("Can't create or overwrite file. File is probably opened "
-                                       "by another application."),
-                        QStringLiteral("Quorvex Error"), qx::PromptIcon::Warning);
-        return FALSE;
-    }
-    return TRUE;
+    return qx::docview::SaveMarkupBesideDrawing(*this);
 }
 
 // ---- pages -----------------------------------------------------------------------------------

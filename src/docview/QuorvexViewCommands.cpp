@@ -8,6 +8,7 @@
 #include "docview/MarkupDialogs.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/ViewCommands.h"
+#include "docview/ViewMarkupFiles.h"
 #include "markup/Annotate.h"
 #include "markup/MarkupDefaults.h"
 
@@ -231,19 +232,19 @@ std::span<const ViewCommand> CQuorvexView::CommandTable()
         {ID_HIGHLIGHT, ID_HIGHLIGHT, "Highlight Mode", 0, [](V& v, unsigned) { v.OnHighlightMode(); }, kNeedE, Mark::Highlight, 0},
         {ID_COLOR, ID_COLOR, "Color", 0, [](V& v, unsigned) { v.OnMarkupColor(); }, kNeedE | kNeedColorChange, Mark::None, 0},
         {33098, 33099, nullptr, 0, nullptr, kNeedE | kNeedColorChange, Mark::None, 0},
-        {32923, 32923, "&Add From File...", 0, nullptr, kNeedE, Mark::None, 0},
+        {32923, 32923, "&Add From File...", 0, [](V& v, unsigned) { dv::ImportMarkup(v); }, kNeedE, Mark::None, 0},
         {ID_SHOW_MARKUPS, ID_SHOW_MARKUPS, "&Show Markups", 0,
          [](V& v, unsigned) {
              v.m_bShowMarkup = !v.m_bShowMarkup;
              v.viewport()->update();
          }, 0, Mark::ShowMarkups, 0},
         {ID_ORTHOGONAL, ID_ORTHOGONAL, "&Orthogonal Mode\tF8", 0, [](V& v, unsigned) { v.OnOrthogonalMode(); }, 0, Mark::Ortho, 0},
-        {32889, 32889, "Save Markup", 0, nullptr, kNeedSave, Mark::None, 0},
+        {32889, 32889, "Save Markup\tCtrl+S", Key(Qt::Key_S, Qt::ControlModifier), [](V& v, unsigned) { dv::SaveMarkup(v); }, kNeedSave, Mark::None, 0},
         // Reading the markup file again replaces the markup: an edit.
-        {33044, 33044, "R&eload Markup", 0, nullptr, kNeedShown | kNeedEdit, Mark::None, 0},
-        {33101, 33101, "Save Markup &As...", 0, nullptr, kNeedSave, Mark::None, 0},
-        {33102, 33102, "Markup E&xport...", 0, nullptr, kNeedSave, Mark::None, 0},
-        {33096, 33096, "Save View", 0, nullptr, kNeedEdit, Mark::None, 0},
+        {33044, 33044, "R&eload Markup", 0, [](V& v, unsigned) { dv::ReloadMarkup(v); }, kNeedShown | kNeedEdit, Mark::None, 0},
+        {33101, 33101, "Save Markup &As...", 0, [](V& v, unsigned) { dv::SaveMarkupAs(v); }, kNeedSave, Mark::None, 0},
+        {33102, 33102, "Markup E&xport...", 0, [](V& v, unsigned) { dv::ExportMarkup(v); }, kNeedSave, Mark::None, 0},
+        {33096, 33096, "Save View", 0, [](V& v, unsigned) { dv::SaveView(v); }, kNeedEdit, Mark::None, 0},
         {ID_PICTURE_FILE, ID_PICTURE_FILE, "From File...", 0, [](V& v, unsigned) { v.EnterPictureTool(false); }, kNeedEdit, Mark::None, 0},
         {ID_PICTURE_CLIPBOARD, ID_PICTURE_CLIPBOARD, "From Clipboard", 0, [](V& v, unsigned) { v.EnterPictureTool(true); }, kNeedEdit | kNeedClipboardImage, Mark::None, 0},
         {ID_PASTE_MARKUP, ID_PASTE_MARKUP, "&Paste Markup Element\tCtrl+V", Key(Qt::Key_V, Qt::ControlModifier), [](V& v, unsigned) { v.PasteMarkup(); }, kNeedEdit | kNeedClipboardMarkup, Mark::None, 0},
@@ -256,9 +257,16 @@ std::span<const ViewCommand> CQuorvexView::CommandTable()
         {ID_DELETE, ID_DELETE, "&Delete", Key(Qt::Key_Delete), [](V& v, unsigned) { v.OnDeleteSelected(); }, kNeedSelection | kNeedEdit, Mark::None, 0},
         {ID_ELEMENT_PROPERTIES, ID_ELEMENT_PROPERTIES, "&Properties...", 0, [](V& v, unsigned) { v.OnElementProperties(); }, kNeedSelection | kNeedE, Mark::None, 0},
         {ID_CHANGE_LAYER, ID_CHANGE_LAYER, "Change Layer...", 0, [](V& v, unsigned) { v.OnChangeElementLayer(); }, kNeedSelection | kNeedLayers | kNeedE, Mark::None, 0},
-        {32977, 32977, "Show &Next Markup Element", 0, nullptr, kNeedElements | kNeedShown, Mark::None, 0},
-        {32980, 32980, "&Find Markup Element...", 0, nullptr, kNeedElements | kNeedShown, Mark::None, 0},
-        {33097, 33097, "&Views...", 0, nullptr, kNeedViews | kNeedShown, Mark::None, 0},
+        {32977, 32977, "Show &Next Markup Element", 0,
+         [](V& v, unsigned) {
+             int count = 0;
+             if (const CAnnotate* markup = v.GetMarkup(); markup && SUCCEEDED(markup->GetElementCount(&count)) && count > 0) {
+                 v.m_nNextElement = dv::NextElementIndex(v.m_nNextElement, count);
+                 v.ZoomToElement(v.m_nNextElement);
+             }
+         }, kNeedElements | kNeedShown, Mark::None, 0},
+        {32980, 32980, "&Find Markup Element...", 0, [](V& v, unsigned) { dv::FindMarkupElement(v); }, kNeedElements | kNeedShown, Mark::None, 0},
+        {33097, 33097, "&Views...", 0, [](V& v, unsigned) { dv::RestoreView(v); }, kNeedViews | kNeedShown, Mark::None, 0},
         // The markup element list's context menu: its commands act on the list's selected row.
         {ID_GOTO_ELEMENT, ID_GOTO_ELEMENT, "&Goto Element", 0, [](V& v, unsigned) { v.OnGotoElement(); }, kNeedE | kNeedListRow, Mark::None, 0},
         {ID_LIST_PROPERTIES, ID_LIST_PROPERTIES, "Properties...", 0, [](V& v, unsigned) { v.OnMarkupListProperties(); }, kNeedListRow | kNeedEdit, Mark::None, 0},

@@ -7,14 +7,13 @@
 #include "docview/FrameServices.h"
 #include "docview/MarkupDialogs.h"
 #include "docview/QuorvexDoc.h"
+#include "docview/ViewMarkupFiles.h"
 #include "markup/Annotate.h"
 #include "markup/MarkupDefaults.h"
 #include "markup/SymbolLibraries.h"
 #include "markup/elements/AnnotateElementArrow.h"
 #include "markup/elements/AnnotateElementArrowText.h"
 #include "markup/elements/AnnotateElementStamp.h"
-#include "platform/Prompt.h"
-#include "platform/RunInputs.h"
 #include "util/Geometry.h"
 #include "util/PathHelpers.h"
 #include "util/SystemHelpers.h"
@@ -434,18 +433,8 @@ void CQuorvexView::OnMarkupListExport()
     name = (dot >= 0 ? name.left(dot) : name) + QStringLiteral(".csv");
     const QString proposed = qx::util::JoinPath(theSettings.LastExportPath, name);
     QString path;
-    for (QString offered = proposed;; offered = path) {
-        if (!MarkupDialogs().AskSaveFile(theSettings.GetUIText(18), offered, QStringLiteral("csv"), &path))
-            return;
-        // The list never takes the place of the drawing (or any file being read) or of what is
-        // no regular file: the user picks another name.
-        const qx::OUTPUTCHECK check = qx::CheckOutputPath(path);
-        if (!check.Refused())
-            break;
-        qx::CurrentPrompt().Ask(
-            qx::DescribeOutputRefusal(path, check) + QStringLiteral(".\nChoose another name."),
-            QStringLiteral("Quorvex"), qx::PromptButtons::Ok, qx::PromptIcon::Warning, qx::PromptAnswer::Ok);
-    }
+    if (!qx::docview::AskOutputFile(theSettings.GetUIText(18), proposed, QStringLiteral("csv"), &path))
+        return;
     // The list writes its own CR LF line ends: no translation on the way.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -539,10 +528,14 @@ void CQuorvexView::ZoomToElement(int index)
     double ex = 0, ey = 0;
     GetRotatedPageSize(ex, ey);
     const double visible = cw / m_dZoom;
-    const int left = qx::util::TruncToInt(x1 - (visible - w) / 2);
+    // A mirrored view shows the box from EX - x2 on, a flipped one with y1 at its top: centre it
+    // where it is shown, not where it would be unmirrored.
+    const double shownLeft = m_bMirror ? ex - x2 : x1;
+    const double shownTop = m_bFlip ? y1 : ey - y2;
+    const int left = qx::util::TruncToInt(shownLeft - (visible - w) / 2);
     LimitZoom();
     UpdateLayout(TRUE);
-    SetScrollPosition(qx::util::TruncToInt(left * m_dZoom), qx::util::TruncToInt((ey - y2) * m_dZoom));
+    SetScrollPosition(qx::util::TruncToInt(left * m_dZoom), qx::util::TruncToInt(shownTop * m_dZoom));
     UpdateLayout(FALSE);
     RedrawDrawing();
     viewport()->update();

@@ -64,7 +64,7 @@ public:
         notes.push_back({*text, readOnly});
         return true;
     }
-    bool AskSaveFile(const QString&, const QString& proposed, const QString&, QString* path) override
+    bool AskSaveFile(const QString&, const QString& proposed, const QString&, QString* path, int*) override
     {
         proposals << proposed;
         // Answers queued for one command each come first, then the fixed answer.

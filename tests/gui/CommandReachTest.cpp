@@ -182,7 +182,6 @@ TEST(CommandReach, EveryCommandIsOnAMenuAToolbarAContextMenuOrAKey)
         33064,
         33062,
         33061,
-        32889,
         33101,
         32977,
         33018,

@@ -13,6 +13,11 @@ public:
     bool AskText(MARKUPTEXTINPUT& input) override;
     bool AskNote(QString* text, bool readOnly) override;
     bool AskLineWidth(int* width) override;
+    // File choosers on the program's file dialog (WindowMarkupDialogsFiles.cpp).
+    bool AskOpenFile(const QString& filter, const QString& folder, int* filterIndex, QString* path,
+                     const QString& title) override;
+    bool AskSaveFile(const QString& filter, const QString& proposed, const QString& extension, QString* path,
+                     int* filterIndex) override;
     // Markup element list: column and filter choice.
     bool EditListOptions(int* columns, int* hide) override;
     // Layers: "Markup Layers" and "Change Element Layer".

@@ -269,7 +269,7 @@ TEST_F(MarkupListBarTest, ExportWritesQuotedCellsWithInnerQuotesDoubled)
     // The view's Export command writes the same bytes into the file chosen.
     struct SaveTo : qx::docview::CMarkupDialogs {
         QString path;
-        bool AskSaveFile(const QString&, const QString&, const QString&, QString* out) override
+        bool AskSaveFile(const QString&, const QString&, const QString&, QString* out, int*) override
         {
             *out = path;
             return true;
