@@ -1,6 +1,7 @@
 #include "batch/NewFolder.h"
 
 #include "batch/FolderEdit.h"
+#include "docview/PageExtractor.h"
 #include "util/PathHelpers.h"
 
 #include <QDialogButtonBox>
@@ -51,4 +52,15 @@ void CNewFolder::accept()
     QDialog::accept();
     // Whether the folder was made shows when the batch writes into it.
     qx::util::CreateFolderPath(GetNewFolderPath());
+}
+
+void qx::batch::InstallNewFolderDialog()
+{
+    CPageExtractor::SetNewFolderRunner([](QWidget* parent, QString& folder) {
+        CNewFolder dialog(parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        folder = dialog.GetNewFolderPath();
+        return true;
+    });
 }

@@ -26,3 +26,10 @@ private:
     QLineEdit* m_pFolder = nullptr;
     QLineEdit* m_pName = nullptr;
 };
+
+namespace qx::batch {
+
+// Lets the page extractor's "&New Folder..." open this dialog.
+void InstallNewFolderDialog();
+
+} // namespace qx::batch
