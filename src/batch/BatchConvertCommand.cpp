@@ -10,6 +10,7 @@
 #include "platform/Prompt.h"
 #include "platform/RunInputs.h"
 #include "util/PathHelpers.h"
+#include "docview/DocumentConversion.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,10 +37,7 @@ QString SamePathKey(const QString& path)
 
 double BatchRotation(const CQuorvexDoc& doc, int extra)
 {
-    double rotation = theSettings.InitRotated ? theSettings.InitRotation : 0.0;
-    if (theSettings.UseRotateInstruction)
-        rotation += doc.GetFileRotation();
-    return rotation + extra;
+    return qx::docview::ConversionStartRotation(doc.GetFileRotation()) + extra;
 }
 
 // What a batch did, for the word at its end.

@@ -90,10 +90,7 @@ void LoadInputMarkup(Input& input, const QString& path)
 
 double InputRotation(const CZuvezed& model)
 {
-    double rotation = theSettings.InitRotated ? theSettings.InitRotation : 0.0;
-    if (theSettings.UseRotateInstruction)
-        rotation += model.GetRotation();
-    return rotation;
+    return qx::docview::ConversionStartRotation(model.GetRotation());
 }
 
 void ReportCannotWrite()

@@ -1,5 +1,6 @@
 #include "batch/NewFolder.h"
 
+#include "docview/PageExtractor.h"
 #include "util/PathHelpers.h"
 #include "util/controls/DataExchange.h"
 #include "util/controls/GetFolderControl.h"
@@ -57,4 +58,15 @@ void CNewFolder::accept()
     QDialog::accept();
     // Whether the folder was made shows when the batch writes into it.
     qx::util::CreateFolderPath(GetNewFolderPath());
+}
+
+void qx::batch::InstallNewFolderDialog()
+{
+    CPageExtractor::SetNewFolderRunner([](QWidget* parent, QString& folder) {
+        CNewFolder dialog(parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        folder = dialog.GetNewFolderPath();
+        return true;
+    });
 }

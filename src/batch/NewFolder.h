@@ -33,3 +33,10 @@ private:
     CGetFolderControl* m_pFolder = nullptr;
     QLineEdit* m_pName = nullptr;
 };
+
+namespace qx::batch {
+
+// Lets the page extractor's "&New Folder..." open this dialog.
+void InstallNewFolderDialog();
+
+} // namespace qx::batch

@@ -357,6 +357,14 @@ ConversionResult Conversion::OneFile(std::unique_ptr<CExport> device, double sca
 
 namespace qx::docview {
 
+double ConversionStartRotation(double fileRotation)
+{
+    double rotation = theSettings.InitRotated ? theSettings.InitRotation : 0.0;
+    if (theSettings.UseRotateInstruction)
+        rotation += fileRotation;
+    return rotation;
+}
+
 double ConversionScale(double width, double height)
 {
     auto fit = [&](double paperWidth, double paperHeight) {

@@ -68,6 +68,10 @@ ConversionResult ConvertDocument(const CONVERSIONSOURCE& source, const CONVERSIO
 // E_OUTOFMEMORY, else that the file cannot be created.
 void ReportOutputFailure(HRESULT hr);
 
+// The turn every conversion gives a drawing before any of its own: the start rotation while the
+// settings turn every drawing, plus the file's own rotation while its instruction is followed.
+double ConversionStartRotation(double fileRotation);
+
 // The scale of the drawing on the output by the export settings' scaling type: the user scale,
 // fit to the export paper or fit to the user size. width and height are the drawing's size in
 // inches (after rotation).

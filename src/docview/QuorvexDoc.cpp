@@ -388,6 +388,16 @@ BOOL CQuorvexDoc::GetPageProperty(int page, int index, QString& key, QString& va
     return m_pModel ? m_pModel->GetPageProperty(page, index, key, value) : FALSE;
 }
 
+BOOL CQuorvexDoc::HasPageProperties() const
+{
+    return m_pModel ? m_pModel->HasPageProperties() : FALSE;
+}
+
+QString CQuorvexDoc::GetDocumentNote() const
+{
+    return m_pModel ? m_pModel->GetDocumentNote() : QString();
+}
+
 double CQuorvexDoc::GetFileRotation() const
 {
     return m_pModel ? static_cast<double>(m_pModel->GetRotation()) : 0.0;

@@ -106,6 +106,10 @@ public:
     const struct BITMAPENTRY* GetBitmapTable() const;
     int GetPagePropertyCount(int page) const;
     BOOL GetPageProperty(int page, int index, QString& key, QString& value) const;
+    // TRUE once the reader stored a property of any page.
+    BOOL HasPageProperties() const;
+    // The title the reader gave the properties it stored (such as "TIFF Tags").
+    QString GetDocumentNote() const;
     double GetFileRotation() const;
     CAnnotate* GetAnnotate() { return &m_Annotate; }
     BOOL HasOverlays() const { return m_bOverlays; }

@@ -485,6 +485,14 @@ public:
     void OnSendAsJpeg();
     void OnSendAsZip();
 
+    // ---- page extractor and file information ---------------------------------------------------
+    // "Page Extractor...": the dialog of format and output folder, then every page of the document
+    // converted to a file of its own. Nothing is written where the document may not be saved from.
+    void OnPageExtractor();
+    // "File Information...": the sheet of the file's properties, the pens it uses, its pictures
+    // and the current page's stored properties.
+    void OnFileInformation();
+
     // ---- printing ------------------------------------------------------------------------------
     // "Print...": the print dialog (none while the settings say so), then the job.
     void OnFilePrint();

@@ -227,8 +227,6 @@ void CMainFrame::CreateCommands()
 
     c.Add(
         ids::kWindows, QStringLiteral("Windows..."), [this] { OnWindows(); }, always);
-    // The sheet of facts about the document's file is not part of this program yet.
-    c.Add(ids::kFileInformation, QStringLiteral("File &Information..."));
     c.Add(
         ids::kCloseDocument, QStringLiteral("&Close Document"),
         [this] {

@@ -1,6 +1,7 @@
 #include "shell/QuorvexApp.h"
 #include "markup/ui/WindowMarkupDialogs.h"
 
+#include "batch/NewFolder.h"
 #include "app/DesktopAssociation.h"
 #include "app/PrivateFolder.h"
 #include "app/RecentFileList.h"
@@ -225,6 +226,7 @@ BOOL CQuorvexApp::InitInstance(const QStringList& arguments)
     if (!m_cmdInfo.IsUnattended()) {
         qx::SetPrompt(&g_windowPrompt);
         qx::docview::SetMarkupDialogs(&qx::markupui::WindowMarkupDialogs());
+        qx::batch::InstallNewFolderDialog();
     }
 
     // 10. -associate registers an extension and ends the run.

@@ -21,6 +21,7 @@
 #include "util/PathHelpers.h"
 #include "util/TextFileLines.h"
 #include "util/TextHelpers.h"
+#include "docview/DocumentConversion.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -142,12 +143,7 @@ private:
 
 double ConversionRotation(const CQuorvexDoc& doc)
 {
-    double rotation = 0.0;
-    if (theSettings.InitRotated)
-        rotation += theSettings.InitRotation;
-    if (theSettings.UseRotateInstruction)
-        rotation += doc.GetFileRotation();
-    return rotation;
+    return qx::docview::ConversionStartRotation(doc.GetFileRotation());
 }
 
 bool IsPattern(const QString& input)

@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFontDialog>
 #include <QFormLayout>
@@ -23,7 +22,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <array>
@@ -160,9 +158,9 @@ bool ChooseFont(LOGFONTW& record, QWidget* parent)
 
 // ---- Scaling and Position ------------------------------------------------------------------------
 
-CPageSetup::CPageSetup(QWidget* parent) : QWidget(parent)
+CPageSetup::CPageSetup(QWidget* parent)
+    : CTreePropertyPage("146", QStringLiteral("Scaling and Position"), QString(), parent)
 {
-    setObjectName(QStringLiteral("146"));
     auto* layout = new QVBoxLayout(this);
     auto* scale = new QGroupBox(QStringLiteral("Print Scale"), this);
     auto* scaleLayout = new QFormLayout(scale);
@@ -342,9 +340,9 @@ void CPageSetup::OnOK()
 
 // ---- Header and Footer ---------------------------------------------------------------------------
 
-CHeaderAndFooter::CHeaderAndFooter(QWidget* parent) : QWidget(parent)
+CHeaderAndFooter::CHeaderAndFooter(QWidget* parent)
+    : CTreePropertyPage("205", QStringLiteral("Header and Footer"), QString(), parent)
 {
-    setObjectName(QStringLiteral("205"));
     auto* layout = new QVBoxLayout(this);
     const auto block = [this, layout](const char* title, int enableId, const char* enableText, int textId,
                                       const std::array<const char*, 3>& positions, int firstRadio,
@@ -463,9 +461,9 @@ void CHeaderAndFooter::OnOK()
 
 // ---- Watermark -----------------------------------------------------------------------------------
 
-CWatermarkSettings::CWatermarkSettings(QWidget* parent) : QWidget(parent)
+CWatermarkSettings::CWatermarkSettings(QWidget* parent)
+    : CTreePropertyPage("218", QStringLiteral("Watermark"), QString(), parent)
 {
-    setObjectName(QStringLiteral("218"));
     m_font.lfHeight = 20;
     m_font.SetFaceName(QStringLiteral("Arial"));
     auto* layout = new QVBoxLayout(this);
@@ -583,25 +581,17 @@ void CWatermarkSettings::OnOK()
 
 // ---- the sheet -----------------------------------------------------------------------------------
 
-CPageSetupSheet::CPageSetupSheet(QWidget* parent) : QDialog(parent)
+CPageSetupSheet::CPageSetupSheet(QWidget* parent)
+    : CPropertySheetLogo(QStringLiteral("Page Setup"), parent, 0)
 {
     setObjectName(QStringLiteral("PageSetup"));
-    setWindowTitle(QStringLiteral("Page Setup"));
-    auto* layout = new QVBoxLayout(this);
-    m_pTabs = new QTabWidget(this);
-    m_pPageSetup = new CPageSetup(m_pTabs);
-    m_pHeaderFooter = new CHeaderAndFooter(m_pTabs);
-    m_pWatermark = new CWatermarkSettings(m_pTabs);
-    m_pTabs->addTab(m_pPageSetup, QStringLiteral("Scaling and Position"));
-    m_pTabs->addTab(m_pHeaderFooter, QStringLiteral("Header and Footer"));
-    m_pTabs->addTab(m_pWatermark, QStringLiteral("Watermark"));
-    layout->addWidget(m_pTabs);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CPageSetupSheet::OnOK);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    SetLogoFont(theSettings.SerifFontName, 28, 700, true, false);
+    m_pPageSetup = new CPageSetup(this);
+    m_pHeaderFooter = new CHeaderAndFooter(this);
+    m_pWatermark = new CWatermarkSettings(this);
+    AddPage(m_pPageSetup);
+    AddPage(m_pHeaderFooter);
+    AddPage(m_pWatermark);
 }
 
 void CPageSetupSheet::Load(const CSettings& s)
@@ -639,9 +629,10 @@ void CPageSetupSheet::Load(const CSettings& s)
     w.SetOrder(s.WatermarkOrder);
     w.SetVerticalAlignment(s.WatermarkVPos);
     w.SetFont(s.WatermarkFont);
-    p.OnInitDialog();
-    h.OnInitDialog();
-    w.OnInitDialog();
+    // Every page shows its values from the start: OK reads all three, shown or not.
+    p.Create();
+    h.Create();
+    w.Create();
 }
 
 void CPageSetupSheet::Store(CSettings& s) const
@@ -683,10 +674,15 @@ void CPageSetupSheet::Store(CSettings& s) const
 
 void CPageSetupSheet::OnOK()
 {
+    accept();
+}
+
+void CPageSetupSheet::accept()
+{
     m_pPageSetup->OnOK();
     m_pHeaderFooter->OnOK();
     m_pWatermark->OnOK();
-    accept();
+    CPropertySheetLogo::accept();
 }
 
 void CPageSetupSheet::SetRunner(Runner runner)
@@ -698,7 +694,7 @@ BOOL CPageSetupSheet::Edit(CSettings& settings)
 {
     CPageSetupSheet sheet(QApplication::activeWindow());
     sheet.Load(settings);
-    const int result = SheetRunner() ? SheetRunner()(sheet) : sheet.exec();
+    const int result = SheetRunner() ? SheetRunner()(sheet) : sheet.DoModal();
     if (result != QDialog::Accepted)
         return FALSE;
     sheet.Store(settings);

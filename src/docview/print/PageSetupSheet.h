@@ -4,8 +4,8 @@
 
 #include "app/SettingsTypes.h"
 #include "platform/Types.h"
+#include "util/controls/PropertySheetLogo.h"
 
-#include <QDialog>
 #include <QWidget>
 
 #include <functional>
@@ -19,10 +19,9 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
-class QTabWidget;
 
 // Lengths are stored in inches and shown in millimetres while "Metric" is set.
-class CPageSetup : public QWidget {
+class CPageSetup : public qx::util::CTreePropertyPage {
     Q_OBJECT
 
 public:
@@ -49,7 +48,7 @@ public:
     void SetAutoRotate(BOOL v) { m_bAutoRotate = v; }
     BOOL GetAutoRotate() const { return m_bAutoRotate; }
 
-    void OnInitDialog();
+    void OnInitDialog() override;
     void OnOK();
     // Sheets across and down for a drawing of (w, h) inches at the percentage text (its whole
     // part counts) on a printable area of (pw, ph) inches.
@@ -90,7 +89,7 @@ private:
     QSpinBox* m_pPagesYEdit;
 };
 
-class CHeaderAndFooter : public QWidget {
+class CHeaderAndFooter : public qx::util::CTreePropertyPage {
     Q_OBJECT
 
 public:
@@ -117,7 +116,7 @@ public:
     void SetFont(const LOGFONTW& font);
     void GetFont(LOGFONTW& font) const { font = m_font; }
 
-    void OnInitDialog();
+    void OnInitDialog() override;
     void OnOK();
     // "%s, %d pt" of a font record (96 pixels to the inch).
     static QString FontDescription(const LOGFONTW& font);
@@ -152,7 +151,7 @@ private:
     QComboBox* m_pColor;
 };
 
-class CWatermarkSettings : public QWidget {
+class CWatermarkSettings : public qx::util::CTreePropertyPage {
     Q_OBJECT
 
 public:
@@ -179,7 +178,7 @@ public:
     void SetFont(const LOGFONTW& font) { m_font = font; }
     void GetFont(LOGFONTW& font) const { font = m_font; }
 
-    void OnInitDialog();
+    void OnInitDialog() override;
     void OnOK();
     // The rotation after one arrow step: 45 degrees, rounded up to a multiple of 45, and back to
     // 0 beyond a full turn.
@@ -216,7 +215,7 @@ private:
     QLabel* m_pSample;
 };
 
-class CPageSetupSheet : public QDialog {
+class CPageSetupSheet : public qx::util::CPropertySheetLogo {
     Q_OBJECT
 
 public:
@@ -229,14 +228,13 @@ public:
     // Copies the settings into the pages, and after OK back.
     void Load(const CSettings& settings);
     void Store(CSettings& settings) const;
+    // OK: every page takes its values from its controls.
     void OnOK();
+    void accept() override;
 
     // The settings' page setup editor: runs the sheet; TRUE after OK.
     static BOOL Edit(CSettings& settings);
     // Runs a shown sheet in place of exec() (tests press its buttons).
     using Runner = std::function<int(CPageSetupSheet&)>;
     static void SetRunner(Runner runner);
-
-private:
-    QTabWidget* m_pTabs;
 };
