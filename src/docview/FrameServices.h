@@ -49,6 +49,8 @@ public:
     virtual void SetPagesPaneDocument(CQuorvexView* view, CQuorvexDoc* document) = 0;
     // Re-renders one thumbnail of the "Pages" pane.
     virtual void UpdatePageThumbnail(int page) = 0;
+    // Builds the "Pages" pane's thumbnails anew for the document (its page count changed).
+    virtual void FillPagesPane(CQuorvexView*, CQuorvexDoc*) {}
     // Refills the page box when the count changed and selects the page.
     virtual void UpdatePageCombo(int page, int pageCount) = 0;
 

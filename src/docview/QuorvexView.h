@@ -91,6 +91,8 @@ enum : unsigned {
     ID_ZOOM_BOX = 33002,
     // PDF output.
     ID_PDF_PUBLISHER = 33115,
+    ID_ADD_PDF_SIGNATURE = 33110,
+    ID_APPEND_FILE = 33114,
     // Markup tools, defaults and edits.
     ID_MARKUP_SELECT = 32884,
     ID_LINEWIDTH_FIRST = 33006,
@@ -477,6 +479,12 @@ public:
     void OnPdfPublisher();
     // Enabled unless the document may not be saved from.
     BOOL OnUpdatePdfPublisher() const;
+    // "Add PDF Signature": the signature settings, then the signer on the open PDF file; a
+    // signer that did not sign is reported with its reason.
+    void OnAddPdfSignature();
+    // "Append File": another file of the same kind (vector or raster) as further pages; the view
+    // then shows the last page.
+    void OnAppendFile();
 
     // ---- sending by e-mail ---------------------------------------------------------------------
     // The drawing converted to PDF at its own size, to a JPEG of the size the Send As JPEG dialog

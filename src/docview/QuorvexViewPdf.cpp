@@ -1,18 +1,28 @@
-// The view's PDF Publisher: the wizard's choices become the settings of one conversion.
+// The view's PDF commands: the PDF Publisher, whose wizard's choices become the settings of one
+// conversion; signing the open PDF file; and appending another file as further pages.
 #include "app/Settings.h"
 #include "docview/FrameServices.h"
+#include "docview/GetSignatureData.h"
 #include "docview/PDFPublishPageOne.h"
 #include "docview/PDFPublishPageThree.h"
 #include "docview/PDFPublishPageTwo.h"
 #include "docview/PDFPublishSheet.h"
 #include "docview/PdfPublisherSupport.h"
+#include "docview/PdfSignature.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
+#include "platform/ProfileStore.h"
 #include "platform/Prompt.h"
+#include "util/controls/QXCFileDialog.h"
 
+#include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
+
+constexpr int kSignerTimeoutSeconds = 120;
 
 // The wizard's choices hold for its one conversion: the raster and PDF/A settings come back as
 // they were and no password or withheld permission carries over, whichever way the command ends.
@@ -91,4 +101,60 @@ void CQuorvexView::OnPdfPublisher()
     }
     if (sheet.m_pOutput->m_bOpenAfter)
         qx::docview::OpenWithDesktop(QUrl::fromLocalFile(output));
+}
+
+void CQuorvexView::OnAddPdfSignature()
+{
+    if (!m_pDocument || !IsCommandEnabled(ID_ADD_PDF_SIGNATURE) || NobodyToAsk())
+        return;
+    CGetSignatureData dialog(window());
+    if (dialog.DoModal() != QDialog::Accepted)
+        return;
+    QByteArray parameters = qx::docview::SignatureParameters(m_pDocument->GetPathName(), dialog);
+    // The signer may take this long ("PdfSignTimeout", seconds) before it is stopped.
+    const int seconds = qx::Profile().GetProfileInt(QStringLiteral("Workspace (Unicode)"),
+                                                    QStringLiteral("PdfSignTimeout"), kSignerTimeoutSeconds);
+    const int timeoutMs = std::clamp(seconds, 1, 3600) * 1000;
+    const QString failure = qx::docview::RunPdfSigner(theSettings.PdfSignPath, parameters, timeoutMs);
+    // The password was in there.
+    parameters.fill('\0');
+    dialog.m_strPassword.fill(u'\0');
+    if (!failure.isEmpty())
+        qx::CurrentPrompt().Ask(failure, QStringLiteral("Quorvex Error"), qx::PromptButtons::Ok,
+                                qx::PromptIcon::Warning, qx::PromptAnswer::Ok);
+}
+
+void CQuorvexView::OnAppendFile()
+{
+    if (!m_pDocument || NobodyToAsk())
+        return;
+    QString filter;
+    theSettings.BuildOpenFilter(filter);
+    const QStringList filters = QXCFileDialog::FilterEntries(filter);
+    QXCFileDialog dialog(true, QString(), QString(), QXCFileDialog::kHideReadOnly, filter, window());
+    dialog.setWindowTitle(QStringLiteral("Open"));
+    if (QFileInfo(theSettings.GetLastLoadPath()).isDir())
+        dialog.setDirectory(theSettings.GetLastLoadPath());
+    dialog.SetFilterIndex(std::clamp(theSettings.LastFileType, 0, std::max(0, int(filters.size()) - 1)));
+    if (dialog.DoModal() != QDialog::Accepted)
+        return;
+    int lastPage = 0;
+    // A refused file leaves the document and the view as they were.
+    if (!m_pDocument->AppendFile(dialog.GetPathName(), lastPage))
+        return;
+    int loaded = 0;
+    m_pDocument->SetPage(lastPage, loaded);
+    qx::docview::CFrameServices* frame = qx::docview::Frame();
+    if (frame)
+        frame->UpdatePageThumbnail(lastPage);
+    m_nPage = lastPage;
+    if (frame) {
+        // The pane shows one document's pages: this one's, when it is the one shown there.
+        if (frame->GetPagesPaneDocument() == m_pDocument)
+            frame->FillPagesPane(this, m_pDocument);
+        frame->UpdatePageCombo(m_nPage, m_pDocument->GetPageCount());
+    }
+    UpdateLayout(TRUE);
+    m_ZoomHistory.Clear();
+    RedrawDrawing();
 }

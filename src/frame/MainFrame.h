@@ -198,7 +198,7 @@ public:
     CQuorvexDoc* GetPagesPaneDocument() const override { return m_pPagesDocument; }
     void SetPagesPaneDocument(CQuorvexView* view, CQuorvexDoc* document) override;
     // Rebuilds the "Pages" list and its thumbnails for the document; empties it without one.
-    void FillPagesPane(CQuorvexView* view, CQuorvexDoc* document);
+    void FillPagesPane(CQuorvexView* view, CQuorvexDoc* document) override;
     // A page's thumbnail at the current thumbnail size: a white black-framed picture, with the
     // page drawn in it when it is loaded and thumbnails are on; null when no picture can be made.
     QImage RenderPageThumbnail(CQuorvexDoc* document, int page);

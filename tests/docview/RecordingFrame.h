@@ -42,6 +42,10 @@ public:
     {
         calls << QStringLiteral("UpdatePageThumbnail %1").arg(page);
     }
+    void FillPagesPane(CQuorvexView*, CQuorvexDoc* document) override
+    {
+        calls << QStringLiteral("FillPagesPane %1").arg(document ? "doc" : "null");
+    }
     void UpdatePageCombo(int page, int count) override
     {
         calls << QStringLiteral("UpdatePageCombo %1 %2").arg(page).arg(count);
