@@ -25,7 +25,7 @@ PACKAGES=(
   locales-all
   # outside oracles used by tests
   poppler-utils libxml2-utils libtiff-tools imagemagick python3-ezdxf hp2xx libopenjp2-tools time
-  pngcheck pstoedit plotutils librecad gerbv printemf emf2svg libwmf-bin librsvg2-bin python3-olefile libole-storage-lite-perl
+  pngcheck pstoedit plotutils gnuplot-nox librecad gerbv printemf emf2svg libwmf-bin librsvg2-bin python3-olefile libole-storage-lite-perl
   libjpeg-turbo-progs libimage-exiftool-perl sfftobmp
   # desktop registration of file associations (-associate) and its checkers
   desktop-file-utils shared-mime-info
