@@ -25,10 +25,10 @@ PACKAGES=(
   locales-all
   # outside oracles used by tests
   poppler-utils libxml2-utils libtiff-tools imagemagick python3-ezdxf hp2xx libopenjp2-tools time
+  pngcheck pstoedit plotutils gnuplot-nox librecad gerbv printemf emf2svg libwmf-bin librsvg2-bin python3-olefile libole-storage-lite-perl
+  libjpeg-turbo-progs libimage-exiftool-perl sfftobmp
   # the desktop's mail command that sending by e-mail starts
   xdg-utils
-  pngcheck pstoedit plotutils librecad gerbv printemf emf2svg libwmf-bin librsvg2-bin python3-olefile libole-storage-lite-perl
-  libjpeg-turbo-progs libimage-exiftool-perl sfftobmp
   # desktop registration of file associations (-associate) and its checkers
   desktop-file-utils shared-mime-info
   # a private IPP printer for the raw print jobs, and the bus and DNS-SD daemon it needs

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <cstdint>
+#include <limits>
 
 namespace qx {
 
@@ -73,6 +74,11 @@ Span AreaSpan(int u, int n, int origin, int size)
     if (b <= a)
         b = a + 1;
     return {origin + static_cast<int>(a), origin + static_cast<int>(std::min<std::int64_t>(b, size))};
+}
+// How dark a premultiplied pixel shows on white (0 black .. 255 white, transparent is white).
+int ShadeOnWhite(QRgb p)
+{
+    return (qRed(p) * 77 + qGreen(p) * 151 + qBlue(p) * 28) / 256 + 255 - qAlpha(p);
 }
 int NearestIndex(int u, int n, int origin, int size)
 {
@@ -147,7 +153,10 @@ QImage StretchDibRegion(const PackedDib& dib, const DibStretch& st, const QRect&
 
     const bool averageX = st.areaAverage && sw > dw;
     const bool averageY = st.areaAverage && sh > dh;
-    if (!averageX && !averageY) {
+    const bool dark = st.keepDark && !st.areaAverage && (sw > dw || sh > dh);
+    const bool spanX = averageX || (dark && sw > dw);
+    const bool spanY = averageY || (dark && sh > dh);
+    if (!spanX && !spanY) {
         std::vector<int> col(static_cast<std::size_t>(vw));
         for (int j = 0; j < vw; ++j)
             col[static_cast<std::size_t>(j)] = NearestIndex(cellX(j), dw, sx, sw);
@@ -160,13 +169,13 @@ QImage StretchDibRegion(const PackedDib& dib, const DibStretch& st, const QRect&
         return out;
     }
 
-    // Area averaging: every source pixel of a cell counts equally.
+    // Every source pixel of a cell counts: equally for the average, or the darkest one.
     std::vector<Span> cols(static_cast<std::size_t>(vw));
     for (int j = 0; j < vw; ++j) {
         const int u = cellX(j);
         cols[static_cast<std::size_t>(j)] =
-            averageX ? AreaSpan(u, dw, sx, sw)
-                     : Span{NearestIndex(u, dw, sx, sw), NearestIndex(u, dw, sx, sw) + 1};
+            spanX ? AreaSpan(u, dw, sx, sw)
+                  : Span{NearestIndex(u, dw, sx, sw), NearestIndex(u, dw, sx, sw) + 1};
     }
     // For 1-bit pictures: the sorted span edges and, per column, where its two edges stand.
     std::vector<int> edges;
@@ -190,12 +199,16 @@ QImage StretchDibRegion(const PackedDib& dib, const DibStretch& st, const QRect&
     }
     std::vector<std::uint64_t> sum(static_cast<std::size_t>(vw) * 4);
     std::vector<std::uint32_t> ones(static_cast<std::size_t>(vw));
+    std::vector<QRgb> darkest(dark ? static_cast<std::size_t>(vw) : 0);
+    std::vector<int> shade(darkest.size());
     for (int i = 0; i < vh; ++i) {
         const int v = cellY(i);
-        const Span rows = averageY ? AreaSpan(v, dh, sy, sh)
-                                   : Span{NearestIndex(v, dh, sy, sh), NearestIndex(v, dh, sy, sh) + 1};
+        const Span rows = spanY ? AreaSpan(v, dh, sy, sh)
+                                : Span{NearestIndex(v, dh, sy, sh), NearestIndex(v, dh, sy, sh) + 1};
         std::fill(sum.begin(), sum.end(), 0);
         std::fill(ones.begin(), ones.end(), 0);
+        std::fill(shade.begin(), shade.end(), std::numeric_limits<int>::max());
+        std::fill(darkest.begin(), darkest.end(), qRgb(255, 255, 255));
         for (int r = rows.first; r < rows.last; ++r) {
             const BYTE* row = dib.ScanLineFromTop(r);
             if (!row)
@@ -222,6 +235,20 @@ QImage StretchDibRegion(const PackedDib& dib, const DibStretch& st, const QRect&
                         onesBefore[edgeOf[2 * static_cast<std::size_t>(j)]];
                 continue;
             }
+            if (dark) {
+                for (int j = 0; j < vw; ++j) {
+                    const Span c = cols[static_cast<std::size_t>(j)];
+                    const auto k = static_cast<std::size_t>(j);
+                    for (int x = c.first; x < c.last; ++x) {
+                        const QRgb p = reader.At(row, x);
+                        if (const int d = ShadeOnWhite(p); d < shade[k]) {
+                            shade[k] = d;
+                            darkest[k] = p;
+                        }
+                    }
+                }
+                continue;
+            }
             for (int j = 0; j < vw; ++j) {
                 const Span c = cols[static_cast<std::size_t>(j)];
                 std::uint64_t* s = &sum[static_cast<std::size_t>(j) * 4];
@@ -240,11 +267,21 @@ QImage StretchDibRegion(const PackedDib& dib, const DibStretch& st, const QRect&
             const Span c = cols[static_cast<std::size_t>(j)];
             const std::uint64_t area = rowCount * static_cast<std::uint64_t>(c.last - c.first);
             std::uint64_t* s = &sum[static_cast<std::size_t>(j) * 4];
+            const QRgb c0 = reader.table[0];
+            const QRgb c1 = reader.table[1];
+            if (dark) {
+                QRgb p = darkest[static_cast<std::size_t>(j)];
+                if (bpp == 1) {
+                    const std::uint64_t n1 = ones[static_cast<std::size_t>(j)];
+                    // Both colours present: the darker; else the one there is.
+                    p = n1 == 0 ? c0 : n1 == area ? c1 : ShadeOnWhite(c0) <= ShadeOnWhite(c1) ? c0 : c1;
+                }
+                line[j] = alpha ? p : (p | 0xFF000000u);
+                continue;
+            }
             if (bpp == 1) {
                 const std::uint64_t n1 = ones[static_cast<std::size_t>(j)];
                 const std::uint64_t n0 = area - n1;
-                const QRgb c0 = reader.table[0];
-                const QRgb c1 = reader.table[1];
                 s[0] = n0 * qAlpha(c0) + n1 * qAlpha(c1);
                 s[1] = n0 * qRed(c0) + n1 * qRed(c1);
                 s[2] = n0 * qGreen(c0) + n1 * qGreen(c1);

@@ -1,7 +1,8 @@
-// Resampling of a DIB into the visible part of a destination rectangle: nearest pixels, or area
-// averaging when shrinking so that one-pixel lines of a large scan stay visible as grey rather
-// than vanishing between samples. Only the visible part is computed, so a huge raster shown at
-// a deep zoom costs no more than the window it fills.
+// Resampling of a DIB into the visible part of a destination rectangle: nearest pixels, or, when
+// shrinking, area averaging or the darkest pixel of each cell, so that one-pixel lines of a large
+// scan stay visible (as grey, or as dark as they are) rather than vanishing between samples.
+// Only the visible part is computed, so a huge raster shown at a deep zoom costs no more than the
+// window it fills.
 #pragma once
 
 #include "platform/Types.h"
@@ -26,6 +27,9 @@ struct DibStretch {
     bool mirrorX = false;
     bool mirrorY = false;
     bool areaAverage = false;
+    // Shrinking keeps the darkest source pixel of each cell (as seen on white); area averaging
+    // takes precedence.
+    bool keepDark = false;
     // Replaces the DIB's colour table; alpha 0 leaves a pixel transparent.
     const std::vector<QRgb>* palette = nullptr;
 };

@@ -811,7 +811,11 @@ int CDeviceContext::StretchDIBits(int x, int y, int width, int height, int sx, i
     // DIB coordinates count rows from the bottom of the picture.
     st.sy = dib.RowCount() - (sy + sh);
     st.dest = QRect(x, y, width, height);
+    // What shrinking keeps: HALFTONE the average of each cell (thin lines stay visible as grey),
+    // BLACKONWHITE its darkest pixel (dark lines stay as dark as they are), the others the
+    // nearest pixel.
     st.areaAverage = m_stretchMode == HALFTONE;
+    st.keepDark = m_stretchMode == BLACKONWHITE;
     st.palette = palette;
     const QRect visible = VisibleRect(st.dest);
     if (visible.isEmpty())

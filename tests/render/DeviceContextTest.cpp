@@ -201,3 +201,49 @@ TEST(DeviceContext, HalftoneShrinkKeepsAOnePixelLineVisible)
     EXPECT_GT(grey, 200);            // one pixel in eight is black
     EXPECT_EQ(InkCount(nearest), 0); // sampling misses the line
 }
+
+TEST(DeviceContext, BlackOnWhiteShrinkKeepsADarkLineInEveryColumn)
+{
+    // 64 x 64 pictures, white with one dark column, shrunk 8:1 with the line at each of the eight
+    // places of its cell: 1-bit, 8-bit grey and 24-bit colour.
+    const auto picture = [](int bits, int column, QRgb line) {
+        PackedDib dib = PackedDib::Create(64, 64, bits);
+        for (int i = 0; bits <= 8 && i < (1 << bits); ++i)
+            dib.SetPaletteEntry(i, i, i, i);
+        if (bits == 1)
+            dib.SetPaletteEntry(1, 255, 255, 255);
+        for (int y = 0; y < 64; ++y) {
+            BYTE* row = dib.ScanLine(y);
+            for (int x = 0; x < 64; ++x) {
+                const QRgb p = x == column ? line : qRgb(255, 255, 255);
+                if (bits == 1) {
+                    if (qGray(p) > 128)
+                        row[x / 8] |= BYTE(0x80 >> (x % 8));
+                } else if (bits == 8) {
+                    row[x] = BYTE(qGray(p));
+                } else {
+                    row[3 * x] = BYTE(qBlue(p));
+                    row[3 * x + 1] = BYTE(qGreen(p));
+                    row[3 * x + 2] = BYTE(qRed(p));
+                }
+            }
+        }
+        return dib;
+    };
+    struct Case {
+        int bits;
+        QRgb line;
+    };
+    const Case cases[] = {{1, qRgb(0, 0, 0)}, {8, qRgb(40, 40, 40)}, {24, qRgb(200, 0, 0)}};
+    for (const Case& c : cases)
+        for (int offset = 0; offset < 8; ++offset) {
+            SCOPED_TRACE(std::to_string(c.bits) + " bits, column " + std::to_string(24 + offset));
+            const PackedDib dib = picture(c.bits, 24 + offset, c.line);
+            QImage image = WhiteImage(8, 8);
+            CDeviceContext dc(image);
+            EXPECT_EQ(dc.SetStretchBltMode(BLACKONWHITE), BLACKONWHITE); // the mode a context starts with
+            dc.StretchDIBits(0, 0, 8, 8, 0, 0, 64, 64, dib, SRCCOPY);
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(Pixel(image, x, 4), x == 3 ? c.line & 0xFFFFFFu : 0xFFFFFFu) << "cell " << x;
+        }
+}

@@ -102,8 +102,14 @@ HRESULT CRasterExport::CreatePageRaster(double x0, double y0, double x1, double 
     const double w = std::trunc(x1 + 0.9);
     const double h = std::trunc(y1 + 0.9);
     if (variant.keepSameSize && m_pDC && w == m_nPageWidth && h == m_nPageHeight &&
-        variant.pageBits == m_nPageBits)
+        variant.pageBits == m_nPageBits) {
+        // The page stays, drawn with the extent given now.
+        m_dExtent[0] = x0;
+        m_dExtent[1] = y0;
+        m_dExtent[2] = x1;
+        m_dExtent[3] = y1;
         return S_OK;
+    }
     ReleasePage();
     m_dExtent[0] = x0;
     m_dExtent[1] = y0;
@@ -144,8 +150,11 @@ HRESULT CRasterExport::CreatePageRaster(double x0, double y0, double x1, double 
     m_nPageHeight = int(height);
     m_nPageBits = variant.pageBits;
     m_nOutputBits = variant.outputBits;
+    m_variant = variant;
     m_pDC = std::make_unique<qx::CDeviceContext>(m_Page);
-    m_pDC->SetStretchBltMode(qx::COLORONCOLOR);
+    // Pictures shrunk onto the page keep their one-pixel dark lines, as a bilevel page keeps its
+    // ink: a line must not come and go with the column it happens to stand in.
+    m_pDC->SetStretchBltMode(qx::BLACKONWHITE);
     ClearPage();
     m_bBlackWhite = 0;
     if (m_nPageBits == 1) {
@@ -167,6 +176,22 @@ HRESULT CRasterExport::BeginRasterFile(const QString& path, int pageCount, doubl
     const HRESULT hr = CreatePageRaster(x0, y0, x1, y1, variant);
     if (FAILED(hr))
         Output().Discard();
+    m_bPageFromBegin = SUCCEEDED(hr);
+    return hr;
+}
+
+HRESULT CRasterExport::SetPageExtent(double x0, double y0, double x1, double y1)
+{
+    if (!m_bPageFromBegin || !m_pDC)
+        return S_OK;
+    m_bPageFromBegin = false;
+    PageVariant variant = m_variant;
+    variant.keepSameSize = true;
+    // A page built again keeps the mix mode the replay set before the extent.
+    const int rop2 = m_pDC->GetROP2();
+    const HRESULT hr = CreatePageRaster(x0, y0, x1, y1, variant);
+    if (m_pDC)
+        m_pDC->SetROP2(rop2);
     return hr;
 }
 
@@ -636,9 +661,13 @@ HRESULT CRasterExport::Image(double x1, double y1, double x2, double y2, const B
             grey = qx::model::ScalePackedDibToGray(source, double(width) / source.Width(),
                                                    double(height) / source.RowCount());
         const qx::PackedDib dithered = qx::model::DitherDib(grey.isNull() ? source : grey, 1);
-        if (!dithered.isNull())
+        if (!dithered.isNull()) {
+            // Dither dots are no lines: keeping the darkest of them would blacken the greys.
+            const int mode = m_pDC->SetStretchBltMode(qx::COLORONCOLOR);
             m_pDC->StretchDIBits(x, y, int(width), int(height), 0, 0, dithered.Width(), dithered.RowCount(),
                                  dithered, rop);
+            m_pDC->SetStretchBltMode(mode);
+        }
         return S_OK;
     }
     if (ExportSettings().transparentRasterExport && transparent) {

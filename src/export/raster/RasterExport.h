@@ -40,6 +40,10 @@ public:
     HRESULT Image(double x1, double y1, double x2, double y2, const BYTE* dib, std::size_t dibSize, DWORD rop,
                   int transparent) override;
     HRESULT SetFillMode(int mode) override;
+    // The writers that build their page at Begin take the extent the first replayed page sends:
+    // the page then has the pixels every raster writer gives it (Begin's extent may count one
+    // unit more and so one pixel more).
+    HRESULT SetPageExtent(double x0, double y0, double x1, double y1) override;
 
     // The page drawn so far, as the page's depth stores it (bottom-up rows; 8 and 4 bits with the
     // export palette, 1 bit with entry 0 black and entry 1 white). Null without a page or when
@@ -117,6 +121,9 @@ private:
     int m_nPageBits = 0;
     int m_nOutputBits = 8;
     int m_bBlackWhite = 0;
+    PageVariant m_variant;
+    // The page was built at Begin and no page extent has been sent since.
+    bool m_bPageFromBegin = false;
     std::shared_ptr<const QImage> m_pPatternBrush;
     std::vector<POINT> m_Points;
 

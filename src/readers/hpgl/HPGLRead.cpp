@@ -550,7 +550,8 @@ void HPGLRead::CmdPW()
         for (PenEntry& pen : m_pens)
             pen.width = 0;
     } else {
-        const double width = m_nWidthUnit == 1 ? w * m_dDiagonal / 1000 : w * 40;
+        // Relative widths are per cent of the P1-P2 diagonal; absolute ones millimetres.
+        const double width = m_nWidthUnit == 1 ? w * m_dDiagonal / 100 : w * 40;
         double penValue = 0;
         if (ReadReal(penValue)) {
             if (penValue > 0 && penValue < 1)

@@ -454,6 +454,7 @@ private:
     void EnterRtlAtEscape();
     bool Detect(bool strict);
     bool StartsRtlJob();
+    bool StartsRasterWithoutReset();
     void PlotPoints();
     void DrawBezier(bool relative);
     void DrawWedge(bool filled);

@@ -637,11 +637,20 @@ bool HPGLRead::DetectLenient()
 // An HP-RTL job as raster drivers and converters write it: the printer reset ESC E, then only
 // escape sequences (page set-up, resolution, ...) up to the first that starts raster work: ESC % # A
 // (enter RTL), ESC * r (raster start or size), ESC * t (raster resolution) or ESC * b (a row).
-// Text, PostScript and PDF never begin with the reset.
+// Some converters leave the reset out and begin with the raster set-up itself; such a file is a
+// job when a whole row follows (StartsRasterWithoutReset). Text, PostScript and PDF begin with
+// neither.
 bool HPGLRead::StartsRtlJob()
 {
-    if (GetByte(true) != kEsc || GetByte(true) != 'E')
+    if (GetByte(true) != kEsc)
         return false;
+    if (GetByte(true) != 'E') {
+        if (AtStop())
+            return false;
+        UngetByte();
+        UngetByte();
+        return StartsRasterWithoutReset();
+    }
     // Set-up sequences before the raster start are few; a long run of them is no such job.
     for (int sequences = 0; sequences < 64; ++sequences) {
         if (AtStop() || GetByte(true) != kEsc)
@@ -686,15 +695,73 @@ bool HPGLRead::StartsRtlJob()
     return false;
 }
 
+// The first escape sets the raster up (ESC * t # R resolution, ESC * r # A start, # S width,
+// # T height), and among raster sequences only (ESC * t, ESC * r, ESC * b, combined forms
+// included) a row transfer ESC * b # W follows with all its data bytes in the file. A stray
+// escape in some other file does not pass: it would need the row's data behind it as well.
+bool HPGLRead::StartsRasterWithoutReset()
+{
+    constexpr long long kValueCap = 1LL << 30;
+    bool first = true;
+    for (int sequences = 0; sequences < 64; ++sequences) {
+        if (AtStop() || GetByte(true) != kEsc || GetByte(true) != '*')
+            return false;
+        const BYTE group = GetByte(true);
+        if (group != 't' && group != 'r' && group != 'b')
+            return false;
+        for (;;) {
+            BYTE d = GetByte(true);
+            if (d == '+' || d == '-')
+                d = GetByte(true);
+            long long value = 0;
+            bool digits = false;
+            while (d >= '0' && d <= '9' && !AtStop()) {
+                value = std::min(value * 10 + (d - '0'), kValueCap);
+                digits = true;
+                d = GetByte(true);
+            }
+            if (d == '.') {
+                d = GetByte(true);
+                while (d >= '0' && d <= '9' && !AtStop())
+                    d = GetByte(true);
+            }
+            const bool more = d >= '`' && d <= '~';
+            if (AtStop() || !(more || (d >= '@' && d <= '^')))
+                return false;
+            const BYTE command = more ? static_cast<BYTE>(d - 0x20) : d;
+            if (first) {
+                const bool setUp = (group == 't' && command == 'R') ||
+                                   (group == 'r' && (command == 'A' || command == 'S' || command == 'T'));
+                if (!setUp)
+                    return false;
+                first = false;
+            }
+            if (group == 'b' && command == 'W') {
+                // The data ends the sequence; the row must be there whole.
+                if (more || !digits || value < 1)
+                    return false;
+                for (long long i = 0; i < value; ++i) {
+                    GetByte(true);
+                    if (AtStop())
+                        return false;
+                }
+                return true;
+            }
+            if (!more)
+                break;
+        }
+    }
+    return false;
+}
+
 bool HPGLRead::Detect(bool strict)
 {
-    if (strict) {
-        m_bSniffing = true;
-        const bool rtl = StartsRtlJob();
-        Rewind();
-        if (rtl)
-            return true;
-    }
+    // A raster job is one in either scan: its rows are binary data the mnemonic count stops at.
+    m_bSniffing = true;
+    const bool rtl = StartsRtlJob();
+    Rewind();
+    if (rtl)
+        return true;
     m_bSniffing = true;
     int k = 0, u = 0, b = 0;
     bool pcl = false, hpgl = false;

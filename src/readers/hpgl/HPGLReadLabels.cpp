@@ -18,6 +18,7 @@ constexpr int kLabelBytes = 256;
 constexpr int kMaxPenWidth = 10000;
 constexpr double kUnitsPerCm = 400;
 constexpr double kUnitsPerPoint = 1016.0 / 72;
+constexpr double kCapHeightOfBody = 0.7;
 
 // Glyph strokes go through the reader's polyline accumulator in a run of their own: a symbol mark
 // drawn in the middle of an encoded polyline must neither emit nor lose the points gathered so far.
@@ -377,8 +378,11 @@ void HPGLRead::CmdSS()
     m_bFontSelected = true;
     if (m_stdFont.height == 0)
         return;
-    const double h = m_stdFont.height * kUnitsPerPoint;
-    SetCharSize(UserSize(*this, 0.4 * h, m_dSx), UserSize(*this, h, m_dSy));
+    // The point size is the body of the type, as for printer fonts: capitals stand at 0.7 of
+    // it, so that lines set at the point size clear each other. The width keeps the pitch the
+    // body gives.
+    const double body = m_stdFont.height * kUnitsPerPoint;
+    SetCharSize(UserSize(*this, 0.4 * body, m_dSx), UserSize(*this, kCapHeightOfBody * body, m_dSy));
 }
 
 void HPGLRead::CmdSA()

@@ -142,7 +142,8 @@ HRESULT IsGifLoadable(const QString& path)
     return Verdict(ProbeBytes(path, 0, 4, b) && b[0] == 'G' && b[1] == 'I' && b[2] == 'F' && b[3] == '8');
 }
 
-// Icons: a directory whose first image is a small uncompressed bitmap.
+// Icons: a directory whose first image is an uncompressed bitmap of any size the format holds
+// (1 to 256 pixels a side; the directory stores 256 as 0).
 HRESULT OpenIcoReader(ReaderContextPtr& context, CZuvezed* model)
 {
     return OpenKitReader(context, model);
@@ -165,8 +166,7 @@ HRESULT IsIcoLoadable(const QString& path)
     if (!ProbeBytes(path, 0, 22, dir))
         return E_FAIL;
     const KitBytes d(dir);
-    const auto iconSize = [](int v) { return v == 16 || v == 32 || v == 48; };
-    if (d.U16(0) != 0 || d.U16(2) != 1 || !iconSize(d.U8(6)) || !iconSize(d.U8(7)))
+    if (d.U16(0) != 0 || d.U16(2) != 1)
         return E_FAIL;
     if (!ProbeBytes(path, d.U32(18), 40, image))
         return E_FAIL;

@@ -163,9 +163,10 @@ TEST(HpglLabels, CharacterSizeCommands)
         {"SR;", 75, 150},
         {"SR1;", 100, 120},
         {"IP0,0,2000,1000;SC0,100,0,100;SI;", 10, 40},
-        {"SD4,12;SS;", 67.7333, 169.333},
+        // 12 points of body: capitals 0.7 of it, the width of a 12-point, 10-pitch cell.
+        {"SD4,12;SS;", 67.7333, 118.5333},
         // A selected font with a height keeps its size against SI without numbers.
-        {"SD4,12;SS;SI;", 67.7333, 169.333},
+        {"SD4,12;SS;SI;", 67.7333, 118.5333},
         {"SI0.2,0.3;IN;", 60, 120},
     };
     for (const Case& c : cases) {

@@ -72,9 +72,10 @@ TEST(HpglLineTypes, PenWidths)
     EXPECT_TRUE(one.Of("SetPenWidth").empty());
 
     PlotRun relative;
+    // Per cent of the initial P1-P2 diagonal (14142 plotter units).
     relative.Run("WU1;PW0.1;");
-    EXPECT_NEAR(relative.reader->m_pens[0].width, 1.41421356, 1e-6);
-    EXPECT_EQ(relative.Of("SetPenWidth"), Lines{"SetPenWidth 1"});
+    EXPECT_NEAR(relative.reader->m_pens[0].width, 14.1421356, 1e-6);
+    EXPECT_EQ(relative.Of("SetPenWidth"), Lines{"SetPenWidth 14"});
 
     PlotRun fraction;
     fraction.Run("PW0.35,0.5;");

@@ -2,7 +2,7 @@
 // pstoedit must render like the page itself (as Ghostscript draws it), and encoded polylines must
 // render exactly like the same geometry written as plain pen moves. The page avoids what that
 // converter itself does not carry over: it fills with the even-odd rule (FP without a rule) and
-// writes PostScript line widths as millimetres.
+// writes PostScript line widths as millimetres. A gnuplot graph sets its labels in points.
 #include "HpglTestUtil.h"
 
 #include "model/Zuvezed.h"
@@ -10,8 +10,13 @@
 #include "support/ImageCompare.h"
 #include "support/RenderImage.h"
 
+#include <QFile>
 #include <QImage>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
 
 using namespace qx::readers;
 using qx::test::TempFolder;
@@ -106,4 +111,82 @@ TEST(HpglThirdParty, EncodedPolylinesRenderLikePlainPenMoves)
     ASSERT_FALSE(a.isNull());
     // Runs joined into polylines may differ from single lines by a pixel at a joint.
     EXPECT_TRUE(qx::test::ImagesMatch(a, b, 0, 20));
+}
+
+namespace {
+
+// The ink box of each label of a recorded plot, in plotter units: the points of the strokes
+// between BeginText and EndText, widened by half the text pen.
+std::map<std::string, QRect> LabelInk(const std::vector<std::string>& lines)
+{
+    std::map<std::string, QRect> boxes;
+    std::string label;
+    int pen = 0;
+    QRect box;
+    for (const std::string& line : lines) {
+        if (line.rfind("BeginText \"", 0) == 0) {
+            label = line.substr(11, line.find('"', 11) - 11);
+            box = QRect();
+        } else if (line == "EndText" && !label.empty()) {
+            boxes[label] = box.adjusted(-pen / 2, -pen / 2, pen / 2, pen / 2);
+            label.clear();
+        } else if (line.rfind("SetPenWidth ", 0) == 0) {
+            pen = std::stoi(line.substr(12));
+        } else if (!label.empty() && (line.rfind("Polyline ", 0) == 0 || line.rfind("Line ", 0) == 0)) {
+            std::istringstream in(line.substr(line.find(' ') + 1));
+            if (line[0] == 'L') {
+                int x1, y1, x2, y2;
+                in >> x1 >> y1 >> x2 >> y2;
+                box |= QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
+                             QPoint(std::max(x1, x2), std::max(y1, y2)));
+                continue;
+            }
+            int count = 0;
+            in >> count;
+            for (int i = 0; i < count; ++i) {
+                int x = 0, y = 0;
+                char comma = 0;
+                in >> x >> comma >> y;
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return boxes;
+}
+
+} // namespace
+
+TEST(HpglThirdParty, GnuplotLegendLinesAtTwelvePointsDoNotOverlap)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gnuplot")).isEmpty())
+        GTEST_SKIP() << "gnuplot is not installed (scripts/deps.sh installs it)";
+    TempFolder dir;
+    const QString plot = dir.File(QStringLiteral("graph.pcl"));
+    // Titles in capitals: the stick font's brackets and strokes reach above the capitals and
+    // below the line, the capitals themselves must leave room between the lines.
+    const qx::ProcessResult made =
+        qx::RunProgram(QStringLiteral("gnuplot"),
+                       {QStringLiteral("-e"),
+                        QStringLiteral("set terminal pcl5; set output '%1'; "
+                                       "plot sin(x) title 'SINE', cos(x) title 'COSINE', x/5 title 'LINE'")
+                            .arg(plot)});
+    ASSERT_TRUE(made.Succeeded()) << made.error.toStdString() << made.standardError.toStdString();
+
+    qx::test::PlotRun run;
+    QFile file(plot);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    run.Run(file.readAll());
+    const std::map<std::string, QRect> ink = LabelInk(run.sink.Lines());
+    const char* const legend[] = {"SINE", "COSINE", "LINE"};
+    for (const char* name : legend)
+        ASSERT_TRUE(ink.count(name)) << name;
+    // One above the other, 12 points apart: their inks do not meet, and the capitals stand at
+    // 0.7 of those 12 points (their ink adds the text pen).
+    for (int i = 0; i < 3; ++i)
+        for (int j = i + 1; j < 3; ++j)
+            EXPECT_FALSE(ink.at(legend[i]).intersects(ink.at(legend[j])))
+                << legend[i] << " and " << legend[j];
+    const double cap = 0.7 * 12 * 1016 / 72;
+    for (const char* name : legend)
+        EXPECT_NEAR(ink.at(name).height(), cap, 0.15 * cap) << name;
 }

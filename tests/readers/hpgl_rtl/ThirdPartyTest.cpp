@@ -231,3 +231,57 @@ TEST(RtlThirdParty, TheStrictProbeTakesRasterJobsAndStillRefusesTextPostScriptAn
         EXPECT_EQ(Probe(path, true), c.strict) << c.name;
     }
 }
+
+TEST(RtlThirdParty, ARasterSetUpFollowedByAWholeRowIsAJobWithoutTheReset)
+{
+    const QByteArray row = QByteArray(75, '\x0f');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool job;
+    };
+    const Case cases[] = {
+        {"resolution, start, compression and row in one", qx::test::Esc("~*t75R~*r1A~*b0m75W") + row, true},
+        {"start, compression, then the row", qx::test::Esc("~*r1A~*b0M~*b75W") + row, true},
+        {"width and height first", qx::test::Esc("~*r600s2T~*r1A~*b75W") + row, true},
+        {"the row cut short", qx::test::Esc("~*t75R~*r1A~*b75W") + row.left(40), false},
+        {"an empty row only", qx::test::Esc("~*t75R~*r1A~*b0W~*rB"), false},
+        {"a row without set-up first", qx::test::Esc("~*b75W") + row, false},
+        {"set-up, then text", qx::test::Esc("~*t75RHello, this is a letter.\r\n"), false},
+        {"set-up, then a font", qx::test::Esc("~*t75R~(s12H~*b75W") + row, false},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        const QString path = dir.Write(QStringLiteral("job.bin"), c.bytes);
+        EXPECT_EQ(Probe(path, true), c.job) << c.name;
+        EXPECT_EQ(Probe(path, false), c.job) << c.name << " (lenient)";
+    }
+}
+
+TEST(RtlThirdParty, Hp2xxDefaultRasterPassesBothProbesAndDrawsLikeWithTheReset)
+{
+    const QString hp2xx = QStandardPaths::findExecutable(QStringLiteral("hp2xx"));
+    if (hp2xx.isEmpty())
+        GTEST_SKIP() << "hp2xx is not installed (scripts/deps.sh installs it)";
+    TempFolder dir;
+    const QString plt = dir.Write(QStringLiteral("box.plt"), "IN;SP1;PU0,0;PD1000,0,1000,500,0,500,0,0;PU;");
+    const QString pcl = dir.File(QStringLiteral("box.pcl"));
+    ASSERT_TRUE(RunTool(hp2xx, {QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("pcl"),
+                                QStringLiteral("-f"), pcl, plt}));
+    QFile f(pcl);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_TRUE(bytes.startsWith("\x1b*t")) << "hp2xx's default output starts with its raster set-up";
+    EXPECT_TRUE(Probe(pcl, true));
+    EXPECT_TRUE(Probe(pcl, false));
+
+    RtlRun plain, reset;
+    plain.Run(bytes);
+    reset.Run("\x1b"
+              "E" +
+              bytes);
+    ASSERT_EQ(plain.sink.Bitmaps().size(), 1u);
+    ASSERT_EQ(reset.sink.Bitmaps().size(), 1u);
+    EXPECT_EQ(plain.Of("Bitmap"), reset.Of("Bitmap"));
+    EXPECT_EQ(plain.sink.Bitmaps()[0].ToQImage(), reset.sink.Bitmaps()[0].ToQImage());
+}

@@ -56,6 +56,9 @@ TEST(KitReaders, ProbesAcceptTheirFormatsHeaders)
     Put16(icon, 22 + 12, 1);
     QByteArray wideIcon = icon;
     wideIcon[6] = 0; // 256 pixels
+    QByteArray oddIcon = icon;
+    oddIcon[6] = 64;
+    oddIcon[7] = 1;
     QByteArray packedIcon = icon;
     Put32(packedIcon, 22 + 16, 1);
     const QByteArray pcx = MakePcx(4, 2, 8, 3, std::vector<std::uint32_t>(8, 0), {});
@@ -75,7 +78,9 @@ TEST(KitReaders, ProbesAcceptTheirFormatsHeaders)
         {"DCX magic, anything after", IsDcxLoadable, QByteArray("\xB1\x68\xDE\x3A\xFF", 5), true},
         {"DCX magic cut", IsDcxLoadable, QByteArray("\xB1\x68\xDE", 3), false},
         {"icon 32 x 32, bitmap", IsIcoLoadable, icon, true},
-        {"icon 256 wide", IsIcoLoadable, wideIcon, false},
+        {"icon 256 wide", IsIcoLoadable, wideIcon, true},
+        {"icon 64 x 1", IsIcoLoadable, oddIcon, true},
+        {"icon of type 2 (cursor)", IsIcoLoadable, icon.left(2) + QByteArray("\x02", 1) + icon.mid(3), false},
         {"icon compressed", IsIcoLoadable, packedIcon, false},
         {"PCX 8 bits x 3 planes", IsPcxLoadable, pcx, true},
         {"PCX header alone, short", IsPcxLoadable, pcx.left(70), true},
