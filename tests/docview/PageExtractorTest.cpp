@@ -270,7 +270,8 @@ TEST_F(PageExtractor, WritesEveryPageToAFileOfItsOwn)
             Press(d, "1");
         }));
         for (int page = 1; page <= 3; ++page) {
-            const QString file = dir.File(QString::fromLatin1(c.firstOutput).arg(page, 3, 10, QLatin1Char(u'0')));
+            const QString file =
+                dir.File(QString::fromLatin1(c.firstOutput).arg(page, 3, 10, QLatin1Char(u'0')));
             ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
             if (c.format)
                 EXPECT_EQ(TiffDirectories(file), 1);
@@ -278,7 +279,8 @@ TEST_F(PageExtractor, WritesEveryPageToAFileOfItsOwn)
                 EXPECT_EQ(qx::test::PdfInfo(file).value(QStringLiteral("Pages")), "1");
             QFile::remove(file);
         }
-        EXPECT_FALSE(QFileInfo::exists(dir.File(QString::fromLatin1(c.firstOutput).arg(QStringLiteral("004")))));
+        EXPECT_FALSE(
+            QFileInfo::exists(dir.File(QString::fromLatin1(c.firstOutput).arg(QStringLiteral("004")))));
         EXPECT_TRUE(prompt.texts.isEmpty());
     }
 }
