@@ -135,8 +135,8 @@ public:
     CQuorvexView* GetFirstView() const { return m_views.empty() ? nullptr : m_views.front(); }
     const std::vector<CQuorvexView*>& GetViews() const { return m_views; }
 
-    // The markup file beside the drawing: the extension of the file name replaced by "qxm",
-    // or ".qxm" appended when the file name has none.
+    // The markup file beside the drawing: the extension of the file name replaced by the
+    // "Extension" setting ("qxm"), or that extension appended when the file name has none.
     static QString GetMarkupPath(const QString& drawingPath);
 
     // ---- overlays --------------------------------------------------------------------------
