@@ -19,6 +19,8 @@ public:
     CQuorvexView* GetActiveView() const { return m_pView; }
     // Something that must live exactly as long as the document (the folder of a ZIP entry).
     void SetKeepAlive(std::shared_ptr<void> keepAlive) { m_keepAlive = std::move(keepAlive); }
+    // The document's file is a private copy (a ZIP entry, a download) that goes with the window.
+    bool HoldsPrivateCopy() const { return m_keepAlive != nullptr; }
 
     // Runs a command of the view as if its menu item had been chosen.
     void PostCommand(int id);

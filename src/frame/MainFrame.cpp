@@ -27,7 +27,6 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -45,7 +44,6 @@
 #include <QToolBar>
 #include <QToolBox>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QUrl>
 
 #include <algorithm>
@@ -180,6 +178,7 @@ CMainFrame::CMainFrame(qx::frame::CApplication* app) : m_pApp(app)
     CreateCommands();
     CreateRibbonCommands();
     CreateMarkupCommands();
+    CreateProjectCommands();
     SetCommandImages();
     if (!m_bRibbon) {
         CreateMenus();
@@ -411,20 +410,7 @@ void CMainFrame::CreateOutlookBar()
     connect(m_pPageList, &QListWidget::itemClicked, this, &CMainFrame::OnPageListClick);
     m_pShortcuts->addItem(m_pPageList, qx::frame::StripIcon(265, 2), QStringLiteral("Pages"));
 
-    m_pProjectTree = new QTreeWidget(m_pShortcuts);
-    m_pProjectTree->setObjectName(Id(ids::kProjectTree));
-    m_pProjectTree->setHeaderHidden(true);
-    m_pProjectTree->setRootIsDecorated(true);
-    m_pShortcuts->addItem(m_pProjectTree, qx::frame::StripIcon(265, 1), QStringLiteral("Project"));
-    m_pProjectRoot = new QTreeWidgetItem(m_pProjectTree, {QStringLiteral("Project Files")});
-    QFont bold = m_pProjectRoot->font(0);
-    bold.setBold(true);
-    m_pProjectRoot->setFont(0, bold);
-    m_pProjectRoot->setIcon(0, qx::frame::StripIcon(323, 0));
-    auto* none = new QTreeWidgetItem(m_pProjectRoot, {QStringLiteral("No files in project")});
-    none->setIcon(0, qx::frame::StripIcon(323, 2));
-    none->setData(0, Qt::UserRole, 0);
-    m_pProjectRoot->setExpanded(true);
+    CreateProjectTree();
 
     m_pOutlookBar->setWidget(m_pShortcuts);
     m_pOutlookBar->resize(200, 400);
@@ -579,29 +565,6 @@ void CMainFrame::OnHandOver(const QString& path)
 {
     if (m_pApp && !path.isEmpty())
         m_pApp->OpenDocumentFile(path);
-}
-
-BOOL CMainFrame::LoadProject(const QString& path)
-{
-    if (FAILED(m_project.Load(path)))
-        return FALSE;
-    qDeleteAll(m_pProjectRoot->takeChildren());
-    int count = 0;
-    m_project.GetFileCount(count);
-    for (int i = 0; i < count; ++i) {
-        QString file;
-        if (FAILED(m_project.GetFile(i, file)))
-            continue;
-        auto* item = new QTreeWidgetItem(m_pProjectRoot, {QFileInfo(file).fileName()});
-        item->setIcon(0, qx::frame::StripIcon(323, 1));
-        item->setToolTip(0, file);
-        item->setData(0, Qt::UserRole, i + 1);
-    }
-    if (count == 0)
-        (new QTreeWidgetItem(m_pProjectRoot, {QStringLiteral("No files in project")}))
-            ->setIcon(0, qx::frame::StripIcon(323, 2));
-    m_pProjectRoot->setExpanded(true);
-    return TRUE;
 }
 
 void CMainFrame::SaveWindowState() const

@@ -23,6 +23,7 @@ class CMarkupListBar;
 class CQuorvexDoc;
 class CDetailMagnifier;
 class CPageListControl;
+class CProjectTreeCtrl;
 class CQuorvexView;
 class CReferenceWindow;
 class CToolBoxBarEx;
@@ -33,7 +34,6 @@ class QMenu;
 class QSystemTrayIcon;
 class QToolBar;
 class QToolBox;
-class QTreeWidget;
 class QTreeWidgetItem;
 namespace qx::util {
 class CColorButton;
@@ -125,9 +125,19 @@ public:
     // The hand-over of a second start: opens the path.
     void OnHandOver(const QString& path);
 
+    // ---- the "Project" page ----------------------------------------------------------------
     CProject& GetProject() { return m_project; }
-    // Fills the Project pane from a project file; FALSE when it cannot be read.
-    BOOL LoadProject(const QString& path);
+    // Rebuilds the project tree from the project: the root "<name> Files" over one item per file,
+    // or over "No files in project". Returns 0.
+    HRESULT RefreshProjectTree(CProject* project);
+    // Replaces the frame's project by a project file (or a batch list) and shows it; E_FAIL when
+    // the file cannot be read, and then the project and the tree stay as they were.
+    HRESULT LoadProject(const QString& path);
+    // The path of the selected file item; E_FAIL without a selected file item or project.
+    HRESULT GetSelectedProjectFile(QString& path) const;
+    CProjectTreeCtrl* GetProjectTree() const { return m_pProjectTree; }
+    // Menu 209, the project tree's context menu.
+    QMenu* CreateProjectMenu(QWidget* parent);
 
     // Stores the window layout under the kit's registry base; restores it.
     void SaveWindowState() const;
@@ -258,6 +268,13 @@ private:
     void CreateRibbonCommands();
     // The markup rows: the toolbox command and Markup Options.
     void CreateMarkupCommands();
+    // The project commands of the project tree's menu.
+    void CreateProjectCommands();
+    void CreateProjectTree();
+    void OnAddFilesToProject();
+    void OnAddLoadedFilesToProject();
+    void OnLoadProject();
+    void OnSaveProject();
     // A tool of the "Markup ToolBox" was clicked: its action, then its button released unless a
     // lasting tool started.
     void OnToolboxTool();
@@ -316,7 +333,7 @@ private:
     CToolBoxBarEx* m_pToolBoxBar = nullptr;
     QDockWidget* m_pOutlookBar = nullptr;
     QToolBox* m_pShortcuts = nullptr;
-    QTreeWidget* m_pProjectTree = nullptr;
+    CProjectTreeCtrl* m_pProjectTree = nullptr;
     QTreeWidgetItem* m_pProjectRoot = nullptr;
     std::vector<QToolBar*> m_toolBars;
     std::unique_ptr<CReferenceWindow> m_pReference;

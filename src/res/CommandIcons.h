@@ -230,14 +230,14 @@ inline constexpr StripImage kStrip328[14] = {
 inline constexpr StripImage kStrip329[4] = {{33062}, {33061}, {32969}, {33085}};
 
 // The panes' own images: the markup element list and the toolbox (their window icons), the
-// Shortcuts bar's page buttons (Explorer, Project, Pages) and the project tree (the project, a
-// file of it, the line that says it has none).
+// Shortcuts bar's page buttons (Explorer, Project, Pages) and the project tree (the project, an
+// image no item uses, a file of it or the line that says it has none).
 inline constexpr StripImage kPaneIcon259[1] = {{0, "view-list-details"}};
 inline constexpr StripImage kPaneIcon262[1] = {{0, "qx-draw-freehand"}};
 inline constexpr StripImage kPaneImages265[3] = {
     {0, "system-file-manager"}, {0, "project-development"}, {0, "view-preview"}};
 inline constexpr StripImage kPaneImages323[3] = {
-    {0, "project-development"}, {0, "text-x-generic"}, {0, "dialog-information"}};
+    {0, "project-development"}, {0, "dialog-information"}, {0, "text-x-generic"}};
 
 inline constexpr StripRow kStrips[] = {
     {259, 16, kPaneIcon259}, {262, 16, kPaneIcon262}, {265, 24, kPaneImages265}, {323, 16, kPaneImages323},

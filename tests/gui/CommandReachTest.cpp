@@ -158,6 +158,8 @@ TEST(CommandReach, EveryCommandIsOnAMenuAToolbarAContextMenuOrAKey)
     CollectMenu(tabs.get(), reached);
     std::unique_ptr<QMenu> list(frame->GetMarkupListBar()->CreateContextMenu(nullptr));
     CollectMenu(list.get(), reached);
+    std::unique_ptr<QMenu> project(frame->CreateProjectMenu(nullptr));
+    CollectMenu(project.get(), reached);
     // The view's menus: 182 without a selection, 238 with a fillable element selected.
     std::unique_ptr<QMenu> context(view->CreateContextMenu());
     ASSERT_TRUE(context);

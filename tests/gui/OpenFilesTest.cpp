@@ -7,6 +7,7 @@
 #include "platform/TempFile.h"
 #include "support/MarkupSaveAnswer.h"
 #include "support/OutsideTools.h"
+#include "support/StoredZip.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,65 +26,6 @@ using qx::test::AppWorld;
 
 namespace {
 
-// A ZIP archive of stored entries, in the order given.
-QByteArray StoredZip(const std::vector<std::pair<QByteArray, QByteArray>>& entries)
-{
-    const auto u16 = [](QByteArray& out, quint32 v) {
-        out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
-    };
-    const auto u32 = [&](QByteArray& out, quint32 v) {
-        u16(out, v & 0xFFFF);
-        u16(out, v >> 16);
-    };
-    QByteArray zip, central;
-    for (const auto& [name, data] : entries) {
-        const quint32 crc = static_cast<quint32>(
-            ::crc32(0, reinterpret_cast<const Bytef*>(data.constData()), static_cast<uInt>(data.size())));
-        const quint32 offset = static_cast<quint32>(zip.size());
-        u32(zip, 0x04034b50);
-        u16(zip, 20);
-        u16(zip, 0);
-        u16(zip, 0);
-        u16(zip, 0);
-        u16(zip, 0);
-        u32(zip, crc);
-        u32(zip, data.size());
-        u32(zip, data.size());
-        u16(zip, name.size());
-        u16(zip, 0);
-        zip += name + data;
-        u32(central, 0x02014b50);
-        u16(central, 20);
-        u16(central, 20);
-        u16(central, 0);
-        u16(central, 0);
-        u16(central, 0);
-        u16(central, 0);
-        u32(central, crc);
-        u32(central, data.size());
-        u32(central, data.size());
-        u16(central, name.size());
-        u16(central, 0);
-        u16(central, 0);
-        u16(central, 0);
-        u16(central, 0);
-        u32(central, 0);
-        u32(central, offset);
-        central += name;
-    }
-    const quint32 start = static_cast<quint32>(zip.size());
-    zip += central;
-    u32(zip, 0x06054b50);
-    u16(zip, 0);
-    u16(zip, 0);
-    u16(zip, entries.size());
-    u16(zip, entries.size());
-    u32(zip, central.size());
-    u32(zip, start);
-    u16(zip, 0);
-    return zip;
-}
-
 QStringList PrivateEntries(const QString& prefix)
 {
     return QDir(qx::PrivateTempFolder()).entryList({prefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot);
@@ -96,13 +38,13 @@ TEST(OpenFiles, ArchiveOpensOneWindowPerDrawingAndCleansUp)
     AppWorld world;
     ASSERT_TRUE(world.Start({}));
     const QByteArray markup = "markup bytes";
-    const QString archive =
-        world.dir.Write(QStringLiteral("set.plt"), StoredZip({{"sub/a.plt", qx::test::PlotBytes()},
-                                                              {"sub/A.QXM", markup},
-                                                              {"b.bmp", qx::test::BmpBytes()},
-                                                              {"folder/", ""},
-                                                              {"../../e.plt", qx::test::PlotBytes(100)},
-                                                              {"junk.txt", "not a drawing"}}));
+    const QString archive = world.dir.Write(QStringLiteral("set.plt"),
+                                            qx::test::StoredZip({{"sub/a.plt", qx::test::PlotBytes()},
+                                                                 {"sub/A.QXM", markup},
+                                                                 {"b.bmp", qx::test::BmpBytes()},
+                                                                 {"folder/", ""},
+                                                                 {"../../e.plt", qx::test::PlotBytes(100)},
+                                                                 {"junk.txt", "not a drawing"}}));
     const QStringList before = PrivateEntries(QStringLiteral("qx2"));
     CQuorvexDoc* last = world.app->OpenDocumentFile(archive);
     ASSERT_NE(last, nullptr);
@@ -147,10 +89,10 @@ TEST(OpenFiles, ArchiveEntryKeepsItsMarkupAndSavesItBesideTheArchive)
     ASSERT_TRUE(world.Start({}));
     const QString packed = world.dir.File(QStringLiteral("packed.qxm"));
     ASSERT_TRUE(qx::test::WriteRectangleMarkup(packed, 0, 0, 100, 100, 2));
-    const QString archive =
-        world.dir.Write(QStringLiteral("set.zip"), StoredZip({{"a.plt", qx::test::PlotBytes()},
-                                                              {"a.qxm", qx::test::FileContents(packed)},
-                                                              {"b.bmp", qx::test::BmpBytes()}}));
+    const QString archive = world.dir.Write(QStringLiteral("set.zip"),
+                                            qx::test::StoredZip({{"a.plt", qx::test::PlotBytes()},
+                                                                 {"a.qxm", qx::test::FileContents(packed)},
+                                                                 {"b.bmp", qx::test::BmpBytes()}}));
     ASSERT_NE(world.app->OpenDocumentFile(archive), nullptr);
     ASSERT_EQ(world.WindowTitles(), QStringList({"a.plt", "b.bmp"}));
     CQuorvexDoc* a = world.Frame()->GetDocumentWindows().front()->GetDocument();
@@ -177,7 +119,7 @@ TEST(OpenFiles, DamagedArchiveOpensNothing)
 {
     AppWorld world;
     ASSERT_TRUE(world.Start({}));
-    QByteArray zip = StoredZip({{"a.plt", qx::test::PlotBytes()}});
+    QByteArray zip = qx::test::StoredZip({{"a.plt", qx::test::PlotBytes()}});
     zip.truncate(zip.size() - 30);
     EXPECT_EQ(world.app->OpenDocumentFile(world.dir.Write(QStringLiteral("cut.zip"), zip)), nullptr);
     EXPECT_EQ(world.app->OpenDocumentFile(world.dir.Write(QStringLiteral("pk.zip"), "PK\x03\x04")), nullptr);
