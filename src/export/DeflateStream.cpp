@@ -1,5 +1,7 @@
 #include "export/DeflateStream.h"
 
+#include "platform/Cores.h"
+
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -7,19 +9,15 @@
 #include <future>
 #include <new>
 #include <system_error>
-#include <thread>
 
 namespace {
 
 // The zlib header of a stream at the default level with a 32 KiB window, as zlib itself writes it.
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x9C};
 
-// Compression, not the writer, sets the pace: every core but the writer's may take a piece.
-std::size_t PiecesInFlight()
-{
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 8);
-}
+// Pieces compressed at once, each on a thread of its own. Compression, not the writer, sets the
+// pace, so the writer waits while every core the process may use is compressing.
+constexpr int kMostWorkers = 8;
 
 // Clears the final-block mark of the raw deflate stream in bytes and ends it on a byte boundary
 // with an empty stored block, so that another deflate stream may follow it. The block headers are
@@ -198,7 +196,7 @@ bool DeflateStream::Write(const void* data, std::size_t size, const Sink& out)
             break;
         if (!m_bPieces)
             out(kZlibHeader, sizeof kZlibHeader);
-        if (!Submit(false) || !Drain(out, m_InFlight.size() > PiecesInFlight()))
+        if (!Submit(false) || !Drain(out, m_InFlight.size() >= std::size_t(qx::WorkerThreads(kMostWorkers))))
             return Fail();
     }
     return true;

@@ -6,6 +6,7 @@
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "frame/PageListControl.h"
+#include "frame/ThumbnailCount.h"
 #include "platform/DeviceContext.h"
 
 #include <QListWidget>
@@ -13,6 +14,8 @@
 #include <algorithm>
 
 namespace {
+
+int g_thumbnailsRendered = 0;
 
 // Page sizes are kept in plotter units.
 constexpr double kUnitsPerInch = 1016.0;
@@ -32,8 +35,16 @@ QString PageCaption(int page, bool loaded, int width, int height)
 
 } // namespace
 
+int qx::frame::ThumbnailsRendered()
+{
+    return g_thumbnailsRendered;
+}
+
 void CMainFrame::SetPagesPaneDocument(CQuorvexView* view, CQuorvexDoc* document)
 {
+    // A run without a person never shows the pane: its thumbnails would be drawn for nobody.
+    if (IsUnattended())
+        return;
     // Another view of the same document only becomes the one a click pages.
     const bool other = document != m_pPagesDocument;
     m_pPagesView = view;
@@ -85,6 +96,7 @@ QImage CMainFrame::RenderPageThumbnail(CQuorvexDoc* document, int page)
     QImage thumbnail(w, h, QImage::Format_RGB32);
     if (thumbnail.isNull() || !document)
         return {};
+    ++g_thumbnailsRendered;
     const RECT clip{0, 0, w, h};
     const int remembered = document->GetCurrentPage();
     int loaded = 0, pageWidth = 0, pageHeight = 0;

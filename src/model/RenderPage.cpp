@@ -7,6 +7,7 @@
 #include "model/RenderPen.h"
 #include "model/RenderTransform.h"
 #include "model/Zuvezed.h"
+#include "platform/Cores.h"
 #include "platform/DeviceContext.h"
 #include "platform/Progress.h"
 #include "util/Geometry.h"
@@ -767,7 +768,7 @@ int RenderBandCount(const CZuvezed& model, const CDeviceContext& dc, const RECT&
     const long long height =
         std::max(0, std::min(clip.bottom, dc.Image()->height() - 1) - std::max(clip.top, 0) + 1);
     const long long byPixels = width * height / kMinBandPixels;
-    const long long cores = std::max(1u, std::thread::hardware_concurrency());
+    const long long cores = qx::AllowedCoreCount();
     return static_cast<int>(std::clamp<long long>(std::min({byPixels, cores, height}), 1, kMaxBands));
 }
 

@@ -2,6 +2,8 @@
 // the paper the file asked for.
 #include "model/Zuvezed.h"
 
+#include "platform/Cores.h"
+
 #include <algorithm>
 #include <system_error>
 #include <thread>
@@ -116,9 +118,8 @@ void ShiftPageRecords(RECORDBLOCK* first, std::int32_t dx, std::int32_t dy)
             ShiftBlock(blocks[i], dx, dy);
     };
     const std::size_t last = blocks.size() - 1;
-    const std::size_t threads =
-        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), kMaxFitThreads,
-                               std::max<std::size_t>(1, last / kBlocksPerThread)});
+    const std::size_t threads = std::min<std::size_t>({std::size_t(qx::AllowedCoreCount()), kMaxFitThreads,
+                                                       std::max<std::size_t>(1, last / kBlocksPerThread)});
     std::vector<std::thread> helpers;
     for (std::size_t t = 1; t < threads; ++t) {
         const std::size_t from = last * t / threads, to = last * (t + 1) / threads;

@@ -2,8 +2,10 @@
 // exactly what was written: the final-block marks of all pieces but the last cleared, every cut
 // closed on a byte boundary, the checksum over the whole.
 #include "export/DeflateStream.h"
+#include "platform/Cores.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <zlib.h>
 
 #include <random>
@@ -112,6 +114,36 @@ TEST(DeflateStreamTest, WriteAfterFinishFails)
     EXPECT_TRUE(zip.Finish(none));
     EXPECT_FALSE(zip.Write(b, 1, none));
     EXPECT_FALSE(zip.Finish(none));
+}
+
+// The compressing threads follow the cores the process may use, not the machine's: a run pinned
+// with taskset to two cores compresses its PDF streams on two (the stream keeps as many pieces
+// compressing as there are worker threads, at most 8).
+TEST(DeflateStreamTest, WorkersFollowTheAffinityMask)
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> cores;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all))
+            cores.push_back(c);
+    EXPECT_EQ(qx::WorkerThreads(8), std::min(int(cores.size()), 8));
+    for (std::size_t pinned : {std::size_t{1}, std::size_t{2}}) {
+        if (cores.size() < pinned)
+            continue;
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (std::size_t i = 0; i < pinned; ++i)
+            CPU_SET(cores[i], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(qx::WorkerThreads(8), int(pinned));
+        // Pieces still make one stream with fewer workers than pieces in the stream.
+        const std::vector<std::uint8_t> text = Sample(5 << 16, false, 7);
+        DeflateStream zip(1 << 14);
+        EXPECT_EQ(Inflate(Compress(zip, text, 7), text.size()), text) << pinned;
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    }
 }
 
 } // namespace

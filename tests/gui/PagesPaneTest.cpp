@@ -4,6 +4,7 @@
 #include "docview/QuorvexView.h"
 #include "export/raster/TiffExport.h"
 #include "frame/PageListControl.h"
+#include "frame/ThumbnailCount.h"
 
 #include <QDockWidget>
 #include <QMdiArea>
@@ -205,4 +206,43 @@ TEST(PagesPane, FollowsTheActiveDocumentAndEmptiesWhenItCloses)
     EXPECT_NE(frame->GetPagesPaneDocument(), closed);
     second->GetActiveView()->OnActivateView(true);
     EXPECT_EQ(list->count(), 1);
+}
+
+TEST(PagesPane, RunsWithoutAWindowDrawNoThumbnail)
+{
+    // The same three pages draw their thumbnails when a person opens them, and none when they
+    // are only converted or analysed.
+    {
+        AppWorld world;
+        const int before = qx::frame::ThumbnailsRendered();
+        ASSERT_NE(StartWithPages(world, {kThreePages}), nullptr);
+        EXPECT_GT(qx::frame::ThumbnailsRendered(), before);
+    }
+    struct Run {
+        QStringList arguments;
+        QString written;
+    } const runs[] = {
+        {{QStringLiteral("-c"), QStringLiteral("PNG"), QStringLiteral("three.plt"),
+          QStringLiteral("out.png")},
+         QStringLiteral("out.png")},
+        {{QStringLiteral("-c"), QStringLiteral("PDF"), QStringLiteral("three.plt"),
+          QStringLiteral("out.pdf")},
+         QStringLiteral("out.pdf")},
+        {{QStringLiteral("-analyze"), QStringLiteral("three.plt")}, QStringLiteral("three.log")},
+    };
+    for (const Run& r : runs) {
+        AppWorld world;
+        ASSERT_TRUE(QFile::copy(kThreePages, world.dir.File(QStringLiteral("three.plt"))));
+        QStringList arguments = r.arguments;
+        for (QString& a : arguments)
+            if (a.contains(u'.'))
+                a = world.dir.File(a);
+        qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("pagethumb"), 1);
+        const std::string run = r.arguments.join(u' ').toStdString();
+        const int before = qx::frame::ThumbnailsRendered();
+        EXPECT_FALSE(world.Start(arguments)) << run;
+        EXPECT_EQ(qx::frame::ThumbnailsRendered(), before) << run;
+        EXPECT_EQ(world.app->GetExitCode(), 0) << run;
+        EXPECT_TRUE(QFile::exists(world.dir.File(r.written))) << run;
+    }
 }

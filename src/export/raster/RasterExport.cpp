@@ -62,6 +62,28 @@ int DashLength(double v)
     return std::clamp(TruncToInt(v), 1, 1 << 24);
 }
 
+// Pixels a picture covers along one axis. A device coordinate names the last pixel a picture
+// reaches, so a span covers one pixel more than its length; but a span of a whole number of
+// pixels ends on a pixel border and reaches no further. Counted as one more, a picture placed at
+// its own resolution would be stretched by a pixel and every pixel past its middle shifted.
+std::int64_t SpanPixels(double span)
+{
+    const double whole = std::round(span);
+    if (whole >= 1.0 && std::abs(span - whole) < 1e-6)
+        return std::int64_t(whole);
+    return std::int64_t(TruncToInt(span)) + 1;
+}
+
+// Whether a colour-table entry of a picture comes out white on a 1-bit page (the nearer of
+// black and white; entries past the table are black).
+bool WhiteOnBilevelPage(const qx::PackedDib& dib, int index)
+{
+    if (index >= dib.PaletteEntries())
+        return false;
+    const DWORD quad = dib.PaletteEntry(index);
+    return int((quad >> 16) & 0xFF) + int((quad >> 8) & 0xFF) + int(quad & 0xFF) > 382;
+}
+
 } // namespace
 
 CRasterExport::CRasterExport(const qx::exporter::ExporterSettings& settings) : CExport(settings)
@@ -212,21 +234,95 @@ void CRasterExport::ClearPage()
 {
     if (!m_pDC)
         return;
+    // The fill waits for the first drawing. One under a mixing raster operation combines with
+    // what the page showed, so it is made at once.
+    const int rop2 = m_pDC->SetROP2(R2_COPYPEN);
+    m_pDC->SetROP2(rop2);
+    if (rop2 == R2_COPYPEN) {
+        m_Bilevel = {};
+        m_bSurfaceBlank = true;
+        return;
+    }
+    PaintSurface();
     m_pDC->FillRect(RECT{0, 0, m_nPageWidth, m_nPageHeight}, qx::DcBrush::Solid(m_crBackground));
+}
+
+void CRasterExport::PaintSurface()
+{
+    if (!m_bSurfaceBlank || !m_pDC)
+        return;
+    m_bSurfaceBlank = false;
+    const qx::PackedDib held = std::move(m_Bilevel);
+    m_Bilevel = {};
+    // Made as it would have been when it was asked for, whatever raster operation came since.
+    const int rop2 = m_pDC->SetROP2(R2_COPYPEN);
+    // The picture covers every pixel: drawn now, it gives what drawing it at once would have.
+    if (!held.isNull())
+        m_pDC->StretchDIBits(0, 0, m_nPageWidth, m_nPageHeight, 0, 0, held.Width(), held.RowCount(), held,
+                             SRCCOPY);
+    else
+        m_pDC->FillRect(RECT{0, 0, m_nPageWidth, m_nPageHeight}, qx::DcBrush::Solid(m_crBackground));
+    m_pDC->SetROP2(rop2);
 }
 
 void CRasterExport::ReleasePage()
 {
     m_pDC.reset();
     m_Page = QImage();
+    m_Bilevel = {};
+    m_bSurfaceBlank = false;
     m_nPageWidth = 0;
     m_nPageHeight = 0;
+}
+
+bool CRasterExport::HoldBilevelPage(qx::PackedDib& source, int x, int y, std::int64_t width,
+                                    std::int64_t height, DWORD rop, int transparent)
+{
+    // A scanned sheet at its own resolution: its bits go to a bilevel writer as they are, without
+    // a 32-bit page in between.
+    if (!m_bSurfaceBlank || !m_Bilevel.isNull() || m_nPageBits != 1 || source.BitCount() != 1 ||
+        source.Compression() != BI_RGB || rop != SRCCOPY ||
+        (theSettings.TransparentRasterExport && transparent))
+        return false;
+    if (x != 0 || y != 0 || width != m_nPageWidth || height != m_nPageHeight || source.Width() != width ||
+        source.RowCount() != height)
+        return false;
+    m_Bilevel = std::move(source);
+    return true;
+}
+
+qx::PackedDib CRasterExport::HeldBilevelDib() const
+{
+    const int w = m_nPageWidth, h = m_nPageHeight;
+    qx::PackedDib dib = qx::PackedDib::Create(w, h, 1);
+    if (dib.isNull())
+        return {};
+    dib.SetPaletteEntry(0, 0, 0, 0);
+    dib.SetPaletteEntry(1, 255, 255, 255);
+    // Page bits hold 1 for white: the picture's bits as they are, inverted, or all one colour.
+    const bool white0 = WhiteOnBilevelPage(m_Bilevel, 0), white1 = WhiteOnBilevelPage(m_Bilevel, 1);
+    const std::size_t bytes = (std::size_t(w) + 7) / 8;
+    const BYTE lastMask = BYTE(0xFF << ((8 - w % 8) % 8));
+    for (int y = 0; y < h; ++y) {
+        const BYTE* src = m_Bilevel.ScanLineFromTop(y);
+        BYTE* dst = dib.ScanLineFromTop(y);
+        if (!src || !dst)
+            return {};
+        for (std::size_t i = 0; i < bytes; ++i) {
+            const BYTE b = src[i];
+            dst[i] = white1 ? (white0 ? BYTE(0xFF) : b) : (white0 ? BYTE(~b) : BYTE(0));
+        }
+        dst[bytes - 1] &= lastMask;
+    }
+    return dib;
 }
 
 qx::PackedDib CRasterExport::PageDib(int bits, bool deferredMono) const
 {
     if (!m_pDC)
         return {};
+    if (m_bSurfaceBlank && !m_Bilevel.isNull() && bits == 1 && !deferredMono)
+        return HeldBilevelDib();
     const int w = m_nPageWidth, h = m_nPageHeight;
     qx::PackedDib dib = qx::PackedDib::Create(w, h, bits);
     if (dib.isNull())
@@ -287,8 +383,29 @@ qx::PackedDib CRasterExport::PageDib(int bits, bool deferredMono) const
     };
     const int backgroundIndex = qx::exporter::NearestPaletteIndex(
         GetRValue(m_crBackground), GetGValue(m_crBackground), GetBValue(m_crBackground));
+    // A page not drawn on yet is its background, or the bilevel picture it holds.
+    std::vector<QRgb> unpainted;
+    QRgb held[2] = {qRgb(0, 0, 0), qRgb(0, 0, 0)};
+    if (m_bSurfaceBlank) {
+        try {
+            unpainted.assign(std::size_t(w), qRgb(GetRValue(m_crBackground), GetGValue(m_crBackground),
+                                                  GetBValue(m_crBackground)));
+        } catch (const std::bad_alloc&) {
+            return {};
+        }
+        for (int i = 0; i < 2 && i < m_Bilevel.PaletteEntries(); ++i) {
+            const DWORD quad = m_Bilevel.PaletteEntry(i);
+            held[i] = qRgb(int((quad >> 16) & 0xFF), int((quad >> 8) & 0xFF), int(quad & 0xFF));
+        }
+    }
     for (int y = 0; y < h; ++y) {
-        const auto* src = reinterpret_cast<const QRgb*>(m_Page.constScanLine(y));
+        const QRgb* src = reinterpret_cast<const QRgb*>(m_Page.constScanLine(y));
+        if (m_bSurfaceBlank) {
+            if (const BYTE* bitsRow = m_Bilevel.isNull() ? nullptr : m_Bilevel.ScanLineFromTop(y))
+                for (int x = 0; x < w; ++x)
+                    unpainted[std::size_t(x)] = held[(bitsRow[x >> 3] >> (7 - (x & 7))) & 1];
+            src = unpainted.data();
+        }
         BYTE* dst = dib.ScanLineFromTop(y);
         switch (bits) {
         case 24:
@@ -460,6 +577,7 @@ HRESULT CRasterExport::Line(double x1, double y1, double x2, double y2)
 {
     if (!m_pDC)
         return S_OK;
+    PaintSurface();
     POINT p[2] = {ToPixel(x1, y1), ToPixel(x2, y2)};
     DrawPolyline(p, 2);
     return S_OK;
@@ -473,6 +591,7 @@ HRESULT CRasterExport::Polyline(const DPOINT* points, int count)
         return E_INVALIDARG;
     if (!ToPixels(points, std::size_t(count)))
         return E_OUTOFMEMORY;
+    PaintSurface();
     DrawPolyline(m_Points.data(), count);
     return S_OK;
 }
@@ -562,6 +681,7 @@ HRESULT CRasterExport::Polygon(const DPOINT* points, int count)
         return E_INVALIDARG;
     if (!ToPixels(points, std::size_t(count)))
         return E_OUTOFMEMORY;
+    PaintSurface();
     if (m_pPatternBrush && m_bFill) {
         m_pDC->SetTextColor(m_crFillForeground);
         const qx::DcBrush old = m_pDC->SelectBrush(qx::DcBrush::Pattern(m_pPatternBrush));
@@ -577,6 +697,7 @@ HRESULT CRasterExport::Circle(double cx, double cy, double radius, BYTE filled)
 {
     if (!m_pDC)
         return S_OK;
+    PaintSurface();
     const double h = m_dExtent[3];
     const qx::DcBrush old = filled ? m_pDC->GetBrush() : m_pDC->SelectBrush(qx::DcBrush::Null());
     m_pDC->Ellipse(TruncToInt(cx - radius), TruncToInt(h - cy - radius), TruncToInt(cx + radius),
@@ -590,6 +711,7 @@ HRESULT CRasterExport::Rectangle(double x1, double y1, double x2, double y2, BYT
 {
     if (!m_pDC)
         return S_OK;
+    PaintSurface();
     const double h = m_dExtent[3];
     const double top = std::min(h - y1, h - y2), bottom = std::max(h - y1, h - y2);
     const qx::DcBrush old = filled ? m_pDC->GetBrush() : m_pDC->SelectBrush(qx::DcBrush::Null());
@@ -612,6 +734,7 @@ HRESULT CRasterExport::DrawOutlines(const DPOINT* points, const int* counts, int
         total += std::size_t(std::max(counts[i], 0));
     if (!ToPixels(points, total))
         return E_OUTOFMEMORY;
+    PaintSurface();
     (m_pDC.get()->*draw)(m_Points.data(), counts, outlineCount);
     return S_OK;
 }
@@ -640,18 +763,21 @@ HRESULT CRasterExport::Image(double x1, double y1, double x2, double y2, const B
         return S_OK;
     // The layout (colour table by its used-colour count, then the rows) is taken from the
     // header itself; a block it does not fit draws nothing.
-    const qx::PackedDib source = qx::PackedDib::FromBytes(dib, dibSize);
+    qx::PackedDib source = qx::PackedDib::FromBytes(dib, dibSize);
     if (source.isNull() || source.Width() <= 0 || source.RowCount() <= 0)
         return S_OK;
     const double h = m_dExtent[3];
     const double left = std::min(x1, x2), right = std::max(x1, x2);
     const double top = std::min(h - y1, h - y2), bottom = std::max(h - y1, h - y2);
-    const std::int64_t width = std::int64_t(TruncToInt(right - left)) + 1;
-    const std::int64_t height = std::int64_t(TruncToInt(bottom - top)) + 1;
+    const std::int64_t width = SpanPixels(right - left);
+    const std::int64_t height = SpanPixels(bottom - top);
     if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
         return S_OK;
     const int x = TruncToInt(left), y = TruncToInt(top);
     const int bits = source.BitCount();
+    if (HoldBilevelPage(source, x, y, width, height, rop, transparent))
+        return S_OK;
+    PaintSurface();
 
     if (m_nOutputBits == 1 && (bits == 24 || bits == 8)) {
         // Colour pictures on a black-and-white page are dithered at the size they take there, so

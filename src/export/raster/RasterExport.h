@@ -96,6 +96,15 @@ protected:
     qx::CDeviceContext* Dc() const { return m_pDC.get(); }
 
 private:
+    // Readies the drawing surface before anything is drawn on it: the page is filled only now
+    // (or given the bilevel picture it holds), so a page nothing strokes never touches it.
+    void PaintSurface();
+    // Keeps a 1-bit picture that covers a still empty 1-bit page pixel for pixel as the page
+    // itself; false when the picture must be drawn.
+    bool HoldBilevelPage(qx::PackedDib& source, int x, int y, std::int64_t width, std::int64_t height,
+                         DWORD rop, int transparent);
+    // The page's rows at 1 bit from the bilevel picture it holds, as the drawn page would give them.
+    qx::PackedDib HeldBilevelDib() const;
     COLORREF AdjustColor(COLORREF color) const;
     void UpdatePen();
     void UpdateBrush();
@@ -111,6 +120,10 @@ private:
 
     QImage m_Page;
     std::unique_ptr<qx::CDeviceContext> m_pDC;
+    // The surface still waits for its fill: the page is its background, or m_Bilevel when that
+    // holds a picture.
+    bool m_bSurfaceBlank = false;
+    qx::PackedDib m_Bilevel;
     int m_nPageWidth = 0;
     int m_nPageHeight = 0;
     int m_nPenStyle = qx::PS_SOLID;
