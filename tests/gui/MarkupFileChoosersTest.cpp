@@ -73,6 +73,18 @@ void Drag(QWidget* port, QPoint from, QPoint to)
     QTest::mouseRelease(port, Qt::LeftButton, {}, to);
 }
 
+// The classic frame with a plot shown; null when it did not come up.
+CQuorvexView* StartWithPlot(AppWorld& world)
+{
+    if (!qx::test::StartClassicFrameWithPlot(world))
+        return nullptr;
+    CMainFrame* frame = world.Frame();
+    if (!qx::test::WaitFor([&] { return frame->GetActiveView() != nullptr; }))
+        return nullptr;
+    CQuorvexView* view = frame->GetActiveView();
+    return qx::test::WaitFor([view] { return view->m_bFirstPaintDone; }) ? view : nullptr;
+}
+
 // Opens a toolbox page by its title bar and clicks the tool with that tip, as a user does.
 void ClickTool(CToolBoxBarEx* bar, const QString& pageTitle, const QString& tip)
 {
@@ -94,11 +106,9 @@ TEST(MarkupFileChoosers, PictureSoundSaveAsExportAndListExportOpenTheFileDialog)
 {
     qx::test::QuietClose quiet;
     AppWorld world;
-    ASSERT_NE(qx::test::StartClassicFrameWithPlot(world), nullptr);
+    CQuorvexView* view = StartWithPlot(world);
+    ASSERT_NE(view, nullptr);
     CMainFrame* frame = world.Frame();
-    ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetActiveView() != nullptr; }));
-    CQuorvexView* view = frame->GetActiveView();
-    ASSERT_TRUE(qx::test::WaitFor([view] { return view->m_bFirstPaintDone; }));
     QAbstractScrollArea* area = view;
     QWidget* port = area->viewport();
     CAnnotate* markup = view->GetDocument()->GetAnnotate();
@@ -150,11 +160,9 @@ TEST(MarkupFileChoosers, ANewUserDrawsSavesAndComesBackToASavedView)
     qx::test::QuietClose quiet;
     AppWorld world;
     qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("editm"), 1);
-    ASSERT_NE(qx::test::StartClassicFrameWithPlot(world), nullptr);
+    CQuorvexView* view = StartWithPlot(world);
+    ASSERT_NE(view, nullptr);
     CMainFrame* frame = world.Frame();
-    ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetActiveView() != nullptr; }));
-    CQuorvexView* view = frame->GetActiveView();
-    ASSERT_TRUE(qx::test::WaitFor([view] { return view->m_bFirstPaintDone; }));
     QAbstractScrollArea* area = view;
     QWidget* port = area->viewport();
     CAnnotate* markup = view->GetDocument()->GetAnnotate();
