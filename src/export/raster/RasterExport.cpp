@@ -282,7 +282,7 @@ bool CRasterExport::HoldBilevelPage(qx::PackedDib& source, int x, int y, std::in
     // a 32-bit page in between.
     if (!m_bSurfaceBlank || !m_Bilevel.isNull() || m_nPageBits != 1 || source.BitCount() != 1 ||
         source.Compression() != BI_RGB || rop != SRCCOPY ||
-        (theSettings.TransparentRasterExport && transparent))
+        (ExportSettings().transparentRasterExport && transparent))
         return false;
     if (x != 0 || y != 0 || width != m_nPageWidth || height != m_nPageHeight || source.Width() != width ||
         source.RowCount() != height)
