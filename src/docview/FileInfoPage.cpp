@@ -138,9 +138,10 @@ void CFileInfoPage::OnInitDialog()
         row(QString(), QString());
     }
 
-    const SIZE page = m_pDocument->GetPageSize();
+    // The page reaches from its first to its last unit: a 210 mm scan is 210 mm, not one unit more.
+    const RECT page = m_pDocument->GetPageRect();
     const double upi = m_pDocument->GetResolution() > 0 ? m_pDocument->GetResolution() : 1.0;
-    row(text(41), PageSizeText(page.cx / upi, page.cy / upi));
+    row(text(41), PageSizeText((page.right - page.left) / upi, (page.bottom - page.top) / upi));
     row(text(42), qx::CFormatQ("%d", m_pDocument->GetPageCount()));
     const int type = m_pDocument->GetFileType();
     if (type != qx::model::FT_HPGL && type != qx::model::FT_DXF && type != qx::model::FT_CGM)

@@ -53,17 +53,15 @@ void AddInfoRow(QTreeWidget* list, std::initializer_list<QString> texts)
 void SortInfoListByText(QTreeWidget* list)
 {
     QHeaderView* header = list->header();
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
-    QObject::connect(header, &QHeaderView::sectionClicked, list, [list, header](int column) {
-        const Qt::SortOrder order =
-            header->sortIndicatorSection() == column && header->sortIndicatorOrder() == Qt::AscendingOrder
-                ? Qt::DescendingOrder
-                : Qt::AscendingOrder;
-        header->setSortIndicator(column, order);
-        list->sortItems(column, order);
-    });
+    header->setSortIndicatorShown(true);
+    header->setSectionsClickable(true);
+    // The header turns its indicator at each click (a new column starts ascending).
+    QObject::connect(header, &QHeaderView::sortIndicatorChanged, list,
+                     [list](int column, Qt::SortOrder order) {
+                         if (column >= 0)
+                             list->sortItems(column, order);
+                     });
 }
 
 QFont InfoListFont()

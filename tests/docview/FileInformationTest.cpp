@@ -180,6 +180,7 @@ TEST_F(FileInformation, PagesFollowWhatTheDocumentHolds)
             EXPECT_EQ(sheet.windowTitle(), "File Information");
             for (int i = 0; i < sheet.GetPageCount(); ++i) {
                 sheet.GetTabBar()->setCurrentIndex(i);
+                QApplication::setActiveWindow(&sheet);
                 QTest::keyClick(&sheet, Qt::Key_F1);
             }
             qx::test::ScreenshotDialog(&sheet,

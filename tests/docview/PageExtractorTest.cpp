@@ -2,6 +2,7 @@
 // the controls its choices enable, the files one extraction writes (judged by pdfinfo and
 // tiffinfo), the settings it keeps and restores, and what it does when it cannot write.
 #include "app/Settings.h"
+#include "batch/FolderEdit.h"
 #include "batch/NewFolder.h"
 #include "docview/DocFixtures.h"
 #include "docview/PageExtractor.h"
@@ -203,6 +204,7 @@ TEST_F(PageExtractor, OffersTheFormatsTheDocumentCanGoInto)
                 EXPECT_EQ(Control<QLineEdit>(&d, "1245")->text(), "svg");
                 EXPECT_FALSE(Control<QLineEdit>(&d, "1246")->isEnabled());
             }
+            QApplication::setActiveWindow(&d);
             QTest::keyClick(&d, Qt::Key_F1);
             qx::test::ScreenshotDialog(&d,
                                        QStringLiteral("page-extractor-%1.png").arg(QLatin1String(c.name)));
@@ -230,7 +232,7 @@ TEST_F(PageExtractor, OriginalFolderSwitchesTheFolderControlsAndNewFolderFillsTh
             EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
 
         qx::test::WhenShown<CNewFolder>([&](CNewFolder& folder) {
-            Control<QLineEdit>(&folder, "1096")->setText(out);
+            Control<qx::batch::FolderEdit>(&folder, "1096")->setText(out);
             Type(Control<QLineEdit>(&folder, "1151"), QStringLiteral("pages"));
             folder.accept();
         });
