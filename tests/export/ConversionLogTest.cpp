@@ -182,6 +182,7 @@ TEST_F(LogSettings, RefusedInputNamesItsCauseOnceInTheLogAndOnStderr)
         f.close();
         qx::test::RecordingPrompt prompt;
         CZuvezed m;
+        m.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
         ASSERT_EQ(qx::model::LoadDrawingFile(input, 0, &m, 0), S_OK);
         EXPECT_EQ(prompt.notes, QStringList{input + ": " + c.cause});
 

@@ -106,9 +106,9 @@ TEST(ExporterSettings, RasterResolutionAndDepthComeFromTheSwitchesGiven)
         return unsigned(std::uint8_t(bmp[at])) | unsigned(std::uint8_t(bmp[at + 1])) << 8;
     };
     const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
-    // Bits per pixel, then the resolution in pixels per metre.
+    // One bit a pixel, and the 2-inch-wide drawing 200 pixels wide: 100 pixels an inch.
     EXPECT_EQ(u16(28), 1u);
-    EXPECT_EQ(u32(38), 3937u);
+    EXPECT_EQ(u32(18), 200u);
 }
 
 } // namespace
