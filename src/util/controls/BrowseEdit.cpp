@@ -4,7 +4,9 @@
 #include "util/controls/DataExchange.h"
 #include "util/controls/QXCFileDialog.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QToolButton>
@@ -32,7 +34,34 @@ QIcon SearchIcon(bool clear)
 
 } // namespace
 
-CBCGPMyEdit::CBCGPMyEdit(QWidget* parent) : QLineEdit(parent) {}
+CBCGPMyEdit::CBCGPMyEdit(QWidget* parent) : QLineEdit(parent)
+{
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        // Coming back from the calculator, the focus comes from no widget of this window.
+        if (now == this && old && old->window() == window())
+            m_pFocusBefore = old;
+    });
+}
+
+void CBCGPMyEdit::focusInEvent(QFocusEvent* event)
+{
+    // A press on the child button hands the focus to the edit before the button sees it.
+    m_bFocusFromButton = event->reason() == Qt::MouseFocusReason;
+    QLineEdit::focusInEvent(event);
+}
+
+void CBCGPMyEdit::mousePressEvent(QMouseEvent* event)
+{
+    m_bFocusFromButton = false;
+    QLineEdit::mousePressEvent(event);
+}
+
+void CBCGPMyEdit::KeepFocus()
+{
+    if (m_bFocusFromButton && m_pFocusBefore && window()->focusWidget() == this)
+        m_pFocusBefore->setFocus(Qt::OtherFocusReason);
+    m_bFocusFromButton = false;
+}
 
 void CBCGPMyEdit::EnableFileBrowseButton(const QString& defaultExtension, const QString& filter)
 {
@@ -105,6 +134,7 @@ void CBCGPMyEdit::OnBrowse()
         // Clearing leaves the focus where the user had it.
         clear();
         update();
+        KeepFocus();
         return;
     }
     switch (m_mode) {
@@ -112,6 +142,10 @@ void CBCGPMyEdit::OnBrowse()
         if (GetCalculator()) {
             m_pCalculator->close();
             m_pCalculator = nullptr;
+            // While the calculator was open the press could not tell where the focus had been.
+            if (m_pFocusAtOpen)
+                m_pFocusAtOpen->setFocus(Qt::OtherFocusReason);
+            m_bFocusFromButton = false;
             return;
         }
         // The user may type a decimal comma; an empty edit starts at 0.
@@ -128,6 +162,8 @@ void CBCGPMyEdit::OnBrowse()
             m_pCalculator->close();
             m_pCalculator = nullptr;
         }
+        KeepFocus();
+        m_pFocusAtOpen = window()->focusWidget();
         return;
     }
     case kBrowseFolder: {
@@ -168,5 +204,6 @@ void CBCGPMyEdit::OnBrowse()
     default:
         break;
     }
+    m_bFocusFromButton = false;
     setFocus();
 }

@@ -46,8 +46,14 @@ public:
 
     virtual void OnBrowse();
 
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     void CreateBrowseButton();
+    // Gives the focus back to where it was before a press of the button took it to the edit.
+    void KeepFocus();
     void UpdateSearchButton();
     void TakeBrowsedPath(const QString& path);
 
@@ -59,4 +65,9 @@ private:
     QString m_szFilter;
     QToolButton* m_pButton = nullptr;
     QPointer<CCalculatorPopup> m_pCalculator;
+    // The widget that had the focus before the edit took it, and whether a press that did not
+    // reach the edit itself, that is one on the button, gave it.
+    QPointer<QWidget> m_pFocusBefore;
+    bool m_bFocusFromButton = false;
+    QPointer<QWidget> m_pFocusAtOpen;
 };

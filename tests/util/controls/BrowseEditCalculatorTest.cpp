@@ -66,8 +66,10 @@ TEST(BrowseEditCalculator, OpensAtTheEditsNumber)
             ASSERT_NE(w.edit->GetCalculator(), nullptr) << text;
             EXPECT_EQ(w.edit->GetCalculator()->DisplayText(), QString::fromLatin1(shown))
                 << text << " " << localeName;
-            EXPECT_EQ(w.edit->GetCalculator()->pos(), w.edit->mapToGlobal(QPoint(0, w.edit->height())));
-            EXPECT_TRUE(w.other->hasFocus()) << "showing the calculator leaves the focus";
+            // At the edit's lower left corner, give or take the window frame the platform adds.
+            const QPoint corner = w.edit->mapToGlobal(QPoint(0, w.edit->height()));
+            EXPECT_LE((w.edit->GetCalculator()->pos() - corner).manhattanLength(), 4);
+            EXPECT_EQ(w.window.focusWidget(), w.other) << "showing the calculator leaves the focus";
             w.edit->GetCalculator()->close();
         }
         std::setlocale(LC_ALL, previous.c_str());
@@ -112,7 +114,7 @@ TEST(BrowseEditCalculator, ASecondPressClosesItWritingNothing)
     w.Press();
     EXPECT_EQ(w.edit->GetCalculator(), nullptr);
     EXPECT_EQ(w.edit->text(), QStringLiteral("4"));
-    EXPECT_TRUE(w.other->hasFocus()) << "closing the calculator leaves the focus";
+    EXPECT_EQ(w.window.focusWidget(), w.other) << "closing the calculator leaves the focus";
     w.Press();
     ASSERT_NE(w.edit->GetCalculator(), nullptr);
     EXPECT_EQ(w.edit->GetCalculator()->DisplayText(), QStringLiteral("4"));
@@ -126,10 +128,10 @@ TEST(BrowseEditSearch, TheButtonClearsTheTextAndLeavesTheFocus)
     w.edit->setText(QStringLiteral("plan"));
     w.Press();
     EXPECT_TRUE(w.edit->text().isEmpty());
-    EXPECT_TRUE(w.other->hasFocus());
+    EXPECT_EQ(w.window.focusWidget(), w.other);
     // Empty, the button does what the edit's mode does: here nothing but focusing the edit.
     w.Press();
-    EXPECT_TRUE(w.edit->hasFocus());
+    EXPECT_EQ(w.window.focusWidget(), w.edit);
 }
 
 TEST(BrowseEditFocus, AfterAFileOrFolderChoiceTheEditHasTheFocus)
@@ -142,7 +144,7 @@ TEST(BrowseEditFocus, AfterAFileOrFolderChoiceTheEditHasTheFocus)
             w.edit->EnableFileBrowseButton(QString(), QStringLiteral("All Files (*.*)|*.*||"));
         qx::test::WhenShown<QFileDialog>([](QFileDialog& d) { d.reject(); });
         w.Press();
-        EXPECT_TRUE(w.edit->hasFocus()) << folder;
+        EXPECT_EQ(w.window.focusWidget(), w.edit) << folder;
     }
 }
 
