@@ -20,36 +20,53 @@ struct SortKey {
 };
 
 // The list's own date and time texts are the locale's short forms; texts from elsewhere may be
-// ISO 8601.
-bool ParseDateTime(const QString& text, QDateTime& when)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return false;
-    const QLocale locale = QLocale::system();
-    const QString date = locale.dateFormat(QLocale::ShortFormat);
-    const QString time = locale.timeFormat(QLocale::ShortFormat);
-    for (const QString& format : {date + QStringLiteral("  ") + time, date + u' ' + time,
-                                  locale.dateTimeFormat(QLocale::ShortFormat)}) {
-        when = locale.toDateTime(trimmed, format);
-        if (when.isValid())
-            return true;
+// ISO 8601. The locale's formats are looked up once per sort.
+class DateParser {
+public:
+    DateParser() : m_locale(QLocale::system())
+    {
+        const QString date = m_locale.dateFormat(QLocale::ShortFormat);
+        const QString time = m_locale.timeFormat(QLocale::ShortFormat);
+        m_dateTimeFormats = {date + QStringLiteral("  ") + time, date + u' ' + time,
+                             m_locale.dateTimeFormat(QLocale::ShortFormat)};
+        m_dateFormat = date;
     }
-    if (const QDate day = locale.toDate(trimmed, date); day.isValid()) {
-        when = day.startOfDay();
-        return true;
-    }
-    when = QDateTime::fromString(trimmed, Qt::ISODate);
-    if (when.isValid())
-        return true;
-    if (const QDate day = QDate::fromString(trimmed, Qt::ISODate); day.isValid()) {
-        when = day.startOfDay();
-        return true;
-    }
-    return false;
-}
 
-SortKey MakeKey(const QString& text, int sortType)
+    bool Parse(const QString& text, QDateTime& when) const
+    {
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty())
+            return false;
+        // An ISO text is told apart cheaply, and no short form starts with a four-digit year and
+        // a dash the way it does.
+        if (trimmed.size() >= 10 && trimmed[4] == u'-') {
+            when = QDateTime::fromString(trimmed, Qt::ISODate);
+            if (when.isValid())
+                return true;
+            if (const QDate day = QDate::fromString(trimmed, Qt::ISODate); day.isValid()) {
+                when = day.startOfDay();
+                return true;
+            }
+        }
+        for (const QString& format : m_dateTimeFormats) {
+            when = m_locale.toDateTime(trimmed, format);
+            if (when.isValid())
+                return true;
+        }
+        if (const QDate day = m_locale.toDate(trimmed, m_dateFormat); day.isValid()) {
+            when = day.startOfDay();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QLocale m_locale;
+    QStringList m_dateTimeFormats;
+    QString m_dateFormat;
+};
+
+SortKey MakeKey(const QString& text, int sortType, const DateParser& dates)
 {
     SortKey key;
     switch (sortType) {
@@ -59,7 +76,7 @@ SortKey MakeKey(const QString& text, int sortType)
         break;
     case 3: {
         QDateTime when;
-        key.valid = ParseDateTime(text, when);
+        key.valid = dates.Parse(text, when);
         if (key.valid)
             key.integer = when.toMSecsSinceEpoch();
         break;
@@ -120,8 +137,9 @@ int CSortClass::CompareItems(const CSortItem& first, const CSortItem& second, in
 {
     const int sign = sortParam < 0 ? -1 : 1;
     const int sortType = sortParam * sign;
-    return sign * CompareKeys(first.text, MakeKey(first.text, sortType), second.text,
-                              MakeKey(second.text, sortType), sortType);
+    const DateParser dates;
+    return sign * CompareKeys(first.text, MakeKey(first.text, sortType, dates), second.text,
+                              MakeKey(second.text, sortType, dates), sortType);
 }
 
 void CSortClass::Sort(BOOL ascending, int sortType)
@@ -130,8 +148,9 @@ void CSortClass::Sort(BOOL ascending, int sortType)
     const std::size_t n = m_items.size();
     std::vector<SortKey> keys;
     keys.reserve(n);
+    const DateParser dates;
     for (const CSortItem& item : m_items)
-        keys.push_back(MakeKey(item.text, sortType));
+        keys.push_back(MakeKey(item.text, sortType, dates));
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
