@@ -2,7 +2,6 @@
 // the controls its choices enable, the files one extraction writes (judged by pdfinfo and
 // tiffinfo), the settings it keeps and restores, and what it does when it cannot write.
 #include "app/Settings.h"
-#include "batch/FolderEdit.h"
 #include "batch/NewFolder.h"
 #include "docview/DocFixtures.h"
 #include "docview/PageExtractor.h"
@@ -232,7 +231,7 @@ TEST_F(PageExtractor, OriginalFolderSwitchesTheFolderControlsAndNewFolderFillsTh
             EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
 
         qx::test::WhenShown<CNewFolder>([&](CNewFolder& folder) {
-            Control<qx::batch::FolderEdit>(&folder, "1096")->setText(out);
+            Control<QLineEdit>(&folder, "1096")->setText(out);
             Type(Control<QLineEdit>(&folder, "1151"), QStringLiteral("pages"));
             folder.accept();
         });
