@@ -9,6 +9,7 @@
 #include "docview/RecordingFrame.h"
 #include "export/ExportTestSupport.h"
 #include "export/raster/TiffExport.h"
+#include "platform/Process.h"
 #include "platform/ProfileStore.h"
 #include "platform/TempFile.h"
 #include "readers/FileLoad.h"
@@ -261,8 +262,7 @@ protected:
     {
         QXCFileDialog::SetModalRunner([path](QXCFileDialog& dialog) {
             dialog.selectFile(path);
-            dialog.accept();
-            return dialog.result();
+            return int(QDialog::Accepted);
         });
         frame.calls.clear();
         view.OnCommand(ID_APPEND_FILE);

@@ -119,7 +119,7 @@ TEST_F(SendMailTest, SendByEmailAttachesTheDrawingAndItsMarkupFile)
     doc.OnFileSendMail();
     ASSERT_EQ(Runs(), 2);
     EXPECT_EQ(Arguments(2), (QStringList{"--attach", drawing, "--attach", dir.File("d/site.qxm")}));
-    EXPECT_TRUE(prompt.texts.isEmpty()) << prompt.texts.join('|');
+    EXPECT_TRUE(prompt.texts.isEmpty()) << prompt.texts.join('|').toStdString();
 
     // An archive entry: its extracted copy goes, with the markup beside the archive.
     QDir().mkpath(dir.File("entries"));
