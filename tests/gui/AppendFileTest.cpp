@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 namespace ids = qx::frame::ids;
+using qx::frame::CRibbonBar;
+using qx::frame::CRibbonButton;
 using qx::test::AppWorld;
 
 TEST(AppendFileCommand, RibbonButtonAppendsAllPagesAndThePagesPaneListsThem)
@@ -50,8 +52,7 @@ TEST(AppendFileCommand, RibbonButtonAppendsAllPagesAndThePagesPaneListsThem)
     const QString three = QStringLiteral(QX_TEST_DATA_DIR "/plots/three-pages.plt");
     QXCFileDialog::SetModalRunner([&](QXCFileDialog& dialog) {
         dialog.selectFile(three);
-        dialog.accept();
-        return dialog.result();
+        return int(QDialog::Accepted);
     });
     QTest::mouseClick(append, Qt::LeftButton);
     QXCFileDialog::SetModalRunner(nullptr);
