@@ -155,7 +155,7 @@ void BM_LoadRatios(benchmark::State& state)
 RENDEROPTIONS FitOptions(const CZuvezed& m)
 {
     RENDEROPTIONS o;
-    GetRenderOptions(o);
+    GetRenderOptions(theSettings, o);
     const PAGEINFO& p = m.GetPage(0);
     o.scale = std::min(1920.0 / (p.maxX + 1), 1080.0 / (p.maxY + 1));
     o.showFills = 1;

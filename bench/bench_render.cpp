@@ -71,7 +71,7 @@ CZuvezed& ScanPage(bool compressed)
 RENDEROPTIONS Fit()
 {
     RENDEROPTIONS o;
-    GetRenderOptions(o);
+    GetRenderOptions(theSettings, o);
     o.scale = std::min(static_cast<double>(kWindowW) / kPageW, static_cast<double>(kWindowH) / kPageH);
     o.showFills = 1;
     o.background = 0xFFFFFF;

@@ -92,7 +92,7 @@ int LoadOnce(const char* path)
 {
     const auto t = Clock::now();
     auto model = std::make_unique<CZuvezed>();
-    if (FAILED(LoadDrawingFile(QString::fromLocal8Bit(path), 0, model.get(), 0)))
+    if (FAILED(qx::model::LoadDrawingFile(QString::fromLocal8Bit(path), 0, model.get(), 0)))
         return 1;
     std::printf("%.6f\n", Seconds(t));
     std::fflush(stdout);
