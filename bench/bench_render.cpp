@@ -1,6 +1,7 @@
 // Page rendering speed: a page of a million vectors and a large 1-bit scan, drawn to fit a
 // 1920 x 1080 window and at one scan pixel per screen pixel. The goal for the vector page is a
 // fit-to-window repaint under 100 ms on one core.
+#include "app/Settings.h"
 #include "BenchMain.h"
 #include "model/RenderPage.h"
 #include "model/Zuvezed.h"
