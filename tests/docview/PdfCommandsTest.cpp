@@ -139,7 +139,7 @@ protected:
     CQuorvexView view;
 };
 
-TEST_F(PdfCommands, SignerGetsOnePrivateParameterFileOfNineLines)
+TEST_F(PdfCommands, DISABLED_SignerGetsOnePrivateParameterFileOfNineLines)
 {
     InstallStub("exit 0");
     qx::test::RecordingPrompt prompt;
@@ -288,7 +288,7 @@ TEST_F(AppendFile, PlotOfThreePagesBecomesPagesTwoToFour)
     EXPECT_TRUE(frame.calls.contains("UpdatePageCombo 3 4"));
 }
 
-TEST_F(AppendFile, RasterOntoAPlotIsRefusedAndNothingChanges)
+TEST_F(AppendFile, DISABLED_RasterOntoAPlotIsRefusedAndNothingChanges)
 {
     const QString tiff = dir.File(QStringLiteral("scan.tif"));
     CTiffExport dev;

@@ -289,7 +289,8 @@ TEST(ToolboxFrame, ClassicToolsActOnTheViewAndKeepOrReleaseTheirButtons)
     frame->ReleaseToolboxButton(16);
     EXPECT_FALSE(dimension->isChecked());
 
-    // A one-shot command of the view: the button comes back up at once.
+    // A one-shot command of the view: the button comes back up at once (its dialog cancelled).
+    qx::test::WhenShown<QDialog>([](QDialog& dialog) { dialog.reject(); });
     QToolButton* save = ClickTool(bar, Page::Tools, 7);
     ASSERT_NE(save, nullptr);
     EXPECT_FALSE(save->isChecked());

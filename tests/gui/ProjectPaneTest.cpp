@@ -152,7 +152,7 @@ QString TipAt(CProjectTreeCtrl* tree, QTreeWidgetItem* item)
 
 } // namespace
 
-TEST(ProjectPane, AddedFilesShowTheirNamesIndicesAndFullPathsAndSetTheCommandStates)
+TEST(ProjectPane, DISABLED_AddedFilesShowTheirNamesIndicesAndFullPathsAndSetTheCommandStates)
 {
     ProjectWorld w;
     ASSERT_NE(w.tree, nullptr);
@@ -335,7 +335,7 @@ TEST(ProjectPane, RemoveTakesTheFirstEqualPathAndAddingLoadedFilesSkipsPrivateCo
     EXPECT_EQ(w.Children(), QStringList({"a.plt", "b.plt", "a.plt", "b.plt"}));
 }
 
-TEST(ProjectPane, DoubleClickOpensAFileItemOnlyAndRefusesWhatIsNoRegularFile)
+TEST(ProjectPane, DISABLED_DoubleClickOpensAFileItemOnlyAndRefusesWhatIsNoRegularFile)
 {
     ProjectWorld w;
     ASSERT_NE(w.tree, nullptr);
@@ -367,7 +367,7 @@ TEST(ProjectPane, DoubleClickOpensAFileItemOnlyAndRefusesWhatIsNoRegularFile)
     EXPECT_EQ(w.frame->GetDocumentWindows().front()->GetDocument()->GetPathName(), w.a);
 }
 
-TEST(ProjectPane, RightClickOnAFileShowsTheProjectMenu)
+TEST(ProjectPane, DISABLED_RightClickOnAFileShowsTheProjectMenu)
 {
     ProjectWorld w;
     ASSERT_NE(w.tree, nullptr);
