@@ -9,6 +9,7 @@
 #include "docview/SendMail.h"
 #include "platform/PluginLibrary.h"
 #include "markup/Annotate.h"
+#include "markup/elements/ElementText.h"
 #include "platform/Prompt.h"
 
 #include <QFileInfo>
@@ -45,11 +46,6 @@ private:
     }
     std::vector<std::function<void()>> m_restore;
 };
-
-std::u16string Wide(const QString& s)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size()));
-}
 
 // The markup file that goes with the drawing, when there is one.
 QString MarkupFileBeside(const CQuorvexDoc& document)
@@ -184,12 +180,12 @@ void CQuorvexView::OnSendAsZip()
         return;
     const QString folder = dv::NewAttachmentFolder();
     const QString archive = dv::AttachmentPath(folder, m_pDocument->GetPathName(), QStringLiteral("zip"));
-    const std::uint32_t handle = folder.isEmpty() ? 0 : create(Wide(archive).c_str());
+    const std::uint32_t handle = folder.isEmpty() ? 0 : create(qx::markup::FromQString(archive).c_str());
     bool written = false;
     if (handle != 0) {
-        bool added = add(handle, Wide(dv::DrawingFileOnDisk(*m_pDocument)).c_str()) == 0;
+        bool added = add(handle, qx::markup::FromQString(dv::DrawingFileOnDisk(*m_pDocument)).c_str()) == 0;
         if (const QString markup = MarkupFileBeside(*m_pDocument); !markup.isEmpty())
-            added = add(handle, Wide(markup).c_str()) == 0 && added;
+            added = add(handle, qx::markup::FromQString(markup).c_str()) == 0 && added;
         // An archive without the drawing, or one not written whole, is not worth sending.
         written = close(handle) == 0 && added;
     }

@@ -1,6 +1,7 @@
 #include "shell/QuorvexApp.h"
 #include "markup/ui/WindowMarkupDialogs.h"
 
+#include "markup/elements/ElementText.h"
 #include "batch/NewFolder.h"
 #include "app/DesktopAssociation.h"
 #include "app/PrivateFolder.h"
@@ -150,11 +151,6 @@ using ExtractToFileFn = std::int32_t (*)(std::uint32_t, std::int32_t, const char
 using SetEntryByteLimitFn = void (*)(std::uint64_t);
 using CloseArchiveFn = std::int32_t (*)(std::uint32_t);
 constexpr int kEntryNameChars = 260;
-
-std::u16string Wide(const QString& s)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size()));
-}
 
 // The name an archive entry is extracted under: its plain file name, never a folder part.
 QString EntryBaseName(const QString& entryName)
@@ -461,7 +457,7 @@ CQuorvexDoc* CQuorvexApp::OpenDocumentFile(const QString& path)
         const auto fileInfo = plugin.ResolveFunction<GetFileInfoFn>("GetFileInfo");
         const auto count = plugin.ResolveFunction<GetNumberOfFilesFn>("GetNumberOfFiles");
         const auto openArchive = plugin.ResolveFunction<OpenArchiveFn>("OpenArchive");
-        const std::u16string archivePath = Wide(QFileInfo(path).absoluteFilePath());
+        const std::u16string archivePath = qx::markup::FromQString(QFileInfo(path).absoluteFilePath());
         const std::uint32_t handle = closeArchive && extract && fileInfo && count && openArchive
                                          ? openArchive(archivePath.c_str())
                                          : 0;
@@ -503,7 +499,8 @@ CQuorvexDoc* CQuorvexApp::OpenDocumentFile(const QString& path)
                 }
                 if (setEntryLimit)
                     setEntryLimit(static_cast<std::uint64_t>(left));
-                const bool ok = extract(handle, i, Wide(target).c_str(), Wide(base).c_str()) == 0;
+                const bool ok = extract(handle, i, qx::markup::FromQString(target).c_str(),
+                                        qx::markup::FromQString(base).c_str()) == 0;
                 if (setEntryLimit)
                     setEntryLimit(0);
                 if (ok)
