@@ -130,6 +130,14 @@ void OursScanLoadPreviews(benchmark::State& state)
     }
 }
 
+// The system's python3 is the one the olefile package is installed for; a python3 of its own
+// earlier on PATH may not have it.
+QString SystemPython()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                             : QStringLiteral("python3");
+}
+
 void PeerOlefileReadAll(benchmark::State& state)
 {
     if (LibraryFolder().isEmpty()) {
@@ -141,7 +149,7 @@ void PeerOlefileReadAll(benchmark::State& state)
                                           "n = sum(len(ole.openstream(e).read()) for e in ole.listdir())\n"
                                           "sys.exit(0 if n > 0 else 1)\n");
     for (auto _ : state)
-        RunPeer(state, QStringLiteral("python3"), {QStringLiteral("-c"), script, Library()});
+        RunPeer(state, SystemPython(), {QStringLiteral("-c"), script, Library()});
 }
 
 // The 100 small images the added symbols are made from, each under its own name.

@@ -6,6 +6,12 @@ bash scripts/deps.sh
 # Sources keep the one format of .clang-format; a file that drifted fails before the build.
 bash scripts/check_format.sh
 BUILD=${QX_BUILD_DIR:-build/asan}
+# A compiler cache pays only when an earlier build filled it. On a fresh machine every compile
+# misses, and hashing the large precompiled headers for each one costs about a quarter more CPU.
+if command -v ccache >/dev/null && [ -z "${CCACHE_DISABLE:-}" ] &&
+   [ "$(ccache --print-stats 2>/dev/null | awk '$1 == "files_in_cache" { print $2 }')" = 0 ]; then
+  export CCACHE_DISABLE=1
+fi
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON -DCMAKE_CXX_FLAGS="-O1"
 cmake --build "$BUILD" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen

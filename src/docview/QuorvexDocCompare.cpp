@@ -14,6 +14,7 @@
 #include "platform/Prompt.h"
 #include "platform/RunInputs.h"
 #include "util/Geometry.h"
+#include "util/RestoreFields.h"
 
 #include <QImage>
 
@@ -33,28 +34,6 @@ constexpr const char* kEntryFormats[] = {"PDF", "TIFF", "PNG", "JPEG", "BMP"};
 
 // A picture of this many bytes is past what a page of any writer may hold.
 constexpr std::int64_t kPictureBound = std::int64_t(1) << 31;
-
-// The picture's resolution and depth are the writers' raster settings for the one output.
-class RasterSettingsScope {
-public:
-    RasterSettingsScope(int dpi, int bits)
-        : m_dpi(theSettings.RasterDpi), m_bits(theSettings.RasterBitsPerPixel)
-    {
-        theSettings.RasterDpi = dpi;
-        theSettings.RasterBitsPerPixel = bits;
-    }
-    ~RasterSettingsScope()
-    {
-        theSettings.RasterDpi = m_dpi;
-        theSettings.RasterBitsPerPixel = m_bits;
-    }
-    RasterSettingsScope(const RasterSettingsScope&) = delete;
-    RasterSettingsScope& operator=(const RasterSettingsScope&) = delete;
-
-private:
-    const int m_dpi;
-    const int m_bits;
-};
 
 // Pixels for a size in drawing units, rounded up as the page layout does; 0 when the result is no
 // positive int.
@@ -161,7 +140,10 @@ BOOL CQuorvexDoc::SaveComparison(COLORREF background, double rotation)
         return FALSE;
     }
 
-    RasterSettingsScope scope(dpi, 24);
+    // The picture's resolution and depth are the writers' raster settings for the one output.
+    qx::RestoreFields keep(theSettings.RasterDpi, theSettings.RasterBitsPerPixel);
+    theSettings.RasterDpi = dpi;
+    theSettings.RasterBitsPerPixel = 24;
     std::unique_ptr<CExport> device;
     int vectorPdf = 0;
     const int format = CSettings::GetExportFormatFromName(QString::fromLatin1(kEntryFormats[entry]));

@@ -11,6 +11,7 @@
 #include "markup/Annotate.h"
 #include "platform/Prompt.h"
 #include "util/DrawHelpers.h"
+#include "util/RestoreFields.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -40,27 +41,6 @@ constexpr int kScreenBits = 24;
 const QString kTextCannotCreate =
     QStringLiteral("Can't create or overwrite file. File is probably opened by another application.");
 const QString kTextErrorCaption = QStringLiteral("Quorvex Error");
-
-// Sets the raster settings for one save and puts the former values back, whatever happens.
-class RasterSettingsScope {
-public:
-    RasterSettingsScope() : m_dpi(theSettings.RasterDpi), m_bits(theSettings.RasterBitsPerPixel)
-    {
-        theSettings.RasterDpi = kScreenDpi;
-        theSettings.RasterBitsPerPixel = kScreenBits;
-    }
-    ~RasterSettingsScope()
-    {
-        theSettings.RasterDpi = m_dpi;
-        theSettings.RasterBitsPerPixel = m_bits;
-    }
-    RasterSettingsScope(const RasterSettingsScope&) = delete;
-    RasterSettingsScope& operator=(const RasterSettingsScope&) = delete;
-
-private:
-    int m_dpi;
-    int m_bits;
-};
 
 enum class AreaWrite { NoExporter, Failed, Written };
 
@@ -165,7 +145,11 @@ void CQuorvexView::OnSelectAreaDone(int tool, const RECT& band)
     const QString path = dialog.GetPathName();
     AreaWrite written = AreaWrite::NoExporter;
     {
-        RasterSettingsScope scope;
+        // The picture is saved at the resolution and depth it was grabbed with; the user's raster
+        // settings come back afterwards, whatever happens.
+        qx::RestoreFields keep(theSettings.RasterDpi, theSettings.RasterBitsPerPixel);
+        theSettings.RasterDpi = kScreenDpi;
+        theSettings.RasterBitsPerPixel = kScreenBits;
         written = WriteArea(format, path, dib, pixels.width(), pixels.height());
     }
     if (written == AreaWrite::Failed)

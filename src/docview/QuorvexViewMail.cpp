@@ -11,13 +11,12 @@
 #include "markup/Annotate.h"
 #include "markup/elements/ElementText.h"
 #include "platform/Prompt.h"
+#include "util/RestoreFields.h"
 
 #include <QFileInfo>
 
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <vector>
 
 namespace dv = qx::docview;
 
@@ -26,26 +25,6 @@ namespace {
 const QString kCannotCreate =
     QStringLiteral("Can't create or overwrite file. File is probably opened by another application.");
 const QString kErrorCaption = QStringLiteral("Quorvex Error");
-
-// Puts the given settings back as they were, however the command ends.
-class RestoreSettings {
-public:
-    template <class... T> explicit RestoreSettings(T&... fields) { (Keep(fields), ...); }
-    ~RestoreSettings()
-    {
-        for (auto it = m_restore.rbegin(); it != m_restore.rend(); ++it)
-            (*it)();
-    }
-    RestoreSettings(const RestoreSettings&) = delete;
-    RestoreSettings& operator=(const RestoreSettings&) = delete;
-
-private:
-    template <class T> void Keep(T& field)
-    {
-        m_restore.push_back([&field, value = field] { field = value; });
-    }
-    std::vector<std::function<void()>> m_restore;
-};
 
 // The markup file that goes with the drawing, when there is one.
 QString MarkupFileBeside(const CQuorvexDoc& document)
@@ -108,7 +87,7 @@ void CQuorvexView::OnSendAsPdf()
     const QString attachment = dv::AttachmentPath(folder, m_pDocument->GetPathName(), QStringLiteral("pdf"));
     {
         // The PDF is the drawing at its own size, whatever the export scaling says.
-        RestoreSettings restore(theSettings.ScalingType, theSettings.ExportScale);
+        qx::RestoreFields restore(theSettings.ScalingType, theSettings.ExportScale);
         theSettings.ScalingType = 0;
         theSettings.ExportScale = 1.0;
         if (folder.isEmpty() ||
@@ -139,9 +118,9 @@ void CQuorvexView::OnSendAsJpeg()
     const QString folder = dv::NewAttachmentFolder();
     const QString attachment = dv::AttachmentPath(folder, m_pDocument->GetPathName(), QStringLiteral("JPEG"));
     {
-        RestoreSettings restore(theSettings.ScalingType, theSettings.ExportScale,
-                                theSettings.RasterBitsPerPixel, theSettings.RasterDpi, theSettings.UserWidth,
-                                theSettings.UserHeight, theSettings.PaperIndex);
+        qx::RestoreFields restore(theSettings.ScalingType, theSettings.ExportScale,
+                                  theSettings.RasterBitsPerPixel, theSettings.RasterDpi,
+                                  theSettings.UserWidth, theSettings.UserHeight, theSettings.PaperIndex);
         theSettings.RasterBitsPerPixel = 24;
         theSettings.ScalingType = dialog.m_nSizeMode;
         theSettings.ExportScale = dialog.m_dScale;

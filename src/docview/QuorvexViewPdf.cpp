@@ -13,6 +13,7 @@
 #include "docview/QuorvexView.h"
 #include "platform/ProfileStore.h"
 #include "platform/Prompt.h"
+#include "util/RestoreFields.h"
 #include "util/controls/QXCFileDialog.h"
 
 #include <QFileInfo>
@@ -23,33 +24,6 @@
 namespace {
 
 constexpr int kSignerTimeoutSeconds = 120;
-
-// The wizard's choices hold for its one conversion: the raster and PDF/A settings come back as
-// they were and no password or withheld permission carries over, whichever way the command ends.
-class PublisherSettingsScope {
-public:
-    PublisherSettingsScope()
-        : m_dpi(theSettings.RasterDpi), m_bits(theSettings.RasterBitsPerPixel),
-          m_standard(theSettings.PdfStandard), m_transparency(theSettings.PdfTransparency)
-    {
-    }
-    ~PublisherSettingsScope()
-    {
-        theSettings.RasterDpi = m_dpi;
-        theSettings.RasterBitsPerPixel = m_bits;
-        theSettings.PdfStandard = m_standard;
-        theSettings.PdfTransparency = m_transparency;
-        theSettings.ResetSaveSecurity();
-    }
-    PublisherSettingsScope(const PublisherSettingsScope&) = delete;
-    PublisherSettingsScope& operator=(const PublisherSettingsScope&) = delete;
-
-private:
-    const int m_dpi;
-    const int m_bits;
-    const int m_standard;
-    const int m_transparency;
-};
 
 bool NobodyToAsk()
 {
@@ -64,7 +38,11 @@ void CQuorvexView::OnPdfPublisher()
 {
     if (!OnUpdatePdfPublisher() || NobodyToAsk())
         return;
-    PublisherSettingsScope scope;
+    // The wizard's choices hold for its one conversion: the raster and PDF/A settings come back as
+    // they were and no password or withheld permission carries over, whichever way the command ends.
+    qx::RestoreFields keep(theSettings.RasterDpi, theSettings.RasterBitsPerPixel, theSettings.PdfStandard,
+                           theSettings.PdfTransparency);
+    keep.AtEnd([] { theSettings.ResetSaveSecurity(); });
 
     CPDFPublishSheet sheet(window());
     CPDFPublishPageOne& format = *sheet.m_pFormat;
