@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTransform>
 
 #include <tiffio.h>
 
@@ -25,7 +26,7 @@ using qx::test::TempFolder;
 namespace {
 
 // Runs of ink (grey below 128) along a row or a column: first pixel and length.
-struct Run {
+struct InkRun {
     int first;
     int length;
 };
@@ -35,9 +36,9 @@ bool Ink(const QImage& img, int x, int y)
     return qGray(img.pixel(x, y)) < 128;
 }
 
-std::vector<Run> RowRuns(const QImage& img, int y)
+std::vector<InkRun> RowRuns(const QImage& img, int y)
 {
-    std::vector<Run> runs;
+    std::vector<InkRun> runs;
     for (int x = 0; x < img.width(); ++x)
         if (Ink(img, x, y) && (x == 0 || !Ink(img, x - 1, y)))
             runs.push_back({x, 1});
@@ -46,9 +47,9 @@ std::vector<Run> RowRuns(const QImage& img, int y)
     return runs;
 }
 
-std::vector<Run> ColumnRuns(const QImage& img, int x)
+std::vector<InkRun> ColumnRuns(const QImage& img, int x)
 {
-    std::vector<Run> runs;
+    std::vector<InkRun> runs;
     for (int y = 0; y < img.height(); ++y)
         if (Ink(img, x, y) && (y == 0 || !Ink(img, x, y - 1)))
             runs.push_back({y, 1});
@@ -188,15 +189,15 @@ TEST_F(OtherPrograms, RelativePenWidthsArePerCentOfTheDiagonal)
     };
     std::vector<Case> cases = {
         {"own plot",
-         "IN;PS10000,10000;IP0,0,10000,10000;WU1;PW0.5;SP1;PU2000,2000;PD8000,2000,8000,8000,2000,8000,"
-         "2000,2000;PU;",
+         "IN;PS10000,10000;IP0,0,10000,10000;WU1;PW0.5;SP1;PU1000,1000;PD9000,1000,9000,9000,1000,9000,"
+         "1000,1000;PU3000,3000;PD7000,3000,7000,7000,3000,7000,3000,3000;PU;",
          0.5},
     };
     if (HaveTools({"pic2plot"})) {
-        // The box's edges are drawn with the first width written.
+        // The boxes' edges are drawn with the first width written.
         const QByteArray plot =
             Tool(QStringLiteral("pic2plot"), {QStringLiteral("-T"), QStringLiteral("hpgl")},
-                 ".PS\nbox wid 3 ht 2 \"A\"\n.PE\n");
+                 ".PS\nbox wid 5 ht 4\nbox wid 3 ht 2 \"A\" at last box.c\n.PE\n");
         ASSERT_FALSE(ReadWidths(plot).widths.empty());
         cases.push_back({"pic2plot box", plot, ReadWidths(plot).widths.front()});
     }
@@ -208,11 +209,13 @@ TEST_F(OtherPrograms, RelativePenWidthsArePerCentOfTheDiagonal)
         const QImage png = Picture(QStringLiteral("PNG"), QStringLiteral("plot.png"));
         const QRect box = InkBox(png, png.rect());
         ASSERT_FALSE(box.isEmpty());
-        // A quarter down the box: only its left and right edges cross that row.
-        const std::vector<Run> runs = RowRuns(png, box.top() + box.height() / 4);
-        ASSERT_EQ(runs.size(), 2u);
+        // Each drawing is one box inside another. The page ends at the outer box's middle lines, which
+        // cuts its edges in half; the inner box's edges are whole. Three eighths down the page, above
+        // any text, the row crosses the left and right edges of both.
+        const std::vector<InkRun> runs = RowRuns(png, box.top() + box.height() * 3 / 8);
+        ASSERT_EQ(runs.size(), 4u);
         const double expected = Pixels(c.percent * ReadWidths(c.plot).diagonal / 100);
-        for (const Run& r : runs)
+        for (const InkRun& r : {runs[1], runs[2]})
             EXPECT_NEAR(r.length, expected, 0.1 * expected) << "edge at " << r.first;
     }
 }
@@ -238,10 +241,10 @@ TEST_F(OtherPrograms, PlotutilsGraphCurveHasTheWidthItAsksFor)
     ASSERT_FALSE(png.isNull());
     const double expected = Pixels(curve * widths.diagonal / 100);
     // The middle column crosses the frame's top and bottom and the curve between them.
-    const std::vector<Run> runs = ColumnRuns(png, png.width() / 2);
+    const std::vector<InkRun> runs = ColumnRuns(png, png.width() / 2);
     ASSERT_GE(runs.size(), 3u);
-    const Run* thickest = &runs.front();
-    for (const Run& r : runs)
+    const InkRun* thickest = &runs.front();
+    for (const InkRun& r : runs)
         if (r.length > thickest->length)
             thickest = &r;
     EXPECT_NEAR(thickest->length, expected, 0.1 * expected);
@@ -250,7 +253,9 @@ TEST_F(OtherPrograms, PlotutilsGraphCurveHasTheWidthItAsksFor)
 
 TEST_F(OtherPrograms, TwelvePointCapitalsStandAtSevenTenthsOfTheirSize)
 {
-    SetRaster(kDpi, 24);
+    // At 600 dpi a pixel of rounding is well inside the tolerance.
+    constexpr int dpi = 600;
+    SetRaster(dpi, 24);
     // Stroke weight 9999 draws with the pen's own width, here a thin one; corner dots fix the page.
     work.Write(QStringLiteral("label.plt"), "IN;SP1;PW0.1;PU0,0;PD0,0;PU3000,1500;PD3000,1500;PU500,500;"
                                             "SD1,21,2,1,4,12,5,0,6,9999,7,48;SS;LBHHHH\x03;");
@@ -260,10 +265,10 @@ TEST_F(OtherPrograms, TwelvePointCapitalsStandAtSevenTenthsOfTheirSize)
     const QRect caps = InkBox(png, png.rect().adjusted(3, 3, -3, -3));
     ASSERT_FALSE(caps.isEmpty());
     // The stroke's own thickness (the left stem of the first H) is not part of the height.
-    const std::vector<Run> stem = RowRuns(png, caps.center().y() - caps.height() / 4);
+    const std::vector<InkRun> stem = RowRuns(png, caps.center().y() - caps.height() / 4);
     ASSERT_FALSE(stem.empty());
     const double capHeight = caps.height() - stem.front().length;
-    const double expected = 0.7 * 12 / 72 * kDpi;
+    const double expected = 0.7 * 12 / 72 * dpi;
     EXPECT_NEAR(capHeight, expected, 0.05 * expected);
 }
 
@@ -332,13 +337,28 @@ TEST_F(OtherPrograms, Hp2xxRasterWithoutResetOpensAndDrawsThePlot)
         << stderrText.toStdString();
 
     // Both inks cropped to their boxes and brought to one size; each must lie (within a pixel)
-    // on the other.
+    // on the other. A target pixel is ink when any pixel shrunk into it is, so that thin lines
+    // survive the shrink.
     const auto mask = [](const QImage& img) {
         const QRect box = InkBox(img, img.rect());
-        return img.copy(box).scaled(200, 150, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        QImage shrunk(200, 150, QImage::Format_RGB32);
+        shrunk.fill(Qt::white);
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (Ink(img, x, y))
+                    shrunk.setPixel((x - box.left()) * 200 / box.width(),
+                                    (y - box.top()) * 150 / box.height(), qRgb(0, 0, 0));
+        return shrunk;
     };
-    const QImage theirs = mask(Picture(QStringLiteral("PNG"), QStringLiteral("theirs.png")));
-    const QImage ours = mask(Picture(QStringLiteral("PNG"), QStringLiteral("ours.png")));
+    // A raster job is read as a plotter reads it, its rows along the paper's length: a picture
+    // standing the other way than the plot is turned back (the drawing is the same either way round).
+    QImage raster = Picture(QStringLiteral("PNG"), QStringLiteral("theirs.png"));
+    const QImage plot = Picture(QStringLiteral("PNG"), QStringLiteral("ours.png"));
+    const QRect rasterInk = InkBox(raster, raster.rect()), plotInk = InkBox(plot, plot.rect());
+    if ((rasterInk.width() > rasterInk.height()) != (plotInk.width() > plotInk.height()))
+        raster = raster.transformed(QTransform().rotate(90));
+    const QImage theirs = mask(raster);
+    const QImage ours = mask(plot);
     const auto covered = [](const QImage& a, const QImage& b) {
         int ink = 0, near = 0;
         for (int y = 0; y < a.height(); ++y)
@@ -383,7 +403,7 @@ TEST_F(OtherPrograms, ShrunkPicturesKeepTheirOnePixelLines)
                     << stderrText.toStdString();
                 const QImage shown = Picture(QString::fromLatin1(format), out);
                 ASSERT_EQ(shown.size(), QSize(200, 50));
-                const std::vector<Run> runs = RowRuns(shown, shown.height() / 2);
+                const std::vector<InkRun> runs = RowRuns(shown, shown.height() / 2);
                 ASSERT_EQ(runs.size(), 1u);
                 EXPECT_EQ(runs[0].first, (100 + offset) / 2);
                 EXPECT_LT(qGray(shown.pixel(runs[0].first, shown.height() / 2)), 64);
@@ -400,13 +420,13 @@ TEST_F(OtherPrograms, EveryRasterWriterGivesABilevelPageItsOwnSize)
         page.setPixel(639, y, 0); // the last column, which a page one pixel too wide moves inwards
     page.setDotsPerMeterX(qRound(kDpi / 0.0254));
     page.setDotsPerMeterY(qRound(kDpi / 0.0254));
-    ASSERT_TRUE(page.save(work.File(QStringLiteral("page.png"))));
+    ASSERT_TRUE(page.save(work.File(QStringLiteral("bilevel.png"))));
     for (const int bits : {1, 24}) {
         SetRaster(kDpi, bits);
         for (const char* format : {"PNG", "TIF", "BMP", "JPG"}) {
             SCOPED_TRACE(std::string(format) + " at " + std::to_string(bits) + " bits");
             const QString out = QStringLiteral("page.") + QString::fromLatin1(format).toLower();
-            ASSERT_EQ(Convert(QString::fromLatin1(format), QStringLiteral("page.png"), out), 0)
+            ASSERT_EQ(Convert(QString::fromLatin1(format), QStringLiteral("bilevel.png"), out), 0)
                 << stderrText.toStdString();
             const QImage shown = Picture(QString::fromLatin1(format), out);
             ASSERT_EQ(shown.size(), QSize(640, 480));
@@ -426,8 +446,8 @@ TEST_F(OtherPrograms, ImageMagickIconOfAnySizeConvertsPixelExact)
     const QImage theirs =
         QImage(work.File(QStringLiteral("theirs.png"))).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(theirs.size(), QSize(64, 48));
-    // An icon states no resolution: the one the reader gives it is the one that keeps the pixels.
-    SetRaster(kDpi, 24);
+    // An icon states no resolution and is read at 72 dpi: a conversion at 72 dpi keeps its pixels.
+    SetRaster(72, 24);
     ASSERT_EQ(Convert(QStringLiteral("PNG"), QStringLiteral("logo.ico"), QStringLiteral("ours.png")), 0)
         << stderrText.toStdString();
     const QImage ours = Picture(QStringLiteral("PNG"), QStringLiteral("ours.png"));
