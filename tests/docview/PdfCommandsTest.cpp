@@ -41,7 +41,8 @@ void Type(QWidget* edit, const QString& text)
         if (c.unicode() < 0x80)
             QTest::keyClick(edit, c.toLatin1());
         else
-            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key(c.toUpper().unicode()), QString(c),
+                                Qt::NoModifier);
     }
 }
 
