@@ -6,10 +6,10 @@
 #include "model/FileTypes.h"
 #include "platform/Format.h"
 #include "util/PathHelpers.h"
+#include "util/controls/SortListCtrl.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QHeaderView>
 #include <QLocale>
 #include <QTimeZone>
 #include <QTreeWidget>
@@ -17,6 +17,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace {
 
@@ -112,11 +114,22 @@ QString CFileInfoPage::PageSizeText(double widthInches, double heightInches)
 
 void CFileInfoPage::OnInitDialog()
 {
-    m_pList = qx::docview::MakeInfoList(this, kListId);
-    qx::docview::SetInfoColumns(
-        m_pList, {{QStringLiteral("Property"), 100 * 10 / 30}, {QStringLiteral("Value"), 100 * 16 / 30}});
-    m_pList->header()->setSectionsMovable(true);
-    qx::docview::SortInfoListByText(m_pList);
+    // The shared sortable list: a click on a heading sorts the rows by that column's text.
+    auto* list = new CSortListCtrl(this);
+    m_pList = qx::docview::PlaceInfoList(this, list, kListId);
+    list->SetColumnCount(2);
+    const RECT rect{0, 0, qx::docview::kInfoListWidth, qx::docview::kInfoListHeight};
+    COLUMNINFO column;
+    column.widthDenominator = 30;
+    column.sortType = 2;
+    const std::pair<QString, int> columns[] = {{QStringLiteral("Property"), 10},
+                                               {QStringLiteral("Value"), 16}};
+    for (const auto& [heading, share] : columns) {
+        column.heading = heading;
+        column.widthNumerator = share;
+        ++column.subItem;
+        list->AddColumn(&column, &rect);
+    }
     if (!m_pDocument)
         return;
     const auto text = [](int id) { return theSettings.GetUIText(id); };

@@ -1,33 +1,29 @@
 #include "docview/InfoList.h"
 
 #include <QFont>
-#include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace qx::docview {
 
-namespace {
-
-// The list's size on its page, from which the columns take their shares.
-constexpr int kListWidth = 360;
-constexpr int kListHeight = 270;
-
-} // namespace
-
-QTreeWidget* MakeInfoList(QWidget* page, int id)
+QTreeWidget* PlaceInfoList(QWidget* page, QTreeWidget* list, int id)
 {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(10, 10, 10, 10);
-    auto* list = new QTreeWidget(page);
+    list->setParent(page);
     list->setObjectName(QString::number(id));
     list->setRootIsDecorated(false);
     list->setItemsExpandable(false);
     list->setAllColumnsShowFocus(true);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setMinimumSize(kListWidth, kListHeight);
+    list->setMinimumSize(kInfoListWidth, kInfoListHeight);
     layout->addWidget(list);
     return list;
+}
+
+QTreeWidget* MakeInfoList(QWidget* page, int id)
+{
+    return PlaceInfoList(page, new QTreeWidget(page), id);
 }
 
 void SetInfoColumns(QTreeWidget* list, std::initializer_list<INFOCOLUMN> columns)
@@ -39,7 +35,7 @@ void SetInfoColumns(QTreeWidget* list, std::initializer_list<INFOCOLUMN> columns
     list->setHeaderLabels(labels);
     int column = 0;
     for (const INFOCOLUMN& c : columns)
-        list->setColumnWidth(column++, kListWidth * c.percent / 100);
+        list->setColumnWidth(column++, kInfoListWidth * c.percent / 100);
 }
 
 void AddInfoRow(QTreeWidget* list, std::initializer_list<QString> texts)
@@ -48,20 +44,6 @@ void AddInfoRow(QTreeWidget* list, std::initializer_list<QString> texts)
     int column = 0;
     for (const QString& text : texts)
         item->setText(column++, text);
-}
-
-void SortInfoListByText(QTreeWidget* list)
-{
-    QHeaderView* header = list->header();
-    header->setSortIndicator(-1, Qt::AscendingOrder);
-    header->setSortIndicatorShown(true);
-    header->setSectionsClickable(true);
-    // The header turns its indicator at each click (a new column starts ascending).
-    QObject::connect(header, &QHeaderView::sortIndicatorChanged, list,
-                     [list](int column, Qt::SortOrder order) {
-                         if (column >= 0)
-                             list->sortItems(column, order);
-                     });
 }
 
 QFont InfoListFont()

@@ -18,12 +18,16 @@ struct INFOCOLUMN {
     int percent;
 };
 
-// The list (control `id`) laid over the whole page.
+// The list's size on its page, from which the columns take their shares.
+inline constexpr int kInfoListWidth = 360;
+inline constexpr int kInfoListHeight = 270;
+
+// Lays `list` over the whole page as control `id`.
+QTreeWidget* PlaceInfoList(QWidget* page, QTreeWidget* list, int id);
+// A plain list laid over the whole page.
 QTreeWidget* MakeInfoList(QWidget* page, int id);
 void SetInfoColumns(QTreeWidget* list, std::initializer_list<INFOCOLUMN> columns);
 void AddInfoRow(QTreeWidget* list, std::initializer_list<QString> texts);
-// A click on a column's header sorts the rows by that column's text, the next click the other way.
-void SortInfoListByText(QTreeWidget* list);
 // The fixed-pitch bold face of the pen and picture lists.
 QFont InfoListFont();
 

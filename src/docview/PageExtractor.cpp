@@ -3,9 +3,9 @@
 #include "app/Settings.h"
 #include "docview/PdfPublisherSupport.h"
 #include "docview/QuorvexDoc.h"
-#include "util/controls/BrowseEdit.h"
 #include "util/controls/DataExchange.h"
 #include "util/controls/DialogButtons.h"
+#include "util/controls/GetFolderControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -81,11 +81,9 @@ CPageExtractor::CPageExtractor(QWidget* parent) : QDialog(parent)
     m_pFolderLabel = new QLabel(QStringLiteral("Output Folder:"), output);
     m_pFolderLabel->setObjectName(QStringLiteral("1409"));
     outGrid->addWidget(m_pFolderLabel, 3, 0);
-    auto* folder = new CBCGPMyEdit(output);
-    folder->setObjectName(QStringLiteral("1150"));
-    folder->EnableFolderBrowseButton();
-    m_pOutputFolder = folder;
-    outGrid->addWidget(m_pOutputFolder, 3, 1);
+    m_pOutputFolder = new CGetFolderControl(output);
+    m_pOutputFolder->setObjectName(QStringLiteral("1150"));
+    outGrid->addLayout(CGetFolderControl::MakeRow(m_pOutputFolder), 3, 1);
     m_pNewFolder = new QPushButton(QStringLiteral("&New Folder..."), output);
     m_pNewFolder->setObjectName(QStringLiteral("1151"));
     outGrid->addWidget(m_pNewFolder, 3, 2);
@@ -129,6 +127,8 @@ bool CPageExtractor::UpdateData(bool save)
         {1246, B::kInteger, &m_nDPI},
     }};
     qx::util::CDataExchange dx(this, save ? TRUE : FALSE);
+    // The folder is taken as typed, so the folder control only brings its browse button here.
+    qx::util::DDX_GetFolderControl(&dx, 1150, *m_pOutputFolder, 0, qx::util::kTextSelectValidFolder);
     return qx::util::ExchangeBindings(dx, rows);
 }
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class CGetFolderControl;
 class CQuorvexDoc;
 class QCheckBox;
 class QComboBox;
@@ -68,7 +69,7 @@ private:
     QLineEdit* m_pExtension;
     QCheckBox* m_pUseOriginal;
     QLabel* m_pFolderLabel;
-    QLineEdit* m_pOutputFolder;
+    CGetFolderControl* m_pOutputFolder;
     QPushButton* m_pNewFolder;
     QLineEdit* m_pDpi;
     QComboBox* m_pBitsPerPixel;

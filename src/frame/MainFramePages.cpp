@@ -87,6 +87,9 @@ void CMainFrame::FillPagesPane(CQuorvexView* view, CQuorvexDoc* document)
     constexpr int kMargin = 12;
     m_pPageList->setGridSize(QSize(std::max(m_sizeThumbnail.width(), captionWidth) + kMargin,
                                    m_sizeThumbnail.height() + 2 * metrics.lineSpacing() + kMargin));
+    // The page in view is in view in the pane too (after an append, the last one).
+    if (QListWidgetItem* shownItem = m_pPageList->item(current))
+        m_pPageList->scrollToItem(shownItem);
 }
 
 QImage CMainFrame::RenderPageThumbnail(CQuorvexDoc* document, int page)

@@ -8,11 +8,14 @@ CPageListControl::CPageListControl(QWidget* parent) : QListWidget(parent)
     setViewMode(QListView::IconMode);
     setSelectionMode(QAbstractItemView::SingleSelection);
     KeepSelectionColours();
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Both bars come as the thumbnails need them; an empty bar only narrows the pane.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);
-    setWordWrap(true);
+    // A caption breaks only at its own line end: wrapped at the thumbnail's width, the size line
+    // broke and was cut off.
+    setWordWrap(false);
     setUniformItemSizes(true);
 }
 

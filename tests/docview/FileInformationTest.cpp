@@ -11,6 +11,7 @@
 #include "export/ExportTestSupport.h"
 #include "model/Zuvezed.h"
 #include "support/ModalDialog.h"
+#include "support/Screenshot.h"
 #include "support/TempFolder.h"
 #include "support/TempProfile.h"
 #include "support/TextTable.h"
@@ -349,14 +350,16 @@ TEST_F(FileInformation, AHeaderClickSortsFilePropertiesAsText)
         before = Read(list).rows;
         QHeaderView* header = list->header();
         const QPoint onProperty(header->sectionViewportPosition(0) + 5, header->height() / 2);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onProperty);
-        ascending = Read(list).rows;
+        // The first column counts as sorted ascending from the start: its first click turns it.
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onProperty);
         descending = Read(list).rows;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onProperty);
+        ascending = Read(list).rows;
+        qx::test::SaveScreenshot(sheet, QStringLiteral("file-information.png"));
     });
     QStringList sorted = before;
-    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
-        return a.section(u'|', 0, 0) < b.section(u'|', 0, 0);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        return a.section(u'|', 0, 0).compare(b.section(u'|', 0, 0), Qt::CaseInsensitive) < 0;
     });
     EXPECT_EQ(ascending, sorted);
     EXPECT_EQ(ascending.first(), "|") << "the spacer rows sort with the others";

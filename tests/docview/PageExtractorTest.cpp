@@ -13,9 +13,11 @@
 #include "support/ModalDialog.h"
 #include "support/OutsideTools.h"
 #include "support/RecordingPrompt.h"
+#include "support/Screenshot.h"
 #include "support/TempFolder.h"
 #include "support/TempProfile.h"
 #include "support/TextTable.h"
+#include "util/controls/GetFolderControl.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -221,8 +223,10 @@ TEST_F(PageExtractor, OriginalFolderSwitchesTheFolderControlsAndNewFolderFillsTh
         EXPECT_EQ(original->text(), "&Use Original Folder");
         EXPECT_FALSE(original->isChecked());
         EXPECT_EQ(Control<QLineEdit>(&d, "1150")->text(), out);
+        auto* folder = qobject_cast<CGetFolderControl*>(Control<QLineEdit>(&d, "1150"));
+        ASSERT_TRUE(folder && folder->GetBrowseButton());
         const std::vector<QWidget*> folderControls = {
-            Control<QLineEdit>(&d, "1150"), Control<QPushButton>(&d, "1151"), Control<QLabel>(&d, "1409")};
+            folder, folder->GetBrowseButton(), Control<QPushButton>(&d, "1151"), Control<QLabel>(&d, "1409")};
         original->click();
         for (QWidget* w : folderControls)
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
@@ -237,6 +241,7 @@ TEST_F(PageExtractor, OriginalFolderSwitchesTheFolderControlsAndNewFolderFillsTh
         });
         Press(d, "1151");
         EXPECT_EQ(Control<QLineEdit>(&d, "1150")->text(), out + QStringLiteral("/pages"));
+        qx::test::SaveScreenshot(d, QStringLiteral("page-extractor.png"));
     }));
     EXPECT_TRUE(QFileInfo(out + QStringLiteral("/pages")).isDir());
 }

@@ -33,6 +33,19 @@
 
 namespace {
 
+// Types the text key by key; QTest's own typing knows ASCII keys only, so any other letter is one
+// key press carrying its text, as a keyboard layout that has it sends it.
+void Type(QWidget* edit, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(edit, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key(c.toUpper().unicode()), QString(c),
+                                Qt::NoModifier);
+    }
+}
+
 // The signature dialog as a user fills it: typed texts, "From Storage" as asked, then OK.
 struct Entries {
     bool fromStorage = false;
@@ -51,7 +64,7 @@ void Fill(CGetSignatureData& d, const Entries& e)
     for (const auto& [id, text] : edits) {
         auto* edit = d.findChild<QLineEdit*>(QLatin1String(id));
         if (edit->isEnabled())
-            QTest::keyClicks(edit, *text);
+            Type(edit, *text);
     }
     d.findChild<QComboBox*>(QStringLiteral("1149"))->setCurrentIndex(e.placement);
     QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
@@ -139,7 +152,7 @@ protected:
     CQuorvexView view;
 };
 
-TEST_F(PdfCommands, DISABLED_SignerGetsOnePrivateParameterFileOfNineLines)
+TEST_F(PdfCommands, SignerGetsOnePrivateParameterFileOfNineLines)
 {
     InstallStub("exit 0");
     qx::test::RecordingPrompt prompt;
@@ -288,13 +301,14 @@ TEST_F(AppendFile, PlotOfThreePagesBecomesPagesTwoToFour)
     EXPECT_TRUE(frame.calls.contains("UpdatePageCombo 3 4"));
 }
 
-TEST_F(AppendFile, DISABLED_RasterOntoAPlotIsRefusedAndNothingChanges)
+TEST_F(AppendFile, RasterOntoAPlotIsRefusedAndNothingChanges)
 {
     const QString tiff = dir.File(QStringLiteral("scan.tif"));
     CTiffExport dev;
     ASSERT_EQ(dev.Begin(tiff, 0, 0, 200, 150, 1), S_OK);
     dev.SetPageExtent(0, 0, 200, 150);
     dev.Rectangle(20, 20, 180, 130, 1);
+    ASSERT_EQ(dev.NewPage(), S_OK);
     ASSERT_EQ(dev.End(), S_OK);
     view.GetZoomHistory().Push({1.0, 0, 0, 0});
     Append(tiff);

@@ -143,16 +143,31 @@ struct ProjectWorld {
 
 QString TipAt(CProjectTreeCtrl* tree, QTreeWidgetItem* item)
 {
+    // A tip goes a moment after it is hidden: wait, so an old tip is not read as this item's.
     QToolTip::hideText();
+    WaitFor([] { return !QToolTip::isVisible(); });
     const QPoint pos = tree->visualItemRect(item).center();
     QHelpEvent help(QEvent::ToolTip, pos, tree->viewport()->mapToGlobal(pos));
     QCoreApplication::sendEvent(tree->viewport(), &help);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
+// A click with `button` at `at` of `widget` as the window system delivers it: press and release,
+// and for a double click a second press with the double-click event, plus the context-menu event
+// a right button brings.
+void UserClick(QWidget* widget, Qt::MouseButton button, QPoint at, bool twice = false)
+{
+    QWindow* window = widget->window()->windowHandle();
+    const QPoint pos = window->mapFromGlobal(widget->mapToGlobal(at));
+    if (twice)
+        QTest::mouseDClick(window, button, {}, pos);
+    else
+        QTest::mouseClick(window, button, {}, pos);
+}
+
 } // namespace
 
-TEST(ProjectPane, DISABLED_AddedFilesShowTheirNamesIndicesAndFullPathsAndSetTheCommandStates)
+TEST(ProjectPane, AddedFilesShowTheirNamesIndicesAndFullPathsAndSetTheCommandStates)
 {
     ProjectWorld w;
     ASSERT_NE(w.tree, nullptr);
@@ -335,7 +350,7 @@ TEST(ProjectPane, RemoveTakesTheFirstEqualPathAndAddingLoadedFilesSkipsPrivateCo
     EXPECT_EQ(w.Children(), QStringList({"a.plt", "b.plt", "a.plt", "b.plt"}));
 }
 
-TEST(ProjectPane, DISABLED_DoubleClickOpensAFileItemOnlyAndRefusesWhatIsNoRegularFile)
+TEST(ProjectPane, DoubleClickOpensAFileItemOnlyAndRefusesWhatIsNoRegularFile)
 {
     ProjectWorld w;
     ASSERT_NE(w.tree, nullptr);
@@ -349,7 +364,7 @@ TEST(ProjectPane, DISABLED_DoubleClickOpensAFileItemOnlyAndRefusesWhatIsNoRegula
 
     // The root only expands and collapses.
     for (const bool expanded : {false, true}) {
-        QTest::mouseDClick(port, Qt::LeftButton, {}, w.ItemRect(w.Root()).center());
+        UserClick(port, Qt::LeftButton, w.ItemRect(w.Root()).center(), true);
         WaitFor([] { return false; }, 50);
         EXPECT_EQ(w.Root()->isExpanded(), expanded);
         EXPECT_TRUE(w.frame->GetDocumentWindows().empty());
@@ -357,17 +372,17 @@ TEST(ProjectPane, DISABLED_DoubleClickOpensAFileItemOnlyAndRefusesWhatIsNoRegula
 
     // Entries that name no regular file open nothing, and nothing waits on the pipe.
     for (int i = 1; i <= 3; ++i) {
-        QTest::mouseDClick(port, Qt::LeftButton, {}, w.ItemRect(w.Root()->child(i)).center());
+        UserClick(port, Qt::LeftButton, w.ItemRect(w.Root()->child(i)).center(), true);
         WaitFor([] { return false; }, 100);
         EXPECT_TRUE(w.frame->GetDocumentWindows().empty()) << w.Children()[i].toStdString();
     }
 
-    QTest::mouseDClick(port, Qt::LeftButton, {}, w.ItemRect(w.Root()->child(0)).center());
+    UserClick(port, Qt::LeftButton, w.ItemRect(w.Root()->child(0)).center(), true);
     ASSERT_TRUE(WaitFor([&] { return w.frame->GetDocumentWindows().size() == 1; }));
     EXPECT_EQ(w.frame->GetDocumentWindows().front()->GetDocument()->GetPathName(), w.a);
 }
 
-TEST(ProjectPane, DISABLED_RightClickOnAFileShowsTheProjectMenu)
+TEST(ProjectPane, RightClickOnAFileShowsTheProjectMenu)
 {
     ProjectWorld w;
     ASSERT_NE(w.tree, nullptr);
@@ -375,7 +390,7 @@ TEST(ProjectPane, DISABLED_RightClickOnAFileShowsTheProjectMenu)
     ASSERT_NE(w.world.app->OpenDocumentFile(w.a), nullptr);
     QWidget* port = w.tree->viewport();
     const QPoint at = w.ItemRect(w.Root()->child(1)).center();
-    QTest::mouseClick(port, Qt::RightButton, {}, at);
+    UserClick(port, Qt::RightButton, at);
     QMenu* menu = nullptr;
     ASSERT_TRUE(WaitFor([&] {
         for (QWidget* top : QApplication::topLevelWidgets())
