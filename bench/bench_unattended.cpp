@@ -1,5 +1,6 @@
 // The command line as a user runs it, each figure a ratio of two times taken in the same run so
-// that a busy machine moves both sides alike (run it pinned, e.g. taskset -c 0,1):
+// that a busy machine moves both sides alike (run it pinned, e.g. taskset -c 0,1); each time is
+// the median of its runs:
 // - AnalyzeVsLoad: 'quorvex -analyze' of a 100 MB realistic plot against the first load of the
 //   same file in a fresh process of this program (goal: at most 1.3);
 // - SmallConversion: one run of the program converting a small one-page plot to PDF, wall time
