@@ -1,5 +1,6 @@
 // The command line as a user runs it, each figure a ratio of two times taken in the same run so
-// that a busy machine moves both sides alike (run it pinned, e.g. taskset -c 0,1):
+// that a busy machine moves both sides alike (run it pinned, e.g. taskset -c 0,1); each time is
+// the median of its runs:
 // - AnalyzeVsLoad: 'quorvex -analyze' of a 100 MB realistic plot against the first load of the
 //   same file in a fresh process of this program (goal: at most 1.3);
 // - SmallConversion: one run of the program converting a small one-page plot to PDF, wall time
@@ -21,16 +22,27 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 QString g_home;
+
+// The middle of the runs' times: one slow run (a busy neighbour, a cold cache) does not move it.
+double Median(std::vector<double> times)
+{
+    if (times.empty())
+        return 0;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
 
 double Seconds(Clock::time_point since)
 {
@@ -105,19 +117,22 @@ void AnalyzeVsLoad(benchmark::State& state)
         state.SkipWithError("the plot could not be written");
         return;
     }
-    double analyze = 0, load = 0;
+    std::vector<double> analyses, loads;
     for (auto _ : state) {
-        analyze = Quorvex({QStringLiteral("-analyze"), QStringLiteral("plot100.plt")});
+        const double analyze = Quorvex({QStringLiteral("-analyze"), QStringLiteral("plot100.plt")});
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--load-once"), Path("plot100.plt")});
         child.waitForFinished(-1);
-        load = child.readAllStandardOutput().trimmed().toDouble();
+        const double load = child.readAllStandardOutput().trimmed().toDouble();
         if (analyze < 0 || load <= 0) {
             state.SkipWithError("a run failed");
             return;
         }
+        analyses.push_back(analyze);
+        loads.push_back(load);
     }
+    const double analyze = Median(analyses), load = Median(loads);
     state.counters["analyze_s"] = analyze;
     state.counters["load_s"] = load;
     state.counters["analyze_vs_load"] = analyze / load;
@@ -134,12 +149,19 @@ void SmallConversion(benchmark::State& state)
         return;
     }
     plot.close();
-    for (auto _ : state)
-        if (Quorvex({QStringLiteral("-c"), QStringLiteral("PDF"), QStringLiteral("small.plt"),
-                     QStringLiteral("small.pdf")}) < 0) {
+    std::vector<double> runs;
+    for (auto _ : state) {
+        const double run = Quorvex({QStringLiteral("-c"), QStringLiteral("PDF"), QStringLiteral("small.plt"),
+                                    QStringLiteral("small.pdf")});
+        if (run < 0) {
             state.SkipWithError("the conversion failed");
             return;
         }
+        runs.push_back(run);
+    }
+    // One process per file: the files a second that a print room running one process each gets.
+    state.counters["median_ms"] = Median(runs) * 1000;
+    state.counters["files_per_s"] = 1 / Median(runs);
 }
 BENCHMARK(SmallConversion)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
@@ -150,17 +172,20 @@ void PngPenWidths(benchmark::State& state)
         state.SkipWithError("the plots could not be written");
         return;
     }
-    double wide = 0, thin = 0;
+    std::vector<double> wides, thins;
     for (auto _ : state) {
-        wide = Quorvex({QStringLiteral("-c"), QStringLiteral("PNG"), QStringLiteral("plot100.plt"),
-                        QStringLiteral("wide.png")});
-        thin = Quorvex({QStringLiteral("-c"), QStringLiteral("PNG"), QStringLiteral("thin100.plt"),
-                        QStringLiteral("thin.png")});
+        const double wide = Quorvex({QStringLiteral("-c"), QStringLiteral("PNG"),
+                                     QStringLiteral("plot100.plt"), QStringLiteral("wide.png")});
+        const double thin = Quorvex({QStringLiteral("-c"), QStringLiteral("PNG"),
+                                     QStringLiteral("thin100.plt"), QStringLiteral("thin.png")});
         if (wide < 0 || thin < 0) {
             state.SkipWithError("a conversion failed");
             return;
         }
+        wides.push_back(wide);
+        thins.push_back(thin);
     }
+    const double wide = Median(wides), thin = Median(thins);
     state.counters["widths_s"] = wide;
     state.counters["pw0_s"] = thin;
     state.counters["widths_vs_pw0"] = wide / thin;
@@ -190,17 +215,20 @@ void Group4Copy(benchmark::State& state)
         state.SkipWithError("the sheet could not be written");
         return;
     }
-    double ours = 0, theirs = 0;
+    std::vector<double> oursRuns, theirsRuns;
     for (auto _ : state) {
-        ours = Quorvex({QStringLiteral("-c"), QStringLiteral("TIF"), QStringLiteral("sheet.tif"),
-                        QStringLiteral("ours.tif")});
-        theirs = Run(QStringLiteral("tiffcp"),
-                     {QStringLiteral("-c"), QStringLiteral("g4"), Path("sheet.tif"), Path("theirs.tif")});
+        const double ours = Quorvex({QStringLiteral("-c"), QStringLiteral("TIF"), QStringLiteral("sheet.tif"),
+                                     QStringLiteral("ours.tif")});
+        const double theirs = Run(QStringLiteral("tiffcp"), {QStringLiteral("-c"), QStringLiteral("g4"),
+                                                             Path("sheet.tif"), Path("theirs.tif")});
         if (ours < 0 || theirs < 0) {
             state.SkipWithError("a conversion failed");
             return;
         }
+        oursRuns.push_back(ours);
+        theirsRuns.push_back(theirs);
     }
+    const double ours = Median(oursRuns), theirs = Median(theirsRuns);
     state.counters["ours_s"] = ours;
     state.counters["tiffcp_s"] = theirs;
     state.counters["ours_vs_tiffcp"] = ours / theirs;

@@ -597,6 +597,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (m_pApp && !m_pApp->IsUnattended())
         SaveWindowState();
     DestroyWindows();
+    // A run without a person ends with this close: the process ends next, without the destructor.
+    if (IsUnattended())
+        SaveSettingsAtExit();
     event->accept();
 }
 

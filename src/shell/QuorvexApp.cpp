@@ -274,13 +274,15 @@ BOOL CQuorvexApp::InitInstance(const QStringList& arguments)
     m_pRecentFileList = std::make_unique<CRecentFileList>(QStringLiteral("Recent File List"),
                                                           QStringLiteral("File%d"), 11, 40);
     m_pRecentFileList->ReadList();
-    // 22.
-    LoadCursors();
+    // 22. The tools' cursors are for a person at the window.
+    if (!m_bUnattended)
+        LoadCursors();
     // 24.
     m_bNoExplorer = m_cmdInfo.m_bNe ? TRUE : FALSE;
     // 25. The main frame reads the stored settings as it is made. Its windows, the document
     // windows among them, show the program's own icon.
-    QApplication::setWindowIcon(qx::hotfolder::ProgramIcon());
+    if (!m_bUnattended)
+        QApplication::setWindowIcon(qx::hotfolder::ProgramIcon());
     m_pMainFrame = std::make_unique<CMainFrame>(this);
     m_pMainFrame->setWindowTitle(m_strName);
     m_pMainFrame->RestoreWindowState();

@@ -1,12 +1,17 @@
 // The program's entry: decides the window platform, then runs the application object's start-up,
 // its message loop and its exit.
 #include "app/QXCommandLineInfo.h"
+#include "frame/MainFrame.h"
+#include "shell/InstanceChecker.h"
 #include "shell/QuorvexApp.h"
 #include "platform/ProgramVersion.h"
+#include "platform/TempFile.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -14,6 +19,21 @@ bool HasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// The end of a run without a person: what outlives the process is put right as the normal exit
+// would (the settings the command line changed are stored, every document closes and takes its
+// temporary copies with it, the private temporary folder goes; the writers closed their files
+// when each conversion ended), and nothing is freed that the end of the process frees anyway: a
+// large drawing's memory goes with its mappings instead of being walked record by record.
+[[noreturn]] void EndUnattendedRun(CQuorvexApp& quorvex)
+{
+    if (CMainFrame* frame = quorvex.GetMainFrame())
+        frame->close();
+    qx::app::CInstanceChecker::ForgetFirstInstance();
+    QDir(qx::PrivateTempFolder()).removeRecursively();
+    std::fflush(nullptr);
+    std::_Exit(quorvex.GetExitCode());
 }
 
 } // namespace
@@ -47,5 +67,7 @@ int main(int argc, char** argv)
     arguments.removeFirst();
     if (quorvex.InitInstance(arguments))
         QApplication::exec();
+    else if (quorvex.IsUnattended() && quorvex.IsHiddenRun())
+        EndUnattendedRun(quorvex);
     return quorvex.ExitInstance();
 }

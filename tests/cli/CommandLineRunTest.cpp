@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMap>
 #include <QProcess>
@@ -100,6 +101,27 @@ TEST_F(CommandLine, ConvertsAPlotToPdfWithoutAWindow)
     EXPECT_FALSE(QFile::exists(work.File(QStringLiteral("missing"))));
     EXPECT_EQ(Run({"-c", "PDF", "nothing.plt", "n.pdf"}), 1);
     EXPECT_EQ(Files(QString()), (QStringList{"plan.pdf", "plan.plt"}));
+}
+
+// A run ends without tearing its documents down, but what it leaves on the disk is as after a
+// normal exit: the process's private folder, where the writers keep their scratch files, is gone.
+TEST_F(CommandLine, LeavesNoTemporaryFilesBehind)
+{
+    TempFolder temp;
+    extraEnv.insert(QStringLiteral("TMPDIR"), temp.Path());
+    const auto privateFolders = [&temp] {
+        return QDir(temp.Path()).entryList({QStringLiteral("quorvex-*")}, QDir::AllEntries | QDir::Hidden);
+    };
+    work.Write(QStringLiteral("plan.plt"), Plot(2));
+    for (const char* format : {"PDF", "SVG", "TIF"}) {
+        const QString output = QStringLiteral("plan.") + QString::fromLatin1(format).toLower();
+        ASSERT_EQ(Run({"-c", format, "plan.plt", output}), 0) << format << stderrText.toStdString();
+        EXPECT_GT(QFileInfo(work.File(output)).size(), 0) << format;
+        EXPECT_EQ(privateFolders(), QStringList()) << format;
+    }
+    ASSERT_EQ(Run({"-analyze", "plan.plt"}), 0) << stderrText.toStdString();
+    EXPECT_GT(QFileInfo(work.File(QStringLiteral("plan.log"))).size(), 0);
+    EXPECT_EQ(privateFolders(), QStringList());
 }
 
 TEST_F(CommandLine, LeavesTheProfileAsItWas)
