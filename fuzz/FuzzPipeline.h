@@ -91,6 +91,9 @@ inline void LoadRenderExport(const QString& path, int type)
     StartQt();
     theSettings.DocumentMemoryMB = kFuzzBudgetMb;
     CZuvezed model;
+    // A model takes its budget (and every load switch) from the options it is given, as a
+    // document's does; without them it would have no limit at all.
+    model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     if (FAILED(qx::model::LoadDrawingFile(path, type, &model, 0)) || model.GetPagesBuilt() == 0)
         return;
     const PAGEINFO& page = model.GetPage(0);
@@ -100,7 +103,7 @@ inline void LoadRenderExport(const QString& path, int type)
     {
         qx::CDeviceContext dc(picture);
         RENDEROPTIONS o;
-        qx::model::GetRenderOptions(o);
+        qx::model::GetRenderOptions(theSettings, o);
         o.scale = 255.0 / extent;
         o.showFills = 1;
         o.background = 0xFFFFFF;

@@ -8,6 +8,7 @@
 #include "markup/MarkupDefaults.h"
 #include "readers/FileLoad.h"
 #include "model/FileTypes.h"
+#include "model/WorkLimit.h"
 #include "model/Zuvezed.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -69,7 +70,10 @@ bool LoadCancelled()
 // reader did, and a reader that gave up leaves no loaded first page.
 bool LoadedSomething(const CZuvezed& model)
 {
-    return !LoadCancelled() && model.GetPageCount() > 0 && model.GetPage(0).loaded != 0;
+    // A file that took more steps than its size allows is refused whole: what was read before
+    // the cut would pass for the drawing.
+    return !LoadCancelled() && !qx::model::IsWorkCut(model) && model.GetPageCount() > 0 &&
+           model.GetPage(0).loaded != 0;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "model/RenderBitmap.h"
 #include "model/RenderPen.h"
 #include "model/RenderTransform.h"
+#include "model/WorkLimit.h"
 #include "model/Zuvezed.h"
 #include "platform/Cores.h"
 #include "platform/DeviceContext.h"
@@ -221,12 +222,13 @@ private:
 class PageRenderer {
 public:
     // With a band, only records that reach its rows are drawn (the device is clipped to them);
-    // stop is raised by whichever band sees the user cancel, and only the polling band asks.
+    // stop is raised by whichever band sees the user cancel or the render's steps run out, and
+    // only the polling band asks for the cancel. Every band counts its steps against work.
     PageRenderer(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options, const RECT& clip,
                  const RenderTransform& transform, const RECT* band = nullptr,
-                 std::atomic<bool>* stop = nullptr, bool poll = true)
+                 std::atomic<bool>* stop = nullptr, bool poll = true, CWorkLimit* work = nullptr)
         : m_model(model), m_dc(dc), m_o(options), m_clip(clip), m_xf(transform), m_st(model.RenderState()),
-          m_band(band), m_stop(stop), m_poll(poll)
+          m_band(band), m_stop(stop), m_poll(poll), m_work(work)
     {
         m_clipper.SetRect(clip);
         if (band)
@@ -242,8 +244,15 @@ public:
 private:
     // One record; false ends the walk with result.
     bool Step(const std::int32_t* r, int op, int words, int& result);
-    // The walk is to end: a band saw the user cancel, or this band polls and sees it now.
+    // The walk is to end: a band saw the user cancel, or this band polls and sees it now, or the
+    // render's steps ran out.
     bool Stopped();
+    // Counts steps of drawing: a record, the points it draws (one step for eight).
+    void Charge(std::int64_t units)
+    {
+        if (m_work)
+            m_work->Charge(units);
+    }
     void Primitive(const std::int32_t* r, int op);
     void Line(const std::int32_t* r);
     void Rectangle(const std::int32_t* r, bool filled);
@@ -297,6 +306,7 @@ private:
     const RECT* m_band;
     std::atomic<bool>* m_stop;
     bool m_poll;
+    CWorkLimit* m_work;
     long long m_tableWidest = 0;
 
     COLORREF m_color = 0;
@@ -350,6 +360,11 @@ bool PageRenderer::Stopped()
 {
     if (m_stop && m_stop->load(std::memory_order_relaxed))
         return true;
+    if (m_work && m_work->Hit()) {
+        if (m_stop)
+            m_stop->store(true, std::memory_order_relaxed);
+        return true;
+    }
     if (m_poll && Progress().SetProgress(-1) == FALSE) {
         if (m_stop)
             m_stop->store(true, std::memory_order_relaxed);
@@ -402,6 +417,7 @@ int PageRenderer::WalkSorted(const std::vector<SortedRun>& runs, int band, COLOR
 bool PageRenderer::Step(const std::int32_t* r, int op, int words, int& result)
 {
     m_words = words;
+    Charge(1);
     if (op < kFirstNonPrimitive) {
         Primitive(r, op);
         return true;
@@ -558,6 +574,7 @@ void PageRenderer::ArcRecord(double cx, double cy, double radius, double start, 
     } catch (const std::bad_alloc&) {
         return;
     }
+    Charge(static_cast<std::int64_t>(m_points.size()) / 8);
     Select(m_o.penTable);
     if (OutsideBand(cx - radius, cy - radius, cx + radius, cy + radius))
         return;
@@ -578,6 +595,7 @@ void PageRenderer::Poly(const std::int32_t* r, bool polygon)
     } catch (const std::bad_alloc&) {
         return;
     }
+    Charge(n / 8);
     const std::int32_t* p = r + 7;
     for (int i = 0; i < n; ++i)
         m_points[static_cast<std::size_t>(i)] = m_xf.MapPoly(p[2 * i], p[2 * i + 1]);
@@ -606,6 +624,7 @@ void PageRenderer::PolyPolygonRecord(const std::int32_t* r, int words)
         m_counts[static_cast<std::size_t>(i)] = c;
         left -= c;
     }
+    Charge(n / 8);
     const std::int32_t* p = r + 8 + k;
     for (int i = 0; i < n; ++i)
         m_points[static_cast<std::size_t>(i)] = m_xf.MapPoly(p[2 * i], p[2 * i + 1]);
@@ -778,7 +797,7 @@ namespace {
 // the records sorted for the band.
 int DrawWith(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options, const RECT& clip,
              const RenderTransform& transform, COLORREF initial, const RECT* band, std::atomic<bool>* stop,
-             bool poll, const std::vector<SortedRun>* runs = nullptr, int bandIndex = 0)
+             bool poll, CWorkLimit* work, const std::vector<SortedRun>* runs = nullptr, int bandIndex = 0)
 {
     const DcBrush oldBrush = dc.SelectBrush(DcBrush::Solid(initial));
     const DcPen oldPen = dc.SelectPen(DcPen::Create(PS_SOLID, 0, initial));
@@ -793,7 +812,7 @@ int DrawWith(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options, 
     }
     dc.SetPolyFillMode(ALTERNATE);
 
-    PageRenderer renderer(model, dc, options, clip, transform, band, stop, poll);
+    PageRenderer renderer(model, dc, options, clip, transform, band, stop, poll, work);
     const int result = runs ? renderer.WalkSorted(*runs, bandIndex, initial) : renderer.Walk(initial);
 
     // Every way out hands the device back as it came: raster operation, pen, brush, background.
@@ -820,7 +839,10 @@ void GetRenderOptions(const CSettings& settings, RENDEROPTIONS& options)
     options.geometricPrintPens = settings.IsNT;
 }
 
-int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options)
+namespace {
+
+// RenderPage with its steps counted against work.
+int RenderWithin(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options, CWorkLimit* work)
 {
     const PAGEINFO& page = model.GetPage(options.page);
     int width = page.maxX;
@@ -864,7 +886,7 @@ int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options
     model.ResetUserLineTypes();
     int bands = RenderBandCount(model, dc, clip);
     if (bands <= 1)
-        return DrawWith(model, dc, options, clip, transform, initial, nullptr, nullptr, true);
+        return DrawWith(model, dc, options, clip, transform, initial, nullptr, nullptr, true, work);
 
     // Large pictures are drawn in horizontal bands at once, each thread through its own context
     // over the same pixels, clipped to its rows, with its own copy of the renderer state. Every
@@ -889,7 +911,7 @@ int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options
         for (std::size_t i = 0; i < chain.size(); ++i)
             runs[i / SortedRun::kBlocks].blocks.push_back(chain[i]);
     } catch (const std::bad_alloc&) {
-        return DrawWith(model, dc, options, clip, transform, initial, nullptr, nullptr, true);
+        return DrawWith(model, dc, options, clip, transform, initial, nullptr, nullptr, true, work);
     }
     const BandSorter sorter(options, transform, WidestTablePen(options, dc.LogPixelsX()), top, bottom, rows,
                             bands);
@@ -949,7 +971,7 @@ int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options
         CZuvezed::t_bandState = &states[static_cast<std::size_t>(b)];
         results[static_cast<std::size_t>(b)] =
             DrawWith(model, bandDc, options, clip, transform, initial,
-                     &bandRects[static_cast<std::size_t>(b)], &stop, false, &runs, b);
+                     &bandRects[static_cast<std::size_t>(b)], &stop, false, work, &runs, b);
         CZuvezed::t_bandState = previous;
     };
     std::vector<std::thread> threads;
@@ -972,8 +994,8 @@ int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options
     if (!stop.load()) {
         const RECT clipRows = deviceClip(0);
         dc.SetClipRect(&clipRows);
-        results[0] =
-            DrawWith(model, dc, options, clip, transform, initial, &bandRects[0], &stop, true, &runs, 0);
+        results[0] = DrawWith(model, dc, options, clip, transform, initial, &bandRects[0], &stop, true, work,
+                              &runs, 0);
         dc.SetClipRect(nullptr);
     }
     // Bands that found no thread are drawn here after the first.
@@ -985,6 +1007,19 @@ int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options
         if (r != 1)
             return r;
     return 1;
+}
+
+} // namespace
+
+int RenderPage(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options)
+{
+    // However deep the zoom, one render takes no more steps than the document's file may.
+    CWorkLimit work;
+    work.Begin(WorkAllowed(model));
+    const int result = RenderWithin(model, dc, options, &work);
+    if (work.Hit())
+        ReportRenderWorkLimit(model);
+    return result;
 }
 
 HRESULT CreatePageThumbnail(CZuvezed& model, int page, int size, const RENDEROPTIONS& switches,

@@ -1,6 +1,7 @@
 // Construction and the block chain of the display list.
 #include "model/RenderBitmap.h"
 #include "model/Zuvezed.h"
+#include "model/WorkLimit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,7 @@ CZuvezed::CZuvezed()
 
 CZuvezed::~CZuvezed()
 {
+    ForgetWork(this);
     // Inflated copies of this model's bitmaps would otherwise stay until they age out.
     qx::model::ClearBitmapCache();
 }
@@ -40,9 +42,11 @@ RECORDBLOCK* CZuvezed::NewBlock(int words, bool pageEndOnly)
     // outside the budget, so that what was recorded before the cut stays a page.
     const int capacity = pageEndOnly ? words : std::max(kBlockWords, words);
     const std::int64_t bytes = static_cast<std::int64_t>(capacity) * 4 + std::int64_t{sizeof(RECORDBLOCK)};
-    // Once the budget refused a block the recording stays cut for the rest of the load: later
-    // small records would otherwise leave holes in what is kept.
-    if (!pageEndOnly && (m_recordingCut || !m_budget.Charge(bytes))) {
+    // Once the budget refused a block, or the reading took the steps its file may take, the
+    // recording stays cut for the rest of the load: later small records would otherwise leave
+    // holes in what is kept.
+    if (!pageEndOnly &&
+        (m_recordingCut || !SpendWork(*this, capacity / kRecordWordsPerStep) || !m_budget.Charge(bytes))) {
         m_recordingCut = 1;
         return nullptr;
     }

@@ -1,6 +1,7 @@
 // How each sink call becomes display-list records, page extents and pen-table entries, and how
 // the end of a document moves every page to the origin.
 #include "model/Zuvezed.h"
+#include "model/WorkLimit.h"
 
 #include "platform/Format.h"
 #include "platform/Progress.h"
@@ -514,6 +515,9 @@ HRESULT CZuvezed::CompressedBitmap(int x1, int y1, int x2, int y2, qx::PackedDib
 
 HRESULT CZuvezed::Progress(int percent)
 {
+    // A reading past its steps stops as if cancelled.
+    if (IsWorkCut(*this))
+        return E_FAIL;
     if (!m_progressEnabled)
         return S_OK;
     return qx::Progress().SetProgress(percent) ? S_OK : E_FAIL;

@@ -2,10 +2,12 @@
 
 #include "model/FileTypes.h"
 #include "readers/ReaderEntryPoints.h"
+#include "model/WorkLimit.h"
 #include "model/Zuvezed.h"
 #include "platform/Prompt.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <sys/stat.h>
 
 namespace qx::model {
@@ -32,9 +34,15 @@ struct ReadOutcome {
 // One open-read-close sequence of a reader. A failed reading still shows as a model without
 // pages, as the callers expect; its cause goes back to the caller.
 ReadOutcome RunReader(const READERENTRIES& row, const QString& path, CZuvezed& model, int page,
-                      bool configure, bool wantInfo)
+                      bool configure, bool wantInfo, bool append = false)
 {
     ReadOutcome out;
+    // The reading may take steps in proportion to the file's size, whatever the file asks for.
+    BeginWork(model, QFileInfo(path).size(), append);
+    struct WorkEnd {
+        CZuvezed& model;
+        ~WorkEnd() { EndWork(model); }
+    } workEnd{model};
     ReaderContextPtr context;
     const HRESULT opened = row.open(context, &model);
     if (FAILED(opened) || !context) {
@@ -50,6 +58,11 @@ ReadOutcome RunReader(const READERENTRIES& row, const QString& path, CZuvezed& m
     if (wantInfo && row.info)
         out.infoKnown = SUCCEEDED(row.info(context.get(), path, out.pages, out.xDpi, out.yDpi));
     out.failure = context->Failure();
+    // What failed after the steps ran out (records refused, a cancelled read) is their consequence.
+    if (IsWorkCut(model))
+        out.failure = {
+            ReadFailure::OverBound,
+            QStringLiteral("more work than the file's size allows (setting \"WorkPerInputByte\")")};
     // A reader that ran out of memory without saying where still says that much.
     if (!out.failure.Failed() && read == E_OUTOFMEMORY)
         out.failure = {ReadFailure::OutOfMemory, QStringLiteral("no memory to read the file")};
@@ -101,7 +114,7 @@ HRESULT LoadDrawingFile(const QString& path, int type, CZuvezed* model, int appe
         // description and properties, which its reader gives for its page 0.
         const int first = append ? model->GetPagesBuilt() : 0;
         model->SetReadPageBase(first);
-        const ReadOutcome r = RunReader(*row, path, *model, 0, true, true);
+        const ReadOutcome r = RunReader(*row, path, *model, 0, true, true, append != 0);
         model->SetReadPageBase(0);
         KeepFailure(*model, path, r.failure, false);
         switch (info->dpi) {

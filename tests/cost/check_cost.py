@@ -70,6 +70,8 @@ def main():
             ("six rasters of 160,000,000 pixels a row", "wide-rasters.plt", "DocumentMemoryMB"),
             ("graphics states nested 100,000 deep", "nested-states.pdf", "graphics states"),
             ("gzip of 1 GiB of pen moves", "bomb.plt.gz", "expands"),
+            ("blocks of lines inserted in blocks, a hundred million lines", "nested-inserts.dxf",
+             "WorkPerInputByte"),
         ]
         failures = 0
         for label, source, word in cases:

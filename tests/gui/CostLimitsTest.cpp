@@ -133,6 +133,8 @@ TEST(CostLimits, EachOpensAsADrawingOrSaysWhichLimitStoppedItAndTheProgramStaysU
         {"wedge-chords.plt", Fixture("wedge-chords.plt"), true, nullptr},
         {"wide-rasters.plt", Fixture("wide-rasters.plt"), true, nullptr},
         {"nested-states.pdf", Fixture("nested-states.pdf"), false, "graphics states"},
+        // More steps than its size allows: refused whole, not shown cut.
+        {"nested-inserts.dxf", Fixture("nested-inserts.dxf"), false, "WorkPerInputByte"},
         // The entry says what it holds: refused before it is extracted.
         {"honest.zip", PlotBombZip(big, quint32(big)), false, "expands"},
         // The entry understates its size: the extraction stops at the limit and leaves nothing.

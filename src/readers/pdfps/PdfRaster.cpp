@@ -62,6 +62,9 @@ qx::PackedDib ToDib(const QImage& image, const KitLoadOptions& options, KitPage&
     return dib;
 }
 
+// Operators the rasteriser runs between two of its questions whether to stop.
+constexpr std::int64_t kPdfStepsPerQuery = 10;
+
 KitPage Render(std::unique_ptr<Poppler::Document> document, int page, const KitLoadOptions& options)
 {
     qx::model::CMemoryBudget* budget = options.budget;
@@ -90,7 +93,19 @@ KitPage Render(std::unique_ptr<Poppler::Document> document, int page, const KitL
     const bool smooth = options.bitsPerPixel != 1;
     document->setRenderHint(Poppler::Document::Antialiasing, smooth);
     document->setRenderHint(Poppler::Document::TextAntialiasing, smooth);
-    const QImage image = p->renderToImage(dpi, dpi, 0, 0, static_cast<int>(w), static_cast<int>(h));
+    // The rasteriser asks whether to stop about every ten operators it runs: forms drawn inside
+    // forms repeat a few bytes of operators without end.
+    const auto shouldStop = [](const QVariant& closure) {
+        auto* stop = reinterpret_cast<const std::function<bool(std::int64_t)>*>(closure.value<quintptr>());
+        return (*stop)(kPdfStepsPerQuery);
+    };
+    const QImage image =
+        options.stop ? p->renderToImage(dpi, dpi, 0, 0, static_cast<int>(w), static_cast<int>(h),
+                                        Poppler::Page::Rotate0, nullptr, nullptr, shouldStop,
+                                        QVariant::fromValue(reinterpret_cast<quintptr>(&options.stop)))
+                     : p->renderToImage(dpi, dpi, 0, 0, static_cast<int>(w), static_cast<int>(h));
+    if (options.stop && options.stop(0))
+        return KitFailure(kPdfNoMemory, ReadFailure::OverBound, "the page's drawing was stopped");
     if (image.isNull())
         return KitFailure(kPdfNoMemory, ReadFailure::OutOfMemory, "no memory for the page");
     KitPage out;

@@ -5,6 +5,7 @@
 #include "platform/Prompt.h"
 #include "readers/pdfps/PdfRaster.h"
 #include "model/FileTypes.h"
+#include "model/WorkLimit.h"
 
 #include <QFile>
 
@@ -51,6 +52,10 @@ HRESULT ReadPdfFile(CReaderContext* context, const QString& path, int page)
     options.renderDpi = c->dpi;
     options.bitsPerPixel = c->bitsPerPixel;
     options.budget = &c->model->Budget();
+    CZuvezed* model = c->model;
+    options.stop = [model](std::int64_t steps) {
+        return !qx::model::SpendWork(*model, steps) || model->Progress(-1) != S_OK;
+    };
     KitPage loaded = LoadKitPage(kPdfBackEnd, path, page, options);
     // Running out of memory has been told by the budget; anything else the rasteriser could not
     // do is told here, and the page stays empty.

@@ -59,6 +59,10 @@ struct KitLoadOptions {
     int renderDpi = 0;
     // Asked before every raster is allocated; may be null.
     qx::model::CMemoryBudget* budget = nullptr;
+    // Asked now and then by back ends that draw a page (PDF) with the steps drawn since the last
+    // call; true ends the drawing (the user cancelled, or the reading ran out of steps). May be
+    // empty.
+    std::function<bool(std::int64_t)> stop;
 };
 
 // One file handed to a back end. path may be empty when the bytes come from memory (tests, fuzz

@@ -1,0 +1,121 @@
+// The work one load or one render may do, in proportion to the file's size: a small file that
+// expands without end (blocks inserted in blocks) is refused with one message naming the limit,
+// realistic drawings never meet it, and a render that would pass it stops with one message per
+// document.
+#include "app/Settings.h"
+#include "model/RenderPage.h"
+#include "model/WorkLimit.h"
+#include "model/Zuvezed.h"
+#include "platform/DeviceContext.h"
+#include "readers/FileLoad.h"
+#include "support/RealisticPlot.h"
+#include "support/RecordingPrompt.h"
+#include "support/TempFolder.h"
+
+#include <QFile>
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace qx::model;
+using qx::test::TempFolder;
+
+namespace {
+
+QByteArray Fixture(const char* name)
+{
+    QFile f(QStringLiteral(QX_TEST_DATA_DIR "/cost/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(WorkLimit, StepsGrowWithTheFileAboveAFloor)
+{
+    EXPECT_EQ(WorkUnitsAllowed(0, 0), kMinWorkUnits);
+    EXPECT_EQ(WorkUnitsAllowed(1000, 256), kMinWorkUnits);
+    EXPECT_EQ(WorkUnitsAllowed(std::int64_t{1} << 20, 256), std::int64_t{256} << 20);
+    EXPECT_EQ(WorkUnitsAllowed(std::int64_t{1} << 20, 0), std::int64_t{kDefaultWorkPerInputByte} << 20);
+    EXPECT_GT(WorkUnitsAllowed(INT64_MAX, 1024), 0);
+
+    CWorkLimit work;
+    work.Begin(10);
+    EXPECT_TRUE(work.Charge(10));
+    EXPECT_FALSE(work.Hit());
+    EXPECT_FALSE(work.Charge(1));
+    EXPECT_TRUE(work.Hit());
+    EXPECT_FALSE(work.Charge(0));
+    work.End();
+    EXPECT_TRUE(work.Charge(1000));
+}
+
+TEST(WorkLimit, AFileThatExpandsPastItsSizeIsRefusedWithOneMessageWhileRealDrawingsLoad)
+{
+    TempFolder dir;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        // 543 bytes asking for a hundred million lines.
+        {"nested-inserts.dxf", Fixture("nested-inserts.dxf"), true},
+        {"realistic.plt", QByteArray::fromStdString(qx::test::MakeRealisticPlot(1 << 20, 7)), false},
+        {"small.plt", QByteArray("IN;SP1;PU0,0;PD4000,4000;CI500;PU;SP0;"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        qx::test::RecordingPrompt prompt;
+        CZuvezed model;
+        model.SetLoadOptions(LoadOptions::FromSettings(theSettings));
+        ASSERT_EQ(LoadDrawingFile(dir.Write(QString::fromLatin1(c.name), c.bytes), 0, &model, 0), S_OK);
+        if (c.refused) {
+            EXPECT_TRUE(IsWorkCut(model));
+            EXPECT_EQ(model.GetLoadFailure().cause, ReadFailure::OverBound);
+            ASSERT_EQ(prompt.texts.size(), 1);
+            EXPECT_TRUE(prompt.texts[0].contains(QLatin1String("WorkPerInputByte")))
+                << prompt.texts[0].toStdString();
+            // Stopped at the limit: far below what a hundred million lines take.
+            EXPECT_LT(model.Budget().GetUsed(), std::int64_t{512} << 20);
+        } else {
+            EXPECT_FALSE(IsWorkCut(model));
+            EXPECT_FALSE(model.GetLoadFailure().Failed())
+                << DescribeReadFailure(model.GetLoadFailure()).toStdString();
+            EXPECT_TRUE(prompt.texts.isEmpty());
+            EXPECT_GT(model.GetPagesBuilt(), 0);
+        }
+    }
+}
+
+TEST(WorkLimit, ARenderPastTheLimitStopsWithOneMessageForTheDocument)
+{
+    // Circles drawn large enough to take every chord the renderer allows them.
+    CZuvezed model;
+    model.Line(0, 0, 0, 0);
+    for (int i = 0; i < 200; ++i)
+        model.Circle(100000, 100000, 90000 - i * 10);
+    model.EndDocument();
+    RENDEROPTIONS o;
+    GetRenderOptions(theSettings, o);
+    o.scale = 0.01;
+    o.background = 0xFFFFFF;
+    const auto render = [&] {
+        QImage image(2000, 2000, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        qx::CDeviceContext dc(image);
+        return RenderPage(model, dc, o);
+    };
+    {
+        qx::test::RecordingPrompt prompt;
+        EXPECT_EQ(render(), 1);
+        EXPECT_TRUE(prompt.texts.isEmpty());
+    }
+    // The same page under a limit of a small file's few steps.
+    SetWorkAllowed(model, 100);
+    qx::test::RecordingPrompt prompt;
+    EXPECT_EQ(render(), 1);
+    ASSERT_EQ(prompt.texts.size(), 1);
+    EXPECT_TRUE(prompt.texts[0].contains(QLatin1String("WorkPerInputByte")));
+    EXPECT_EQ(render(), 1);
+    EXPECT_EQ(prompt.texts.size(), 1);
+}
