@@ -238,11 +238,10 @@ BYTE HPGLRead::GetByteSlow(bool raw)
     if (m_nSinceProgress >= m_nProgressStep) {
         m_nSinceProgress = 0;
         ++m_nProgressCount;
-        // Once the document's memory budget refused part of the drawing, its steps ran out or the
-        // user cancelled, nothing read later can be kept: reading on through the rest of a huge
-        // file would only take time.
+        // Once the document's memory budget refused part of the drawing, nothing read later can
+        // be kept: reading on through the rest of a huge file would only take time.
         const qx::model::CMemoryBudget* budget = MemoryBudget();
-        if (Progress(m_nProgressCount < 100 ? m_nProgressCount : -1) == 0 || (budget && budget->Refused())) {
+        if ((m_nProgressCount < 100 && Progress(m_nProgressCount) == 0) || (budget && budget->Refused())) {
             m_bAbort = true;
             // Later fetches take the slow path and answer ';'.
             m_nBufCount = m_nBufPos;
