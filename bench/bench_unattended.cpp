@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -99,6 +100,29 @@ bool WritePlot(const char* name, std::size_t bytes, bool penWidths)
            out.write(text.data(), qint64(text.size())) == qint64(text.size());
 }
 
+// Times `ours` and `theirs` side by side once per iteration and reports both medians and their
+// ratio under the given names; a failed run (a negative time) ends the benchmark.
+void TimePair(benchmark::State& state, const std::function<double()>& ours,
+              const std::function<double()>& theirs, const char* oursName, const char* theirsName,
+              const char* ratioName)
+{
+    std::vector<double> oursRuns, theirsRuns;
+    for (auto _ : state) {
+        const double a = ours();
+        const double b = theirs();
+        if (a < 0 || b < 0) {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        oursRuns.push_back(a);
+        theirsRuns.push_back(b);
+    }
+    const double a = Median(oursRuns), b = Median(theirsRuns);
+    state.counters[oursName] = a;
+    state.counters[theirsName] = b;
+    state.counters[ratioName] = a / b;
+}
+
 // The child side of the fresh-process load: prints its seconds and leaves without freeing.
 int LoadOnce(const char* path)
 {
@@ -117,25 +141,20 @@ void AnalyzeVsLoad(benchmark::State& state)
         state.SkipWithError("the plot could not be written");
         return;
     }
-    std::vector<double> analyses, loads;
-    for (auto _ : state) {
-        const double analyze = Quorvex({QStringLiteral("-analyze"), QStringLiteral("plot100.plt")});
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--load-once"), Path("plot100.plt")});
-        child.waitForFinished(-1);
-        const double load = child.readAllStandardOutput().trimmed().toDouble();
-        if (analyze < 0 || load <= 0) {
-            state.SkipWithError("a run failed");
-            return;
-        }
-        analyses.push_back(analyze);
-        loads.push_back(load);
-    }
-    const double analyze = Median(analyses), load = Median(loads);
-    state.counters["analyze_s"] = analyze;
-    state.counters["load_s"] = load;
-    state.counters["analyze_vs_load"] = analyze / load;
+    TimePair(
+        state,
+        [] {
+            return Quorvex({QStringLiteral("-analyze"), QStringLiteral("plot100.plt")});
+        },
+        [] {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--load-once"), Path("plot100.plt")});
+            child.waitForFinished(-1);
+            const double load = child.readAllStandardOutput().trimmed().toDouble();
+            return load > 0 ? load : -1.0;
+        },
+        "analyze_s", "load_s", "analyze_vs_load");
 }
 BENCHMARK(AnalyzeVsLoad)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -172,23 +191,17 @@ void PngPenWidths(benchmark::State& state)
         state.SkipWithError("the plots could not be written");
         return;
     }
-    std::vector<double> wides, thins;
-    for (auto _ : state) {
-        const double wide = Quorvex({QStringLiteral("-c"), QStringLiteral("PNG"),
-                                     QStringLiteral("plot100.plt"), QStringLiteral("wide.png")});
-        const double thin = Quorvex({QStringLiteral("-c"), QStringLiteral("PNG"),
-                                     QStringLiteral("thin100.plt"), QStringLiteral("thin.png")});
-        if (wide < 0 || thin < 0) {
-            state.SkipWithError("a conversion failed");
-            return;
-        }
-        wides.push_back(wide);
-        thins.push_back(thin);
-    }
-    const double wide = Median(wides), thin = Median(thins);
-    state.counters["widths_s"] = wide;
-    state.counters["pw0_s"] = thin;
-    state.counters["widths_vs_pw0"] = wide / thin;
+    TimePair(
+        state,
+        [] {
+            return Quorvex({QStringLiteral("-c"), QStringLiteral("PNG"), QStringLiteral("plot100.plt"),
+                            QStringLiteral("wide.png")});
+        },
+        [] {
+            return Quorvex({QStringLiteral("-c"), QStringLiteral("PNG"), QStringLiteral("thin100.plt"),
+                            QStringLiteral("thin.png")});
+        },
+        "widths_s", "pw0_s", "widths_vs_pw0");
 }
 BENCHMARK(PngPenWidths)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -215,23 +228,17 @@ void Group4Copy(benchmark::State& state)
         state.SkipWithError("the sheet could not be written");
         return;
     }
-    std::vector<double> oursRuns, theirsRuns;
-    for (auto _ : state) {
-        const double ours = Quorvex({QStringLiteral("-c"), QStringLiteral("TIF"), QStringLiteral("sheet.tif"),
-                                     QStringLiteral("ours.tif")});
-        const double theirs = Run(QStringLiteral("tiffcp"), {QStringLiteral("-c"), QStringLiteral("g4"),
-                                                             Path("sheet.tif"), Path("theirs.tif")});
-        if (ours < 0 || theirs < 0) {
-            state.SkipWithError("a conversion failed");
-            return;
-        }
-        oursRuns.push_back(ours);
-        theirsRuns.push_back(theirs);
-    }
-    const double ours = Median(oursRuns), theirs = Median(theirsRuns);
-    state.counters["ours_s"] = ours;
-    state.counters["tiffcp_s"] = theirs;
-    state.counters["ours_vs_tiffcp"] = ours / theirs;
+    TimePair(
+        state,
+        [] {
+            return Quorvex({QStringLiteral("-c"), QStringLiteral("TIF"), QStringLiteral("sheet.tif"),
+                            QStringLiteral("ours.tif")});
+        },
+        [] {
+            return Run(QStringLiteral("tiffcp"),
+                       {QStringLiteral("-c"), QStringLiteral("g4"), Path("sheet.tif"), Path("theirs.tif")});
+        },
+        "ours_s", "tiffcp_s", "ours_vs_tiffcp");
 }
 BENCHMARK(Group4Copy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
