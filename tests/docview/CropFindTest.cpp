@@ -4,6 +4,7 @@
 #include "docview/DocFixtures.h"
 #include "docview/FindText.h"
 #include "docview/ViewToolFixture.h"
+#include "support/DialogControls.h"
 #include "support/ModalDialog.h"
 
 #include <QCheckBox>
@@ -16,17 +17,12 @@
 
 #include <gtest/gtest.h>
 
+using qx::test::Control;
+
 namespace {
 
 using CropFindTest = qx::test::ViewToolTest;
 using qx::test::DiagonalPlot;
-
-template <class T> T* Control(QWidget& dialog, int id)
-{
-    T* control = dialog.findChild<T*>(QString::number(id));
-    EXPECT_NE(control, nullptr) << id;
-    return control;
-}
 
 void Press(QWidget& dialog, const QString& caption)
 {

@@ -10,6 +10,7 @@
 #include "docview/QuorvexView.h"
 #include "docview/RecordingFrame.h"
 #include "export/ExportTestSupport.h"
+#include "support/DialogControls.h"
 #include "support/ModalDialog.h"
 #include "support/OutsideTools.h"
 #include "support/RecordingPrompt.h"
@@ -34,26 +35,14 @@
 
 #include <functional>
 
+using qx::test::Control;
+using qx::test::ComboTexts;
+
 namespace {
 
 constexpr unsigned kPageExtractor = 33107;
 const QString kCannotCreate =
     QStringLiteral("Can't create or overwrite file. File is probably opened by another application.");
-
-template <class T> T* Control(QWidget* parent, const char* id)
-{
-    T* control = parent->findChild<T*>(QLatin1String(id));
-    EXPECT_NE(control, nullptr) << id;
-    return control;
-}
-
-QStringList ComboTexts(const QComboBox* combo)
-{
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i)
-        texts << combo->itemText(i);
-    return texts;
-}
 
 // Picks an entry of a closed list with the arrow keys, as a person would.
 void Choose(QComboBox* combo, const QString& text)

@@ -15,6 +15,7 @@
 #include "docview/RecordingFrame.h"
 #include "export/ExportTestSupport.h"
 #include "platform/Process.h"
+#include "support/DialogControls.h"
 #include "support/OutsideTools.h"
 #include "support/RecordingPrompt.h"
 #include "support/TempFolder.h"
@@ -35,26 +36,14 @@
 
 #include <functional>
 
+using qx::test::Control;
+using qx::test::ComboTexts;
+
 namespace {
 
 const QString kBadResolution = QStringLiteral("Enter an integer between 1 and 2400.");
 const QString kCannotCreate =
     QStringLiteral("Can't create or overwrite file. File is probably opened by another application.");
-
-template <class T> T* Control(QWidget* parent, const char* id)
-{
-    T* control = parent->findChild<T*>(QLatin1String(id));
-    EXPECT_NE(control, nullptr) << id;
-    return control;
-}
-
-QStringList ComboTexts(const QComboBox* combo)
-{
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i)
-        texts << combo->itemText(i);
-    return texts;
-}
 
 QStringList UITexts(std::initializer_list<int> ids)
 {

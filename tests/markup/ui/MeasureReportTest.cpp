@@ -10,6 +10,7 @@
 #include "markup/ui/CsvCells.h"
 #include "markup/ui/MeasureReport.h"
 #include "markup/ui/WindowMarkupDialogs.h"
+#include "support/DialogControls.h"
 #include "support/ModalDialog.h"
 #include "support/RecordingPrompt.h"
 #include "support/Screenshot.h"
@@ -28,17 +29,12 @@
 
 #include <gtest/gtest.h>
 
+using qx::test::Control;
+
 namespace {
 
 constexpr POINT kLine[] = {{0, 0}, {1016, 0}};
 constexpr POINT kSquare[] = {{0, 0}, {1016, 0}, {1016, 1016}, {0, 1016}};
-
-template <class T> T* Control(QWidget& dialog, int id)
-{
-    auto* control = dialog.findChild<T*>(QString::number(id));
-    EXPECT_NE(control, nullptr) << id;
-    return control;
-}
 
 QString Text(QWidget& dialog, int id)
 {

@@ -16,6 +16,7 @@
 #include "markup/ui/SymbolProperties.h"
 #include "markup/ui/WindowMarkupDialogs.h"
 #include "platform/PackedDib.h"
+#include "support/DialogControls.h"
 #include "support/ModalDialog.h"
 #include "support/RecordingPrompt.h"
 #include "support/Screenshot.h"
@@ -34,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+using qx::test::Control;
+
 namespace {
 
 using qx::markup::CSymbolLibraries;
@@ -41,13 +44,6 @@ using qx::markup::SymbolCatalogue;
 using qx::test::RecordingPrompt;
 using qx::test::TempFolder;
 using qx::test::WhenShown;
-
-template <class T> T* Control(QWidget& dialog, int id)
-{
-    auto* control = dialog.findChild<T*>(QString::number(id));
-    EXPECT_NE(control, nullptr) << id;
-    return control;
-}
 
 void Press(QWidget& dialog, int id)
 {
