@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "model/MemoryBudget.h"
+#include "model/WorkLimit.h"
 
 namespace qx::model {
 
@@ -20,6 +21,7 @@ LoadOptions LoadOptions::FromSettings(const CSettings& settings)
     o.tiffNote = settings.GetTranslatedString(5, 0);
     o.exifNote = settings.GetTranslatedString(5, 1);
     o.documentBudget = DocumentBudget(settings);
+    o.workPerInputByte = WorkPerInputByte();
     return o;
 }
 

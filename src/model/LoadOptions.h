@@ -35,6 +35,8 @@ struct LoadOptions {
     QString exifNote;
     // Bytes the document may take (record blocks, bitmaps, inflated copies); 0: no limit.
     std::int64_t documentBudget = 0;
+    // Steps of work a load and a render may take per byte of the file (setting "WorkPerInputByte").
+    int workPerInputByte = 256;
 
     static LoadOptions FromSettings(const CSettings& settings);
 };

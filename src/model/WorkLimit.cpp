@@ -1,5 +1,6 @@
 #include "model/WorkLimit.h"
 
+#include "model/Zuvezed.h"
 #include "platform/ProfileStore.h"
 #include "platform/Prompt.h"
 
@@ -72,7 +73,7 @@ std::int64_t WorkUnitsAllowed(std::int64_t inputBytes, int unitsPerByte)
 
 void BeginWork(CZuvezed& model, std::int64_t inputBytes, bool append)
 {
-    const std::int64_t allowed = WorkUnitsAllowed(inputBytes, WorkPerInputByte());
+    const std::int64_t allowed = WorkUnitsAllowed(inputBytes, model.GetLoadOptions().workPerInputByte);
     std::lock_guard<std::mutex> hold(g_lock);
     std::unique_ptr<DocumentWork>& work = Table()[&model];
     if (!work)

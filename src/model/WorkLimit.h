@@ -19,7 +19,8 @@ constexpr int kDefaultWorkPerInputByte = 256;
 // Record words a load makes per step: a record of a few words is a step or two.
 constexpr int kRecordWordsPerStep = 4;
 
-// The setting "WorkPerInputByte" of the user's profile (the default where it is not set).
+// The setting "WorkPerInputByte" of the user's profile (the default where it is not set); read
+// by the caller into the load options, never during a load.
 int WorkPerInputByte();
 // The steps a file of `inputBytes` may take at `unitsPerByte` steps a byte (0 or less: the
 // default).
@@ -60,7 +61,7 @@ private:
 // The work of one document, kept beside its model.
 //
 // A load or page read of a file of `inputBytes` starts: what it records and what its reader
-// spends count against the steps a file of that size may take (the setting "WorkPerInputByte").
+// spends count against the steps a file of that size may take (the model's load options).
 // An appended file adds its own steps to what a render of the document may take.
 void BeginWork(CZuvezed& model, std::int64_t inputBytes, bool append = false);
 // The reading ended: what is recorded later (edits, crops) is not counted.
