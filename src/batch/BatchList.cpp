@@ -51,8 +51,8 @@ bool ReadBatchList(const QString& path, std::vector<QString>& paths)
     QFile file(path);
     if (!qx::util::OpenRegularFile(file) || file.size() > kMaxListBytes)
         return false;
-    const QByteArray bytes = file.read(kMaxListBytes);
-    if (file.error() != QFile::NoError)
+    const QByteArray bytes = qx::util::ReadAtMost(file, kMaxListBytes);
+    if (file.error() != QFile::NoError || bytes.size() > kMaxListBytes)
         return false;
 
     QStringList lines;

@@ -9,6 +9,7 @@
 #include "markup/XmlNode.h"
 #include "platform/CodePage.h"
 #include "util/Scramble.h"
+#include "util/TextFileLines.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -349,7 +350,7 @@ HRESULT CAnnotate::ReadMarkupFile(const QString& path, BOOL import)
     // Only a regular file is read: a FIFO or a device could block or never end.
     const bool read = info.isFile() && info.size() <= kMaxFileSize && file.open(QIODevice::ReadOnly);
     if (read)
-        data = file.read(kMaxFileSize + 1);
+        data = qx::util::ReadAtMost(file, kMaxFileSize);
     if (!read || file.error() != QFileDevice::NoError || data.size() > kMaxFileSize) {
         if (info.exists())
             m_strFailedPath = path;

@@ -2,11 +2,25 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace qx::util {
 
 bool OpenRegularFile(QFile& file)
 {
     return QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly);
+}
+
+QByteArray ReadAtMost(QFile& file, qint64 limit)
+{
+    QByteArray data;
+    while (data.size() <= limit) {
+        const QByteArray part = file.read(std::min(limit + 1 - data.size(), qint64{1} << 20));
+        if (part.isEmpty())
+            break;
+        data += part;
+    }
+    return data;
 }
 
 bool ReadTextLine(QFile& file, qint64 maxLength, QByteArray& line, bool* complete)

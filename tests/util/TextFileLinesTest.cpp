@@ -31,6 +31,28 @@ TEST(TextFileLines, LinesWithoutTheirEndsAndCutAtTheLimit)
     EXPECT_FALSE(qx::util::ReadTextLine(file, 8, line));
 }
 
+TEST(TextFileLines, ReadAtMostStopsOneBytePastTheLimit)
+{
+    qx::test::TempFolder dir;
+    // Longer than one read step, so that the reads are joined.
+    const QByteArray body = QByteArray(3 << 20, 'a') + "end";
+    const QString path = dir.Write(QStringLiteral("t.bin"), body);
+    struct Case {
+        qint64 limit;
+        QByteArray expected;
+    };
+    const Case cases[] = {{body.size(), body},
+                          {body.size() + 100, body},
+                          {body.size() - 1, body},
+                          {10, body.left(11)},
+                          {0, body.left(1)}};
+    for (const Case& c : cases) {
+        QFile file(path);
+        ASSERT_TRUE(qx::util::OpenRegularFile(file));
+        EXPECT_EQ(qx::util::ReadAtMost(file, c.limit), c.expected) << c.limit;
+    }
+}
+
 TEST(TextFileLines, OnlyRegularFilesOpen)
 {
     qx::test::TempFolder dir;
