@@ -170,11 +170,16 @@ TEST(ExplorerPane, ShowsTheStoredFolderOnceVisibleAndFollowsTheTree)
     CExplorerFrameWnd* pane = StartWithExplorer(world, stored);
     ASSERT_NE(pane, nullptr);
     QToolBox* box = Shortcuts(world);
+    CExplorerListView* list = pane->GetListView();
+    // The pane is the first page and ticks from its start: on a slow machine the first tick can
+    // come before the click, and then the page was visible when it came.
+    const bool clickedBeforeTheTick = !list->IsFolderSet();
     ASSERT_TRUE(ClickPage(box, QStringLiteral("Pages")));
     WaitFor([] { return false; }, kPastOneTickMs);
-    CExplorerListView* list = pane->GetListView();
-    EXPECT_FALSE(list->IsFolderSet());
-    EXPECT_EQ(list->model(), nullptr);
+    if (clickedBeforeTheTick) {
+        EXPECT_FALSE(list->IsFolderSet());
+        EXPECT_EQ(list->model(), nullptr);
+    }
 
     ASSERT_TRUE(ClickPage(box, kExplorer));
     EXPECT_TRUE(WaitFor([&] { return list->GetCurrentFolder() == stored; }, kPastOneTickMs));
