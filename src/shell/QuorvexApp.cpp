@@ -204,6 +204,8 @@ CQuorvexApp::~CQuorvexApp()
 {
     m_pMainFrame.reset();
     m_pHotFolders.reset();
+    // Windows made after this application (another one in the same process) show their icons.
+    qx::frame::SetIconsWanted(true);
     if (g_app == this)
         g_app = nullptr;
 }
