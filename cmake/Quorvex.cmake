@@ -42,3 +42,26 @@ function(qx_folder_library name folder)
     set_property(GLOBAL PROPERTY QX_PCH_CORE_OWNER ${name})
   endif()
 endfunction()
+
+# qx_lazy_module(<name> <sources...> LINKS <targets...> [FOR <library>])
+# A part of the program that needs large libraries of its own, built as a module <name>.so in the
+# plug-in folder and loaded the first time it is used (platform/LazyModule.h): the program itself
+# does not link those libraries, so a start that never uses them does not load them. The library
+# given with FOR calls the module; whatever links it gets the module built too.
+function(qx_lazy_module name)
+  cmake_parse_arguments(ARG "" "FOR" "LINKS" ${ARGN})
+  add_library(${name} MODULE ${ARG_UNPARSED_ARGUMENTS})
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so" CXX_VISIBILITY_PRESET hidden)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  if(ARG_FOR)
+    add_dependencies(${ARG_FOR} ${name})
+  endif()
+endfunction()
+
+# The headers of a library whose code a target reaches only through a lazy module.
+function(qx_headers_of target)
+  foreach(lib IN LISTS ARGN)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
+endfunction()

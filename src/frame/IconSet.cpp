@@ -17,6 +17,8 @@ namespace {
 constexpr char kLightTheme[] = "quorvex";
 constexpr char kDarkTheme[] = "quorvex-dark";
 
+bool g_iconsWanted = true;
+
 void EnsureTheme()
 {
     static const bool once = [] {
@@ -46,6 +48,8 @@ void EnsureTheme()
 
 QIcon Named(const char* name)
 {
+    if (!g_iconsWanted)
+        return {};
     EnsureTheme();
     return QIcon::fromTheme(QString::fromLatin1(name));
 }
@@ -82,7 +86,7 @@ QString CommandIconName(unsigned commandId)
 QIcon CommandIcon(unsigned commandId)
 {
     const QString name = CommandIconName(commandId);
-    if (name.isEmpty())
+    if (name.isEmpty() || !g_iconsWanted)
         return {};
     EnsureTheme();
     return QIcon::fromTheme(name);
@@ -90,6 +94,8 @@ QIcon CommandIcon(unsigned commandId)
 
 QIcon StripIcon(int stripId, int index)
 {
+    if (!g_iconsWanted)
+        return {};
     if (stripId == qx::res::kLineWidthStrip) {
         if (index < 0 || index >= static_cast<int>(qx::res::kLineWidthRows.size()))
             return {};
@@ -111,6 +117,11 @@ QIcon StripIcon(int stripId, int index)
 QIcon AppIcon()
 {
     return Named("quorvex");
+}
+
+void SetIconsWanted(bool wanted)
+{
+    g_iconsWanted = wanted;
 }
 
 void SetDarkIcons(bool dark)

@@ -16,5 +16,8 @@ QIcon AppIcon();
 QString CommandIconName(unsigned commandId);
 // Draws every icon from the dark set (light ink) or the light set. Icons handed out before follow.
 void SetDarkIcons(bool dark);
+// A run that shows no window asks for no icons: every function here then hands out null icons
+// without looking through the icon themes.
+void SetIconsWanted(bool wanted);
 
 } // namespace qx::frame

@@ -180,14 +180,17 @@ CMainFrame::CMainFrame(qx::frame::CApplication* app) : m_pApp(app)
     CreateMarkupCommands();
     CreateProjectCommands();
     SetCommandImages();
-    if (!m_bRibbon) {
+    // A run without a person shows no window: it gets the commands, which the documents use,
+    // but no menus, bars or ribbon to reach them by.
+    const bool shown = !IsUnattended();
+    if (shown && !m_bRibbon) {
         CreateMenus();
         CreateToolBars();
     }
     CreatePanes();
     CreateStatusBar();
     CreateOutlookBar();
-    if (m_bRibbon && qx::frame::BuildRibbonBar(this))
+    if (shown && m_bRibbon && qx::frame::BuildRibbonBar(this))
         UpdateColorButtons();
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
                    QMainWindow::AllowNestedDocks);

@@ -16,6 +16,7 @@
 #include "util/controls/QXCFileDialog.h"
 #include "frame/ChildFrame.h"
 #include "frame/HelpWindow.h"
+#include "frame/IconSet.h"
 #include "frame/InternetOpen.h"
 #include "frame/MainFrame.h"
 #include "frame/SplashWnd.h"
@@ -203,6 +204,8 @@ CQuorvexApp::~CQuorvexApp()
 {
     m_pMainFrame.reset();
     m_pHotFolders.reset();
+    // Windows made after this application (another one in the same process) show their icons.
+    qx::frame::SetIconsWanted(true);
     if (g_app == this)
         g_app = nullptr;
 }
@@ -281,6 +284,7 @@ BOOL CQuorvexApp::InitInstance(const QStringList& arguments)
     m_bNoExplorer = m_cmdInfo.m_bNe ? TRUE : FALSE;
     // 25. The main frame reads the stored settings as it is made. Its windows, the document
     // windows among them, show the program's own icon.
+    qx::frame::SetIconsWanted(!m_bUnattended);
     if (!m_bUnattended)
         QApplication::setWindowIcon(qx::hotfolder::ProgramIcon());
     m_pMainFrame = std::make_unique<CMainFrame>(this);

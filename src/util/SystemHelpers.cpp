@@ -1,25 +1,21 @@
 #include "util/SystemHelpers.h"
 
 #include "platform/ByteReader.h"
+#include "platform/LazyModule.h"
 #include "util/ClassesRoot.h"
 #include "util/PathHelpers.h"
+#include "util/SoundModule.h"
 
-#include <QAudioDevice>
 #include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDate>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QMediaDevices>
 #include <QProcess>
 #include <QTime>
-#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cstdint>
@@ -169,81 +165,26 @@ bool ReadWaveImage(const QByteArray& image, QAudioFormat& format, QByteArray& sa
     return false;
 }
 
-namespace {
-
-// The one sound that plays; the samples handed to the sound system must outlive the call.
-struct PlayingSound {
-    QByteArray samples;
-    QBuffer buffer;
-    std::unique_ptr<QAudioSink> sink;
-    bool loop = false;
-};
-
-std::unique_ptr<PlayingSound>& CurrentSound()
-{
-    static std::unique_ptr<PlayingSound> sound;
-    return sound;
-}
-
-// A synchronous sound never holds the program longer than this.
-constexpr int kLongestSyncSoundMs = 10 * 60 * 1000;
-
-} // namespace
-
 BOOL PlaySoundFromMemory(const QByteArray& waveImage, DWORD flags)
 {
-    std::unique_ptr<PlayingSound>& current = CurrentSound();
-    const bool busy = current && current->sink && current->sink->state() == QAudio::ActiveState;
+    // Only a module that played a sound has one to stop.
+    static bool moduleUsed = false;
     if (waveImage.isEmpty()) {
-        current.reset();
+        if (moduleUsed)
+            if (const auto play = qx::LazyModuleFunction<PlaySamplesFn>(kSoundModule, kPlaySamplesExport))
+                play(nullptr, nullptr, flags);
         return TRUE;
     }
     QAudioFormat format;
-    auto sound = std::make_unique<PlayingSound>();
-    if (!QCoreApplication::instance() || !ReadWaveImage(waveImage, format, sound->samples))
+    QByteArray samples;
+    if (!QCoreApplication::instance() || !ReadWaveImage(waveImage, format, samples))
         return FALSE;
-    if (busy && (flags & SND_NOSTOP))
+    // Without the module there is no sound output, as on a system without sound.
+    const auto play = qx::LazyModuleFunction<PlaySamplesFn>(kSoundModule, kPlaySamplesExport);
+    if (!play)
         return FALSE;
-    current.reset();
-
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull() || !device.isFormatSupported(format))
-        return FALSE;
-    sound->buffer.setData(sound->samples);
-    if (!sound->buffer.open(QIODevice::ReadOnly))
-        return FALSE;
-    sound->loop = (flags & SND_LOOP) != 0;
-    sound->sink = std::make_unique<QAudioSink>(device, format);
-    PlayingSound* raw = sound.get();
-    // At the end of the samples the sink falls idle: a looping sound starts over, any other stops.
-    QObject::connect(raw->sink.get(), &QAudioSink::stateChanged, raw->sink.get(), [raw](QAudio::State state) {
-        if (state != QAudio::IdleState)
-            return;
-        if (raw->loop) {
-            raw->buffer.seek(0);
-            raw->sink->start(&raw->buffer);
-        } else {
-            raw->sink->stop();
-        }
-    });
-    raw->sink->start(&raw->buffer);
-    if (raw->sink->error() != QAudio::NoError)
-        return FALSE;
-
-    if (!(flags & SND_ASYNC) && !sound->loop) {
-        QEventLoop wait;
-        QObject::connect(raw->sink.get(), &QAudioSink::stateChanged, &wait, [&wait](QAudio::State state) {
-            if (state == QAudio::StoppedState)
-                wait.quit();
-        });
-        QTimer::singleShot(kLongestSyncSoundMs, &wait, &QEventLoop::quit);
-        if (raw->sink->state() != QAudio::StoppedState)
-            wait.exec();
-        return raw->sink->error() == QAudio::NoError || raw->sink->error() == QAudio::UnderrunError ? TRUE
-                                                                                                    : FALSE;
-    }
-    current = std::move(sound);
-    return TRUE;
+    moduleUsed = true;
+    return play(&format, &samples, flags);
 }
 
 BOOL CopyTextToClipboard(QObject* /*owner*/, const QString& text)

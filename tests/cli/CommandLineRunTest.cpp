@@ -640,3 +640,22 @@ TEST_F(CommandLine, InputsLeftOutAreNamedAndFailTheRun)
     EXPECT_EQ(Run({"-c", "PDF", "scan.cal", "scan.pdf"}), 0);
     EXPECT_FALSE(stderrText.contains(QStringLiteral("raster pictures"))) << "a PDF carries the raster";
 }
+
+// The libraries of sound, downloads, raw printing and PDF reading are not loaded at start: the
+// program does not link them, and the part that needs one loads it from the plug-in folder.
+TEST_F(CommandLine, LargeLibrariesWaitForThePartThatUsesThem)
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(QX_BIN_DIR "/quorvex")});
+    if (!readelf.waitForFinished(60000) || readelf.exitCode() != 0)
+        GTEST_SKIP() << "readelf is needed";
+    const QByteArray needed = readelf.readAllStandardOutput();
+    ASSERT_TRUE(needed.contains("(NEEDED)"));
+    for (const char* library : {"libcurl", "libcups", "libpoppler", "libQt6Multimedia"})
+        EXPECT_FALSE(needed.contains(library)) << library;
+
+    work.Write(QStringLiteral("plan.plt"), Plot(1));
+    ASSERT_EQ(Run({"-c", "PDF", "plan.plt", "plan.pdf"}), 0) << stderrText.toStdString();
+    ASSERT_EQ(Run({"-c", "PNG", "plan.pdf", "back.png"}), 0) << stderrText.toStdString();
+    EXPECT_FALSE(QImage(work.File(QStringLiteral("back.png"))).isNull());
+}

@@ -4,14 +4,14 @@
 #include "docview/FrameServices.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
+#include "docview/print/PrintQueueModule.h"
 #include "docview/print/PrinterRecord.h"
+#include "platform/LazyModule.h"
 #include "platform/Progress.h"
 #include "util/PathHelpers.h"
 
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
@@ -20,8 +20,6 @@
 #include <QPrinterInfo>
 #include <QSpinBox>
 
-#include <cups/cups.h>
-
 #include <algorithm>
 
 namespace qx::print {
@@ -29,109 +27,14 @@ namespace qx::print {
 namespace {
 
 constexpr qint64 kBlock = 4096;
-constexpr qint64 kBusyWaitMs = 60000;
-constexpr unsigned long kBusyPauseMs = 200;
-
-class CupsRawSink : public CRawJobSink {
-public:
-    CupsRawSink(cups_dest_t* dest, http_t* http, cups_dinfo_t* info)
-        : m_dest(dest), m_http(http), m_info(info)
-    {
-    }
-    ~CupsRawSink() override
-    {
-        if (m_job > 0)
-            EndJob(false);
-        cupsFreeDestInfo(m_info);
-        httpClose(m_http);
-        cupsFreeDests(1, m_dest);
-    }
-
-    bool BeginJob(const QString& title) override
-    {
-        const QByteArray name = title.toUtf8();
-        int job = 0;
-        // A printer reached directly takes one job at a time: it answers busy until the last
-        // copy is done. Ask again for a while, not for ever; soon at first, since a small job
-        // is done in a few milliseconds, then every 200 ms.
-        QElapsedTimer waited;
-        waited.start();
-        ipp_status_t status = IPP_STATUS_OK;
-        unsigned long pause = 5;
-        while ((status = cupsCreateDestJob(m_http, m_dest, m_info, &job, name.constData(), 0, nullptr)) ==
-                   IPP_STATUS_ERROR_BUSY &&
-               waited.elapsed() < kBusyWaitMs) {
-            QThread::msleep(pause);
-            pause = std::min(pause * 2, kBusyPauseMs);
-        }
-        if (status != IPP_STATUS_OK)
-            return false;
-        m_job = job;
-        if (cupsStartDestDocument(m_http, m_dest, m_info, m_job, name.constData(), CUPS_FORMAT_RAW, 0,
-                                  nullptr, 1) != HTTP_STATUS_CONTINUE) {
-            cupsCancelDestJob(m_http, m_dest, m_job);
-            m_job = 0;
-            return false;
-        }
-        return true;
-    }
-
-    bool Write(const char* data, std::size_t size) override
-    {
-        return cupsWriteRequestData(m_http, data, size) == HTTP_STATUS_CONTINUE;
-    }
-
-    bool EndJob(bool complete) override
-    {
-        if (m_job <= 0)
-            return false;
-        const bool finished = cupsFinishDestDocument(m_http, m_dest, m_info) == IPP_STATUS_OK;
-        if (!complete || !finished)
-            cupsCancelDestJob(m_http, m_dest, m_job);
-        m_job = 0;
-        return complete && finished;
-    }
-
-private:
-    cups_dest_t* m_dest;
-    http_t* m_http;
-    cups_dinfo_t* m_info;
-    int m_job = 0;
-};
 
 } // namespace
 
 std::unique_ptr<CRawJobSink> OpenRawPrinter(const QString& printer)
 {
-    const QByteArray name = printer.toUtf8();
-    cups_dest_t* dest = printer.contains(QLatin1String("://"))
-                            ? cupsGetDestWithURI(nullptr, name.constData())
-                            : cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
-    if (!dest)
-        return nullptr;
-    http_t* http = nullptr;
-    if (printer.contains(QLatin1String("://"))) {
-        // A printer named by its address is reached directly, without a local scheduler.
-        char scheme[32], user[256], host[256], resource[1024];
-        int port = 0;
-        if (httpSeparateURI(HTTP_URI_CODING_ALL, name.constData(), scheme, sizeof scheme, user, sizeof user,
-                            host, sizeof host, &port, resource, sizeof resource) >= HTTP_URI_STATUS_OK)
-            http =
-                httpConnect2(host, port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
-    } else {
-        http = cupsConnectDest(dest, CUPS_DEST_FLAGS_NONE, 5000, nullptr, nullptr, 0, nullptr, nullptr);
-    }
-    if (!http) {
-        cupsFreeDests(1, dest);
-        return nullptr;
-    }
-    cups_dinfo_t* info = cupsCopyDestInfo(http, dest);
-    if (!info) {
-        httpClose(http);
-        cupsFreeDests(1, dest);
-        return nullptr;
-    }
-    return std::make_unique<CupsRawSink>(dest, http, info);
+    // Without the module the print system cannot be reached: no queue is known.
+    const auto open = qx::LazyModuleFunction<OpenRawPrinterFn>(kPrintQueueModule, kOpenRawPrinterExport);
+    return std::unique_ptr<CRawJobSink>(open ? open(printer) : nullptr);
 }
 
 int SendFileRaw(CRawJobSink& sink, const QString& path, int copies)

@@ -2,7 +2,9 @@
 
 #include "app/Settings.h"
 #include "util/controls/QXCFileDialog.h"
+#include "docview/print/PrintQueueModule.h"
 #include "docview/print/PrinterRecord.h"
+#include "platform/LazyModule.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -19,8 +21,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <cups/cups.h>
-
 namespace {
 
 CQXPrintDialog::ResolutionSource& Source()
@@ -35,36 +35,15 @@ CQXPrintDialog::Runner& DialogRunner()
     return runner;
 }
 
-// The resolutions a CUPS queue offers: the choices of its "Resolution" option ("600dpi",
-// "1200x600dpi"). A PDF file or a queue without the option has none.
+// The resolutions the printer's queue offers. A PDF file or a queue without the option has none.
 std::vector<std::pair<int, int>> QueueResolutions(const QPrinter& printer)
 {
     std::vector<std::pair<int, int>> list;
     if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName().isEmpty())
         return list;
-    const QByteArray name = printer.printerName().toUtf8();
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
-    if (!dest)
-        return list;
-    if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
-        if (ipp_attribute_t* attr =
-                cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
-            const int count = ippGetCount(attr);
-            for (int i = 0; i < count && i < 64; ++i) {
-                ipp_res_t units = IPP_RES_PER_INCH;
-                int y = 0;
-                int x = ippGetResolution(attr, i, &y, &units);
-                if (units == IPP_RES_PER_CM) {
-                    x = static_cast<int>(x * 2.54 + 0.5);
-                    y = static_cast<int>(y * 2.54 + 0.5);
-                }
-                if (x > 0 && y > 0)
-                    list.emplace_back(x, y);
-            }
-        }
-        cupsFreeDestInfo(info);
-    }
-    cupsFreeDests(1, dest);
+    if (const auto resolutions = qx::LazyModuleFunction<qx::print::QueueResolutionsFn>(
+            qx::print::kPrintQueueModule, qx::print::kQueueResolutionsExport))
+        resolutions(printer.printerName(), list);
     return list;
 }
 

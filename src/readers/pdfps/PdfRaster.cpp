@@ -2,10 +2,10 @@
 
 #include "model/MemoryBudget.h"
 #include "platform/Prompt.h"
+#include "platform/LazyModule.h"
 #include "readers/pdfps/EofMarker.h"
+#include "readers/pdfps/PdfModule.h"
 #include "readers/pdfps/PdfNesting.h"
-
-#include <poppler-qt6.h>
 
 #include <QDateTime>
 #include <QFile>
@@ -22,15 +22,6 @@ namespace qx::readers {
 using qx::model::ReadFailure;
 
 namespace {
-
-// poppler's remarks about damaged files would reach stderr on every page; the reader reports
-// what failed itself.
-void QuietPoppler()
-{
-    static std::once_flag once;
-    std::call_once(
-        once, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()); });
-}
 
 // The page's rows in the depth asked for. poppler draws on white paper, so the picture is opaque.
 qx::PackedDib ToDib(const QImage& image, const KitLoadOptions& options, KitPage& page)
@@ -65,20 +56,19 @@ qx::PackedDib ToDib(const QImage& image, const KitLoadOptions& options, KitPage&
 // Operators the rasteriser runs between two of its questions whether to stop.
 constexpr std::int64_t kPdfStepsPerQuery = 10;
 
-KitPage Render(std::unique_ptr<Poppler::Document> document, int page, const KitLoadOptions& options)
+KitPage Render(std::unique_ptr<CPdfDocument> document, int page, const KitLoadOptions& options)
 {
     qx::model::CMemoryBudget* budget = options.budget;
     const int dpi = options.renderDpi > 0 ? options.renderDpi : 200;
-    if (!document || document->isLocked())
+    if (!document || document->IsLocked())
         return KitFailure(kPdfCannotRead, ReadFailure::Unsupported, "the PDF cannot be opened");
-    if (page < 0 || page >= document->numPages())
+    if (page < 0 || page >= document->NumPages())
         return KitFailure(kPdfCannotRead, ReadFailure::Unsupported, "the PDF has no such page");
-    const std::unique_ptr<Poppler::Page> p(document->page(page));
-    if (!p)
+    if (!document->SelectPage(page))
         return KitFailure(kPdfCannotRead, ReadFailure::Unsupported, "the PDF page cannot be read");
 
     // poppler draws into a 32-bit picture: that is what the page costs before it is converted.
-    const QSizeF points = p->pageSizeF();
+    const QSizeF points = document->PageSize();
     // A part-pixel at the edge counts as a whole one, as PDF rasterisers size their pages.
     const double w = std::ceil(points.width() * dpi / 72.0);
     const double h = std::ceil(points.height() * dpi / 72.0);
@@ -90,20 +80,11 @@ KitPage Render(std::unique_ptr<Poppler::Document> document, int page, const KitL
     if (budget && !budget->Allows(static_cast<std::int64_t>(w * h * 4)))
         return KitFailure(kPdfNoMemory, ReadFailure::Budget, "page over the document's memory budget");
 
-    const bool smooth = options.bitsPerPixel != 1;
-    document->setRenderHint(Poppler::Document::Antialiasing, smooth);
-    document->setRenderHint(Poppler::Document::TextAntialiasing, smooth);
     // The rasteriser asks whether to stop about every ten operators it runs: forms drawn inside
     // forms repeat a few bytes of operators without end.
-    const auto shouldStop = [](const QVariant& closure) {
-        auto* stop = reinterpret_cast<const std::function<bool(std::int64_t)>*>(closure.value<quintptr>());
-        return (*stop)(kPdfStepsPerQuery);
-    };
     const QImage image =
-        options.stop ? p->renderToImage(dpi, dpi, 0, 0, static_cast<int>(w), static_cast<int>(h),
-                                        Poppler::Page::Rotate0, nullptr, nullptr, shouldStop,
-                                        QVariant::fromValue(reinterpret_cast<quintptr>(&options.stop)))
-                     : p->renderToImage(dpi, dpi, 0, 0, static_cast<int>(w), static_cast<int>(h));
+        document->Render(dpi, static_cast<int>(w), static_cast<int>(h), options.bitsPerPixel != 1,
+                         options.stop ? &options.stop : nullptr, kPdfStepsPerQuery);
     if (options.stop && options.stop(0))
         return KitFailure(kPdfNoMemory, ReadFailure::OverBound, "the page's drawing was stopped");
     if (image.isNull())
@@ -129,13 +110,11 @@ bool IsPdfHeader(std::span<const BYTE> head)
 
 namespace {
 
-std::unique_ptr<Poppler::Document> OpenDocument(const KitFile& file)
+// Without the module no PDF can be opened.
+std::unique_ptr<CPdfDocument> OpenDocument(const KitFile& file)
 {
-    QuietPoppler();
-    if (file.bytes.empty())
-        return Poppler::Document::load(file.path);
-    return Poppler::Document::loadFromData(QByteArray(reinterpret_cast<const char*>(file.bytes.data()),
-                                                      static_cast<qsizetype>(file.bytes.size())));
+    const auto open = qx::LazyModuleFunction<OpenPdfFn>(kPdfModule, kOpenPdfExport);
+    return std::unique_ptr<CPdfDocument>(open ? open(file.path, file.bytes) : nullptr);
 }
 
 // The deepest graphics-state nesting of the file; the last file's answer is kept, as every page
@@ -186,8 +165,8 @@ KitPage LoadPdfPage(const KitFile& file, int page, const KitLoadOptions& options
 
 int CountPdfPages(const KitFile& file)
 {
-    const std::unique_ptr<Poppler::Document> document = OpenDocument(file);
-    return document && !document->isLocked() ? std::max(document->numPages(), 0) : 0;
+    const std::unique_ptr<CPdfDocument> document = OpenDocument(file);
+    return document && !document->IsLocked() ? std::max(document->NumPages(), 0) : 0;
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+// The entry of the print-queue module: what is asked of the print system directly (raw jobs,
+// a queue's resolutions) lives in a library of its own in the plug-in folder, loaded when first
+// asked, so that no start waits for the print system's libraries.
+#pragma once
+
+#include "docview/print/PrintDirect.h"
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace qx::print {
+
+constexpr char kPrintQueueModule[] = "qxprintqueue.so";
+constexpr char kOpenRawPrinterExport[] = "qxOpenRawPrinter";
+constexpr char kQueueResolutionsExport[] = "qxQueueResolutions";
+
+// Raw jobs on a queue (a name, or an ipp:// address): a new sink the caller owns, null when the
+// queue is unknown.
+using OpenRawPrinterFn = CRawJobSink* (*)(const QString& printer);
+// The resolutions the named queue offers, x and y in dots per inch.
+using QueueResolutionsFn = void (*)(const QString& printer, std::vector<std::pair<int, int>>& list);
+
+} // namespace qx::print

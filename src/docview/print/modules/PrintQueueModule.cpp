@@ -1,0 +1,149 @@
+// The print-queue module: raw jobs and queue resolutions on the CUPS library.
+#include "docview/print/PrintQueueModule.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cups/cups.h>
+
+#include <algorithm>
+
+namespace {
+
+using qx::print::CRawJobSink;
+
+constexpr qint64 kBusyWaitMs = 60000;
+constexpr unsigned long kBusyPauseMs = 200;
+
+class CupsRawSink : public CRawJobSink {
+public:
+    CupsRawSink(cups_dest_t* dest, http_t* http, cups_dinfo_t* info)
+        : m_dest(dest), m_http(http), m_info(info)
+    {
+    }
+    ~CupsRawSink() override
+    {
+        if (m_job > 0)
+            EndJob(false);
+        cupsFreeDestInfo(m_info);
+        httpClose(m_http);
+        cupsFreeDests(1, m_dest);
+    }
+
+    bool BeginJob(const QString& title) override
+    {
+        const QByteArray name = title.toUtf8();
+        int job = 0;
+        // A printer reached directly takes one job at a time: it answers busy until the last
+        // copy is done. Ask again for a while, not for ever; soon at first, since a small job
+        // is done in a few milliseconds, then every 200 ms.
+        QElapsedTimer waited;
+        waited.start();
+        ipp_status_t status = IPP_STATUS_OK;
+        unsigned long pause = 5;
+        while ((status = cupsCreateDestJob(m_http, m_dest, m_info, &job, name.constData(), 0, nullptr)) ==
+                   IPP_STATUS_ERROR_BUSY &&
+               waited.elapsed() < kBusyWaitMs) {
+            QThread::msleep(pause);
+            pause = std::min(pause * 2, kBusyPauseMs);
+        }
+        if (status != IPP_STATUS_OK)
+            return false;
+        m_job = job;
+        if (cupsStartDestDocument(m_http, m_dest, m_info, m_job, name.constData(), CUPS_FORMAT_RAW, 0,
+                                  nullptr, 1) != HTTP_STATUS_CONTINUE) {
+            cupsCancelDestJob(m_http, m_dest, m_job);
+            m_job = 0;
+            return false;
+        }
+        return true;
+    }
+
+    bool Write(const char* data, std::size_t size) override
+    {
+        return cupsWriteRequestData(m_http, data, size) == HTTP_STATUS_CONTINUE;
+    }
+
+    bool EndJob(bool complete) override
+    {
+        if (m_job <= 0)
+            return false;
+        const bool finished = cupsFinishDestDocument(m_http, m_dest, m_info) == IPP_STATUS_OK;
+        if (!complete || !finished)
+            cupsCancelDestJob(m_http, m_dest, m_job);
+        m_job = 0;
+        return complete && finished;
+    }
+
+private:
+    cups_dest_t* m_dest;
+    http_t* m_http;
+    cups_dinfo_t* m_info;
+    int m_job = 0;
+};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) CRawJobSink* qxOpenRawPrinter(const QString& printer)
+{
+    const QByteArray name = printer.toUtf8();
+    cups_dest_t* dest = printer.contains(QLatin1String("://"))
+                            ? cupsGetDestWithURI(nullptr, name.constData())
+                            : cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
+    if (!dest)
+        return nullptr;
+    http_t* http = nullptr;
+    if (printer.contains(QLatin1String("://"))) {
+        // A printer named by its address is reached directly, without a local scheduler.
+        char scheme[32], user[256], host[256], resource[1024];
+        int port = 0;
+        if (httpSeparateURI(HTTP_URI_CODING_ALL, name.constData(), scheme, sizeof scheme, user, sizeof user,
+                            host, sizeof host, &port, resource, sizeof resource) >= HTTP_URI_STATUS_OK)
+            http =
+                httpConnect2(host, port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
+    } else {
+        http = cupsConnectDest(dest, CUPS_DEST_FLAGS_NONE, 5000, nullptr, nullptr, 0, nullptr, nullptr);
+    }
+    if (!http) {
+        cupsFreeDests(1, dest);
+        return nullptr;
+    }
+    cups_dinfo_t* info = cupsCopyDestInfo(http, dest);
+    if (!info) {
+        httpClose(http);
+        cupsFreeDests(1, dest);
+        return nullptr;
+    }
+    return new CupsRawSink(dest, http, info);
+}
+
+// The resolutions a CUPS queue offers: the choices of its "Resolution" option ("600dpi",
+// "1200x600dpi"). A queue without the option has none.
+extern "C" __attribute__((visibility("default"))) void
+qxQueueResolutions(const QString& printer, std::vector<std::pair<int, int>>& list)
+{
+    list.clear();
+    const QByteArray name = printer.toUtf8();
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
+    if (!dest)
+        return;
+    if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+        if (ipp_attribute_t* attr =
+                cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
+            const int count = ippGetCount(attr);
+            for (int i = 0; i < count && i < 64; ++i) {
+                ipp_res_t units = IPP_RES_PER_INCH;
+                int y = 0;
+                int x = ippGetResolution(attr, i, &y, &units);
+                if (units == IPP_RES_PER_CM) {
+                    x = static_cast<int>(x * 2.54 + 0.5);
+                    y = static_cast<int>(y * 2.54 + 0.5);
+                }
+                if (x > 0 && y > 0)
+                    list.emplace_back(x, y);
+            }
+        }
+        cupsFreeDestInfo(info);
+    }
+    cupsFreeDests(1, dest);
+}
