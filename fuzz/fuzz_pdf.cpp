@@ -2,6 +2,7 @@
 // depth asked for; the load, render and exports of a conversion run over it as well.
 #include "FuzzPipeline.h"
 #include "model/MemoryBudget.h"
+#include "model/WorkLimit.h"
 #include "readers/pdfps/PdfRaster.h"
 
 #include <cstddef>
@@ -17,7 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qx::model::CMemoryBudget budget(std::int64_t{qx::fuzz::kFuzzBudgetMb} << 20);
     // A low resolution keeps each input quick; the bounds are the same at any.
     for (int bits : {1, 24}) {
+        // The work a file of this size may take, as a load gives it.
+        qx::model::CWorkLimit work;
+        work.Begin(qx::model::WorkUnitsAllowed(static_cast<std::int64_t>(size), 0));
         qx::readers::KitLoadOptions options;
+        options.stop = [&work](std::int64_t steps) { return !work.Charge(steps); };
         options.renderDpi = 18;
         options.bitsPerPixel = bits;
         options.budget = &budget;

@@ -133,6 +133,8 @@ TEST(CostLimits, EachOpensAsADrawingOrSaysWhichLimitStoppedItAndTheProgramStaysU
         {"wedge-chords.plt", Fixture("wedge-chords.plt"), true, nullptr},
         {"wide-rasters.plt", Fixture("wide-rasters.plt"), true, nullptr},
         {"nested-states.pdf", Fixture("nested-states.pdf"), false, "graphics states"},
+        // Forms drawn in forms: the drawing stops when its work is spent.
+        {"nested-forms.pdf", Fixture("nested-forms.pdf"), false, "WorkPerInputByte"},
         // More steps than its size allows: refused whole, not shown cut.
         {"nested-inserts.dxf", Fixture("nested-inserts.dxf"), false, "WorkPerInputByte"},
         // The entry says what it holds: refused before it is extracted.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <span>
 
+class QIODevice;
 class QString;
 
 namespace qx::readers {
@@ -34,8 +35,10 @@ public:
                           std::int64_t stepsPerQuery) = 0;
 };
 
-// Opens the bytes when there are any, else the file at the path: a new document the caller owns,
-// null when it cannot be opened.
-using OpenPdfFn = CPdfDocument* (*)(const QString& path, std::span<const std::uint8_t> bytes);
+// Opens the device when one is given, else the bytes when there are any, else the file at the
+// path: a new document the caller owns, null when it cannot be opened. The document reads a
+// device as long as it lives.
+using OpenPdfFn = CPdfDocument* (*)(const QString& path, std::span<const std::uint8_t> bytes,
+                                    QIODevice* device);
 
 } // namespace qx::readers

@@ -7,11 +7,13 @@
 #include "readers/pdfps/PdfModule.h"
 #include "readers/pdfps/PdfNesting.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -55,6 +57,43 @@ qx::PackedDib ToDib(const QImage& image, const KitLoadOptions& options, KitPage&
 
 // Operators the rasteriser runs between two of its questions whether to stop.
 constexpr std::int64_t kPdfStepsPerQuery = 10;
+// What one read of the file costs the rasteriser, in operators: a read starts an object or a
+// stream it parses again, with the parser and the saved graphics state a form drawn sets up (a
+// form drawn reads its object and its stream a few times); measured, that is as much time as
+// about 128 operators. About every 16 bytes read hold an operator.
+constexpr std::int64_t kPdfStepsPerRead = 128;
+constexpr std::int64_t kPdfBytesPerStep = 16;
+
+// The file as the rasteriser reads it, every read counted as work. The rasteriser asks whether
+// to stop only after ten operators of one stream, so forms of a few operators drawn inside forms
+// are never asked about; but each form drawn reads its object and its stream from the file again.
+// Once the work is spent, the file reads as ended: every form still to be drawn comes out empty
+// and the page ends at once.
+class CountedFile : public QBuffer {
+public:
+    CountedFile(const QByteArray& bytes, const std::function<bool(std::int64_t)>& stop) : m_stop(stop)
+    {
+        setData(bytes);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        if (m_stopped)
+            return 0;
+        const qint64 got = QBuffer::readData(data, size);
+        if (m_stop(kPdfStepsPerRead + std::max<qint64>(got, 0) / kPdfBytesPerStep)) {
+            m_stopped = true;
+            return 0;
+        }
+        return got;
+    }
+
+private:
+    const std::function<bool(std::int64_t)>& m_stop;
+    bool m_stopped = false;
+};
 
 KitPage Render(std::unique_ptr<CPdfDocument> document, int page, const KitLoadOptions& options)
 {
@@ -110,11 +149,36 @@ bool IsPdfHeader(std::span<const BYTE> head)
 
 namespace {
 
-// Without the module no PDF can be opened.
-std::unique_ptr<CPdfDocument> OpenDocument(const KitFile& file)
+// Without the module no PDF can be opened. With a device the document reads the file through
+// it, and the device must outlive the document.
+std::unique_ptr<CPdfDocument> OpenDocument(const KitFile& file, QIODevice* device = nullptr)
 {
     const auto open = qx::LazyModuleFunction<OpenPdfFn>(kPdfModule, kOpenPdfExport);
-    return std::unique_ptr<CPdfDocument>(open ? open(file.path, file.bytes) : nullptr);
+    return std::unique_ptr<CPdfDocument>(open ? open(file.path, file.bytes, device) : nullptr);
+}
+
+// The file's bytes, mapped from its path when they were not given; false when it cannot be read.
+struct FileBytes {
+    QFile file;
+    QByteArray bytes;
+};
+
+bool MapFile(const KitFile& in, FileBytes& out)
+{
+    if (!in.bytes.empty()) {
+        out.bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(in.bytes.data()),
+                                            static_cast<qsizetype>(in.bytes.size()));
+        return true;
+    }
+    out.file.setFileName(in.path);
+    if (!out.file.open(QIODevice::ReadOnly) || out.file.size() <= 0)
+        return false;
+    const uchar* mapped = out.file.map(0, out.file.size());
+    if (!mapped)
+        return false;
+    out.bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped),
+                                        static_cast<qsizetype>(out.file.size()));
+    return true;
 }
 
 // The deepest graphics-state nesting of the file; the last file's answer is kept, as every page
@@ -155,7 +219,15 @@ KitPage LoadPdfPage(const KitFile& file, int page, const KitLoadOptions& options
             QStringLiteral("Drawing limit"), qx::PromptIcon::Warning);
         return KitFailure(kPdfNoMemory, ReadFailure::OverBound, "graphics states nested past the limit");
     }
-    KitPage out = Render(OpenDocument(file), page, options);
+    KitPage out;
+    FileBytes bytes;
+    if (options.stop && MapFile(file, bytes)) {
+        // The document reads the file through the device: the device goes after it.
+        CountedFile device(bytes.bytes, options.stop);
+        out = Render(OpenDocument(file, &device), page, options);
+    } else {
+        out = Render(OpenDocument(file), page, options);
+    }
     // poppler rebuilds what it can of a file cut short; the page then says that the file ended
     // early, and a file it could not open at all is named truncated rather than damaged.
     if (!HasEofMarker(file.path, file.bytes) && (out.result == kPdfCannotRead || !out.reason.Failed()))

@@ -4,6 +4,7 @@
 #include <poppler-qt6.h>
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QVariant>
 
@@ -63,12 +64,13 @@ private:
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) CPdfDocument* qxOpenPdf(const QString& path,
-                                                                          std::span<const std::uint8_t> bytes)
+extern "C" __attribute__((visibility("default"))) CPdfDocument*
+qxOpenPdf(const QString& path, std::span<const std::uint8_t> bytes, QIODevice* device)
 {
     QuietPoppler();
     std::unique_ptr<Poppler::Document> document =
-        bytes.empty()
+        device ? Poppler::Document::load(device)
+        : bytes.empty()
             ? Poppler::Document::load(path)
             : Poppler::Document::loadFromData(QByteArray(reinterpret_cast<const char*>(bytes.data()),
                                                          static_cast<qsizetype>(bytes.size())));
