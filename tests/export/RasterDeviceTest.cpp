@@ -300,6 +300,10 @@ TEST(RasterDevice, BandedDrawingMatchesOnePass)
         c.MoveTo(0, 240);
         c.LineTo(299, 0);
         c.LineTo(150, 238);
+        // A line inside one band still moves the pen on for the next in every band.
+        c.MoveTo(10, 5);
+        c.LineTo(60, 8);
+        c.LineTo(200, 230);
         c.SetROP2(R2_COPYPEN);
         const uchar bits[] = {0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0};
         c.SetTextColor(RGB(0, 0, 255));
