@@ -165,6 +165,11 @@ public:
     void FailOutput(HRESULT cause);
     // The kept cause, or S_OK.
     HRESULT OutputFailure() const { return m_hrOutputFailure; }
+    // The block of the next Image call belongs to the drawing being replayed and stays as it is
+    // until EndImageLoans: a device may keep it rather than a copy of it.
+    void SetImageLent(bool lent) { m_bImageLent = lent; }
+    // The replay that lent pictures ends: a device still keeping one takes its own copy now.
+    virtual void EndImageLoans() {}
 
     // ---- state the callers and the writers read ----------------------------------------------
     const QString& GetOutputPath() const { return m_strOutputPath; }
@@ -232,6 +237,7 @@ protected:
     COLORREF m_crBackground = 0xFFFFFF;
     int m_nBitmapCount = 0;
     QString m_strOutputPath;
+    bool m_bImageLent = false;
 
 private:
     HRESULT HatchDirections(const DPOINT* points, const int* counts, int polygonCount, double angle1,

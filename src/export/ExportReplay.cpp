@@ -327,6 +327,7 @@ int Replay::Run()
             break;
     }
     Progress();
+    dev.EndImageLoans();
     log.Close();
     return result;
 }
@@ -795,7 +796,10 @@ void Replay::Bitmap(const std::int32_t* rec, bool compressed)
         return;
     const DPOINT a = Transform(rec[3], rec[4]);
     const DPOINT b = Transform(rec[5], rec[6]);
+    // The model's own picture outlives the replay; a copy made here for the call does not.
+    dev.SetImageLent(source == &entry->handle);
     Keep(dev.Image(a.x, a.y, b.x, b.y, source->data(), source->size(), DWORD(rec[1]), rec[2]));
+    dev.SetImageLent(false);
 }
 
 void Replay::TextBegin(const std::int32_t* rec, int size)

@@ -8,7 +8,7 @@
 #include "model/RenderTransform.h"
 #include "model/WorkLimit.h"
 #include "model/Zuvezed.h"
-#include "platform/Cores.h"
+#include "platform/BandThreads.h"
 #include "platform/DeviceContext.h"
 #include "platform/Progress.h"
 #include "util/Geometry.h"
@@ -21,8 +21,6 @@
 #include <new>
 #include <cmath>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace qx::model {
@@ -102,7 +100,6 @@ template <class F> bool ForEachRecord(const RECORDBLOCK* block, F&& f)
     return true;
 }
 
-constexpr int kMaxBands = 4;
 // A band polls for a cancel after about as many records as a block of short lines holds.
 constexpr int kRecordsPerPoll = 2048;
 
@@ -771,10 +768,9 @@ void PageRenderer::FillPattern(const std::int32_t* r, int words)
 
 namespace {
 
-// Pages of at least this many display-list blocks (64 KiB each) into pictures of at least this
-// many pixels per band are worth drawing on several threads.
+// Pages of at least this many display-list blocks (64 KiB each) are worth drawing on several
+// threads.
 constexpr int kMinBlocksForBands = 32;
-constexpr long long kMinBandPixels = 1LL << 18;
 
 } // namespace
 
@@ -786,9 +782,7 @@ int RenderBandCount(const CZuvezed& model, const CDeviceContext& dc, const RECT&
         std::max(0, std::min(clip.right, dc.Image()->width() - 1) - std::max(clip.left, 0) + 1);
     const long long height =
         std::max(0, std::min(clip.bottom, dc.Image()->height() - 1) - std::max(clip.top, 0) + 1);
-    const long long byPixels = width * height / kMinBandPixels;
-    const long long cores = qx::AllowedCoreCount();
-    return static_cast<int>(std::clamp<long long>(std::min({byPixels, cores, height}), 1, kMaxBands));
+    return qx::BandsForPicture(width, height);
 }
 
 namespace {
@@ -894,12 +888,9 @@ int RenderWithin(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& optio
     // calling thread draws the first band with the model's own state and polls for a cancel.
     const int top = std::max(clip.top, 0);
     const int bottom = std::min(clip.bottom, dc.Image()->height() - 1);
-    const int rows = (bottom - top + bands) / bands;
-    bands = (bottom - top + rows) / rows;
-    std::vector<RECT> bandRects;
-    for (int b = 0; b < bands; ++b)
-        bandRects.push_back(
-            {clip.left, top + b * rows, clip.right, std::min(bottom, top + (b + 1) * rows - 1)});
+    const std::vector<RECT> bandRects = qx::SplitIntoBands(clip.left, clip.right, top, bottom, bands);
+    bands = static_cast<int>(bandRects.size());
+    const int rows = bandRects[0].bottom - bandRects[0].top + 1;
     // The page's blocks in runs, sorted into the bands first, each thread taking the next run, so
     // that a band then looks only at its own records.
     std::vector<SortedRun> runs;
@@ -952,57 +943,38 @@ int RenderWithin(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& optio
 
     std::vector<ZUVEZEDRENDERSTATE> states(static_cast<std::size_t>(bands), st);
     std::vector<int> results(static_cast<std::size_t>(bands), 1);
-    QImage* image = dc.Image();
+    const QImage* image = dc.Image();
     // Taken before any thread starts: bits() may detach the picture.
-    uchar* const pixels = image->bits();
-    const auto deviceClip = [&](int b) {
-        const RECT& r = bandRects[static_cast<std::size_t>(b)];
-        return RECT{0, r.top, image->width(), r.bottom + 1};
-    };
+    uchar* const pixels = dc.Image()->bits();
     const auto drawBand = [&](int b) {
         if (stop.load())
             return;
-        // A picture object of its own over the same pixels: no Qt image data is shared.
-        QImage view(pixels, image->width(), image->height(), image->bytesPerLine(), image->format());
-        CDeviceContext bandDc(view);
-        const RECT clipRows = deviceClip(b);
-        bandDc.SetClipRect(&clipRows);
+        const RECT& rows = bandRects[static_cast<std::size_t>(b)];
+        CBandContext band(pixels, *image, rows.top, rows.bottom);
         ZUVEZEDRENDERSTATE* const previous = CZuvezed::t_bandState;
         CZuvezed::t_bandState = &states[static_cast<std::size_t>(b)];
-        results[static_cast<std::size_t>(b)] =
-            DrawWith(model, bandDc, options, clip, transform, initial,
-                     &bandRects[static_cast<std::size_t>(b)], &stop, false, work, &runs, b);
+        results[static_cast<std::size_t>(b)] = DrawWith(model, band.Dc(), options, clip, transform, initial,
+                                                        &rows, &stop, false, work, &runs, b);
         CZuvezed::t_bandState = previous;
     };
-    std::vector<std::thread> threads;
-    std::vector<int> unstarted;
-    for (int b = 1; b < bands; ++b) {
-        try {
-            threads.emplace_back([&, b] {
-                sortShare(false);
-                drawBand(b);
-            });
-        } catch (const std::system_error&) {
-            unstarted.push_back(b);
-        }
-    }
+    CBandThreads threads(bands, [&](int b) {
+        sortShare(false);
+        drawBand(b);
+    });
     {
         std::lock_guard<std::mutex> hold(sortLock);
-        sorting -= static_cast<int>(unstarted.size());
+        sorting -= static_cast<int>(threads.Unstarted().size());
     }
     sortShare(true);
     if (!stop.load()) {
-        const RECT clipRows = deviceClip(0);
+        const RECT clipRows{0, bandRects[0].top, image->width(), bandRects[0].bottom + 1};
         dc.SetClipRect(&clipRows);
         results[0] = DrawWith(model, dc, options, clip, transform, initial, &bandRects[0], &stop, true, work,
                               &runs, 0);
         dc.SetClipRect(nullptr);
     }
     // Bands that found no thread are drawn here after the first.
-    for (int b : unstarted)
-        drawBand(b);
-    for (std::thread& t : threads)
-        t.join();
+    threads.Finish(drawBand);
     for (int r : results)
         if (r != 1)
             return r;

@@ -1,5 +1,7 @@
 #include "platform/PackedDib.h"
 
+#include "platform/DibLayout.h"
+
 #include <QByteArray>
 #include <algorithm>
 #include <climits>
@@ -234,12 +236,11 @@ void PackedDib::SetPelsPerMeter(LONG x, LONG y)
 }
 
 // Checks that every part the header describes lies inside the block, before anyone reads a pixel.
-bool PackedDib::ComputeLayout()
+bool DibLayout::Read(const BYTE* data, std::size_t size)
 {
-    const std::size_t size = m_bytes.size();
-    if (size < kDibHeaderSize)
+    if (!data || size < kDibHeaderSize)
         return false;
-    const BYTE* h = m_bytes.data();
+    const BYTE* h = data;
     const DWORD headerSize = Read32(h);
     const LONG width = static_cast<LONG>(Read32(h + 4));
     const LONG height = static_cast<LONG>(Read32(h + 8));
@@ -271,29 +272,44 @@ bool PackedDib::ComputeLayout()
 
     const std::uint64_t tableOffset = std::uint64_t{headerSize} + MaskBytes(h);
     const std::uint64_t tableSize = GetDibPaletteSize(h);
-    const std::uint64_t bitsOffset = tableOffset + tableSize;
-    if (bitsOffset > size)
+    const std::uint64_t rowsOffset = tableOffset + tableSize;
+    if (rowsOffset > size)
         return false;
-    const std::uint64_t rest = size - bitsOffset;
-    const std::uint64_t rows =
+    const std::uint64_t rest = size - rowsOffset;
+    const std::uint64_t rowCount =
         static_cast<std::uint64_t>(height < 0 ? -static_cast<std::int64_t>(height) : height);
-    const std::uint64_t stride = DibStride(width, static_cast<int>(bits));
+    const std::uint64_t rowBytes = DibStride(width, static_cast<int>(bits));
     std::uint64_t image = 0;
     if (rle) {
         const DWORD sizeImage = Read32(h + 20);
         image = sizeImage ? sizeImage : rest;
-    } else if (__builtin_mul_overflow(stride, rows, &image)) {
+    } else if (__builtin_mul_overflow(rowBytes, rowCount, &image)) {
         return false;
     }
     if (image > rest)
         return false;
 
-    m_paletteOffset = static_cast<std::size_t>(tableOffset);
-    m_paletteSize = static_cast<std::size_t>(tableSize);
-    m_bitsOffset = static_cast<std::size_t>(bitsOffset);
-    m_stride = static_cast<std::size_t>(stride);
-    m_imageSize = static_cast<std::size_t>(image);
-    m_rows = static_cast<int>(rows);
+    paletteOffset = static_cast<std::size_t>(tableOffset);
+    paletteSize = static_cast<std::size_t>(tableSize);
+    bitsOffset = static_cast<std::size_t>(rowsOffset);
+    stride = static_cast<std::size_t>(rowBytes);
+    imageSize = static_cast<std::size_t>(image);
+    rows = static_cast<int>(rowCount);
+    topDown = height < 0;
+    return true;
+}
+
+bool PackedDib::ComputeLayout()
+{
+    DibLayout layout;
+    if (!layout.Read(m_bytes.data(), m_bytes.size()))
+        return false;
+    m_paletteOffset = layout.paletteOffset;
+    m_paletteSize = layout.paletteSize;
+    m_bitsOffset = layout.bitsOffset;
+    m_stride = layout.stride;
+    m_imageSize = layout.imageSize;
+    m_rows = layout.rows;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "RasterTestSupport.h"
 #include "app/Settings.h"
 #include "export/raster/BMPExport.h"
+#include "export/raster/BandedCanvas.h"
 #include "export/raster/CalsExport.h"
 #include "export/raster/JPEGExport.h"
 #include "export/raster/PCXExport.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -272,6 +274,97 @@ TEST(RasterDevice, PolyPolygonsLeaveTheirHolesOpen)
     const QImage page = dev.Picture();
     EXPECT_EQ(page.pixel(6, 20), qRgb(0, 128, 0));
     EXPECT_EQ(page.pixel(20, 20), kWhite);
+}
+
+// Everything the raster device asks of its page, drawn in three bands at once (with a draw of
+// what was kept halfway), comes out as one pass draws it: strokes, dashes and fills that cross
+// the bands' edges, mixing raster operations, patterns and the state carried over the flush.
+TEST(RasterDevice, BandedDrawingMatchesOnePass)
+{
+    using namespace qx;
+    const auto draw = [](CBandedCanvas& c) {
+        c.FillRect(RECT{0, 0, 300, 241}, DcBrush::Solid(RGB(250, 250, 240)));
+        c.SelectPen(DcPen::CreateExt(PS_GEOMETRIC | PS_SOLID, 9, RGB(200, 0, 0)));
+        const POINT zig[] = {{10, 10}, {290, 120}, {20, 230}, {150, 5}};
+        c.Polyline(zig, 4);
+        c.SelectPen(
+            DcPen::CreateExt(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 7, RGB(0, 90, 0)));
+        const POINT sharp[] = {{40, 70}, {260, 82}, {45, 95}};
+        c.Polyline(sharp, 3);
+        c.SelectPen(DcPen::CreateExt(PS_GEOMETRIC | PS_DASHDOT, 3, RGB(0, 0, 160)));
+        const POINT slope[] = {{5, 235}, {295, 3}};
+        c.Polyline(slope, 2);
+        c.Flush();
+        c.SetROP2(R2_XORPEN);
+        c.SelectPen(DcPen::Create(PS_SOLID, 1, RGB(255, 255, 0)));
+        c.MoveTo(0, 240);
+        c.LineTo(299, 0);
+        c.LineTo(150, 238);
+        // A line inside one band still moves the pen on for the next in every band.
+        c.MoveTo(10, 5);
+        c.LineTo(60, 8);
+        c.LineTo(200, 230);
+        c.SetROP2(R2_COPYPEN);
+        const uchar bits[] = {0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0};
+        c.SetTextColor(RGB(0, 0, 255));
+        const DcBrush old = c.SelectBrush(
+            DcBrush::Pattern(std::make_shared<const QImage>(CreateMonoBitmap(8, 8, bits, sizeof bits))));
+        const POINT wedge[] = {{100, 20}, {280, 200}, {60, 220}};
+        c.Polygon(wedge, 3);
+        c.SelectBrush(old);
+        c.SetPolyFillMode(WINDING);
+        const POINT rings[] = {{10, 100}, {90, 100}, {90, 180}, {10, 180},
+                               {30, 120}, {70, 120}, {70, 160}, {30, 160}};
+        const int counts[] = {4, 4};
+        c.PolyPolygon(rings, counts, 2);
+        c.PolyPolyline(rings, counts, 2);
+        c.SelectPen(DcPen::CreateExt(PS_GEOMETRIC | PS_SOLID, 5, RGB(90, 0, 90)));
+        c.Ellipse(150, 60, 290, 200);
+        c.SelectBrush(DcBrush::Null());
+        c.Rectangle(120, 75, 200, 170);
+    };
+    QImage pages[2];
+    for (int bands = 1; bands <= 3; bands += 2) {
+        QImage& page = pages[bands / 2];
+        page = QImage(300, 241, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        CDeviceContext dc(page);
+        CBandedCanvas canvas(dc, page, bands);
+        draw(canvas);
+        canvas.Flush();
+    }
+    EXPECT_EQ(pages[0], pages[1]);
+}
+
+// A scanned sheet lent by the replay is held without a copy, and copied when the replay ends:
+// the page stays the sheet after the drawing that lent it is gone.
+TEST(RasterDevice, LentSheetOutlivesTheReplayThatLentIt)
+{
+    constexpr int kWidth = 37, kHeight = 19;
+    qx::PackedDib sheet = qx::PackedDib::Create(kWidth, kHeight, 1);
+    ASSERT_FALSE(sheet.isNull());
+    sheet.SetPaletteEntry(0, 255, 255, 255);
+    sheet.SetPaletteEntry(1, 0, 0, 0);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = y; x < kWidth; x += 3)
+            sheet.ScanLineFromTop(y)[x / 8] |= BYTE(0x80 >> (x % 8));
+    std::vector<BYTE> block(sheet.data(), sheet.data() + sheet.size());
+
+    TestPage dev;
+    ASSERT_EQ(dev.Make(kWidth, kHeight, 1), S_OK);
+    dev.SetImageLent(true);
+    ASSERT_EQ(dev.Image(0, kHeight, kWidth, 0, block.data(), block.size(), SRCCOPY, 0), S_OK);
+    dev.SetImageLent(false);
+    dev.EndImageLoans();
+    std::fill(block.begin(), block.end(), BYTE(0x5A));
+    block.clear();
+    block.shrink_to_fit();
+
+    const QImage page = dev.Picture();
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            ASSERT_EQ(page.pixel(x, y), (x >= y && (x - y) % 3 == 0) ? qRgb(0, 0, 0) : kWhite)
+                << x << "," << y;
 }
 
 TEST(RasterDevice, PagesBeyondMemoryOrTheFormatAreRefusedBeforeAnyFile)

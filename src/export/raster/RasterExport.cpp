@@ -74,14 +74,15 @@ std::int64_t SpanPixels(double span)
     return std::int64_t(TruncToInt(span)) + 1;
 }
 
-// Whether a colour-table entry of a picture comes out white on a 1-bit page (the nearer of
-// black and white; entries past the table are black).
-bool WhiteOnBilevelPage(const qx::PackedDib& dib, int index)
+// Whether a colour-table entry comes out white on a 1-bit page: the nearer of black and white.
+bool WhiteOnBilevelPage(DWORD quad)
 {
-    if (index >= dib.PaletteEntries())
-        return false;
-    const DWORD quad = dib.PaletteEntry(index);
     return int((quad >> 16) & 0xFF) + int((quad >> 8) & 0xFF) + int(quad & 0xFF) > 382;
+}
+
+DWORD ReadLE32(const BYTE* p)
+{
+    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
 }
 
 } // namespace
@@ -174,6 +175,7 @@ HRESULT CRasterExport::CreatePageRaster(double x0, double y0, double x1, double 
     m_nOutputBits = variant.outputBits;
     m_variant = variant;
     m_pDC = std::make_unique<qx::CDeviceContext>(m_Page);
+    m_pCanvas = std::make_unique<CBandedCanvas>(*m_pDC, m_Page);
     // Pictures shrunk onto the page keep their one-pixel dark lines, as a bilevel page keeps its
     // ink: a line must not come and go with the column it happens to stand in.
     m_pDC->SetStretchBltMode(qx::BLACKONWHITE);
@@ -210,10 +212,10 @@ HRESULT CRasterExport::SetPageExtent(double x0, double y0, double x1, double y1)
     PageVariant variant = m_variant;
     variant.keepSameSize = true;
     // A page built again keeps the mix mode the replay set before the extent.
-    const int rop2 = m_pDC->GetROP2();
+    const int rop2 = m_pCanvas->GetROP2();
     const HRESULT hr = CreatePageRaster(x0, y0, x1, y1, variant);
-    if (m_pDC)
-        m_pDC->SetROP2(rop2);
+    if (m_pCanvas)
+        m_pCanvas->SetROP2(rop2);
     return hr;
 }
 
@@ -236,15 +238,15 @@ void CRasterExport::ClearPage()
         return;
     // The fill waits for the first drawing. One under a mixing raster operation combines with
     // what the page showed, so it is made at once.
-    const int rop2 = m_pDC->SetROP2(R2_COPYPEN);
-    m_pDC->SetROP2(rop2);
+    const int rop2 = m_pCanvas->SetROP2(R2_COPYPEN);
+    m_pCanvas->SetROP2(rop2);
     if (rop2 == R2_COPYPEN) {
-        m_Bilevel = {};
+        DropHeldPicture();
         m_bSurfaceBlank = true;
         return;
     }
     PaintSurface();
-    m_pDC->FillRect(RECT{0, 0, m_nPageWidth, m_nPageHeight}, qx::DcBrush::Solid(m_crBackground));
+    m_pCanvas->FillRect(RECT{0, 0, m_nPageWidth, m_nPageHeight}, qx::DcBrush::Solid(m_crBackground));
 }
 
 void CRasterExport::PaintSurface()
@@ -252,68 +254,114 @@ void CRasterExport::PaintSurface()
     if (!m_bSurfaceBlank || !m_pDC)
         return;
     m_bSurfaceBlank = false;
-    const qx::PackedDib held = std::move(m_Bilevel);
-    m_Bilevel = {};
+    // A lent picture is copied only now that the page is drawn on.
+    const qx::PackedDib held =
+        m_pHeld && m_Bilevel.isNull() ? qx::PackedDib::FromBytes(m_pHeld, m_nHeldSize) : std::move(m_Bilevel);
+    DropHeldPicture();
     // Made as it would have been when it was asked for, whatever raster operation came since.
-    const int rop2 = m_pDC->SetROP2(R2_COPYPEN);
+    const int rop2 = m_pCanvas->SetROP2(R2_COPYPEN);
     // The picture covers every pixel: drawn now, it gives what drawing it at once would have.
-    if (!held.isNull())
+    if (!held.isNull()) {
+        m_pCanvas->Flush();
         m_pDC->StretchDIBits(0, 0, m_nPageWidth, m_nPageHeight, 0, 0, held.Width(), held.RowCount(), held,
                              SRCCOPY);
-    else
-        m_pDC->FillRect(RECT{0, 0, m_nPageWidth, m_nPageHeight}, qx::DcBrush::Solid(m_crBackground));
-    m_pDC->SetROP2(rop2);
+    } else {
+        m_pCanvas->FillRect(RECT{0, 0, m_nPageWidth, m_nPageHeight}, qx::DcBrush::Solid(m_crBackground));
+    }
+    m_pCanvas->SetROP2(rop2);
 }
 
 void CRasterExport::ReleasePage()
 {
+    m_pCanvas.reset();
     m_pDC.reset();
     m_Page = QImage();
-    m_Bilevel = {};
+    DropHeldPicture();
     m_bSurfaceBlank = false;
     m_nPageWidth = 0;
     m_nPageHeight = 0;
 }
 
-bool CRasterExport::HoldBilevelPage(qx::PackedDib& source, int x, int y, std::int64_t width,
-                                    std::int64_t height, DWORD rop, int transparent)
+bool CRasterExport::CanHoldBilevelPage(const BYTE* dib, const qx::DibLayout& layout, int x, int y,
+                                       std::int64_t width, std::int64_t height, DWORD rop,
+                                       int transparent) const
 {
     // A scanned sheet at its own resolution: its bits go to a bilevel writer as they are, without
     // a 32-bit page in between.
-    if (!m_bSurfaceBlank || !m_Bilevel.isNull() || m_nPageBits != 1 || source.BitCount() != 1 ||
-        source.Compression() != BI_RGB || rop != SRCCOPY ||
-        (ExportSettings().transparentRasterExport && transparent))
+    const int bits = int(dib[14]) | int(dib[15]) << 8;
+    if (!m_bSurfaceBlank || m_pHeld || m_nPageBits != 1 || bits != 1 || ReadLE32(dib + 16) != BI_RGB ||
+        rop != SRCCOPY || (ExportSettings().transparentRasterExport && transparent))
         return false;
-    if (x != 0 || y != 0 || width != m_nPageWidth || height != m_nPageHeight || source.Width() != width ||
-        source.RowCount() != height)
-        return false;
-    m_Bilevel = std::move(source);
-    return true;
+    return x == 0 && y == 0 && width == m_nPageWidth && height == m_nPageHeight &&
+           LONG(ReadLE32(dib + 4)) == width && layout.rows == height;
+}
+
+void CRasterExport::HoldBilevelPage(const BYTE* dib, std::size_t size, const qx::DibLayout& layout,
+                                    qx::PackedDib owned)
+{
+    m_Bilevel = std::move(owned);
+    m_pHeld = dib;
+    m_nHeldSize = size;
+    m_HeldLayout = layout;
+}
+
+void CRasterExport::DropHeldPicture()
+{
+    m_Bilevel = {};
+    m_pHeld = nullptr;
+    m_nHeldSize = 0;
+    m_HeldLayout = {};
+}
+
+void CRasterExport::EndImageLoans()
+{
+    // The replay's picture may go with its drawing: the page keeps a copy of its own.
+    if (!m_pHeld || !m_Bilevel.isNull())
+        return;
+    qx::PackedDib copy = qx::PackedDib::FromBytes(m_pHeld, m_nHeldSize);
+    if (copy.isNull()) {
+        // Without memory for the copy the page is what an undrawable picture leaves: blank.
+        DropHeldPicture();
+        return;
+    }
+    const BYTE* block = copy.data();
+    HoldBilevelPage(block, m_nHeldSize, m_HeldLayout, std::move(copy));
+}
+
+DWORD CRasterExport::HeldPaletteEntry(int index) const
+{
+    if (!m_pHeld || index < 0 || std::size_t(index) >= m_HeldLayout.paletteSize / 4)
+        return 0;
+    return ReadLE32(m_pHeld + m_HeldLayout.paletteOffset + 4 * std::size_t(index));
+}
+
+void CRasterExport::HeldBilevelRow(int y, BYTE* row) const
+{
+    // Page bits hold 1 for white: the picture's bits as they are, inverted, or all one colour.
+    const bool white0 = WhiteOnBilevelPage(HeldPaletteEntry(0)),
+               white1 = WhiteOnBilevelPage(HeldPaletteEntry(1));
+    const int w = m_nPageWidth;
+    const std::size_t bytes = (std::size_t(w) + 7) / 8;
+    const std::size_t stride = std::size_t(qx::DibStride(w, 1));
+    const BYTE lastMask = BYTE(0xFF << ((8 - w % 8) % 8));
+    const BYTE* src = m_HeldLayout.RowFromTop(m_pHeld, y);
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const BYTE b = src[i];
+        row[i] = white1 ? (white0 ? BYTE(0xFF) : b) : (white0 ? BYTE(~b) : BYTE(0));
+    }
+    row[bytes - 1] &= lastMask;
+    std::fill(row + bytes, row + stride, BYTE(0));
 }
 
 qx::PackedDib CRasterExport::HeldBilevelDib() const
 {
-    const int w = m_nPageWidth, h = m_nPageHeight;
-    qx::PackedDib dib = qx::PackedDib::Create(w, h, 1);
+    qx::PackedDib dib = qx::PackedDib::Create(m_nPageWidth, m_nPageHeight, 1);
     if (dib.isNull())
         return {};
     dib.SetPaletteEntry(0, 0, 0, 0);
     dib.SetPaletteEntry(1, 255, 255, 255);
-    // Page bits hold 1 for white: the picture's bits as they are, inverted, or all one colour.
-    const bool white0 = WhiteOnBilevelPage(m_Bilevel, 0), white1 = WhiteOnBilevelPage(m_Bilevel, 1);
-    const std::size_t bytes = (std::size_t(w) + 7) / 8;
-    const BYTE lastMask = BYTE(0xFF << ((8 - w % 8) % 8));
-    for (int y = 0; y < h; ++y) {
-        const BYTE* src = m_Bilevel.ScanLineFromTop(y);
-        BYTE* dst = dib.ScanLineFromTop(y);
-        if (!src || !dst)
-            return {};
-        for (std::size_t i = 0; i < bytes; ++i) {
-            const BYTE b = src[i];
-            dst[i] = white1 ? (white0 ? BYTE(0xFF) : b) : (white0 ? BYTE(~b) : BYTE(0));
-        }
-        dst[bytes - 1] &= lastMask;
-    }
+    for (int y = 0; y < m_nPageHeight; ++y)
+        HeldBilevelRow(y, dib.ScanLineFromTop(y));
     return dib;
 }
 
@@ -321,7 +369,8 @@ qx::PackedDib CRasterExport::PageDib(int bits, bool deferredMono) const
 {
     if (!m_pDC)
         return {};
-    if (m_bSurfaceBlank && !m_Bilevel.isNull() && bits == 1 && !deferredMono)
+    m_pCanvas->Flush();
+    if (HoldsBilevelPage() && bits == 1 && !deferredMono)
         return HeldBilevelDib();
     const int w = m_nPageWidth, h = m_nPageHeight;
     qx::PackedDib dib = qx::PackedDib::Create(w, h, bits);
@@ -393,15 +442,15 @@ qx::PackedDib CRasterExport::PageDib(int bits, bool deferredMono) const
         } catch (const std::bad_alloc&) {
             return {};
         }
-        for (int i = 0; i < 2 && i < m_Bilevel.PaletteEntries(); ++i) {
-            const DWORD quad = m_Bilevel.PaletteEntry(i);
+        for (int i = 0; i < 2; ++i) {
+            const DWORD quad = HeldPaletteEntry(i);
             held[i] = qRgb(int((quad >> 16) & 0xFF), int((quad >> 8) & 0xFF), int(quad & 0xFF));
         }
     }
     for (int y = 0; y < h; ++y) {
         const QRgb* src = reinterpret_cast<const QRgb*>(m_Page.constScanLine(y));
         if (m_bSurfaceBlank) {
-            if (const BYTE* bitsRow = m_Bilevel.isNull() ? nullptr : m_Bilevel.ScanLineFromTop(y))
+            if (const BYTE* bitsRow = m_pHeld ? m_HeldLayout.RowFromTop(m_pHeld, y) : nullptr)
                 for (int x = 0; x < w; ++x)
                     unpainted[std::size_t(x)] = held[(bitsRow[x >> 3] >> (7 - (x & 7))) & 1];
             src = unpainted.data();
@@ -453,14 +502,14 @@ void CRasterExport::UpdatePen()
         return;
     const int width = m_nPenWidth < 0 ? 1 : m_nPenWidth;
     const int style = m_bDashing ? PS_SOLID : m_nPenStyle;
-    m_pDC->SelectPen(qx::DcPen::CreateExt(qx::PS_GEOMETRIC | m_nLineCap | m_nLineJoin | style, width,
-                                          AdjustColor(m_crColor)));
+    m_pCanvas->SelectPen(qx::DcPen::CreateExt(qx::PS_GEOMETRIC | m_nLineCap | m_nLineJoin | style, width,
+                                              AdjustColor(m_crColor)));
 }
 
 void CRasterExport::UpdateBrush()
 {
     if (m_pDC)
-        m_pDC->SelectBrush(qx::DcBrush::Solid(AdjustColor(m_crColor)));
+        m_pCanvas->SelectBrush(qx::DcBrush::Solid(AdjustColor(m_crColor)));
 }
 
 HRESULT CRasterExport::SetColor(BYTE red, BYTE green, BYTE blue)
@@ -489,7 +538,7 @@ HRESULT CRasterExport::SetLineWidth(double width)
 HRESULT CRasterExport::SetRop2(int rop2)
 {
     if (m_pDC)
-        m_pDC->SetROP2(rop2);
+        m_pCanvas->SetROP2(rop2);
     return S_OK;
 }
 
@@ -604,7 +653,7 @@ void CRasterExport::DrawPolyline(POINT* points, int count)
     if (count == 2 && points[0] == points[1])
         points[1].x = points[1].x == std::numeric_limits<int>::max() ? points[1].x : points[1].x + 1;
     if (!m_bDashing) {
-        m_pDC->Polyline(points, count);
+        m_pCanvas->Polyline(points, count);
         return;
     }
     DashMoveTo(points[0].x, points[0].y);
@@ -619,7 +668,7 @@ void CRasterExport::DashMoveTo(int x, int y)
         m_nDashLeft = m_nDash[0];
     m_nDashX = x;
     m_nDashY = y;
-    m_pDC->MoveTo(x, y);
+    m_pCanvas->MoveTo(x, y);
 }
 
 void CRasterExport::DashPolylineTo(int x, int y)
@@ -628,7 +677,7 @@ void CRasterExport::DashPolylineTo(int x, int y)
         DashLineTo(x, y);
         return;
     }
-    m_pDC->LineTo(x, y);
+    m_pCanvas->LineTo(x, y);
     m_nDashX = x;
     m_nDashY = y;
 }
@@ -660,15 +709,15 @@ void CRasterExport::DashLineTo(int x, int y)
             m_nDashIndex = (m_nDashIndex + 1) % m_nDashCount;
             m_nDashLeft = m_nDash[m_nDashIndex];
             if (m_nDashIndex & 1)
-                m_pDC->LineTo(m_nDashX, m_nDashY);
+                m_pCanvas->LineTo(m_nDashX, m_nDashY);
             else
-                m_pDC->MoveTo(m_nDashX, m_nDashY);
+                m_pCanvas->MoveTo(m_nDashX, m_nDashY);
             if (step == major - 1)
                 return;
         }
     }
     if ((m_nDashIndex & 1) == 0)
-        m_pDC->LineTo(x, y);
+        m_pCanvas->LineTo(x, y);
     m_nDashX = x;
     m_nDashY = y;
 }
@@ -683,12 +732,12 @@ HRESULT CRasterExport::Polygon(const DPOINT* points, int count)
         return E_OUTOFMEMORY;
     PaintSurface();
     if (m_pPatternBrush && m_bFill) {
-        m_pDC->SetTextColor(m_crFillForeground);
-        const qx::DcBrush old = m_pDC->SelectBrush(qx::DcBrush::Pattern(m_pPatternBrush));
-        m_pDC->Polygon(m_Points.data(), count);
-        m_pDC->SelectBrush(old);
+        m_pCanvas->SetTextColor(m_crFillForeground);
+        const qx::DcBrush old = m_pCanvas->SelectBrush(qx::DcBrush::Pattern(m_pPatternBrush));
+        m_pCanvas->Polygon(m_Points.data(), count);
+        m_pCanvas->SelectBrush(old);
     } else {
-        m_pDC->Polygon(m_Points.data(), count);
+        m_pCanvas->Polygon(m_Points.data(), count);
     }
     return S_OK;
 }
@@ -699,11 +748,11 @@ HRESULT CRasterExport::Circle(double cx, double cy, double radius, BYTE filled)
         return S_OK;
     PaintSurface();
     const double h = m_dExtent[3];
-    const qx::DcBrush old = filled ? m_pDC->GetBrush() : m_pDC->SelectBrush(qx::DcBrush::Null());
-    m_pDC->Ellipse(TruncToInt(cx - radius), TruncToInt(h - cy - radius), TruncToInt(cx + radius),
-                   TruncToInt(h - cy + radius));
+    const qx::DcBrush old = filled ? m_pCanvas->GetBrush() : m_pCanvas->SelectBrush(qx::DcBrush::Null());
+    m_pCanvas->Ellipse(TruncToInt(cx - radius), TruncToInt(h - cy - radius), TruncToInt(cx + radius),
+                       TruncToInt(h - cy + radius));
     if (!filled)
-        m_pDC->SelectBrush(old);
+        m_pCanvas->SelectBrush(old);
     return S_OK;
 }
 
@@ -714,16 +763,16 @@ HRESULT CRasterExport::Rectangle(double x1, double y1, double x2, double y2, BYT
     PaintSurface();
     const double h = m_dExtent[3];
     const double top = std::min(h - y1, h - y2), bottom = std::max(h - y1, h - y2);
-    const qx::DcBrush old = filled ? m_pDC->GetBrush() : m_pDC->SelectBrush(qx::DcBrush::Null());
-    m_pDC->Rectangle(TruncToInt(std::min(x1, x2)), TruncToInt(top), TruncToInt(std::max(x1, x2)),
-                     TruncToInt(bottom));
+    const qx::DcBrush old = filled ? m_pCanvas->GetBrush() : m_pCanvas->SelectBrush(qx::DcBrush::Null());
+    m_pCanvas->Rectangle(TruncToInt(std::min(x1, x2)), TruncToInt(top), TruncToInt(std::max(x1, x2)),
+                         TruncToInt(bottom));
     if (!filled)
-        m_pDC->SelectBrush(old);
+        m_pCanvas->SelectBrush(old);
     return S_OK;
 }
 
 HRESULT CRasterExport::DrawOutlines(const DPOINT* points, const int* counts, int outlineCount,
-                                    void (qx::CDeviceContext::*draw)(const POINT*, const int*, int))
+                                    void (CBandedCanvas::*draw)(const POINT*, const int*, int))
 {
     if (!m_pDC || outlineCount <= 0)
         return S_OK;
@@ -735,24 +784,24 @@ HRESULT CRasterExport::DrawOutlines(const DPOINT* points, const int* counts, int
     if (!ToPixels(points, total))
         return E_OUTOFMEMORY;
     PaintSurface();
-    (m_pDC.get()->*draw)(m_Points.data(), counts, outlineCount);
+    (m_pCanvas.get()->*draw)(m_Points.data(), counts, outlineCount);
     return S_OK;
 }
 
 HRESULT CRasterExport::PolyPolygon(const DPOINT* points, const int* counts, int polygonCount)
 {
-    return DrawOutlines(points, counts, polygonCount, &qx::CDeviceContext::PolyPolygon);
+    return DrawOutlines(points, counts, polygonCount, &CBandedCanvas::PolyPolygon);
 }
 
 HRESULT CRasterExport::PolyPolyline(const DPOINT* points, const int* counts, int polylineCount)
 {
-    return DrawOutlines(points, counts, polylineCount, &qx::CDeviceContext::PolyPolyline);
+    return DrawOutlines(points, counts, polylineCount, &CBandedCanvas::PolyPolyline);
 }
 
 HRESULT CRasterExport::SetFillMode(int mode)
 {
     if (m_pDC)
-        m_pDC->SetPolyFillMode(mode);
+        m_pCanvas->SetPolyFillMode(mode);
     return S_OK;
 }
 
@@ -763,8 +812,8 @@ HRESULT CRasterExport::Image(double x1, double y1, double x2, double y2, const B
         return S_OK;
     // The layout (colour table by its used-colour count, then the rows) is taken from the
     // header itself; a block it does not fit draws nothing.
-    qx::PackedDib source = qx::PackedDib::FromBytes(dib, dibSize);
-    if (source.isNull() || source.Width() <= 0 || source.RowCount() <= 0)
+    qx::DibLayout layout;
+    if (!layout.Read(dib, dibSize))
         return S_OK;
     const double h = m_dExtent[3];
     const double left = std::min(x1, x2), right = std::max(x1, x2);
@@ -774,10 +823,24 @@ HRESULT CRasterExport::Image(double x1, double y1, double x2, double y2, const B
     if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
         return S_OK;
     const int x = TruncToInt(left), y = TruncToInt(top);
-    const int bits = source.BitCount();
-    if (HoldBilevelPage(source, x, y, width, height, rop, transparent))
+    if (CanHoldBilevelPage(dib, layout, x, y, width, height, rop, transparent)) {
+        if (m_bImageLent) {
+            HoldBilevelPage(dib, dibSize, layout, {});
+        } else {
+            qx::PackedDib copy = qx::PackedDib::FromBytes(dib, dibSize);
+            const BYTE* block = copy.data();
+            if (!copy.isNull())
+                HoldBilevelPage(block, dibSize, layout, std::move(copy));
+        }
         return S_OK;
+    }
+    const qx::PackedDib source = qx::PackedDib::FromBytes(dib, dibSize);
+    if (source.isNull())
+        return S_OK;
+    const int bits = source.BitCount();
     PaintSurface();
+    // Pictures are drawn on the context itself, after what the canvas kept.
+    m_pCanvas->Flush();
 
     if (m_nOutputBits == 1 && (bits == 24 || bits == 8)) {
         // Colour pictures on a black-and-white page are dithered at the size they take there, so

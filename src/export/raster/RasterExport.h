@@ -9,7 +9,9 @@
 #pragma once
 
 #include "export/Export.h"
+#include "export/raster/BandedCanvas.h"
 #include "platform/DeviceContext.h"
+#include "platform/DibLayout.h"
 #include "platform/PackedDib.h"
 
 #include <QImage>
@@ -40,6 +42,7 @@ public:
     HRESULT Image(double x1, double y1, double x2, double y2, const BYTE* dib, std::size_t dibSize, DWORD rop,
                   int transparent) override;
     HRESULT SetFillMode(int mode) override;
+    void EndImageLoans() override;
     // The writers that build their page at Begin take the extent the first replayed page sends:
     // the page then has the pixels every raster writer gives it (Begin's extent may count one
     // unit more and so one pixel more).
@@ -92,6 +95,11 @@ protected:
     void ReleasePage();
     // The page at another depth; deferredMono turns every pixel but the background's black.
     qx::PackedDib PageDib(int bits, bool deferredMono) const;
+    // The page is still only the bilevel picture it holds: its 1-bit rows come from the picture
+    // (HeldBilevelRow) without a page being built.
+    bool HoldsBilevelPage() const { return m_bSurfaceBlank && m_pHeld; }
+    // Row y of such a page as PageDib(1) gives it, into row (DibStride(page width, 1) bytes).
+    void HeldBilevelRow(int y, BYTE* row) const;
 
     qx::CDeviceContext* Dc() const { return m_pDC.get(); }
 
@@ -99,10 +107,16 @@ private:
     // Readies the drawing surface before anything is drawn on it: the page is filled only now
     // (or given the bilevel picture it holds), so a page nothing strokes never touches it.
     void PaintSurface();
-    // Keeps a 1-bit picture that covers a still empty 1-bit page pixel for pixel as the page
-    // itself; false when the picture must be drawn.
-    bool HoldBilevelPage(qx::PackedDib& source, int x, int y, std::int64_t width, std::int64_t height,
-                         DWORD rop, int transparent);
+    // Whether a 1-bit picture (the block at dib, laid out as layout says) covers a still empty
+    // 1-bit page pixel for pixel, so that the page can keep it as itself instead of drawing it.
+    bool CanHoldBilevelPage(const BYTE* dib, const qx::DibLayout& layout, int x, int y, std::int64_t width,
+                            std::int64_t height, DWORD rop, int transparent) const;
+    // Keeps such a picture: its block as it is (lent by the replay) or the copy in owned.
+    void HoldBilevelPage(const BYTE* dib, std::size_t size, const qx::DibLayout& layout, qx::PackedDib owned);
+    // A colour-table entry of the held picture as its quad; 0 (black) past the table.
+    DWORD HeldPaletteEntry(int index) const;
+    // Gives the held picture up (the page is its background again, or drawn on).
+    void DropHeldPicture();
     // The page's rows at 1 bit from the bilevel picture it holds, as the drawn page would give them.
     qx::PackedDib HeldBilevelDib() const;
     COLORREF AdjustColor(COLORREF color) const;
@@ -112,7 +126,7 @@ private:
     bool ToPixels(const DPOINT* points, std::size_t count);
     // Several outlines drawn in one call of the drawing surface (undashed).
     HRESULT DrawOutlines(const DPOINT* points, const int* counts, int outlineCount,
-                         void (qx::CDeviceContext::*draw)(const POINT*, const int*, int));
+                         void (CBandedCanvas::*draw)(const POINT*, const int*, int));
     void DrawPolyline(POINT* points, int count);
     void DashMoveTo(int x, int y);
     void DashPolylineTo(int x, int y);
@@ -120,10 +134,17 @@ private:
 
     QImage m_Page;
     std::unique_ptr<qx::CDeviceContext> m_pDC;
+    // Every drawing call but pictures goes through the canvas (which may keep it for a banded
+    // draw); pictures are drawn on m_pDC once it has drawn what it kept.
+    std::unique_ptr<CBandedCanvas> m_pCanvas;
     // The surface still waits for its fill: the page is its background, or m_Bilevel when that
     // holds a picture.
     bool m_bSurfaceBlank = false;
+    // The picture held: its block (m_Bilevel's, or the replay's while lent) and where its parts lie.
     qx::PackedDib m_Bilevel;
+    const BYTE* m_pHeld = nullptr;
+    std::size_t m_nHeldSize = 0;
+    qx::DibLayout m_HeldLayout;
     int m_nPageWidth = 0;
     int m_nPageHeight = 0;
     int m_nPenStyle = qx::PS_SOLID;

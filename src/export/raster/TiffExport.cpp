@@ -84,12 +84,18 @@ HRESULT CTiffExport::NewPage()
     const bool deferred = m_bDeferredMonochrome != 0;
     const int depth = deferred ? 1 : GetPageBits();
     const int compression = depth == 1 ? MonoCompression() : ColorCompression();
-    const qx::PackedDib page = PageDib(depth, deferred);
-    if (page.isNull()) {
-        Output().SetFailed();
-        return E_OUTOFMEMORY;
+    // A page that is still the bilevel picture it holds goes out row by row from the picture,
+    // without a page built in between.
+    const bool held = depth == 1 && !deferred && HoldsBilevelPage();
+    qx::PackedDib page;
+    if (!held) {
+        page = PageDib(depth, deferred);
+        if (page.isNull()) {
+            Output().SetFailed();
+            return E_OUTOFMEMORY;
+        }
     }
-    const int width = page.Width(), height = page.RowCount();
+    const int width = held ? GetPageWidth() : page.Width(), height = held ? GetPageHeight() : page.RowCount();
     const bool invert = ExportSettings().invertRaster != 0;
     TIFF* tif = m_pTiff;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
@@ -143,13 +149,21 @@ HRESULT CTiffExport::NewPage()
     const bool invertRows = depth == 1 && !invert;
     std::vector<BYTE> row;
     try {
-        row.resize(page.Stride());
+        row.resize(held ? std::size_t(qx::DibStride(width, 1)) : page.Stride());
     } catch (const std::bad_alloc&) {
         Output().SetFailed();
         return E_OUTOFMEMORY;
     }
     bool ok = true;
     for (int y = 0; y < height && ok; ++y) {
+        if (held) {
+            HeldBilevelRow(y, row.data());
+            if (invertRows)
+                for (BYTE& b : row)
+                    b = BYTE(~b);
+            ok = TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0) == 1;
+            continue;
+        }
         const BYTE* src = page.ScanLineFromTop(y);
         if (depth == 24) {
             for (int x = 0; x < width; ++x) {

@@ -1,0 +1,345 @@
+#include "export/raster/BandedCanvas.h"
+
+#include "platform/BandThreads.h"
+
+#include <algorithm>
+#include <climits>
+#include <system_error>
+
+namespace {
+
+// Kept calls are drawn once they hold this much memory, so that a page of millions of strokes
+// does not keep all of them.
+constexpr std::size_t kMostKeptBytes = std::size_t{32} << 20;
+
+int ClampRow(long long row)
+{
+    return int(std::clamp<long long>(row, INT_MIN, INT_MAX));
+}
+
+} // namespace
+
+CBandedCanvas::CBandedCanvas(qx::CDeviceContext& dc, QImage& page, int bands) : m_dc(dc), m_page(page)
+{
+    if (page.depth() == 32)
+        m_bands =
+            bands > 0 ? std::min(bands, qx::kMaxBands) : qx::BandsForPicture(page.width(), page.height());
+    // Taken here, on the thread that owns the picture: bits() may detach it.
+    if (Kept())
+        m_pixels = page.bits();
+}
+
+void CBandedCanvas::Begin()
+{
+    if (!m_kept.calls.empty())
+        return;
+    m_kept.pens.push_back(m_dc.GetPen());
+    m_kept.brushes.push_back(m_dc.GetBrush());
+    m_kept.calls.push_back({Op::Pen, 0, -1, std::int64_t(m_kept.pens.size() - 1)});
+    m_kept.calls.push_back({Op::Brush, 0, -1, std::int64_t(m_kept.brushes.size() - 1)});
+    m_kept.calls.push_back({Op::Rop2, 0, -1, m_dc.GetROP2()});
+    m_kept.calls.push_back({Op::FillMode, 0, -1, m_dc.GetPolyFillMode()});
+    m_kept.calls.push_back({Op::TextColor, 0, -1, std::int64_t(m_dc.GetTextColor())});
+    m_kept.calls.push_back({Op::BkColor, 0, -1, std::int64_t(m_dc.GetBkColor())});
+    m_kept.calls.push_back({Op::MoveTo, 0, -1, m_current.x, m_current.y});
+}
+
+qx::DcPen CBandedCanvas::SelectPen(const qx::DcPen& pen)
+{
+    if (Kept()) {
+        Begin();
+        m_kept.pens.push_back(pen);
+        m_kept.calls.push_back({Op::Pen, 0, -1, std::int64_t(m_kept.pens.size() - 1)});
+    }
+    return m_dc.SelectPen(pen);
+}
+
+qx::DcBrush CBandedCanvas::SelectBrush(const qx::DcBrush& brush)
+{
+    if (Kept()) {
+        Begin();
+        m_kept.brushes.push_back(brush);
+        m_kept.calls.push_back({Op::Brush, 0, -1, std::int64_t(m_kept.brushes.size() - 1)});
+    }
+    return m_dc.SelectBrush(brush);
+}
+
+int CBandedCanvas::SetROP2(int rop2)
+{
+    if (Kept()) {
+        Begin();
+        m_kept.calls.push_back({Op::Rop2, 0, -1, rop2});
+    }
+    return m_dc.SetROP2(rop2);
+}
+
+int CBandedCanvas::SetPolyFillMode(int mode)
+{
+    if (Kept()) {
+        Begin();
+        m_kept.calls.push_back({Op::FillMode, 0, -1, mode});
+    }
+    return m_dc.SetPolyFillMode(mode);
+}
+
+COLORREF CBandedCanvas::SetTextColor(COLORREF color)
+{
+    if (Kept()) {
+        Begin();
+        m_kept.calls.push_back({Op::TextColor, 0, -1, std::int64_t(color)});
+    }
+    return m_dc.SetTextColor(color);
+}
+
+void CBandedCanvas::Draw(Call call, long long top, long long bottom, bool pen)
+{
+    // Beyond its line a stroke reaches no further than its width (a miter or a square end), a
+    // fill's outline as far; one pixel lines by a pixel. More is only more work for a band.
+    const long long grow = pen ? 2LL * std::max(m_dc.GetPen().width, 1) + 2 : 0;
+    call.top = ClampRow(top - grow);
+    call.bottom = ClampRow(bottom + grow);
+    m_kept.calls.push_back(call);
+    const std::size_t bytes = m_kept.calls.size() * sizeof(Call) + m_kept.points.size() * sizeof(POINT) +
+                              m_kept.counts.size() * sizeof(int);
+    if (bytes >= kMostKeptBytes)
+        Hand();
+}
+
+void CBandedCanvas::KeepPoints(const POINT* points, int count, long long& top, long long& bottom)
+{
+    top = LLONG_MAX;
+    bottom = LLONG_MIN;
+    for (int i = 0; i < count; ++i) {
+        m_kept.points.push_back(points[i]);
+        top = std::min<long long>(top, points[i].y);
+        bottom = std::max<long long>(bottom, points[i].y);
+    }
+}
+
+void CBandedCanvas::MoveTo(int x, int y)
+{
+    m_current = {x, y};
+    if (!Kept()) {
+        m_dc.MoveTo(x, y);
+        return;
+    }
+    Begin();
+    m_kept.calls.push_back({Op::MoveTo, 0, -1, x, y});
+}
+
+void CBandedCanvas::LineTo(int x, int y)
+{
+    const POINT from = m_current;
+    m_current = {x, y};
+    if (!Kept()) {
+        m_dc.LineTo(x, y);
+        return;
+    }
+    Begin();
+    Draw({Op::LineTo, 0, -1, x, y}, std::min(from.y, y), std::max(from.y, y));
+}
+
+void CBandedCanvas::Shape(Op op, void (qx::CDeviceContext::*draw)(const POINT*, int), const POINT* points,
+                          int count)
+{
+    if (!Kept() || !points || count < 0) {
+        (m_dc.*draw)(points, count);
+        return;
+    }
+    Begin();
+    const std::int64_t first = std::int64_t(m_kept.points.size());
+    long long top = 0, bottom = 0;
+    KeepPoints(points, count, top, bottom);
+    Draw({op, 0, -1, first, count}, top, bottom);
+}
+
+void CBandedCanvas::Shapes(Op op, void (qx::CDeviceContext::*draw)(const POINT*, const int*, int),
+                           const POINT* points, const int* counts, int shapeCount)
+{
+    if (!Kept() || !points || !counts || shapeCount <= 0) {
+        (m_dc.*draw)(points, counts, shapeCount);
+        return;
+    }
+    Begin();
+    long long total = 0;
+    for (int i = 0; i < shapeCount; ++i)
+        total += std::max(counts[i], 0);
+    const std::int64_t first = std::int64_t(m_kept.points.size());
+    const int firstCount = int(m_kept.counts.size());
+    m_kept.counts.insert(m_kept.counts.end(), counts, counts + shapeCount);
+    long long top = 0, bottom = 0;
+    KeepPoints(points, int(total), top, bottom);
+    Draw({op, 0, -1, first, firstCount, shapeCount}, top, bottom);
+}
+
+void CBandedCanvas::Polyline(const POINT* points, int count)
+{
+    Shape(Op::Polyline, &qx::CDeviceContext::Polyline, points, count);
+}
+
+void CBandedCanvas::Polygon(const POINT* points, int count)
+{
+    Shape(Op::Polygon, &qx::CDeviceContext::Polygon, points, count);
+}
+
+void CBandedCanvas::PolyPolygon(const POINT* points, const int* counts, int polygonCount)
+{
+    Shapes(Op::PolyPolygon, &qx::CDeviceContext::PolyPolygon, points, counts, polygonCount);
+}
+
+void CBandedCanvas::PolyPolyline(const POINT* points, const int* counts, int polylineCount)
+{
+    Shapes(Op::PolyPolyline, &qx::CDeviceContext::PolyPolyline, points, counts, polylineCount);
+}
+
+void CBandedCanvas::Ellipse(int left, int top, int right, int bottom)
+{
+    if (!Kept()) {
+        m_dc.Ellipse(left, top, right, bottom);
+        return;
+    }
+    Begin();
+    Draw({Op::Ellipse, 0, -1, left, top, right, bottom}, std::min(top, bottom), std::max(top, bottom));
+}
+
+void CBandedCanvas::Rectangle(int left, int top, int right, int bottom)
+{
+    if (!Kept()) {
+        m_dc.Rectangle(left, top, right, bottom);
+        return;
+    }
+    Begin();
+    Draw({Op::Rectangle, 0, -1, left, top, right, bottom}, std::min(top, bottom), std::max(top, bottom));
+}
+
+void CBandedCanvas::FillRect(const RECT& rect, const qx::DcBrush& brush)
+{
+    if (!Kept()) {
+        m_dc.FillRect(rect, brush);
+        return;
+    }
+    Begin();
+    m_kept.brushes.push_back(brush);
+    const std::int64_t first = std::int64_t(m_kept.points.size());
+    m_kept.points.push_back({rect.left, rect.top});
+    m_kept.points.push_back({rect.right, rect.bottom});
+    Draw({Op::FillRect, 0, -1, first, int(m_kept.brushes.size() - 1)}, std::min(rect.top, rect.bottom),
+         std::max(rect.top, rect.bottom), false);
+}
+
+void CBandedCanvas::Play(const Batch& batch, qx::CDeviceContext& dc, int top, int bottom)
+{
+    const POINT* points = batch.points.data();
+    const int* counts = batch.counts.data();
+    for (const Call& k : batch.calls) {
+        if (k.op >= Op::LineTo && (k.bottom < top || k.top > bottom)) {
+            // A line this band does not show still moves the pen on.
+            if (k.op == Op::LineTo)
+                dc.MoveTo(int(k.a), k.b);
+            continue;
+        }
+        switch (k.op) {
+        case Op::Pen:
+            dc.SelectPen(batch.pens[std::size_t(k.a)]);
+            break;
+        case Op::Brush:
+            dc.SelectBrush(batch.brushes[std::size_t(k.a)]);
+            break;
+        case Op::Rop2:
+            dc.SetROP2(int(k.a));
+            break;
+        case Op::FillMode:
+            dc.SetPolyFillMode(int(k.a));
+            break;
+        case Op::TextColor:
+            dc.SetTextColor(COLORREF(k.a));
+            break;
+        case Op::BkColor:
+            dc.SetBkColor(COLORREF(k.a));
+            break;
+        case Op::MoveTo:
+            dc.MoveTo(int(k.a), k.b);
+            break;
+        case Op::LineTo:
+            dc.LineTo(int(k.a), k.b);
+            break;
+        case Op::Polyline:
+            dc.Polyline(points + k.a, k.b);
+            break;
+        case Op::Polygon:
+            dc.Polygon(points + k.a, k.b);
+            break;
+        case Op::PolyPolygon:
+            dc.PolyPolygon(points + k.a, counts + k.b, k.c);
+            break;
+        case Op::PolyPolyline:
+            dc.PolyPolyline(points + k.a, counts + k.b, k.c);
+            break;
+        case Op::Ellipse:
+            dc.Ellipse(int(k.a), k.b, k.c, k.d);
+            break;
+        case Op::Rectangle:
+            dc.Rectangle(int(k.a), k.b, k.c, k.d);
+            break;
+        case Op::FillRect: {
+            const POINT* corners = points + k.a;
+            dc.FillRect(RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y},
+                        batch.brushes[std::size_t(k.b)]);
+            break;
+        }
+        }
+    }
+}
+
+void CBandedCanvas::Batch::Clear()
+{
+    calls.clear();
+    points.clear();
+    counts.clear();
+    pens.clear();
+    brushes.clear();
+}
+
+void CBandedCanvas::PlayBands(const Batch& batch) const
+{
+    uchar* const pixels = m_pixels;
+    const std::vector<RECT> rows = qx::SplitIntoBands(0, m_page.width() - 1, 0, m_page.height() - 1, m_bands);
+    const auto play = [&](int b) {
+        const RECT& band = rows[std::size_t(b)];
+        qx::CBandContext context(pixels, m_page, int(band.top), int(band.bottom));
+        Play(batch, context.Dc(), int(band.top), int(band.bottom));
+    };
+    qx::CBandThreads threads(int(rows.size()), play);
+    play(0);
+    threads.Finish(play);
+}
+
+void CBandedCanvas::Wait()
+{
+    if (m_player.joinable())
+        m_player.join();
+    m_playing.Clear();
+}
+
+void CBandedCanvas::Hand()
+{
+    Wait();
+    std::swap(m_kept, m_playing);
+    try {
+        m_player = std::thread([this] { PlayBands(m_playing); });
+    } catch (const std::system_error&) {
+        PlayBands(m_playing);
+    }
+}
+
+void CBandedCanvas::Flush()
+{
+    if (!m_kept.calls.empty())
+        Hand();
+    Wait();
+}
+
+CBandedCanvas::~CBandedCanvas()
+{
+    Wait();
+}
