@@ -1,7 +1,5 @@
 #include "platform/PackedDib.h"
 
-#include "platform/DibLayout.h"
-
 #include <QByteArray>
 #include <algorithm>
 #include <climits>
@@ -187,12 +185,7 @@ PackedDib& PackedDib::operator=(PackedDib&& other) noexcept
 {
     if (this != &other) {
         m_bytes = std::move(other.m_bytes);
-        m_paletteOffset = other.m_paletteOffset;
-        m_paletteSize = other.m_paletteSize;
-        m_bitsOffset = other.m_bitsOffset;
-        m_stride = other.m_stride;
-        m_imageSize = other.m_imageSize;
-        m_rows = other.m_rows;
+        m_layout = other.m_layout;
         other.Reset();
     }
     return *this;
@@ -202,8 +195,7 @@ void PackedDib::Reset()
 {
     m_bytes.clear();
     m_bytes.shrink_to_fit();
-    m_paletteOffset = m_paletteSize = m_bitsOffset = m_stride = m_imageSize = 0;
-    m_rows = 0;
+    m_layout = DibLayout{};
 }
 
 std::vector<std::uint8_t> PackedDib::Release()
@@ -304,12 +296,7 @@ bool PackedDib::ComputeLayout()
     DibLayout layout;
     if (!layout.Read(m_bytes.data(), m_bytes.size()))
         return false;
-    m_paletteOffset = layout.paletteOffset;
-    m_paletteSize = layout.paletteSize;
-    m_bitsOffset = layout.bitsOffset;
-    m_stride = layout.stride;
-    m_imageSize = layout.imageSize;
-    m_rows = layout.rows;
+    m_layout = layout;
     return true;
 }
 
@@ -371,12 +358,10 @@ bool PackedDib::SetPaletteEntry(int index, int r, int g, int b)
 
 const BYTE* PackedDib::ScanLine(int rowFromBottom) const
 {
-    if (isNull() || rowFromBottom < 0 || rowFromBottom >= m_rows || Compression() == BI_RLE8 ||
+    if (isNull() || rowFromBottom < 0 || rowFromBottom >= m_layout.rows || Compression() == BI_RLE8 ||
         Compression() == BI_RLE4)
         return nullptr;
-    const std::size_t stored = IsTopDown() ? static_cast<std::size_t>(m_rows - 1 - rowFromBottom)
-                                           : static_cast<std::size_t>(rowFromBottom);
-    return data() + m_bitsOffset + stored * m_stride;
+    return m_layout.RowFromTop(data(), m_layout.rows - 1 - rowFromBottom);
 }
 
 BYTE* PackedDib::ScanLine(int rowFromBottom)
@@ -386,12 +371,12 @@ BYTE* PackedDib::ScanLine(int rowFromBottom)
 
 const BYTE* PackedDib::ScanLineFromTop(int y) const
 {
-    return ScanLine(m_rows - 1 - y);
+    return ScanLine(m_layout.rows - 1 - y);
 }
 
 BYTE* PackedDib::ScanLineFromTop(int y)
 {
-    return ScanLine(m_rows - 1 - y);
+    return ScanLine(m_layout.rows - 1 - y);
 }
 
 QImage PackedDib::ToQImage() const
@@ -417,17 +402,18 @@ QImage PackedDib::ToQImage() const
     default:
         return {};
     }
-    QImage image(Width(), m_rows, format);
+    QImage image(Width(), m_layout.rows, format);
     if (image.isNull())
         return {};
     if (bits <= 8)
-        image.setColorTable(ColourTableOf(data(), m_paletteOffset, m_paletteSize));
+        image.setColorTable(ColourTableOf(data(), m_layout.paletteOffset, m_layout.paletteSize));
 
     const int width = Width();
-    const std::size_t copy = std::min<std::size_t>(m_stride, static_cast<std::size_t>(image.bytesPerLine()));
+    const std::size_t copy =
+        std::min<std::size_t>(m_layout.stride, static_cast<std::size_t>(image.bytesPerLine()));
     bool reservedUniform = true;
     const BYTE firstReserved = bits == 32 ? ScanLineFromTop(0)[3] : 0;
-    for (int y = 0; y < m_rows; ++y) {
+    for (int y = 0; y < m_layout.rows; ++y) {
         const BYTE* src = ScanLineFromTop(y);
         uchar* dst = image.scanLine(y);
         if (bits == 4) {
@@ -449,15 +435,16 @@ QImage PackedDib::ToQImage() const
         image.setDotsPerMeterX(XPelsPerMeter());
     if (YPelsPerMeter() > 0)
         image.setDotsPerMeterY(YPelsPerMeter());
-    const QByteArray front(reinterpret_cast<const char*>(data()), static_cast<qsizetype>(m_bitsOffset));
+    const QByteArray front(reinterpret_cast<const char*>(data()),
+                           static_cast<qsizetype>(m_layout.bitsOffset));
     image.setText(kHeaderKey, QString::fromLatin1(front.toBase64()));
     if (bits == 32) {
         if (reservedUniform) {
             image.setText(kReservedKey, QStringLiteral("u:%1").arg(firstReserved));
         } else {
             QByteArray plane;
-            plane.reserve(static_cast<qsizetype>(width) * m_rows);
-            for (int y = 0; y < m_rows; ++y) {
+            plane.reserve(static_cast<qsizetype>(width) * m_layout.rows);
+            for (int y = 0; y < m_layout.rows; ++y) {
                 const BYTE* src = ScanLineFromTop(y);
                 for (int x = 0; x < width; ++x)
                     plane.append(static_cast<char>(src[4 * static_cast<std::size_t>(x) + 3]));

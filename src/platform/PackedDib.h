@@ -8,6 +8,7 @@
 //  32 biClrUsed  36 biClrImportant
 #pragma once
 
+#include "platform/DibLayout.h"
 #include "platform/Types.h"
 
 #include <QImage>
@@ -69,7 +70,7 @@ public:
     LONG Width() const { return static_cast<LONG>(Field32(4)); }
     // As stored: negative for a top-down DIB.
     LONG Height() const { return static_cast<LONG>(Field32(8)); }
-    int RowCount() const { return m_rows; }
+    int RowCount() const { return m_layout.rows; }
     bool IsTopDown() const { return Height() < 0; }
     WORD Planes() const { return static_cast<WORD>(Field16(12)); }
     WORD BitCount() const { return static_cast<WORD>(Field16(14)); }
@@ -85,21 +86,21 @@ public:
 
     // Colour table: size in bytes, entries, and one entry as its little-endian quad
     // 0xrrRRGGBB (blue in the low byte, the reserved byte on top, as QRgb keeps alpha).
-    std::size_t PaletteSize() const { return m_paletteSize; }
-    int PaletteEntries() const { return static_cast<int>(m_paletteSize / 4); }
-    const BYTE* Palette() const { return isNull() ? nullptr : data() + m_paletteOffset; }
-    BYTE* Palette() { return isNull() ? nullptr : data() + m_paletteOffset; }
+    std::size_t PaletteSize() const { return m_layout.paletteSize; }
+    int PaletteEntries() const { return static_cast<int>(m_layout.paletteSize / 4); }
+    const BYTE* Palette() const { return isNull() ? nullptr : data() + m_layout.paletteOffset; }
+    BYTE* Palette() { return isNull() ? nullptr : data() + m_layout.paletteOffset; }
     DWORD PaletteEntry(int index) const;
     bool SetPaletteEntry(int index, DWORD quad);
     bool SetPaletteEntry(int index, int r, int g, int b);
 
     // Pixel rows. Stride is the padded row length; ImageSize covers all rows (for RLE DIBs the
     // bytes behind the table).
-    std::size_t BitsOffset() const { return m_bitsOffset; }
-    const BYTE* Bits() const { return isNull() ? nullptr : data() + m_bitsOffset; }
-    BYTE* Bits() { return isNull() ? nullptr : data() + m_bitsOffset; }
-    std::size_t Stride() const { return m_stride; }
-    std::size_t ImageSize() const { return m_imageSize; }
+    std::size_t BitsOffset() const { return m_layout.bitsOffset; }
+    const BYTE* Bits() const { return isNull() ? nullptr : data() + m_layout.bitsOffset; }
+    BYTE* Bits() { return isNull() ? nullptr : data() + m_layout.bitsOffset; }
+    std::size_t Stride() const { return m_layout.stride; }
+    std::size_t ImageSize() const { return m_layout.imageSize; }
     // A row counted from the bottom of the picture (or from its top); null when out of range or
     // for an RLE DIB.
     const BYTE* ScanLine(int rowFromBottom) const;
@@ -125,12 +126,7 @@ private:
     void Reset();
 
     std::vector<std::uint8_t> m_bytes;
-    std::size_t m_paletteOffset = 0;
-    std::size_t m_paletteSize = 0;
-    std::size_t m_bitsOffset = 0;
-    std::size_t m_stride = 0;
-    std::size_t m_imageSize = 0;
-    int m_rows = 0;
+    DibLayout m_layout;
 };
 
 } // namespace qx
