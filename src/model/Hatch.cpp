@@ -142,12 +142,12 @@ HRESULT HatchSingle(const double* points, int count, double angle1, double spaci
     return S_OK;
 }
 
-template <class T, class Key> void ExchangeSort(T* items, int count, Key key)
+// The crossings of one line: as many as the outlines have edges, so sorted in n log n. Crossings
+// of equal keys lie within a unit of each other along the line; their order does not matter.
+template <class T, class Key> void SortBy(T* items, int count, Key key)
 {
-    for (int i = 0; i + 1 < count; ++i)
-        for (int j = i; j < count; ++j)
-            if (key(items[j]) < key(items[i]))
-                std::swap(items[i], items[j]);
+    if (items && count > 1)
+        std::sort(items, items + count, [&](const T& a, const T& b) { return key(a) < key(b); });
 }
 
 struct DoublePair {
@@ -193,17 +193,17 @@ bool IntersectSegments(double x1, double y1, double x2, double y2, double x3, do
 
 void SortPointsByY(double* points, int count)
 {
-    ExchangeSort(reinterpret_cast<DoublePair*>(points), count, [](const DoublePair& p) { return p.y; });
+    SortBy(reinterpret_cast<DoublePair*>(points), count, [](const DoublePair& p) { return p.y; });
 }
 
 void SortIntPointsByX(POINT* points, int count)
 {
-    ExchangeSort(points, count, [](const POINT& p) { return p.x; });
+    SortBy(points, count, [](const POINT& p) { return p.x; });
 }
 
 void SortIntPointsByY(POINT* points, int count)
 {
-    ExchangeSort(points, count, [](const POINT& p) { return p.y; });
+    SortBy(points, count, [](const POINT& p) { return p.y; });
 }
 
 bool IsVerticalAngle(double angle)
