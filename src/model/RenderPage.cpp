@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "model/Clipper.h"
+#include "model/DrawingWork.h"
 #include "model/Hatch.h"
 #include "model/RenderBitmap.h"
 #include "model/RenderPen.h"
@@ -249,6 +250,28 @@ private:
     {
         if (m_work)
             m_work->Charge(units);
+    }
+    // Draws a stroke with the pen selected, counting what its width fills of this band.
+    void Stroke(POINT* points, int count)
+    {
+        Charge(WideStrokeSteps(points, count, m_dc.GetPen().width, PictureWidth(), PictureRows()));
+        DrawStyledPolyline(m_model, m_dc, points, count);
+    }
+    void Stroke(POINT* points, const int* counts, int outlines)
+    {
+        int first = 0;
+        for (int i = 0; i < outlines; ++i) {
+            Charge(WideStrokeSteps(points + first, counts[i], m_dc.GetPen().width, PictureWidth(),
+                                   PictureRows()));
+            first += counts[i];
+        }
+        m_dc.PolyPolyline(points, counts, outlines);
+    }
+    double PictureWidth() const { return double(m_clip.right) - m_clip.left + 1; }
+    // The rows this renderer draws: its band's, or the whole picture's.
+    double PictureRows() const
+    {
+        return m_band ? double(m_band->bottom) - m_band->top + 1 : double(m_clip.bottom) - m_clip.top + 1;
     }
     void Primitive(const std::int32_t* r, int op);
     void Line(const std::int32_t* r);
@@ -540,7 +563,7 @@ void PageRenderer::Line(const std::int32_t* r)
     if (OutsideBand(RECT{std::min(ends[0].x, ends[1].x), std::min(ends[0].y, ends[1].y),
                          std::max(ends[0].x, ends[1].x), std::max(ends[0].y, ends[1].y)}))
         return;
-    DrawStyledPolyline(m_model, m_dc, ends, 2);
+    Stroke(ends, 2);
 }
 
 void PageRenderer::Rectangle(const std::int32_t* r, bool filled)
@@ -575,7 +598,7 @@ void PageRenderer::ArcRecord(double cx, double cy, double radius, double start, 
     Select(m_o.penTable);
     if (OutsideBand(cx - radius, cy - radius, cx + radius, cy + radius))
         return;
-    DrawStyledPolyline(m_model, m_dc, m_points.data(), static_cast<int>(m_points.size()));
+    Stroke(m_points.data(), static_cast<int>(m_points.size()));
 }
 
 void PageRenderer::Poly(const std::int32_t* r, bool polygon)
@@ -599,7 +622,7 @@ void PageRenderer::Poly(const std::int32_t* r, bool polygon)
     if (polygon && m_o.showFills)
         FillArea(Area::Polygon, m_points.data(), n, nullptr, 0, p);
     else
-        DrawStyledPolyline(m_model, m_dc, m_points.data(), n);
+        Stroke(m_points.data(), n);
 }
 
 void PageRenderer::PolyPolygonRecord(const std::int32_t* r, int words)
@@ -631,7 +654,7 @@ void PageRenderer::PolyPolygonRecord(const std::int32_t* r, int words)
     if (m_o.showFills)
         FillArea(Area::PolyPolygon, m_points.data(), n - left, m_counts.data(), k, p);
     else
-        m_dc.PolyPolyline(m_points.data(), m_counts.data(), k);
+        Stroke(m_points.data(), m_counts.data(), k);
 }
 
 void PageRenderer::DrawArea(Area area, POINT* points, int count, const int* counts, int polygons)
@@ -645,6 +668,8 @@ void PageRenderer::DrawArea(Area area, POINT* points, int count, const int* coun
 void PageRenderer::Hatch(Area area, POINT* points, int count, const int* counts, int polygons,
                          const std::int32_t* source, double a1, double s1, double a2, double s2)
 {
+    // Every hatch line is cut by every edge of the area.
+    Charge(HatchSteps(HatchLines(points, count, s1) + HatchLines(points, count, s2), count));
     if (area == Area::Rectangle) {
         HatchFillPolygonInt(m_dc, points, count, a1, s1, a2, s2);
         return;

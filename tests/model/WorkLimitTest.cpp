@@ -16,6 +16,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 using namespace qx::model;
 using qx::test::TempFolder;
 
@@ -118,4 +121,52 @@ TEST(WorkLimit, ARenderPastTheLimitStopsWithOneMessageForTheDocument)
     EXPECT_TRUE(prompt.texts[0].contains(QLatin1String("WorkPerInputByte")));
     EXPECT_EQ(render(), 1);
     EXPECT_EQ(prompt.texts.size(), 1);
+}
+
+TEST(WorkLimit, AWideStrokeAndAHatchCountWhatTheyFillOfThePicture)
+{
+    // An arc of short chords, each filling the picture again when the pen is wider than it.
+    std::vector<POINT> arc;
+    for (int i = 0; i <= 2000; ++i)
+        arc.push_back({100000 + int(50000 * std::cos(i * 0.001)), 100000 + int(50000 * std::sin(i * 0.001))});
+    struct Case {
+        const char* name;
+        int penWidth;
+        int fillType; // 0: the arc as a stroke; else as an area with this fill
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"thin stroke", 0, 0, false},
+        // 65535 units, the widest a record keeps: 655 pixels, a third of the picture.
+        {"stroke a third of the picture wide", 65535, 0, true},
+        {"solid area", 0, 1, false},
+        // Lines 2 pixels apart, each cut by the 2000 edges.
+        {"cross-hatched area", 0, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZuvezed model;
+        model.Line(0, 0, 0, 0);
+        model.SetPenWidth(c.penWidth);
+        if (c.fillType != 0) {
+            model.SetFillType(c.fillType, 200, 0);
+            model.Polygon(int(arc.size()), arc.data());
+        } else {
+            model.Polyline(int(arc.size()), arc.data());
+        }
+        model.EndDocument();
+        RENDEROPTIONS o;
+        GetRenderOptions(theSettings, o);
+        o.scale = 0.01;
+        o.background = 0xFFFFFF;
+        o.showFills = 1; // widths and fills as the file gives them
+        // Forty times the steps the records themselves take.
+        SetWorkAllowed(model, 10000);
+        QImage image(2000, 2000, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        qx::CDeviceContext dc(image);
+        qx::test::RecordingPrompt prompt;
+        EXPECT_EQ(RenderPage(model, dc, o), 1);
+        EXPECT_EQ(!prompt.texts.isEmpty(), c.stopped) << prompt.texts.join(u'\n').toStdString();
+    }
 }

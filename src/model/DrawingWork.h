@@ -1,0 +1,81 @@
+// What drawing a record costs a raster picture beyond the record itself, in steps of the work
+// limit (model/WorkLimit.h). A wide stroke fills the outline of each of its segments on its own,
+// so a pen wider than the picture fills the whole picture once per segment; a hatch cuts every
+// one of its lines by every edge of the area; a picture is read whole and scaled over the part of
+// the page it covers, however small it is.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace qx::model {
+
+// Pixel rows a step of a wide stroke covers, and pixels it fills.
+constexpr double kStrokeRowsPerStep = 16;
+constexpr double kStrokePixelsPerStep = 1024;
+// Hatch lines cut by an edge per step.
+constexpr double kHatchCutsPerStep = 64;
+// Bytes of a picture a step reads (expands, turns), and pixels of a raster page it scales the
+// picture into.
+constexpr double kImageBytesPerStep = 256;
+constexpr double kImagePixelsPerStep = 64;
+
+inline std::int64_t WholeSteps(double steps)
+{
+    return steps < 9e18 ? static_cast<std::int64_t>(steps) : std::numeric_limits<std::int64_t>::max();
+}
+
+// Steps of a stroke `width` pixels wide through `count` points, on a picture of `pictureWidth`
+// by `pictureHeight` pixels that clips every segment's outline. Thin strokes cost their points
+// only (counted with the record).
+template <class Point>
+std::int64_t WideStrokeSteps(const Point* points, int count, double width, double pictureWidth,
+                             double pictureHeight)
+{
+    if (!points || count < 2 || !(width > 1) || !(pictureWidth > 0) || !(pictureHeight > 0))
+        return 0;
+    double steps = 0;
+    for (int i = 1; i < count; ++i) {
+        const double dx = std::fabs(static_cast<double>(points[i].x) - static_cast<double>(points[i - 1].x));
+        const double dy = std::fabs(static_cast<double>(points[i].y) - static_cast<double>(points[i - 1].y));
+        if (!std::isfinite(dx) || !std::isfinite(dy))
+            continue;
+        const double rows = std::min(dy + width, pictureHeight);
+        const double pixels = std::min((std::hypot(dx, dy) + width) * width, rows * pictureWidth);
+        steps += rows / kStrokeRowsPerStep + pixels / kStrokePixelsPerStep;
+    }
+    return WholeSteps(steps);
+}
+
+// Steps of `lines` hatch lines cut by the `edges` of an area.
+inline std::int64_t HatchSteps(double lines, double edges)
+{
+    return lines > 0 && edges > 0 ? WholeSteps(lines * edges / kHatchCutsPerStep) : 0;
+}
+
+// Steps of a picture of `bytes` drawn over `pixels` of a raster page (0 for other devices).
+inline std::int64_t ImageSteps(double bytes, double pixels)
+{
+    return WholeSteps(std::max(bytes, 0.0) / kImageBytesPerStep +
+                      std::max(pixels, 0.0) / kImagePixelsPerStep);
+}
+
+// Hatch lines `spacing` apart over the box of `count` points, at most: its diagonal over the
+// spacing (lines closer than one unit are drawn one unit apart) and the lines past its sides.
+template <class Point> double HatchLines(const Point* points, int count, double spacing)
+{
+    if (!points || count <= 0 || !(std::fabs(spacing) > 0))
+        return 0;
+    double minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
+    for (int i = 1; i < count; ++i) {
+        minX = std::min<double>(minX, points[i].x);
+        maxX = std::max<double>(maxX, points[i].x);
+        minY = std::min<double>(minY, points[i].y);
+        maxY = std::max<double>(maxY, points[i].y);
+    }
+    return std::hypot(maxX - minX, maxY - minY) / std::max(std::fabs(spacing), 1.0) + 3;
+}
+
+} // namespace qx::model
