@@ -3,9 +3,11 @@
 #include "export/Export.h"
 #include "model/ConversionLog.h"
 #include "model/DibTransform.h"
+#include "model/DrawingWork.h"
 #include "model/PageMarkup.h"
 #include "model/RenderPage.h"
 #include "model/RenderPen.h"
+#include "model/WorkLimit.h"
 #include "model/Zuvezed.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -81,6 +83,23 @@ private:
         }
     }
     bool Failed() const { return lastResult < 0; }
+    // Counts steps of writing against the document's work: past them the walk ends as a failed
+    // device call would, and the output is not written.
+    void Spend(std::int64_t steps)
+    {
+        if (work.Charge(steps) || Failed())
+            return;
+        Keep(E_FAIL);
+        ReportOutputWorkLimit(m);
+    }
+    // What a stroke's width fills on a raster page, beyond its points.
+    std::int64_t StrokeSteps(const DPOINT* points, int n) const
+    {
+        if (!raster)
+            return 0;
+        const double side = std::hypot(wm, hm) * s;
+        return WideStrokeSteps(points, n, curWidth, side, side);
+    }
     bool Points(const std::int32_t* pairs, int n, std::vector<DPOINT>& out);
     void Rectangle(const std::int32_t* rec, bool filled);
     void PolygonRecord(const std::int32_t* rec, int op);
@@ -152,6 +171,7 @@ private:
     int strokesOnPage = 0;
 
     HRESULT lastResult = S_OK;
+    CWorkLimit work;
     bool stop = false;
     int result = 1;
     int blocksWalked = 0;
@@ -195,6 +215,8 @@ int Replay::Run()
 
     m.ResetUserLineTypes();
 
+    // However large the output, writing it takes no more steps than a render of the file may.
+    work.Begin(WorkAllowed(m));
     RecordWalker walker = m.WalkPage(page);
     bool firstRecord = true;
     while (!stop && !Failed()) {
@@ -212,6 +234,9 @@ int Replay::Run()
         firstRecord = false;
         const std::int32_t* rec = walker.Record();
         const int op = walker.Opcode();
+        Spend(1);
+        if (Failed())
+            break;
         if (op == REC_BITMAP || op == REC_COMPRESSEDBITMAP)
             ++picturesOnPage;
         else if ((op >= REC_LINE && op <= REC_ARC) || op == REC_POLYPOLYGON || op == REC_TEXTBEGIN)
@@ -226,6 +251,9 @@ int Replay::Run()
         switch (op) {
         case REC_LINE: {
             const DPOINT ends[2] = {Transform(rec[2], rec[3]), Transform(rec[4], rec[5])};
+            Spend(StrokeSteps(ends, 2));
+            if (Failed())
+                break;
             Dashed(ends, 2, [&] { Keep(dev.Line(ends[0].x, ends[0].y, ends[1].x, ends[1].y)); });
             break;
         }
@@ -597,8 +625,10 @@ void Replay::Hatch(const DPOINT* points, int n, const int* counts, int k)
     // A hatch denser than any page can show (a tiny spacing over a huge area) would write
     // millions of lines; past the cap the area is filled solid in the hatch colour instead.
     // (Without a spacing no line is drawn at all.)
-    if (d != 0.0 && HatchLineEstimate(points, n, counts ? k : 1, counts, std::fabs(d),
-                                      fillType == 4 ? 2 : 1) > kMaxHatchLines) {
+    const double lines =
+        d != 0.0 ? HatchLineEstimate(points, n, counts ? k : 1, counts, std::fabs(d), fillType == 4 ? 2 : 1)
+                 : 0.0;
+    if (lines > kMaxHatchLines) {
         Note(hatchNoted, "hatch too dense for the page, written as a solid fill");
         if (counts)
             Keep(dev.PolyPolygon(points, counts, k));
@@ -606,6 +636,10 @@ void Replay::Hatch(const DPOINT* points, int n, const int* counts, int k)
             Keep(dev.Polygon(points, n));
         return;
     }
+    // Every line is cut by every edge.
+    Spend(HatchSteps(lines, n));
+    if (Failed())
+        return;
     if (counts)
         Keep(dev.HatchFillPolyPolygon(points, counts, k, a1, s1, a2, s2));
     else
@@ -683,6 +717,9 @@ void Replay::PolygonRecord(const std::int32_t* rec, int op)
     std::vector<DPOINT> pts;
     if (!Points(rec + 7, n, pts))
         return;
+    Spend(n / 8 + (op == REC_POLYLINE ? StrokeSteps(pts.data(), n) : 0));
+    if (Failed())
+        return;
     if (op == REC_POLYLINE) {
         Dashed(pts.data(), n, [&] { Keep(dev.Polyline(pts.data(), n)); });
         return;
@@ -744,6 +781,9 @@ void Replay::PolyPolygonRecord(const std::int32_t* rec, int size)
     std::vector<DPOINT> pts;
     if (!Points(rec + 8 + k, n, pts))
         return;
+    Spend(n / 8);
+    if (Failed())
+        return;
     SolidFill([&] {
         if (fillType == 3 || fillType == 4)
             Hatch(pts.data(), n, counts, k);
@@ -796,6 +836,13 @@ void Replay::Bitmap(const std::int32_t* rec, bool compressed)
         return;
     const DPOINT a = Transform(rec[3], rec[4]);
     const DPOINT b = Transform(rec[5], rec[6]);
+    // Pictures over pictures: each one is scaled over the page again.
+    const double side = std::hypot(wm, hm) * s;
+    const double pixels =
+        raster ? std::min(std::fabs(b.x - a.x) + 1, side) * std::min(std::fabs(b.y - a.y) + 1, side) : 0.0;
+    Spend(ImageSteps(double(source->size()), pixels));
+    if (Failed())
+        return;
     // The model's own picture outlives the replay; a copy made here for the call does not.
     dev.SetImageLent(source == &entry->handle);
     Keep(dev.Image(a.x, a.y, b.x, b.y, source->data(), source->size(), DWORD(rec[1]), rec[2]));

@@ -38,14 +38,18 @@ DocumentWork* Find(const CZuvezed& model)
     return it == Table().end() ? nullptr : it->second.get();
 }
 
-// The one message of a load (`rendering` false: the file was not opened) or a render (the page
-// was drawn only in part) that passed `limit` steps.
-void Report(std::int64_t limit, bool rendering)
+enum class Stage { Load, Render, Output };
+
+// The one message of a load (the file was not opened), a render (the page was drawn only in
+// part) or an output (not written) that passed `limit` steps.
+void Report(std::int64_t limit, Stage stage)
 {
-    const QString what =
-        rendering ? QStringLiteral("Drawing the page takes") : QStringLiteral("The drawing takes");
-    const QString outcome =
-        rendering ? QStringLiteral("The page was drawn only in part.") : QStringLiteral("It was not opened.");
+    const QString what = stage == Stage::Load     ? QStringLiteral("The drawing takes")
+                         : stage == Stage::Render ? QStringLiteral("Drawing the page takes")
+                                                  : QStringLiteral("Writing the drawing takes");
+    const QString outcome = stage == Stage::Load     ? QStringLiteral("It was not opened.")
+                            : stage == Stage::Render ? QStringLiteral("The page was drawn only in part.")
+                                                     : QStringLiteral("Nothing was written.");
     qx::ShowMessage(QStringLiteral("%1 more work than a file of its size may (%2 million steps, setting "
                                    "\"WorkPerInputByte\"). %3")
                         .arg(what)
@@ -104,7 +108,7 @@ bool SpendWork(CZuvezed& model, std::int64_t units)
         work->readingReported = true;
         limit = work->reading.GetLimit();
     }
-    Report(limit, false);
+    Report(limit, Stage::Load);
     return false;
 }
 
@@ -142,7 +146,20 @@ void ReportRenderWorkLimit(CZuvezed& model)
             return;
         limit = work->renderAllowed;
     }
-    Report(limit, true);
+    Report(limit, Stage::Render);
+}
+
+void ReportOutputWorkLimit(const CZuvezed& model)
+{
+    std::int64_t limit = 0;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        const DocumentWork* work = Find(model);
+        if (!work)
+            return;
+        limit = work->renderAllowed;
+    }
+    Report(limit, Stage::Output);
 }
 
 void ForgetWork(const CZuvezed* model)

@@ -77,6 +77,8 @@ std::int64_t WorkAllowed(const CZuvezed& model);
 void SetWorkAllowed(CZuvezed& model, std::int64_t units);
 // A render passed those steps: said once for the document.
 void ReportRenderWorkLimit(CZuvezed& model);
+// Writing the document to an output took those steps: the output is not written.
+void ReportOutputWorkLimit(const CZuvezed& model);
 // The model goes: its work goes with it.
 void ForgetWork(const CZuvezed* model);
 

@@ -6,8 +6,10 @@
 #include "export/ExporterFactory.h"
 #include "export/ExportReplay.h"
 #include "readers/FileLoad.h"
+#include "model/WorkLimit.h"
 #include "model/Zuvezed.h"
 #include "support/RecordingExport.h"
+#include "support/RecordingPrompt.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -96,6 +98,19 @@ TEST_F(ReplayFailure, FirstFailedCallOnPageTwoFailsTheConversionAndLeavesNoFile)
         EXPECT_EQ(calls[calls.size() - 2].rfind(c.operation, 0), 0u) << calls[calls.size() - 2];
         EXPECT_EQ(dev.CallsOf({"NewPage"}).size(), std::string(c.operation) == "NewPage" ? 2u : 1u);
     }
+}
+
+TEST_F(ReplayFailure, WritingPastTheDocumentsWorkFailsTheConversionWithTheLimitsMessage)
+{
+    // The steps of a tiny file: fewer than the plot's records.
+    qx::model::SetWorkAllowed(model, 20);
+    qx::test::RecordingPrompt prompt;
+    CRecordingExport dev;
+    const QString out = dir.File(QStringLiteral("plan.calls"));
+    EXPECT_TRUE(FAILED(Convert(dev, out)));
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    ASSERT_EQ(prompt.texts.size(), 1);
+    EXPECT_TRUE(prompt.texts[0].contains(QLatin1String("WorkPerInputByte"))) << prompt.texts[0].toStdString();
 }
 
 TEST_F(ReplayFailure, EveryWriterDropsAnOutputTheReplayCouldNotFinish)
