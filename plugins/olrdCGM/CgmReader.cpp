@@ -43,6 +43,11 @@ constexpr int kMinSegments = 16;
 constexpr int kMaxSegments = 1440;
 // Points of one cubic Bezier piece.
 constexpr int kBezierSteps = 24;
+// Bytes the bitmaps of all cell arrays of a file may take together: a run-length cell array
+// fills a row of any length from a few bytes, so a small file could ask for gigabytes of cells
+// element after element. Whatever the file's size, this much is allowed.
+constexpr std::uint64_t kMinCellArrayBytes = std::uint64_t{256} << 20;
+constexpr std::uint64_t kCellArrayBytesPerInputByte = 4096;
 
 struct RealPrecision {
     bool fixed = true; // fixed point (whole and fraction halves) or IEEE floating point
@@ -325,6 +330,8 @@ private:
     std::vector<std::vector<Pt>> m_figure;
     std::size_t m_figurePoints = 0;
     bool m_overBound = false;
+    // bytes the cell arrays of the file may still take
+    std::uint64_t m_cellBytesLeft = 0;
 };
 
 // ---- framing ---------------------------------------------------------------------------------
@@ -333,6 +340,7 @@ HRESULT CgmReader::Read(std::span<const std::uint8_t> file)
 {
     if (!IsBinaryCgm(file))
         return E_FAIL;
+    m_cellBytesLeft = std::max(kMinCellArrayBytes, std::uint64_t(file.size()) * kCellArrayBytesPerInputByte);
     std::size_t at = 0;
     CgmElementBytes e;
     try {
@@ -1174,8 +1182,9 @@ void CgmReader::CellArray(Params& p)
         return;
     const std::uint64_t cellBits = std::uint64_t(bits) * (direct ? 3 : 1);
     const std::uint64_t stride = DibStride(nx, 24);
-    if (stride == 0 || stride > m_limits.maxBitmapBytes / std::uint64_t(ny) ||
-        stride * std::uint64_t(ny) + kDibHeaderSize > m_limits.maxBitmapBytes) {
+    const std::uint64_t bound = std::min(m_limits.maxBitmapBytes, m_cellBytesLeft);
+    if (stride == 0 || stride > bound / std::uint64_t(ny) ||
+        stride * std::uint64_t(ny) + kDibHeaderSize > bound) {
         m_overBound = true;
         return;
     }
@@ -1191,6 +1200,7 @@ void CgmReader::CellArray(Params& p)
     PackedDib dib = PackedDib::Create(int(nx), int(ny), 24);
     if (dib.isNull())
         return;
+    m_cellBytesLeft -= stride * std::uint64_t(ny) + kDibHeaderSize;
     BYTE* pixels = GetDibBits(dib.data());
     // Cells are read bit by bit, most significant bit first, from the rest of the element.
     std::vector<std::uint8_t> raw(p.Left());

@@ -259,6 +259,15 @@ TEST_F(CgmPlugin, HostileElementsAreSkippedOrEndTheReadCleanly)
         EXPECT_EQ(out.LinesOf("Polyline").size(), c.polylines);
         EXPECT_EQ(out.Bitmaps().size(), c.bitmaps);
     }
+    // Run-length cell arrays of 10000 x 3000 cells (90 MB each) from a few bytes: the file's
+    // cells together stay within what a small file may take, the third is left out.
+    const QByteArray runLengthCells =
+        Element(4, 9, Words({0, 0, 100, 100, 100, 0, 10000, 3000, 8, 0, 10000}) + Bytes({1, 0}));
+    RecordingSink cells;
+    EXPECT_EQ(Read(Metafile(runLengthCells + runLengthCells + runLengthCells + line), cells), kReadOverBound);
+    EXPECT_EQ(cells.Bitmaps().size(), 2u);
+    EXPECT_EQ(cells.LinesOf("Polyline").size(), 1u);
+
     FailingSink failing;
     EXPECT_EQ(Read(Metafile(manyLines), failing), E_OUTOFMEMORY);
     EXPECT_EQ(failing.LinesOf("Polyline").size(), 100u);
