@@ -72,6 +72,11 @@ def main():
             ("forms of a few operators drawn four times in each other, twenty deep", "nested-forms.pdf",
              "WorkPerInputByte"),
             ("gzip of 1 GiB of pen moves", "bomb.plt.gz", "expands"),
+            ("metafile arcs drawn with a pen a hundred inches wide", "wide-arcs.cgm", "WorkPerInputByte"),
+            ("metafile cells of one colour each stretched over a 40-inch page", "stretched-cells.cgm",
+             "WorkPerInputByte"),
+            ("metafile run-length cell arrays of 8,000,000 cells without their runs", "run-length-cells.cgm",
+             "bound"),
             ("blocks of lines inserted in blocks, a hundred million lines", "nested-inserts.dxf",
              "WorkPerInputByte"),
         ]

@@ -137,6 +137,11 @@ TEST(CostLimits, EachOpensAsADrawingOrSaysWhichLimitStoppedItAndTheProgramStaysU
         {"nested-forms.pdf", Fixture("nested-forms.pdf"), false, "WorkPerInputByte"},
         // More steps than its size allows: refused whole, not shown cut.
         {"nested-inserts.dxf", Fixture("nested-inserts.dxf"), false, "WorkPerInputByte"},
+        // Metafiles: strokes wider than the page and cells stretched over it are drawn until the
+        // work runs out; cell arrays past what the file may take are left out.
+        {"wide-arcs.cgm", Fixture("wide-arcs.cgm"), true, nullptr},
+        {"stretched-cells.cgm", Fixture("stretched-cells.cgm"), true, nullptr},
+        {"run-length-cells.cgm", Fixture("run-length-cells.cgm"), true, nullptr},
         // The entry says what it holds: refused before it is extracted.
         {"honest.zip", PlotBombZip(big, quint32(big)), false, "expands"},
         // The entry understates its size: the extraction stops at the limit and leaves nothing.
