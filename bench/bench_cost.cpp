@@ -5,8 +5,8 @@
 // - CostPerInputByte: the circle and wedge plots asking for billions of chords, six rasters of
 //   160,000,000 pixels a row, graphics states nested 100,000 deep, forms drawn in forms, blocks
 //   inserted in blocks, a gzip of 1 GiB of pen moves;
-// - CgmWriterLinear: the CGM of a 3.2 MB plot against that of a 0.8 MB plot, per input byte (a
-//   writer in linear time stays near 1, one in quadratic time near 4).
+// - CgmWriterLinear: the CGM of a 1.6 MB and a 3.2 MB plot against that of a 0.8 MB plot, per
+//   input byte (a writer in linear time stays near 1, one in quadratic time near 2 and 4).
 #include "ProcessMemory.h"
 #include "app/Settings.h"
 #include "export/Export.h"
@@ -184,20 +184,26 @@ double CgmSeconds(const QString& plot)
 void BM_CgmWriterLinear(benchmark::State& state)
 {
     const QString small = RealisticPlot("cgm08.plt", 800u << 10);
+    const QString mid = RealisticPlot("cgm16.plt", 1600u << 10);
     const QString large = RealisticPlot("cgm32.plt", 3200u << 10);
-    double a = 0, b = 0;
+    double a = 0, m = 0, b = 0;
     for (auto _ : state) {
         a = CgmSeconds(small);
+        m = CgmSeconds(mid);
         b = CgmSeconds(large);
     }
     if (a <= 0) {
         state.SkipWithError("no CGM exporter");
         return;
     }
+    const auto perByte = [](double seconds, const QString& plot) {
+        return seconds / double(QFileInfo(plot).size());
+    };
     state.counters["small_s"] = a;
+    state.counters["mid_s"] = m;
     state.counters["large_s"] = b;
-    state.counters["per_byte_large_vs_small"] =
-        (b / double(QFileInfo(large).size())) / (a / double(QFileInfo(small).size()));
+    state.counters["per_byte_mid_vs_small"] = perByte(m, mid) / perByte(a, small);
+    state.counters["per_byte_large_vs_small"] = perByte(b, large) / perByte(a, small);
 }
 
 } // namespace
