@@ -25,12 +25,39 @@ using qx::model::ReadFailure;
 
 namespace {
 
+// What drawing a page of `pixels` holds at once: poppler's own 32-bit picture and the copy it
+// hands over, then the page in the depth asked for beside that copy (a grey copy first below 24
+// bits).
+std::int64_t PageWorkingBytes(double pixels, int bitsPerPixel)
+{
+    const double kept = bitsPerPixel == 1 || bitsPerPixel == 8 ? 1 + bitsPerPixel / 8.0 : 3;
+    return static_cast<std::int64_t>(std::ceil(pixels * (8 + kept)));
+}
+
 // The page's rows in the depth asked for. poppler draws on white paper, so the picture is opaque.
 qx::PackedDib ToDib(const QImage& image, const KitLoadOptions& options, KitPage& page)
 {
     const int bitsPerPixel = options.bitsPerPixel;
-    if (bitsPerPixel != 1 && bitsPerPixel != 8)
-        return qx::PackedDib::FromQImage(image.convertToFormat(QImage::Format_RGB888));
+    if (bitsPerPixel != 1 && bitsPerPixel != 8) {
+        // Straight from poppler's 32-bit rows into the page: no copy of the whole page between.
+        const QImage rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+                               ? image
+                               : image.convertToFormat(QImage::Format_RGB32);
+        qx::PackedDib dib = AllocateKitDib(rgb.width(), rgb.height(), 24, 0, options, page);
+        if (dib.isNull())
+            return dib;
+        dib.SetPelsPerMeter(rgb.dotsPerMeterX(), rgb.dotsPerMeterY());
+        for (int y = 0; y < rgb.height(); ++y) {
+            const QRgb* src = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+            BYTE* dst = dib.ScanLineFromTop(y);
+            for (int x = 0; x < rgb.width(); ++x, dst += 3) {
+                dst[0] = static_cast<BYTE>(qBlue(src[x]));
+                dst[1] = static_cast<BYTE>(qGreen(src[x]));
+                dst[2] = static_cast<BYTE>(qRed(src[x]));
+            }
+        }
+        return dib;
+    }
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     qx::PackedDib dib = AllocateKitDib(grey.width(), grey.height(), bitsPerPixel, 0, options, page);
     if (dib.isNull())
@@ -106,7 +133,8 @@ KitPage Render(std::unique_ptr<CPdfDocument> document, int page, const KitLoadOp
     if (!document->SelectPage(page))
         return KitFailure(kPdfCannotRead, ReadFailure::Unsupported, "the PDF page cannot be read");
 
-    // poppler draws into a 32-bit picture: that is what the page costs before it is converted.
+    // poppler draws into a 32-bit picture of its own and hands over a copy of it; the page is
+    // converted from that copy: the budget must hold all of them at once.
     const QSizeF points = document->PageSize();
     // A part-pixel at the edge counts as a whole one, as PDF rasterisers size their pages.
     const double w = std::ceil(points.width() * dpi / 72.0);
@@ -116,7 +144,7 @@ KitPage Render(std::unique_ptr<CPdfDocument> document, int page, const KitLoadOp
             budget->ReportRefusal();
         return KitFailure(kPdfNoMemory, ReadFailure::OverBound, "page larger than the bitmap bound");
     }
-    if (budget && !budget->Allows(static_cast<std::int64_t>(w * h * 4)))
+    if (budget && !budget->Allows(PageWorkingBytes(w * h, options.bitsPerPixel)))
         return KitFailure(kPdfNoMemory, ReadFailure::Budget, "page over the document's memory budget");
 
     // The rasteriser asks whether to stop about every ten operators it runs: forms drawn inside

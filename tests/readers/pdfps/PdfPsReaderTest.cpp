@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <unistd.h>
 
 using namespace qx::readers;
@@ -183,6 +185,25 @@ TEST_F(PdfPsFiles, APdfPageOverTheBudgetIsRefusedBeforeDrawing)
     EXPECT_EQ(model.GetBitmapCount(), 0);
     ASSERT_EQ(prompt.captions.size(), 1u);
     EXPECT_EQ(prompt.captions[0], QStringLiteral("Memory limit"));
+}
+
+// The budget holds what drawing a page takes at once, poppler's picture and its copy with the
+// page beside them, not the 32-bit picture alone.
+TEST_F(PdfPsFiles, APageIsRefusedWhenWhatDrawingItHoldsPassesTheBudget)
+{
+    const KitPage probe = PdfPage(pdf, 0, 150, 24);
+    ASSERT_EQ(probe.result, 0);
+    const std::int64_t pixels = std::int64_t{probe.dib.Width()} * probe.dib.RowCount();
+    for (const auto& [bytesPerPixel, loads] : {std::pair{6, false}, std::pair{16, true}}) {
+        SCOPED_TRACE(bytesPerPixel);
+        qx::test::RecordingPrompt prompt;
+        CZuvezed model;
+        model.Budget().SetLimit(pixels * bytesPerPixel);
+        model.SetPdfRasterOptions(150, 24);
+        ASSERT_EQ(qx::model::LoadDrawingFile(pdf, 0, &model, 0), S_OK);
+        EXPECT_EQ(model.GetBitmapCount(), loads ? 1 : 0);
+        EXPECT_EQ(prompt.captions.size(), loads ? 0u : 1u);
+    }
 }
 
 TEST(PsProbe, ZeroBytesCountAsBlanks)
