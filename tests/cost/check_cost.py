@@ -69,6 +69,7 @@ def main():
             ("wedges of a billion chords", "wedge-chords.plt", "DocumentMemoryMB"),
             ("six rasters of 160,000,000 pixels a row", "wide-rasters.plt", "DocumentMemoryMB"),
             ("graphics states nested 100,000 deep", "nested-states.pdf", "graphics states"),
+            ("a PDF page 5300 points square", "large-mediabox.pdf", "DocumentMemoryMB"),
             ("forms of a few operators drawn four times in each other, twenty deep", "nested-forms.pdf",
              "WorkPerInputByte"),
             ("gzip of 1 GiB of pen moves", "bomb.plt.gz", "expands"),

@@ -133,6 +133,8 @@ TEST(CostLimits, EachOpensAsADrawingOrSaysWhichLimitStoppedItAndTheProgramStaysU
         {"wedge-chords.plt", Fixture("wedge-chords.plt"), true, nullptr},
         {"wide-rasters.plt", Fixture("wide-rasters.plt"), true, nullptr},
         {"nested-states.pdf", Fixture("nested-states.pdf"), false, "graphics states"},
+        // A page whose drawing holds more than the budget: refused before poppler draws it.
+        {"large-mediabox.pdf", Fixture("large-mediabox.pdf"), false, "DocumentMemoryMB"},
         // Forms drawn in forms: the drawing stops when its work is spent.
         {"nested-forms.pdf", Fixture("nested-forms.pdf"), false, "WorkPerInputByte"},
         // More steps than its size allows: refused whole, not shown cut.
