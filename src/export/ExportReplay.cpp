@@ -92,13 +92,13 @@ private:
         Keep(E_FAIL);
         ReportOutputWorkLimit(m);
     }
-    // What a stroke's width fills on a raster page, beyond its points.
-    std::int64_t StrokeSteps(const DPOINT* points, int n) const
+    // What a stroke sets on a raster page, beyond its points.
+    std::int64_t RasterStrokeSteps(const DPOINT* points, int n) const
     {
         if (!raster)
             return 0;
         const double side = std::hypot(wm, hm) * s;
-        return WideStrokeSteps(points, n, curWidth, side, side);
+        return StrokeSteps(points, n, curWidth, side, side);
     }
     bool Points(const std::int32_t* pairs, int n, std::vector<DPOINT>& out);
     void Rectangle(const std::int32_t* rec, bool filled);
@@ -251,7 +251,7 @@ int Replay::Run()
         switch (op) {
         case REC_LINE: {
             const DPOINT ends[2] = {Transform(rec[2], rec[3]), Transform(rec[4], rec[5])};
-            Spend(StrokeSteps(ends, 2));
+            Spend(RasterStrokeSteps(ends, 2));
             if (Failed())
                 break;
             Dashed(ends, 2, [&] { Keep(dev.Line(ends[0].x, ends[0].y, ends[1].x, ends[1].y)); });
@@ -717,7 +717,7 @@ void Replay::PolygonRecord(const std::int32_t* rec, int op)
     std::vector<DPOINT> pts;
     if (!Points(rec + 7, n, pts))
         return;
-    Spend(n / 8 + (op == REC_POLYLINE ? StrokeSteps(pts.data(), n) : 0));
+    Spend(n / 8 + (op == REC_POLYLINE ? RasterStrokeSteps(pts.data(), n) : 0));
     if (Failed())
         return;
     if (op == REC_POLYLINE) {

@@ -1,8 +1,9 @@
 // What drawing a record costs a raster picture beyond the record itself, in steps of the work
-// limit (model/WorkLimit.h). A wide stroke fills the outline of each of its segments on its own,
-// so a pen wider than the picture fills the whole picture once per segment; a hatch cuts every
-// one of its lines by every edge of the area; a picture is read whole and scaled over the part of
-// the page it covers, however small it is.
+// limit (model/WorkLimit.h). A line sets a pixel along its length however few points it has; a
+// wide stroke fills the outline of each of its segments on its own, so a pen wider than the
+// picture fills the whole picture once per segment; a hatch cuts every one of its lines by every
+// edge of the area; a picture is read whole and scaled over the part of the page it covers,
+// however small it is.
 #pragma once
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 
 namespace qx::model {
 
-// Pixel rows a step of a wide stroke covers, and pixels it fills.
+// Pixels of a thin line a step sets; pixel rows a step of a wide stroke covers, and pixels it
+// fills.
+constexpr double kLinePixelsPerStep = 32;
 constexpr double kStrokeRowsPerStep = 16;
 constexpr double kStrokePixelsPerStep = 1024;
 // Hatch lines cut by an edge per step.
@@ -28,22 +31,29 @@ inline std::int64_t WholeSteps(double steps)
 }
 
 // Steps of a stroke `width` pixels wide through `count` points, on a picture of `pictureWidth`
-// by `pictureHeight` pixels that clips every segment's outline. Thin strokes cost their points
-// only (counted with the record).
+// by `pictureHeight` pixels that clips every segment: a thin segment sets a pixel along its
+// length, a wide one fills its outline.
 template <class Point>
-std::int64_t WideStrokeSteps(const Point* points, int count, double width, double pictureWidth,
-                             double pictureHeight)
+std::int64_t StrokeSteps(const Point* points, int count, double width, double pictureWidth,
+                         double pictureHeight)
 {
-    if (!points || count < 2 || !(width > 1) || !(pictureWidth > 0) || !(pictureHeight > 0))
+    if (!points || count < 2 || !(pictureWidth > 0) || !(pictureHeight > 0))
         return 0;
+    const double diagonal = std::hypot(pictureWidth, pictureHeight);
+    const bool wide = width > 1;
     double steps = 0;
     for (int i = 1; i < count; ++i) {
         const double dx = std::fabs(static_cast<double>(points[i].x) - static_cast<double>(points[i - 1].x));
         const double dy = std::fabs(static_cast<double>(points[i].y) - static_cast<double>(points[i - 1].y));
         if (!std::isfinite(dx) || !std::isfinite(dy))
             continue;
+        const double length = std::min(std::hypot(dx, dy), diagonal);
+        if (!wide) {
+            steps += length / kLinePixelsPerStep;
+            continue;
+        }
         const double rows = std::min(dy + width, pictureHeight);
-        const double pixels = std::min((std::hypot(dx, dy) + width) * width, rows * pictureWidth);
+        const double pixels = std::min((length + width) * width, rows * pictureWidth);
         steps += rows / kStrokeRowsPerStep + pixels / kStrokePixelsPerStep;
     }
     return WholeSteps(steps);

@@ -254,15 +254,15 @@ private:
     // Draws a stroke with the pen selected, counting what its width fills of this band.
     void Stroke(POINT* points, int count)
     {
-        Charge(WideStrokeSteps(points, count, m_dc.GetPen().width, PictureWidth(), PictureRows()));
+        Charge(StrokeSteps(points, count, m_dc.GetPen().width, PictureWidth(), PictureRows()));
         DrawStyledPolyline(m_model, m_dc, points, count);
     }
     void Stroke(POINT* points, const int* counts, int outlines)
     {
         int first = 0;
         for (int i = 0; i < outlines; ++i) {
-            Charge(WideStrokeSteps(points + first, counts[i], m_dc.GetPen().width, PictureWidth(),
-                                   PictureRows()));
+            Charge(
+                StrokeSteps(points + first, counts[i], m_dc.GetPen().width, PictureWidth(), PictureRows()));
             first += counts[i];
         }
         m_dc.PolyPolyline(points, counts, outlines);

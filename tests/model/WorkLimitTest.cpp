@@ -123,25 +123,31 @@ TEST(WorkLimit, ARenderPastTheLimitStopsWithOneMessageForTheDocument)
     EXPECT_EQ(prompt.texts.size(), 1);
 }
 
-TEST(WorkLimit, AWideStrokeAndAHatchCountWhatTheyFillOfThePicture)
+TEST(WorkLimit, StrokesAndHatchesCountThePixelsTheyDrawNotOnlyTheirPoints)
 {
-    // An arc of short chords, each filling the picture again when the pen is wider than it.
-    std::vector<POINT> arc;
-    for (int i = 0; i <= 2000; ++i)
+    // An arc of short chords, each filling the picture again when the pen is wider than it, and
+    // as many points zigzagging across the whole picture.
+    std::vector<POINT> arc, zigzag;
+    for (int i = 0; i <= 2000; ++i) {
         arc.push_back({100000 + int(50000 * std::cos(i * 0.001)), 100000 + int(50000 * std::sin(i * 0.001))});
+        zigzag.push_back({i % 2 ? 190000 : 0, 100 * i});
+    }
     struct Case {
         const char* name;
+        const std::vector<POINT>& points;
         int penWidth;
-        int fillType; // 0: the arc as a stroke; else as an area with this fill
+        int fillType; // 0: the points as a stroke; else as an area with this fill
         bool stopped;
     };
     const Case cases[] = {
-        {"thin stroke", 0, 0, false},
+        {"thin arc", arc, 0, 0, false},
         // 65535 units, the widest a record keeps: 655 pixels, a third of the picture.
-        {"stroke a third of the picture wide", 65535, 0, true},
-        {"solid area", 0, 1, false},
+        {"arc a third of the picture wide", arc, 65535, 0, true},
+        // 2000 lines of 1900 pixels.
+        {"thin zigzag", zigzag, 0, 0, true},
+        {"solid area", arc, 0, 1, false},
         // Lines 2 pixels apart, each cut by the 2000 edges.
-        {"cross-hatched area", 0, 4, true},
+        {"cross-hatched area", arc, 0, 4, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,9 +156,9 @@ TEST(WorkLimit, AWideStrokeAndAHatchCountWhatTheyFillOfThePicture)
         model.SetPenWidth(c.penWidth);
         if (c.fillType != 0) {
             model.SetFillType(c.fillType, 200, 0);
-            model.Polygon(int(arc.size()), arc.data());
+            model.Polygon(int(c.points.size()), c.points.data());
         } else {
-            model.Polyline(int(arc.size()), arc.data());
+            model.Polyline(int(c.points.size()), c.points.data());
         }
         model.EndDocument();
         RENDEROPTIONS o;
