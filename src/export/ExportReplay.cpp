@@ -171,7 +171,9 @@ private:
     int strokesOnPage = 0;
 
     HRESULT lastResult = S_OK;
+    // The steps of the page being written, and the pixels its pictures covered.
     CWorkLimit work;
+    double imagePixels = 0;
     bool stop = false;
     int result = 1;
     int blocksWalked = 0;
@@ -215,7 +217,7 @@ int Replay::Run()
 
     m.ResetUserLineTypes();
 
-    // However large the output, writing it takes no more steps than a render of the file may.
+    // However large the output, writing a page takes no more steps than a render of it may.
     work.Begin(WorkAllowed(m));
     RecordWalker walker = m.WalkPage(page);
     bool firstRecord = true;
@@ -836,11 +838,16 @@ void Replay::Bitmap(const std::int32_t* rec, bool compressed)
         return;
     const DPOINT a = Transform(rec[3], rec[4]);
     const DPOINT b = Transform(rec[5], rec[6]);
-    // Pictures over pictures: each one is scaled over the page again.
+    // Pictures over pictures: each one is scaled over the page again. What the page's own area
+    // holds of them is what a scan or a rasterised page is; only what lies over that counts.
     const double side = std::hypot(wm, hm) * s;
     const double pixels =
         raster ? std::min(std::fabs(b.x - a.x) + 1, side) * std::min(std::fabs(b.y - a.y) + 1, side) : 0.0;
-    Spend(ImageSteps(double(source->size()), pixels));
+    const double pagePixels = (wm * s + 1) * (hm * s + 1);
+    const double over =
+        std::max(imagePixels + pixels - pagePixels, 0.0) - std::max(imagePixels - pagePixels, 0.0);
+    imagePixels += pixels;
+    Spend(ImageSteps(double(source->size()), over));
     if (Failed())
         return;
     // The model's own picture outlives the replay; a copy made here for the call does not.
@@ -938,6 +945,8 @@ bool Replay::PageEnd()
         int loadedNow = 0;
         m.LoadPage(page, loadedNow);
     }
+    work.Begin(WorkAllowed(m));
+    imagePixels = 0;
     NextPageOut(page - 1);
     if (Failed()) {
         stop = true;
