@@ -16,6 +16,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 const QString kPlot = QStringLiteral(QX_TEST_DATA_DIR "/plots/three-pages.plt");
@@ -111,6 +113,38 @@ TEST_F(ReplayFailure, WritingPastTheDocumentsWorkFailsTheConversionWithTheLimits
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     ASSERT_EQ(prompt.texts.size(), 1);
     EXPECT_TRUE(prompt.texts[0].contains(QLatin1String("WorkPerInputByte"))) << prompt.texts[0].toStdString();
+}
+
+// Each page written has the steps a render of a page may take: a long document of short pages
+// goes out whole.
+TEST(ReplayWork, EveryPageHasTheStepsOfOneRender)
+{
+    CZuvezed model;
+    for (int page = 0; page < 3; ++page) {
+        for (int i = 0; i < 100; ++i)
+            model.Line(0, i * 10, 1000, i * 10);
+        model.NewPage();
+    }
+    model.EndDocument();
+    ASSERT_EQ(model.GetPagesBuilt(), 3);
+    qx::test::TempFolder dir;
+    for (const auto& [steps, written] : {std::pair{150, true}, std::pair{50, false}}) {
+        SCOPED_TRACE(steps);
+        qx::model::SetWorkAllowed(model, steps);
+        qx::test::RecordingPrompt prompt;
+        CRecordingExport dev;
+        dev.SetMultiPage(1);
+        dev.SetWriteFile(true);
+        const QString out = dir.File(QStringLiteral("pages.calls"));
+        ASSERT_EQ(dev.Begin(out, 0, 0, 100, 100, 3), S_OK);
+        EXPORTOPTIONS o;
+        o.page = -1;
+        CExportReplay::ExportPage(model, &dev, &o);
+        EXPECT_EQ(SUCCEEDED(dev.End()), written);
+        EXPECT_EQ(QFile::exists(out), written);
+        EXPECT_EQ(prompt.texts.isEmpty(), written);
+        QFile::remove(out);
+    }
 }
 
 TEST_F(ReplayFailure, EveryWriterDropsAnOutputTheReplayCouldNotFinish)
