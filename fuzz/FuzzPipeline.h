@@ -1,5 +1,5 @@
 // What a user's conversion does with a file, for the fuzz targets: the load dispatch with a low
-// document memory budget, a render of page 0 and the replay into the PDF and SVG writers. With
+// document memory budget, a render of page 0 and the replay into the PDF, SVG and PNG writers. With
 // the budget low, libFuzzer's -rss_limit_mb finds any allocation that escapes it.
 #pragma once
 
@@ -85,6 +85,14 @@ inline void ExportPage0(CZuvezed& model, int format, const char* fileName)
     device->End();
 }
 
+// Page 0 through a vector, a text and a raster writer: each expands the drawing its own way.
+inline void ExportAll(CZuvezed& model)
+{
+    ExportPage0(model, 1, "fuzz.pdf");
+    ExportPage0(model, 15, "fuzz.svg");
+    ExportPage0(model, 14, "fuzz.png");
+}
+
 // Loads the file as `type` (0: detected), renders page 0 onto a small picture and exports it.
 inline void LoadRenderExport(const QString& path, int type)
 {
@@ -109,8 +117,7 @@ inline void LoadRenderExport(const QString& path, int type)
         o.background = 0xFFFFFF;
         qx::model::RenderPage(model, dc, o);
     }
-    ExportPage0(model, 1, "fuzz.pdf");
-    ExportPage0(model, 15, "fuzz.svg");
+    ExportAll(model);
 }
 
 } // namespace qx::fuzz

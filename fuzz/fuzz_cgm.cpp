@@ -3,6 +3,7 @@
 // as a conversion would.
 #include "CgmReader.h"
 #include "FuzzPipeline.h"
+#include "model/WorkLimit.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,13 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qx::fuzz::StartQt();
     theSettings.DocumentMemoryMB = qx::fuzz::kFuzzBudgetMb;
     CZuvezed model;
+    // The budget and the work limit come with the load options, as a document's do.
+    model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
+    qx::model::BeginWork(model, std::int64_t(size));
     qx::cgm::CgmReadLimits limits;
     limits.maxBitmapBytes = std::uint64_t(qx::fuzz::kFuzzBudgetMb) << 20;
     qx::cgm::ReadCgm(std::span<const std::uint8_t>(data, size), model, limits);
     model.EndDocument();
-    if (model.GetPagesBuilt() > 0) {
-        qx::fuzz::ExportPage0(model, 1, "fuzz.pdf");
-        qx::fuzz::ExportPage0(model, 15, "fuzz.svg");
-    }
+    qx::model::EndWork(model);
+    if (model.GetPagesBuilt() > 0)
+        qx::fuzz::ExportAll(model);
     return 0;
 }
