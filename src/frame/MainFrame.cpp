@@ -457,7 +457,8 @@ CChildFrame* CMainFrame::AddDocumentWindow(std::unique_ptr<CQuorvexDoc> document
     // measuring text loads the system's font set, which a run without a person does without.
     if (IsUnattended())
         child->setWindowTitle(QString());
-    m_pMdiArea->addSubWindow(child, IsUnattended() ? Qt::SubWindow | Qt::FramelessWindowHint : Qt::WindowFlags());
+    m_pMdiArea->addSubWindow(child,
+                             IsUnattended() ? Qt::SubWindow | Qt::FramelessWindowHint : Qt::WindowFlags());
     if (first && !theSettings.IsBatchActive()) {
         child->showMaximized();
     } else {
