@@ -45,7 +45,7 @@ TEST(CommandLineDwf, WithoutTheZipModuleNothingIsWrittenAndTheRunSaysSo)
     ASSERT_TRUE(QDir(program.Path()).mkdir(QStringLiteral("plugins")));
     QFile plot(work.File("plan.plt"));
     ASSERT_TRUE(plot.open(QIODevice::WriteOnly));
-    plot.write("IN;SP1;PU0,0;PD4000,0,4000,3000;");
+    plot.write("IN;SP1;PU0,0;PD4000,0,4000,3000,0,3000,0,0;PU;SP0;");
     plot.close();
     const auto run = [&](const char* format, const char* output) {
         QProcess process;
