@@ -7,9 +7,6 @@
 
 namespace qx::exporter {
 
-constexpr char kZipModule[] = "qxzip.so";
-constexpr char kOpenZipWriterExport[] = "qxOpenZipWriter";
-
 // An archive being written to a file. Destroyed without Close, it leaves the file as it was.
 class CZipWriter {
 public:
@@ -22,8 +19,10 @@ public:
     virtual bool Close() = 0;
 };
 
-// Creates (or empties) the archive at the path (in the file system's encoding): a new writer the
-// caller owns, null when it cannot be made.
+// The module's one export: creates (or empties) the archive at the path (in the file system's
+// encoding), a new writer the caller owns, null when it cannot be made.
+constexpr char kZipModule[] = "qxzip.so";
+constexpr char kOpenZipWriterExport[] = "qxOpenZipWriter";
 using OpenZipWriterFn = CZipWriter* (*)(const QByteArray& path);
 
 } // namespace qx::exporter
