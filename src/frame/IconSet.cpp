@@ -124,6 +124,11 @@ void SetIconsWanted(bool wanted)
     g_iconsWanted = wanted;
 }
 
+bool IconsWanted()
+{
+    return g_iconsWanted;
+}
+
 void SetDarkIcons(bool dark)
 {
     EnsureTheme();

@@ -19,5 +19,6 @@ void SetDarkIcons(bool dark);
 // A run that shows no window asks for no icons: every function here then hands out null icons
 // without looking through the icon themes.
 void SetIconsWanted(bool wanted);
+bool IconsWanted();
 
 } // namespace qx::frame

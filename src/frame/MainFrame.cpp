@@ -62,16 +62,6 @@ QString Id(int id)
     return QString::number(id);
 }
 
-// A pane whose content another part of the program fills: it says what will be there.
-QWidget* Placeholder(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setEnabled(false);
-    label->setWordWrap(true);
-    return label;
-}
-
 // The whole palette of a look: every role in every colour group, so that no bar, pane, menu or
 // dialog keeps a colour of the other look and every check and radio mark has contrast.
 QPalette LookPalette(bool dark)
@@ -113,6 +103,12 @@ QPalette LookPalette(bool dark)
 class CLookStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+    // A run that shows no window wants none of the style's icons either: a document window asks
+    // for its title bar's as it is made, and reading them starts every image format plug-in.
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override
+    {
+        return qx::frame::IconsWanted() ? QProxyStyle::standardIcon(icon, option, widget) : QIcon();
+    }
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override
     {
@@ -181,21 +177,26 @@ CMainFrame::CMainFrame(qx::frame::CApplication* app) : m_pApp(app)
     CreateProjectCommands();
     SetCommandImages();
     // A run without a person shows no window: it gets the commands, which the documents use,
-    // but no menus, bars or ribbon to reach them by.
+    // but no menus, bars, ribbon, panes or status bar to reach them by. Every use of a pane or a
+    // status element checks that it is there.
     const bool shown = !IsUnattended();
     if (shown && !m_bRibbon) {
         CreateMenus();
         CreateToolBars();
     }
-    CreatePanes();
-    CreateStatusBar();
-    CreateOutlookBar();
+    if (shown) {
+        CreatePanes();
+        CreateStatusBar();
+        CreateOutlookBar();
+    }
     if (shown && m_bRibbon && qx::frame::BuildRibbonBar(this))
         UpdateColorButtons();
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
                    QMainWindow::AllowNestedDocks);
-    resizeDocks({m_pMarkupList}, {100}, Qt::Vertical);
-    resizeDocks({m_pOutlookBar, m_pToolBox}, {200, 200}, Qt::Horizontal);
+    if (shown) {
+        resizeDocks({m_pMarkupList}, {100}, Qt::Vertical);
+        resizeDocks({m_pOutlookBar, m_pToolBox}, {200, 200}, Qt::Horizontal);
+    }
     // Runs without a person never show the reference window; its placement stays as it was.
     if (!IsUnattended()) {
         m_pReference = std::make_unique<CReferenceWindow>();
@@ -400,10 +401,8 @@ void CMainFrame::CreateOutlookBar()
     m_pShortcuts = new QToolBox(m_pOutlookBar);
     m_pShortcuts->setObjectName(QStringLiteral("Shortcuts"));
     if (m_pApp && m_pApp->IsExplorerAvailable() && theSettings.AllowExplorer && !theSettings.HideExplorer)
-        // A run without a person browses nothing: its page stays empty.
-        m_pShortcuts->addItem(IsUnattended() ? Placeholder(QString(), m_pShortcuts)
-                                             : static_cast<QWidget*>(new CExplorerFrameWnd(m_pShortcuts)),
-                              qx::frame::StripIcon(265, 0), QStringLiteral("Explorer"));
+        m_pShortcuts->addItem(new CExplorerFrameWnd(m_pShortcuts), qx::frame::StripIcon(265, 0),
+                              QStringLiteral("Explorer"));
     else
         theSettings.HideExplorer = 1;
 
@@ -432,8 +431,10 @@ int CMainFrame::ApplyVisualManager(int style)
         QApplication::setPalette(LookPalette(dark));
         qx::frame::SetDarkIcons(dark);
     }
-    m_pMdiArea->setViewMode(theSettings.MDITabs ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
-    if (theSettings.MDITabs) {
+    // Tabs are laid out by their captions' sizes: a run without a person has no use for them.
+    const bool tabs = theSettings.MDITabs && !IsUnattended();
+    m_pMdiArea->setViewMode(tabs ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+    if (tabs) {
         m_pMdiArea->setTabPosition(theSettings.MDITabsOnTop ? QTabWidget::North : QTabWidget::South);
         m_pMdiArea->setTabShape(style == 2 ? QTabWidget::Triangular : QTabWidget::Rounded);
         m_pMdiArea->setTabsClosable(true);
@@ -452,7 +453,12 @@ CChildFrame* CMainFrame::AddDocumentWindow(std::unique_ptr<CQuorvexDoc> document
     // The first document window opens maximised, unless a batch run opens one after another.
     const bool first = MDIGetActive() == nullptr;
     auto* child = new CChildFrame(std::move(document));
-    m_pMdiArea->addSubWindow(child);
+    // A window nobody sees needs no caption or title bar: laying them out measures text, and
+    // measuring text loads the system's font set, which a run without a person does without.
+    if (IsUnattended())
+        child->setWindowTitle(QString());
+    m_pMdiArea->addSubWindow(child,
+                             IsUnattended() ? Qt::SubWindow | Qt::FramelessWindowHint : Qt::WindowFlags());
     if (first && !theSettings.IsBatchActive()) {
         child->showMaximized();
     } else {

@@ -300,10 +300,13 @@ private:
     void CreateOutlookBar();
     void CreateStatusBar();
     // Status elements are looked up by number each time: the progress display replaces them.
+    // A frame without a status bar (a run without a person) has none, and gets no bar made.
     template <class T> T* StatusElement(int id) const
     {
-        return statusBar()->findChild<T*>(QString::number(id));
+        const QStatusBar* bar = ExistingStatusBar();
+        return bar ? bar->findChild<T*>(QString::number(id)) : nullptr;
     }
+    QStatusBar* ExistingStatusBar() const;
     void ClearStatusBar();
     void RepaintStatusBar();
     // Shows or hides a bar or pane by its number.

@@ -648,6 +648,9 @@ void CMainFrame::PostCommand(unsigned id)
 
 void CMainFrame::UpdateCommandUI()
 {
+    // A run without a person shows no command: a command's state is worked out when it runs.
+    if (IsUnattended())
+        return;
     m_pCommands->UpdateAll();
     const bool document = MDIGetActive() != nullptr;
     for (int id :

@@ -153,10 +153,15 @@ void CMainFrame::ClearStatusBar()
     }
 }
 
+QStatusBar* CMainFrame::ExistingStatusBar() const
+{
+    return findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
 void CMainFrame::RepaintStatusBar()
 {
-    if (statusBar()->isVisible())
-        statusBar()->repaint();
+    if (QStatusBar* bar = ExistingStatusBar(); bar && bar->isVisible())
+        bar->repaint();
 }
 
 void CMainFrame::CreateStatusBar()

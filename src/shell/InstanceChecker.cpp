@@ -1,18 +1,14 @@
 #include "shell/InstanceChecker.h"
 
+#include "platform/LazyModule.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QPointer>
-#include <QStandardPaths>
-#include <QTimer>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,29 +16,31 @@ namespace qx::app {
 
 namespace {
 
-// A peer that connects and then says nothing is dropped after this long.
-constexpr int kIdlePeerMs = 10000;
-
 std::unique_ptr<CInstanceServer>& ServerHolder()
 {
     static std::unique_ptr<CInstanceServer> server;
     return server;
 }
 
-QByteArray LittleEndian32(quint32 v)
+// An export of the instance module; a module that cannot be loaded is said once on stderr, and
+// the program goes on as an instance of its own.
+void* InstanceExport(const char* name)
 {
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    return b;
+    QString error;
+    void* function = qx::LazyModuleExport(kInstanceModule, name, &error);
+    static bool said = false;
+    if (!function && !said) {
+        said = true;
+        std::fprintf(stderr, "Quorvex: other instances cannot be reached: %s\n",
+                     error.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+    return function;
 }
 
-quint32 ReadLittleEndian32(const QByteArray& b)
+template <typename Function> Function InstanceFunction(const char* name)
 {
-    quint32 v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char>(b[i]);
-    return v;
+    return reinterpret_cast<Function>(InstanceExport(name));
 }
 
 // A folder is ours when we own it and nobody else may enter it.
@@ -54,16 +52,6 @@ bool IsPrivateFolder(const QByteArray& path)
     if (st.st_uid != ::getuid())
         return false;
     return (st.st_mode & 0077) == 0;
-}
-
-bool PeerIsSameUser(QLocalSocket* socket)
-{
-    struct ucred cred {};
-    socklen_t length = sizeof cred;
-    const int fd = static_cast<int>(socket->socketDescriptor());
-    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
-        return false;
-    return cred.uid == ::getuid();
 }
 
 } // namespace
@@ -85,133 +73,8 @@ bool SendInstanceMessage(const QString& socketPath, InstanceMessage kind, const 
 {
     if (socketPath.isEmpty())
         return false;
-    const QByteArray payload = QByteArray(1, static_cast<char>(kind)) + text.toUtf8();
-    if (payload.size() > kMaxMessageLength)
-        return false;
-    QLocalSocket socket;
-    QElapsedTimer clock;
-    clock.start();
-    const auto left = [&] { return std::max(1, timeoutMs - static_cast<int>(clock.elapsed())); };
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(left()))
-        return false;
-    socket.write(LittleEndian32(static_cast<quint32>(payload.size())) + payload);
-    while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(left()))
-            return false;
-    QByteArray answer;
-    while (answer.size() < 4) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(left()))
-            return false;
-        answer += socket.read(4 - answer.size());
-    }
-    if (result)
-        *result = static_cast<int>(ReadLittleEndian32(answer));
-    return true;
-}
-
-// ---- server -------------------------------------------------------------------------------
-
-CInstanceServer::CInstanceServer(Handlers handlers) : m_handlers(std::move(handlers)) {}
-
-CInstanceServer::~CInstanceServer()
-{
-    if (m_server)
-        m_server->close();
-}
-
-bool CInstanceServer::Listen(const QString& socketPath)
-{
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(socketPath)) {
-        // A socket file left by an instance that ended without closing it.
-        if (m_server->serverError() != QAbstractSocket::AddressInUseError)
-            return false;
-        QLocalSocket probe;
-        probe.connectToServer(socketPath);
-        if (probe.waitForConnected(500))
-            return false;
-        QLocalServer::removeServer(socketPath);
-        if (!m_server->listen(socketPath))
-            return false;
-    }
-    connect(m_server.get(), &QLocalServer::newConnection, this, &CInstanceServer::OnNewConnection);
-    return true;
-}
-
-QString CInstanceServer::SocketPath() const
-{
-    return m_server ? m_server->fullServerName() : QString();
-}
-
-void CInstanceServer::OnNewConnection()
-{
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (!PeerIsSameUser(socket)) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
-        QPointer<QLocalSocket> guarded(socket);
-        QTimer::singleShot(kIdlePeerMs, this, [guarded] {
-            if (guarded)
-                guarded->abort();
-        });
-        if (socket->bytesAvailable() > 0)
-            OnReadyRead(socket);
-    }
-}
-
-void CInstanceServer::OnReadyRead(QLocalSocket* socket)
-{
-    if (socket->property("qxDone").toBool())
-        return;
-    if (socket->bytesAvailable() < 4)
-        return;
-    const quint32 length = ReadLittleEndian32(socket->peek(4));
-    if (length == 0 || length > kMaxMessageLength) {
-        // Refused before a byte of it is read.
-        socket->setProperty("qxDone", true);
-        socket->abort();
-        return;
-    }
-    if (socket->bytesAvailable() < 4 + static_cast<qint64>(length))
-        return;
-    socket->setProperty("qxDone", true);
-    socket->read(4);
-    const QByteArray payload = socket->read(length);
-    const QString text = QString::fromUtf8(payload.constData() + 1, payload.size() - 1);
-    int result = 0;
-    switch (static_cast<InstanceMessage>(payload[0])) {
-    case InstanceMessage::Activate:
-        if (m_handlers.activate)
-            m_handlers.activate();
-        result = 1;
-        break;
-    case InstanceMessage::Open:
-        if (m_handlers.activate)
-            m_handlers.activate();
-        // Answer first: the second start must not wait while the file loads.
-        result = 1;
-        break;
-    case InstanceMessage::Dde:
-        result = m_handlers.dde ? m_handlers.dde(text) : 0;
-        break;
-    case InstanceMessage::Quit:
-        result = 1;
-        break;
-    }
-    socket->write(LittleEndian32(static_cast<quint32>(result)));
-    socket->flush();
-    socket->disconnectFromServer();
-    const auto kind = static_cast<InstanceMessage>(payload[0]);
-    if (kind == InstanceMessage::Open && m_handlers.open)
-        QTimer::singleShot(0, this, [this, text] { m_handlers.open(text); });
-    else if (kind == InstanceMessage::Quit && m_handlers.quit)
-        m_handlers.quit(text.toInt());
+    const auto send = InstanceFunction<SendInstanceMessageFn>(kSendInstanceMessageExport);
+    return send && send(socketPath, kind, text, timeoutMs, result);
 }
 
 // ---- checker ------------------------------------------------------------------------------
@@ -239,9 +102,8 @@ BOOL CInstanceChecker::IsAnotherInstanceRunning() const
     const QString path = GetSocketPath();
     if (path.isEmpty())
         return FALSE;
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    return probe.waitForConnected(1000) ? TRUE : FALSE;
+    const auto answers = InstanceFunction<InstanceAnswersFn>(kInstanceAnswersExport);
+    return answers && answers(path, 1000) ? TRUE : FALSE;
 }
 
 BOOL CInstanceChecker::RegisterFirstInstance(CInstanceServer::Handlers handlers)
@@ -251,8 +113,9 @@ BOOL CInstanceChecker::RegisterFirstInstance(CInstanceServer::Handlers handlers)
     const QString path = GetSocketPath();
     if (path.isEmpty())
         return FALSE;
-    auto server = std::make_unique<CInstanceServer>(std::move(handlers));
-    if (!server->Listen(path))
+    const auto listen = InstanceFunction<ListenForInstancesFn>(kListenForInstancesExport);
+    std::unique_ptr<CInstanceServer> server(listen ? listen(path, std::move(handlers)) : nullptr);
+    if (!server)
         return FALSE;
     ServerHolder() = std::move(server);
     ReleaseStartupLock();

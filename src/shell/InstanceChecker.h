@@ -6,18 +6,18 @@
 // first of them the message kind and the rest UTF-8 text. Every message is answered with a
 // 32-bit little-endian result. A peer of another user, or a message longer than
 // kMaxMessageLength, is dropped without reading it.
+//
+// The sockets themselves are the instance module's (qxinstance.so in the plug-in folder, loaded
+// the first time a socket is used): a run that never looks for another instance, an unattended
+// one above all, does not load the network library.
 #pragma once
 
 #include "platform/Types.h"
 
-#include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
-
-class QLocalServer;
-class QLocalSocket;
 
 namespace qx::app {
 
@@ -41,8 +41,7 @@ bool SendInstanceMessage(const QString& socketPath, InstanceMessage kind, const 
                          int* result = nullptr);
 
 // The first instance's server. Lives as long as the process is the recorded first instance.
-class CInstanceServer : public QObject {
-    Q_OBJECT
+class CInstanceServer {
 public:
     struct Handlers {
         std::function<void()> activate;
@@ -51,19 +50,24 @@ public:
         std::function<void(int exitCode)> quit;
     };
 
-    explicit CInstanceServer(Handlers handlers);
-    ~CInstanceServer() override;
-    // Listens at the path; a socket file that nobody answers any more is replaced.
-    bool Listen(const QString& socketPath);
-    QString SocketPath() const;
-
-private:
-    void OnNewConnection();
-    void OnReadyRead(QLocalSocket* socket);
-
-    Handlers m_handlers;
-    std::unique_ptr<QLocalServer> m_server;
+    virtual ~CInstanceServer() = default;
+    virtual QString SocketPath() const = 0;
 };
+
+// The instance module and its exports.
+constexpr char kInstanceModule[] = "qxinstance.so";
+// Listens at the path (a socket file that nobody answers any more is replaced): a new server the
+// caller owns, null when it cannot listen.
+constexpr char kListenForInstancesExport[] = "qxListenForInstances";
+using ListenForInstancesFn = CInstanceServer* (*)(const QString& socketPath,
+                                                  CInstanceServer::Handlers handlers);
+// SendInstanceMessage's work.
+constexpr char kSendInstanceMessageExport[] = "qxSendInstanceMessage";
+using SendInstanceMessageFn = bool (*)(const QString& socketPath, InstanceMessage kind, const QString& text,
+                                       int timeoutMs, int* result);
+// True when something accepts a connection at the path within the time.
+constexpr char kInstanceAnswersExport[] = "qxInstanceAnswers";
+using InstanceAnswersFn = bool (*)(const QString& socketPath, int timeoutMs);
 
 // The checker of one start.
 class CInstanceChecker {

@@ -290,8 +290,10 @@ BOOL CQuorvexApp::InitInstance(const QStringList& arguments)
     m_pMainFrame = std::make_unique<CMainFrame>(this);
     m_pMainFrame->setWindowTitle(m_strName);
     m_pMainFrame->RestoreWindowState();
-    // 27.
-    theSettings.LoadFromRegistry();
+    // 27. The frame read them as it was made; a run without a person changed none since (its
+    // frame builds no panes), so only a window's start reads them again.
+    if (!m_bUnattended)
+        theSettings.LoadFromRegistry();
     // 29. Conversion log and multi-file switches.
     if (m_cmdInfo.m_bSetLog)
         theSettings.ConversionLogEnabled = m_cmdInfo.m_bLog;

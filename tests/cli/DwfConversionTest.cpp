@@ -3,6 +3,7 @@
 #include "support/ProgramRun.h"
 #include "support/TempFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -31,6 +32,38 @@ TEST(CommandLineDwf, ThreePagePlotBecomesOnePackageOfThreeSheets)
     for (const char* title : {"title=\"Sheet 1\"", "title=\"Sheet 2\"", "title=\"Sheet 3\""})
         EXPECT_TRUE(manifest.contains(title)) << title;
     EXPECT_FALSE(manifest.contains("title=\"Sheet 4\""));
+}
+
+// The archive library comes with the first package: a program whose plug-in folder lacks the ZIP
+// module still converts to other formats, and a DWF conversion says it could not write and
+// leaves nothing behind.
+TEST(CommandLineDwf, WithoutTheZipModuleNothingIsWrittenAndTheRunSaysSo)
+{
+    qx::test::TempFolder work, profile, program;
+    for (const char* name : {"Quorvex.StringTable", "Quorvex.TextResources"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QX_BIN_DIR "/") + QLatin1String(name), program.File(name)));
+    ASSERT_TRUE(QDir(program.Path()).mkdir(QStringLiteral("plugins")));
+    QFile plot(work.File("plan.plt"));
+    ASSERT_TRUE(plot.open(QIODevice::WriteOnly));
+    plot.write("IN;SP1;PU0,0;PD4000,0,4000,3000,0,3000,0,0;PU;SP0;");
+    plot.close();
+    const auto run = [&](const char* format, const char* output) {
+        QProcess process;
+        qx::test::PrepareQuorvex(process, work.Path(), profile.Path());
+        QProcessEnvironment env = process.processEnvironment();
+        env.insert(QStringLiteral("QUORVEX_PROGRAM_DIR"), program.Path());
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(QX_BIN_DIR "/quorvex"), {"-c", format, "plan.plt", output});
+        EXPECT_TRUE(process.waitForFinished(120000));
+        return std::make_pair(process.exitCode(), process.readAllStandardError());
+    };
+    const auto [dwfCode, dwfErrors] = run("DWF", "plan.dwf");
+    EXPECT_EQ(dwfCode, 2);
+    EXPECT_TRUE(dwfErrors.contains("cannot write: plan.dwf")) << dwfErrors.toStdString();
+    EXPECT_FALSE(QFile::exists(work.File("plan.dwf")));
+    const auto [pdfCode, pdfErrors] = run("PDF", "plan.pdf");
+    EXPECT_EQ(pdfCode, 0) << pdfErrors.toStdString();
+    EXPECT_TRUE(qx::test::FileContents(work.File("plan.pdf")).startsWith("%PDF"));
 }
 
 } // namespace

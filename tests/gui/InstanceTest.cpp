@@ -4,6 +4,7 @@
 #include "docview/QuorvexDoc.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 
 #include <gtest/gtest.h>
@@ -158,4 +159,24 @@ TEST(SingleInstanceHandOver, FirstInstanceThatNeverAnswersLeavesTheFileToTheSeco
     const QString b = world.dir.Write(QStringLiteral("b.plt"), qx::test::PlotBytes());
     ASSERT_TRUE(world.Start({b}));
     EXPECT_EQ(world.WindowTitles(), QStringList({"b.plt"}));
+}
+
+// The sockets come with the instance module: a start that cannot load it says so and goes on as
+// an instance of its own (here it ends because its file does not open).
+TEST(SingleInstanceHandOver, WithoutTheInstanceModuleTheStartGoesOnAlone)
+{
+    AppWorld world;
+    qx::test::TempFolder program;
+    for (const char* name : {"Quorvex.StringTable", "Quorvex.TextResources"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QX_BIN_DIR "/") + QLatin1String(name), program.File(name)));
+    ASSERT_TRUE(QDir(program.Path()).mkdir(QStringLiteral("plugins")));
+    ScopedEnv programDir{"QUORVEX_PROGRAM_DIR", program.Path()};
+    qx::Profile().WriteProfileInt(kWorkspace, QStringLiteral("SI"), 1);
+    qx::Profile().WriteProfileInt(kWorkspace, QStringLiteral("ShowUnknownFormatMessage"), 0);
+    qx::Profile().Flush();
+    world.dir.Write(QStringLiteral("notes.txt"), "no drawing here");
+    QByteArray errors;
+    EXPECT_EQ(world.RunProgram({QStringLiteral("notes.txt")}, true, &errors), 1);
+    EXPECT_TRUE(errors.contains("other instances cannot be reached")) << errors.constData();
+    EXPECT_TRUE(errors.contains("notes.txt could not be opened")) << errors.constData();
 }

@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include "docview/QuorvexDoc.h"
+#include "docview/QuorvexView.h"
 #include "model/ThumbnailSettings.h"
 #include "util/ClassesRoot.h"
 
@@ -11,8 +12,10 @@
 #include <QMenuBar>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -164,4 +167,62 @@ TEST(Startup, AFileThatDoesNotOpenEndsTheRunAndSaysWhy)
     EXPECT_TRUE(shown);
     EXPECT_EQ(theSettings.ShowUnknownFormatMessage, 0);
     EXPECT_EQ(world.Stop(), 1);
+}
+
+TEST(Startup, UnattendedRunBuildsNoPanesAndWhatFillsThemCopes)
+{
+    AppWorld world;
+    const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
+    const QString out = world.dir.File(QStringLiteral("plan.pdf"));
+    EXPECT_FALSE(world.Start({QStringLiteral("-c"), QStringLiteral("pdf"), plan, out}));
+    EXPECT_GT(QFileInfo(out).size(), 0);
+    CMainFrame* frame = world.Frame();
+    ASSERT_NE(frame, nullptr);
+    const auto nothingBuilt = [frame] {
+        EXPECT_TRUE(frame->findChildren<QDockWidget*>().isEmpty());
+        EXPECT_TRUE(frame->findChildren<QStatusBar*>().isEmpty());
+        EXPECT_EQ(frame->GetMarkupListBar(), nullptr);
+        EXPECT_EQ(frame->GetToolBoxBar(), nullptr);
+        EXPECT_EQ(frame->GetPageList(), nullptr);
+        EXPECT_EQ(frame->GetProjectTree(), nullptr);
+    };
+    nothingBuilt();
+
+    // Everything a document asks of the panes and the status bar finds none and does nothing.
+    CQuorvexDoc* doc = world.app->OpenDocumentFile(plan);
+    ASSERT_NE(doc, nullptr);
+    CQuorvexView* view = doc->GetFirstView();
+    ASSERT_NE(view, nullptr);
+    frame->FillMarkupList(view, doc->GetAnnotate());
+    frame->RebuildMarkupList(view, doc->GetAnnotate());
+    frame->SelectMarkupListElement(0);
+    int element = -1;
+    EXPECT_FALSE(frame->GetSelectedMarkupElement(&element));
+    QFile list(world.dir.File(QStringLiteral("list.txt")));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    frame->ExportMarkupList(list);
+    list.close();
+    EXPECT_EQ(list.size(), 0);
+    frame->SetPagesPaneDocument(view, doc);
+    frame->FillPagesPane(view, doc);
+    frame->UpdatePageThumbnail(0);
+    frame->FollowPageInPagesPane();
+    CProject project;
+    EXPECT_EQ(frame->RefreshProjectTree(&project), S_OK);
+    QString selected;
+    EXPECT_TRUE(FAILED(frame->GetSelectedProjectFile(selected)));
+    for (int type : {11, 12, 18})
+        frame->ReleaseToolboxButton(type);
+    frame->SetStatusMessage(QStringLiteral("message"));
+    frame->ShowCoordinates(1.0, 2.0);
+    frame->UpdatePageCombo(0, 1);
+    frame->UpdateScaleCombo(1, 1);
+    frame->SetZoomText(QStringLiteral("100%"));
+    EXPECT_EQ(frame->GetZoomSliderPos(), 0);
+    frame->BeginProgress(0, 0);
+    EXPECT_TRUE(frame->SetProgress(50));
+    frame->EndProgress();
+    frame->UpdateCommandUI();
+    view->RedrawDrawing();
+    nothingBuilt();
 }

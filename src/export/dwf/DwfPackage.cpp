@@ -2,14 +2,13 @@
 
 #include "platform/ByteReader.h"
 #include "platform/Format.h"
+#include "platform/LazyModule.h"
 #include "platform/TempFile.h"
 
 #include <QFile>
 #include <QUuid>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <zip.h>
 
 namespace {
 
@@ -116,8 +115,10 @@ HRESULT CDwfPackage::Open(const QString& path, const QByteArray& password, bool 
         return E_FAIL;
     }
     m_strZipPath = scratch.Keep();
-    int err = 0;
-    m_pZip = zip_open(QFile::encodeName(m_strZipPath).constData(), ZIP_TRUNCATE, &err);
+    using qx::exporter::OpenZipWriterFn;
+    const auto open =
+        qx::LazyModuleFunction<OpenZipWriterFn>(qx::exporter::kZipModule, qx::exporter::kOpenZipWriterExport);
+    m_pZip.reset(open ? open(QFile::encodeName(m_strZipPath)) : nullptr);
     if (!m_pZip) {
         Abandon();
         return E_FAIL;
@@ -133,10 +134,7 @@ HRESULT CDwfPackage::Open(const QString& path, const QByteArray& password, bool 
 
 void CDwfPackage::Abandon()
 {
-    if (m_pZip) {
-        zip_discard(m_pZip);
-        m_pZip = nullptr;
-    }
+    m_pZip.reset();
     if (!m_strZipPath.isEmpty()) {
         QFile::remove(m_strZipPath);
         m_strZipPath.clear();
@@ -150,25 +148,7 @@ HRESULT CDwfPackage::AddEntry(const QString& name, const QByteArray& bytes, bool
 {
     if (!m_pZip)
         return E_FAIL;
-    void* copy = std::malloc(std::size_t(bytes.size()) + 1);
-    if (!copy)
-        return E_OUTOFMEMORY;
-    std::memcpy(copy, bytes.constData(), std::size_t(bytes.size()));
-    zip_source_t* source = zip_source_buffer(m_pZip, copy, zip_uint64_t(bytes.size()), 1);
-    if (!source) {
-        std::free(copy);
-        return E_FAIL;
-    }
-    const zip_int64_t index = zip_file_add(m_pZip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(source);
-        return E_FAIL;
-    }
-    zip_set_file_compression(m_pZip, zip_uint64_t(index), compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
-    if (!m_Password.isEmpty() &&
-        zip_file_set_encryption(m_pZip, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, m_Password.constData()) != 0)
-        return E_FAIL;
-    return S_OK;
+    return m_pZip->Add(name.toUtf8(), bytes, compress, m_Password) ? S_OK : E_FAIL;
 }
 
 HRESULT CDwfPackage::AddPage(const DwfPage& page, QString& sectionName)
@@ -267,12 +247,11 @@ HRESULT CDwfPackage::Finish()
         Abandon();
         return E_FAIL;
     }
-    const int closed = zip_close(m_pZip);
-    if (closed != 0) {
+    if (!m_pZip->Close()) {
         Abandon();
         return E_FAIL;
     }
-    m_pZip = nullptr;
+    m_pZip.reset();
     QFile f(m_strZipPath);
     QByteArray bytes;
     if (f.open(QIODevice::ReadOnly))

@@ -4,14 +4,13 @@
 #pragma once
 
 #include "export/OutputFile.h"
+#include "export/dwf/ZipWriter.h"
 #include "platform/Types.h"
 
 #include <QByteArray>
 #include <QString>
 #include <memory>
 #include <vector>
-
-struct zip;
 
 struct DwfResource {
     QString role;
@@ -55,7 +54,7 @@ public:
 private:
     HRESULT AddEntry(const QString& name, const QByteArray& bytes, bool compress);
 
-    zip* m_pZip = nullptr;
+    std::unique_ptr<qx::exporter::CZipWriter> m_pZip;
     QString m_strZipPath;
     COutputFile m_Output;
     QByteArray m_Password;

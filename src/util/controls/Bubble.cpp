@@ -21,12 +21,24 @@ constexpr int kTimerId = 1000;
 
 struct SharedFont {
     std::optional<QFont> font;
+    // 0 until the first bubble needs it: measuring a font loads the system's font set, which a
+    // window that never shows a bubble (a conversion's above all) can do without.
     int lineHeight = 0;
 };
 SharedFont& Shared()
 {
     static SharedFont shared;
     return shared;
+}
+
+int SharedLineHeight()
+{
+    SharedFont& shared = Shared();
+    if (shared.lineHeight == 0 && shared.font) {
+        const QFontMetrics metrics(*shared.font);
+        shared.lineHeight = metrics.height() + std::max(0, metrics.leading()) + kBorderSpace;
+    }
+    return shared.lineHeight;
 }
 
 // The text's lines: split at line feeds, a carriage return before one dropped.
@@ -106,8 +118,6 @@ BOOL CBubble::Create()
         font.setStyleHint(QFont::TypeWriter);
         font.setPixelSize(std::max(1, (m_nFontSize * dpi + 36) / 72));
         shared.font = font;
-        const QFontMetrics metrics(font);
-        shared.lineHeight = metrics.height() + std::max(0, metrics.leading()) + kBorderSpace;
     }
     m_pWindow->setFont(*shared.font);
     return m_bCreated;
@@ -115,7 +125,7 @@ BOOL CBubble::Create()
 
 int CBubble::GetLineHeight()
 {
-    return Shared().lineHeight;
+    return SharedLineHeight();
 }
 
 void CBubble::Hide()
