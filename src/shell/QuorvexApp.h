@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CMainFrame;
 class CQuorvexDoc;
@@ -50,6 +51,10 @@ public:
     CQuorvexDoc* OpenDocumentFile(const QString& path) override;
     // The document machinery's own open (no archive test): a document and its window, or null.
     CQuorvexDoc* OpenDocumentFileDirect(const QString& path);
+    // The same open for a report that nobody sees: the document is read as any open reads it but
+    // gets no window, and the application keeps it until it ends. Archives open their entries
+    // in windows as OpenDocumentFile does.
+    CQuorvexDoc* OpenDocumentWithoutWindow(const QString& path);
     void AddToRecentFileList(const QString& path);
     CQuorvexDoc* OpenFromUrl(const QString& text);
 
@@ -133,6 +138,8 @@ private:
     BOOL ProcessShellCommand();
     // The hand-over and DDE server; answers a hand-over path or a command.
     void StartInstanceServer();
+    // Closes and frees the documents opened without a window.
+    void CloseWindowlessDocuments();
 
     QString m_szHelpFile;
     QString m_strName;
@@ -143,6 +150,7 @@ private:
     std::unique_ptr<qx::app::CInstanceChecker> m_pInstanceChecker;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<qx::hotfolder::CHotFolders> m_pHotFolders;
+    std::vector<std::unique_ptr<CQuorvexDoc>> m_windowlessDocuments;
     CQXCommandLineInfo m_cmdInfo;
     bool m_bHiddenRun = false;
     int m_nExitCode = 0;

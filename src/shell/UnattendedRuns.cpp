@@ -1,10 +1,11 @@
 // The command-line modes that run without a person (analysis and page-information reports,
 // conversions of one file, a list or a pattern) and the switches applied once the main window
 // shows. Every mode opens its documents through the application's normal open with the main
-// window hidden, and says on stderr why an input or output failed; the process exit status is 0
-// when everything was written, 1 when an input, list, configuration or format could not be used
-// (also when the other inputs were written), and 2 when an output could not be written or was
-// refused because it is one of the run's inputs or not a regular file.
+// window hidden (a report's document without a window of its own), and says on stderr why an
+// input or output failed; the process exit status is 0 when everything was written, 1 when an
+// input, list, configuration or format could not be used (also when the other inputs were
+// written), and 2 when an output could not be written or was refused because it is one of the
+// run's inputs or not a regular file.
 #include "shell/UnattendedRuns.h"
 
 #include "app/Settings.h"
@@ -304,10 +305,11 @@ void Convert(CQuorvexApp& app, const CQXCommandLineInfo& cmd, qx::CRunInputs& in
     }
 }
 
-// -analyze and -logonly: the report beside the input.
+// -analyze and -logonly: the report beside the input. It reads only the document, so the
+// document gets no window: its frame, view and their set-up would be made for nobody.
 void WriteReport(CQuorvexApp& app, const CQXCommandLineInfo& cmd, bool analysis, RunStatus& status)
 {
-    CQuorvexDoc* doc = app.OpenDocumentFile(cmd.m_strFileName);
+    CQuorvexDoc* doc = app.OpenDocumentWithoutWindow(cmd.m_strFileName);
     if (!doc) {
         Say("cannot open", cmd.m_strFileName);
         status.InputFailed();

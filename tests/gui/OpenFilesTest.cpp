@@ -8,6 +8,7 @@
 #include "support/MarkupSaveAnswer.h"
 #include "support/OutsideTools.h"
 #include "support/StoredZip.h"
+#include "util/PathHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,6 +82,40 @@ TEST(OpenFiles, ArchiveOpensOneWindowPerDrawingAndCleansUp)
     EXPECT_EQ(qx::Profile().GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")),
               archive);
     EXPECT_FALSE(qx::Profile().HasValue(QStringLiteral("Recent File List"), QStringLiteral("File2")));
+}
+
+TEST(OpenFiles, ReportsReadTheirDrawingWithoutAWindow)
+{
+    // A report needs nothing of a window, so its drawing gets none; an archive opens its entries
+    // as every open does and the report is the last drawing's. The reports are the same either way.
+    const QByteArray analysis = "Extents : 100.0250\t100.0250\r\nPages   : 1\r\nPens    : 1 \r\n";
+    const QByteArray pages = "[common]\r\npages=1\r\nunits=mm\r\n\r\n[page_1]\r\nWidth_input=100.0250\r\n"
+                             "Height_input=100.0250\r\n\r\n";
+    const QByteArray archive =
+        qx::test::StoredZip({{"a.plt", qx::test::PlotBytes(100)}, {"b.plt", qx::test::PlotBytes()}});
+    struct Case {
+        const char* mode;
+        const char* input;
+        QByteArray bytes;
+        const QByteArray& report;
+        int windows;
+    } const cases[] = {
+        {"-analyze", "plan.plt", qx::test::PlotBytes(), analysis, 0},
+        {"-logonly", "plan.plt", qx::test::PlotBytes(), pages, 0},
+        {"-analyze", "set.zip", archive, analysis, 2},
+    };
+    for (const Case& c : cases) {
+        const std::string run = std::string(c.mode) + ' ' + c.input;
+        AppWorld world;
+        const QString input = world.dir.Write(QString::fromLatin1(c.input), c.bytes);
+        EXPECT_FALSE(world.Start({QString::fromLatin1(c.mode), input})) << run;
+        EXPECT_EQ(world.app->GetExitCode(), 0) << run;
+        EXPECT_EQ(world.Frame()->GetDocumentWindows().size(), std::size_t(c.windows)) << run;
+        QFile report(qx::util::ReplaceExtension(input, QStringLiteral("log")));
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly)) << run;
+        EXPECT_EQ(report.readAll(), c.report) << run;
+        EXPECT_EQ(world.Stop(), 0) << run;
+    }
 }
 
 TEST(OpenFiles, ArchiveEntryKeepsItsMarkupAndSavesItBesideTheArchive)
