@@ -10,6 +10,7 @@
 #include "app/UrlDownload.h"
 #include "shell/InstanceChecker.h"
 #include "shell/UnattendedRuns.h"
+#include "docview/DocumentConversion.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/FormatError.h"
@@ -461,6 +462,10 @@ CQuorvexDoc* CQuorvexApp::OpenDocumentWithoutWindow(const QString& path)
     auto document = std::make_unique<CQuorvexDoc>();
     if (!document->OnOpenDocument(QFileInfo(path).absoluteFilePath()))
         return nullptr;
+    // What the view's first update gives the document: new texts of the markup stand upright in
+    // the rotation the drawing starts in (markup read later, from XML, takes that angle).
+    document->GetAnnotate()->SetTextAngle(
+        360.0 - qx::docview::ConversionStartRotation(document->GetFileRotation()));
     AddToRecentFileList(QFileInfo(path).absoluteFilePath());
     m_windowlessDocuments.push_back(std::move(document));
     return m_windowlessDocuments.back().get();

@@ -51,10 +51,13 @@ public:
     CQuorvexDoc* OpenDocumentFile(const QString& path) override;
     // The document machinery's own open (no archive test): a document and its window, or null.
     CQuorvexDoc* OpenDocumentFileDirect(const QString& path);
-    // The same open for a report that nobody sees: the document is read as any open reads it but
-    // gets no window, and the application keeps it until it ends. Archives open their entries
-    // in windows as OpenDocumentFile does.
+    // The same open for a run that nobody sees (a report, a conversion): the document is read as
+    // any open reads it and its markup set up as its view would set it up, but it gets no window;
+    // the application keeps it until CloseWindowlessDocuments or its end. Archives open their
+    // entries in windows as OpenDocumentFile does.
     CQuorvexDoc* OpenDocumentWithoutWindow(const QString& path);
+    // Closes and frees the documents opened without a window.
+    void CloseWindowlessDocuments();
     void AddToRecentFileList(const QString& path);
     CQuorvexDoc* OpenFromUrl(const QString& text);
 
@@ -138,8 +141,6 @@ private:
     BOOL ProcessShellCommand();
     // The hand-over and DDE server; answers a hand-over path or a command.
     void StartInstanceServer();
-    // Closes and frees the documents opened without a window.
-    void CloseWindowlessDocuments();
 
     QString m_szHelpFile;
     QString m_strName;

@@ -3,6 +3,7 @@
 #include "app/UrlDownload.h"
 #include "support/RecordingPrompt.h"
 #include "docview/DocFixtures.h"
+#include "docview/DocumentConversion.h"
 #include "docview/QuorvexDoc.h"
 #include "platform/TempFile.h"
 #include "support/MarkupSaveAnswer.h"
@@ -115,6 +116,59 @@ TEST(OpenFiles, ReportsReadTheirDrawingWithoutAWindow)
         ASSERT_TRUE(report.open(QIODevice::ReadOnly)) << run;
         EXPECT_EQ(report.readAll(), c.report) << run;
         EXPECT_EQ(world.Stop(), 0) << run;
+    }
+}
+
+TEST(OpenFiles, ConversionsOpenTheirDrawingWithoutAWindowAndWriteWhatTheWindowWould)
+{
+    // The document of a conversion has no window, yet its XML markup is read as the window's
+    // view sets the markup up: texts without an angle of their own stand upright in the rotation
+    // the drawing starts in. The same conversion of a document in a window is the reference.
+    const QByteArray xml = "<OLMarkupFormat><Header></Header><Elements><Element><type>Rubber Stamp</type>"
+                           "<boundary x1='100' y1='100' x2='3000' y2='1200'/><text>HELLO</text>"
+                           "<font height='-300' facename='Arial'/></Element></Elements></OLMarkupFormat>";
+    const auto startTurned = [] {
+        qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("InitRotated"), 1);
+        qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("InitRotation"), 90);
+    };
+    QByteArray windowed;
+    {
+        AppWorld world;
+        startTurned();
+        const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
+        const QString markup = world.dir.Write(QStringLiteral("m.olmx"), xml);
+        ASSERT_TRUE(world.Start({}));
+        CQuorvexDoc* doc = world.app->OpenDocumentFile(plan);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(world.Frame()->GetDocumentWindows().size(), 1u);
+        const QString out = world.dir.File(QStringLiteral("windowed.svg"));
+        const auto convert = [&] {
+            return doc->ConvertTo(out, CSettings::GetExportFormatFromName(QStringLiteral("SVG")), nullptr,
+                                  qx::docview::ConversionStartRotation(doc->GetFileRotation()), nullptr);
+        };
+        ASSERT_TRUE(convert());
+        const QByteArray plain = qx::test::FileContents(out);
+        ASSERT_EQ(doc->GetAnnotate()->LoadXmlFile(markup), S_OK);
+        ASSERT_TRUE(convert());
+        windowed = qx::test::FileContents(out);
+        ASSERT_NE(windowed, plain);
+    }
+    for (const bool list : {false, true}) {
+        AppWorld world;
+        startTurned();
+        const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
+        const QString markup = world.dir.Write(QStringLiteral("m.olmx"), xml);
+        const QString folder = world.dir.File(QStringLiteral("out"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QStringList arguments =
+            list ? QStringList{"-c", "SVG", world.dir.Write(QStringLiteral("list.txt"), plan.toUtf8() + "\n"),
+                               folder, "-lxml", markup, "-f"}
+                 : QStringList{"-c", "SVG", plan, folder + QStringLiteral("/plan.svg"), "-lxml", markup};
+        EXPECT_FALSE(world.Start(arguments)) << list;
+        EXPECT_EQ(world.app->GetExitCode(), 0) << list;
+        EXPECT_TRUE(world.Frame()->GetDocumentWindows().empty()) << list;
+        EXPECT_EQ(qx::test::FileContents(folder + QStringLiteral("/plan.svg")), windowed) << list;
+        EXPECT_EQ(world.Stop(), 0) << list;
     }
 }
 
