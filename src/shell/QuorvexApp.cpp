@@ -464,8 +464,8 @@ CQuorvexDoc* CQuorvexApp::OpenDocumentWithoutWindow(const QString& path)
         return nullptr;
     // What the view's first update gives the document: new texts of the markup stand upright in
     // the rotation the drawing starts in (markup read later, from XML, takes that angle).
-    document->GetAnnotate()->SetTextAngle(
-        360.0 - qx::docview::ConversionStartRotation(document->GetFileRotation()));
+    document->GetAnnotate()->SetTextAngle(360.0 -
+                                          qx::docview::ConversionStartRotation(document->GetFileRotation()));
     AddToRecentFileList(QFileInfo(path).absoluteFilePath());
     m_windowlessDocuments.push_back(std::move(document));
     return m_windowlessDocuments.back().get();

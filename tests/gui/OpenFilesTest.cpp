@@ -128,8 +128,10 @@ TEST(OpenFiles, ConversionsOpenTheirDrawingWithoutAWindowAndWriteWhatTheWindowWo
                            "<boundary x1='100' y1='100' x2='3000' y2='1200'/><text>HELLO</text>"
                            "<font height='-300' facename='Arial'/></Element></Elements></OLMarkupFormat>";
     const auto startTurned = [] {
-        qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("InitRotated"), 1);
-        qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("InitRotation"), 90);
+        qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("InitRotated"),
+                                      1);
+        qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("InitRotation"),
+                                      90);
     };
     QByteArray windowed;
     {
@@ -161,8 +163,13 @@ TEST(OpenFiles, ConversionsOpenTheirDrawingWithoutAWindowAndWriteWhatTheWindowWo
         const QString folder = world.dir.File(QStringLiteral("out"));
         ASSERT_TRUE(QDir().mkpath(folder));
         const QStringList arguments =
-            list ? QStringList{"-c", "SVG", world.dir.Write(QStringLiteral("list.txt"), plan.toUtf8() + "\n"),
-                               folder, "-lxml", markup, "-f"}
+            list ? QStringList{"-c",
+                               "SVG",
+                               world.dir.Write(QStringLiteral("list.txt"), plan.toUtf8() + "\n"),
+                               folder,
+                               "-lxml",
+                               markup,
+                               "-f"}
                  : QStringList{"-c", "SVG", plan, folder + QStringLiteral("/plan.svg"), "-lxml", markup};
         EXPECT_FALSE(world.Start(arguments)) << list;
         EXPECT_EQ(world.app->GetExitCode(), 0) << list;
