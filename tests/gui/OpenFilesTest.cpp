@@ -162,15 +162,11 @@ TEST(OpenFiles, ConversionsOpenTheirDrawingWithoutAWindowAndWriteWhatTheWindowWo
         const QString markup = world.dir.Write(QStringLiteral("m.olmx"), xml);
         const QString folder = world.dir.File(QStringLiteral("out"));
         ASSERT_TRUE(QDir().mkpath(folder));
-        const QStringList arguments =
-            list ? QStringList{"-c",
-                               "SVG",
-                               world.dir.Write(QStringLiteral("list.txt"), plan.toUtf8() + "\n"),
-                               folder,
-                               "-lxml",
-                               markup,
-                               "-f"}
-                 : QStringList{"-c", "SVG", plan, folder + QStringLiteral("/plan.svg"), "-lxml", markup};
+        const QString input = list ? world.dir.Write(QStringLiteral("list.txt"), plan.toUtf8() + "\n") : plan;
+        const QString output = list ? folder : folder + QStringLiteral("/plan.svg");
+        QStringList arguments{"-c", "SVG", input, output, "-lxml", markup};
+        if (list)
+            arguments << QStringLiteral("-f");
         EXPECT_FALSE(world.Start(arguments)) << list;
         EXPECT_EQ(world.app->GetExitCode(), 0) << list;
         EXPECT_TRUE(world.Frame()->GetDocumentWindows().empty()) << list;
