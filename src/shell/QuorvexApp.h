@@ -46,8 +46,8 @@ public:
     int ExitInstance();
 
     // ---- opening files -----------------------------------------------------------------
-    // Every open of the program ends here. ZIP archives open one window per drawing entry; the
-    // last document that opened, or null.
+    // Every open that shows its document ends here. ZIP archives open one window per drawing
+    // entry; the last document that opened, or null.
     CQuorvexDoc* OpenDocumentFile(const QString& path) override;
     // The document machinery's own open (no archive test): a document and its window, or null.
     CQuorvexDoc* OpenDocumentFileDirect(const QString& path);
