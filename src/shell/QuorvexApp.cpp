@@ -10,6 +10,7 @@
 #include "app/UrlDownload.h"
 #include "shell/InstanceChecker.h"
 #include "shell/UnattendedRuns.h"
+#include "docview/DocumentConversion.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/FormatError.h"
@@ -202,6 +203,7 @@ CQuorvexApp::CQuorvexApp()
 
 CQuorvexApp::~CQuorvexApp()
 {
+    CloseWindowlessDocuments();
     m_pMainFrame.reset();
     m_pHotFolders.reset();
     // Windows made after this application (another one in the same process) show their icons.
@@ -411,6 +413,7 @@ void CQuorvexApp::StartInstanceServer()
 
 int CQuorvexApp::ExitInstance()
 {
+    CloseWindowlessDocuments();
     // Closing the frame closes the documents and stores the settings.
     m_pMainFrame.reset();
     qx::docview::SetMarkupDialogs(nullptr);
@@ -450,6 +453,32 @@ CQuorvexDoc* CQuorvexApp::OpenDocumentFileDirect(const QString& path)
     CChildFrame* child = m_pMainFrame->AddDocumentWindow(std::move(document));
     AddToRecentFileList(QFileInfo(path).absoluteFilePath());
     return child->GetDocument();
+}
+
+CQuorvexDoc* CQuorvexApp::OpenDocumentWithoutWindow(const QString& path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    if (StartsWithArchiveSignature(path))
+        return OpenDocumentFile(path);
+    auto document = std::make_unique<CQuorvexDoc>();
+    if (!document->OnOpenDocument(QFileInfo(path).absoluteFilePath()))
+        return nullptr;
+    // What the view's first update gives the document: new texts of the markup stand upright in
+    // the rotation the drawing starts in (markup read later, from XML, takes that angle).
+    document->GetAnnotate()->SetTextAngle(360.0 -
+                                          qx::docview::ConversionStartRotation(document->GetFileRotation()));
+    AddToRecentFileList(QFileInfo(path).absoluteFilePath());
+    m_windowlessDocuments.push_back(std::move(document));
+    return m_windowlessDocuments.back().get();
+}
+
+void CQuorvexApp::CloseWindowlessDocuments()
+{
+    // They close as a window's document closes, while the frame they report to is still there.
+    for (const std::unique_ptr<CQuorvexDoc>& document : m_windowlessDocuments)
+        document->OnCloseDocument(FALSE);
+    m_windowlessDocuments.clear();
 }
 
 CQuorvexDoc* CQuorvexApp::OpenDocumentFile(const QString& path)

@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CMainFrame;
 class CQuorvexDoc;
@@ -45,11 +46,18 @@ public:
     int ExitInstance();
 
     // ---- opening files -----------------------------------------------------------------
-    // Every open of the program ends here. ZIP archives open one window per drawing entry; the
-    // last document that opened, or null.
+    // Every open that shows its document ends here. ZIP archives open one window per drawing
+    // entry; the last document that opened, or null.
     CQuorvexDoc* OpenDocumentFile(const QString& path) override;
     // The document machinery's own open (no archive test): a document and its window, or null.
     CQuorvexDoc* OpenDocumentFileDirect(const QString& path);
+    // The same open for a run that nobody sees (a report, a conversion): the document is read as
+    // any open reads it and its markup set up as its view would set it up, but it gets no window;
+    // the application keeps it until CloseWindowlessDocuments or its end. Archives open their
+    // entries in windows as OpenDocumentFile does.
+    CQuorvexDoc* OpenDocumentWithoutWindow(const QString& path);
+    // Closes and frees the documents opened without a window.
+    void CloseWindowlessDocuments();
     void AddToRecentFileList(const QString& path);
     CQuorvexDoc* OpenFromUrl(const QString& text);
 
@@ -143,6 +151,7 @@ private:
     std::unique_ptr<qx::app::CInstanceChecker> m_pInstanceChecker;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<qx::hotfolder::CHotFolders> m_pHotFolders;
+    std::vector<std::unique_ptr<CQuorvexDoc>> m_windowlessDocuments;
     CQXCommandLineInfo m_cmdInfo;
     bool m_bHiddenRun = false;
     int m_nExitCode = 0;

@@ -1,10 +1,11 @@
 // The command-line modes that run without a person (analysis and page-information reports,
 // conversions of one file, a list or a pattern) and the switches applied once the main window
 // shows. Every mode opens its documents through the application's normal open with the main
-// window hidden, and says on stderr why an input or output failed; the process exit status is 0
-// when everything was written, 1 when an input, list, configuration or format could not be used
-// (also when the other inputs were written), and 2 when an output could not be written or was
-// refused because it is one of the run's inputs or not a regular file.
+// window hidden (reports and conversions without a document window), and says on stderr why an
+// input or output failed; the process exit status is 0 when everything was written, 1 when an
+// input, list, configuration or format could not be used (also when the other inputs were
+// written), and 2 when an output could not be written or was refused because it is one of the
+// run's inputs or not a regular file.
 #include "shell/UnattendedRuns.h"
 
 #include "app/Settings.h"
@@ -91,10 +92,11 @@ private:
     bool m_output = false;
 };
 
-// Closes every document window and frees it now: a long unattended run has no event loop that
-// would delete the closed windows later.
+// Closes every document, with or without a window, and frees it now: a long unattended run has
+// no event loop that would delete the closed windows later.
 void CloseAllDocuments(CQuorvexApp& app)
 {
+    app.CloseWindowlessDocuments();
     app.OnCloseAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -129,7 +131,8 @@ public:
         return configRead;
     }
     const PENTABLEENTRY* Get() const { return m_loaded ? m_table.data() : nullptr; }
-    // The table goes to the document's window too, as an interactive open would show it.
+    // The table goes to the document's window too (an archive's entries have one), as an
+    // interactive open would show it.
     void GiveTo(CQuorvexDoc& doc) const
     {
         if (CQuorvexView* view = doc.GetFirstView(); view && m_loaded)
@@ -173,11 +176,12 @@ bool OutputAllowed(const QString& output, RunStatus& status)
     return false;
 }
 
-// Opens and converts one file to the output; the document stays open.
+// Opens and converts one file to the output; the document stays open. Nobody sees it, so it
+// gets no window: a conversion reads only the document.
 CQuorvexDoc* ConvertOne(CQuorvexApp& app, const CQXCommandLineInfo& cmd, ConversionPenTable& pens,
                         const QString& input, const QString& output, int format, RunStatus& status)
 {
-    CQuorvexDoc* doc = app.OpenDocumentFile(input);
+    CQuorvexDoc* doc = app.OpenDocumentWithoutWindow(input);
     if (!doc) {
         Say("cannot open", input);
         status.InputFailed();
@@ -251,7 +255,7 @@ void ConvertPattern(CQuorvexApp& app, const CQXCommandLineInfo& cmd, int format,
         inputs.Add(qx::util::JoinPath(folder, name));
     for (const QString& name : names) {
         const QString path = qx::util::JoinPath(folder, name);
-        CQuorvexDoc* doc = app.OpenDocumentFile(path);
+        CQuorvexDoc* doc = app.OpenDocumentWithoutWindow(path);
         if (!doc) {
             Say("cannot open", path);
             status.InputFailed();
@@ -304,10 +308,11 @@ void Convert(CQuorvexApp& app, const CQXCommandLineInfo& cmd, qx::CRunInputs& in
     }
 }
 
-// -analyze and -logonly: the report beside the input.
+// -analyze and -logonly: the report beside the input. It reads only the document, so the
+// document gets no window: its frame and view would be made for nobody.
 void WriteReport(CQuorvexApp& app, const CQXCommandLineInfo& cmd, bool analysis, RunStatus& status)
 {
-    CQuorvexDoc* doc = app.OpenDocumentFile(cmd.m_strFileName);
+    CQuorvexDoc* doc = app.OpenDocumentWithoutWindow(cmd.m_strFileName);
     if (!doc) {
         Say("cannot open", cmd.m_strFileName);
         status.InputFailed();

@@ -3,11 +3,13 @@
 #include "app/UrlDownload.h"
 #include "support/RecordingPrompt.h"
 #include "docview/DocFixtures.h"
+#include "docview/DocumentConversion.h"
 #include "docview/QuorvexDoc.h"
 #include "platform/TempFile.h"
 #include "support/MarkupSaveAnswer.h"
 #include "support/OutsideTools.h"
 #include "support/StoredZip.h"
+#include "util/PathHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,6 +83,96 @@ TEST(OpenFiles, ArchiveOpensOneWindowPerDrawingAndCleansUp)
     EXPECT_EQ(qx::Profile().GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")),
               archive);
     EXPECT_FALSE(qx::Profile().HasValue(QStringLiteral("Recent File List"), QStringLiteral("File2")));
+}
+
+TEST(OpenFiles, ReportsReadTheirDrawingWithoutAWindow)
+{
+    // A report needs nothing of a window, so its drawing gets none; an archive opens its entries
+    // as every open does and the report is the last drawing's. The reports are the same either way.
+    const QByteArray analysis = "Extents : 100.0250\t100.0250\r\nPages   : 1\r\nPens    : 1 \r\n";
+    const QByteArray pages = "[common]\r\npages=1\r\nunits=mm\r\n\r\n[page_1]\r\nWidth_input=100.0250\r\n"
+                             "Height_input=100.0250\r\n\r\n";
+    const QByteArray archive =
+        qx::test::StoredZip({{"a.plt", qx::test::PlotBytes(100)}, {"b.plt", qx::test::PlotBytes()}});
+    struct Case {
+        const char* mode;
+        const char* input;
+        QByteArray bytes;
+        const QByteArray& report;
+        int windows;
+    } const cases[] = {
+        {"-analyze", "plan.plt", qx::test::PlotBytes(), analysis, 0},
+        {"-logonly", "plan.plt", qx::test::PlotBytes(), pages, 0},
+        {"-analyze", "set.zip", archive, analysis, 2},
+    };
+    for (const Case& c : cases) {
+        const std::string run = std::string(c.mode) + ' ' + c.input;
+        AppWorld world;
+        const QString input = world.dir.Write(QString::fromLatin1(c.input), c.bytes);
+        EXPECT_FALSE(world.Start({QString::fromLatin1(c.mode), input})) << run;
+        EXPECT_EQ(world.app->GetExitCode(), 0) << run;
+        EXPECT_EQ(world.Frame()->GetDocumentWindows().size(), std::size_t(c.windows)) << run;
+        QFile report(qx::util::ReplaceExtension(input, QStringLiteral("log")));
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly)) << run;
+        EXPECT_EQ(report.readAll(), c.report) << run;
+        EXPECT_EQ(world.Stop(), 0) << run;
+    }
+}
+
+TEST(OpenFiles, ConversionsOpenTheirDrawingWithoutAWindowAndWriteWhatTheWindowWould)
+{
+    // The document of a conversion has no window, yet its XML markup is read as the window's
+    // view sets the markup up: texts without an angle of their own stand upright in the rotation
+    // the drawing starts in. The same conversion of a document in a window is the reference.
+    const QByteArray xml = "<OLMarkupFormat><Header></Header><Elements><Element><type>Rubber Stamp</type>"
+                           "<boundary x1='100' y1='100' x2='3000' y2='1200'/><text>HELLO</text>"
+                           "<font height='-300' facename='Arial'/></Element></Elements></OLMarkupFormat>";
+    const auto startTurned = [] {
+        qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("InitRotated"),
+                                      1);
+        qx::Profile().WriteProfileInt(QStringLiteral("Workspace (Unicode)"), QStringLiteral("InitRotation"),
+                                      90);
+    };
+    QByteArray windowed;
+    {
+        AppWorld world;
+        startTurned();
+        const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
+        const QString markup = world.dir.Write(QStringLiteral("m.olmx"), xml);
+        ASSERT_TRUE(world.Start({}));
+        CQuorvexDoc* doc = world.app->OpenDocumentFile(plan);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(world.Frame()->GetDocumentWindows().size(), 1u);
+        const QString out = world.dir.File(QStringLiteral("windowed.svg"));
+        const auto convert = [&] {
+            return doc->ConvertTo(out, CSettings::GetExportFormatFromName(QStringLiteral("SVG")), nullptr,
+                                  qx::docview::ConversionStartRotation(doc->GetFileRotation()), nullptr);
+        };
+        ASSERT_TRUE(convert());
+        const QByteArray plain = qx::test::FileContents(out);
+        ASSERT_EQ(doc->GetAnnotate()->LoadXmlFile(markup), S_OK);
+        ASSERT_TRUE(convert());
+        windowed = qx::test::FileContents(out);
+        ASSERT_NE(windowed, plain);
+    }
+    for (const bool list : {false, true}) {
+        AppWorld world;
+        startTurned();
+        const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
+        const QString markup = world.dir.Write(QStringLiteral("m.olmx"), xml);
+        const QString folder = world.dir.File(QStringLiteral("out"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString input = list ? world.dir.Write(QStringLiteral("list.txt"), plan.toUtf8() + "\n") : plan;
+        const QString output = list ? folder : folder + QStringLiteral("/plan.svg");
+        QStringList arguments{"-c", "SVG", input, output, "-lxml", markup};
+        if (list)
+            arguments << QStringLiteral("-f");
+        EXPECT_FALSE(world.Start(arguments)) << list;
+        EXPECT_EQ(world.app->GetExitCode(), 0) << list;
+        EXPECT_TRUE(world.Frame()->GetDocumentWindows().empty()) << list;
+        EXPECT_EQ(qx::test::FileContents(folder + QStringLiteral("/plan.svg")), windowed) << list;
+        EXPECT_EQ(world.Stop(), 0) << list;
+    }
 }
 
 TEST(OpenFiles, ArchiveEntryKeepsItsMarkupAndSavesItBesideTheArchive)
