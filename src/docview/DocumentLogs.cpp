@@ -3,6 +3,7 @@
 #include "app/ReplaceFile.h"
 #include "model/Zuvezed.h"
 #include "platform/Format.h"
+#include "readers/FileLoad.h"
 #include "util/PathHelpers.h"
 
 #include <string>
@@ -46,6 +47,13 @@ BOOL WritePageInfoLog(const QString& path, const CZuvezed& model, int pageCount)
     for (int page = 0; page < pageCount; ++page) {
         int minX = 0, minY = 0, maxX = 0, maxY = 0;
         model.GetPageExtents(page, minX, minY, maxX, maxY);
+        // A page not read yet has no extents: its file tells the size it will have.
+        int width = 0, height = 0;
+        if (!model.GetPageSize(page, width, height) &&
+            SUCCEEDED(qx::model::GetUnreadPageSize(model, page, width, height))) {
+            maxX = width - 1;
+            maxY = height - 1;
+        }
         text += CFormat("[page_%d]\r\n", page + 1);
         if (raster) {
             text += CFormat("BitsPerPixel=%d\r\n", model.GetBitsPerPixel());

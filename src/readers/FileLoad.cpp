@@ -79,6 +79,19 @@ void KeepFailure(CZuvezed& model, const QString& path, const READFAILURE& failur
         qx::CurrentPrompt().Note(path + QStringLiteral(": ") + DescribeReadFailure(failure));
 }
 
+// The depth of a raster whose type has no fixed one: what the file states for its first page
+// where the reader can tell, else the depth the first page was recorded with.
+int FirstPageDepth(const READERENTRIES& row, const QString& path, const CZuvezed& model)
+{
+    int width = 0, height = 0, bits = 0;
+    if (row.describePage &&
+        SUCCEEDED(row.describePage(path, 0, model.unitsPerInchX, model.unitsPerInchY, width, height, bits)) &&
+        bits > 0)
+        return bits;
+    const BITMAPENTRY* first = model.GetBitmapCount() > 0 ? model.GetBitmapEntry(0) : nullptr;
+    return first ? first->bitCount : 0;
+}
+
 } // namespace
 
 HRESULT DetectFileType(const QString& path, int& type, const LoadOptions& options)
@@ -145,6 +158,8 @@ HRESULT LoadDrawingFile(const QString& path, int type, CZuvezed* model, int appe
             model->SetBitsPerPixel(model->GetPsBitsPerPixel());
             break;
         case DepthSource::None:
+            if (!append && IsRasterFileType(type))
+                model->SetBitsPerPixel(FirstPageDepth(*row, path, *model));
             break;
         }
         if (!append && r.infoKnown)
@@ -178,6 +193,25 @@ HRESULT LoadFilePage(const QString& path, int type, CZuvezed* model, int page)
             KeepFailure(*model, path, RunReader(*row, path, *model, page, true, false).failure, true);
     }
     model->SetFileType(type);
+    return S_OK;
+}
+
+HRESULT GetUnreadPageSize(const CZuvezed& model, int page, int& width, int& height)
+{
+    const PAGEINFO& p = model.GetPage(page);
+    // Pages of appended files are read from their own files; the model's own pages from its path.
+    if (p.loaded || p.sourceFile != 0 || page < 0 || page >= model.GetPageCount())
+        return E_FAIL;
+    const READERENTRIES* row = FindReader(model.GetFileType());
+    if (!row || !row->describePage)
+        return E_FAIL;
+    int w = 0, h = 0, bits = 0;
+    const HRESULT hr =
+        row->describePage(model.GetFilePath(), page, model.unitsPerInchX, model.unitsPerInchY, w, h, bits);
+    if (FAILED(hr))
+        return hr;
+    width = w;
+    height = h;
     return S_OK;
 }
 

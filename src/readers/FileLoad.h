@@ -25,6 +25,11 @@ HRESULT LoadDrawingFile(const QString& path, int type, CZuvezed* model, int appe
 // the model's type. E_FAIL for type 0.
 HRESULT LoadFilePage(const QString& path, int type, CZuvezed* model, int page);
 
+// The size an unread page of the model's own file takes once read, as CZuvezed::GetPageSize will
+// answer it, from what the file states of the page and without reading its pixels. E_FAIL for a
+// page that is read already, one of an appended file, or one whose type cannot tell.
+HRESULT GetUnreadPageSize(const CZuvezed& model, int page, int& width, int& height);
+
 // The first bitmap of a raster file, which the caller then owns, with its resolution.
 // E_FAIL when the file has no type, is a vector drawing or its reader recorded no bitmap.
 HRESULT LoadImageFile(const QString& path, qx::PackedDib& dib, int& xDpi, int& yDpi,

@@ -44,6 +44,12 @@ struct READERENTRIES {
     // After the read and before closing: what the model keeps of the reader (the plot rotation).
     std::function<void(CReaderContext* context, CZuvezed& model)> finish;
     std::function<HRESULT(ReaderContextPtr& context)> close;
+    // Optional: what the file states of one page without reading its pixels, for the types read
+    // page by page that can tell. width and height are the page's size once read, as
+    // CZuvezed::GetPageSize will answer it (drawing units at the given units per inch).
+    std::function<HRESULT(const QString& path, int page, int unitsPerInchX, int unitsPerInchY, int& width,
+                          int& height, int& bitsPerPixel)>
+        describePage;
 };
 
 // The row of a reader that reads a file as a whole, without option setters, and tells its page
@@ -173,6 +179,10 @@ HRESULT IsTargaLoadable(const QString& path);
 HRESULT OpenTiffReader(ReaderContextPtr& context, CZuvezed* model);
 HRESULT ReadTiffFile(CReaderContext* context, const QString& path, int page);
 HRESULT GetTiffInfo(const QString& path, int& pages, int& xDpi, int& yDpi);
+// One page's size once read (drawing units, as CZuvezed::GetPageSize answers) and its bits per
+// pixel, from its directory alone.
+HRESULT DescribeTiffPage(const QString& path, int page, int unitsPerInchX, int unitsPerInchY, int& width,
+                         int& height, int& bitsPerPixel);
 HRESULT CloseTiffReader(ReaderContextPtr& context);
 HRESULT IsTiffLoadable(const QString& path);
 

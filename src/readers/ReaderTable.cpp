@@ -88,6 +88,7 @@ READERENTRIES TiffRow()
         return GetTiffInfo(path, pages, x, y);
     };
     r.close = CloseTiffReader;
+    r.describePage = DescribeTiffPage;
     return r;
 }
 

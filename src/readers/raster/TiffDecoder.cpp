@@ -749,6 +749,29 @@ bool TiffResolution(const TiffSource& source, int& xDpi, int& yDpi)
     return true;
 }
 
+bool ReadTiffPageFacts(const TiffSource& source, int page, TIFFPAGEFACTS& facts)
+{
+    ClientHandle handle{&source};
+    TiffPtr tif = OpenTiff(handle, static_cast<std::int64_t>(kKitMaxPageBytes));
+    if (!tif || page < 0 || page >= kTiffMaxDirectories ||
+        !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page)))
+        return false;
+    uint32_t w = 0, h = 0;
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
+    if (w == 0 || h == 0 || w > INT_MAX || h > INT_MAX)
+        return false;
+    uint16_t bits = 1, samples = 1;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    facts = {};
+    facts.width = static_cast<int>(w);
+    facts.height = static_cast<int>(h);
+    facts.bitsPerPixel = int{bits} * int{samples};
+    ResolutionOf(tif.get(), facts.xDpi, facts.yDpi);
+    return true;
+}
+
 namespace {
 
 // The TIFF data of a kit file: its bytes, or the file at its path.

@@ -78,6 +78,18 @@ const char16_t* TiffCompressionName(unsigned compression);
 // is not used (a TIFF page keeps its own). The resolution is 0 where the file states none.
 KitPage DecodeTiffPage(const TiffSource& source, int page, const KitLoadOptions& options = {});
 
+// What a directory states of its page, read without decoding the pixels.
+struct TIFFPAGEFACTS {
+    int width = 0;  // pixels
+    int height = 0; // pixels
+    int xDpi = 0;   // 0 where the page states none
+    int yDpi = 0;
+    int bitsPerPixel = 0; // samples per pixel times bits per sample
+};
+// The facts of directory `page` (0-based); false when libtiff cannot reach it or it gives the
+// page no size, as decoding it would fail.
+bool ReadTiffPageFacts(const TiffSource& source, int page, TIFFPAGEFACTS& facts);
+
 // The resolution directory 0 states in dots per inch (0 where it states none); false when libtiff
 // cannot open the data.
 bool TiffResolution(const TiffSource& source, int& xDpi, int& yDpi);

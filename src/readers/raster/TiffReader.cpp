@@ -3,6 +3,7 @@
 #include "model/FileTypes.h"
 #include "model/ParserInterface.h"
 #include "model/Zuvezed.h"
+#include "readers/PagePicture.h"
 #include "readers/raster/RasterKit.h"
 #include "readers/raster/TiffDecoder.h"
 
@@ -67,6 +68,19 @@ void RecordTags(CParserInterface& sink, const TiffSource& source, int page)
     }
 }
 
+// Runs `use` over the TIFF data of the file at path, plain or inside a print job; E_FAIL when the
+// file cannot be opened or holds neither.
+template <typename Use> HRESULT WithTiffData(const QString& path, Use&& use)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return E_FAIL;
+    const std::int64_t offset = TiffDataOffset(file);
+    if (offset < 0)
+        return E_FAIL;
+    return use(TiffSource(file, offset));
+}
+
 } // namespace
 
 HRESULT ReadTiffPage(CParserInterface& sink, QIODevice& file, int page, qx::model::CMemoryBudget* budget,
@@ -116,18 +130,30 @@ HRESULT ReadTiffFile(CReaderContext* context, const QString& path, int page)
 
 HRESULT GetTiffInfo(const QString& path, int& pages, int& xDpi, int& yDpi)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return E_FAIL;
-    const std::int64_t offset = TiffDataOffset(file);
-    if (offset < 0)
-        return E_FAIL;
-    const TiffSource source(file, offset);
-    pages = CountTiffDirectories(source);
-    int x = 0, y = 0;
-    if (TiffResolution(source, x, y))
-        KitPlacementDpi(KitResolution::File, x, y, xDpi, yDpi);
-    return S_OK;
+    return WithTiffData(path, [&](const TiffSource& source) {
+        pages = CountTiffDirectories(source);
+        int x = 0, y = 0;
+        if (TiffResolution(source, x, y))
+            KitPlacementDpi(KitResolution::File, x, y, xDpi, yDpi);
+        return S_OK;
+    });
+}
+
+HRESULT DescribeTiffPage(const QString& path, int page, int unitsPerInchX, int unitsPerInchY, int& width,
+                         int& height, int& bitsPerPixel)
+{
+    return WithTiffData(path, [&](const TiffSource& source) {
+        TIFFPAGEFACTS facts;
+        if (!ReadTiffPageFacts(source, page, facts))
+            return E_FAIL;
+        // Placed as the page procedure places the page once it is read: from (0, 0) to (x2, y2).
+        int xDpi = 0, yDpi = 0;
+        KitPlacementDpi(kTiffMember.resolution, facts.xDpi, facts.yDpi, xDpi, yDpi);
+        width = PictureUnits(facts.width, xDpi, unitsPerInchX) + 1;
+        height = PictureUnits(facts.height, yDpi, unitsPerInchY) + 1;
+        bitsPerPixel = facts.bitsPerPixel;
+        return S_OK;
+    });
 }
 
 HRESULT CloseTiffReader(ReaderContextPtr& context)
