@@ -198,9 +198,11 @@ HRESULT LoadFilePage(const QString& path, int type, CZuvezed* model, int page)
 
 HRESULT GetUnreadPageSize(const CZuvezed& model, int page, int& width, int& height)
 {
+    if (page < 0 || page >= model.GetPageCount())
+        return E_FAIL;
     const PAGEINFO& p = model.GetPage(page);
     // Pages of appended files are read from their own files; the model's own pages from its path.
-    if (p.loaded || p.sourceFile != 0 || page < 0 || page >= model.GetPageCount())
+    if (p.loaded || p.sourceFile != 0)
         return E_FAIL;
     const READERENTRIES* row = FindReader(model.GetFileType());
     if (!row || !row->describePage)
