@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -40,7 +41,8 @@ HRESULT Refuse(READFAILURE* reason, HRESULT hr, ReadFailure cause, const char* t
 }
 
 // The white page the metafile is played on, or a null image when it may not be made: the 24-bit
-// rows must stay within the page bound of the raster readers and the document's budget.
+// rows must stay within the page bound of the raster readers, and the page drawn on together with
+// the DIB made of it within the document's budget.
 QImage WhitePage(std::int64_t width, std::int64_t height, qx::model::CMemoryBudget* budget,
                  READFAILURE* reason)
 {
@@ -49,8 +51,8 @@ QImage WhitePage(std::int64_t width, std::int64_t height, qx::model::CMemoryBudg
         Refuse(reason, E_OUTOFMEMORY, ReadFailure::OverBound, "picture larger than the bitmap bound");
         return {};
     }
-    const std::int64_t bytes =
-        static_cast<std::int64_t>(stride) * height + static_cast<std::int64_t>(kDibHeaderSize);
+    const std::int64_t bytes = static_cast<std::int64_t>(stride) * height +
+                               static_cast<std::int64_t>(kDibHeaderSize) + width * height * 4;
     if (budget && !budget->Allows(bytes)) {
         Refuse(reason, E_OUTOFMEMORY, ReadFailure::Budget, "picture over the document's memory budget");
         return {};
@@ -61,6 +63,25 @@ QImage WhitePage(std::int64_t width, std::int64_t height, qx::model::CMemoryBudg
     else
         page.fill(Qt::white);
     return page;
+}
+
+// The played page as the 24-bit DIB of the model, its rows copied once (no converted image
+// between).
+qx::PackedDib PageDib(const QImage& page)
+{
+    qx::PackedDib dib = qx::PackedDib::Create(page.width(), page.height(), 24);
+    if (dib.isNull())
+        return dib;
+    for (int y = 0; y < page.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+        BYTE* to = dib.ScanLineFromTop(y);
+        for (int x = 0; x < page.width(); ++x, to += 3) {
+            to[0] = static_cast<BYTE>(qBlue(from[x]));
+            to[1] = static_cast<BYTE>(qGreen(from[x]));
+            to[2] = static_cast<BYTE>(qRed(from[x]));
+        }
+    }
+    return dib;
 }
 
 // Why a playback stopped early; the page drawn so far is delivered all the same.
@@ -77,7 +98,7 @@ void NotePlayback(PlayResult result, READFAILURE* reason)
 HRESULT Deliver(CParserInterface& sink, const QImage& page, std::int64_t w, std::int64_t h,
                 double unitsPerInch, int resolution, READFAILURE* reason)
 {
-    qx::PackedDib dib = qx::PackedDib::FromQImage(page.convertToFormat(QImage::Format_BGR888));
+    qx::PackedDib dib = PageDib(page);
     if (dib.isNull())
         return E_OUTOFMEMORY;
     const int x2 = qx::readers::PictureUnits(w, unitsPerInch, sink.unitsPerInchX);
@@ -151,6 +172,16 @@ bool MetafileBitmapSize(std::int64_t w, std::int64_t h, std::int64_t& width, std
     height = rows < 1        ? 1
              : rows > 4.0e18 ? std::int64_t{4'000'000'000'000'000'000}
                              : static_cast<std::int64_t>(rows);
+    if (static_cast<double>(width) * static_cast<double>(height) <= static_cast<double>(kMetafileMaxPixels))
+        return true;
+    // Narrower, in proportion: across * (across * h / w) stays within the pixels.
+    const double across = std::floor(
+        std::sqrt(static_cast<double>(kMetafileMaxPixels) * static_cast<double>(w) / static_cast<double>(h)));
+    if (across < 1)
+        return true;
+    width = static_cast<std::int64_t>(across);
+    height = std::max<std::int64_t>(
+        1, static_cast<std::int64_t>(std::trunc(static_cast<double>(h) * across / static_cast<double>(w))));
     return true;
 }
 

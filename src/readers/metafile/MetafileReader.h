@@ -20,13 +20,19 @@ class CMemoryBudget;
 namespace qx::readers {
 
 constexpr int kMetafileBitmapWidth = 1024;
+// Pixels the bitmap of one metafile may have: a picture up to eight times as tall as wide gets
+// its 1024 pixels across; a narrower one is played smaller in both directions, keeping its
+// proportion, so that what a few header bytes declare never costs more than this.
+constexpr std::int64_t kMetafileMaxPixels = std::int64_t{kMetafileBitmapWidth} * kMetafileBitmapWidth * 8;
 constexpr std::size_t kEmfHeaderSize = 108;
 constexpr std::size_t kPlaceableHeaderSize = 22;
 constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7u;
 
 // The bitmap a picture w x h is played into: 1024 (or, where the double product falls just
-// short, 1023) pixels wide, the height in proportion, truncated. False for a picture without
-// positive width and height.
+// short, 1023) pixels wide, the height in proportion, truncated; for a picture whose bitmap would
+// pass kMetafileMaxPixels, as wide as keeps it within them. False for a picture without positive
+// width and height; a height beyond the pixels at one pixel across is clamped (the caller refuses
+// it by the page bound).
 bool MetafileBitmapSize(std::int64_t w, std::int64_t h, std::int64_t& width, std::int64_t& height);
 
 bool IsEmfHeader(std::span<const std::uint8_t> header);

@@ -116,6 +116,11 @@ TEST(MetafileReader, BitmapSizeAndPlacementFollowTheHeader)
              Case{true, {10, 20, 59, 27}, 0, "Bitmap 0 0 518 74 1023x146x24 13369376 0", 96},
              Case{false, {0, 0, 2880, 1440}, 1440, "Bitmap 0 0 2032 1016 1024x512x24 13369376 0", 1440},
              Case{false, {0, 0, 96, 48}, 0, "Bitmap 0 0 1016 508 1024x512x24 13369376 0", 96},
+             // Eight times as tall as wide still has 1024 pixels across; taller is played
+             // narrower, in proportion, within as many pixels.
+             Case{false, {0, 0, 100, 800}, 100, "Bitmap 0 0 1016 8128 1024x8192x24 13369376 0", 100},
+             Case{false, {0, 0, 1, 600}, 1, "Bitmap 0 0 1016 609600 118x70800x24 13369376 0", 1},
+             Case{true, {0, 0, 10, 100000}, 0, "Bitmap 0 0 105 1058333 28x280000x24 13369376 0", 96},
          }) {
         RecordingSink sink;
         const Bytes file =
@@ -187,9 +192,11 @@ TEST(MetafileReader, PicturesWithoutAreaOrTooLargeAreRefusedBeforeAllocating)
              {"zero-width EMF", Emf({0, 0, 0, 100}), true, 0, E_FAIL},
              {"upside-down EMF", Emf({0, 100, 100, 0}), true, 0, E_FAIL},
              {"zero-height WMF", Wmf(0, 0, 100, 0, 96), false, 0, E_FAIL},
-             {"1 x 30000 WMF", Wmf(0, 0, 1, 30000, 96), false, 0, E_OUTOFMEMORY},
-             {"10 x 300 WMF over 64 MB", Wmf(0, 0, 10, 300, 96), false, 64, E_OUTOFMEMORY},
-             {"10 x 100 WMF under 64 MB", Wmf(0, 0, 10, 100, 96), false, 64, S_OK},
+             // Not even a pixel across within the bitmap's pixels.
+             {"1 x 2000000000 EMF", Emf({0, 0, 1, 2000000000}), true, 0, E_OUTOFMEMORY},
+             // The page drawn on and its DIB together: 1024 x 4096 pixels take 28 MB.
+             {"10 x 40 WMF over 16 MB", Wmf(0, 0, 10, 40, 96), false, 16, E_OUTOFMEMORY},
+             {"10 x 40 WMF under 32 MB", Wmf(0, 0, 10, 40, 96), false, 32, S_OK},
          }) {
         RecordingSink sink;
         qx::model::CMemoryBudget budget(c.budgetMb << 20);
