@@ -74,6 +74,7 @@ def main():
             ("gzip of 1 GiB of pen moves", "bomb.plt.gz", "expands"),
             ("blocks of lines inserted in blocks, a hundred million lines", "nested-inserts.dxf",
              "WorkPerInputByte"),
+            ("metafile declaring a picture 680 times as tall as wide", "tall-picture.wmf", "DocumentMemoryMB"),
         ]
         failures = 0
         for label, source, word in cases:

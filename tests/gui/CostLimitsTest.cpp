@@ -137,6 +137,8 @@ TEST(CostLimits, EachOpensAsADrawingOrSaysWhichLimitStoppedItAndTheProgramStaysU
         {"nested-forms.pdf", Fixture("nested-forms.pdf"), false, "WorkPerInputByte"},
         // More steps than its size allows: refused whole, not shown cut.
         {"nested-inserts.dxf", Fixture("nested-inserts.dxf"), false, "WorkPerInputByte"},
+        // A picture far taller than wide is played within the pixels of an ordinary one.
+        {"tall-picture.wmf", Fixture("tall-picture.wmf"), true, nullptr},
         // The entry says what it holds: refused before it is extracted.
         {"honest.zip", PlotBombZip(big, quint32(big)), false, "expands"},
         // The entry understates its size: the extraction stops at the limit and leaves nothing.
