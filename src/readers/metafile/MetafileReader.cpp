@@ -3,6 +3,7 @@
 #include "model/MemoryBudget.h"
 #include "model/ParserInterface.h"
 #include "model/RecordFormat.h"
+#include "model/WorkLimit.h"
 #include "model/Zuvezed.h"
 #include "platform/ByteReader.h"
 #include "platform/DeviceContext.h"
@@ -141,7 +142,7 @@ HRESULT Probe(const QString& path, std::size_t headerSize, bool (*test)(std::spa
 
 HRESULT ReadFile(CReaderContext* context, const QString& path,
                  HRESULT (*read)(CParserInterface&, std::span<const std::uint8_t>, qx::model::CMemoryBudget*,
-                                 READFAILURE*))
+                                 READFAILURE*, const PlayWork&))
 {
     auto* c = dynamic_cast<MetafileReaderContext*>(context);
     if (!c)
@@ -151,8 +152,13 @@ HRESULT ReadFile(CReaderContext* context, const QString& path,
     // A page that fails to read leaves the model empty; the load judges it by its pages and
     // names the cause the context keeps.
     READFAILURE reason;
+    // Playing counts against the file's work, and a cancelled reading stops it too.
+    CZuvezed* model = c->model;
+    const PlayWork work = [model](std::int64_t steps) {
+        return qx::model::SpendWork(*model, steps) && model->Progress(-1) == S_OK;
+    };
     if (hr == S_OK)
-        read(*c->model, bytes, &c->model->Budget(), &reason);
+        read(*model, bytes, &model->Budget(), &reason, work);
     else
         Refuse(&reason, hr, ReadFailure::OverBound, "metafile larger than the bitmap bound");
     c->Fail(reason);
@@ -197,7 +203,7 @@ bool IsPlaceableWmfHeader(std::span<const std::uint8_t> header)
 }
 
 HRESULT ReadEmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
-                     qx::model::CMemoryBudget* budget, READFAILURE* reason)
+                     qx::model::CMemoryBudget* budget, READFAILURE* reason, const PlayWork& work)
 {
     if (reason)
         *reason = {};
@@ -214,16 +220,20 @@ HRESULT ReadEmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
     QImage page = WhitePage(width, height, budget, reason);
     if (page.isNull())
         return E_OUTOFMEMORY;
+    PlayResult played = PlayResult::Complete;
     {
         qx::CDeviceContext dc(page);
         dc.SetStretchBltMode(COLORONCOLOR);
-        NotePlayback(PlayEmf(dc, file, QRect(0, 0, page.width(), page.height())), reason);
+        played = PlayEmf(dc, file, QRect(0, 0, page.width(), page.height()), work);
     }
+    if (played == PlayResult::Stopped)
+        return Refuse(reason, E_FAIL, ReadFailure::OverBound, "playback stopped before its end");
+    NotePlayback(played, reason);
     return Deliver(sink, page, w, h, kEmfPixelsPerInch, static_cast<int>(kEmfPixelsPerInch), reason);
 }
 
 HRESULT ReadWmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
-                     qx::model::CMemoryBudget* budget, READFAILURE* reason)
+                     qx::model::CMemoryBudget* budget, READFAILURE* reason, const PlayWork& work)
 {
     if (reason)
         *reason = {};
@@ -241,14 +251,17 @@ HRESULT ReadWmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
     QImage page = WhitePage(width, height, budget, reason);
     if (page.isNull())
         return E_OUTOFMEMORY;
+    PlayResult played = PlayResult::Complete;
     {
         qx::CDeviceContext dc(page);
         dc.SetStretchBltMode(COLORONCOLOR);
-        NotePlayback(PlayWmf(dc, file.subspan(kPlaceableHeaderSize), QPoint(left, top),
-                             QSize(static_cast<int>(w + 1), static_cast<int>(h + 1)), QPoint(0, 0),
-                             QSize(page.width(), page.height())),
-                     reason);
+        played = PlayWmf(dc, file.subspan(kPlaceableHeaderSize), QPoint(left, top),
+                         QSize(static_cast<int>(w + 1), static_cast<int>(h + 1)), QPoint(0, 0),
+                         QSize(page.width(), page.height()), work);
     }
+    if (played == PlayResult::Stopped)
+        return Refuse(reason, E_FAIL, ReadFailure::OverBound, "playback stopped before its end");
+    NotePlayback(played, reason);
     return Deliver(sink, page, w, h, unitsPerInch, unitsPerInch, reason);
 }
 

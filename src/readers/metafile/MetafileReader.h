@@ -6,6 +6,7 @@
 #pragma once
 
 #include "readers/ReaderEntryPoints.h"
+#include "readers/metafile/MetafilePlayer.h"
 #include "platform/Types.h"
 
 #include <cstdint>
@@ -40,13 +41,16 @@ bool IsPlaceableWmfHeader(std::span<const std::uint8_t> header);
 
 // Plays a whole metafile file into the sink: one 24-bit bitmap, then EndDocument, and the sink's
 // resolution set (96 for EMF, the units per inch for WMF). E_FAIL for a file that is not of the
-// type or whose picture has no positive width or height; E_OUTOFMEMORY when the bitmap would pass
-// the page bound or the budget (asked before allocating). Nothing reaches the sink on failure.
-// `reason`, when given, names what failed; a playback that stopped early keeps its page and says
-// why there, and so does a sink that had no memory to keep the picture.
+// type or whose picture has no positive width or height, or whose playback `work` stopped (the
+// steps of the file's work spent, or the reading cancelled); E_OUTOFMEMORY when the bitmap would
+// pass the page bound or the budget (asked before allocating). Nothing reaches the sink on
+// failure. `reason`, when given, names what failed; a playback that ended early at a bad record
+// keeps its page and says why there, and so does a sink that had no memory to keep the picture.
 HRESULT ReadEmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
-                     qx::model::CMemoryBudget* budget = nullptr, qx::model::READFAILURE* reason = nullptr);
+                     qx::model::CMemoryBudget* budget = nullptr, qx::model::READFAILURE* reason = nullptr,
+                     const PlayWork& work = {});
 HRESULT ReadWmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
-                     qx::model::CMemoryBudget* budget = nullptr, qx::model::READFAILURE* reason = nullptr);
+                     qx::model::CMemoryBudget* budget = nullptr, qx::model::READFAILURE* reason = nullptr,
+                     const PlayWork& work = {});
 
 } // namespace qx::readers

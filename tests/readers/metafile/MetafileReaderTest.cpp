@@ -207,6 +207,52 @@ TEST(MetafileReader, PicturesWithoutAreaOrTooLargeAreRefusedBeforeAllocating)
     }
 }
 
+// A playback counts its work by the pixels each record covers: a hundred boxes over the whole
+// 1024 x 1024 page take at least their pixels' steps, a hundred small boxes a few steps each. Work
+// that is refused stops the playback, and the file gives no picture at all.
+TEST(MetafileReader, PlayingCountsThePixelsRecordsCoverAndStopsWhenTheWorkIsRefused)
+{
+    constexpr int kBoxes = 100;
+    const std::int64_t pagePixels = 1024 * 1024;
+    for (const bool emf : {false, true}) {
+        SCOPED_TRACE(emf ? "EMF" : "WMF");
+        const auto boxes = [&](int side) {
+            const auto draw = [side](auto& r) {
+                for (int i = 0; i < kBoxes; ++i)
+                    BlackBox(r, 0, 0, side, side);
+            };
+            return emf ? Emf({0, 0, 1024, 1024}, draw) : Wmf(0, 0, 1024, 1024, 96, draw);
+        };
+        const auto stepsOf = [&](const Bytes& file) {
+            std::int64_t steps = 0;
+            const PlayWork count = [&](std::int64_t n) {
+                steps += n;
+                return true;
+            };
+            RecordingSink sink;
+            EXPECT_EQ(emf ? ReadEmfImage(sink, file, nullptr, nullptr, count)
+                          : ReadWmfImage(sink, file, nullptr, nullptr, count),
+                      S_OK);
+            return steps;
+        };
+        const std::int64_t large = stepsOf(boxes(1024));
+        const std::int64_t small = stepsOf(boxes(4));
+        EXPECT_GE(large, kBoxes * pagePixels / kMetafilePixelsPerStep);
+        EXPECT_LT(large, 2 * kBoxes * pagePixels / kMetafilePixelsPerStep);
+        EXPECT_LT(small, kBoxes * 20);
+
+        std::int64_t allowed = large / 2;
+        const PlayWork refuse = [&](std::int64_t n) { return (allowed -= n) >= 0; };
+        RecordingSink sink;
+        qx::model::READFAILURE reason;
+        EXPECT_EQ(emf ? ReadEmfImage(sink, boxes(1024), nullptr, &reason, refuse)
+                      : ReadWmfImage(sink, boxes(1024), nullptr, &reason, refuse),
+                  E_FAIL);
+        EXPECT_TRUE(sink.Lines().empty());
+        EXPECT_EQ(reason.cause, qx::model::ReadFailure::OverBound);
+    }
+}
+
 // Each case breaks the record after a black box at the top-left; a second box at the bottom-right
 // follows it. The first stays, the second is never drawn, nothing is read past the data.
 TEST(MetafileReader, ABadRecordEndsThePlaybackKeepingThePictureSoFar)
