@@ -139,6 +139,8 @@ TEST(CostLimits, EachOpensAsADrawingOrSaysWhichLimitStoppedItAndTheProgramStaysU
         {"nested-inserts.dxf", Fixture("nested-inserts.dxf"), false, "WorkPerInputByte"},
         // A picture far taller than wide is played within the pixels of an ordinary one.
         {"tall-picture.wmf", Fixture("tall-picture.wmf"), true, nullptr},
+        // Each fill covers the page: the playback stops when the file's work is spent.
+        {"page-fills.wmf", Fixture("page-fills.wmf"), false, "WorkPerInputByte"},
         // The entry says what it holds: refused before it is extracted.
         {"honest.zip", PlotBombZip(big, quint32(big)), false, "expands"},
         // The entry understates its size: the extraction stops at the limit and leaves nothing.
