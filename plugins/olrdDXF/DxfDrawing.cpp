@@ -38,6 +38,8 @@ constexpr double kWeightToSink = 1016.0 / 2540.0;
 // The sink has nine user line types; further patterns draw solid.
 constexpr int kUserLineTypes = 9;
 constexpr int kMaxDashElements = 20;
+// Entities drawn between two progress calls.
+constexpr long long kEntitiesPerProgress = 4096;
 
 bool Finite(double v)
 {
@@ -627,7 +629,9 @@ public:
     // maxEntities above 0: a drawing that would draw more is refused before anything is drawn.
     HRESULT Run(long long maxEntities = 0)
     {
-        if (maxEntities > 0 && Expansion(m_d.model, std::string(), 0, maxEntities) > maxEntities)
+        m_expected =
+            Expansion(m_d.model, std::string(), 0, maxEntities > 0 ? maxEntities : kMaxDrawnEntities);
+        if (maxEntities > 0 && m_expected > maxEntities)
             return kReadOverWork;
         if (!Ok(m_sink.SetFillType(1, 0, 0)) || !Ok(m_sink.SetFillMode(0)))
             return m_hr;
@@ -750,7 +754,11 @@ private:
         for (const Entity& e : list) {
             if (!Going())
                 return;
-            ++m_drawn;
+            // The host hears how far the drawing is now and then, and may stop it (a cancel).
+            if (++m_drawn % kEntitiesPerProgress == 0 &&
+                !Ok(m_sink.Progress(
+                    static_cast<int>(std::min<long long>(100, m_drawn * 100 / std::max(m_expected, 1LL))))))
+                return;
             // Entities of a block on layer 0 take the layer of the INSERT.
             const std::string& layerName =
                 e.style.layer == "0" && !in.layer.empty() ? in.layer : e.style.layer;
@@ -1128,6 +1136,7 @@ private:
     double m_unit;
     HRESULT m_hr = S_OK;
     long long m_drawn = 0;
+    long long m_expected = 0;     // what the drawing expands to, as Expansion counts it
     std::set<std::string> m_open; // blocks being drawn (or counted)
     // Counted blocks: entities per copy by block, inherited layer and depth.
     std::map<std::tuple<std::string, std::string, int>, long long> m_counted;

@@ -334,6 +334,25 @@ TEST_F(DxfPlugin, LimitsEndRunawayFilesAndAFailingSinkEndsTheRead)
     EXPECT_EQ(Read(Fixture("many_lines.dxf"), sink), E_OUTOFMEMORY);
     EXPECT_EQ(sink.calls, 100);
     EXPECT_EQ(sink.after, 0);
+
+    // The drawing tells its progress now and then; a host that answers stop (a cancel) ends it.
+    class CancellingSink : public RecordingSink {
+    public:
+        std::vector<int> told;
+        HRESULT Progress(int percent) override
+        {
+            told.push_back(percent);
+            return told.size() < 2 ? S_OK : E_FAIL;
+        }
+    } cancelling;
+    EXPECT_EQ(Read(Fixture("huge_array.dxf"), cancelling), E_FAIL);
+    EXPECT_EQ(cancelling.told.size(), 2u);
+    ASSERT_FALSE(cancelling.told.empty());
+    EXPECT_GT(cancelling.told.front(), 0);
+    EXPECT_LT(cancelling.told.front(), 100);
+    const std::size_t drawn = Geometry(cancelling.Lines()).lines.size();
+    EXPECT_GT(drawn, 0u);
+    EXPECT_LT(drawn, 10000u);
 }
 
 // Given the entities it may draw, the plug-in counts what its model space expands to before it
