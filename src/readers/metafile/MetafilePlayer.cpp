@@ -307,7 +307,8 @@ public:
         if (m_state.clip)
             shown &= QRectF(m_state.clip->boundingRect());
         const std::int64_t rects = m_state.clip ? std::max(1, m_state.clip->rectCount()) : 1;
-        const double pixels = shown.isEmpty() ? 0.0 : shown.width() * shown.height();
+        const double area = shown.width() * shown.height();
+        const double pixels = area > 0 ? std::min(area, double(m_surface.width()) * m_surface.height()) : 0.0;
         Spend(rects * (1 + static_cast<std::int64_t>(points)) +
               static_cast<std::int64_t>(pixels / kMetafilePixelsPerStep));
     }
@@ -1043,10 +1044,9 @@ public:
         if (dw == 0 || dh == 0)
             return;
         // A picture shrunk onto the page may be read pixel by pixel.
-        Charge(QRectF(QPointF(dx, dy), QPointF(dx + dw, dy + dh)),
-               dib.isNull()
-                   ? 4
-                   : 4 + static_cast<std::size_t>(dib.Width()) * dib.RowCount() / kMetafilePixelsPerStep);
+        const std::size_t sourcePixels =
+            dib.isNull() ? 0 : static_cast<std::size_t>(std::max<LONG>(dib.Width(), 0)) * dib.RowCount();
+        Charge(QRectF(QPointF(dx, dy), QPointF(dx + dw, dy + dh)), 4 + sourcePixels / kMetafilePixelsPerStep);
         if (m_stopped)
             return;
         if (dib.isNull()) {
@@ -1205,7 +1205,8 @@ public:
         if (compression == BI_JPEG || compression == BI_PNG) {
             // Decoding takes far longer a pixel than drawing: a few pixels a step.
             PackedDib dib = Embedded(r.At(offBits), bitsSize);
-            Spend(static_cast<std::int64_t>(dib.Width()) * dib.RowCount() / (kMetafilePixelsPerStep / 8));
+            Spend(static_cast<std::int64_t>(std::max<LONG>(dib.Width(), 0)) * dib.RowCount() /
+                  (kMetafilePixelsPerStep / 8));
             return dib;
         }
         std::vector<std::uint8_t> block(header, header + headerSize);
