@@ -121,6 +121,12 @@ TEST(MetafileReader, BitmapSizeAndPlacementFollowTheHeader)
              Case{false, {0, 0, 100, 800}, 100, "Bitmap 0 0 1016 8128 1024x8192x24 13369376 0", 100},
              Case{false, {0, 0, 1, 600}, 1, "Bitmap 0 0 1016 609600 118x70800x24 13369376 0", 1},
              Case{true, {0, 0, 10, 100000}, 0, "Bitmap 0 0 105 1058333 28x280000x24 13369376 0", 96},
+             // Placed no farther than a plot's coordinates reach.
+             Case{true,
+                  {0, 0, 2000000000, 20000000},
+                  0,
+                  "Bitmap 0 0 1073741824 211666666 1024x10x24 13369376 0",
+                  96},
          }) {
         RecordingSink sink;
         const Bytes file =
