@@ -5,7 +5,9 @@
 // - CostPerInputByte: the circle and wedge plots asking for billions of chords, six rasters of
 //   160,000,000 pixels a row, graphics states nested 100,000 deep, forms drawn in forms, blocks
 //   inserted in blocks, metafile arcs with a pen wider than the page, one-cell arrays stretched
-//   over the page and run-length cells without their runs, a gzip of 1 GiB of pen moves;
+//   over the page and run-length cells without their runs, a metafile declaring a picture 680
+//   times as tall as wide, a metafile filling its whole page 290 times, a gzip of 1 GiB of pen
+//   moves;
 // - CgmWriterLinear: the CGM of a 1.6 MB and a 3.2 MB plot against that of a 0.8 MB plot, per
 //   input byte (a writer in linear time stays near 1, one in quadratic time near 2 and 4).
 #include "ProcessMemory.h"
@@ -130,11 +132,11 @@ void BM_CostPerInputByte(benchmark::State& state)
 {
     const QString plot = RealisticPlot("real1.plt", 1u << 20);
     const QString data = QStringLiteral(QX_TEST_DATA_DIR "/cost/");
-    const QString files[] = {data + "circle-chords.plt",    data + "wedge-chords.plt",
-                             data + "wide-rasters.plt",     data + "nested-states.pdf",
-                             data + "nested-forms.pdf",     data + "nested-inserts.dxf",
-                             data + "wide-arcs.cgm",        data + "stretched-cells.cgm",
-                             data + "run-length-cells.cgm", GzipBomb()};
+    const QString files[] = {
+        data + "circle-chords.plt", data + "wedge-chords.plt",    data + "wide-rasters.plt",
+        data + "nested-states.pdf", data + "nested-forms.pdf",    data + "nested-inserts.dxf",
+        data + "wide-arcs.cgm",     data + "stretched-cells.cgm", data + "run-length-cells.cgm",
+        data + "tall-picture.wmf",  data + "page-fills.wmf",      GzipBomb()};
     for (auto _ : state) {
         const Cost base = Measure(plot);
         if (!base.ok) {

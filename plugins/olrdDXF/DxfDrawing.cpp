@@ -15,6 +15,8 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace qx::dxf {
@@ -36,6 +38,8 @@ constexpr double kWeightToSink = 1016.0 / 2540.0;
 // The sink has nine user line types; further patterns draw solid.
 constexpr int kUserLineTypes = 9;
 constexpr int kMaxDashElements = 20;
+// Entities drawn between two progress calls.
+constexpr long long kEntitiesPerProgress = 4096;
 
 bool Finite(double v)
 {
@@ -622,8 +626,13 @@ public:
     {
     }
 
-    HRESULT Run()
+    // maxEntities above 0: a drawing that would draw more is refused before anything is drawn.
+    HRESULT Run(long long maxEntities = 0)
     {
+        m_expected =
+            Expansion(m_d.model, std::string(), 0, maxEntities > 0 ? maxEntities : kMaxDrawnEntities);
+        if (maxEntities > 0 && m_expected > maxEntities)
+            return kReadOverWork;
         if (!Ok(m_sink.SetFillType(1, 0, 0)) || !Ok(m_sink.SetFillMode(0)))
             return m_hr;
         Inherited top;
@@ -745,7 +754,11 @@ private:
         for (const Entity& e : list) {
             if (!Going())
                 return;
-            ++m_drawn;
+            // The host hears how far the drawing is now and then, and may stop it (a cancel).
+            if (++m_drawn % kEntitiesPerProgress == 0 &&
+                !Ok(m_sink.Progress(
+                    static_cast<int>(std::min<long long>(100, m_drawn * 100 / std::max(m_expected, 1LL))))))
+                return;
             // Entities of a block on layer 0 take the layer of the INSERT.
             const std::string& layerName =
                 e.style.layer == "0" && !in.layer.empty() ? in.layer : e.style.layer;
@@ -760,6 +773,53 @@ private:
             if (Going())
                 DrawEntity(e, m);
         }
+    }
+
+    // The entities on shown layers that DrawList draws from the list, inserts expanded copy by
+    // copy within the limits DrawInsert keeps, counted up to just past `cap`. A block's count is
+    // kept per layer it inherits and depth, unless a block that comes back inside it was skipped;
+    // the visits stop, as the drawing does, after kMaxDrawnEntities.
+    long long Expansion(const std::vector<Entity>& list, const std::string& inherited, int depth,
+                        long long cap)
+    {
+        long long n = 0;
+        for (const Entity& e : list) {
+            if (n > cap || ++m_visits > kMaxDrawnEntities)
+                break;
+            const std::string& layerName =
+                e.style.layer == "0" && !inherited.empty() ? inherited : e.style.layer;
+            if (LayerOf(layerName).hidden)
+                continue;
+            if (e.kind != Kind::Insert) {
+                ++n;
+                continue;
+            }
+            const auto it = m_d.blocks.find(e.text);
+            if (it == m_d.blocks.end() || depth >= kMaxBlockDepth)
+                continue;
+            if (m_open.count(e.text)) {
+                m_cameBack = true;
+                continue;
+            }
+            if (!std::all_of(e.v, e.v + 7, Finite) || e.columns <= 0 || e.rows <= 0)
+                continue;
+            const long long copies = std::min(static_cast<long long>(e.columns) * e.rows, kMaxArrayCopies);
+            const auto key = std::make_tuple(e.text, layerName, depth + 1);
+            long long each = 0;
+            if (const auto known = m_counted.find(key); known != m_counted.end()) {
+                each = known->second;
+            } else {
+                const bool cameBack = std::exchange(m_cameBack, false);
+                m_open.insert(e.text);
+                each = Expansion(it->second.entities, layerName, depth + 1, cap);
+                m_open.erase(e.text);
+                if (!m_cameBack)
+                    m_counted.emplace(key, each);
+                m_cameBack = m_cameBack || cameBack;
+            }
+            n += each > 0 && copies > (cap - n) / each ? cap + 1 - n : copies * each;
+        }
+        return n;
     }
 
     void DrawInsert(const Entity& e, const Xform& m, const Inherited& in, const std::string& layerName,
@@ -1076,7 +1136,12 @@ private:
     double m_unit;
     HRESULT m_hr = S_OK;
     long long m_drawn = 0;
-    std::set<std::string> m_open;       // blocks being drawn
+    long long m_expected = 0;     // what the drawing expands to, as Expansion counts it
+    std::set<std::string> m_open; // blocks being drawn (or counted)
+    // Counted blocks: entities per copy by block, inherited layer and depth.
+    std::map<std::tuple<std::string, std::string, int>, long long> m_counted;
+    long long m_visits = 0;
+    bool m_cameBack = false;            // a count skipped a block that came back inside itself
     std::map<std::string, int> m_slots; // line types given a user line type
     int m_color = -1, m_width = -1, m_lineType = -1, m_lineLength = -1;
 };
@@ -1120,7 +1185,7 @@ double SinkUnitsPerDrawingUnit(int unit)
     return unit == kUnitImperial ? 1016.0 : 1016.0 / 25.4;
 }
 
-HRESULT DrawDxf(const std::string& path, CParserInterface& sink, int unit)
+HRESULT DrawDxf(const std::string& path, CParserInterface& sink, int unit, long long maxEntities)
 {
     Drawing drawing;
     {
@@ -1141,7 +1206,7 @@ HRESULT DrawDxf(const std::string& path, CParserInterface& sink, int unit)
             return E_FAIL;
         }
     }
-    const HRESULT hr = Painter(drawing, sink, SinkUnitsPerDrawingUnit(unit)).Run();
+    const HRESULT hr = Painter(drawing, sink, SinkUnitsPerDrawingUnit(unit)).Run(maxEntities);
     return FAILED(hr) || drawing.complete ? hr : kReadTruncated;
 }
 

@@ -37,10 +37,15 @@ double SinkUnitsPerDrawingUnit(int unit);
 // A file that ends before its EOF: what was read is drawn, and the host is told.
 using qx::plugins::kReadTruncated;
 
+// A file that would draw more entities than it may: nothing is drawn.
+using qx::plugins::kReadOverWork;
+
 // Reads the DXF file at path (in the file system's encoding) and draws its model space into the sink. S_OK
 // when it was read (a drawing cut short at a limit is still S_OK); kReadTruncated when the file ends early;
 // E_FAIL when it is no ASCII DXF; the failing result of a sink call ends the read and is returned.
-HRESULT DrawDxf(const std::string& path, CParserInterface& sink, int unit);
+// maxEntities above 0: the model space expands (inserts counted copy by copy, as they are drawn) to
+// at most that many entities on shown layers, or nothing is drawn and the result is kReadOverWork.
+HRESULT DrawDxf(const std::string& path, CParserInterface& sink, int unit, long long maxEntities = 0);
 
 // True when the start of a file is an ASCII DXF: after any 999 comments, the first group pair is
 // 0 / SECTION (white space around codes and values allowed).

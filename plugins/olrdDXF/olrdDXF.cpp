@@ -17,6 +17,8 @@ namespace {
 struct DxfReader {
     CParserInterface* sink = nullptr;
     std::int32_t unit = qx::dxf::kUnitMetric;
+    // Entities the drawing may expand to (0: no limit).
+    std::int64_t maxEntities = 0;
     // Kept for when drawings name fonts of their own; text is drawn with the built-in stick font.
     QString fontFolder;
 };
@@ -73,6 +75,14 @@ QX_EXPORT std::int32_t olSetFontFolderW(void* handle, const char16_t* folder)
     return S_OK;
 }
 
+QX_EXPORT std::int32_t olSetWorkLimit(void* handle, std::int64_t entities)
+{
+    if (!handle)
+        return E_INVALIDARG;
+    static_cast<DxfReader*>(handle)->maxEntities = entities > 0 ? entities : 0;
+    return S_OK;
+}
+
 QX_EXPORT std::int32_t olReadFileW(void* handle, const char16_t* path)
 {
     if (!handle)
@@ -82,7 +92,7 @@ QX_EXPORT std::int32_t olReadFileW(void* handle, const char16_t* path)
     // Binary DXF is not read.
     if (!StartsAsDxf(file))
         return E_FAIL;
-    return qx::dxf::DrawDxf(file, *reader->sink, reader->unit);
+    return qx::dxf::DrawDxf(file, *reader->sink, reader->unit, reader->maxEntities);
 }
 
 QX_EXPORT std::int32_t olTerminateReader(void* handle)

@@ -119,6 +119,15 @@ bool IsWorkCut(const CZuvezed& model)
     return work && work->reading.Hit();
 }
 
+std::int64_t WorkLeft(const CZuvezed& model)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    const DocumentWork* work = Find(model);
+    if (!work || work->reading.GetLimit() == 0)
+        return -1;
+    return std::max<std::int64_t>(0, work->reading.GetLimit() - work->reading.GetDone());
+}
+
 std::int64_t WorkAllowed(const CZuvezed& model)
 {
     std::lock_guard<std::mutex> hold(g_lock);

@@ -71,6 +71,8 @@ void EndWork(CZuvezed& model);
 bool SpendWork(CZuvezed& model, std::int64_t units);
 // The last reading passed its steps: nothing after that point was kept, and the file is refused.
 bool IsWorkCut(const CZuvezed& model);
+// The steps the reading under way may still take; -1 when it is not limited.
+std::int64_t WorkLeft(const CZuvezed& model);
 // The steps one render of the document may take (0: no limit); a load sets it from the file's
 // size, a test may set it.
 std::int64_t WorkAllowed(const CZuvezed& model);

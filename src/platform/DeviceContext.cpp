@@ -18,6 +18,20 @@ QColor ToQColor(COLORREF c)
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
+// A picture stretched over a large area is made and drawn a band of rows at a time: the copy
+// between holds at most about this many pixels, whatever the size of the page it covers.
+constexpr std::int64_t kStretchBandPixels = std::int64_t{1} << 22;
+
+// The visible part of a stretch cut into bands of whole rows, top to bottom.
+template <class DrawBand> void ForEachBand(const QRect& visible, DrawBand&& draw)
+{
+    const int rows = static_cast<int>(
+        std::clamp<std::int64_t>(kStretchBandPixels / std::max(visible.width(), 1), 1, visible.height()));
+    for (int top = visible.top(); top <= visible.bottom(); top += rows)
+        if (!draw(QRect(visible.left(), top, visible.width(), std::min(rows, visible.bottom() + 1 - top))))
+            return;
+}
+
 // The eight-by-eight cells of the hatch brushes; a set bit is drawn in the brush colour.
 constexpr BYTE kHatchRows[6][8] = {
     {0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00}, // horizontal
@@ -820,11 +834,16 @@ int CDeviceContext::StretchDIBits(int x, int y, int width, int height, int sx, i
     const QRect visible = VisibleRect(st.dest);
     if (visible.isEmpty())
         return 0;
-    const QImage patch = StretchDibRegion(dib, st, visible);
-    if (patch.isNull())
-        return 0;
-    DrawImage(visible.left(), visible.top(), patch, rop);
-    return std::min(sh, dib.RowCount());
+    bool drawn = false;
+    ForEachBand(visible, [&](const QRect& band) {
+        const QImage patch = StretchDibRegion(dib, st, band);
+        if (patch.isNull())
+            return false;
+        DrawImage(band.left(), band.top(), patch, rop);
+        drawn = true;
+        return true;
+    });
+    return drawn ? std::min(sh, dib.RowCount()) : 0;
 }
 
 int CDeviceContext::StretchDIBitsTransparent(int x, int y, int width, int height, const PackedDib& dib,
@@ -839,34 +858,37 @@ int CDeviceContext::StretchDIBitsTransparent(int x, int y, int width, int height
     const QRect visible = VisibleRect(dest);
     if (visible.isEmpty())
         return 0;
-    QImage patch;
-    if (rop != SRCCOPY && m_image)
-        patch = m_image->copy(visible).convertToFormat(QImage::Format_RGB32);
-    else {
-        patch = QImage(visible.size(), QImage::Format_RGB32);
-        if (!patch.isNull())
-            patch.fill(Qt::white);
-    }
-    if (patch.isNull())
-        return 0;
-    int rows = 0;
-    {
-        // The intermediate is an image of its own, so raster operations always work on it.
-        CDeviceContext memory(patch);
-        memory.SetStretchBltMode(m_stretchMode);
-        rows = memory.StretchDIBits(x - visible.left(), y - visible.top(), width, height, 0, 0, dib.Width(),
-                                    dib.RowCount(), dib, rop, palette);
-    }
     const QRgb key =
         0xFF000000u | qRgb(GetRValue(transparent), GetGValue(transparent), GetBValue(transparent));
-    QImage masked = patch.convertToFormat(QImage::Format_ARGB32);
-    for (int row = 0; row < masked.height(); ++row) {
-        auto* line = reinterpret_cast<QRgb*>(masked.scanLine(row));
-        for (int col = 0; col < masked.width(); ++col)
-            if ((line[col] | 0xFF000000u) == key)
-                line[col] = 0;
-    }
-    DrawImage(visible.left(), visible.top(), masked, SRCCOPY);
+    int rows = 0;
+    ForEachBand(visible, [&](const QRect& band) {
+        QImage patch;
+        if (rop != SRCCOPY && m_image)
+            patch = m_image->copy(band).convertToFormat(QImage::Format_RGB32);
+        else {
+            patch = QImage(band.size(), QImage::Format_RGB32);
+            if (!patch.isNull())
+                patch.fill(Qt::white);
+        }
+        if (patch.isNull())
+            return false;
+        {
+            // The intermediate is an image of its own, so raster operations always work on it.
+            CDeviceContext memory(patch);
+            memory.SetStretchBltMode(m_stretchMode);
+            rows = std::max(rows, memory.StretchDIBits(x - band.left(), y - band.top(), width, height, 0, 0,
+                                                       dib.Width(), dib.RowCount(), dib, rop, palette));
+        }
+        QImage masked = patch.convertToFormat(QImage::Format_ARGB32);
+        for (int row = 0; row < masked.height(); ++row) {
+            auto* line = reinterpret_cast<QRgb*>(masked.scanLine(row));
+            for (int col = 0; col < masked.width(); ++col)
+                if ((line[col] | 0xFF000000u) == key)
+                    line[col] = 0;
+        }
+        DrawImage(band.left(), band.top(), masked, SRCCOPY);
+        return true;
+    });
     return rows;
 }
 

@@ -37,6 +37,9 @@ constexpr std::int32_t kImageOverBound = static_cast<std::int32_t>(0x8007000Eu);
 // Results of olReadFileW for a drawing read only in part: the same codes. What was drawn stays.
 constexpr std::int32_t kReadTruncated = kImageTruncated;
 constexpr std::int32_t kReadOverBound = kImageOverBound;
+// Result of olReadFileW for a drawing that would draw more than olSetWorkLimit allows: nothing
+// was drawn (Windows' code for a quota that does not suffice).
+constexpr std::int32_t kReadOverWork = static_cast<std::int32_t>(0x80070718u);
 
 extern "C" {
 
@@ -47,6 +50,10 @@ using olInitReaderFn = std::int32_t (*)(void** handle, CParserInterface* sink);
 using olSetUnitFn = std::int32_t (*)(void* handle, std::int32_t unit);
 // DXF: the folder of the drawing's fonts; before olReadFileW.
 using olSetFontFolderWFn = std::int32_t (*)(void* handle, const char16_t* folder);
+// DXF: how many entities the reading may draw, inserts expanded (0: no limit); before
+// olReadFileW. A drawing that would draw more is not drawn at all: olReadFileW answers
+// kReadOverWork as soon as it has counted them.
+using olSetWorkLimitFn = std::int32_t (*)(void* handle, std::int64_t entities);
 // Draws the file into the sink in its units (1016 per inch) as one page; the host ends the
 // document itself afterwards.
 using olReadFileWFn = std::int32_t (*)(void* handle, const char16_t* path);

@@ -3,6 +3,7 @@
 #include "model/ParserInterface.h"
 #include "model/RecordFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -10,7 +11,8 @@ namespace qx::readers {
 
 int PictureUnits(std::int64_t pixels, double dpi, std::int32_t unitsPerInch)
 {
-    return qx::model::ClampToInt(std::trunc(static_cast<double>(pixels) / dpi * unitsPerInch));
+    return std::min(qx::model::ClampToInt(std::trunc(static_cast<double>(pixels) / dpi * unitsPerInch)),
+                    kMaxPictureUnits);
 }
 
 HRESULT PlacePicture(CParserInterface& sink, int x2, int y2, qx::PackedDib dib, bool compressed)

@@ -11,7 +11,10 @@ class CParserInterface;
 namespace qx::readers {
 
 // The sink units that `pixels` picture elements take at `dpi` dots per inch, truncated and
-// clamped to int.
+// clamped to kMaxPictureUnits.
+// The largest extent a picture is placed at: as far as a plot's coordinates reach, so that the
+// page's sizes and sums stay within int whatever a header declares.
+constexpr int kMaxPictureUnits = 1 << 30;
 int PictureUnits(std::int64_t pixels, double dpi, std::int32_t unitsPerInch);
 
 // Places the picture from (0, 0) to (x2, y2), copied as it is; `compressed` keeps it compressed

@@ -80,6 +80,8 @@ def main():
              "bound"),
             ("blocks of lines inserted in blocks, a hundred million lines", "nested-inserts.dxf",
              "WorkPerInputByte"),
+            ("metafile declaring a picture 680 times as tall as wide", "tall-picture.wmf", "DocumentMemoryMB"),
+            ("metafile of 290 fills of its whole page", "page-fills.wmf", "WorkPerInputByte"),
         ]
         failures = 0
         for label, source, word in cases:

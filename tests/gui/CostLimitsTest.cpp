@@ -144,6 +144,10 @@ TEST(CostLimits, EachOpensAsADrawingOrSaysWhichLimitStoppedItAndTheProgramStaysU
         {"wide-arcs.cgm", Fixture("wide-arcs.cgm"), true, nullptr},
         {"stretched-cells.cgm", Fixture("stretched-cells.cgm"), true, nullptr},
         {"run-length-cells.cgm", Fixture("run-length-cells.cgm"), true, nullptr},
+        // A picture far taller than wide is played within the pixels of an ordinary one.
+        {"tall-picture.wmf", Fixture("tall-picture.wmf"), true, nullptr},
+        // Each fill covers the page: the playback stops when the file's work is spent.
+        {"page-fills.wmf", Fixture("page-fills.wmf"), false, "WorkPerInputByte"},
         // The entry says what it holds: refused before it is extracted.
         {"honest.zip", PlotBombZip(big, quint32(big)), false, "expands"},
         // The entry understates its size: the extraction stops at the limit and leaves nothing.

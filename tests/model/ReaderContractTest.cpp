@@ -43,7 +43,8 @@ struct ReaderFiles {
     QByteArray good;      // a small file the reader draws
     QByteArray truncated; // the good file cut where the reader notices it
     QByteArray huge;      // a file declaring a size beyond any bound; empty for formats whose
-                          // header cannot declare one (EDMICS: 65535 x 65535 bilevel pixels fit)
+                          // header cannot declare one (EDMICS: 65535 x 65535 bilevel pixels fit;
+                          // placeable WMF)
 };
 
 QByteArray BmpGood()
@@ -242,7 +243,9 @@ const std::map<int, ReaderFiles>& Files()
         f[FT_HPGL] = {plot, plot.left(plot.lastIndexOf(qx::test::Esc("~*b2W")) + 6), PlotHuge()};
         const QByteArray emf = EmfFile(95), wmf = WmfFile(100, 100);
         f[FT_EMF] = {emf, emf.left(emf.size() - 20), EmfFile(2000000000)};
-        f[FT_WMF] = {wmf, wmf.left(wmf.size() - 6), WmfFile(1, 30000)};
+        // A placeable box of 16-bit values cannot declare a picture past the pixels a metafile
+        // is played into: the narrowest is played narrower in proportion.
+        f[FT_WMF] = {wmf, wmf.left(wmf.size() - 6), {}};
         const QByteArray j2k = Jpeg2000File();
         f[FT_JPEG2000] = {j2k, j2k.left(j2k.size() - 40), Jpeg2000Huge()};
         // A line in the ENTITIES section; cut before the section ends, the file has no EOF.

@@ -3,6 +3,10 @@
 // realistic drawings never meet it, and a render that would pass it stops with one message per
 // document.
 #include "app/Settings.h"
+#include "export/Export.h"
+#include "export/ExportReplay.h"
+#include "export/ExporterFactory.h"
+#include "model/ExportOptions.h"
 #include "model/RenderPage.h"
 #include "model/WorkLimit.h"
 #include "model/Zuvezed.h"
@@ -13,10 +17,12 @@
 #include "support/TempFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 using namespace qx::model;
@@ -62,6 +68,8 @@ TEST(WorkLimit, AFileThatExpandsPastItsSizeIsRefusedWithOneMessageWhileRealDrawi
     const Case cases[] = {
         // 543 bytes asking for a hundred million lines.
         {"nested-inserts.dxf", Fixture("nested-inserts.dxf"), true},
+        // 4 KB filling a metafile's whole page 290 times.
+        {"page-fills.wmf", Fixture("page-fills.wmf"), true},
         {"realistic.plt", QByteArray::fromStdString(qx::test::MakeRealisticPlot(1 << 20, 7)), false},
         {"small.plt", QByteArray("IN;SP1;PU0,0;PD4000,4000;CI500;PU;SP0;"), false},
     };
@@ -87,6 +95,47 @@ TEST(WorkLimit, AFileThatExpandsPastItsSizeIsRefusedWithOneMessageWhileRealDrawi
             EXPECT_TRUE(prompt.texts.isEmpty());
             EXPECT_GT(model.GetPagesBuilt(), 0);
         }
+    }
+}
+
+// Our own writers' metafiles of a realistic 1 MB plot, megabytes each, play within a step a byte
+// of their size (the floor, at that rate): far within the steps the setting gives them.
+TEST(WorkLimit, RealisticMetafilesPlayFarWithinTheirSteps)
+{
+    TempFolder dir;
+    CZuvezed plot;
+    plot.SetLoadOptions(LoadOptions::FromSettings(theSettings));
+    ASSERT_EQ(LoadDrawingFile(dir.Write(QStringLiteral("realistic.plt"),
+                                        QByteArray::fromStdString(qx::test::MakeRealisticPlot(1 << 20, 7))),
+                              0, &plot, 0),
+              S_OK);
+    constexpr int kEmfFormat = 18, kWmfFormat = 19;
+    for (const int format : {kEmfFormat, kWmfFormat}) {
+        SCOPED_TRACE(format);
+        const QString path =
+            dir.File(format == kEmfFormat ? QStringLiteral("plot.emf") : QStringLiteral("plot.wmf"));
+        std::unique_ptr<CExport> device;
+        int vectorPdf = 0;
+        ASSERT_EQ(qx::exporter::CreateExporter(format, device, vectorPdf,
+                                               qx::exporter::ExporterSettings::FromSettings(theSettings)),
+                  S_OK);
+        const double s = device->GetUnitsPerInch() / 1016.0;
+        const PAGEINFO& page = plot.GetPage(0);
+        ASSERT_EQ(device->Begin(path, 0, 0, page.maxX * s, page.maxY * s, 1), S_OK);
+        EXPORTOPTIONS options;
+        CExportReplay::ExportPage(plot, device.get(), &options);
+        device->End();
+        ASSERT_GT(QFileInfo(path).size(), std::int64_t{1} << 20);
+
+        qx::test::RecordingPrompt prompt;
+        CZuvezed model;
+        LoadOptions o = LoadOptions::FromSettings(theSettings);
+        o.workPerInputByte = 1;
+        model.SetLoadOptions(o);
+        ASSERT_EQ(LoadDrawingFile(path, 0, &model, 0), S_OK);
+        EXPECT_FALSE(IsWorkCut(model));
+        EXPECT_GT(model.GetPagesBuilt(), 0);
+        EXPECT_TRUE(prompt.texts.isEmpty());
     }
 }
 

@@ -2,6 +2,7 @@
 // program's load, against what ezdxf reads from the same files.
 #include "readers/FileLoad.h"
 #include "model/FileTypes.h"
+#include "model/WorkLimit.h"
 #include "model/Zuvezed.h"
 #include "platform/PluginLibrary.h"
 #include "platform/Process.h"
@@ -59,8 +60,9 @@ protected:
 
     static QString Fixture(const QString& name) { return s_fixtures->File(name); }
 
-    // Init, unit, read, terminate: the read's result.
-    HRESULT Read(const QString& file, CParserInterface& sink, int unit = kDxfUnitMetric)
+    // Init, unit, the entities it may draw (when above 0), read, terminate: the read's result.
+    HRESULT Read(const QString& file, CParserInterface& sink, int unit = kDxfUnitMetric,
+                 std::int64_t maxEntities = 0)
     {
         const auto init = m_library.ResolveFunction<olInitReaderFn>("olInitReader");
         const auto setUnit = m_library.ResolveFunction<olSetUnitFn>("olSetUnit");
@@ -72,6 +74,12 @@ protected:
         void* handle = nullptr;
         EXPECT_EQ(init(&handle, &sink), S_OK);
         setUnit(handle, unit);
+        if (maxEntities > 0) {
+            const auto setLimit = m_library.ResolveFunction<olSetWorkLimitFn>("olSetWorkLimit");
+            EXPECT_TRUE(setLimit);
+            if (setLimit)
+                setLimit(handle, maxEntities);
+        }
         const HRESULT hr = read(handle, reinterpret_cast<const char16_t*>(file.utf16()));
         terminate(handle);
         return hr;
@@ -326,6 +334,65 @@ TEST_F(DxfPlugin, LimitsEndRunawayFilesAndAFailingSinkEndsTheRead)
     EXPECT_EQ(Read(Fixture("many_lines.dxf"), sink), E_OUTOFMEMORY);
     EXPECT_EQ(sink.calls, 100);
     EXPECT_EQ(sink.after, 0);
+
+    // The drawing tells its progress now and then; a host that answers stop (a cancel) ends it.
+    class CancellingSink : public RecordingSink {
+    public:
+        std::vector<int> told;
+        HRESULT Progress(int percent) override
+        {
+            told.push_back(percent);
+            return told.size() < 2 ? S_OK : E_FAIL;
+        }
+    } cancelling;
+    EXPECT_EQ(Read(Fixture("huge_array.dxf"), cancelling), E_FAIL);
+    EXPECT_EQ(cancelling.told.size(), 2u);
+    ASSERT_FALSE(cancelling.told.empty());
+    EXPECT_GT(cancelling.told.front(), 0);
+    EXPECT_LT(cancelling.told.front(), 100);
+    const std::size_t drawn = Geometry(cancelling.Lines()).lines.size();
+    EXPECT_GT(drawn, 0u);
+    EXPECT_LT(drawn, 10000u);
+}
+
+// Given the entities it may draw, the plug-in counts what its model space expands to before it
+// draws: a drawing of exactly that many is drawn whole, one of a single entity more not at all.
+TEST_F(DxfPlugin, AWorkLimitRefusesADrawingThatExpandsPastItBeforeDrawingAnything)
+{
+    const struct {
+        const char* name;
+        std::int64_t entities; // lines and circles drawn, on shown layers, inserts expanded
+    } cases[] = {
+        {"styles.dxf", 6},           // a frozen layer's line is not drawn; an insert's line is
+        {"arrays.dxf", 12},          // 3 x 4 copies of a circle
+        {"huge_array.dxf", 10000},   // the copies drawn of an array of 100000 x 100000
+        {"self_insert.dxf", 1},      // the block that inserts itself is drawn once
+        {"layered_inserts.dxf", 13}, // blocks holding entities on a frozen layer, inserted on it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink within;
+        EXPECT_EQ(Read(Fixture(c.name), within, kDxfUnitMetric, c.entities), S_OK);
+        const Drawn drawn = Geometry(within.Lines());
+        EXPECT_EQ(std::int64_t(drawn.lines.size() + drawn.circles.size()), c.entities);
+        if (c.entities == 1)
+            continue; // a limit of 0 is none
+        RecordingSink over;
+        EXPECT_EQ(Read(Fixture(c.name), over, kDxfUnitMetric, c.entities - 1), kReadOverWork);
+        EXPECT_TRUE(over.Lines().empty());
+    }
+}
+
+// Loaded by the program, a small file of blocks inserted in blocks (a hundred million lines) is
+// refused for its work as soon as it is counted: none of its lines is recorded first.
+TEST_F(DxfPlugin, TheProgramRefusesAnExpansionPastTheFilesWorkBeforeRecordingIt)
+{
+    CZuvezed model;
+    ASSERT_EQ(qx::model::LoadDrawingFile(QStringLiteral(QX_TEST_DATA_DIR "/cost/nested-inserts.dxf"),
+                                         qx::model::FT_DXF, &model, 0),
+              S_OK);
+    EXPECT_TRUE(qx::model::IsWorkCut(model));
+    EXPECT_LT(model.Budget().GetUsed(), std::int64_t{1} << 20);
 }
 
 TEST_F(DxfPlugin, ProbeTakesAsciiDxfOnly)

@@ -1,4 +1,5 @@
 #include "RenderTestSupport.h"
+#include "platform/DcStretch.h"
 #include "platform/DeviceContext.h"
 #include "platform/PackedDib.h"
 #include "support/ImageCompare.h"
@@ -246,4 +247,80 @@ TEST(DeviceContext, BlackOnWhiteShrinkKeepsADarkLineInEveryColumn)
             for (int x = 0; x < 8; ++x)
                 EXPECT_EQ(Pixel(image, x, 4), x == 3 ? c.line & 0xFFFFFFu : 0xFFFFFFu) << "cell " << x;
         }
+}
+
+// A picture stretched over a page larger than a band is drawn a band of rows at a time; the page
+// gets the pixels the whole stretch computed at once gives, also where the cells of a shrink, a
+// mirror or the transparent colour meet a band's edge.
+TEST(DeviceContext, AStretchOverALargePageDrawsTheSamePixelsBandByBand)
+{
+    const auto picture = [](int width, int height) {
+        PackedDib dib = PackedDib::Create(width, height, 24);
+        for (int y = 0; y < height; ++y) {
+            BYTE* row = dib.ScanLine(y);
+            for (int x = 0; x < width; ++x) {
+                row[3 * x] = BYTE((x * 7 + y * 3) & 0xFF);
+                row[3 * x + 1] = BYTE((x ^ y) & 0xFF);
+                row[3 * x + 2] = BYTE((y * 5) & 0xFF);
+            }
+        }
+        return dib;
+    };
+    struct Case {
+        const char* name;
+        int sourceWidth, sourceHeight;
+        int mode;
+        bool mirrorY;
+        bool transparent;
+    };
+    const Case cases[] = {
+        {"enlarged", 31, 47, COLORONCOLOR, false, false},
+        {"shrunk to averages, mirrored", 700, 9000, HALFTONE, true, false},
+        {"shrunk to the darkest", 700, 9000, BLACKONWHITE, false, false},
+        {"enlarged with a transparent colour", 31, 47, COLORONCOLOR, false, true},
+    };
+    // 1100 x 4000 pixels: more than one band.
+    const QRect dest(3, 5, 1100, 4000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PackedDib dib = picture(c.sourceWidth, c.sourceHeight);
+        QImage page(dest.right() + 4, dest.bottom() + 6, QImage::Format_RGB32);
+        page.fill(qRgb(10, 200, 30));
+        const int y = c.mirrorY ? dest.bottom() : dest.top();
+        const int height = c.mirrorY ? -dest.height() : dest.height();
+        // Black, the colour of the picture's bottom-left pixel, is the transparent one.
+        const COLORREF key = RGB(0, 0, 0);
+        {
+            CDeviceContext dc(page);
+            dc.SetStretchBltMode(c.mode);
+            if (c.transparent)
+                dc.StretchDIBitsTransparent(dest.left(), y, dest.width(), height, dib, SRCCOPY, nullptr, key);
+            else
+                dc.StretchDIBits(dest.left(), y, dest.width(), height, 0, 0, dib.Width(), dib.RowCount(), dib,
+                                 SRCCOPY);
+        }
+        DibStretch st;
+        st.sw = dib.Width();
+        st.sh = dib.RowCount();
+        st.dest = dest;
+        st.mirrorY = c.mirrorY;
+        st.areaAverage = c.mode == HALFTONE;
+        st.keepDark = c.mode == BLACKONWHITE;
+        const QImage whole = StretchDibRegion(dib, st, dest);
+        ASSERT_FALSE(whole.isNull());
+        int wrong = 0, keyed = 0;
+        for (int row = 0; row < dest.height(); ++row)
+            for (int col = 0; col < dest.width(); ++col) {
+                QRgb expected = whole.pixel(col, row) & 0xFFFFFFu;
+                if (c.transparent && expected == 0) {
+                    expected = qRgb(10, 200, 30) & 0xFFFFFFu;
+                    ++keyed;
+                }
+                wrong += (page.pixel(dest.left() + col, dest.top() + row) & 0xFFFFFFu) != expected;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(keyed > 0, c.transparent);
+        EXPECT_EQ(Pixel(page, dest.left() - 1, dest.top()), qRgb(10, 200, 30) & 0xFFFFFFu);
+        EXPECT_EQ(Pixel(page, dest.left(), dest.bottom() + 1), qRgb(10, 200, 30) & 0xFFFFFFu);
+    }
 }

@@ -274,6 +274,57 @@ public:
 
     State& S() { return m_state; }
     std::vector<GdiObject>& Objects() { return m_objects; }
+
+    // ---- Work -------------------------------------------------------------------------------
+    void SetWork(const PlayWork* work) { m_work = work; }
+    // The work callback said stop: no record after it is played.
+    bool Stopped() const { return m_stopped; }
+    // Counts steps of work; they are told a batch at a time.
+    void Spend(std::int64_t steps)
+    {
+        m_pending += steps;
+        if (m_pending >= kStepsPerCall)
+            Flush();
+    }
+    // Tells the steps not told yet; false once the playback is to stop.
+    bool Flush()
+    {
+        if (m_work && *m_work && m_pending > 0 && !(*m_work)(m_pending))
+            m_stopped = true;
+        m_pending = 0;
+        return !m_stopped;
+    }
+    // Counts drawing `points` points over a device box, widened by the pen when `stroked`: the
+    // pixels the surface and the clip show of it, and the points once per rectangle of a clip
+    // region (each is drawn on its own).
+    void Charge(QRectF box, std::size_t points, bool stroked = false)
+    {
+        if (stroked) {
+            const double half = PenWidth() / 2.0 + 1;
+            box = box.normalized().adjusted(-half, -half, half, half);
+        }
+        QRectF shown = box.normalized() & QRectF(m_surface);
+        if (m_state.clip)
+            shown &= QRectF(m_state.clip->boundingRect());
+        const std::int64_t rects = m_state.clip ? std::max(1, m_state.clip->rectCount()) : 1;
+        const double area = shown.width() * shown.height();
+        const double pixels = area > 0 ? std::min(area, double(m_surface.width()) * m_surface.height()) : 0.0;
+        Spend(rects * (1 + static_cast<std::int64_t>(points)) +
+              static_cast<std::int64_t>(pixels / kMetafilePixelsPerStep));
+    }
+    template <class Points> static QRectF BoxOf(const Points& pts)
+    {
+        if (pts.empty())
+            return {};
+        double x0 = pts[0].x, y0 = pts[0].y, x1 = x0, y1 = y0;
+        for (const auto& p : pts) {
+            x0 = std::min<double>(x0, p.x);
+            x1 = std::max<double>(x1, p.x);
+            y0 = std::min<double>(y0, p.y);
+            y1 = std::max<double>(y1, p.y);
+        }
+        return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+    }
     bool InPath() const { return m_inPath; }
     const QTransform& DeviceMap() const { return m_deviceMap; }
 
@@ -624,6 +675,7 @@ public:
         } else {
             ApplyPen();
             const POINT a = Dev(m_state.current.x(), m_state.current.y()), b = Dev(x, y);
+            Charge(QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)), 2, true);
             Clipped([&] {
                 m_dc.MoveTo(a.x, a.y);
                 m_dc.LineTo(b.x, b.y);
@@ -663,6 +715,7 @@ public:
         dev.reserve(all.size());
         for (const QPointF& p : all)
             dev.push_back(Dev(p.x(), p.y()));
+        Charge(BoxOf(dev), dev.size(), true);
         ApplyPen();
         Clipped([&] {
             if (closed)
@@ -694,6 +747,7 @@ public:
         dev.reserve(pts.size());
         for (const QPointF& p : pts)
             dev.push_back(Dev(p.x(), p.y()));
+        Charge(BoxOf(dev), dev.size(), true);
         ApplyPen();
         Clipped([&] {
             if (closed)
@@ -789,6 +843,7 @@ public:
     {
         if (!m_inPath && AxisAligned() && !OwnPainting()) {
             const QRect d = DeviceRect(l, t, r, b);
+            Charge(QRectF(d), 4, true);
             ApplyPen();
             const int x1 = d.left() + d.width(), y1 = d.top() + d.height();
             Clipped([&] {
@@ -877,6 +932,7 @@ public:
         }
         if (counts.empty())
             return;
+        Charge(BoxOf(pts), pts.size(), stroke);
         const bool ownStroke = stroke && OwnDashes();
         if (fill) {
             if (stroke && !ownStroke)
@@ -935,6 +991,7 @@ public:
         }
         if (counts.empty())
             return;
+        Spend(static_cast<std::int64_t>(pts.size()));
         ApplyPen();
         NoBrush();
         Clipped([&] { m_dc.PolyPolyline(pts.data(), counts.data(), static_cast<int>(counts.size())); });
@@ -963,6 +1020,12 @@ public:
     {
         m_inPath = false;
         m_path.setFillRule(m_state.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+        // The region is made row by row of the part of the surface the path covers.
+        const QRectF covered = m_path.boundingRect() & QRectF(m_surface);
+        Spend(static_cast<std::int64_t>(m_path.elementCount()) *
+              (1 + static_cast<std::int64_t>(covered.isEmpty() ? 0.0 : covered.height()) /
+                       kMetafilePixelsPerStep));
+        Charge(covered, 0);
         const QRegion region = PathRegion(m_path);
         m_path = QPainterPath();
         CombineClip(region, mode);
@@ -979,6 +1042,12 @@ public:
         int dx = ClampCoord(a.x()), dy = ClampCoord(a.y());
         int dw = ClampCoord(b.x()) - dx, dh = ClampCoord(b.y()) - dy;
         if (dw == 0 || dh == 0)
+            return;
+        // A picture shrunk onto the page may be read pixel by pixel.
+        const std::size_t sourcePixels =
+            dib.isNull() ? 0 : static_cast<std::size_t>(std::max<LONG>(dib.Width(), 0)) * dib.RowCount();
+        Charge(QRectF(QPointF(dx, dy), QPointF(dx + dw, dy + dh)), 4 + sourcePixels / kMetafilePixelsPerStep);
+        if (m_stopped)
             return;
         if (dib.isNull()) {
             // A blit without a source fills with the brush or a fixed colour.
@@ -1075,6 +1144,14 @@ public:
             m_state.world.isIdentity() || axis.isNull() ? 0.0 : std::atan2(axis.y(), axis.x()) * 180.0 / M_PI;
         const double degrees = turned - f.escapement / 10.0;
         const QColor ink = ToColor(Rgb(m_state.textColour)), back = ToColor(Rgb(m_state.bkColour));
+        // The text may turn about its origin: the square it sweeps, and the opaque box.
+        const double reach = std::abs(width) + std::abs(left) + metrics.height();
+        Charge(QRectF(at.x() - reach, at.y() - reach, 2 * reach, 2 * reach),
+               static_cast<std::size_t>(text.size()));
+        if (opaque)
+            Charge(full.map(QPolygonF(*opaque)).boundingRect(), 4);
+        if (m_stopped)
+            return;
 
         Clipped([&] {
             QPainter& painter = m_dc.Painter();
@@ -1119,14 +1196,19 @@ public:
     // must lie within the record. A table of palette indices is resolved through the selected
     // palette; a JPEG or PNG picture is decoded. Null when the parts do not describe a picture.
     PackedDib RecordDib(Reader& r, std::uint32_t offHeader, std::uint32_t headerSize, std::uint32_t offBits,
-                        std::uint32_t bitsSize, std::uint32_t usage = DIB_RGB_COLORS) const
+                        std::uint32_t bitsSize, std::uint32_t usage = DIB_RGB_COLORS)
     {
         if (headerSize < kDibHeaderSize || !r.Has(offHeader, headerSize) || !r.Has(offBits, bitsSize))
             return {};
         const std::uint8_t* header = r.At(offHeader);
         const DWORD compression = r.U32(offHeader + 16);
-        if (compression == BI_JPEG || compression == BI_PNG)
-            return Embedded(r.At(offBits), bitsSize);
+        if (compression == BI_JPEG || compression == BI_PNG) {
+            // Decoding takes far longer a pixel than drawing: a few pixels a step.
+            PackedDib dib = Embedded(r.At(offBits), bitsSize);
+            Spend(static_cast<std::int64_t>(std::max<LONG>(dib.Width(), 0)) * dib.RowCount() /
+                  (kMetafilePixelsPerStep / 8));
+            return dib;
+        }
         std::vector<std::uint8_t> block(header, header + headerSize);
         if (usage == DIB_PAL_COLORS) {
             // Two bytes per entry instead of four: an index into the palette.
@@ -1193,10 +1275,16 @@ private:
         return PackedDib::FromQImage(image.convertToFormat(QImage::Format_RGB888));
     }
 
+    // Steps counted before the work callback is told.
+    static constexpr std::int64_t kStepsPerCall = 1 << 14;
+
     CDeviceContext& m_dc;
     QTransform m_deviceMap;
     QSizeF m_pxPerMm;
     QRect m_surface{0, 0, 1, 1};
+    const PlayWork* m_work = nullptr;
+    std::int64_t m_pending = 0;
+    bool m_stopped = false;
     State m_state;
     std::vector<State> m_saved;
     std::vector<GdiObject> m_objects;
@@ -2287,7 +2375,8 @@ private:
 
 } // namespace
 
-PlayResult PlayEmf(CDeviceContext& dc, std::span<const std::uint8_t> emf, const QRect& target)
+PlayResult PlayEmf(CDeviceContext& dc, std::span<const std::uint8_t> emf, const QRect& target,
+                   const PlayWork& work)
 {
     constexpr std::size_t kHeader = 88;
     if (emf.size() < kHeader)
@@ -2309,6 +2398,7 @@ PlayResult PlayEmf(CDeviceContext& dc, std::span<const std::uint8_t> emf, const 
     const std::size_t handles = e.U16(56);
 
     Player player(dc, toTarget, QSizeF(pxPerMmX, pxPerMmY));
+    player.SetWork(&work);
     EmfPlayer records(player, std::max<std::size_t>(handles, 1));
     std::size_t at = 0;
     while (at + 8 <= emf.size()) {
@@ -2318,17 +2408,20 @@ PlayResult PlayEmf(CDeviceContext& dc, std::span<const std::uint8_t> emf, const 
         if (size < 8 || size % 4 != 0)
             return PlayResult::BadRecord;
         if (type == EMR_EOF)
-            return PlayResult::Complete;
+            return player.Flush() ? PlayResult::Complete : PlayResult::Stopped;
         Reader r(emf.subspan(at, size));
+        player.Spend(1 + size / 64);
         if (at > 0 && !records.Play(type, r))
-            return PlayResult::BadRecord;
+            return player.Stopped() ? PlayResult::Stopped : PlayResult::BadRecord;
+        if (player.Stopped())
+            return PlayResult::Stopped;
         at += size;
     }
-    return PlayResult::Truncated;
+    return player.Flush() ? PlayResult::Truncated : PlayResult::Stopped;
 }
 
 PlayResult PlayWmf(CDeviceContext& dc, std::span<const std::uint8_t> wmf, QPoint windowOrg, QSize windowExt,
-                   QPoint viewportOrg, QSize viewportExt)
+                   QPoint viewportOrg, QSize viewportExt, const PlayWork& work)
 {
     constexpr std::size_t kHeader = 18;
     if (wmf.size() < kHeader)
@@ -2341,6 +2434,7 @@ PlayResult PlayWmf(CDeviceContext& dc, std::span<const std::uint8_t> wmf, QPoint
         return PlayResult::BadRecord;
 
     Player player(dc, QTransform(), QSizeF(96 / 25.4, 96 / 25.4));
+    player.SetWork(&work);
     State& s = player.S();
     s.mapMode = MM_ANISOTROPIC;
     s.windowOrg = windowOrg;
@@ -2352,17 +2446,20 @@ PlayResult PlayWmf(CDeviceContext& dc, std::span<const std::uint8_t> wmf, QPoint
         const std::uint64_t size = std::uint64_t{w.U32(at)} * 2;
         const std::uint16_t function = w.U16(at + 4);
         if (function == META_EOF)
-            return PlayResult::Complete;
+            return player.Flush() ? PlayResult::Complete : PlayResult::Stopped;
         if (size > wmf.size() - at)
-            return PlayResult::Truncated;
+            return player.Flush() ? PlayResult::Truncated : PlayResult::Stopped;
         if (size < 6)
             return PlayResult::BadRecord;
         Reader r(wmf.subspan(at, static_cast<std::size_t>(size)));
+        player.Spend(static_cast<std::int64_t>(1 + size / 64));
         if (!records.Play(function, r))
-            return PlayResult::BadRecord;
+            return player.Stopped() ? PlayResult::Stopped : PlayResult::BadRecord;
+        if (player.Stopped())
+            return PlayResult::Stopped;
         at += static_cast<std::size_t>(size);
     }
-    return PlayResult::Truncated;
+    return player.Flush() ? PlayResult::Truncated : PlayResult::Stopped;
 }
 
 } // namespace qx::readers

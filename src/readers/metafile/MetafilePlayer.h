@@ -8,6 +8,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace qx {
@@ -24,14 +25,23 @@ enum class PlayResult {
     Complete,  // the end-of-file record was reached
     Truncated, // the data ends before it, or a record runs past the end
     BadRecord, // a record does not hold what it claims (or the data is not a metafile)
+    Stopped,   // the work callback answered false
 };
 
+// Pixels drawn per step of work: a record is counted as its points plus the pixels of the page
+// its shape covers (as far as the page and the clip show it) in steps of this many.
+constexpr int kMetafilePixelsPerStep = 64;
+// Told the steps of work the records played so far took, a batch at a time; false stops the
+// playback at the record it is told after.
+using PlayWork = std::function<bool(std::int64_t steps)>;
+
 // Plays an EMF (header record first) so that its frame fills `target`.
-PlayResult PlayEmf(qx::CDeviceContext& dc, std::span<const std::uint8_t> emf, const QRect& target);
+PlayResult PlayEmf(qx::CDeviceContext& dc, std::span<const std::uint8_t> emf, const QRect& target,
+                   const PlayWork& work = {});
 
 // Plays a standard WMF in the anisotropic mapping of the given window and viewport; the
 // metafile's own window records replace that window, the viewport stays.
 PlayResult PlayWmf(qx::CDeviceContext& dc, std::span<const std::uint8_t> wmf, QPoint windowOrg,
-                   QSize windowExt, QPoint viewportOrg, QSize viewportExt);
+                   QSize windowExt, QPoint viewportOrg, QSize viewportExt, const PlayWork& work = {});
 
 } // namespace qx::readers

@@ -3,6 +3,7 @@
 #include "model/MemoryBudget.h"
 #include "model/ParserInterface.h"
 #include "model/RecordFormat.h"
+#include "model/WorkLimit.h"
 #include "model/Zuvezed.h"
 #include "platform/ByteReader.h"
 #include "platform/DeviceContext.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -40,7 +42,8 @@ HRESULT Refuse(READFAILURE* reason, HRESULT hr, ReadFailure cause, const char* t
 }
 
 // The white page the metafile is played on, or a null image when it may not be made: the 24-bit
-// rows must stay within the page bound of the raster readers and the document's budget.
+// rows must stay within the page bound of the raster readers, and the page drawn on together with
+// the DIB made of it within the document's budget.
 QImage WhitePage(std::int64_t width, std::int64_t height, qx::model::CMemoryBudget* budget,
                  READFAILURE* reason)
 {
@@ -49,8 +52,8 @@ QImage WhitePage(std::int64_t width, std::int64_t height, qx::model::CMemoryBudg
         Refuse(reason, E_OUTOFMEMORY, ReadFailure::OverBound, "picture larger than the bitmap bound");
         return {};
     }
-    const std::int64_t bytes =
-        static_cast<std::int64_t>(stride) * height + static_cast<std::int64_t>(kDibHeaderSize);
+    const std::int64_t bytes = static_cast<std::int64_t>(stride) * height +
+                               static_cast<std::int64_t>(kDibHeaderSize) + width * height * 4;
     if (budget && !budget->Allows(bytes)) {
         Refuse(reason, E_OUTOFMEMORY, ReadFailure::Budget, "picture over the document's memory budget");
         return {};
@@ -61,6 +64,25 @@ QImage WhitePage(std::int64_t width, std::int64_t height, qx::model::CMemoryBudg
     else
         page.fill(Qt::white);
     return page;
+}
+
+// The played page as the 24-bit DIB of the model, its rows copied once (no converted image
+// between).
+qx::PackedDib PageDib(const QImage& page)
+{
+    qx::PackedDib dib = qx::PackedDib::Create(page.width(), page.height(), 24);
+    if (dib.isNull())
+        return dib;
+    for (int y = 0; y < page.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+        BYTE* to = dib.ScanLineFromTop(y);
+        for (int x = 0; x < page.width(); ++x, to += 3) {
+            to[0] = static_cast<BYTE>(qBlue(from[x]));
+            to[1] = static_cast<BYTE>(qGreen(from[x]));
+            to[2] = static_cast<BYTE>(qRed(from[x]));
+        }
+    }
+    return dib;
 }
 
 // Why a playback stopped early; the page drawn so far is delivered all the same.
@@ -77,7 +99,7 @@ void NotePlayback(PlayResult result, READFAILURE* reason)
 HRESULT Deliver(CParserInterface& sink, const QImage& page, std::int64_t w, std::int64_t h,
                 double unitsPerInch, int resolution, READFAILURE* reason)
 {
-    qx::PackedDib dib = qx::PackedDib::FromQImage(page.convertToFormat(QImage::Format_BGR888));
+    qx::PackedDib dib = PageDib(page);
     if (dib.isNull())
         return E_OUTOFMEMORY;
     const int x2 = qx::readers::PictureUnits(w, unitsPerInch, sink.unitsPerInchX);
@@ -120,7 +142,7 @@ HRESULT Probe(const QString& path, std::size_t headerSize, bool (*test)(std::spa
 
 HRESULT ReadFile(CReaderContext* context, const QString& path,
                  HRESULT (*read)(CParserInterface&, std::span<const std::uint8_t>, qx::model::CMemoryBudget*,
-                                 READFAILURE*))
+                                 READFAILURE*, const PlayWork&))
 {
     auto* c = dynamic_cast<MetafileReaderContext*>(context);
     if (!c)
@@ -130,8 +152,13 @@ HRESULT ReadFile(CReaderContext* context, const QString& path,
     // A page that fails to read leaves the model empty; the load judges it by its pages and
     // names the cause the context keeps.
     READFAILURE reason;
+    // Playing counts against the file's work, and a cancelled reading stops it too.
+    CZuvezed* model = c->model;
+    const PlayWork work = [model](std::int64_t steps) {
+        return qx::model::SpendWork(*model, steps) && model->Progress(-1) == S_OK;
+    };
     if (hr == S_OK)
-        read(*c->model, bytes, &c->model->Budget(), &reason);
+        read(*model, bytes, &model->Budget(), &reason, work);
     else
         Refuse(&reason, hr, ReadFailure::OverBound, "metafile larger than the bitmap bound");
     c->Fail(reason);
@@ -151,6 +178,16 @@ bool MetafileBitmapSize(std::int64_t w, std::int64_t h, std::int64_t& width, std
     height = rows < 1        ? 1
              : rows > 4.0e18 ? std::int64_t{4'000'000'000'000'000'000}
                              : static_cast<std::int64_t>(rows);
+    if (static_cast<double>(width) * static_cast<double>(height) <= static_cast<double>(kMetafileMaxPixels))
+        return true;
+    // Narrower, in proportion: across * (across * h / w) stays within the pixels.
+    const double across = std::floor(
+        std::sqrt(static_cast<double>(kMetafileMaxPixels) * static_cast<double>(w) / static_cast<double>(h)));
+    if (across < 1)
+        return true;
+    width = static_cast<std::int64_t>(across);
+    height = std::max<std::int64_t>(
+        1, static_cast<std::int64_t>(std::trunc(static_cast<double>(h) * across / static_cast<double>(w))));
     return true;
 }
 
@@ -166,7 +203,7 @@ bool IsPlaceableWmfHeader(std::span<const std::uint8_t> header)
 }
 
 HRESULT ReadEmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
-                     qx::model::CMemoryBudget* budget, READFAILURE* reason)
+                     qx::model::CMemoryBudget* budget, READFAILURE* reason, const PlayWork& work)
 {
     if (reason)
         *reason = {};
@@ -183,16 +220,20 @@ HRESULT ReadEmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
     QImage page = WhitePage(width, height, budget, reason);
     if (page.isNull())
         return E_OUTOFMEMORY;
+    PlayResult played = PlayResult::Complete;
     {
         qx::CDeviceContext dc(page);
         dc.SetStretchBltMode(COLORONCOLOR);
-        NotePlayback(PlayEmf(dc, file, QRect(0, 0, page.width(), page.height())), reason);
+        played = PlayEmf(dc, file, QRect(0, 0, page.width(), page.height()), work);
     }
+    if (played == PlayResult::Stopped)
+        return Refuse(reason, E_FAIL, ReadFailure::OverBound, "playback stopped before its end");
+    NotePlayback(played, reason);
     return Deliver(sink, page, w, h, kEmfPixelsPerInch, static_cast<int>(kEmfPixelsPerInch), reason);
 }
 
 HRESULT ReadWmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
-                     qx::model::CMemoryBudget* budget, READFAILURE* reason)
+                     qx::model::CMemoryBudget* budget, READFAILURE* reason, const PlayWork& work)
 {
     if (reason)
         *reason = {};
@@ -210,14 +251,17 @@ HRESULT ReadWmfImage(CParserInterface& sink, std::span<const std::uint8_t> file,
     QImage page = WhitePage(width, height, budget, reason);
     if (page.isNull())
         return E_OUTOFMEMORY;
+    PlayResult played = PlayResult::Complete;
     {
         qx::CDeviceContext dc(page);
         dc.SetStretchBltMode(COLORONCOLOR);
-        NotePlayback(PlayWmf(dc, file.subspan(kPlaceableHeaderSize), QPoint(left, top),
-                             QSize(static_cast<int>(w + 1), static_cast<int>(h + 1)), QPoint(0, 0),
-                             QSize(page.width(), page.height())),
-                     reason);
+        played = PlayWmf(dc, file.subspan(kPlaceableHeaderSize), QPoint(left, top),
+                         QSize(static_cast<int>(w + 1), static_cast<int>(h + 1)), QPoint(0, 0),
+                         QSize(page.width(), page.height()), work);
     }
+    if (played == PlayResult::Stopped)
+        return Refuse(reason, E_FAIL, ReadFailure::OverBound, "playback stopped before its end");
+    NotePlayback(played, reason);
     return Deliver(sink, page, w, h, unitsPerInch, unitsPerInch, reason);
 }
 

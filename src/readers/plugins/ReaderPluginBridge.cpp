@@ -1,11 +1,13 @@
 // The CGM and DXF readers: bridges to the vector reader plug-ins, which draw into the model
 // through its sink. The bridge owns the loaded library for the life of one reading and gives the
 // plug-in its handle back on every call.
+#include "model/WorkLimit.h"
 #include "model/Zuvezed.h"
 #include "platform/PluginLibrary.h"
 #include "platform/PluginInterface.h"
 #include "readers/plugins/PluginReaders.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -72,7 +74,14 @@ public:
         CParserInterface& sink = *m_model;
         if (!resolutionAfterRead)
             sink.resolutionX = sink.resolutionY = kPluginResolution;
+        // A plug-in that counts what its drawing expands to refuses one that would pass the steps
+        // the reading has left before it draws anything; each entity takes at least a step.
+        const std::int64_t left = qx::model::WorkLeft(*m_model);
+        if (left >= 0)
+            CallOptional<olSetWorkLimitFn>("olSetWorkLimit", std::max<std::int64_t>(left, 1));
         const HRESULT hr = read(m_handle, PluginText(path));
+        if (hr == kReadOverWork && left >= 0)
+            qx::model::SpendWork(*m_model, left + 1);
         if (resolutionAfterRead)
             sink.resolutionX = sink.resolutionY = kPluginResolution;
         if (hr == kReadTruncated)

@@ -111,6 +111,27 @@ def self_insert():
     return doc
 
 
+def layered_inserts():
+    """Inserts whose blocks hold entities on a frozen layer, and an insert on that layer: 13 shown."""
+    doc = ezdxf.new("R2000")
+    doc.layers.add("BLUE", color=5)
+    doc.layers.add("COLD", color=3).freeze()
+    block = doc.blocks.new("PART")
+    block.add_line((0, 0), (1, 0))
+    block.add_line((0, 1), (1, 1), dxfattribs={"layer": "COLD"})
+    block.add_circle((0, 0), 1)
+    msp = doc.modelspace()
+    ref = msp.add_blockref("PART", (0, 0), dxfattribs={"layer": "BLUE"})
+    ref.dxf.column_count = 2
+    ref.dxf.row_count = 3
+    ref.dxf.column_spacing = 5
+    ref.dxf.row_spacing = 5
+    msp.add_blockref("PART", (50, 0), dxfattribs={"layer": "COLD"})
+    msp.add_line((0, 40), (10, 40), dxfattribs={"layer": "COLD"})
+    msp.add_line((0, 50), (10, 50))
+    return doc
+
+
 def many_lines():
     doc = ezdxf.new("R2000")
     msp = doc.modelspace()
@@ -130,3 +151,4 @@ if __name__ == "__main__":
     save(folder, "self_insert", self_insert())
     save(folder, "huge_array", block_array(lambda b: b.add_line((0, 0), (1, 0)), 100000, 100000, 2, 2, (0, 0)))
     save(folder, "many_lines", many_lines())
+    save(folder, "layered_inserts", layered_inserts())

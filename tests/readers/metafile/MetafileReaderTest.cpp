@@ -116,6 +116,17 @@ TEST(MetafileReader, BitmapSizeAndPlacementFollowTheHeader)
              Case{true, {10, 20, 59, 27}, 0, "Bitmap 0 0 518 74 1023x146x24 13369376 0", 96},
              Case{false, {0, 0, 2880, 1440}, 1440, "Bitmap 0 0 2032 1016 1024x512x24 13369376 0", 1440},
              Case{false, {0, 0, 96, 48}, 0, "Bitmap 0 0 1016 508 1024x512x24 13369376 0", 96},
+             // Eight times as tall as wide still has 1024 pixels across; taller is played
+             // narrower, in proportion, within as many pixels.
+             Case{false, {0, 0, 100, 800}, 100, "Bitmap 0 0 1016 8128 1024x8192x24 13369376 0", 100},
+             Case{false, {0, 0, 1, 600}, 1, "Bitmap 0 0 1016 609600 118x70800x24 13369376 0", 1},
+             Case{true, {0, 0, 10, 100000}, 0, "Bitmap 0 0 105 1058333 28x280000x24 13369376 0", 96},
+             // Placed no farther than a plot's coordinates reach.
+             Case{true,
+                  {0, 0, 2000000000, 20000000},
+                  0,
+                  "Bitmap 0 0 1073741824 211666666 1024x10x24 13369376 0",
+                  96},
          }) {
         RecordingSink sink;
         const Bytes file =
@@ -187,9 +198,11 @@ TEST(MetafileReader, PicturesWithoutAreaOrTooLargeAreRefusedBeforeAllocating)
              {"zero-width EMF", Emf({0, 0, 0, 100}), true, 0, E_FAIL},
              {"upside-down EMF", Emf({0, 100, 100, 0}), true, 0, E_FAIL},
              {"zero-height WMF", Wmf(0, 0, 100, 0, 96), false, 0, E_FAIL},
-             {"1 x 30000 WMF", Wmf(0, 0, 1, 30000, 96), false, 0, E_OUTOFMEMORY},
-             {"10 x 300 WMF over 64 MB", Wmf(0, 0, 10, 300, 96), false, 64, E_OUTOFMEMORY},
-             {"10 x 100 WMF under 64 MB", Wmf(0, 0, 10, 100, 96), false, 64, S_OK},
+             // Not even a pixel across within the bitmap's pixels.
+             {"1 x 2000000000 EMF", Emf({0, 0, 1, 2000000000}), true, 0, E_OUTOFMEMORY},
+             // The page drawn on and its DIB together: 1024 x 4096 pixels take 28 MB.
+             {"10 x 40 WMF over 16 MB", Wmf(0, 0, 10, 40, 96), false, 16, E_OUTOFMEMORY},
+             {"10 x 40 WMF under 32 MB", Wmf(0, 0, 10, 40, 96), false, 32, S_OK},
          }) {
         RecordingSink sink;
         qx::model::CMemoryBudget budget(c.budgetMb << 20);
@@ -197,6 +210,52 @@ TEST(MetafileReader, PicturesWithoutAreaOrTooLargeAreRefusedBeforeAllocating)
         EXPECT_EQ(hr, c.expected) << c.name;
         EXPECT_EQ(sink.Lines().empty(), hr != S_OK) << c.name;
         EXPECT_EQ(budget.Refused(), c.expected == E_OUTOFMEMORY && c.budgetMb != 0) << c.name;
+    }
+}
+
+// A playback counts its work by the pixels each record covers: a hundred boxes over the whole
+// 1024 x 1024 page take at least their pixels' steps, a hundred small boxes a few steps each. Work
+// that is refused stops the playback, and the file gives no picture at all.
+TEST(MetafileReader, PlayingCountsThePixelsRecordsCoverAndStopsWhenTheWorkIsRefused)
+{
+    constexpr int kBoxes = 100;
+    const std::int64_t pagePixels = 1024 * 1024;
+    for (const bool emf : {false, true}) {
+        SCOPED_TRACE(emf ? "EMF" : "WMF");
+        const auto boxes = [&](int side) {
+            const auto draw = [side](auto& r) {
+                for (int i = 0; i < kBoxes; ++i)
+                    BlackBox(r, 0, 0, side, side);
+            };
+            return emf ? Emf({0, 0, 1024, 1024}, draw) : Wmf(0, 0, 1024, 1024, 96, draw);
+        };
+        const auto stepsOf = [&](const Bytes& file) {
+            std::int64_t steps = 0;
+            const PlayWork count = [&](std::int64_t n) {
+                steps += n;
+                return true;
+            };
+            RecordingSink sink;
+            EXPECT_EQ(emf ? ReadEmfImage(sink, file, nullptr, nullptr, count)
+                          : ReadWmfImage(sink, file, nullptr, nullptr, count),
+                      S_OK);
+            return steps;
+        };
+        const std::int64_t large = stepsOf(boxes(1024));
+        const std::int64_t small = stepsOf(boxes(4));
+        EXPECT_GE(large, kBoxes * pagePixels / kMetafilePixelsPerStep);
+        EXPECT_LT(large, 2 * kBoxes * pagePixels / kMetafilePixelsPerStep);
+        EXPECT_LT(small, kBoxes * 20);
+
+        std::int64_t allowed = large / 2;
+        const PlayWork refuse = [&](std::int64_t n) { return (allowed -= n) >= 0; };
+        RecordingSink sink;
+        qx::model::READFAILURE reason;
+        EXPECT_EQ(emf ? ReadEmfImage(sink, boxes(1024), nullptr, &reason, refuse)
+                      : ReadWmfImage(sink, boxes(1024), nullptr, &reason, refuse),
+                  E_FAIL);
+        EXPECT_TRUE(sink.Lines().empty());
+        EXPECT_EQ(reason.cause, qx::model::ReadFailure::OverBound);
     }
 }
 

@@ -66,7 +66,8 @@ TEST(PagePicture, UnitsTruncateAndClamp)
              {1000, 100, 1016, 10160},
              {1, 3, 1016, 338},     // 338.67
              {512, 96, 1016, 5418}, // 5418.67
-             {std::int64_t{1} << 40, 1, 1016, INT_MAX},
+             {std::int64_t{1} << 40, 1, 1016, qx::readers::kMaxPictureUnits},
+             {2000000000, 96, 1016, qx::readers::kMaxPictureUnits},
          })
         EXPECT_EQ(PictureUnits(c.pixels, c.dpi, c.unitsPerInch), c.expected) << c.pixels << " at " << c.dpi;
 }
