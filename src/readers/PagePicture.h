@@ -4,18 +4,22 @@
 #include "platform/PackedDib.h"
 #include "platform/Types.h"
 
+#include <QImage>
 #include <cstdint>
 
 class CParserInterface;
 
 namespace qx::readers {
 
-// The sink units that `pixels` picture elements take at `dpi` dots per inch, truncated and
-// clamped to kMaxPictureUnits.
 // The largest extent a picture is placed at: as far as a plot's coordinates reach, so that the
 // page's sizes and sums stay within int whatever a header declares.
 constexpr int kMaxPictureUnits = 1 << 30;
+// The sink units that `pixels` picture elements take at `dpi` dots per inch, truncated and
+// clamped to kMaxPictureUnits.
 int PictureUnits(std::int64_t pixels, double dpi, std::int32_t unitsPerInch);
+
+// Copies the rows of a 32-bit RGB picture into a 24-bit DIB of the same size, top row first.
+void CopyRgbRows(const QImage& rgb32, qx::PackedDib& dib);
 
 // Places the picture from (0, 0) to (x2, y2), copied as it is; `compressed` keeps it compressed
 // (the later pages of a multi-page file). S_OK when the sink kept it, E_OUTOFMEMORY when the sink

@@ -73,15 +73,9 @@ qx::PackedDib PageDib(const QImage& page)
     qx::PackedDib dib = qx::PackedDib::Create(page.width(), page.height(), 24);
     if (dib.isNull())
         return dib;
-    for (int y = 0; y < page.height(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(page.constScanLine(y));
-        BYTE* to = dib.ScanLineFromTop(y);
-        for (int x = 0; x < page.width(); ++x, to += 3) {
-            to[0] = static_cast<BYTE>(qBlue(from[x]));
-            to[1] = static_cast<BYTE>(qGreen(from[x]));
-            to[2] = static_cast<BYTE>(qRed(from[x]));
-        }
-    }
+    // The resolution a picture made from the page would carry.
+    dib.SetPelsPerMeter(page.dotsPerMeterX(), page.dotsPerMeterY());
+    CopyRgbRows(page, dib);
     return dib;
 }
 

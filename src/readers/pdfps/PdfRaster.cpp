@@ -6,6 +6,7 @@
 #include "readers/pdfps/EofMarker.h"
 #include "readers/pdfps/PdfModule.h"
 #include "readers/pdfps/PdfNesting.h"
+#include "readers/PagePicture.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -47,15 +48,7 @@ qx::PackedDib ToDib(const QImage& image, const KitLoadOptions& options, KitPage&
         if (dib.isNull())
             return dib;
         dib.SetPelsPerMeter(rgb.dotsPerMeterX(), rgb.dotsPerMeterY());
-        for (int y = 0; y < rgb.height(); ++y) {
-            const QRgb* src = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-            BYTE* dst = dib.ScanLineFromTop(y);
-            for (int x = 0; x < rgb.width(); ++x, dst += 3) {
-                dst[0] = static_cast<BYTE>(qBlue(src[x]));
-                dst[1] = static_cast<BYTE>(qGreen(src[x]));
-                dst[2] = static_cast<BYTE>(qRed(src[x]));
-            }
-        }
+        qx::readers::CopyRgbRows(rgb, dib);
         return dib;
     }
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);

@@ -136,6 +136,12 @@ TEST(MetafileReader, BitmapSizeAndPlacementFollowTheHeader)
         EXPECT_EQ(sink.LinesOf("EndDocument").size(), 1u);
         EXPECT_EQ(sink.resolutionX, c.resolution);
         EXPECT_EQ(sink.resolutionY, c.resolution);
+        // The bitmap carries the resolution of the page it was played on, as a picture made from
+        // that page would.
+        const QImage played(1, 1, QImage::Format_RGB32);
+        ASSERT_FALSE(sink.Bitmaps().empty()) << c.bitmap;
+        EXPECT_EQ(sink.Bitmaps().front().XPelsPerMeter(), played.dotsPerMeterX()) << c.bitmap;
+        EXPECT_EQ(sink.Bitmaps().front().YPelsPerMeter(), played.dotsPerMeterY()) << c.bitmap;
         // Nothing drawn: a white page.
         const QImage img = Picture(sink);
         EXPECT_TRUE(IsWhite(img, 0, 0) && IsWhite(img, img.width() - 1, img.height() - 1));
