@@ -23,6 +23,7 @@ void UnattendedPrompt::Note(const QString& text)
 namespace {
 UnattendedPrompt g_unattended;
 std::atomic<Prompt*> g_prompt{nullptr};
+std::atomic<int> g_messagesShown{0};
 } // namespace
 
 Prompt& CurrentPrompt()
@@ -38,7 +39,13 @@ void SetPrompt(Prompt* prompt)
 
 void ShowMessage(const QString& text, const QString& caption, PromptIcon icon)
 {
+    g_messagesShown.fetch_add(1, std::memory_order_relaxed);
     CurrentPrompt().Ask(text, caption, PromptButtons::Ok, icon, PromptAnswer::Ok);
+}
+
+int MessagesShown()
+{
+    return g_messagesShown.load(std::memory_order_relaxed);
 }
 
 } // namespace qx

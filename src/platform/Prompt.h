@@ -35,5 +35,8 @@ void SetPrompt(Prompt* prompt);
 
 // Shorthand for a message with an OK button.
 void ShowMessage(const QString& text, const QString& caption, PromptIcon icon = PromptIcon::Information);
+// How many messages ShowMessage has shown so far: whoever ran something that failed can tell
+// whether the user has already been told why.
+int MessagesShown();
 
 } // namespace qx

@@ -369,13 +369,14 @@ BOOL CQuorvexApp::ProcessShellCommand()
                 any = true;
                 continue;
             }
+            const int messages = qx::MessagesShown();
             if (OpenDocumentFile(path)) {
                 any = true;
                 continue;
             }
             // It says why instead of vanishing without a word.
             std::fprintf(stderr, "Quorvex: %s could not be opened\n", path.toLocal8Bit().constData());
-            ReportOpenFailure();
+            ReportOpenFailure(messages);
         }
         if (any)
             return TRUE;
@@ -618,9 +619,10 @@ CQuorvexDoc* CQuorvexApp::OpenFromUrl(const QString& text)
                           : QStringLiteral("only http, https, ftp and file addresses can be opened."));
             return nullptr;
         }
+        const int messages = qx::MessagesShown();
         CQuorvexDoc* document = OpenDocumentFile(path);
         if (!document)
-            ReportOpenFailure();
+            ReportOpenFailure(messages);
         return document;
     }
     const qx::app::DownloadResult download = qx::app::DownloadUrl(text, qx::app::DownloadLimitsFromProfile());
@@ -628,9 +630,10 @@ CQuorvexDoc* CQuorvexApp::OpenFromUrl(const QString& text)
         sayWhyNot(download.error);
         return nullptr;
     }
+    const int messages = qx::MessagesShown();
     CQuorvexDoc* document = OpenDocumentFile(download.localPath);
     if (!document) {
-        ReportOpenFailure();
+        ReportOpenFailure(messages);
         return nullptr;
     }
     document->SetOpenedFromInternet(TRUE);
@@ -683,13 +686,14 @@ void CQuorvexApp::OnFileOpen()
                 m_pMainFrame->LoadProject(path);
             continue;
         }
+        const int messages = qx::MessagesShown();
         CQuorvexDoc* document = OpenDocumentFile(path);
         if (first) {
             theSettings.GetLastLoadPath() = QFileInfo(path).absolutePath();
             first = false;
         }
         if (!document)
-            ReportOpenFailure();
+            ReportOpenFailure(messages);
     }
 }
 
@@ -708,9 +712,10 @@ void CQuorvexApp::OnOpenFromInternet()
         OpenFromUrl(dialog.GetUrl().trimmed());
 }
 
-void CQuorvexApp::ReportOpenFailure()
+void CQuorvexApp::ReportOpenFailure(int messagesBefore)
 {
-    if (!theSettings.ShowUnknownFormatMessage || m_bUnattended || !m_pMainFrame || m_bHiddenRun)
+    if (!theSettings.ShowUnknownFormatMessage || m_bUnattended || !m_pMainFrame || m_bHiddenRun ||
+        qx::MessagesShown() != messagesBefore)
         return;
     CFormatError dialog(m_pMainFrame.get());
     if (dialog.exec() == QDialog::Accepted)

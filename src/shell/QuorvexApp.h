@@ -74,8 +74,10 @@ public:
     // Batch Print (32804): the batch print dialog, then the printing of its list.
     void OnBatchPrint() override;
     BOOL OnUpdateBatchPrint() const { return TRUE; }
-    // The open-failure dialog, when the setting asks for it and somebody is there to see it.
-    void ReportOpenFailure();
+    // The open-failure dialog, when the setting asks for it and somebody is there to see it,
+    // unless a message shown since `messagesBefore` (qx::MessagesShown) already said why the file
+    // did not open: a file refused by a limit is not also called unrecognised.
+    void ReportOpenFailure(int messagesBefore);
     // A DDE execute string; TRUE when a command was recognised.
     BOOL OnDDECommand(const QString& command);
 

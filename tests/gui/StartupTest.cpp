@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "support/RecordingPrompt.h"
 
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,37 @@ TEST(Startup, AFileThatDoesNotOpenEndsTheRunAndSaysWhy)
     EXPECT_TRUE(shown);
     EXPECT_EQ(theSettings.ShowUnknownFormatMessage, 0);
     EXPECT_EQ(world.Stop(), 1);
+}
+
+TEST(Startup, AFileRefusedByALimitIsNotAlsoCalledUnrecognised)
+{
+    AppWorld world;
+    ASSERT_TRUE(world.Start({}));
+    theSettings.ShowUnknownFormatMessage = 1;
+    QFile fixture(QStringLiteral(QX_TEST_DATA_DIR "/cost/page-fills.wmf"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QString refused = world.dir.Write(QStringLiteral("fills.wmf"), fixture.readAll());
+    const QString text = world.dir.Write(QStringLiteral("notes.txt"), "no drawing here");
+    // Counts the format dialogs shown and closes each.
+    int formatDialogs = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == u"166" && w->isVisible()) {
+                ++formatDialogs;
+                w->findChild<QPushButton*>(QStringLiteral("1"))->click();
+            }
+        }
+    });
+    closer.start(10);
+    qx::test::RecordingPrompt prompt;
+    // The limit's own message says why; the format dialog would call the file unrecognised.
+    EXPECT_EQ(world.app->OpenFromUrl(refused), nullptr);
+    EXPECT_TRUE(prompt.texts.join(u'\n').contains(QLatin1String("WorkPerInputByte")));
+    EXPECT_EQ(formatDialogs, 0);
+    // A file nothing explained still gets the format dialog.
+    EXPECT_EQ(world.app->OpenFromUrl(text), nullptr);
+    EXPECT_EQ(formatDialogs, 1);
 }
 
 TEST(Startup, UnattendedRunBuildsNoPanesAndWhatFillsThemCopes)
