@@ -2,7 +2,8 @@
 // that a busy machine moves both sides alike (run it pinned, e.g. taskset -c 0,1); each time is
 // the median of its runs:
 // - AnalyzeVsLoad: 'quorvex -analyze' of a 100 MB realistic plot against the first load of the
-//   same file in a fresh process of this program (goal: at most 1.3);
+//   same file in a fresh process of this program (goal: at most 1.3); nine runs each, since how
+//   long the kernel takes to hand both processes their few hundred megabytes varies by half;
 // - SmallConversion: one run of the program converting a small one-page plot to PDF, wall time
 //   (goal: at most 60 ms; bench_convert times 1,000 such runs);
 // - PngPenWidths: '-c PNG' at 200 dpi of the 100 MB plot with its pen widths against the same
@@ -156,7 +157,7 @@ void AnalyzeVsLoad(benchmark::State& state)
         },
         "analyze_s", "load_s", "analyze_vs_load");
 }
-BENCHMARK(AnalyzeVsLoad)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(AnalyzeVsLoad)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
 
 void SmallConversion(benchmark::State& state)
 {
