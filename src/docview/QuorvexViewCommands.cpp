@@ -174,7 +174,7 @@ std::span<const ViewCommand> CQuorvexView::CommandTable()
         // Document features.
         {32806, 32806, "Pen &Table...", Key(Qt::Key_T, Qt::ControlModifier), [](V& v, unsigned) { v.OnPenTable(); }, kNeedPens, Mark::None, 0},
         {32803, 32803, "Pen &Visibility Control...", 0, [](V& v, unsigned) { v.OnPenVisibility(); }, kNeedPens, Mark::None, 0},
-        {57636, 57636, "&Find Text...", 0,
+        {57636, 57636, "&Find Text...", Key(Qt::Key_F, Qt::ControlModifier),
          [](V& v, unsigned id) {
              if (v.IsCommandEnabled(id))
                  v.OnFindText();

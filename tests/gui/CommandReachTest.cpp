@@ -2,12 +2,14 @@
 // toolbars, the context menus and the keys, tried as a user tries them.
 #include "AppFixture.h"
 
+#include "docview/FindText.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/ViewCommands.h"
 #include "frame/FrameCommands.h"
 #include "frame/ToolBoxBarEx.h"
 #include "frame/ToolboxTools.h"
+#include "support/ModalDialog.h"
 #include "markup/Annotate.h"
 #include "markup/MarkupDefaults.h"
 #include "markup/ui/MarkupListBar.h"
@@ -538,6 +540,32 @@ TEST(CommandReach, KeysOfTheFrameWorkFromTheViewAndFromAPane)
     EXPECT_GT(view->GetZoom(), fitted);
     QTest::keyClick(port, Qt::Key_A, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(view->GetZoom(), fitted);
+}
+
+TEST(CommandReach, CtrlFOpensFindTextFromTheViewAndFromAPane)
+{
+    qx::test::QuietClose quiet;
+    AppWorld world;
+    ASSERT_NE(qx::test::StartClassicFrame(world), nullptr);
+    CMainFrame* frame = world.Frame();
+    CQuorvexView* view = OpenPlot(world, QStringLiteral("labels.plt"),
+                                  "IN;SP1;PU0,0;PD1000,1000;PU;PA100,100;LBDoor\x03;SP0;");
+    ASSERT_NE(view, nullptr);
+    QAbstractScrollArea* area = view;
+    auto* pages = frame->findChild<QListWidget*>(QString::number(ids::kPageList));
+    ASSERT_NE(pages, nullptr);
+    for (QWidget* target : {area->viewport(), static_cast<QWidget*>(pages)}) {
+        QStringList found;
+        qx::test::WhenShown<CFindText>([&found](CFindText& dialog) {
+            for (QListWidget* list : dialog.findChildren<QListWidget*>())
+                for (int i = 0; i < list->count(); ++i)
+                    found << list->item(i)->text();
+            dialog.reject();
+        });
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(found, QStringList{QStringLiteral("Door")}) << target->objectName().toStdString();
+    }
 }
 
 TEST(CommandReach, ArrowKeysScrollByAQuarterOfTheWidthAndDeleteRemovesTheSelection)

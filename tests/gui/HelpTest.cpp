@@ -3,8 +3,11 @@
 #include "app/QXCommandLineInfo.h"
 #include "batch/BatchConvert.h"
 #include "docview/QuorvexDoc.h"
+#include "docview/print/PageSetupSheet.h"
+#include "frame/options/OptionsSheet.h"
 #include "frame/HelpWindow.h"
 #include "markup/ui/AnnotateLayers.h"
+#include "support/ModalDialog.h"
 
 #include <QDirIterator>
 #include <QHelpEngine>
@@ -51,7 +54,8 @@ struct HelpFile {
 std::map<QString, QString> TopicsNamedInTheSources()
 {
     std::map<QString, QString> topics;
-    static const QRegularExpression literal(QStringLiteral("\"([A-Za-z0-9_]+\\.htm)\""));
+    // Any quoted name of a page, whatever its ending: a topic named "x.html" has no page either.
+    static const QRegularExpression literal(QStringLiteral("\"([A-Za-z0-9_-]+\\.html?)\""));
     QDirIterator it(QStringLiteral(QX_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                     QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -191,6 +195,52 @@ TEST(HelpWindow, F1OpensTheHelpAtTheTopicOfTheWindow)
     EXPECT_TRUE(help->ShowTopic(QStringLiteral("nosuchtopic.htm")));
     EXPECT_EQ(help->CurrentUrl().fileName(), QStringLiteral("welcome.htm"));
     help->hide();
+}
+
+TEST(HelpWindow, F1OnThePageSetupPagesAndTheHpglPageOpensTheirOwnTopics)
+{
+    AppWorld world;
+    CMainFrame* frame = qx::test::StartClassicFrameWithPlot(world);
+    ASSERT_NE(frame, nullptr);
+    const auto f1 = [](QWidget* window) -> QString {
+        if (qx::frame::CHelpWindow* open = ShownHelpWindow())
+            open->hide();
+        // F1 is a window shortcut: it reaches only the active window.
+        window->show();
+        window->activateWindow();
+        qx::test::WaitFor([&] { return QApplication::activeWindow() == window; }, 5000);
+        QTest::keyClick(window, Qt::Key_F1);
+        qx::frame::CHelpWindow* help = nullptr;
+        qx::test::WaitFor([&] { return (help = ShownHelpWindow()) != nullptr; }, 5000);
+        return help ? help->CurrentUrl().fileName() : QStringLiteral("(no help window)");
+    };
+
+    QStringList topics;
+    CPageSetupSheet::SetRunner([&](CPageSetupSheet& sheet) {
+        for (int i = 0; i < sheet.GetPageCount(); ++i) {
+            sheet.SetActivePage(i);
+            topics << f1(&sheet);
+        }
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(frame->RunCommand(57605));
+    CPageSetupSheet::SetRunner({});
+    EXPECT_EQ(topics, QStringList({"printscaling.htm", "headerandfooter.htm", "watermark.htm"}));
+
+    // The HPGL page of the Options, in the Formats category.
+    QString hpgl;
+    qx::test::WhenShown<qx::options::COptionsSheet>([&](qx::options::COptionsSheet& sheet) {
+        for (int i = 0; i < sheet.GetPageCount(); ++i)
+            if (sheet.GetPageAt(i)->Title() == QStringLiteral("HPGL"))
+                sheet.SetActivePage(i);
+        EXPECT_EQ(sheet.GetActivePageAt()->Title(), QStringLiteral("HPGL"));
+        hpgl = f1(&sheet);
+        sheet.reject();
+    });
+    ASSERT_TRUE(frame->RunCommand(32786));
+    EXPECT_EQ(hpgl, QStringLiteral("hpglsettings.htm"));
+    if (qx::frame::CHelpWindow* open = ShownHelpWindow())
+        open->hide();
 }
 
 TEST(HelpWindow, SearchFindsThePagesThatHoldTheWordsAndThePlacementIsKept)

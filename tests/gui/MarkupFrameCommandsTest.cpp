@@ -22,9 +22,11 @@
 #include "util/controls/TreePropertySheet.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -431,7 +433,7 @@ TEST(MarkupOptions, OkKeepsTheChangeAndRepaintsCancelKeepsEverything)
     PaintCounter paints;
     view->viewport()->installEventFilter(&paints);
     ASSERT_TRUE(frame->RunCommand(33052));
-    EXPECT_EQ(tree, QStringList({"Markup", "  General", "  Measurement", "  Path Tool"}));
+    EXPECT_EQ(tree, QStringList({"Markup", "  General", "  File", "  Measurement", "  Path Tool"}));
     EXPECT_EQ(theMarkupDefaults.HQ, hq ? FALSE : TRUE);
     EXPECT_TRUE(WaitFor([&paints] { return paints.paints > 0; }, 2000));
     view->viewport()->removeEventFilter(&paints);
@@ -449,6 +451,8 @@ TEST(MarkupOptions, OkKeepsTheChangeAndRepaintsCancelKeepsEverything)
             else if (auto* edit = sheet.findChild<QLineEdit*>(QStringLiteral("1065")))
                 edit->setText(edit->text() == QStringLiteral("5") ? QStringLiteral("6")
                                                                   : QStringLiteral("5"));
+            if (auto* extension = sheet.findChild<QLineEdit*>(QStringLiteral("1245")))
+                extension->setText(QStringLiteral("zzz"));
         }
         sheet.reject();
     });
@@ -456,11 +460,53 @@ TEST(MarkupOptions, OkKeepsTheChangeAndRepaintsCancelKeepsEverything)
     EXPECT_EQ(theMarkupDefaults.HQ, hq ? FALSE : TRUE);
     EXPECT_EQ(theMarkupDefaults.Decimals, decimals);
     EXPECT_EQ(theMarkupDefaults.PathCombine, combine);
+    EXPECT_EQ(theMarkupDefaults.Extension, QStringLiteral("qxm"));
 
     // The changed value reaches the profile with the settings at exit.
     world.Stop();
     EXPECT_EQ(qx::Profile().GetProfileInt(QStringLiteral("Markup (Unicode)"), QStringLiteral("HQ"), -1),
               hq ? 0 : 1);
+}
+
+TEST(MarkupOptions, FilePageExtensionNamesTheFileSaveMarkupWrites)
+{
+    qx::test::MarkupSaveAnswer keepNothing(qx::test::MarkupSaveAnswer::Answer::No);
+    AppWorld world;
+    StartLook(world, 0, true);
+    CMainFrame* frame = world.Frame();
+    CQuorvexView* view = frame->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(theMarkupDefaults.Extension, QStringLiteral("qxm"));
+    // No property sheet after drawing: the test draws one element and saves it.
+    theSettings.EditAfterCreate = 0;
+
+    qx::test::WhenShown<qx::util::CTreePropertySheet>([](qx::util::CTreePropertySheet& sheet) {
+        sheet.SetActivePage(1);
+        auto* extension = sheet.findChild<QLineEdit*>(QStringLiteral("1245"));
+        ASSERT_NE(extension, nullptr);
+        EXPECT_EQ(extension->text(), QStringLiteral("qxm"));
+        extension->setText(QStringLiteral("abc"));
+        qx::test::SaveScreenshot(&sheet, QStringLiteral("markup-options-file.png"));
+        sheet.findChild<QPushButton*>(QStringLiteral("1"))->click();
+    });
+    ASSERT_TRUE(frame->RunCommand(33052));
+    EXPECT_EQ(theMarkupDefaults.Extension, QStringLiteral("abc"));
+
+    // A rectangle drawn, then Save Markup: the markup goes beside the drawing under the new extension.
+    QWidget* port = static_cast<QAbstractScrollArea*>(view)->viewport();
+    ASSERT_TRUE(view->OnCommand(32886));
+    QTest::mousePress(port, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(port, QPoint(180, 150));
+    QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(180, 150));
+    ASSERT_TRUE(view->OnCommand(32889));
+    const QString drawing = view->GetDocument()->GetPathName();
+    EXPECT_TRUE(QFileInfo(world.dir.File(QStringLiteral("plan.abc"))).isFile()) << drawing.toStdString();
+    EXPECT_FALSE(QFileInfo(world.dir.File(QStringLiteral("plan.qxm"))).exists());
+
+    world.Stop();
+    EXPECT_EQ(qx::Profile().GetProfileString(QStringLiteral("Markup (Unicode)"), QStringLiteral("Extension")),
+              QStringLiteral("abc"));
+    theMarkupDefaults.Extension = QStringLiteral("qxm");
 }
 
 // ---- status bar ------------------------------------------------------------------------------------

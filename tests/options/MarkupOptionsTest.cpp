@@ -26,8 +26,9 @@ using Markup = qx::test::OptionsFixture;
 
 // The Markup pages follow the four Application and the two Formats pages.
 constexpr int kGeneral = 10;
-constexpr int kMeasurement = 11;
-constexpr int kPathTool = 12;
+constexpr int kFile = 11;
+constexpr int kMeasurement = 12;
+constexpr int kPathTool = 13;
 
 template <class T> T* Find(COptionsSheet& sheet, int id)
 {
@@ -53,8 +54,8 @@ TEST_F(Markup, CategoryListsItsPagesAndTheirHelp)
         },
         false);
     qx::docview::SetHelpHandler(nullptr);
-    EXPECT_EQ(titles, (QStringList{"General", "Measurement", "Path Tool"}));
-    EXPECT_EQ(helps, (QStringList{"markup.htm", "measurement.htm", "pathtool.htm"}));
+    EXPECT_EQ(titles, (QStringList{"General", "File", "Measurement", "Path Tool"}));
+    EXPECT_EQ(helps, (QStringList{"markup.htm", "markupfile.htm", "measurement.htm", "pathtool.htm"}));
 }
 
 TEST_F(Markup, GeneralPageShowsMillimetresAndStoresPlotterUnits)
@@ -380,6 +381,48 @@ TEST_F(Markup, CancelChangesNothingAndOkStoresHighQuality)
     frame.reset();
     EXPECT_EQ(qx::Profile().GetProfileInt(kMarkupSection, QStringLiteral("HQ"), -1), 1);
     theMarkupDefaults.HQ = 0;
+}
+
+TEST_F(Markup, FilePageCarriesExtensionDefaultFileAndSaveFormat)
+{
+    theMarkupDefaults.Extension = QStringLiteral("qxm");
+    theMarkupDefaults.DefaultFile.clear();
+    theMarkupDefaults.saveformat = 10;
+
+    // Cancel after changing every control keeps the three values.
+    Run(
+        [&](COptionsSheet& sheet) {
+            sheet.SetActivePage(kFile);
+            EXPECT_EQ(Find<QLineEdit>(sheet, 1245)->text(), QStringLiteral("qxm"));
+            EXPECT_EQ(Find<QComboBox>(sheet, 1149)->currentIndex(), 1);
+            Find<QLineEdit>(sheet, 1245)->setText(QStringLiteral("zzz"));
+            Find<QLineEdit>(sheet, 1252)->setText(QStringLiteral("/tmp/none.qxm"));
+            Find<QComboBox>(sheet, 1149)->setCurrentIndex(0);
+        },
+        false);
+    EXPECT_EQ(theMarkupDefaults.Extension, QStringLiteral("qxm"));
+    EXPECT_TRUE(theMarkupDefaults.DefaultFile.isEmpty());
+    EXPECT_EQ(theMarkupDefaults.saveformat, 10);
+
+    // OK takes them, and the profile holds them once the window has gone.
+    const QString standard = QDir::temp().filePath(QStringLiteral("standard.qxm"));
+    Run([&](COptionsSheet& sheet) {
+        sheet.SetActivePage(kFile);
+        Find<QLineEdit>(sheet, 1245)->setText(QStringLiteral("abc"));
+        Find<QLineEdit>(sheet, 1252)->setText(standard);
+        Find<QComboBox>(sheet, 1149)->setCurrentIndex(0);
+    });
+    EXPECT_EQ(theMarkupDefaults.Extension, QStringLiteral("abc"));
+    EXPECT_EQ(theMarkupDefaults.DefaultFile, standard);
+    EXPECT_EQ(theMarkupDefaults.saveformat, 9);
+    frame.reset();
+    EXPECT_EQ(qx::Profile().GetProfileString(kMarkupSection, QStringLiteral("Extension")),
+              QStringLiteral("abc"));
+    EXPECT_EQ(qx::Profile().GetProfileString(kMarkupSection, QStringLiteral("DefaultFile")), standard);
+    EXPECT_EQ(qx::Profile().GetProfileInt(kMarkupSection, QStringLiteral("saveformat"), -1), 9);
+    theMarkupDefaults.Extension = QStringLiteral("qxm");
+    theMarkupDefaults.DefaultFile.clear();
+    theMarkupDefaults.saveformat = 10;
 }
 
 } // namespace

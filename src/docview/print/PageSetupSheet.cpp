@@ -1,6 +1,7 @@
 #include "docview/print/PageSetupSheet.h"
 
 #include "app/Settings.h"
+#include "docview/PdfPublisherSupport.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/print/PrintInfo.h"
 #include "docview/print/PrinterRecord.h"
@@ -159,7 +160,8 @@ bool ChooseFont(LOGFONTW& record, QWidget* parent)
 // ---- Scaling and Position ------------------------------------------------------------------------
 
 CPageSetup::CPageSetup(QWidget* parent)
-    : CTreePropertyPage("146", QStringLiteral("Scaling and Position"), QString(), parent)
+    : CTreePropertyPage("146", QStringLiteral("Scaling and Position"), QStringLiteral("printscaling.htm"),
+                        parent)
 {
     auto* layout = new QVBoxLayout(this);
     auto* scale = new QGroupBox(QStringLiteral("Print Scale"), this);
@@ -341,7 +343,8 @@ void CPageSetup::OnOK()
 // ---- Header and Footer ---------------------------------------------------------------------------
 
 CHeaderAndFooter::CHeaderAndFooter(QWidget* parent)
-    : CTreePropertyPage("205", QStringLiteral("Header and Footer"), QString(), parent)
+    : CTreePropertyPage("205", QStringLiteral("Header and Footer"), QStringLiteral("headerandfooter.htm"),
+                        parent)
 {
     auto* layout = new QVBoxLayout(this);
     const auto block = [this, layout](const char* title, int enableId, const char* enableText, int textId,
@@ -462,7 +465,7 @@ void CHeaderAndFooter::OnOK()
 // ---- Watermark -----------------------------------------------------------------------------------
 
 CWatermarkSettings::CWatermarkSettings(QWidget* parent)
-    : CTreePropertyPage("218", QStringLiteral("Watermark"), QString(), parent)
+    : CTreePropertyPage("218", QStringLiteral("Watermark"), QStringLiteral("watermark.htm"), parent)
 {
     m_font.lfHeight = 20;
     m_font.SetFaceName(QStringLiteral("Arial"));
@@ -580,6 +583,11 @@ void CWatermarkSettings::OnOK()
 }
 
 // ---- the sheet -----------------------------------------------------------------------------------
+
+void CPageSetupSheet::ShowPageHelp(qx::util::CTreePropertyPage* page, const QString& topic)
+{
+    qx::docview::ShowDialogHelp(page, topic);
+}
 
 CPageSetupSheet::CPageSetupSheet(QWidget* parent)
     : CPropertySheetLogo(QStringLiteral("Page Setup"), parent, 0)

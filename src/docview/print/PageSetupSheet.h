@@ -237,4 +237,7 @@ public:
     // Runs a shown sheet in place of exec() (tests press its buttons).
     using Runner = std::function<int(CPageSetupSheet&)>;
     static void SetRunner(Runner runner);
+
+protected:
+    void ShowPageHelp(qx::util::CTreePropertyPage* page, const QString& topic) override;
 };

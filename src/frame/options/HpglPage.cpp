@@ -47,7 +47,7 @@ const HPGLCHECK kChecks[] = {
 } // namespace
 
 CHpglPage::CHpglPage(QWidget* parent)
-    : COptionPage("221", QStringLiteral("HPGL"), QStringLiteral("hpglsettings.html"), parent),
+    : COptionPage("221", QStringLiteral("HPGL"), QStringLiteral("hpglsettings.htm"), parent),
       m_bMetric(theSettings.Metric != 0)
 {
 }

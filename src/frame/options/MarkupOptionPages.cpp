@@ -7,15 +7,17 @@
 #include "frame/options/OptionPage.h"
 #include "frame/options/PathHighlightSettings.h"
 #include "markup/MarkupDefaults.h"
+#include "markup/ui/MarkupFile.h"
 #include "util/controls/TreePropertySheet.h"
 
 namespace qx::options {
 
 MARKUPPAGES AddMarkupPages(qx::util::CTreePropertySheet& sheet)
 {
-    MARKUPPAGES pages{new CMarkupSettings, new CDimLinePage, new CPathHighlightSettings};
+    MARKUPPAGES pages{new CMarkupSettings, new CMarkupFile, new CDimLinePage, new CPathHighlightSettings};
     QTreeWidgetItem* markup = sheet.AddCategory(QStringLiteral("Markup"));
     sheet.AddPage(markup, pages.general);
+    sheet.AddPage(markup, pages.file);
     sheet.AddPage(markup, pages.measurement);
     sheet.AddPage(markup, pages.pathTool);
     return pages;
@@ -35,6 +37,11 @@ void LoadMarkupPages(const MARKUPPAGES& pages)
     g.SetEditAfterCreate(theSettings.EditAfterCreate);
     g.SetEraserSize(m.EraserSize);
     g.SetSnapMarkup(theSettings.SnapMarkup);
+
+    CMarkupFile& f = *pages.file;
+    f.SetExtension(m.Extension);
+    f.SetDefaultFile(m.DefaultFile);
+    f.SetSaveFormat(m.saveformat);
 
     CDimLinePage& d = *pages.measurement;
     d.m_font = m.mf;
@@ -75,6 +82,13 @@ void StoreMarkupPages(const MARKUPPAGES& pages)
     g.GetEraserSize(m.EraserSize);
     g.GetSnapMarkup(flag);
     theSettings.SnapMarkup = flag;
+
+    // The file page is no option page of the binder kind: it reads its controls itself.
+    CMarkupFile& f = *pages.file;
+    f.OnOK();
+    m.Extension = f.GetExtension();
+    m.DefaultFile = f.GetDefaultFile();
+    f.GetSaveFormat(&m.saveformat);
 
     const CDimLinePage& d = *pages.measurement;
     m.mf = d.m_font;

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class CMarkupFile;
 class QWidget;
 
 namespace qx::util {
@@ -18,6 +19,7 @@ class CPathHighlightSettings;
 
 struct MARKUPPAGES {
     CMarkupSettings* general = nullptr;
+    CMarkupFile* file = nullptr;
     CDimLinePage* measurement = nullptr;
     CPathHighlightSettings* pathTool = nullptr;
 };
