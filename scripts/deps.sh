@@ -16,7 +16,7 @@ PACKAGES=(
   qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools libqt6help6 libqt6sql6-sqlite
   # format libraries
   zlib1g-dev libdeflate-dev libpng-dev libjpeg-dev libtiff-dev libgif-dev libopenjp2-7-dev libpoppler-qt6-dev
-  libzip-dev unzip libpolyclipping-dev libfreetype-dev libfontconfig-dev libgsf-1-dev libdxflib-dev
+  libzip-dev unzip libpolyclipping-dev libfreetype-dev libfontconfig-dev libdxflib-dev
   libqpdf-dev qpdf libssl-dev libcurl4-openssl-dev libcups2-dev
   ghostscript
   # fonts and stroke data

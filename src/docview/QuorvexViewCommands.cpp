@@ -35,13 +35,26 @@ constexpr int Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 // The largest preset line width in model units; a wider one came from the custom width dialog.
 constexpr int kLargestPresetWidth = 80;
 
+qx::docview::ClipboardReader& Reader()
+{
+    static qx::docview::ClipboardReader reader;
+    return reader;
+}
+
 const QMimeData* ClipboardData()
 {
+    if (Reader())
+        return Reader()();
     const QClipboard* clipboard = QGuiApplication::clipboard();
     return clipboard ? clipboard->mimeData() : nullptr;
 }
 
 } // namespace
+
+void qx::docview::SetClipboardReader(ClipboardReader reader)
+{
+    Reader() = std::move(reader);
+}
 
 // clang-format off
 std::span<const ViewCommand> CQuorvexView::CommandTable()
@@ -411,8 +424,10 @@ bool CQuorvexView::NeedsHold(std::uint32_t needs) const
             return false;
     }
     if (need(kNeedClipboardImage)) {
+        // A clipboard that cannot be read at all says nothing against the command: its state is
+        // left as the other conditions make it (the tool then finds no picture to place).
         const QMimeData* data = ClipboardData();
-        if (!data || !data->hasImage())
+        if (data && !data->hasImage())
             return false;
     }
     if (need(kNeedClipboardMarkup)) {

@@ -7,9 +7,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 class CQuorvexView;
+class QMimeData;
 
 namespace qx::docview {
 
@@ -103,5 +105,10 @@ std::span<const ViewCommand> ViewCommands();
 const ViewCommand* FindViewCommand(unsigned id);
 // The menu text of a command of the table (a range gives each id its own).
 QString ViewCommandText(unsigned id);
+
+// Where the commands read the clipboard from: the application's clipboard unless set. A reader
+// that answers null stands for a clipboard that cannot be read at all.
+using ClipboardReader = std::function<const QMimeData*()>;
+void SetClipboardReader(ClipboardReader reader);
 
 } // namespace qx::docview

@@ -8,6 +8,7 @@
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/ReferenceWindow.h"
+#include "docview/print/PrinterRecord.h"
 #include "frame/ChildFrame.h"
 #include "frame/DetailMagnifier.h"
 #include "frame/ExplorerFrameWnd.h"
@@ -168,6 +169,7 @@ CMainFrame::CMainFrame(qx::frame::CApplication* app) : m_pApp(app)
     theSettings.LoadFromRegistry();
     qx::model::LoadThumbnailSettings();
     LoadMarkupSettings();
+    qx::print::GivePaperToAppPrinter(theSettings.Orientation, theSettings.PaperSize);
 
     m_bRibbon = theSettings.UseRibbon ? TRUE : FALSE;
     m_pCommands = std::make_unique<qx::frame::CFrameCommands>(this);
@@ -273,6 +275,7 @@ void CMainFrame::SaveSettingsAtExit()
         return;
     m_bSettingsSaved = true;
     if (!m_pApp || !m_pApp->IsUnattended()) {
+        qx::print::TakePaperFromAppPrinter(theSettings.Orientation, theSettings.PaperSize);
         theSettings.SaveToRegistry();
         qx::model::SaveThumbnailSettings();
         SaveMarkupSettings();

@@ -36,6 +36,8 @@ constexpr int kApplicationButtonSize = 45;
 constexpr int kApplicationImageSize = 26;
 constexpr int kPageComboWidth = 54;
 constexpr int kColorColumns = 10;
+// The colour boxes of the markup colour buttons, in pixels a side.
+constexpr int kColorBoxSize = 17;
 constexpr COLORREF kFirstColor = RGB(255, 0, 0);
 constexpr int kPanelHeight = 100;
 
@@ -254,6 +256,7 @@ void CRibbonBar::BuildCategory(const ribbon::Category& category, int index)
         case Kind::Color: {
             auto* color = new qx::util::CColorButton(panel);
             color->setObjectName(QString::number(e.id));
+            color->SetSwatchSize(QSize(kColorBoxSize, kColorBoxSize));
             color->SetColors(qx::STANDARDCOLORS, kColorColumns);
             color->EnableOtherButton(Text({52, 9}));
             if (auto* other = color->findChild<QPushButton*>(QStringLiteral("other")))

@@ -595,4 +595,43 @@ TEST_F(PrintTest, RememberedPrinterComesBackWithOneCopy)
     qx::print::AppPrinter() = {};
 }
 
+// A printer with two paper bins that records the one chosen.
+class TwoBinPrinter : public qx::print::CPaperBins {
+public:
+    std::vector<qx::print::PAPERBIN> Bins(const QPrinter&) override
+    {
+        return {{QStringLiteral("tray-1"), QStringLiteral("Tray 1")},
+                {QStringLiteral("tray-2"), QStringLiteral("Tray 2")}};
+    }
+    void Select(QPrinter&, const qx::print::PAPERBIN& bin) override { chosen << bin.key; }
+    QStringList chosen;
+};
+
+TEST_F(PrintTest, PlotSettingsBinFeedsANamedPrinterThatHasIt)
+{
+    Open(QStringLiteral("bins.plt"), Frame(2000, 1000));
+    TwoBinPrinter printer;
+    qx::print::SetPaperBins(&printer);
+    const struct {
+        const char* bin;
+        QStringList chosen;
+    } cases[] = {
+        {"Tray 2", {QStringLiteral("tray-2")}},
+        {"Tray 1", {QStringLiteral("tray-1")}},
+        // Names compare with their case; a bin the printer lacks leaves its own.
+        {"tray 2", {}},
+        {"Envelope", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        printer.chosen.clear();
+        theSettings.PrintPaperBin = QString::fromLatin1(c.bin);
+        QPrinter target(QPrinter::HighResolution);
+        EXPECT_TRUE(view.PrintUnattended(dir.File(QStringLiteral("bins.pdf")), &target)) << c.bin;
+        EXPECT_EQ(printer.chosen, c.chosen) << c.bin;
+    }
+    qx::print::SetPaperBins(nullptr);
+    theSettings.PrintPaperBin.clear();
+}
+
 } // namespace

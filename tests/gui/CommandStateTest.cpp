@@ -4,6 +4,7 @@
 
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
+#include "docview/ViewCommands.h"
 #include "export/raster/TiffExport.h"
 #include "frame/FrameCommands.h"
 #include "markup/Annotate.h"
@@ -275,6 +276,15 @@ TEST(CommandStates, FollowTheDocumentTheMarkupAndTheSettings)
              QGuiApplication::clipboard()->setText(QStringLiteral("x"));
          },
          {{32920, false}}},
+        // A clipboard that cannot be read leaves the picture command as it is; only a clipboard
+        // that offers markup enables Paste.
+        {"no clipboard at all",
+         "plot",
+         {},
+         [](CMainFrame*, CQuorvexView*, CAnnotate*) {
+             qx::docview::SetClipboardReader([]() -> const QMimeData* { return nullptr; });
+         },
+         {{32920, true}, {57637, false}}},
         {"a PDF", "pdf", {}, {}, {{33110, true}, {32806, false}}},
         {"a plot with text and a zoom to go back to",
          "text",
@@ -322,6 +332,7 @@ TEST(CommandStates, FollowTheDocumentTheMarkupAndTheSettings)
         theSettings.Monochrome = mono;
         theSettings.Grayscale = grey;
         QGuiApplication::clipboard()->clear();
+        qx::docview::SetClipboardReader({});
     }
 }
 

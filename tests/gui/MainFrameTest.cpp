@@ -3,12 +3,15 @@
 #include "app/RecentFileList.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
+#include "docview/print/PrinterRecord.h"
+#include "docview/print/QXPrintDialog.h"
 #include "frame/FrameCommands.h"
 #include "frame/WindowsDialog.h"
 #include "markup/MarkupDefaults.h"
 #include "support/RecordingPrompt.h"
 
 #include <QComboBox>
+#include <QPrinter>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -599,4 +602,41 @@ TEST(MainFrameMarkup, ADocumentLinkOpensAPlotAndNeverRunsAScript)
     QApplication::processEvents();
     EXPECT_EQ(frame->GetDocumentWindows().size(), 2u);
     EXPECT_FALSE(QFile::exists(marker));
+}
+
+TEST(MainFramePrinter, StoredPaperReachesTheFirstPrintDialogAndTheChosenOneIsStoredAtExit)
+{
+    qx::test::QuietClose quiet;
+    AppWorld world;
+    qx::print::AppPrinter() = {};
+    ScopedEnv printer("QUORVEX_TEST_PRINTER", world.dir.File(QStringLiteral("printed.pdf")));
+    const QString print = QStringLiteral("Print (Unicode)");
+    qx::Profile().WriteProfileInt(print, QStringLiteral("Orientation"), 2);
+    qx::Profile().WriteProfileInt(print, QStringLiteral("PaperSize"), 8); // A3
+    theSettings.AutoRotate = 0;
+    qx::Profile().WriteProfileInt(print, QStringLiteral("par"), 0);
+    CMainFrame* frame = qx::test::StartClassicFrameWithPlot(world);
+    ASSERT_NE(frame, nullptr);
+    CQuorvexView* view = frame->GetActiveView();
+    ASSERT_NE(view, nullptr);
+
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QPageSize::PageSizeId size = QPageSize::Custom;
+    CQXPrintDialog::SetRunner([&](CQXPrintDialog& dialog) {
+        orientation = dialog.GetPrinter().pageLayout().orientation();
+        size = dialog.GetPrinter().pageLayout().pageSize().id();
+        // The person turns the paper upright and takes A4.
+        dialog.GetPrinter().setPageSize(QPageSize(QPageSize::A4));
+        dialog.GetPrinter().setPageOrientation(QPageLayout::Portrait);
+        return int(QDialog::Accepted);
+    });
+    view->OnFilePrint();
+    CQXPrintDialog::SetRunner({});
+    EXPECT_EQ(orientation, QPageLayout::Landscape);
+    EXPECT_EQ(size, QPageSize::A3);
+
+    world.Stop();
+    EXPECT_EQ(qx::Profile().GetProfileInt(print, QStringLiteral("Orientation"), -1), 1);
+    EXPECT_EQ(qx::Profile().GetProfileInt(print, QStringLiteral("PaperSize"), -1), 9); // A4
+    qx::print::AppPrinter() = {};
 }

@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QWidgetAction>
@@ -272,6 +273,16 @@ TEST(Ribbon, QuickAccessToolbarAndColourButtons)
     EXPECT_EQ(last, QStringList({"33098", "33099", "32890", "32950", "32908"}));
     EXPECT_NE(qobject_cast<qx::util::CColorButton*>(elements[elements.size() - 5]), nullptr);
     EXPECT_NE(qobject_cast<qx::util::CColorButton*>(elements[elements.size() - 4]), nullptr);
+    // Their palettes show colour boxes of 17 x 17.
+    for (const unsigned id : {33098u, 33099u}) {
+        QMenu* palette = ribbon->Find<qx::util::CColorButton>(id)->GetPaletteMenu();
+        palette->popup(QPoint(0, 0));
+        auto* box = palette->findChild<QToolButton*>(QStringLiteral("color0"));
+        ASSERT_NE(box, nullptr) << id;
+        EXPECT_EQ(box->iconSize(), QSize(17, 17)) << id;
+        EXPECT_EQ(box->icon().availableSizes().value(0), QSize(17, 17)) << id;
+        palette->hide();
+    }
 
     // Red as built; the markup colours once the frame sets them.
     CRibbonBar fresh(frame, [](int, int) { return QString(); });

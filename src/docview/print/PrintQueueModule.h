@@ -15,11 +15,14 @@ namespace qx::print {
 constexpr char kPrintQueueModule[] = "qxprintqueue.so";
 constexpr char kOpenRawPrinterExport[] = "qxOpenRawPrinter";
 constexpr char kQueueResolutionsExport[] = "qxQueueResolutions";
+constexpr char kQueueInputSlotsExport[] = "qxQueueInputSlots";
 
 // Raw jobs on a queue (a name, or an ipp:// address): a new sink the caller owns, null when the
 // queue is unknown.
 using OpenRawPrinterFn = CRawJobSink* (*)(const QString& printer);
 // The resolutions the named queue offers, x and y in dots per inch.
 using QueueResolutionsFn = void (*)(const QString& printer, std::vector<std::pair<int, int>>& list);
+// The paper bins the named queue offers: the key the queue takes and the name it shows.
+using QueueInputSlotsFn = void (*)(const QString& printer, std::vector<std::pair<QString, QString>>& list);
 
 } // namespace qx::print

@@ -1,9 +1,13 @@
 #include "docview/print/PrinterRecord.h"
 
+#include "docview/print/PrintQueueModule.h"
+#include "platform/LazyModule.h"
+
 #include <QDataStream>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QPrinter>
+#include <QPrintEngine>
 #include <QPrinterInfo>
 
 namespace qx::print {
@@ -116,6 +120,94 @@ bool SelectPrinter(QPrinter& printer, const QString& name)
     return false;
 }
 
+namespace {
+
+void ApplyPaper(QPrinter& printer, const PRINTERPAPER& paper)
+{
+    if (paper.paperCode != -1) {
+        const QPageSize::PageSizeId id = QPageSize::id(paper.paperCode);
+        if (id != QPageSize::Custom)
+            printer.setPageSize(QPageSize(id));
+    }
+    printer.setPageOrientation(paper.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+// The print system's bins: the "media-source" values of a queue, through the print-queue module.
+// A PDF file has none.
+class CQueueBins : public CPaperBins {
+public:
+    std::vector<PAPERBIN> Bins(const QPrinter& printer) override
+    {
+        std::vector<PAPERBIN> bins;
+        if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName().isEmpty())
+            return bins;
+        std::vector<std::pair<QString, QString>> slots;
+        if (const auto list =
+                qx::LazyModuleFunction<QueueInputSlotsFn>(kPrintQueueModule, kQueueInputSlotsExport))
+            list(printer.printerName(), slots);
+        for (auto& [key, name] : slots)
+            bins.push_back({key, name});
+        return bins;
+    }
+    void Select(QPrinter& printer, const PAPERBIN& bin) override
+    {
+        // The queue's job options, as pairs of name and value.
+        const auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+        QPrintEngine* engine = printer.printEngine();
+        if (!engine)
+            return;
+        QStringList options = engine->property(kCupsOptions).toStringList();
+        const qsizetype at = options.indexOf(QStringLiteral("media-source"));
+        if (at >= 0 && at % 2 == 0 && at + 1 < options.size())
+            options[at + 1] = bin.key;
+        else
+            options << QStringLiteral("media-source") << bin.key;
+        engine->setProperty(kCupsOptions, options);
+    }
+};
+
+CPaperBins*& PaperBins()
+{
+    static CPaperBins* bins = nullptr;
+    return bins;
+}
+
+} // namespace
+
+void GivePaperToAppPrinter(int orientation, int paperCode)
+{
+    AppPrinter().paper = PRINTERPAPER{orientation, paperCode};
+}
+
+void TakePaperFromAppPrinter(int& orientation, int& paperCode)
+{
+    const APPPRINTER& app = AppPrinter();
+    if (!app.mode)
+        return;
+    orientation = app.mode->orientation;
+    // A paper with no code of its own (a custom size) keeps the stored code.
+    if (app.mode->pageSize != QPageSize::Custom)
+        if (const int code = QPageSize::windowsId(app.mode->pageSize); code > 0)
+            paperCode = code;
+}
+
+void SetPaperBins(CPaperBins* bins)
+{
+    PaperBins() = bins;
+}
+
+bool SelectPaperBin(QPrinter& printer, const QString& name)
+{
+    static CQueueBins queues;
+    CPaperBins& bins = PaperBins() ? *PaperBins() : queues;
+    for (const PAPERBIN& bin : bins.Bins(printer))
+        if (bin.name == name) {
+            bins.Select(printer, bin);
+            return true;
+        }
+    return false;
+}
+
 bool SetupAppPrinter(QPrinter& printer)
 {
     const APPPRINTER& app = AppPrinter();
@@ -138,6 +230,8 @@ bool SetupAppPrinter(QPrinter& printer)
     }
     if (chosen && app.mode)
         ApplyMode(printer, *app.mode);
+    else if (chosen && app.paper)
+        ApplyPaper(printer, *app.paper);
     return chosen;
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QPrinter;
 
@@ -39,12 +40,46 @@ struct PRINTERNAMES {
     friend bool operator==(const PRINTERNAMES&, const PRINTERNAMES&) = default;
 };
 
-// The application's printer records; none until a printer was chosen or restored.
+// The paper the profile gives the default printer: orientation (1 portrait, 2 landscape) and a
+// paper code (-1 keeps the printer's own).
+struct PRINTERPAPER {
+    int orientation = 1;
+    int paperCode = -1;
+};
+
+// The application's printer records; none until a printer was chosen or restored. Until then
+// the default printer prints on the paper the profile gave it.
 struct APPPRINTER {
     std::optional<PRINTERMODE> mode;
     std::optional<PRINTERNAMES> names;
+    std::optional<PRINTERPAPER> paper;
 };
 APPPRINTER& AppPrinter();
+
+// The stored orientation and paper code go to the default printer when the window is made,
+// and come back from the application's printer when it goes: a printer chosen since gives its
+// own, else they stay as they were.
+void GivePaperToAppPrinter(int orientation, int paperCode);
+void TakePaperFromAppPrinter(int& orientation, int& paperCode);
+
+// A paper bin (input slot) of a printer: the key the print system takes and the name it shows.
+struct PAPERBIN {
+    QString key;
+    QString name;
+};
+// The bins of printers and the choice of one. The print system answers unless a test puts a
+// printer of its own in its place.
+class CPaperBins {
+public:
+    virtual ~CPaperBins() = default;
+    virtual std::vector<PAPERBIN> Bins(const QPrinter& printer) = 0;
+    virtual void Select(QPrinter& printer, const PAPERBIN& bin) = 0;
+};
+// Null gives the print system back.
+void SetPaperBins(CPaperBins* bins);
+// Feeds the printer from the first of its bins whose name is `name` (case counts). A printer
+// without such a bin keeps its own; false then.
+bool SelectPaperBin(QPrinter& printer, const QString& name);
 
 // The PDF file tests print to instead of the system's default queue (QUORVEX_TEST_PRINTER).
 // A "%d" in it stands for the job's number, so that a run of many jobs keeps each one.

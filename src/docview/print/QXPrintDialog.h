@@ -59,6 +59,8 @@ public:
     void OnPreview();
     void OnPageSetup();
 
+    // The printer the dialog edits.
+    QPrinter& GetPrinter() const { return m_printer; }
     // The chosen page range (Pa&ges) or none.
     bool PageRangeChosen() const;
     int FromPage() const;

@@ -140,6 +140,10 @@ BOOL CQuorvexView::OnPreparePrinting(CPrintInfo& info)
                 printer.setPageOrientation(theSettings.Orientation == 2 ? QPageLayout::Landscape
                                                                         : QPageLayout::Portrait);
         }
+        // A bin named by the plot settings feeds the job, also when they name nothing else; a
+        // printer without it keeps its own.
+        if (!info.m_strPrinterName.isEmpty() && !theSettings.PrintPaperBin.isEmpty())
+            qx::print::SelectPaperBin(printer, theSettings.PrintPaperBin);
     } else {
         CQXPrintDialog dialog(printer, this);
         dialog.m_bPortionChosen = theSettings.PrintPortion ? TRUE : FALSE;

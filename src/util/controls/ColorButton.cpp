@@ -155,8 +155,8 @@ QWidget* CColorButton::CreatePanel(QWidget* parent)
         auto* cell = new QToolButton(panel);
         cell->setObjectName(QStringLiteral("color%1").arg(i));
         cell->setAutoRaise(true);
-        cell->setIconSize(QSize(14, 14));
-        cell->setIcon(Swatch(m_colors[i].color, QSize(14, 14)));
+        cell->setIconSize(m_swatchSize);
+        cell->setIcon(Swatch(m_colors[i].color, m_swatchSize));
         const QString name = QString::fromLatin1(m_colors[i].name);
         cell->setToolTip(m_bStoredNames ? name : name.trimmed());
         const COLORREF color = m_colors[i].color;

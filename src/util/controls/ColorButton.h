@@ -7,6 +7,7 @@
 #include "platform/Types.h"
 
 #include <QColor>
+#include <QSize>
 #include <QToolButton>
 #include <span>
 
@@ -31,6 +32,8 @@ public:
     void SetPaletteTitle(const QString& title);
     // Tooltips name the colours exactly as stored (trailing blanks kept) instead of tidied.
     void SetStoredNames(bool stored);
+    // The size of each colour box of the palette (14 x 14 unless set).
+    void SetSwatchSize(const QSize& size) { m_swatchSize = size; }
     // The palette can be torn off into a floating window that still picks.
     void EnableTearOff(bool enable);
     QMenu* GetPaletteMenu() const { return m_pMenu; }
@@ -62,6 +65,7 @@ private:
     QString m_szOther;
     QString m_szTitle;
     bool m_bStoredNames = false;
+    QSize m_swatchSize{14, 14};
     COLORREF m_color = 0;
     bool m_bAutomatic = true;
 };

@@ -147,3 +147,30 @@ qxQueueResolutions(const QString& printer, std::vector<std::pair<int, int>>& lis
     }
     cupsFreeDests(1, dest);
 }
+
+// The paper bins a CUPS queue offers: the values of its "media-source" attribute ("tray-1",
+// "manual"), each with the name the queue shows for it ("Tray 1").
+extern "C" __attribute__((visibility("default"))) void
+qxQueueInputSlots(const QString& printer, std::vector<std::pair<QString, QString>>& list)
+{
+    list.clear();
+    const QByteArray name = printer.toUtf8();
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
+    if (!dest)
+        return;
+    if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+        if (ipp_attribute_t* attr = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_SOURCE)) {
+            const int count = ippGetCount(attr);
+            for (int i = 0; i < count && i < 64; ++i) {
+                const char* key = ippGetString(attr, i, nullptr);
+                if (!key)
+                    continue;
+                const char* shown =
+                    cupsLocalizeDestValue(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_SOURCE, key);
+                list.emplace_back(QString::fromUtf8(key), QString::fromUtf8(shown ? shown : key));
+            }
+        }
+        cupsFreeDestInfo(info);
+    }
+    cupsFreeDests(1, dest);
+}
