@@ -102,6 +102,7 @@ struct Drawing {
     bool utf8 = false;
     bool complete = false; // the file's EOF was read
     std::size_t entityCount = 0;
+    bool overCap = false; // entities past kMaxEntities were left out
 };
 
 std::string Upper(std::string s)
@@ -324,8 +325,12 @@ private:
     Entity* Add(Kind kind)
     {
         m_open = nullptr;
-        if (attributes.isInPaperSpace() || m_d.entityCount >= kMaxEntities)
+        if (attributes.isInPaperSpace())
             return nullptr;
+        if (m_d.entityCount >= kMaxEntities) {
+            m_d.overCap = true;
+            return nullptr;
+        }
         ++m_d.entityCount;
         Entity& e = m_target->emplace_back();
         e.kind = kind;
@@ -638,7 +643,7 @@ public:
         Inherited top;
         top.color = 0;
         DrawList(m_d.model, Scale(m_unit, m_unit), top, 0);
-        return m_hr;
+        return SUCCEEDED(m_hr) && m_overCap ? kReadOverCap : m_hr;
     }
 
 private:
@@ -752,8 +757,11 @@ private:
     void DrawList(const std::vector<Entity>& list, const Xform& m, const Inherited& in, int depth)
     {
         for (const Entity& e : list) {
-            if (!Going())
+            if (!Going()) {
+                // Stopped by the cap with this entity still to draw.
+                m_overCap = m_overCap || SUCCEEDED(m_hr);
                 return;
+            }
             // The host hears how far the drawing is now and then, and may stop it (a cancel).
             if (++m_drawn % kEntitiesPerProgress == 0 &&
                 !Ok(m_sink.Progress(
@@ -850,6 +858,8 @@ private:
                                         .Then(m);
                 DrawList(b.entities, place, inner, depth + 1);
             }
+        if (drawn < std::min(copies, kMaxArrayCopies) && SUCCEEDED(m_hr))
+            m_overCap = true;
         m_open.erase(e.text);
     }
 
@@ -1136,6 +1146,7 @@ private:
     double m_unit;
     HRESULT m_hr = S_OK;
     long long m_drawn = 0;
+    bool m_overCap = false;       // the drawing stopped at kMaxDrawnEntities with more to draw
     long long m_expected = 0;     // what the drawing expands to, as Expansion counts it
     std::set<std::string> m_open; // blocks being drawn (or counted)
     // Counted blocks: entities per copy by block, inherited layer and depth.
@@ -1207,7 +1218,13 @@ HRESULT DrawDxf(const std::string& path, CParserInterface& sink, int unit, long 
         }
     }
     const HRESULT hr = Painter(drawing, sink, SinkUnitsPerDrawingUnit(unit)).Run(maxEntities);
-    return FAILED(hr) || drawing.complete ? hr : kReadTruncated;
+    const bool cut = hr == kReadOverCap || (hr == S_OK && drawing.overCap);
+    if (FAILED(hr) && !cut)
+        return hr;
+    // A file that ends early says so first: what it lacks may be more than the cap left out.
+    if (!drawing.complete)
+        return kReadTruncated;
+    return cut ? kReadOverCap : hr;
 }
 
 bool LooksLikeDxf(const char* data, std::size_t size)

@@ -23,13 +23,14 @@ constexpr int kUnitMetric = 1;
 constexpr int kUnitImperial = 0;
 
 // Limits on what a file can make the reader do.
-constexpr int kMaxBlockDepth = 16;                // INSERT nesting
-constexpr long long kMaxArrayCopies = 10000;      // columns x rows of one INSERT
-constexpr std::size_t kMaxVertices = 1000000;     // vertices of one polyline, all loops of one hatch
-constexpr std::size_t kMaxSplinePoints = 10000;   // control points, knots or fit points of a spline
-constexpr std::size_t kMaxEntities = 2000000;     // entities kept from one file
-constexpr long long kMaxDrawnEntities = 20000000; // entities drawn, inserts expanded
-constexpr std::size_t kMaxTextBytes = 65536;      // text of one TEXT or MTEXT
+constexpr int kMaxBlockDepth = 16;              // INSERT nesting
+constexpr long long kMaxArrayCopies = 10000;    // columns x rows of one INSERT
+constexpr std::size_t kMaxVertices = 1000000;   // vertices of one polyline, all loops of one hatch
+constexpr std::size_t kMaxSplinePoints = 10000; // control points, knots or fit points of a spline
+constexpr std::size_t kMaxTextBytes = 65536;    // text of one TEXT or MTEXT
+// Entities kept from one file, and entities drawn with inserts expanded.
+constexpr std::size_t kMaxEntities = qx::plugins::kDxfMaxEntities;
+constexpr long long kMaxDrawnEntities = qx::plugins::kDxfMaxDrawnEntities;
 
 // Sink units per drawing unit.
 double SinkUnitsPerDrawingUnit(int unit);
@@ -40,8 +41,12 @@ using qx::plugins::kReadTruncated;
 // A file that would draw more entities than it may: nothing is drawn.
 using qx::plugins::kReadOverWork;
 
+// A drawing cut at kMaxEntities or kMaxDrawnEntities: what was kept is drawn, and the host is told.
+using qx::plugins::kReadOverCap;
+
 // Reads the DXF file at path (in the file system's encoding) and draws its model space into the sink. S_OK
-// when it was read (a drawing cut short at a limit is still S_OK); kReadTruncated when the file ends early;
+// when it was read (a drawing cut short at another limit is still S_OK); kReadOverCap when it was cut
+// at an entity cap; kReadTruncated when the file ends early;
 // E_FAIL when it is no ASCII DXF; the failing result of a sink call ends the read and is returned.
 // maxEntities above 0: the model space expands (inserts counted copy by copy, as they are drawn) to
 // at most that many entities on shown layers, or nothing is drawn and the result is kReadOverWork.

@@ -40,6 +40,14 @@ constexpr std::int32_t kReadOverBound = kImageOverBound;
 // Result of olReadFileW for a drawing that would draw more than olSetWorkLimit allows: nothing
 // was drawn (Windows' code for a quota that does not suffice).
 constexpr std::int32_t kReadOverWork = static_cast<std::int32_t>(0x80070718u);
+// Result of olReadFileW for a drawing that holds more than the plug-in keeps or draws: what was
+// kept is drawn and the rest is left out (Windows' code for a file too large).
+constexpr std::int32_t kReadOverCap = static_cast<std::int32_t>(0x800700DFu);
+
+// The DXF plug-in's caps: the entities it keeps from one file, and the entities it draws with
+// every insert expanded copy by copy. What lies beyond either is left out, with kReadOverCap.
+constexpr std::int64_t kDxfMaxEntities = 2000000;
+constexpr std::int64_t kDxfMaxDrawnEntities = 20000000;
 
 extern "C" {
 

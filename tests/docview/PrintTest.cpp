@@ -39,6 +39,9 @@
 
 #include <clocale>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -512,55 +515,90 @@ TEST_F(PrintTest, PrintDirectSendsTheFileUnchangedOnceACopy)
     EXPECT_TRUE(none.jobs.empty());
 }
 
-// Raw jobs through IPP to a private test printer that keeps what it receives. The printer needs
-// a D-Bus system bus and avahi (scripts/test.sh starts both); without them there is nothing to
-// send to and the test is skipped.
+// A private test printer that keeps the documents it receives in a spool folder and writes the
+// attributes of every request to its output. It needs a D-Bus system bus and avahi
+// (scripts/test.sh starts both); without them it does not start and the tests using it skip.
+class TestIppPrinter {
+public:
+    TestIppPrinter(const QString& spool, const QString& formats)
+        : m_spool(spool), m_port(20000 + static_cast<int>(QCoreApplication::applicationPid() % 20000))
+    {
+        const QString server = QStandardPaths::findExecutable(
+            QStringLiteral("ippeveprinter"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+        if (server.isEmpty() || !QDir().mkpath(spool))
+            return;
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(server, {QStringLiteral("-vvv"), QStringLiteral("-p"), QString::number(m_port),
+                                 QStringLiteral("-d"), spool, QStringLiteral("-k"), QStringLiteral("-f"),
+                                 formats, QStringLiteral("qxtest%1").arg(m_port)});
+    }
+    ~TestIppPrinter() { Stop(); }
+    QString Address() const { return QStringLiteral("ipp://localhost:%1/ipp/print").arg(m_port); }
+    // A sink from `open` once the printer answers; null when it did not start.
+    std::unique_ptr<qx::print::CRawJobSink>
+    Open(const std::function<std::unique_ptr<qx::print::CRawJobSink>(const QString&)>& open)
+    {
+        std::unique_ptr<qx::print::CRawJobSink> sink;
+        for (int i = 0; i < 50 && !sink && m_process.state() != QProcess::NotRunning; ++i) {
+            QThread::msleep(100);
+            sink = open(Address());
+        }
+        return sink;
+    }
+    // The documents kept, once `count` are there or after five seconds.
+    QStringList Kept(int count) const
+    {
+        QStringList kept;
+        for (int i = 0; i < 50; ++i) {
+            QDirIterator it(m_spool, QDir::Files, QDirIterator::Subdirectories);
+            kept.clear();
+            while (it.hasNext()) {
+                const QString file = it.next();
+                if (!file.endsWith(QLatin1String(".ipp")))
+                    kept << file;
+            }
+            if (kept.size() >= count)
+                break;
+            QThread::msleep(100);
+        }
+        return kept;
+    }
+    // Stops the printer: what it wrote.
+    QString Stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000)) {
+                m_process.kill();
+                m_process.waitForFinished();
+            }
+        }
+        m_output += QString::fromUtf8(m_process.readAll());
+        return m_output;
+    }
+
+private:
+    QString m_spool;
+    int m_port;
+    QProcess m_process;
+    QString m_output;
+};
+
+// Raw jobs through IPP to the test printer.
 TEST_F(PrintTest, RawJobsReachAnIppPrinterUnchanged)
 {
-    const QString server = QStandardPaths::findExecutable(
-        QStringLiteral("ippeveprinter"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
-    if (server.isEmpty())
-        GTEST_SKIP() << "no ippeveprinter";
-    const QString spool = dir.File(QStringLiteral("spool"));
-    ASSERT_TRUE(QDir().mkpath(spool));
-    const int port = 20000 + static_cast<int>(QCoreApplication::applicationPid() % 20000);
-    QProcess printer;
-    printer.setProcessChannelMode(QProcess::MergedChannels);
-    printer.start(server, {QStringLiteral("-p"), QString::number(port), QStringLiteral("-d"), spool,
-                           QStringLiteral("-k"), QStringLiteral("-f"),
-                           QStringLiteral("application/octet-stream,application/vnd.cups-raw"),
-                           QStringLiteral("qxraw%1").arg(port)});
-    std::unique_ptr<qx::print::CRawJobSink> sink;
-    for (int i = 0; i < 50 && !sink && printer.state() != QProcess::NotRunning; ++i) {
-        QThread::msleep(100);
-        sink = qx::print::OpenRawPrinter(QStringLiteral("ipp://localhost:%1/ipp/print").arg(port));
-    }
-    if (!sink) {
-        printer.kill();
-        printer.waitForFinished();
-        GTEST_SKIP() << "the test printer did not start: " << printer.readAll().toStdString();
-    }
+    TestIppPrinter printer(dir.File(QStringLiteral("spool")),
+                           QStringLiteral("application/octet-stream,application/vnd.cups-raw"));
+    const std::unique_ptr<qx::print::CRawJobSink> sink = printer.Open(qx::print::OpenRawPrinter);
+    if (!sink)
+        GTEST_SKIP() << "the test printer did not start: " << printer.Stop().toStdString();
     QByteArray bytes = "IN;SP1;PU0,0;PD1000,1000;";
     bytes += QByteArray(9000, 'x');
     const QString path = dir.Write(QStringLiteral("job.plt"), bytes);
     EXPECT_EQ(qx::print::SendFileRaw(*sink, path, 2), 2);
     EXPECT_EQ(qx::print::SendFileRaw(*sink, dir.File(QStringLiteral("gone.plt")), 2), 0);
-    sink.reset();
-    QStringList kept;
-    for (int i = 0; i < 50; ++i) {
-        QDirIterator it(spool, QDir::Files, QDirIterator::Subdirectories);
-        kept.clear();
-        while (it.hasNext()) {
-            const QString file = it.next();
-            if (!file.endsWith(QLatin1String(".ipp")))
-                kept << file;
-        }
-        if (kept.size() >= 2)
-            break;
-        QThread::msleep(100);
-    }
-    printer.terminate();
-    printer.waitForFinished(5000);
+    const QStringList kept = printer.Kept(2);
+    printer.Stop();
     ASSERT_EQ(kept.size(), 2) << kept.join(u' ').toStdString();
     for (const QString& file : kept) {
         QFile f(file);
@@ -632,6 +670,52 @@ TEST_F(PrintTest, PlotSettingsBinFeedsANamedPrinterThatHasIt)
     }
     qx::print::SetPaperBins(nullptr);
     theSettings.PrintPaperBin.clear();
+}
+
+// An unattended print from a bin of the print system: the drawing goes to the queue as a PDF
+// job of its own, named after the drawing, with the bin as the source of its media.
+TEST_F(PrintTest, APrintFromAQueuesBinReachesItWithTheBinAsMediaSource)
+{
+    TestIppPrinter queue(dir.File(QStringLiteral("spool")), QStringLiteral("application/pdf"));
+    if (!queue.Open([](const QString& address) { return qx::print::OpenRawPrinter(address); }))
+        GTEST_SKIP() << "the test printer did not start: " << queue.Stop().toStdString();
+    // The test printer stands for the queue behind the named printer and its bins.
+    class QueueBins : public qx::print::CPaperBins {
+    public:
+        explicit QueueBins(QString address) : m_address(std::move(address)) {}
+        std::vector<qx::print::PAPERBIN> Bins(const QPrinter&) override
+        {
+            return {{QStringLiteral("main"), QStringLiteral("Main")},
+                    {QStringLiteral("by-pass-tray"), QStringLiteral("By-pass Tray")}};
+        }
+        void Select(QPrinter& printer, const qx::print::PAPERBIN& bin) override
+        {
+            qx::print::FeedFromQueueBin(printer, m_address, bin.key);
+        }
+
+    private:
+        QString m_address;
+    } bins(queue.Address());
+    qx::print::SetPaperBins(&bins);
+    theSettings.PrintPaperBin = QStringLiteral("By-pass Tray");
+    Open(QStringLiteral("tray.plt"), Frame(2000, 1000));
+    QPrinter target(QPrinter::HighResolution);
+    const QString unused = dir.File(QStringLiteral("tray.pdf"));
+    EXPECT_TRUE(view.PrintUnattended(unused, &target));
+    qx::print::SetPaperBins(nullptr);
+    theSettings.PrintPaperBin.clear();
+
+    const QStringList kept = queue.Kept(1);
+    const QString told = queue.Stop();
+    ASSERT_EQ(kept.size(), 1);
+    QFile job(kept.front());
+    ASSERT_TRUE(job.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(job.readAll().startsWith("%PDF-"));
+    EXPECT_FALSE(QFile::exists(unused));
+    EXPECT_TRUE(told.contains(QStringLiteral("job-name (nameWithoutLanguage) tray.plt")))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("media-col (collection) {media-source=by-pass-tray}")))
+        << told.toStdString();
 }
 
 } // namespace

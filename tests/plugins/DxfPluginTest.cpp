@@ -355,6 +355,31 @@ TEST_F(DxfPlugin, LimitsEndRunawayFilesAndAFailingSinkEndsTheRead)
     EXPECT_LT(drawn, 10000u);
 }
 
+// A drawing that expands past the entities the reader draws is cut at that cap, and the plug-in
+// says so in its result: what was drawn stays, up to the cap.
+TEST_F(DxfPlugin, ADrawingCutAtTheEntityCapSaysSo)
+{
+    // Counts the lines only: twenty million recorded lines would not fit a test's memory.
+    class CountingSink : public RecordingSink {
+    public:
+        long long lines = 0;
+        HRESULT Line(int, int, int, int) override
+        {
+            ++lines;
+            return S_OK;
+        }
+        HRESULT Polyline(int, const POINT*) override
+        {
+            ++lines;
+            return S_OK;
+        }
+    } sink;
+    EXPECT_EQ(Read(Fixture("over_cap.dxf"), sink), kReadOverCap);
+    // Each sheet's insert counts with its 10,000 lines; the cap falls inside sheet 2000.
+    EXPECT_GT(sink.lines, kDxfMaxDrawnEntities - 12000);
+    EXPECT_LT(sink.lines, kDxfMaxDrawnEntities);
+}
+
 // Given the entities it may draw, the plug-in counts what its model space expands to before it
 // draws: a drawing of exactly that many is drawn whole, one of a single entity more not at all.
 TEST_F(DxfPlugin, AWorkLimitRefusesADrawingThatExpandsPastItBeforeDrawingAnything)

@@ -146,6 +146,24 @@ INSTANTIATE_TEST_SUITE_P(Bridge, VectorPluginLoad,
                                                             "AutoDesk DXF"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A plug-in that kept only part of a drawing says so: what it drew stays, and the reason goes
+// where a reading's failure goes (the model, stderr of an unattended run, the conversion log).
+TEST(ReaderPluginExports, ADrawingCutAtThePluginsCapKeepsItsPageAndSaysWhy)
+{
+    PluginFolder folder;
+    ASSERT_TRUE(folder.InstallFake("fake_plugin", "olrdDXF.so"));
+    const QString file = FakeDrawing(folder);
+    ScopedEnv cut("QX_FAKE_READ", "cut");
+    qx::test::RecordingPrompt prompt;
+    CZuvezed model;
+    ASSERT_EQ(qx::model::LoadDrawingFile(file, FT_DXF, &model, 0), S_OK);
+    EXPECT_EQ(model.GetPageCount(), 1);
+    const QString why = QStringLiteral("more entities than are read (2000000 kept from a file, 20000000 "
+                                       "drawn with inserts expanded); the rest is left out");
+    EXPECT_EQ(model.GetLoadFailure(), (qx::model::READFAILURE{qx::model::ReadFailure::OverBound, why}));
+    EXPECT_EQ(prompt.notes, QStringList{file + QStringLiteral(": over a bound: ") + why});
+}
+
 TEST(ReaderPluginExports, AMissingReadDrawsNothing)
 {
     PluginFolder folder;

@@ -37,12 +37,19 @@ std::unique_ptr<CRawJobSink> OpenRawPrinter(const QString& printer)
     return std::unique_ptr<CRawJobSink>(open ? open(printer) : nullptr);
 }
 
-int SendFileRaw(CRawJobSink& sink, const QString& path, int copies)
+std::unique_ptr<CRawJobSink> OpenQueueJob(const QString& printer, const QString& format,
+                                          const std::vector<std::pair<QString, QString>>& options)
+{
+    const auto open = qx::LazyModuleFunction<OpenQueueJobFn>(kPrintQueueModule, kOpenQueueJobExport);
+    return std::unique_ptr<CRawJobSink>(open ? open(printer, format, options) : nullptr);
+}
+
+int SendFileRaw(CRawJobSink& sink, const QString& path, int copies, const QString& named)
 {
     const QFileInfo info(path);
     if (!info.isFile())
         return 0;
-    const QString title = qx::util::FindFileName(path);
+    const QString title = named.isEmpty() ? qx::util::FindFileName(path) : named;
     const qint64 size = info.size();
     int sent = 0;
     for (int copy = 0; copy < copies; ++copy) {

@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace qx::print {
 
@@ -24,11 +26,16 @@ public:
 
 // Raw jobs on a CUPS queue (a name, or an ipp:// address). Null when the queue is unknown.
 std::unique_ptr<CRawJobSink> OpenRawPrinter(const QString& printer);
+// Jobs of a document format ("application/pdf") on a CUPS queue, created with the job options
+// given as pairs of name and value. Null when the queue is unknown.
+std::unique_ptr<CRawJobSink> OpenQueueJob(const QString& printer, const QString& format,
+                                          const std::vector<std::pair<QString, QString>>& options);
 
-// Sends the file `copies` times, each copy its own job named after the file, in 4096-byte blocks.
+// Sends the file `copies` times, each copy its own job named `title` (the file's name when empty),
+// in 4096-byte blocks.
 // The file is opened before any job starts: an unreadable file sends nothing. A read that ends
 // before the whole size was sent, or a cancel raised on the progress display, cancels that job
 // and stops. The number of jobs sent completely.
-int SendFileRaw(CRawJobSink& sink, const QString& path, int copies);
+int SendFileRaw(CRawJobSink& sink, const QString& path, int copies, const QString& title = QString());
 
 } // namespace qx::print

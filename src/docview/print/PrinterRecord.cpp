@@ -1,5 +1,6 @@
 #include "docview/print/PrinterRecord.h"
 
+#include "docview/print/PrintDirect.h"
 #include "docview/print/PrintQueueModule.h"
 #include "platform/LazyModule.h"
 
@@ -7,8 +8,12 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QPrinter>
-#include <QPrintEngine>
 #include <QPrinterInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace qx::print {
 
@@ -132,6 +137,19 @@ void ApplyPaper(QPrinter& printer, const PRINTERPAPER& paper)
     printer.setPageOrientation(paper.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
+// The bin chosen for the next job of a queue, until that job is printed.
+struct CHOSENBIN {
+    const QPrinter* printer = nullptr;
+    QString queue;
+    QString key;
+};
+
+std::optional<CHOSENBIN>& ChosenBin()
+{
+    static std::optional<CHOSENBIN> chosen;
+    return chosen;
+}
+
 // The print system's bins: the "media-source" values of a queue, through the print-queue module.
 // A PDF file has none.
 class CQueueBins : public CPaperBins {
@@ -149,20 +167,11 @@ public:
             bins.push_back({key, name});
         return bins;
     }
+    // Qt's printer offers no way to name a bin of the print system, so the job goes to the queue
+    // through the print-queue module, with the bin as the media's source in its job attributes.
     void Select(QPrinter& printer, const PAPERBIN& bin) override
     {
-        // The queue's job options, as pairs of name and value.
-        const auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-        QPrintEngine* engine = printer.printEngine();
-        if (!engine)
-            return;
-        QStringList options = engine->property(kCupsOptions).toStringList();
-        const qsizetype at = options.indexOf(QStringLiteral("media-source"));
-        if (at >= 0 && at % 2 == 0 && at + 1 < options.size())
-            options[at + 1] = bin.key;
-        else
-            options << QStringLiteral("media-source") << bin.key;
-        engine->setProperty(kCupsOptions, options);
+        FeedFromQueueBin(printer, printer.printerName(), bin.key);
     }
 };
 
@@ -206,6 +215,39 @@ bool SelectPaperBin(QPrinter& printer, const QString& name)
             return true;
         }
     return false;
+}
+
+void FeedFromQueueBin(const QPrinter& printer, const QString& queue, const QString& key)
+{
+    ChosenBin() = CHOSENBIN{&printer, queue, key};
+}
+
+bool PrintFromChosenBin(QPrinter& printer, const std::function<bool(QPrinter&)>& draw)
+{
+    const std::optional<CHOSENBIN> chosen = std::exchange(ChosenBin(), std::nullopt);
+    if (!chosen || chosen->printer != &printer)
+        return draw(printer);
+    // The pages are drawn as the queue's printer would take them: its paper, margins and resolution.
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return false;
+    const QString file = folder.filePath(QStringLiteral("job.pdf"));
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(file);
+    pdf.setResolution(printer.resolution());
+    pdf.setFullPage(printer.fullPage());
+    pdf.setPageLayout(printer.pageLayout());
+    pdf.setColorMode(printer.colorMode());
+    pdf.setDocName(printer.docName());
+    if (!draw(pdf))
+        return false;
+    // The source is a member of the job's media collection, "media-col".
+    const std::unique_ptr<CRawJobSink> queue =
+        OpenQueueJob(chosen->queue, QStringLiteral("application/pdf"),
+                     {{QStringLiteral("media-col"), QStringLiteral("{media-source=%1}").arg(chosen->key)}});
+    const int copies = std::max(1, printer.copyCount());
+    return queue && SendFileRaw(*queue, file, copies, printer.docName()) == copies;
 }
 
 bool SetupAppPrinter(QPrinter& printer)

@@ -8,6 +8,7 @@
 #include <QPageSize>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -80,6 +81,14 @@ void SetPaperBins(CPaperBins* bins);
 // Feeds the printer from the first of its bins whose name is `name` (case counts). A printer
 // without such a bin keeps its own; false then.
 bool SelectPaperBin(QPrinter& printer, const QString& name);
+// The next job printed on `printer` goes to the CUPS queue `queue` (a name or an ipp:// address),
+// fed from its bin `key`.
+void FeedFromQueueBin(const QPrinter& printer, const QString& queue, const QString& key);
+// Prints a job with `draw`. When a bin of the print system was selected for this printer, the
+// pages are drawn into a PDF file of the printer's page layout and resolution, which goes to the
+// queue as its own job with the bin as the source of its media, copy by copy; otherwise `draw` prints
+// straight to the printer. True when the pages were drawn and every copy was handed over.
+bool PrintFromChosenBin(QPrinter& printer, const std::function<bool(QPrinter&)>& draw);
 
 // The PDF file tests print to instead of the system's default queue (QUORVEX_TEST_PRINTER).
 // A "%d" in it stands for the job's number, so that a run of many jobs keeps each one.

@@ -418,7 +418,10 @@ BOOL CQuorvexView::PrintJob(CPrintInfo& info, QPrinter* given)
     qx::print::NumberJobFile(printer);
     // The progress display lets Escape through to the job and forgets a press from before.
     qx::docview::FrameProgressScope progress(qx::docview::kProgressPrinting);
-    return PrintPages(printer, info);
+    return qx::print::PrintFromChosenBin(
+               printer, [this, &info](QPrinter& target) { return PrintPages(target, info) != FALSE; })
+               ? TRUE
+               : FALSE;
 }
 
 void CQuorvexView::OnFilePrint()

@@ -88,6 +88,12 @@ public:
             Fail(ReadFailure::Truncated, QStringLiteral("the drawing ends early"));
         else if (hr == kReadOverBound)
             Fail(ReadFailure::OverBound, QStringLiteral("picture larger than the bitmap bound"));
+        else if (hr == kReadOverCap)
+            Fail(ReadFailure::OverBound,
+                 QStringLiteral("more entities than are read (%1 kept from a file, %2 drawn with "
+                                "inserts expanded); the rest is left out")
+                     .arg(kDxfMaxEntities)
+                     .arg(kDxfMaxDrawnEntities));
         sink.EndDocument();
         return hr;
     }

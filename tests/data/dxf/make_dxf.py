@@ -132,6 +132,22 @@ def layered_inserts():
     return doc
 
 
+def sheets(count):
+    """A sheet of 100 x 100 inserted lines (10000 lines), inserted count times in a row."""
+    doc = ezdxf.new("R2000")
+    doc.blocks.new("DOT").add_line((0, 0), (1, 0))
+    ref = doc.blocks.new("SHEET").add_blockref("DOT", (0, 0))
+    ref.dxf.column_count = 100
+    ref.dxf.row_count = 100
+    ref.dxf.column_spacing = 2
+    ref.dxf.row_spacing = 2
+    ref = doc.modelspace().add_blockref("SHEET", (0, 0))
+    ref.dxf.column_count = count
+    ref.dxf.row_count = 1
+    ref.dxf.column_spacing = 300
+    return doc
+
+
 def many_lines():
     doc = ezdxf.new("R2000")
     msp = doc.modelspace()
@@ -152,3 +168,5 @@ if __name__ == "__main__":
     save(folder, "huge_array", block_array(lambda b: b.add_line((0, 0), (1, 0)), 100000, 100000, 2, 2, (0, 0)))
     save(folder, "many_lines", many_lines())
     save(folder, "layered_inserts", layered_inserts())
+    # Past the 20,000,000 entities the reader draws: 2001 sheets of 10,000 lines and their inserts.
+    save(folder, "over_cap", sheets(2001))

@@ -82,7 +82,8 @@ QX_EXPORT std::int32_t olReadFileW(void* handle, const char16_t* path)
             .arg(handle == &g_handle ? "" : " foreign handle"));
     g_sink->Line(0, 0, 2032, 1016);
     g_sink->resolutionX = g_sink->resolutionY = 300;
-    return 0;
+    // QX_FAKE_READ = "cut": the drawing holds more than the plug-in keeps; its line stays.
+    return qgetenv("QX_FAKE_READ") == "cut" ? qx::plugins::kReadOverCap : 0;
 }
 #endif
 
