@@ -6,6 +6,7 @@
 
 #include "app/Settings.h"
 #include "docview/RecordingFrame.h"
+#include "docview/WindowRequest.h"
 #include "export/ExportTestSupport.h"
 #include "support/OutsideTools.h"
 #include "support/RecordingExport.h"
@@ -151,8 +152,7 @@ TEST_F(Merge, WritesRealMultiPageFiles)
 
     const QString tiff = dir.File(QStringLiteral("all.tif"));
     const QString tiffFiles[] = {a, b, a};
-    ASSERT_TRUE(
-        ConvertFromCommandLine(qx::convert::RequestFromSettings(theSettings, tiff, kTiff), 3, tiffFiles));
+    ASSERT_TRUE(ConvertFromCommandLine(qx::docview::WindowRequest(tiff, kTiff), 3, tiffFiles));
     QProcess info;
     info.start(QStringLiteral("tiffinfo"), {tiff});
     ASSERT_TRUE(info.waitForFinished(30000));
@@ -163,15 +163,14 @@ TEST_F(Merge, WritesRealMultiPageFiles)
     theSettings.IncludeAllPages = 0;
     const QString pdf = dir.File(QStringLiteral("all.pdf"));
     const QString pdfFiles[] = {a, junk, b};
-    ASSERT_TRUE(
-        ConvertFromCommandLine(qx::convert::RequestFromSettings(theSettings, pdf, kPdf), 3, pdfFiles));
+    ASSERT_TRUE(ConvertFromCommandLine(qx::docview::WindowRequest(pdf, kPdf), 3, pdfFiles));
     EXPECT_EQ(qx::test::PdfInfo(pdf).value(QStringLiteral("Pages")), QStringLiteral("3"));
     QProcess check;
     check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
     ASSERT_TRUE(check.waitForFinished(30000));
     EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
 
-    // The run shows its progress and leaves the status bar as it found it.
+    // A run with the window's request shows its progress and leaves the status bar as it found it.
     EXPECT_EQ(frame.With(QStringLiteral("BeginProgress")).size(), 2);
     EXPECT_EQ(frame.calls.back(), QStringLiteral("EndProgress"));
     EXPECT_FALSE(frame.With(QStringLiteral("SetStatusMessage Converting File...")).isEmpty());
@@ -181,7 +180,7 @@ TEST_F(Merge, EmptyListAndEmptyOutputName)
 {
     qx::test::RecordingPrompt prompt;
     const QString out = dir.File(QStringLiteral("none.pdf"));
-    EXPECT_TRUE(ConvertFromCommandLine(qx::convert::RequestFromSettings(theSettings, out, kPdf), 0, nullptr));
+    EXPECT_TRUE(ConvertFromCommandLine(qx::docview::WindowRequest(out, kPdf), 0, nullptr));
     EXPECT_FALSE(QFile::exists(out));
 
     const QString a = dir.Write(QStringLiteral("a.plt"), Frame(1000, 1000));
@@ -204,7 +203,7 @@ TEST_F(Merge, OutputThatCannotBeWrittenFailsTheRun)
     qx::test::RecordingPrompt prompt;
     const QString out = dir.File(QStringLiteral("missing/out.pdf"));
     const QString files[] = {a, a};
-    EXPECT_FALSE(ConvertFromCommandLine(qx::convert::RequestFromSettings(theSettings, out, kPdf), 2, files));
+    EXPECT_FALSE(ConvertFromCommandLine(qx::docview::WindowRequest(out, kPdf), 2, files));
     EXPECT_EQ(prompt.texts,
               QStringList{QStringLiteral(
                   "Can't create or overwrite file. File is probably opened by another application.")});

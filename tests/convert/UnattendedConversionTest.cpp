@@ -26,7 +26,7 @@ QByteArray Square(int size)
     return "IN;SP1;PU0,0;PD" + n + ",0," + n + "," + n + ",0," + n + ",0,0;PU;SP0;";
 }
 
-int Run(const QStringList& arguments)
+int RunCommandLine(const QStringList& arguments)
 {
     CQXCommandLineInfo cmd;
     ParseCommandLine(cmd, arguments);
@@ -65,7 +65,7 @@ TEST(UnattendedConversion, EveryModeWritesItsOutputWithoutAWindow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Run(c.arguments), c.exitCode);
+        EXPECT_EQ(RunCommandLine(c.arguments), c.exitCode);
         for (const QString& output : c.outputs)
             EXPECT_GT(QFileInfo(output).size(), 0) << output.toStdString();
     }
