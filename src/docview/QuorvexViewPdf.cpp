@@ -38,6 +38,12 @@ void CQuorvexView::OnPdfPublisher()
 {
     if (!OnUpdatePdfPublisher() || NobodyToAsk())
         return;
+    // No password or withheld permission, the wizard's or one left from elsewhere, carries over
+    // to a later conversion, whichever way the command ends.
+    struct SecurityReset {
+        ~SecurityReset() { theSettings.ResetSaveSecurity(); }
+    } securityReset;
+
     CPDFPublishSheet sheet(window());
     CPDFPublishPageOne& format = *sheet.m_pFormat;
     format.m_nDpi = theSettings.RasterDpi;
@@ -50,8 +56,8 @@ void CQuorvexView::OnPdfPublisher()
     if (sheet.DoModal() != QDialog::Accepted)
         return;
 
-    // The wizard's choices hold for its one conversion: the settings keep their raster and PDF/A
-    // values, and no password or withheld permission carries over to later conversions.
+    // The wizard's choices hold for its one conversion: the settings keep their raster, PDF/A and
+    // protection values.
     const CPDFPublishPageTwo& security = *sheet.m_pSecurity;
     const QString output = sheet.m_pOutput->m_strOutput;
     const int exportFormat = CSettings::GetExportFormatFromName(
