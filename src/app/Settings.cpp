@@ -1,4 +1,5 @@
 #include "app/Settings.h"
+#include "app/BackgroundColor.h"
 
 #include "app/MachineFacts.h"
 #include "app/ReplaceFile.h"
@@ -197,16 +198,21 @@ const QString& CSettings::GetTranslatedString(int group, int id) const
 
 COLORREF CSettings::GetBackgroundColor(int fileType) const
 {
+    return qx::app::BackgroundColorFor(fileType, BackColorIndex, CustomBackColor);
+}
+
+COLORREF qx::app::BackgroundColorFor(int fileType, int backColorIndex, COLORREF customBackColor)
+{
     constexpr COLORREF white = 0xFFFFFF;
     // Only the vector formats (HPGL/2, DXF, CGM) have a background of their own; raster and
     // document pages are always drawn on paper white.
     if (fileType != 1 && fileType != 15 && fileType != 20)
         return white;
-    switch (BackColorIndex) {
+    switch (backColorIndex) {
     case 1:
         return 0x000000;
     case 2:
-        return CustomBackColor;
+        return customBackColor;
     default:
         return white;
     }

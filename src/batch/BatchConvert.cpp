@@ -1,7 +1,8 @@
 #include "batch/BatchConvert.h"
 
 #include "app/Settings.h"
-#include "batch/MergedConversion.h"
+#include "convert/MergedConversion.h"
+#include "docview/WindowRequest.h"
 #include "batch/NewFolder.h"
 #include "platform/Prompt.h"
 #include "platform/RunInputs.h"
@@ -133,18 +134,17 @@ BOOL CBatchConvert::RunBatchConversion(const PENTABLEENTRY* penTable, const std:
         return TRUE;
     if (m_strOutputFile.isEmpty())
         return FALSE;
-    qx::batch::MERGEJOB job;
+    qx::convert::MERGEJOB job;
     job.files = m_files;
-    job.format = m_nFormat;
-    job.output = m_strOutputFile;
-    job.penTable = penTable;
-    job.penVisible = penVisible;
+    job.request = qx::docview::WindowRequest(m_strOutputFile, m_nFormat);
+    job.request.penTable = penTable;
+    job.request.penVisible = penVisible;
     job.skipped = skipped;
     // The output never replaces one of the files it is made from.
     qx::CRunInputs inputs;
     for (const QString& file : m_files)
         inputs.Add(file);
-    return qx::batch::RunMergedConversion(job);
+    return qx::convert::RunMergedConversion(job);
 }
 
 // ---- choices ---------------------------------------------------------------------------------

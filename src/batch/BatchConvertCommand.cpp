@@ -10,7 +10,8 @@
 #include "platform/Prompt.h"
 #include "platform/RunInputs.h"
 #include "util/PathHelpers.h"
-#include "docview/DocumentConversion.h"
+#include "convert/DocumentConversion.h"
+#include "docview/WindowRequest.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,7 +38,7 @@ QString SamePathKey(const QString& path)
 
 double BatchRotation(const CQuorvexDoc& doc, int extra)
 {
-    return qx::docview::ConversionStartRotation(doc.GetFileRotation()) + extra;
+    return qx::docview::SettingsStartRotation(doc.GetFileRotation()) + extra;
 }
 
 // What a batch did, for the word at its end.

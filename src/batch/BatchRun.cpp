@@ -3,7 +3,7 @@
 #include "app/Settings.h"
 #include "frame/Application.h"
 #include "docview/FrameServices.h"
-#include "docview/PenTableFile.h"
+#include "convert/PenTableFile.h"
 #include "frame/ChildFrame.h"
 #include "frame/MainFrame.h"
 #include "util/PenControlFile.h"

@@ -1,7 +1,8 @@
 #include "docview/AddOverlayFile.h"
 
 #include "app/Settings.h"
-#include "docview/DocumentConversion.h"
+#include "convert/DocumentConversion.h"
+#include "docview/WindowRequest.h"
 #include "docview/OffsetControls.h"
 #include "docview/OverlaySettingFile.h"
 #include "docview/PdfPublisherSupport.h"
@@ -164,7 +165,7 @@ void CAddOverlayFile::OnSaveSettings()
     setting.useOriginal = m_bUseOriginal ? 1 : 0;
     setting.color = m_bKeepColors ? -1 : static_cast<std::int32_t>(m_pColor->GetColor());
     if (!qx::docview::WriteOverlaySetting(m_pFile->text(), setting))
-        qx::docview::ReportOutputFailure(E_FAIL);
+        qx::convert::ReportOutputFailure(E_FAIL);
 }
 
 void CAddOverlayFile::OnOK()

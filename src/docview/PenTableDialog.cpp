@@ -2,7 +2,7 @@
 
 #include "app/Settings.h"
 #include "docview/FrameServices.h"
-#include "docview/PenTableFile.h"
+#include "convert/PenTableFile.h"
 #include "util/controls/QXCFileDialog.h"
 #include "util/StandardColors.h"
 #include "platform/Format.h"
@@ -392,7 +392,7 @@ void CPenTable::OnSave()
     if (dialog.DoModal() != QDialog::Accepted)
         return;
     // The file is replaced whole or not at all; say so when the old one stayed.
-    if (!qx::docview::WritePenTableFile(dialog.GetPathName(), m_PenTable))
+    if (!qx::convert::WritePenTableFile(dialog.GetPathName(), m_PenTable))
         qx::ShowMessage(QStringLiteral("The pen table could not be saved to %1.").arg(dialog.GetPathName()),
                         windowTitle(), qx::PromptIcon::Error);
 }

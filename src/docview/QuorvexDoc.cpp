@@ -2,13 +2,13 @@
 #include "docview/ViewMarkupFiles.h"
 
 #include "app/Settings.h"
+#include "convert/DrawingFile.h"
 #include "docview/FrameServices.h"
 #include "docview/MarkupSave.h"
 #include "docview/QuorvexView.h"
 #include "markup/MarkupDefaults.h"
 #include "readers/FileLoad.h"
 #include "model/FileTypes.h"
-#include "model/WorkLimit.h"
 #include "model/Zuvezed.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -19,8 +19,6 @@
 
 #include <algorithm>
 #include <new>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -45,19 +43,9 @@ public:
     LoadProgress& operator=(const LoadProgress&) = delete;
 };
 
-// Only regular files are read: a FIFO would block the probes' open for ever, a device or a folder
-// is no drawing.
-bool IsRegularFile(const QString& path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 HRESULT DetectRegularFileType(const QString& path, int& type)
 {
-    return IsRegularFile(path)
-               ? qx::model::DetectFileType(path, type, qx::model::LoadOptions::FromSettings(theSettings))
-               : E_FAIL;
+    return qx::convert::DetectRegularFileType(path, type, qx::model::LoadOptions::FromSettings(theSettings));
 }
 
 // Escape pressed while the readers ran: the load stops where it was and counts as failed.
@@ -66,15 +54,8 @@ bool LoadCancelled()
     return qx::Progress().SetProgress(-1) == FALSE;
 }
 
-// A load is judged by what it left in the display list: the loader answers success whatever the
-// reader did, and a reader that gave up leaves no loaded first page.
-bool LoadedSomething(const CZuvezed& model)
-{
-    // A file that took more steps than its size allows is refused whole: what was read before
-    // the cut would pass for the drawing.
-    return !LoadCancelled() && !qx::model::IsWorkCut(model) && model.GetPageCount() > 0 &&
-           model.GetPage(0).loaded != 0;
-}
+using qx::convert::IsRegularFile;
+using qx::convert::LoadedSomething;
 
 } // namespace
 
@@ -181,11 +162,7 @@ QString CQuorvexDoc::GetTitle() const
 
 QString CQuorvexDoc::GetMarkupPath(const QString& drawingPath)
 {
-    // The extension belongs to the file name: a dot in a folder name is part of that name. Open,
-    // save and reload all take the "Extension" setting, so a markup saved under one extension is
-    // the one the next open reads.
-    const QString& extension = theMarkupDefaults.Extension;
-    return qx::util::ReplaceExtension(drawingPath, extension.isEmpty() ? QStringLiteral("qxm") : extension);
+    return qx::convert::MarkupPathFor(drawingPath);
 }
 
 void CQuorvexDoc::LoadMarkup(const QString& drawingPath)

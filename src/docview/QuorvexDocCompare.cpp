@@ -3,7 +3,8 @@
 #include "docview/QuorvexDoc.h"
 
 #include "app/Settings.h"
-#include "docview/DocumentConversion.h"
+#include "convert/DocumentConversion.h"
+#include "docview/WindowRequest.h"
 #include "docview/PdfPublisherSupport.h"
 #include "docview/QXCFileDialogExport.h"
 #include "export/ExporterFactory.h"
@@ -14,7 +15,6 @@
 #include "platform/Prompt.h"
 #include "platform/RunInputs.h"
 #include "util/Geometry.h"
-#include "util/RestoreFields.h"
 
 #include <QImage>
 
@@ -95,7 +95,7 @@ BOOL CQuorvexDoc::SaveComparison(COLORREF background, double rotation)
     const std::int64_t dibBytes = sized ? std::int64_t(qx::kDibHeaderSize) + stride * pixelHeight : 0;
     const std::int64_t drawnBytes = sized ? std::int64_t(pixelWidth) * 4 * pixelHeight : 0;
     if (!sized || !m_pModel->Budget().Fits(dibBytes + drawnBytes)) {
-        qx::docview::ReportOutputFailure(E_OUTOFMEMORY);
+        qx::convert::ReportOutputFailure(E_OUTOFMEMORY);
         return FALSE;
     }
 
@@ -103,7 +103,7 @@ BOOL CQuorvexDoc::SaveComparison(COLORREF background, double rotation)
     {
         QImage picture(pixelWidth, pixelHeight, QImage::Format_RGB32);
         if (picture.isNull()) {
-            qx::docview::ReportOutputFailure(E_OUTOFMEMORY);
+            qx::convert::ReportOutputFailure(E_OUTOFMEMORY);
             return FALSE;
         }
         {
@@ -136,21 +136,19 @@ BOOL CQuorvexDoc::SaveComparison(COLORREF background, double rotation)
         dib = qx::PackedDib::FromQImage(picture.convertToFormat(QImage::Format_BGR888));
     }
     if (dib.isNull()) {
-        qx::docview::ReportOutputFailure(E_OUTOFMEMORY);
+        qx::convert::ReportOutputFailure(E_OUTOFMEMORY);
         return FALSE;
     }
 
     // The picture's resolution and depth are the writers' raster settings for the one output.
-    qx::RestoreFields keep(theSettings.RasterDpi, theSettings.RasterBitsPerPixel);
-    theSettings.RasterDpi = dpi;
-    theSettings.RasterBitsPerPixel = 24;
+    qx::exporter::ExporterSettings settings = qx::exporter::ExporterSettings::FromSettings(theSettings);
+    settings.rasterDpi = dpi;
+    settings.rasterBitsPerPixel = 24;
     std::unique_ptr<CExport> device;
     int vectorPdf = 0;
     const int format = CSettings::GetExportFormatFromName(QString::fromLatin1(kEntryFormats[entry]));
-    if (FAILED(qx::exporter::CreateExporter(format, device, vectorPdf,
-                                            qx::exporter::ExporterSettings::FromSettings(theSettings))) ||
-        !device) {
-        qx::docview::ReportOutputFailure(E_FAIL);
+    if (FAILED(qx::exporter::CreateExporter(format, device, vectorPdf, settings)) || !device) {
+        qx::convert::ReportOutputFailure(E_FAIL);
         return FALSE;
     }
     device->SetBitmapCount(1);
@@ -169,7 +167,7 @@ BOOL CQuorvexDoc::SaveComparison(COLORREF background, double rotation)
     }
     if (FAILED(hr)) {
         // The writers leave nothing under the name of an output they did not finish.
-        qx::docview::ReportOutputFailure(hr);
+        qx::convert::ReportOutputFailure(hr);
         return FALSE;
     }
     return TRUE;

@@ -2,8 +2,9 @@
 // report writers, which take the display list and page state from here.
 #include "docview/QuorvexDoc.h"
 
-#include "docview/DocumentConversion.h"
-#include "docview/DocumentLogs.h"
+#include "convert/DocumentConversion.h"
+#include "convert/DocumentLogs.h"
+#include "docview/WindowRequest.h"
 #include "model/Zuvezed.h"
 
 void CQuorvexDoc::GetConversionSource(qx::docview::CONVERSIONSOURCE& source, bool withOverlays)
@@ -26,30 +27,23 @@ void CQuorvexDoc::GetConversionSource(qx::docview::CONVERSIONSOURCE& source, boo
 BOOL CQuorvexDoc::ConvertTo(const QString& outputPath, int format, const PENTABLEENTRY* penTable,
                             double rotation, const std::int32_t* penVisible)
 {
-    if (!m_pModel)
-        return FALSE;
-    qx::docview::CONVERSIONSOURCE source;
-    GetConversionSource(source, false);
-    qx::docview::CONVERSIONREQUEST request;
-    request.path = outputPath;
-    request.format = format;
+    qx::convert::CONVERSIONREQUEST request = qx::docview::WindowRequest(outputPath, format);
     request.penTable = penTable;
     request.rotation = rotation;
     request.penVisible = penVisible;
-    // An output that could not be written completely is a failed conversion, not a skipped page.
-    return qx::docview::ConvertDocument(source, request) == qx::docview::ConversionResult::Written;
+    return qx::docview::ConvertWith(*this, request);
 }
 
 BOOL CQuorvexDoc::WriteAnalysisLog(const QString& path)
 {
     if (!m_pModel)
         return FALSE;
-    return qx::docview::WriteAnalysisLog(path, *m_pModel, m_sizePage.cx, m_sizePage.cy, m_nPageCount);
+    return qx::convert::WriteAnalysisLog(path, *m_pModel, m_sizePage.cx, m_sizePage.cy, m_nPageCount);
 }
 
 BOOL CQuorvexDoc::WritePageInfoLog(const QString& path)
 {
     if (!m_pModel)
         return FALSE;
-    return qx::docview::WritePageInfoLog(path, *m_pModel, m_nPageCount);
+    return qx::convert::WritePageInfoLog(path, *m_pModel, m_nPageCount);
 }

@@ -3,7 +3,8 @@
 #include "docview/QuorvexDoc.h"
 
 #include "app/Settings.h"
-#include "docview/DocumentConversion.h"
+#include "convert/DocumentConversion.h"
+#include "docview/WindowRequest.h"
 #include "docview/FrameServices.h"
 #include "docview/QXCFileDialogExport.h"
 #include "docview/QuorvexView.h"
@@ -106,9 +107,7 @@ void CQuorvexDoc::OnFileSaveAs()
     theSettings.LastExportFormatName = DisplayName(filterText);
     const int format = CSettings::FindExportFormatByName(theSettings.LastExportFormatName);
 
-    qx::docview::CONVERSIONREQUEST request;
-    request.path = path;
-    request.format = format;
+    qx::convert::CONVERSIONREQUEST request = qx::docview::WindowRequest(path, format);
     request.interactive = true;
     if (const CQuorvexView* view = GetFirstView()) {
         request.rotation = view->GetRotation();
@@ -123,7 +122,7 @@ void CQuorvexDoc::OnFileSaveAs()
     auto* frame = qx::docview::Frame();
     if (frame)
         frame->SetStatusMessage(kTextConverting);
-    qx::docview::ConvertDocument(source, request);
+    qx::convert::ConvertDocument(source, request);
     if (frame)
         frame->SetStatusMessage(QString());
 }

@@ -11,7 +11,6 @@
 #include "markup/Annotate.h"
 #include "platform/Prompt.h"
 #include "util/DrawHelpers.h"
-#include "util/RestoreFields.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -48,11 +47,14 @@ enum class AreaWrite { NoExporter, Failed, Written };
 // the name.
 AreaWrite WriteArea(int format, const QString& path, const qx::PackedDib& dib, int width, int height)
 {
+    // The picture is saved at the resolution and depth it was grabbed with, whatever the user's
+    // raster settings say.
+    qx::exporter::ExporterSettings settings = qx::exporter::ExporterSettings::FromSettings(theSettings);
+    settings.rasterDpi = kScreenDpi;
+    settings.rasterBitsPerPixel = kScreenBits;
     std::unique_ptr<CExport> device;
     int vectorPdf = 0;
-    if (FAILED(qx::exporter::CreateExporter(format, device, vectorPdf,
-                                            qx::exporter::ExporterSettings::FromSettings(theSettings))) ||
-        !device)
+    if (FAILED(qx::exporter::CreateExporter(format, device, vectorPdf, settings)) || !device)
         return AreaWrite::NoExporter;
     if (FAILED(device->Begin(path, 0.0, 0.0, width, height, 1)))
         return AreaWrite::Failed;
@@ -143,15 +145,7 @@ void CQuorvexView::OnSelectAreaDone(int tool, const RECT& band)
         return;
     const int format = CSettings::GetExportFormatFromName(QString::fromLatin1(kSaveFormats[entry]));
     const QString path = dialog.GetPathName();
-    AreaWrite written = AreaWrite::NoExporter;
-    {
-        // The picture is saved at the resolution and depth it was grabbed with; the user's raster
-        // settings come back afterwards, whatever happens.
-        qx::RestoreFields keep(theSettings.RasterDpi, theSettings.RasterBitsPerPixel);
-        theSettings.RasterDpi = kScreenDpi;
-        theSettings.RasterBitsPerPixel = kScreenBits;
-        written = WriteArea(format, path, dib, pixels.width(), pixels.height());
-    }
+    const AreaWrite written = WriteArea(format, path, dib, pixels.width(), pixels.height());
     if (written == AreaWrite::Failed)
         qx::ShowMessage(kTextCannotCreate, kTextErrorCaption, qx::PromptIcon::Warning);
 }

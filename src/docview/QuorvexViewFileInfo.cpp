@@ -1,6 +1,7 @@
 // The view's Page Extractor and File Information commands.
 #include "app/Settings.h"
-#include "docview/DocumentConversion.h"
+#include "convert/DocumentConversion.h"
+#include "docview/WindowRequest.h"
 #include "docview/FileInfoPage.h"
 #include "docview/MetaData.h"
 #include "docview/PageExtractor.h"
@@ -59,17 +60,19 @@ void CQuorvexView::OnPageExtractor()
     }
 
     const double rotation =
-        qx::docview::ConversionStartRotation(m_pDocument->GetFileRotation()) + theSettings.ExportRotation;
+        qx::docview::SettingsStartRotation(m_pDocument->GetFileRotation()) + theSettings.ExportRotation;
     std::array<std::int32_t, 256> visible;
     visible.fill(1);
     const int format = CSettings::FindExportFormatByName(formatName);
-    const int multiFile = theSettings.MultiFile;
-    theSettings.MultiFile = 1;
-    const BOOL written = m_pDocument->ConvertTo(output, format, nullptr, rotation, visible.data());
-    theSettings.MultiFile = multiFile;
+    qx::convert::CONVERSIONREQUEST request = qx::docview::WindowRequest(output, format);
+    request.rotation = rotation;
+    request.penVisible = visible.data();
+    // Extracting pages means a file for every page, whatever the settings say.
+    request.multiFile = 1;
+    const BOOL written = qx::docview::ConvertWith(*m_pDocument, request);
     // The person pressed "Extract Pages" and waits for files: a conversion that failed says so.
     if (!written)
-        qx::docview::ReportOutputFailure(E_FAIL);
+        qx::convert::ReportOutputFailure(E_FAIL);
 }
 
 void CQuorvexView::OnFileInformation()

@@ -7,11 +7,11 @@
 #include "docview/QuorvexView.h"
 #include "docview/SendAsJPEG.h"
 #include "docview/SendMail.h"
+#include "docview/WindowRequest.h"
 #include "platform/PluginLibrary.h"
 #include "markup/Annotate.h"
 #include "markup/elements/ElementText.h"
 #include "platform/Prompt.h"
-#include "util/RestoreFields.h"
 
 #include <QFileInfo>
 
@@ -69,15 +69,22 @@ void CQuorvexDoc::OnFileSendMail()
         dv::ReportMailResult(result);
 }
 
-bool CQuorvexView::ConvertForMail(const QString& attachment, int format)
+namespace {
+
+// Converts the view's document for an e-mail attachment (request.path) with the view's pens;
+// false (the user told) when no file came of it.
+bool ConvertAttachment(const CQuorvexView& view, qx::convert::CONVERSIONREQUEST& request)
 {
-    if (!m_pDocument->ConvertTo(attachment, format, m_PenTable.data(), 0.0, m_PenVisible.data()) ||
-        !QFileInfo(attachment).isFile()) {
+    request.penTable = view.GetPenTable();
+    request.penVisible = view.GetPenVisibility();
+    if (!qx::docview::ConvertWith(*view.GetDocument(), request) || !QFileInfo(request.path).isFile()) {
         qx::ShowMessage(kCannotCreate, kErrorCaption, qx::PromptIcon::Warning);
         return false;
     }
     return true;
 }
+
+} // namespace
 
 void CQuorvexView::OnSendAsPdf()
 {
@@ -85,15 +92,13 @@ void CQuorvexView::OnSendAsPdf()
         return;
     const QString folder = dv::NewAttachmentFolder();
     const QString attachment = dv::AttachmentPath(folder, m_pDocument->GetPathName(), QStringLiteral("pdf"));
-    {
-        // The PDF is the drawing at its own size, whatever the export scaling says.
-        qx::RestoreFields restore(theSettings.ScalingType, theSettings.ExportScale);
-        theSettings.ScalingType = 0;
-        theSettings.ExportScale = 1.0;
-        if (folder.isEmpty() ||
-            !ConvertForMail(attachment, CSettings::GetExportFormatFromName(QStringLiteral("pdf"))))
-            return;
-    }
+    qx::convert::CONVERSIONREQUEST request =
+        qx::docview::WindowRequest(attachment, CSettings::GetExportFormatFromName(QStringLiteral("pdf")));
+    // The PDF is the drawing at its own size, whatever the export scaling says.
+    request.replay.scalingType = 0;
+    request.exportScale = 1.0;
+    if (folder.isEmpty() || !ConvertAttachment(*this, request))
+        return;
     SendOne(attachment);
 }
 
@@ -117,24 +122,20 @@ void CQuorvexView::OnSendAsJpeg()
 
     const QString folder = dv::NewAttachmentFolder();
     const QString attachment = dv::AttachmentPath(folder, m_pDocument->GetPathName(), QStringLiteral("JPEG"));
-    {
-        qx::RestoreFields restore(theSettings.ScalingType, theSettings.ExportScale,
-                                  theSettings.RasterBitsPerPixel, theSettings.RasterDpi,
-                                  theSettings.UserWidth, theSettings.UserHeight, theSettings.PaperIndex);
-        theSettings.RasterBitsPerPixel = 24;
-        theSettings.ScalingType = dialog.m_nSizeMode;
-        theSettings.ExportScale = dialog.m_dScale;
-        theSettings.RasterDpi = dialog.m_nResolution;
-        theSettings.PaperIndex = dialog.m_nPaperIndex;
-        if (dialog.m_nSizeMode == 2 && dialog.m_nResolution > 0) {
-            // A user size in inches that gives exactly the pixels asked for at that resolution.
-            theSettings.UserWidth = double(dialog.m_nWidth) / dialog.m_nResolution;
-            theSettings.UserHeight = double(dialog.m_nHeight) / dialog.m_nResolution;
-        }
-        if (folder.isEmpty() ||
-            !ConvertForMail(attachment, CSettings::GetExportFormatFromName(QStringLiteral("JPEG"))))
-            return;
+    qx::convert::CONVERSIONREQUEST request =
+        qx::docview::WindowRequest(attachment, CSettings::GetExportFormatFromName(QStringLiteral("JPEG")));
+    request.exporter.rasterBitsPerPixel = 24;
+    request.replay.scalingType = dialog.m_nSizeMode;
+    request.exportScale = dialog.m_dScale;
+    request.exporter.rasterDpi = dialog.m_nResolution;
+    request.paperIndex = dialog.m_nPaperIndex;
+    if (dialog.m_nSizeMode == 2 && dialog.m_nResolution > 0) {
+        // A user size in inches that gives exactly the pixels asked for at that resolution.
+        request.userWidth = double(dialog.m_nWidth) / dialog.m_nResolution;
+        request.userHeight = double(dialog.m_nHeight) / dialog.m_nResolution;
     }
+    if (folder.isEmpty() || !ConvertAttachment(*this, request))
+        return;
     SendOne(attachment);
 }
 

@@ -11,9 +11,9 @@
 #include "docview/PdfSignature.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
+#include "docview/WindowRequest.h"
 #include "platform/ProfileStore.h"
 #include "platform/Prompt.h"
-#include "util/RestoreFields.h"
 #include "util/controls/QXCFileDialog.h"
 
 #include <QFileInfo>
@@ -38,11 +38,11 @@ void CQuorvexView::OnPdfPublisher()
 {
     if (!OnUpdatePdfPublisher() || NobodyToAsk())
         return;
-    // The wizard's choices hold for its one conversion: the raster and PDF/A settings come back as
-    // they were and no password or withheld permission carries over, whichever way the command ends.
-    qx::RestoreFields keep(theSettings.RasterDpi, theSettings.RasterBitsPerPixel, theSettings.PdfStandard,
-                           theSettings.PdfTransparency);
-    keep.AtEnd([] { theSettings.ResetSaveSecurity(); });
+    // No password or withheld permission, the wizard's or one left from elsewhere, carries over
+    // to a later conversion, whichever way the command ends.
+    struct SecurityReset {
+        ~SecurityReset() { theSettings.ResetSaveSecurity(); }
+    } securityReset;
 
     CPDFPublishSheet sheet(window());
     CPDFPublishPageOne& format = *sheet.m_pFormat;
@@ -56,20 +56,24 @@ void CQuorvexView::OnPdfPublisher()
     if (sheet.DoModal() != QDialog::Accepted)
         return;
 
+    // The wizard's choices hold for its one conversion: the settings keep their raster, PDF/A and
+    // protection values.
     const CPDFPublishPageTwo& security = *sheet.m_pSecurity;
-    theSettings.RasterDpi = format.m_nDpi;
-    theSettings.RasterBitsPerPixel = format.m_nBitsPerPixel;
-    theSettings.PdfStandard = format.m_bPdfA ? 1 : 0;
-    theSettings.PdfTransparency = format.m_bTransparency;
-    theSettings.SavePassword = security.m_strPassword;
-    theSettings.AllowPrinting = security.m_bAllowPrinting;
-    theSettings.AllowModifications = security.m_bAllowModifications;
-    theSettings.AllowCopying = security.m_bAllowCopying;
-
     const QString output = sheet.m_pOutput->m_strOutput;
     const int exportFormat = CSettings::GetExportFormatFromName(
         format.m_nDataMode == 1 ? QStringLiteral("PDFRASTER") : QStringLiteral("PDF"));
-    if (!m_pDocument->ConvertTo(output, exportFormat, m_PenTable.data(), 0.0, m_PenVisible.data())) {
+    qx::convert::CONVERSIONREQUEST request = qx::docview::WindowRequest(output, exportFormat);
+    request.exporter.rasterDpi = format.m_nDpi;
+    request.exporter.rasterBitsPerPixel = format.m_nBitsPerPixel;
+    request.exporter.pdfStandard = format.m_bPdfA ? 1 : 0;
+    request.exporter.pdfTransparency = format.m_bTransparency;
+    request.password = security.m_strPassword;
+    request.allowPrinting = security.m_bAllowPrinting;
+    request.allowModifications = security.m_bAllowModifications;
+    request.allowCopying = security.m_bAllowCopying;
+    request.penTable = m_PenTable.data();
+    request.penVisible = m_PenVisible.data();
+    if (!qx::docview::ConvertWith(*m_pDocument, request)) {
         // The user pressed Finish and waits for a file: a conversion that wrote none says so.
         qx::CurrentPrompt().Ask(
             QStringLiteral("Can't create or overwrite file. File is probably opened by another application."),

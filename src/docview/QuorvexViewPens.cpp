@@ -2,7 +2,7 @@
 // the pen table every new window loads.
 #include "app/Settings.h"
 #include "docview/PenTableDialog.h"
-#include "docview/PenTableFile.h"
+#include "convert/PenTableFile.h"
 #include "docview/PenVisControl.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"

@@ -4,6 +4,7 @@
 #include "app/QXCommandLineInfo.h"
 #include "app/RecentFileList.h"
 #include "app/Settings.h"
+#include "app/CommandLineSwitches.h"
 #include "frame/Application.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
@@ -283,14 +284,7 @@ void CMainFrame::SaveSettingsAtExit()
     }
     // A run without a person keeps the user's profile, except for what its command line set
     // on purpose.
-    const CQXCommandLineInfo& cmd = m_pApp->GetCommandLineInfo();
-    qx::ProfileStore& store = qx::Profile();
-    if (cmd.m_bSetLog)
-        store.WriteProfileInt(QStringLiteral("Export"), QStringLiteral("Log"),
-                              theSettings.ConversionLogEnabled);
-    if (cmd.m_bSetMultiFile)
-        store.WriteProfileInt(QStringLiteral("Export"), QStringLiteral("MultiFile"), theSettings.MultiFile);
-    store.Flush();
+    qx::app::StoreCommandLineSwitches(m_pApp->GetCommandLineInfo());
 }
 
 // ---- bars and panes -------------------------------------------------------------------------

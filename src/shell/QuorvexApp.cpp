@@ -7,13 +7,17 @@
 #include "app/PrivateFolder.h"
 #include "app/RecentFileList.h"
 #include "app/Settings.h"
+#include "app/CommandLineSwitches.h"
 #include "app/UrlDownload.h"
 #include "shell/InstanceChecker.h"
 #include "shell/UnattendedRuns.h"
-#include "docview/DocumentConversion.h"
+#include "shell/WindowlessRun.h"
+#include "convert/ArchiveDrawings.h"
+#include "convert/UnattendedConversion.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/FormatError.h"
+#include "docview/WindowRequest.h"
 #include "util/controls/QXCFileDialog.h"
 #include "frame/ChildFrame.h"
 #include "frame/HelpWindow.h"
@@ -145,31 +149,6 @@ public:
 
 WindowPrompt g_windowPrompt;
 
-// The ZIP plug-in's reading exports.
-using OpenArchiveFn = std::uint32_t (*)(const char16_t*);
-using GetNumberOfFilesFn = std::int32_t (*)(std::uint32_t);
-using GetFileInfoFn = std::int32_t (*)(std::uint32_t, std::int32_t, char16_t*, std::int32_t*, std::int32_t*);
-using ExtractToFileFn = std::int32_t (*)(std::uint32_t, std::int32_t, const char16_t*, const char16_t*);
-using SetEntryByteLimitFn = void (*)(std::uint64_t);
-using CloseArchiveFn = std::int32_t (*)(std::uint32_t);
-constexpr int kEntryNameChars = 260;
-
-// The name an archive entry is extracted under: its plain file name, never a folder part.
-QString EntryBaseName(const QString& entryName)
-{
-    const QString name = qx::util::FindFileName(entryName);
-    return name == u"." || name == u".." ? QString() : name;
-}
-
-bool StartsWithArchiveSignature(const QString& path)
-{
-    QFile file(path);
-    if (!qx::util::OpenRegularFile(file))
-        return false;
-    const QByteArray head = file.read(4);
-    return head.size() == 4 && head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4;
-}
-
 } // namespace
 
 CQuorvexApp* TheApp()
@@ -273,6 +252,15 @@ BOOL CQuorvexApp::InitInstance(const QStringList& arguments)
             m_nExitCode = 1;
         return FALSE;
     }
+    // The conversions and reports need no window: they read the settings the main frame would
+    // read and end here, before any window is made.
+    if (qx::app::IsWindowlessStart(m_cmdInfo)) {
+        m_bHiddenRun = true;
+        qx::app::LoadWindowlessSettings(m_cmdInfo);
+        m_nExitCode = qx::convert::RunUnattendedConversion(m_cmdInfo, theSettings);
+        qx::app::StoreCommandLineSwitches(m_cmdInfo);
+        return FALSE;
+    }
     // 19. The kit reads its stored state.
     PreLoadState();
     // 21. The standard recent-file list.
@@ -297,12 +285,7 @@ BOOL CQuorvexApp::InitInstance(const QStringList& arguments)
     if (!m_bUnattended)
         theSettings.LoadFromRegistry();
     // 29. Conversion log and multi-file switches.
-    if (m_cmdInfo.m_bSetLog)
-        theSettings.ConversionLogEnabled = m_cmdInfo.m_bLog;
-    if (m_cmdInfo.m_nLogUnit != -1)
-        theSettings.LogUnits = m_cmdInfo.m_nLogUnit == 0 ? 0 : 1;
-    if (m_cmdInfo.m_bSetMultiFile)
-        theSettings.MultiFile = m_cmdInfo.m_bMultiFile;
+    qx::app::ApplyCommandLineSwitches(m_cmdInfo);
     // 30. The unattended modes end the run here.
     if (qx::app::RunUnattendedModes(*this, m_cmdInfo))
         return FALSE;
@@ -460,7 +443,7 @@ CQuorvexDoc* CQuorvexApp::OpenDocumentWithoutWindow(const QString& path)
 {
     if (path.isEmpty())
         return nullptr;
-    if (StartsWithArchiveSignature(path))
+    if (qx::convert::StartsWithArchiveSignature(path))
         return OpenDocumentFile(path);
     auto document = std::make_unique<CQuorvexDoc>();
     if (!document->OnOpenDocument(QFileInfo(path).absoluteFilePath()))
@@ -468,7 +451,7 @@ CQuorvexDoc* CQuorvexApp::OpenDocumentWithoutWindow(const QString& path)
     // What the view's first update gives the document: new texts of the markup stand upright in
     // the rotation the drawing starts in (markup read later, from XML, takes that angle).
     document->GetAnnotate()->SetTextAngle(360.0 -
-                                          qx::docview::ConversionStartRotation(document->GetFileRotation()));
+                                          qx::docview::SettingsStartRotation(document->GetFileRotation()));
     AddToRecentFileList(QFileInfo(path).absoluteFilePath());
     m_windowlessDocuments.push_back(std::move(document));
     return m_windowlessDocuments.back().get();
@@ -484,111 +467,25 @@ void CQuorvexApp::CloseWindowlessDocuments()
 
 CQuorvexDoc* CQuorvexApp::OpenDocumentFile(const QString& path)
 {
-    if (!StartsWithArchiveSignature(path))
+    if (!qx::convert::StartsWithArchiveSignature(path))
         return OpenDocumentFileDirect(path);
 
     CQuorvexDoc* last = nullptr;
-    qx::PluginLibrary plugin;
-    if (plugin.Load(QStringLiteral("olrwZIP.so"))) {
-        const auto closeArchive = plugin.ResolveFunction<CloseArchiveFn>("CloseArchive");
-        const auto extract = plugin.ResolveFunction<ExtractToFileFn>("ExtractToFile");
-        const auto fileInfo = plugin.ResolveFunction<GetFileInfoFn>("GetFileInfo");
-        const auto count = plugin.ResolveFunction<GetNumberOfFilesFn>("GetNumberOfFiles");
-        const auto openArchive = plugin.ResolveFunction<OpenArchiveFn>("OpenArchive");
-        const std::u16string archivePath = qx::markup::FromQString(QFileInfo(path).absoluteFilePath());
-        const std::uint32_t handle = closeArchive && extract && fileInfo && count && openArchive
-                                         ? openArchive(archivePath.c_str())
-                                         : 0;
-        if (handle != 0) {
-            m_bExtractingArchive = TRUE;
-            const QString archiveFolder = QFileInfo(path).absolutePath();
-            // The entries live in a private folder of their own, removed with the last of
-            // their documents.
-            const auto folder = qx::app::PrivateFolder::Create(QStringLiteral("qx2"));
-            const std::int32_t n = count(handle);
-            const auto entryName = [&](std::int32_t i, bool& isFolder) {
-                char16_t name[kEntryNameChars] = {};
-                std::int32_t folderFlag = 0, size = 0;
-                if (fileInfo(handle, i, name, &folderFlag, &size) != 0)
-                    return QString();
-                isFolder = folderFlag != 0;
-                return QString::fromUtf16(name);
-            };
-            // What the entries expand to counts, all entries together, against what the archive
-            // may expand to (a multiple of its size, within one document's budget): an entry
-            // that would pass what is left is refused before it reaches the disk, and the plug-in
-            // stops any entry whose data runs past it whatever its header says.
-            const std::int64_t allowed = qx::model::ExpandedBytesAllowed(
-                QFileInfo(path).size(), qx::model::DocumentBudget(theSettings));
-            const auto setEntryLimit = plugin.ResolveFunction<SetEntryByteLimitFn>("SetEntryByteLimit");
-            std::int64_t expanded = 0;
-            bool refused = false;
-            const auto extractWithin = [&](std::int32_t i, const QString& target, const QString& base) {
-                if (refused)
-                    return false;
-                char16_t name[kEntryNameChars] = {};
-                std::int32_t folderFlag = 0, size = 0;
-                fileInfo(handle, i, name, &folderFlag, &size);
-                const std::int64_t left = allowed - expanded;
-                if (size >= left) {
-                    refused = true;
-                    qx::model::ReportExpansionRefusal(base, allowed);
-                    return false;
-                }
-                if (setEntryLimit)
-                    setEntryLimit(static_cast<std::uint64_t>(left));
-                const bool ok = extract(handle, i, qx::markup::FromQString(target).c_str(),
-                                        qx::markup::FromQString(base).c_str()) == 0;
-                if (setEntryLimit)
-                    setEntryLimit(0);
-                if (ok)
-                    expanded += QFileInfo(target + u'/' + base).size();
-                return ok;
-            };
-            for (std::int32_t i = 0; folder && i < n; ++i) {
-                bool isFolder = false;
-                const QString name = entryName(i, isFolder);
-                const QString base = EntryBaseName(name);
-                if (isFolder || base.isEmpty())
-                    continue;
-                // Two entries with one base name each get a folder of their own.
-                QString target = folder->Path();
-                for (int k = 2; QFileInfo::exists(target + u'/' + base) && k < 1000; ++k)
-                    target = folder->Path() + u'/' + QString::number(k);
-                QDir().mkpath(target);
-                const QString drawing = target + u'/' + base;
-                if (!extractWithin(i, target, base))
-                    continue;
-                // A markup entry right after its drawing goes beside it under the drawing's name.
-                QString markup;
-                if (i + 1 < n) {
-                    bool nextIsFolder = false;
-                    const QString next = entryName(i + 1, nextIsFolder);
-                    if (!nextIsFolder && next.toLower().contains(QStringLiteral(".qxm"))) {
-                        markup = CQuorvexDoc::GetMarkupPath(drawing);
-                        if (!extractWithin(i + 1, target, qx::util::FindFileName(markup)))
-                            markup.clear();
-                        ++i;
-                    }
-                }
-                auto document = std::make_unique<CQuorvexDoc>();
-                if (!m_pMainFrame || !document->OnOpenDocument(drawing)) {
-                    QFile::remove(drawing);
-                    if (!markup.isEmpty())
-                        QFile::remove(markup);
-                    continue;
-                }
-                // The window shows the entry's name; its markup is saved beside the archive.
-                document->SetPathName(archiveFolder + u'/' + base);
-                document->SetTempFilePath(drawing);
-                CChildFrame* child = m_pMainFrame->AddDocumentWindow(std::move(document));
-                child->SetKeepAlive(folder);
-                last = child->GetDocument();
-            }
-            closeArchive(handle);
-            m_bExtractingArchive = FALSE;
-        }
-    }
+    m_bExtractingArchive = TRUE;
+    qx::convert::ExtractArchiveDrawings(
+        path, qx::model::DocumentBudget(theSettings), [&](const qx::convert::ARCHIVEDRAWING& entry) {
+            auto document = std::make_unique<CQuorvexDoc>();
+            if (!m_pMainFrame || !document->OnOpenDocument(entry.drawing))
+                return false;
+            // The window shows the entry's name; its markup is saved beside the archive.
+            document->SetPathName(entry.shownPath);
+            document->SetTempFilePath(entry.drawing);
+            CChildFrame* child = m_pMainFrame->AddDocumentWindow(std::move(document));
+            child->SetKeepAlive(entry.folder);
+            last = child->GetDocument();
+            return true;
+        });
+    m_bExtractingArchive = FALSE;
     AddToRecentFileList(QFileInfo(path).absoluteFilePath());
     return last;
 }

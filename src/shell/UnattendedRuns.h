@@ -1,4 +1,4 @@
-// The command-line modes that run without a person and the switches applied once the main
+// The command-line modes that print without a person and the switches applied once the main
 // window shows. Start-up calls them at fixed points of its sequence.
 #pragma once
 
@@ -13,9 +13,9 @@ class CQXCommandLineInfo;
 
 namespace qx::app {
 
-// The unattended modes (-analyze, -logonly, -pi, -c/-ci, -cm/-cmi), tested in this order after
-// the main frame exists and the settings are read. TRUE when one ran: start-up then ends the
-// run. FALSE lets the interactive start go on (also when -pi's configuration cannot be read).
+// Printing with a plot configuration (-pi), run after the main frame exists and the settings are
+// read. TRUE when it ran: start-up then ends the run. FALSE lets the start go on. The conversions
+// and reports never get here: they run before any window exists.
 BOOL RunUnattendedModes(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo);
 
 // The after-start switches (-t, -f, -dw, -rw, -ro, -lxml, -ml, -nosave, -noedit, -compare),
@@ -26,11 +26,6 @@ void ApplyAfterStartSwitches(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo);
 // dialog. FALSE when nothing was printed.
 BOOL PrintFromCommandLine(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo);
 
-// The lines of a list file (file lists, markup lists, merge lists): trailing white space cut,
-// empty lines and lines that begin with white space left out. FALSE when the file is not a
-// readable regular file.
-BOOL ReadListFile(const QString& path, std::vector<QString>& lines);
-
 // A markup list: the markup files in order (the first replaces the document's markup, the others
 // are added to it) and the restrictions its switch lines ("-nosave", "-noedit") ask for.
 struct MARKUPLIST {
@@ -39,8 +34,5 @@ struct MARKUPLIST {
     BOOL noEdit = FALSE;
 };
 MARKUPLIST ParseMarkupList(const std::vector<QString>& lines);
-
-// Order of merged files: whole paths compared with the letters A to Z counting as a to z.
-int CompareFilePaths(const QString& a, const QString& b);
 
 } // namespace qx::app

@@ -4,10 +4,12 @@
 #include "frame/MainFrame.h"
 #include "shell/InstanceChecker.h"
 #include "shell/QuorvexApp.h"
+#include "shell/WindowlessRun.h"
 #include "platform/ProgramVersion.h"
 #include "platform/TempFile.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 
 #include <cstdio>
@@ -36,17 +38,33 @@ bool HasDisplay()
     std::_Exit(quorvex.GetExitCode());
 }
 
+// A conversion or report: the conversion engine on the platform's graphics (fonts, pictures),
+// with no window system part started and no window made.
+[[noreturn]] void RunWithoutWindows(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("Oltrane Systemworks"));
+    QGuiApplication::setApplicationName(QString::fromLatin1(qx::kProgramName));
+    QGuiApplication::setApplicationVersion(QString::fromLatin1(qx::kProgramVersion));
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    const int code = qx::app::RunWindowless(arguments);
+    QDir(qx::PrivateTempFolder()).removeRecursively();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QStringList probeArguments;
+    for (int i = 1; i < argc; ++i)
+        probeArguments << QString::fromLocal8Bit(argv[i]);
+    CQXCommandLineInfo probe;
+    ParseCommandLine(probe, probeArguments);
     // A run that needs no person works without a display; one that shows a window cannot.
     if (!HasDisplay()) {
-        QStringList arguments;
-        for (int i = 1; i < argc; ++i)
-            arguments << QString::fromLocal8Bit(argv[i]);
-        CQXCommandLineInfo probe;
-        ParseCommandLine(probe, arguments);
         if (!probe.IsUnattended()) {
             std::fputs("Quorvex: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset).\n"
                        "Only conversions, printing, analysis, -associate and -resetgui run without one.\n",
@@ -55,6 +73,8 @@ int main(int argc, char** argv)
         }
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    if (qx::app::IsWindowlessStart(probe))
+        RunWithoutWindows(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Oltrane Systemworks"));

@@ -5,7 +5,7 @@
 #include "batch/BatchPrint.h"
 #include "batch/BatchPrintCommand.h"
 
-#include "docview/PenTableFile.h"
+#include "convert/PenTableFile.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/RecordingFrame.h"
 #include "docview/print/PrintDirect.h"
@@ -389,7 +389,7 @@ TEST_F(BatchPrintTest, PenTableAndPenControlApplyToThePrintOnly)
     table[2].color = 0x000000; // black, so that a hidden pen 2 shows as no dark pixel
     table[2].width = 0.02;
     const QString pens = world.dir.File(QStringLiteral("red.qpt"));
-    ASSERT_TRUE(qx::docview::WritePenTableFile(pens, table));
+    ASSERT_TRUE(qx::convert::WritePenTableFile(pens, table));
     const QString control =
         world.dir.Write(QStringLiteral("p.qpc"), "Quorvex Pen Control v.2.0\r\nPens: 1\r\n"
                                                  "Pen\tVisible\r\n2\t0\r\n");

@@ -2,10 +2,11 @@
 // inputs are missing or unreadable, page sizes by the scaling and rotation settings, where
 // missing inputs are looked for, and outputs that cannot be written.
 #include "batch/BatchConvert.h"
-#include "batch/MergedConversion.h"
+#include "convert/MergedConversion.h"
 
 #include "app/Settings.h"
 #include "docview/RecordingFrame.h"
+#include "docview/WindowRequest.h"
 #include "export/ExportTestSupport.h"
 #include "support/OutsideTools.h"
 #include "support/RecordingExport.h"
@@ -54,7 +55,7 @@ protected:
     }
 
     // Runs the merge into a recording device; its calls land in calls.
-    BOOL RunWithLog(qx::batch::MERGEJOB& job, std::vector<std::string>& calls);
+    BOOL RunWithLog(qx::convert::MERGEJOB& job, std::vector<std::string>& calls);
 
     static std::vector<std::string> Of(const std::vector<std::string>& calls, const std::string& op)
     {
@@ -84,13 +85,13 @@ private:
     std::vector<std::string>& m_log;
 };
 
-BOOL Merge::RunWithLog(qx::batch::MERGEJOB& job, std::vector<std::string>& calls)
+BOOL Merge::RunWithLog(qx::convert::MERGEJOB& job, std::vector<std::string>& calls)
 {
     job.makeExporter = [&calls](int, std::unique_ptr<CExport>& device) {
         device = std::make_unique<LoggingExport>(calls);
         return S_OK;
     };
-    return qx::batch::RunMergedConversion(job);
+    return qx::convert::RunMergedConversion(job);
 }
 
 TEST_F(Merge, PagesWrittenAreThePagesAnnounced)
@@ -117,9 +118,9 @@ TEST_F(Merge, PagesWrittenAreThePagesAnnounced)
     for (const Case& c : cases) {
         theSettings.IncludeAllPages = c.allPages;
         std::vector<std::string> calls;
-        qx::batch::MERGEJOB job;
+        qx::convert::MERGEJOB job;
         job.files = c.files;
-        job.output = dir.File(QStringLiteral("out"));
+        job.request = qx::convert::RequestFromSettings(theSettings, dir.File(QStringLiteral("out")));
         ASSERT_TRUE(RunWithLog(job, calls)) << c.name;
         const auto begins = Of(calls, "Begin");
         ASSERT_EQ(begins.size(), 1u) << c.name;
@@ -151,7 +152,7 @@ TEST_F(Merge, WritesRealMultiPageFiles)
 
     const QString tiff = dir.File(QStringLiteral("all.tif"));
     const QString tiffFiles[] = {a, b, a};
-    ASSERT_TRUE(ConvertFromCommandLine(3, tiffFiles, kTiff, tiff, nullptr, nullptr));
+    ASSERT_TRUE(ConvertFromCommandLine(qx::docview::WindowRequest(tiff, kTiff), 3, tiffFiles));
     QProcess info;
     info.start(QStringLiteral("tiffinfo"), {tiff});
     ASSERT_TRUE(info.waitForFinished(30000));
@@ -162,14 +163,14 @@ TEST_F(Merge, WritesRealMultiPageFiles)
     theSettings.IncludeAllPages = 0;
     const QString pdf = dir.File(QStringLiteral("all.pdf"));
     const QString pdfFiles[] = {a, junk, b};
-    ASSERT_TRUE(ConvertFromCommandLine(3, pdfFiles, kPdf, pdf, nullptr, nullptr));
+    ASSERT_TRUE(ConvertFromCommandLine(qx::docview::WindowRequest(pdf, kPdf), 3, pdfFiles));
     EXPECT_EQ(qx::test::PdfInfo(pdf).value(QStringLiteral("Pages")), QStringLiteral("3"));
     QProcess check;
     check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
     ASSERT_TRUE(check.waitForFinished(30000));
     EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
 
-    // The run shows its progress and leaves the status bar as it found it.
+    // A run with the window's request shows its progress and leaves the status bar as it found it.
     EXPECT_EQ(frame.With(QStringLiteral("BeginProgress")).size(), 2);
     EXPECT_EQ(frame.calls.back(), QStringLiteral("EndProgress"));
     EXPECT_FALSE(frame.With(QStringLiteral("SetStatusMessage Converting File...")).isEmpty());
@@ -179,7 +180,7 @@ TEST_F(Merge, EmptyListAndEmptyOutputName)
 {
     qx::test::RecordingPrompt prompt;
     const QString out = dir.File(QStringLiteral("none.pdf"));
-    EXPECT_TRUE(ConvertFromCommandLine(0, nullptr, kPdf, out, nullptr, nullptr));
+    EXPECT_TRUE(ConvertFromCommandLine(qx::docview::WindowRequest(out, kPdf), 0, nullptr));
     EXPECT_FALSE(QFile::exists(out));
 
     const QString a = dir.Write(QStringLiteral("a.plt"), Frame(1000, 1000));
@@ -202,7 +203,7 @@ TEST_F(Merge, OutputThatCannotBeWrittenFailsTheRun)
     qx::test::RecordingPrompt prompt;
     const QString out = dir.File(QStringLiteral("missing/out.pdf"));
     const QString files[] = {a, a};
-    EXPECT_FALSE(ConvertFromCommandLine(2, files, kPdf, out, nullptr, nullptr));
+    EXPECT_FALSE(ConvertFromCommandLine(qx::docview::WindowRequest(out, kPdf), 2, files));
     EXPECT_EQ(prompt.texts,
               QStringList{QStringLiteral(
                   "Can't create or overwrite file. File is probably opened by another application.")});
@@ -211,9 +212,9 @@ TEST_F(Merge, OutputThatCannotBeWrittenFailsTheRun)
     EXPECT_EQ(frame.calls.back(), QStringLiteral("EndProgress"));
 
     // A write that fails on the way leaves no file either.
-    qx::batch::MERGEJOB job;
+    qx::convert::MERGEJOB job;
     job.files = {a, a};
-    job.output = dir.File(QStringLiteral("out.rec"));
+    job.request = qx::convert::RequestFromSettings(theSettings, dir.File(QStringLiteral("out.rec")));
     job.makeExporter = [](int, std::unique_ptr<CExport>& device) {
         auto recording = std::make_unique<CRecordingExport>();
         recording->SetMultiPage(1);
@@ -223,8 +224,8 @@ TEST_F(Merge, OutputThatCannotBeWrittenFailsTheRun)
         device = std::move(recording);
         return S_OK;
     };
-    EXPECT_FALSE(qx::batch::RunMergedConversion(job));
-    EXPECT_FALSE(QFile::exists(job.output));
+    EXPECT_FALSE(qx::convert::RunMergedConversion(job));
+    EXPECT_FALSE(QFile::exists(job.request.path));
 }
 
 TEST_F(Merge, PageSizeFollowsScalingAndRotation)
@@ -253,9 +254,9 @@ TEST_F(Merge, PageSizeFollowsScalingAndRotation)
         theSettings.InitRotated = c.rotation != 0;
         theSettings.InitRotation = c.rotation;
         std::vector<std::string> calls;
-        qx::batch::MERGEJOB job;
+        qx::convert::MERGEJOB job;
         job.files = {tall};
-        job.output = dir.File(QStringLiteral("out"));
+        job.request = qx::convert::RequestFromSettings(theSettings, dir.File(QStringLiteral("out")));
         ASSERT_TRUE(RunWithLog(job, calls)) << c.name;
         const auto begins = Of(calls, "Begin");
         ASSERT_EQ(begins.size(), 1u);
@@ -278,16 +279,18 @@ TEST_F(Merge, MissingInputsAreLookedForBesideTheProgramAndInTheCurrentFolder)
     current.Write(QStringLiteral("here.plt"), Frame(1000, 1000));
     const QString moved = QStringLiteral("/nowhere/moved.plt");
     const QString here = QStringLiteral("/nowhere/here.plt");
-    EXPECT_EQ(qx::batch::LocateInput(moved, false), program.File(QStringLiteral("moved.plt")));
+    EXPECT_EQ(qx::convert::LocateInput(moved, theSettings.ProgramFolder, false),
+              program.File(QStringLiteral("moved.plt")));
     const QString oldCurrent = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(current.Path()));
-    EXPECT_EQ(qx::batch::LocateInput(here, true), QDir(current.Path()).filePath(QStringLiteral("here.plt")));
+    EXPECT_EQ(qx::convert::LocateInput(here, theSettings.ProgramFolder, true),
+              QDir(current.Path()).filePath(QStringLiteral("here.plt")));
     QDir::setCurrent(oldCurrent);
 
     std::vector<std::string> calls;
-    qx::batch::MERGEJOB job;
+    qx::convert::MERGEJOB job;
     job.files = {moved};
-    job.output = dir.File(QStringLiteral("out"));
+    job.request = qx::convert::RequestFromSettings(theSettings, dir.File(QStringLiteral("out")));
     ASSERT_TRUE(RunWithLog(job, calls));
     EXPECT_EQ(Of(calls, "NewPage").size(), 1u);
 }

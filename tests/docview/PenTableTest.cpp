@@ -5,7 +5,7 @@
 #include "docview/PaintedView.h"
 #include "docview/PenDialogSupport.h"
 #include "docview/PenTableDialog.h"
-#include "docview/PenTableFile.h"
+#include "convert/PenTableFile.h"
 #include "export/ExportTestSupport.h"
 #include "support/RecordingPrompt.h"
 #include "util/controls/ColorButton.h"
@@ -314,10 +314,10 @@ TEST_F(PenTableTest, SettingsOnlyDialogStoresTheFourSettings)
 TEST_F(PenTableTest, NewWindowsLoadTheAutoLoadTable)
 {
     std::array<PENTABLEENTRY, kPenTableEntries> table{};
-    qx::docview::ResetPenTable(table, TRUE);
+    qx::convert::ResetPenTable(table, TRUE);
     table[2].color = 0x00FF00;
     const QString good = dir.File(QStringLiteral("auto.qpt"));
-    ASSERT_TRUE(qx::docview::WritePenTableFile(good, table));
+    ASSERT_TRUE(qx::convert::WritePenTableFile(good, table));
     const QString fifo = dir.File(QStringLiteral("fifo.qpt"));
     ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     theSettings.AutoLoadPenTable = 1;

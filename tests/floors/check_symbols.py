@@ -1,6 +1,6 @@
 """Runs nm over the built static libraries and fails when a library needs a symbol that only a
-library on a higher floor defines, or when model, readers or export use the program's settings
-object.
+library on a higher floor defines, or when model, readers, export or the conversion engine use
+the program's settings object.
 
 Arguments: the nm program, then name=path pairs of the built libraries (name as in floors.py;
 quorvex_gui stands for all the window floors)."""
@@ -12,12 +12,13 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from floors import library_floors  # noqa: E402
 
-GUI_FLOOR = 8
+GUI_FLOOR = 9
 
-# Model, readers and export get what they need of the settings from their caller; none of them
-# may reach the program's own settings object while it loads, renders or exports.
+# Model, readers, export and the conversion engine get what they need of the settings from their
+# caller; none of them may reach the program's own settings object while it loads, renders,
+# exports or converts.
 SETTINGS_OBJECT = "theSettings"
-GIVEN_SETTINGS_ONLY = ("qx_model", "qx_readers", "qx_export")
+GIVEN_SETTINGS_ONLY = ("qx_model", "qx_readers", "qx_export", "qx_convert")
 
 
 def symbols(nm, path):

@@ -6,20 +6,21 @@ import os
 # Longest prefix first, so that util/controls is not taken for util.
 FLOORS = [
     ("platform/", 0, "qx_platform"),
-    ("util/controls/", 8, None),
+    ("util/controls/", 9, None),
     ("util/", 1, "qx_util"),
     ("app/", 2, "qx_app"),
     ("codec/", 3, "qx_codec"),
     ("model/", 4, "qx_model"),
     ("readers/", 5, "qx_readers"),
     ("export/", 6, "qx_export"),
-    ("markup/ui/", 10, None),
+    ("markup/ui/", 11, None),
     ("markup/", 7, "qx_markup"),
-    ("docview/", 9, None),
-    ("frame/", 11, None),
-    ("batch/", 12, None),
-    ("hotfolder/", 12, None),
-    ("shell/", 13, None),
+    ("convert/", 8, "qx_convert"),
+    ("docview/", 10, None),
+    ("frame/", 12, None),
+    ("batch/", 13, None),
+    ("hotfolder/", 13, None),
+    ("shell/", 14, None),
 ]
 
 

@@ -3,7 +3,7 @@
 #include "app/UrlDownload.h"
 #include "support/RecordingPrompt.h"
 #include "docview/DocFixtures.h"
-#include "docview/DocumentConversion.h"
+#include "docview/WindowRequest.h"
 #include "docview/QuorvexDoc.h"
 #include "platform/TempFile.h"
 #include "support/MarkupSaveAnswer.h"
@@ -87,8 +87,8 @@ TEST(OpenFiles, ArchiveOpensOneWindowPerDrawingAndCleansUp)
 
 TEST(OpenFiles, ReportsReadTheirDrawingWithoutAWindow)
 {
-    // A report needs nothing of a window, so its drawing gets none; an archive opens its entries
-    // as every open does and the report is the last drawing's. The reports are the same either way.
+    // A report needs nothing of a window, so its drawing gets none; an archive's entries are read
+    // one by one and the report is the last drawing's. The reports are the same either way.
     const QByteArray analysis = "Extents : 100.0250\t100.0250\r\nPages   : 1\r\nPens    : 1 \r\n";
     const QByteArray pages = "[common]\r\npages=1\r\nunits=mm\r\n\r\n[page_1]\r\nWidth_input=100.0250\r\n"
                              "Height_input=100.0250\r\n\r\n";
@@ -99,11 +99,10 @@ TEST(OpenFiles, ReportsReadTheirDrawingWithoutAWindow)
         const char* input;
         QByteArray bytes;
         const QByteArray& report;
-        int windows;
     } const cases[] = {
-        {"-analyze", "plan.plt", qx::test::PlotBytes(), analysis, 0},
-        {"-logonly", "plan.plt", qx::test::PlotBytes(), pages, 0},
-        {"-analyze", "set.zip", archive, analysis, 2},
+        {"-analyze", "plan.plt", qx::test::PlotBytes(), analysis},
+        {"-logonly", "plan.plt", qx::test::PlotBytes(), pages},
+        {"-analyze", "set.zip", archive, analysis},
     };
     for (const Case& c : cases) {
         const std::string run = std::string(c.mode) + ' ' + c.input;
@@ -111,7 +110,8 @@ TEST(OpenFiles, ReportsReadTheirDrawingWithoutAWindow)
         const QString input = world.dir.Write(QString::fromLatin1(c.input), c.bytes);
         EXPECT_FALSE(world.Start({QString::fromLatin1(c.mode), input})) << run;
         EXPECT_EQ(world.app->GetExitCode(), 0) << run;
-        EXPECT_EQ(world.Frame()->GetDocumentWindows().size(), std::size_t(c.windows)) << run;
+        // A report reads its drawings (an archive's too) without any window.
+        EXPECT_EQ(world.Frame(), nullptr) << run;
         QFile report(qx::util::ReplaceExtension(input, QStringLiteral("log")));
         ASSERT_TRUE(report.open(QIODevice::ReadOnly)) << run;
         EXPECT_EQ(report.readAll(), c.report) << run;
@@ -146,7 +146,7 @@ TEST(OpenFiles, ConversionsOpenTheirDrawingWithoutAWindowAndWriteWhatTheWindowWo
         const QString out = world.dir.File(QStringLiteral("windowed.svg"));
         const auto convert = [&] {
             return doc->ConvertTo(out, CSettings::GetExportFormatFromName(QStringLiteral("SVG")), nullptr,
-                                  qx::docview::ConversionStartRotation(doc->GetFileRotation()), nullptr);
+                                  qx::docview::SettingsStartRotation(doc->GetFileRotation()), nullptr);
         };
         ASSERT_TRUE(convert());
         const QByteArray plain = qx::test::FileContents(out);
@@ -169,7 +169,7 @@ TEST(OpenFiles, ConversionsOpenTheirDrawingWithoutAWindowAndWriteWhatTheWindowWo
             arguments << QStringLiteral("-f");
         EXPECT_FALSE(world.Start(arguments)) << list;
         EXPECT_EQ(world.app->GetExitCode(), 0) << list;
-        EXPECT_TRUE(world.Frame()->GetDocumentWindows().empty()) << list;
+        EXPECT_EQ(world.Frame(), nullptr) << list;
         EXPECT_EQ(qx::test::FileContents(folder + QStringLiteral("/plan.svg")), windowed) << list;
         EXPECT_EQ(world.Stop(), 0) << list;
     }

@@ -202,13 +202,42 @@ TEST(Startup, AFileRefusedByALimitIsNotAlsoCalledUnrecognised)
     EXPECT_EQ(formatDialogs, 1);
 }
 
+TEST(Startup, ConversionsAndReportsMakeNoWidget)
+{
+    AppWorld world;
+    const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
+    const QString list = world.dir.Write(QStringLiteral("plans.lst"), (plan + u'\n' + plan + u'\n').toUtf8());
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QString output;
+    };
+    const Case cases[] = {
+        {"-c", {"-c", "pdf", plan, world.dir.File("plan.pdf")}, world.dir.File("plan.pdf")},
+        {"-cm", {"-cm", "tif", list, world.dir.File("plans.tif")}, world.dir.File("plans.tif")},
+        {"-analyze", {"-analyze", plan}, world.dir.File("plan.log")},
+        {"-logonly", {"-logonly", plan}, world.dir.File("plan.log")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(c.output);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const qsizetype widgets = QApplication::allWidgets().size();
+        EXPECT_FALSE(world.Start(c.arguments));
+        EXPECT_EQ(world.app->GetExitCode(), 0);
+        EXPECT_GT(QFileInfo(c.output).size(), 0);
+        EXPECT_EQ(world.Frame(), nullptr);
+        EXPECT_EQ(QApplication::allWidgets().size(), widgets);
+        world.Stop();
+    }
+}
+
 TEST(Startup, UnattendedRunBuildsNoPanesAndWhatFillsThemCopes)
 {
     AppWorld world;
     const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
-    const QString out = world.dir.File(QStringLiteral("plan.pdf"));
-    EXPECT_FALSE(world.Start({QStringLiteral("-c"), QStringLiteral("pdf"), plan, out}));
-    EXPECT_GT(QFileInfo(out).size(), 0);
+    // Printing is the run without a person that still has a frame: its view prints.
+    EXPECT_FALSE(world.Start({QStringLiteral("-pt"), plan, world.dir.File(QStringLiteral("to.pdf"))}));
     CMainFrame* frame = world.Frame();
     ASSERT_NE(frame, nullptr);
     const auto nothingBuilt = [frame] {

@@ -5,7 +5,7 @@
 
 #include "shell/UnattendedRuns.h"
 #include "docview/DocFixtures.h"
-#include "docview/PenTableFile.h"
+#include "convert/PenTableFile.h"
 #include "util/controls/QXCFileDialog.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
@@ -35,10 +35,10 @@ TEST(AfterStartSwitches, PenTableSwitchGivesTheTableToTheWindow)
     theSettings.UsePenTable = 0;
     const QString plan = world.dir.Write(QStringLiteral("a.plt"), qx::test::PlotBytes());
     std::array<PENTABLEENTRY, kPenTableEntries> table{};
-    qx::docview::ResetPenTable(table, TRUE);
+    qx::convert::ResetPenTable(table, TRUE);
     table[1] = PENTABLEENTRY{1, 2, 0.05, 0x0000FFu};
     const QString pens = world.dir.File(QStringLiteral("p.qpt"));
-    ASSERT_TRUE(qx::docview::WritePenTableFile(pens, table));
+    ASSERT_TRUE(qx::convert::WritePenTableFile(pens, table));
 
     // An unreadable table leaves the setting alone.
     ASSERT_TRUE(world.Start({QStringLiteral("-t"), world.dir.File(QStringLiteral("none.qpt")), plan}));

@@ -1,7 +1,7 @@
 // Windows metafiles: enhanced metafiles (file type 11) and placeable Windows metafiles (file type
 // 10). Neither becomes vector records: each is played into a white bitmap 1024 pixels wide, which
 // is the document's single page, placed at the metafile's physical size. The entry points are
-// declared with the reader contract in model/ReaderEntryPoints.h; this header adds the pieces that
+// declared with the reader contract in readers/ReaderEntryPoints.h; this header adds the pieces that
 // tests and the fuzz targets use directly.
 #pragma once
 

@@ -1,6 +1,6 @@
 // The readers whose work a plug-in does: CGM (type 20) and DXF (type 15) draw through the model's
 // sink themselves; JPEG 2000 (type 9) hands back a bitmap that the host places as the page. They
-// follow the reader contract of model/ReaderEntryPoints.h; a plug-in missing from the program's
+// follow the reader contract of readers/ReaderEntryPoints.h; a plug-in missing from the program's
 // plugins/ folder makes the probe refuse every file, so detection goes on to the next type.
 #pragma once
 

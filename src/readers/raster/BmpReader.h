@@ -1,5 +1,5 @@
 // Windows bitmap files (file type 6). The entry points are declared with the reader contract in
-// model/ReaderEntryPoints.h; this header adds the decoder itself for tests and the fuzz target.
+// readers/ReaderEntryPoints.h; this header adds the decoder itself for tests and the fuzz target.
 #pragma once
 
 #include "readers/ReaderEntryPoints.h"

@@ -1,6 +1,6 @@
 // CALS Type 1 raster files (file type 3): a 2048-byte text header of sixteen 128-byte records,
 // then one bilevel page coded as Group 4, most significant bit first. The entry points are
-// declared with the reader contract in model/ReaderEntryPoints.h; this header adds the pieces
+// declared with the reader contract in readers/ReaderEntryPoints.h; this header adds the pieces
 // that tests and the fuzz target use directly.
 #pragma once
 

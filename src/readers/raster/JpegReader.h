@@ -1,6 +1,6 @@
 // JPEG files (file type 5): the camera data of the Exif block become page properties, the image
 // is decoded into one packed DIB placed at its physical size. The entry points are declared with
-// the reader contract in model/ReaderEntryPoints.h; this header adds the decoding over bytes for
+// the reader contract in readers/ReaderEntryPoints.h; this header adds the decoding over bytes for
 // tests and the fuzz target.
 #pragma once
 

@@ -1,5 +1,5 @@
 // TIFF files (file type 2), plain or inside a PJL print job, read page by page on demand. The
-// entry points are declared with the reader contract in model/ReaderEntryPoints.h; this header
+// entry points are declared with the reader contract in readers/ReaderEntryPoints.h; this header
 // adds the page reading over an open device for tests and the fuzz target.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "docview/PenTableFile.h"
+#include "convert/PenTableFile.h"
 
 #include "app/ReplaceFile.h"
 #include "platform/Format.h"
@@ -61,7 +61,7 @@ double ParseWidth(const QByteArray& token)
 
 } // namespace
 
-namespace qx::docview {
+namespace qx::convert {
 
 void ResetPenTable(PenTable table, BOOL setNumbers)
 {
@@ -84,11 +84,11 @@ BOOL WritePenTableFile(const QString& path, std::span<const PENTABLEENTRY, kPenT
     return qx::app::ReplaceFileContents(path, QByteArray(text.data(), qsizetype(text.size()))) ? TRUE : FALSE;
 }
 
-} // namespace qx::docview
+} // namespace qx::convert
 
-BOOL ReadPenTableFile(const QString& path, qx::docview::PenTable table, BOOL setNumbers)
+BOOL ReadPenTableFile(const QString& path, qx::convert::PenTable table, BOOL setNumbers)
 {
-    qx::docview::ResetPenTable(table, setNumbers);
+    qx::convert::ResetPenTable(table, setNumbers);
     QFile file(path);
     if (!qx::util::OpenRegularFile(file))
         return FALSE;

@@ -9,7 +9,7 @@
 
 class CZuvezed;
 
-namespace qx::docview {
+namespace qx::convert {
 
 // pageWidth/pageHeight: the current page's size in drawing units (maximum x + 1, maximum y + 1).
 // FALSE, and no file, when the report cannot be written completely.
@@ -21,4 +21,4 @@ BOOL WritePageInfoLog(const QString& path, const CZuvezed& model, int pageCount)
 // replaced by ".log" (".log" appended when the name has no '.').
 QString ReportPathFor(const QString& inputPath);
 
-} // namespace qx::docview
+} // namespace qx::convert

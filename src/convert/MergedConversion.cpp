@@ -1,8 +1,7 @@
-#include "batch/MergedConversion.h"
+#include "convert/MergedConversion.h"
 
-#include "app/Settings.h"
-#include "docview/DocumentConversion.h"
-#include "docview/FrameServices.h"
+#include "convert/ConvertingScope.h"
+#include "convert/DocumentConversion.h"
 #include "export/Export.h"
 #include "export/ExportReplay.h"
 #include "export/ExporterFactory.h"
@@ -26,7 +25,7 @@
 #include <array>
 #include <cstdio>
 
-namespace qx::batch {
+namespace qx::convert {
 
 namespace {
 
@@ -34,9 +33,6 @@ constexpr int kPlotterUnitsPerInch = 1016;
 
 const QString kTextLoading = QStringLiteral("Loading File...");
 const QString kTextConverting = QStringLiteral("Converting File...");
-const QString kTextCannotCreate =
-    QStringLiteral("Can't create or overwrite file. File is probably opened by another application.");
-const QString kTextErrorCaption = QStringLiteral("Quorvex Error");
 
 // One input, loaded into a model of its own for as long as its pages are written.
 struct Input {
@@ -50,12 +46,12 @@ struct Input {
 
 // Loads a located input the way a document would, without the progress display: the merged run
 // reports progress per file, not per record.
-Input LoadInput(const QString& path)
+Input LoadInput(const QString& path, const CONVERSIONREQUEST& request)
 {
     Input input;
     input.model = std::make_unique<CZuvezed>();
     input.model->EnableProgress(FALSE);
-    input.model->SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
+    input.model->SetLoadOptions(request.load);
     // Only regular files are read: a FIFO or a device would block the run or never end.
     if (!QFileInfo(path).isFile())
         return input;
@@ -63,10 +59,7 @@ Input LoadInput(const QString& path)
     if (FAILED(qx::model::DetectFileType(path, type, input.model->GetLoadOptions())))
         return input;
     CZuvezed& model = *input.model;
-    model.SetPdfRasterOptions(theSettings.PdfImportDpi, theSettings.PdfImportBpp);
-    model.SetPsRasterOptions(theSettings.PsImportDpi, theSettings.PsImportBpp,
-                             theSettings.PsDisablePageCropping);
-    model.SetDxfOptions(theSettings.DxfImportUnits, theSettings.DxfFontFolder);
+    ApplyImportSwitches(model, request);
     qx::model::LoadDrawingFile(path, type, &model, 0);
     // The loader answers success whatever the reader did; what it left in the model tells.
     input.loaded = model.GetPageCount() > 0 && model.GetPage(0).loaded != 0;
@@ -75,12 +68,12 @@ Input LoadInput(const QString& path)
 }
 
 // The markup of a loaded input, when markup is burnt into conversions.
-void LoadInputMarkup(Input& input, const QString& path)
+void LoadInputMarkup(Input& input, const QString& path, const CONVERSIONREQUEST& request)
 {
-    if (!theSettings.IncludeMarkup || !input.loaded)
+    if (!request.includeMarkup || !input.loaded)
         return;
     auto markup = std::make_unique<CAnnotate>();
-    markup->SetUserName(reinterpret_cast<const char16_t*>(theSettings.UserName.utf16()));
+    markup->SetUserName(reinterpret_cast<const char16_t*>(request.userName.utf16()));
     int minX = 0, minY = 0, maxX = 0, maxY = 0;
     input.model->GetPageExtents(0, minX, minY, maxX, maxY);
     markup->SetPageSize(maxX + 1, maxY + 1);
@@ -88,21 +81,10 @@ void LoadInputMarkup(Input& input, const QString& path)
     input.markup = std::move(markup);
 }
 
-double InputRotation(const CZuvezed& model)
+void Status(const CONVERSIONREQUEST& request, const QString& text)
 {
-    return qx::docview::ConversionStartRotation(model.GetRotation());
-}
-
-void ReportCannotWrite()
-{
-    qx::CurrentPrompt().Ask(kTextCannotCreate, kTextErrorCaption, qx::PromptButtons::Ok,
-                            qx::PromptIcon::Warning, qx::PromptAnswer::Ok);
-}
-
-void Status(const QString& text)
-{
-    if (auto* frame = qx::docview::Frame())
-        frame->SetStatusMessage(text);
+    if (request.status)
+        request.status(text);
 }
 
 class MergedRun {
@@ -123,6 +105,10 @@ private:
     // An input left out is never left out silently: the caller and the log learn its name.
     void Skipped(const QString& path);
     void LogSkipped() const;
+    QString Locate(const QString& path) const
+    {
+        return LocateInput(path, m_job.request.programFolder, m_job.searchCurrentFolder);
+    }
 
     const MERGEJOB& m_job;
     std::unique_ptr<CExport> m_device;
@@ -141,10 +127,10 @@ void MergedRun::Skipped(const QString& path)
 
 void MergedRun::LogSkipped() const
 {
-    if (m_skipped.empty() || !theSettings.ConversionLogEnabled)
+    if (m_skipped.empty() || !m_job.request.replay.conversionLog)
         return;
     // After the replay, which writes the log's sections: the skipped inputs close it.
-    const QString path = m_job.output + QStringLiteral(".log");
+    const QString path = m_job.request.path + QStringLiteral(".log");
     std::FILE* log =
         qx::CheckOutputPath(path).Refused() ? nullptr : std::fopen(QFile::encodeName(path).constData(), "ab");
     if (!log)
@@ -157,13 +143,13 @@ void MergedRun::LogSkipped() const
 
 int MergedRun::CountPages() const
 {
-    if (!theSettings.IncludeAllPages)
+    if (!m_job.request.includeAllPages)
         return static_cast<int>(m_job.files.size());
     // Every input is loaded here once to learn its pages: the output device must know the total
     // before it writes the first one.
     long long total = 0;
     for (const QString& file : m_job.files) {
-        const Input input = LoadInput(LocateInput(file, m_job.searchCurrentFolder));
+        const Input input = LoadInput(Locate(file), m_job.request);
         total += input.pageCount;
     }
     return static_cast<int>(std::min<long long>(total, INT_MAX));
@@ -184,16 +170,16 @@ void MergedRun::SetUpDevice(const Input& input)
     int markupElements = 0;
     if (input.markup)
         input.markup->GetElementCount(&markupElements);
+    const CONVERSIONREQUEST& r = m_job.request;
     m_device->SetTransparency(
-        model.UsesRasterOps(theSettings.TransparentRasterExport != 0) || markupElements > 0 ? 1 : 0);
+        model.UsesRasterOps(r.exporter.transparentRasterExport != 0) || markupElements > 0 ? 1 : 0);
     m_device->SetBitmapCount(model.GetBitmapCount());
-    if (!theSettings.SavePassword.isEmpty())
-        m_device->SetPassword(reinterpret_cast<const char16_t*>(theSettings.SavePassword.utf16()));
-    m_device->SetPermissions(theSettings.AllowPrinting, theSettings.AllowCopying,
-                             theSettings.AllowModifications);
-    m_device->SetAdjustColors(theSettings.AdjustColor);
-    m_device->SetArcResolution(theSettings.ArcResolution);
-    m_device->SetUseWindowsLineStyles(theSettings.UseWindowsLineStyles);
+    if (!r.password.isEmpty())
+        m_device->SetPassword(reinterpret_cast<const char16_t*>(r.password.utf16()));
+    m_device->SetPermissions(r.allowPrinting, r.allowCopying, r.allowModifications);
+    m_device->SetAdjustColors(r.adjustColor);
+    m_device->SetArcResolution(r.arcResolution);
+    m_device->SetUseWindowsLineStyles(r.useWindowsLineStyles);
 }
 
 bool MergedRun::WritePage(Input& input, int page, double rotation)
@@ -210,37 +196,33 @@ bool MergedRun::WritePage(Input& input, int page, double rotation)
     double height = double(maxY) + 1.0;
     if (rotation != 0.0)
         qx::util::GetRotatedExtent(rotation, width, height);
-    const double scale = qx::docview::ConversionScale(width / upi, height / upi);
+    const double scale = ConversionScale(m_job.request, width / upi, height / upi);
     const double factor = double(m_device->GetUnitsPerInch()) / upi * scale;
     const double outWidth = width * factor;
     const double outHeight = height * factor;
 
     if (!m_begun) {
         SetUpDevice(input);
-        if (FAILED(m_device->Begin(m_job.output, 0.0, 0.0, outWidth, outHeight, m_total))) {
-            ReportCannotWrite();
+        if (FAILED(m_device->Begin(m_job.request.path, 0.0, 0.0, outWidth, outHeight, m_total))) {
+            ReportOutputFailure(E_FAIL);
             return false;
         }
         m_begun = true;
     }
     // At a fixed scale the replay places the page on its paper and sends that extent itself; a
     // second extent would make raster devices build their page bitmap twice.
-    if (theSettings.ScalingType != 0)
+    if (m_job.request.replay.scalingType != 0)
         m_device->SetPageExtent(0.0, 0.0, outWidth, outHeight);
-    Status(kTextConverting);
+    Status(m_job.request, kTextConverting);
 
-    EXPORTOPTIONS options;
+    EXPORTOPTIONS options = m_job.request.replay;
     options.page = page;
     options.scale = scale;
     options.rotation = rotation;
-    options.penTable = m_job.penTable;
-    options.penVisible = m_job.penVisible;
+    options.penTable = m_job.request.penTable;
+    options.penVisible = m_job.request.penVisible;
     options.newPageAtEnd = 1;
-    options.monochrome = theSettings.Monochrome;
-    options.grayscale = theSettings.Grayscale;
-    options.textPenTable = theSettings.TextPenTable;
     options.markup = input.markup.get();
-    qx::model::GetExportSwitches(theSettings, options);
     CExportReplay::ExportPage(model, m_device.get(), &options);
     ++m_written;
     return true;
@@ -257,30 +239,30 @@ BOOL MergedRun::Run()
     // An Escape pressed before the run belongs to what ran before it.
     qx::Progress().BeginProgress();
     m_total = CountPages();
-    qx::docview::FrameProgressScope progress(qx::docview::kProgressConverting);
+    ConvertingScope progress(m_job.request);
     const int fileCount = static_cast<int>(m_job.files.size());
     for (int j = 0; j < fileCount; ++j) {
-        Status(kTextLoading);
-        const QString located = LocateInput(m_job.files[j], m_job.searchCurrentFolder);
-        Input input = LoadInput(located);
-        LoadInputMarkup(input, located);
+        Status(m_job.request, kTextLoading);
+        const QString located = Locate(m_job.files[j]);
+        Input input = LoadInput(located, m_job.request);
+        LoadInputMarkup(input, located, m_job.request);
         if (!input.loaded) {
             Skipped(m_job.files[j]);
             // With every page of each input counted, this one was counted with none. With one
             // page per input it was counted with one: before the output exists the total shrinks,
             // afterwards an empty page stands in for it.
-            if (!theSettings.IncludeAllPages) {
+            if (!m_job.request.includeAllPages) {
                 if (m_begun)
                     WriteEmptyPage();
                 else
                     --m_total;
             }
         } else {
-            const double rotation = InputRotation(*input.model);
+            const double rotation = ConversionStartRotation(m_job.request, input.model->GetRotation());
             // An input that gained pages since it was counted gives no more than the total has
             // room for: the device accepts no page beyond what it was told.
             const int pages =
-                theSettings.IncludeAllPages ? std::min(input.pageCount, m_total - m_written) : 1;
+                m_job.request.includeAllPages ? std::min(input.pageCount, m_total - m_written) : 1;
             for (int k = 0; k < pages; ++k) {
                 if (!WritePage(input, k, rotation))
                     return FALSE;
@@ -296,7 +278,7 @@ BOOL MergedRun::Run()
     // A write that failed on the way leaves no file: the run failed as much as one that could not
     // begin.
     if (FAILED(m_device->End())) {
-        ReportCannotWrite();
+        ReportOutputFailure(E_FAIL);
         return FALSE;
     }
     LogSkipped();
@@ -305,12 +287,12 @@ BOOL MergedRun::Run()
 
 } // namespace
 
-QString LocateInput(const QString& path, bool searchCurrentFolder)
+QString LocateInput(const QString& path, const QString& programFolder, bool searchCurrentFolder)
 {
     if (QFileInfo::exists(path))
         return path;
     const QString name = qx::util::FindFileName(path);
-    const QString besideProgram = qx::util::JoinPath(theSettings.ProgramFolder, name);
+    const QString besideProgram = qx::util::JoinPath(programFolder, name);
     if (!searchCurrentFolder || QFileInfo::exists(besideProgram))
         return besideProgram;
     return qx::util::JoinPath(QDir::currentPath(), name);
@@ -323,32 +305,29 @@ BOOL RunMergedConversion(const MERGEJOB& job)
     std::unique_ptr<CExport> device;
     HRESULT made = E_FAIL;
     if (job.makeExporter) {
-        made = job.makeExporter(job.format, device);
+        made = job.makeExporter(job.request.format, device);
     } else {
         int vectorPdf = 0;
-        made = qx::exporter::CreateExporter(job.format, device, vectorPdf,
-                                            qx::exporter::ExporterSettings::FromSettings(theSettings));
+        made = qx::exporter::CreateExporter(job.request.format, device, vectorPdf, job.request.exporter);
     }
     if (FAILED(made) || !device) {
-        qx::CurrentPrompt().Note(QStringLiteral("no output device for export format %1").arg(job.format));
+        qx::CurrentPrompt().Note(
+            QStringLiteral("no output device for export format %1").arg(job.request.format));
         return FALSE;
     }
     MergedRun run(job, std::move(device));
     return run.Run();
 }
 
-} // namespace qx::batch
+} // namespace qx::convert
 
-BOOL ConvertFromCommandLine(int fileCount, const QString* files, int format, QString output,
-                            const PENTABLEENTRY* penTable, const std::int32_t* penVisible)
+BOOL ConvertFromCommandLine(const qx::convert::CONVERSIONREQUEST& request, int fileCount,
+                            const QString* files)
 {
-    qx::batch::MERGEJOB job;
+    qx::convert::MERGEJOB job;
     if (files && fileCount > 0)
         job.files.assign(files, files + fileCount);
-    job.format = format;
-    job.output = std::move(output);
-    job.penTable = penTable;
-    job.penVisible = penVisible;
+    job.request = request;
     job.searchCurrentFolder = true;
-    return qx::batch::RunMergedConversion(job);
+    return qx::convert::RunMergedConversion(job);
 }

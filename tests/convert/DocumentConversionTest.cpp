@@ -1,6 +1,6 @@
 // Converting a document: output size by the scaling settings, one file or one file per page with
 // its log, the large-PDF questions, and outputs that cannot be written.
-#include "docview/DocumentConversion.h"
+#include "convert/DocumentConversion.h"
 
 #include "app/Settings.h"
 #include "export/ExportTestSupport.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-using qx::docview::ConversionResult;
+using qx::convert::ConversionResult;
 using qx::PromptAnswer;
 
 constexpr int kPdf = 1;
@@ -73,9 +73,9 @@ std::unique_ptr<CZuvezed> Plot(int pages, int width, int height)
     return m;
 }
 
-qx::docview::CONVERSIONSOURCE Source(CZuvezed& m, int pages)
+qx::convert::CONVERSIONSOURCE Source(CZuvezed& m, int pages)
 {
-    qx::docview::CONVERSIONSOURCE s;
+    qx::convert::CONVERSIONSOURCE s;
     s.model = &m;
     s.pageCount = pages;
     s.pageWidth = m.GetPage(0).maxX + 1;
@@ -83,12 +83,13 @@ qx::docview::CONVERSIONSOURCE Source(CZuvezed& m, int pages)
     return s;
 }
 
-qx::docview::CONVERSIONREQUEST Request(const QString& path, int format, bool interactive = false)
+// The request of the settings as the tests left them; a Yes to large format support is kept in
+// the settings, as the window keeps it.
+qx::convert::CONVERSIONREQUEST Request(const QString& path, int format, bool interactive = false)
 {
-    qx::docview::CONVERSIONREQUEST r;
-    r.path = path;
-    r.format = format;
+    qx::convert::CONVERSIONREQUEST r = qx::convert::RequestFromSettings(theSettings, path, format);
     r.interactive = interactive;
+    r.largeFormatAccepted = [] { theSettings.PdfLargeFormat = 1; };
     return r;
 }
 
@@ -116,10 +117,12 @@ TEST_F(Conversion, ScaleFollowsTheScalingType)
         theSettings.ScalingType = c.type;
         theSettings.ConvertPaperName = QString::fromLatin1(c.paper);
         theSettings.ConvertLandscape = c.landscape;
-        EXPECT_NEAR(qx::docview::ConversionScale(20.0, 10.0), c.expected, 1e-6);
+        EXPECT_NEAR(qx::convert::ConversionScale(qx::convert::RequestFromSettings(theSettings), 20.0, 10.0),
+                    c.expected, 1e-6);
     }
     theSettings.ScalingType = 1;
-    EXPECT_DOUBLE_EQ(qx::docview::ConversionScale(0.0, 0.0), 1.0);
+    EXPECT_DOUBLE_EQ(qx::convert::ConversionScale(qx::convert::RequestFromSettings(theSettings), 0.0, 0.0),
+                     1.0);
 }
 
 TEST_F(Conversion, FittedPdfPageHasThePapersScale)
@@ -136,7 +139,7 @@ TEST_F(Conversion, FittedPdfPageHasThePapersScale)
     for (const Case& c : {Case{1, 595.28, 297.64}, Case{2, 720.0, 360.0}}) {
         theSettings.ScalingType = c.type;
         const QString out = m_dir.File(QStringLiteral("fit.pdf"));
-        ASSERT_EQ(qx::docview::ConvertDocument(Source(*m, 1), Request(out, kPdf)), ConversionResult::Written);
+        ASSERT_EQ(qx::convert::ConvertDocument(Source(*m, 1), Request(out, kPdf)), ConversionResult::Written);
         double w = 0, h = 0;
         ASSERT_TRUE(qx::test::PdfPageSize(out, w, h));
         EXPECT_NEAR(w, c.width, 0.1);
@@ -150,14 +153,14 @@ TEST_F(Conversion, OneFileHoldsAllPagesOnlyWhenMultiPage)
     for (int multiPage : {1, 0}) {
         theSettings.MultiPage = multiPage;
         const QString out = m_dir.File(QStringLiteral("plan%1.pdf").arg(multiPage));
-        ASSERT_EQ(qx::docview::ConvertDocument(Source(*m, 2), Request(out, kPdf)), ConversionResult::Written);
+        ASSERT_EQ(qx::convert::ConvertDocument(Source(*m, 2), Request(out, kPdf)), ConversionResult::Written);
         EXPECT_EQ(qx::test::PdfInfo(out).value(QStringLiteral("Pages")), multiPage ? "2" : "1");
     }
     // A single-page format takes the current page only.
     const QString svg = m_dir.File(QStringLiteral("plan.svg"));
     auto source = Source(*m, 2);
     source.currentPage = 1;
-    ASSERT_EQ(qx::docview::ConvertDocument(source, Request(svg, kSvg)), ConversionResult::Written);
+    ASSERT_EQ(qx::convert::ConvertDocument(source, Request(svg, kSvg)), ConversionResult::Written);
     EXPECT_TRUE(qx::test::XmlWellFormed(svg));
     EXPECT_EQ(QDir(m_dir.Path()).entryList({QStringLiteral("*.svg")}, QDir::Files), QStringList{"plan.svg"});
 }
@@ -173,7 +176,7 @@ TEST_F(Conversion, OneFilePerPageWithItsOwnLog)
         QDir(m_dir.Path()).mkpath(QStringLiteral("out%1").arg(inches));
         const QString out = m_dir.File(QStringLiteral("out%1/plan.svg").arg(inches));
         qx::test::ScopedLocale german("de_DE.UTF-8");
-        ASSERT_EQ(qx::docview::ConvertDocument(Source(*m, 3), Request(out, kSvg)), ConversionResult::Written);
+        ASSERT_EQ(qx::convert::ConvertDocument(Source(*m, 3), Request(out, kSvg)), ConversionResult::Written);
         EXPECT_EQ(theSettings.ConversionLog, nullptr);
         EXPECT_EQ(QDir(m_dir.File(QStringLiteral("out%1").arg(inches))).entryList(QDir::Files),
                   (QStringList{"plan.svg.log", "plan_001.svg", "plan_002.svg", "plan_003.svg"}));
@@ -279,7 +282,7 @@ TEST_F(Conversion, LargePdfQuestions)
         const QString out = m_dir.File(QStringLiteral("large.pdf"));
         QFile::remove(out);
         qx::test::RecordingPrompt prompt(c.answers);
-        EXPECT_EQ(qx::docview::ConvertDocument(Source(*m, 1), Request(out, kPdf, c.interactive)), c.result);
+        EXPECT_EQ(qx::convert::ConvertDocument(Source(*m, 1), Request(out, kPdf, c.interactive)), c.result);
         if (c.question) {
             ASSERT_EQ(prompt.Questions().size(), 1u);
             EXPECT_EQ(prompt.Questions()[0].caption, "PDF Exporter");
@@ -311,7 +314,7 @@ TEST_F(Conversion, FormatsWithoutWriterWriteNothing)
     auto m = Plot(1, 1016, 1016);
     for (int format : {0, -1, 20}) {
         const QString out = m_dir.File(QStringLiteral("x.out"));
-        EXPECT_EQ(qx::docview::ConvertDocument(Source(*m, 1), Request(out, format)),
+        EXPECT_EQ(qx::convert::ConvertDocument(Source(*m, 1), Request(out, format)),
                   ConversionResult::NoExporter);
         EXPECT_TRUE(QDir(m_dir.Path()).isEmpty());
     }
@@ -326,12 +329,12 @@ TEST_F(Conversion, AnOutputThatCannotBeCreatedFailsAndLeavesNothing)
         const QString out = m_dir.File(QStringLiteral("missing/plan.pdf"));
         {
             qx::test::RecordingPrompt prompt;
-            EXPECT_EQ(qx::docview::ConvertDocument(Source(*m, 3), Request(out, kPdf)),
+            EXPECT_EQ(qx::convert::ConvertDocument(Source(*m, 3), Request(out, kPdf)),
                       ConversionResult::OutputFailed);
             EXPECT_TRUE(prompt.Questions().empty());
         }
         qx::test::RecordingPrompt prompt;
-        EXPECT_EQ(qx::docview::ConvertDocument(Source(*m, 3), Request(out, kPdf, true)),
+        EXPECT_EQ(qx::convert::ConvertDocument(Source(*m, 3), Request(out, kPdf, true)),
                   ConversionResult::OutputFailed);
         ASSERT_EQ(prompt.Questions().size(), multiFile ? 3u : 1u);
         EXPECT_EQ(prompt.Questions()[0].caption, "Quorvex Error");
@@ -349,7 +352,7 @@ TEST_F(Conversion, OverlaysShareTheDrawingsPage)
     auto source = Source(*m, 1);
     source.overlays = {{a.get(), 1.0, 0.5, 0.5}, {b.get(), 2.0, 1.0, 0.0}};
     const QString out = m_dir.File(QStringLiteral("ov.pdf"));
-    ASSERT_EQ(qx::docview::ConvertDocument(source, Request(out, kPdf, true)), ConversionResult::Written);
+    ASSERT_EQ(qx::convert::ConvertDocument(source, Request(out, kPdf, true)), ConversionResult::Written);
     EXPECT_EQ(qx::test::PdfInfo(out).value(QStringLiteral("Pages")), "1");
     double w = 0, h = 0;
     ASSERT_TRUE(qx::test::PdfPageSize(out, w, h));

@@ -1,5 +1,5 @@
 // The analysis and page-information reports: exact bytes, whatever the locale.
-#include "docview/DocumentLogs.h"
+#include "convert/DocumentLogs.h"
 
 #include "export/ExportTestSupport.h"
 #include "model/Zuvezed.h"
@@ -36,7 +36,7 @@ TEST(AnalysisLog, ExtentsPagesAndPensInAnyLocale)
     for (const char* locale : {"C", "de_DE.UTF-8"}) {
         SCOPED_TRACE(locale);
         qx::test::ScopedLocale scoped(locale);
-        ASSERT_TRUE(qx::docview::WriteAnalysisLog(path, m, 16800, 11880, 1));
+        ASSERT_TRUE(qx::convert::WriteAnalysisLog(path, m, 16800, 11880, 1));
         EXPECT_EQ(qx::test::ReadFileBytes(path),
                   "Extents : 420.0000\t297.0000\r\nPages   : 1\r\nPens    : 1 2 \r\n");
     }
@@ -49,7 +49,7 @@ TEST(AnalysisLog, NoPenItemsLeavesThePenLineEmpty)
     m.SetFileType(1);
     m.EndDocument();
     const QString path = dir.File(QStringLiteral("e.log"));
-    ASSERT_TRUE(qx::docview::WriteAnalysisLog(path, m, 1016, 2032, 1));
+    ASSERT_TRUE(qx::convert::WriteAnalysisLog(path, m, 1016, 2032, 1));
     EXPECT_EQ(qx::test::ReadFileBytes(path), "Extents : 25.4000\t50.8000\r\nPages   : 1\r\nPens    : \r\n");
 }
 
@@ -66,7 +66,7 @@ TEST(PageInfoLog, RasterFilesCarryDepthAndResolutionPerPage)
     m.EndDocument();
     const QString path = dir.File(QStringLiteral("t.log"));
     qx::test::ScopedLocale german("de_DE.UTF-8");
-    ASSERT_TRUE(qx::docview::WritePageInfoLog(path, m, 2));
+    ASSERT_TRUE(qx::convert::WritePageInfoLog(path, m, 2));
     EXPECT_EQ(
         qx::test::ReadFileBytes(path),
         "[common]\r\npages=2\r\nunits=mm\r\n\r\n"
@@ -125,7 +125,7 @@ TEST(PageInfoLog, TiffPagesCarryTheirDepthAndTheirOwnSizeUnread)
         "[common]\r\npages=2\r\nunits=mm\r\n\r\n"
         "[page_1]\r\nBitsPerPixel=24\r\nResolution=300\r\nWidth_input=50.8250\r\nHeight_input=25.4250\r\n\r\n"
         "[page_2]\r\nBitsPerPixel=24\r\nResolution=300\r\nWidth_input=25.4250\r\nHeight_input=76.2250\r\n\r\n";
-    ASSERT_TRUE(qx::docview::WritePageInfoLog(path, m, 2));
+    ASSERT_TRUE(qx::convert::WritePageInfoLog(path, m, 2));
     EXPECT_EQ(qx::test::ReadFileBytes(path), expected);
     EXPECT_EQ(m.GetPageSize(1, width, height), 0) << "the log read no page";
 
@@ -133,7 +133,7 @@ TEST(PageInfoLog, TiffPagesCarryTheirDepthAndTheirOwnSizeUnread)
     int loadedNow = 0;
     ASSERT_EQ(m.LoadPage(1, loadedNow), S_OK);
     ASSERT_EQ(loadedNow, 1);
-    ASSERT_TRUE(qx::docview::WritePageInfoLog(path, m, 2));
+    ASSERT_TRUE(qx::convert::WritePageInfoLog(path, m, 2));
     EXPECT_EQ(qx::test::ReadFileBytes(path), expected);
 }
 
@@ -153,7 +153,7 @@ TEST(PageInfoLog, TiffDepthIsTheFirstPagesBitsPerPixel)
         CZuvezed m;
         ASSERT_EQ(qx::model::LoadDrawingFile(tiff, 0, &m, 0), S_OK);
         const QString path = dir.File(QStringLiteral("d.log"));
-        ASSERT_TRUE(qx::docview::WritePageInfoLog(path, m, m.GetPageCount()));
+        ASSERT_TRUE(qx::convert::WritePageInfoLog(path, m, m.GetPageCount()));
         EXPECT_NE(qx::test::ReadFileBytes(path).find(c.line), std::string::npos)
             << qx::test::ReadFileBytes(path);
     }
@@ -165,7 +165,7 @@ TEST(PageInfoLog, PlotsHaveNoRasterLines)
     CZuvezed m;
     A3Plot(m, {1});
     const QString path = dir.File(QStringLiteral("p.log"));
-    ASSERT_TRUE(qx::docview::WritePageInfoLog(path, m, 1));
+    ASSERT_TRUE(qx::convert::WritePageInfoLog(path, m, 1));
     EXPECT_EQ(
         qx::test::ReadFileBytes(path),
         "[common]\r\npages=1\r\nunits=mm\r\n\r\n[page_1]\r\nWidth_input=420.0000\r\nHeight_input=297.0000\r\n\r\n");
@@ -177,8 +177,8 @@ TEST(DocumentLogs, AReportInAMissingFolderIsNotWritten)
     CZuvezed m;
     A3Plot(m, {1});
     const QString path = dir.File(QStringLiteral("none/b.log"));
-    EXPECT_FALSE(qx::docview::WriteAnalysisLog(path, m, 16800, 11880, 1));
-    EXPECT_FALSE(qx::docview::WritePageInfoLog(path, m, 1));
+    EXPECT_FALSE(qx::convert::WriteAnalysisLog(path, m, 16800, 11880, 1));
+    EXPECT_FALSE(qx::convert::WritePageInfoLog(path, m, 1));
     EXPECT_FALSE(QFile::exists(path));
 }
 
@@ -189,7 +189,7 @@ TEST(DocumentLogs, ReportNameReplacesTheFileNamesExtension)
                                                          {"/a.d/b", "/a.d/b.log"},
                                                          {"/a/b.c.plt", "/a/b.c.log"}};
     for (const auto& [in, out] : cases)
-        EXPECT_EQ(qx::docview::ReportPathFor(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+        EXPECT_EQ(qx::convert::ReportPathFor(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
 }
 
 } // namespace

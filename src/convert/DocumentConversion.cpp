@@ -1,7 +1,6 @@
-#include "docview/DocumentConversion.h"
+#include "convert/DocumentConversion.h"
 
-#include "app/Settings.h"
-#include "docview/FrameServices.h"
+#include "convert/ConvertingScope.h"
 #include "export/Export.h"
 #include "export/ExportReplay.h"
 #include "export/ExporterFactory.h"
@@ -19,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -29,7 +29,6 @@ constexpr double kLargePdfInches = 200.0;
 constexpr double kUserUnitLimitInches = 1600.0;
 // The side a drawing is scaled to when it is too large even for a user unit.
 constexpr double kRetryFitInches = 40.0;
-constexpr double kMmPerInch = 25.4;
 
 const QString kTextCannotCreate =
     QStringLiteral("Can't create or overwrite file. File is probably opened by another application.");
@@ -44,9 +43,10 @@ const QString kTextPdfAskLargeFormat =
 const QString kTextPdfAskRescale =
     QStringLiteral("Press Retry to automatically adjust scaling, or press Cancel to abort.");
 
-using qx::docview::CONVERSIONREQUEST;
-using qx::docview::CONVERSIONSOURCE;
-using qx::docview::ConversionResult;
+using qx::convert::CONVERSIONREQUEST;
+using qx::convert::CONVERSIONSOURCE;
+using qx::convert::ConversionResult;
+using qx::convert::ConvertingScope;
 
 int ModelUnitsPerInch(const CZuvezed& model)
 {
@@ -83,27 +83,27 @@ void RotateSize(double rotation, OutputSize& size)
         qx::util::GetRotatedExtent(rotation, size.width, size.height);
 }
 
-void SetDeviceOptions(CExport& device, const CONVERSIONSOURCE& source)
+void SetDeviceOptions(CExport& device, const CONVERSIONSOURCE& source, const CONVERSIONREQUEST& request)
 {
     const CZuvezed& model = *source.model;
-    const bool markup = theSettings.IncludeMarkup && source.markup && source.markupElementCount > 0;
-    device.SetTransparency(model.UsesRasterOps(theSettings.TransparentRasterExport != 0) || markup ? 1 : 0);
+    const bool markup = request.includeMarkup && source.markup && source.markupElementCount > 0;
+    device.SetTransparency(model.UsesRasterOps(request.exporter.transparentRasterExport != 0) || markup ? 1
+                                                                                                        : 0);
     device.SetBitmapCount(model.GetBitmapCount());
-    device.SetAdjustColors(theSettings.AdjustColor);
-    if (theSettings.UseActiveBackColor)
-        device.SetBackgroundColor(theSettings.GetBackgroundColor(model.GetFileType()));
-    device.SetArcResolution(theSettings.ArcResolution);
-    if (!theSettings.SavePassword.isEmpty())
-        device.SetPassword(reinterpret_cast<const char16_t*>(theSettings.SavePassword.utf16()));
-    device.SetPermissions(theSettings.AllowPrinting, theSettings.AllowCopying,
-                          theSettings.AllowModifications);
-    device.SetUseWindowsLineStyles(theSettings.UseWindowsLineStyles);
+    device.SetAdjustColors(request.adjustColor);
+    if (request.useActiveBackColor)
+        device.SetBackgroundColor(qx::convert::RequestBackground(request, model.GetFileType()));
+    device.SetArcResolution(request.arcResolution);
+    if (!request.password.isEmpty())
+        device.SetPassword(reinterpret_cast<const char16_t*>(request.password.utf16()));
+    device.SetPermissions(request.allowPrinting, request.allowCopying, request.allowModifications);
+    device.SetUseWindowsLineStyles(request.useWindowsLineStyles);
 }
 
 EXPORTOPTIONS ReplayOptions(const CONVERSIONSOURCE& source, const CONVERSIONREQUEST& request, int page,
-                            double scale)
+                            double scale, std::FILE* sharedLog = nullptr)
 {
-    EXPORTOPTIONS o;
+    EXPORTOPTIONS o = request.replay;
     o.page = page;
     o.scale = scale;
     o.rotation = request.rotation;
@@ -113,11 +113,11 @@ EXPORTOPTIONS ReplayOptions(const CONVERSIONSOURCE& source, const CONVERSIONREQU
     o.mirrorTopBottom = request.flip;
     o.newPageAtEnd = 1;
     o.keepPageExtent = 0;
-    o.monochrome = theSettings.Monochrome;
-    o.grayscale = theSettings.Grayscale;
-    o.textPenTable = theSettings.TextPenTable;
-    o.markup = theSettings.IncludeMarkup ? source.markup : nullptr;
-    qx::model::GetExportSwitches(theSettings, o);
+    o.offsetX = 0.0;
+    o.offsetY = 0.0;
+    o.markup = request.includeMarkup ? source.markup : nullptr;
+    if (sharedLog)
+        o.sharedLog = sharedLog;
     return o;
 }
 
@@ -135,23 +135,21 @@ void SetUsedPens(CExport& device, const CZuvezed& model)
     device.SetUsedPens(CExport::kPens, flags.data());
 }
 
-// Owns the conversion log of a one-file-per-page conversion while the settings lend it to the
-// replay (which then writes none of its own).
+// Owns the conversion log of a one-file-per-page conversion while the replay writes its notes
+// there (and none of its own).
 class PerFileLog {
 public:
-    explicit PerFileLog(const QString& outputPath)
+    PerFileLog(const QString& outputPath, bool enabled)
     {
         const QString name = outputPath + QStringLiteral(".log");
-        if (!theSettings.ConversionLogEnabled || qx::CheckOutputPath(name).Refused())
+        if (!enabled || qx::CheckOutputPath(name).Refused())
             return;
         m_file = std::fopen(QFile::encodeName(name).constData(), "wb");
-        theSettings.ConversionLog = m_file;
     }
     ~PerFileLog()
     {
         if (m_file)
             std::fclose(m_file);
-        theSettings.ConversionLog = nullptr;
     }
     PerFileLog(const PerFileLog&) = delete;
     PerFileLog& operator=(const PerFileLog&) = delete;
@@ -165,7 +163,7 @@ class Conversion {
 public:
     Conversion(const CONVERSIONSOURCE& source, const CONVERSIONREQUEST& request)
         : m_source(source), m_request(request), m_model(*source.model),
-          m_upi(ModelUnitsPerInch(*source.model))
+          m_upi(ModelUnitsPerInch(*source.model)), m_largeFormat(request.pdfLargeFormat != 0)
     {
     }
 
@@ -183,14 +181,15 @@ private:
     CZuvezed& m_model;
     const int m_upi;
     int m_vectorPdf = 0;
+    // Large format support: the request's, or the user's Yes for the rest of this conversion.
+    bool m_largeFormat;
 };
 
 std::unique_ptr<CExport> Conversion::NewDevice()
 {
     std::unique_ptr<CExport> device;
     int vectorPdf = 0;
-    if (FAILED(qx::exporter::CreateExporter(m_request.format, device, vectorPdf,
-                                            qx::exporter::ExporterSettings::FromSettings(theSettings))) ||
+    if (FAILED(qx::exporter::CreateExporter(m_request.format, device, vectorPdf, m_request.exporter)) ||
         !device)
         return nullptr;
     m_vectorPdf = vectorPdf;
@@ -206,7 +205,7 @@ bool Conversion::FitLargePdf(CExport& device, double& scale, OutputSize& size)
     if (wi < kLargePdfInches && hi < kLargePdfInches)
         return true;
     if (wi < kUserUnitLimitInches && hi < kUserUnitLimitInches) {
-        if (!theSettings.PdfLargeFormat) {
+        if (!m_largeFormat) {
             if (!m_request.interactive)
                 return true;
             const qx::PromptAnswer answer = qx::CurrentPrompt().Ask(
@@ -214,7 +213,9 @@ bool Conversion::FitLargePdf(CExport& device, double& scale, OutputSize& size)
                 qx::PromptButtons::YesNo, qx::PromptIcon::Warning, qx::PromptAnswer::No);
             if (answer != qx::PromptAnswer::Yes)
                 return false;
-            theSettings.PdfLargeFormat = 1;
+            m_largeFormat = true;
+            if (m_request.largeFormatAccepted)
+                m_request.largeFormatAccepted();
         }
         static_cast<CPDFExport&>(device).SetUserUnit(std::max(wi, hi));
         size = SizeOnDevice(device, m_upi, scale, m_source.pageWidth, m_source.pageHeight);
@@ -243,15 +244,15 @@ ConversionResult Conversion::Run()
 
     double w = 0.0, h = 0.0;
     DrawingInches(m_source.pageWidth, m_source.pageHeight, m_upi, m_request.rotation, w, h);
-    double scale = qx::docview::ConversionScale(w, h);
+    double scale = qx::convert::ConversionScale(m_request, w, h);
     OutputSize size = SizeOnDevice(*device, m_upi, scale, m_source.pageWidth, m_source.pageHeight);
     if (!FitLargePdf(*device, scale, size))
         return ConversionResult::Declined;
     RotateSize(m_request.rotation, size);
 
     qx::Progress().BeginProgress();
-    qx::docview::FrameProgressScope shown(qx::docview::kProgressConverting);
-    if (theSettings.MultiFile && m_source.pageCount > 1)
+    ConvertingScope shown(m_request);
+    if (m_request.multiFile && m_source.pageCount > 1)
         return OneFilePerPage();
     return OneFile(std::move(device), scale, size);
 }
@@ -259,9 +260,10 @@ ConversionResult Conversion::Run()
 ConversionResult Conversion::OneFilePerPage()
 {
     ConversionResult result = ConversionResult::Written;
-    PerFileLog log(m_request.path);
+    PerFileLog log(m_request.path, m_request.replay.conversionLog != 0);
     if (log.File())
-        qx::model::WritePerFileLogCommon(log.File(), m_model, m_source.pageCount, theSettings.LogUnits != 0);
+        qx::model::WritePerFileLogCommon(log.File(), m_model, m_source.pageCount,
+                                         m_request.replay.logInches != 0);
 
     for (int page = 0; page < m_source.pageCount; ++page) {
         int loadedNow = 0;
@@ -280,9 +282,9 @@ ConversionResult Conversion::OneFilePerPage()
         const int pageHeight = maxY + 1;
         double w = 0.0, h = 0.0;
         DrawingInches(pageWidth, pageHeight, m_upi, m_request.rotation, w, h);
-        const double scale = qx::docview::ConversionScale(w, h);
+        const double scale = qx::convert::ConversionScale(m_request, w, h);
         OutputSize size = SizeOnDevice(*device, m_upi, scale, pageWidth, pageHeight);
-        if (m_vectorPdf && theSettings.PdfLargeFormat) {
+        if (m_vectorPdf && m_largeFormat) {
             const double wi = size.width / device->GetUnitsPerInch();
             const double hi = size.height / device->GetUnitsPerInch();
             if ((wi >= kLargePdfInches || hi >= kLargePdfInches) && wi < kUserUnitLimitInches &&
@@ -296,17 +298,17 @@ ConversionResult Conversion::OneFilePerPage()
         const QString file = qx::model::PageFileName(m_request.path, page + 1);
         if (log.File())
             qx::model::WritePerFileLogPage(log.File(), m_model, page, m_request.path, size.width, size.height,
-                                           device->GetUnitsPerInch(), theSettings.LogUnits != 0);
+                                           device->GetUnitsPerInch(), m_request.replay.logInches != 0);
 
-        SetDeviceOptions(*device, m_source);
+        SetDeviceOptions(*device, m_source, m_request);
         const HRESULT begun = device->Begin(file, 0.0, 0.0, size.width, size.height, 1);
         if (FAILED(begun)) {
             if (m_request.interactive)
-                qx::docview::ReportOutputFailure(begun);
+                qx::convert::ReportOutputFailure(begun);
             result = ConversionResult::OutputFailed;
             continue;
         }
-        const EXPORTOPTIONS options = ReplayOptions(m_source, m_request, page, scale);
+        const EXPORTOPTIONS options = ReplayOptions(m_source, m_request, page, scale, log.File());
         CExportReplay::ExportPage(m_model, device.get(), &options);
         if (FAILED(device->End()))
             result = ConversionResult::OutputFailed;
@@ -318,17 +320,17 @@ ConversionResult Conversion::OneFile(std::unique_ptr<CExport> device, double sca
 {
     SetUsedPens(*device, m_model);
     const int pages =
-        theSettings.MultiPage && m_source.pageCount > 1 && device->IsMultiPage() ? m_source.pageCount : 1;
-    SetDeviceOptions(*device, m_source);
+        m_request.multiPage && m_source.pageCount > 1 && device->IsMultiPage() ? m_source.pageCount : 1;
+    SetDeviceOptions(*device, m_source, m_request);
     const bool overlays = m_request.interactive && !m_source.overlays.empty();
-    if (m_request.interactive && m_model.HasBlendedBitmaps() && theSettings.RasterBitsPerPixel == 1 &&
+    if (m_request.interactive && m_model.HasBlendedBitmaps() && m_request.exporter.rasterBitsPerPixel == 1 &&
         device->IsRaster())
         device->SetDeferredMonochrome();
 
     const HRESULT begun = device->Begin(m_request.path, 0.0, 0.0, size.width, size.height, pages);
     if (FAILED(begun)) {
         if (m_request.interactive)
-            qx::docview::ReportOutputFailure(begun);
+            qx::convert::ReportOutputFailure(begun);
         return ConversionResult::OutputFailed;
     }
     EXPORTOPTIONS options = ReplayOptions(m_source, m_request, pages > 1 ? -1 : m_source.currentPage, scale);
@@ -336,7 +338,7 @@ ConversionResult Conversion::OneFile(std::unique_ptr<CExport> device, double sca
     CExportReplay::ExportPage(m_model, device.get(), &options);
 
     if (overlays) {
-        for (const qx::docview::CONVERSIONOVERLAY& overlay : m_source.overlays) {
+        for (const qx::convert::CONVERSIONOVERLAY& overlay : m_source.overlays) {
             if (!overlay.model)
                 continue;
             EXPORTOPTIONS o = ReplayOptions(m_source, m_request, 0, scale * overlay.scale);
@@ -355,49 +357,7 @@ ConversionResult Conversion::OneFile(std::unique_ptr<CExport> device, double sca
 
 } // namespace
 
-namespace qx::docview {
-
-double ConversionStartRotation(double fileRotation)
-{
-    double rotation = theSettings.InitRotated ? theSettings.InitRotation : 0.0;
-    if (theSettings.UseRotateInstruction)
-        rotation += fileRotation;
-    return rotation;
-}
-
-double ConversionScale(double width, double height)
-{
-    auto fit = [&](double paperWidth, double paperHeight) {
-        // An empty drawing has nothing to fit: it keeps its size.
-        if (width <= 0.0 || height <= 0.0)
-            return 1.0;
-        return std::min(paperWidth / width, paperHeight / height);
-    };
-    switch (theSettings.ScalingType) {
-    case 0:
-        return theSettings.ExportScale;
-    case 1: {
-        PAPERINFO paper;
-        const BOOL found = theSettings.ConvertPaperName.isEmpty()
-                               ? CSettings::GetPaperSize(theSettings.PaperIndex, paper)
-                               : CSettings::FindPaperSizeW(theSettings.ConvertPaperName, paper);
-        if (!found)
-            return 1.0;
-        double pw = paper.width, ph = paper.height;
-        if (theSettings.ConvertLandscape)
-            std::swap(pw, ph);
-        if (paper.unit == 0) {
-            pw /= kMmPerInch;
-            ph /= kMmPerInch;
-        }
-        return fit(pw, ph);
-    }
-    case 2:
-        return fit(theSettings.UserWidth, theSettings.UserHeight);
-    default:
-        return 1.0;
-    }
-}
+namespace qx::convert {
 
 ConversionResult ConvertDocument(const CONVERSIONSOURCE& source, const CONVERSIONREQUEST& request)
 {
@@ -410,9 +370,9 @@ ConversionResult ConvertDocument(const CONVERSIONSOURCE& source, const CONVERSIO
     return conversion.Run();
 }
 
-} // namespace qx::docview
+} // namespace qx::convert
 
-void qx::docview::ReportOutputFailure(HRESULT hr)
+void qx::convert::ReportOutputFailure(HRESULT hr)
 {
     qx::CurrentPrompt().Ask(hr == E_OUTOFMEMORY ? kTextNoMemory : kTextCannotCreate, kTextErrorCaption,
                             qx::PromptButtons::Ok, qx::PromptIcon::Warning, qx::PromptAnswer::Ok);

@@ -1,4 +1,4 @@
-#include "docview/DocumentLogs.h"
+#include "convert/DocumentLogs.h"
 
 #include "app/ReplaceFile.h"
 #include "model/Zuvezed.h"
@@ -21,7 +21,7 @@ BOOL WriteReport(const QString& path, const std::string& text)
 
 } // namespace
 
-namespace qx::docview {
+namespace qx::convert {
 
 BOOL WriteAnalysisLog(const QString& path, const CZuvezed& model, int pageWidth, int pageHeight,
                       int pageCount)
@@ -70,4 +70,4 @@ QString ReportPathFor(const QString& inputPath)
     return qx::util::ReplaceExtension(inputPath, QStringLiteral("log"));
 }
 
-} // namespace qx::docview
+} // namespace qx::convert

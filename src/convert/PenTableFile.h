@@ -13,7 +13,7 @@
 #include <QString>
 #include <span>
 
-namespace qx::docview {
+namespace qx::convert {
 
 using PenTable = std::span<PENTABLEENTRY, kPenTableEntries>;
 
@@ -25,9 +25,9 @@ void ResetPenTable(PenTable table, BOOL setNumbers);
 // written completely.
 BOOL WritePenTableFile(const QString& path, std::span<const PENTABLEENTRY, kPenTableEntries> table);
 
-} // namespace qx::docview
+} // namespace qx::convert
 
 // Resets the table, then reads the file into it. FALSE when the file cannot be opened or its first
 // line holds no known header; the table then stays reset. Short or missing lines leave the missing
 // fields at their reset values.
-BOOL ReadPenTableFile(const QString& path, qx::docview::PenTable table, BOOL setNumbers);
+BOOL ReadPenTableFile(const QString& path, qx::convert::PenTable table, BOOL setNumbers);

@@ -4,7 +4,7 @@
 // it; they differ only in where a missing input is looked for.
 #pragma once
 
-#include "model/RenderOptions.h"
+#include "convert/ConversionRequest.h"
 #include "platform/Types.h"
 
 #include <QString>
@@ -15,19 +15,15 @@
 
 class CExport;
 
-namespace qx::batch {
+namespace qx::convert {
 
-// Makes the output device of a format: the settings' exporter factory unless a test gives its own.
+// Makes the output device of a format: the request's exporter factory unless a test gives its own.
 using ExporterMaker = std::function<HRESULT(int format, std::unique_ptr<CExport>& device)>;
 
 struct MERGEJOB {
     std::vector<QString> files;
-    int format = 1;
-    QString output;
-    // 256 entries, or null.
-    const PENTABLEENTRY* penTable = nullptr;
-    // 256 flags indexed by pen number (0 hides the pen), or null.
-    const std::int32_t* penVisible = nullptr;
+    // The output (path), its format, the pens and every switch of the conversion.
+    CONVERSIONREQUEST request;
     // A missing input is looked for beside the program; from the command line also in the
     // current folder.
     bool searchCurrentFolder = false;
@@ -42,11 +38,11 @@ struct MERGEJOB {
 BOOL RunMergedConversion(const MERGEJOB& job);
 
 // Where an input is read from: the path itself when it exists, else the file of that name beside
-// the program, else (searchCurrentFolder) in the current folder.
-QString LocateInput(const QString& path, bool searchCurrentFolder);
+// the program folder, else (searchCurrentFolder) in the current folder.
+QString LocateInput(const QString& path, const QString& programFolder, bool searchCurrentFolder);
 
-} // namespace qx::batch
+} // namespace qx::convert
 
-// The merge of the command-line switches -cm and -cmi.
-BOOL ConvertFromCommandLine(int fileCount, const QString* files, int format, QString output,
-                            const PENTABLEENTRY* penTable, const std::int32_t* penVisible);
+// The merge of the command-line switches -cm and -cmi: the files into request.path.
+BOOL ConvertFromCommandLine(const qx::convert::CONVERSIONREQUEST& request, int fileCount,
+                            const QString* files);

@@ -1,5 +1,5 @@
 // Pen table files: what the dialog saves reads back the same, older and foreign files.
-#include "docview/PenTableFile.h"
+#include "convert/PenTableFile.h"
 
 #include "export/ExportTestSupport.h"
 #include "support/TempFolder.h"
@@ -34,11 +34,11 @@ TEST(PenTableFile, ResetTableWritesKeepValuesAndReadsBackReset)
 {
     qx::test::TempFolder dir;
     Table reset;
-    qx::docview::ResetPenTable(reset, TRUE);
+    qx::convert::ResetPenTable(reset, TRUE);
     const QString path = dir.File(QStringLiteral("reset.qpt"));
     {
         qx::test::ScopedLocale german("de_DE.UTF-8");
-        ASSERT_TRUE(qx::docview::WritePenTableFile(path, reset));
+        ASSERT_TRUE(qx::convert::WritePenTableFile(path, reset));
     }
     const std::string text = qx::test::ReadFileBytes(path);
     EXPECT_EQ(text.substr(0, 59), "Quorvex Pen Table v.2.0\r\nPens: 256\r\nPen\tWidth\tStyle\tColor\r\n");
@@ -53,11 +53,11 @@ TEST(PenTableFile, ValuesSurviveWriteAndRead)
 {
     qx::test::TempFolder dir;
     Table written;
-    qx::docview::ResetPenTable(written, TRUE);
+    qx::convert::ResetPenTable(written, TRUE);
     written[3] = PENTABLEENTRY{3, 1, 0.35 / 25.4, 255u};
     written[200] = PENTABLEENTRY{200, 4, 0.5, 0x00FF00u};
     const QString path = dir.File(QStringLiteral("t.qpt"));
-    ASSERT_TRUE(qx::docview::WritePenTableFile(path, written));
+    ASSERT_TRUE(qx::convert::WritePenTableFile(path, written));
     EXPECT_NE(qx::test::ReadFileBytes(path).find("\r\n3\t0.0138\t1\t255\r\n"), std::string::npos);
 
     Table t = Scribbled();
@@ -76,15 +76,15 @@ TEST(PenTableFile, AWriteCutShortKeepsTheOldTable)
 {
     qx::test::TempFolder dir;
     Table table;
-    qx::docview::ResetPenTable(table, TRUE);
+    qx::convert::ResetPenTable(table, TRUE);
     const QString path = dir.File(QStringLiteral("t.qpt"));
-    ASSERT_TRUE(qx::docview::WritePenTableFile(path, table));
+    ASSERT_TRUE(qx::convert::WritePenTableFile(path, table));
     const std::string before = qx::test::ReadFileBytes(path);
     table[7].color = 0x123456u;
     BOOL written = TRUE;
     {
         qx::test::FileSizeLimit limit(1024);
-        written = qx::docview::WritePenTableFile(path, table);
+        written = qx::convert::WritePenTableFile(path, table);
     }
     EXPECT_FALSE(written);
     EXPECT_EQ(qx::test::ReadFileBytes(path), before);

@@ -1,0 +1,442 @@
+#include "convert/UnattendedConversion.h"
+
+#include "app/QXCommandLineInfo.h"
+#include "app/PrivateFolder.h"
+#include "app/Settings.h"
+#include "convert/ArchiveDrawings.h"
+#include "convert/DocumentConversion.h"
+#include "convert/DocumentLogs.h"
+#include "convert/DrawingFile.h"
+#include "convert/MergedConversion.h"
+#include "convert/PenTableFile.h"
+#include "convert/RunStatus.h"
+#include "model/MemoryBudget.h"
+#include "platform/RunInputs.h"
+#include "util/PathHelpers.h"
+#include "util/TextFileLines.h"
+#include "util/TextHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+
+namespace qx::convert {
+
+namespace {
+
+// A list line longer than this names no file anybody typed; it is skipped as unreadable.
+constexpr qint64 kMaxListLine = 32 * 1024;
+// Project files can serve as merge lists: their header line is not a file.
+constexpr char kProjectHeader[] = "Quorvex Project File v.1.0";
+
+// The switches of a conversion with what they take, shown when one of them is missing.
+const char* ConversionUsage(const CQXCommandLineInfo& cmd)
+{
+    if (cmd.m_bMerge)
+        return cmd.m_bConvertConfig ? "usage: quorvex -cmi CONFIGURATION FORMAT LIST|PATTERN OUTPUT"
+                                    : "usage: quorvex -cm FORMAT LIST|PATTERN OUTPUT";
+    return cmd.m_bConvertConfig ? "usage: quorvex -ci CONFIGURATION FORMAT INPUT|PATTERN OUTPUT [-f]"
+                                : "usage: quorvex -c FORMAT INPUT|PATTERN OUTPUT [-f]";
+}
+
+// What a conversion switch lacks, named with the switch's usage line; false when nothing lacks.
+bool SayWhatIsMissing(const CQXCommandLineInfo& cmd)
+{
+    const char* missing = nullptr;
+    if (cmd.m_bConvertConfig && cmd.m_strConfig.isEmpty())
+        missing = "no configuration file named";
+    else if (cmd.m_strFormat.isEmpty())
+        missing = "no output format named";
+    else if (cmd.m_strFileName.isEmpty())
+        missing = "no input named";
+    else if (cmd.m_strOutput.isEmpty())
+        missing = "no output named";
+    if (!missing)
+        return false;
+    std::fprintf(stderr, "Quorvex: %s\n%s\n", missing, ConversionUsage(cmd));
+    std::fflush(stderr);
+    return true;
+}
+
+// The conversion pen table of a run: the configuration's (re-read each time it is loaded) or
+// the auto-load table. A table that cannot be read switches "UsePenTable" off for the run.
+class ConversionPenTable {
+public:
+    explicit ConversionPenTable(CSettings& settings) : m_settings(settings) {}
+    // FALSE when the run's configuration file could not be read.
+    BOOL Load(const CQXCommandLineInfo& cmd)
+    {
+        m_loaded = false;
+        BOOL configRead = TRUE;
+        QString path;
+        if (cmd.m_bConvertConfig) {
+            configRead = m_settings.ReadConvertConfiguration(cmd.m_strConfig);
+            if (configRead && m_settings.UsePenTable)
+                path = m_settings.ConfigPenTableFile;
+            else if (!configRead)
+                Say("cannot read the configuration", cmd.m_strConfig);
+        } else if (m_settings.UsePenTable && m_settings.AutoLoadPenTable) {
+            path = m_settings.AutoLoadPenTableName;
+        }
+        if (path.isEmpty())
+            return configRead;
+        if (ReadPenTableFile(path, m_table, FALSE)) {
+            m_loaded = true;
+        } else {
+            Say("cannot read the pen table, converting without it", path);
+            m_settings.UsePenTable = 0;
+        }
+        return configRead;
+    }
+    const PENTABLEENTRY* Get() const { return m_loaded ? m_table.data() : nullptr; }
+
+private:
+    CSettings& m_settings;
+    std::array<PENTABLEENTRY, kPenTableEntries> m_table{};
+    bool m_loaded = false;
+};
+
+bool IsPattern(const QString& input)
+{
+    return input.contains(u'*') || input.contains(u'?');
+}
+
+// The run's own state: the settings it reads, the inputs no output may replace, how it ends.
+struct Run {
+    const CQXCommandLineInfo& cmd;
+    CSettings& settings;
+    qx::CRunInputs inputs;
+    RunStatus status;
+};
+
+// -lxml: the XML markup file added to the drawing's markup (after the markup found beside it).
+// A file that cannot be read is reported; the drawing goes on with the markup it has.
+void LoadXmlMarkup(CDrawingFile& drawing, const CQXCommandLineInfo& cmd)
+{
+    if (!cmd.m_strXmlMarkup.isEmpty() && FAILED(drawing.GetAnnotate()->LoadXmlFile(cmd.m_strXmlMarkup)))
+        Say("cannot read the XML markup", cmd.m_strXmlMarkup);
+}
+
+// Reads one input with no window. An archive gives its last drawing that could be read; the
+// others are read and let go, as a window would have shown them all.
+std::unique_ptr<CDrawingFile> OpenDrawing(const QString& path, const CSettings& settings)
+{
+    if (path.isEmpty())
+        return nullptr;
+    const CONVERSIONREQUEST request = RequestFromSettings(settings);
+    if (!StartsWithArchiveSignature(path)) {
+        auto drawing = std::make_unique<CDrawingFile>();
+        return drawing->Open(path, request) ? std::move(drawing) : nullptr;
+    }
+    std::unique_ptr<CDrawingFile> last;
+    std::shared_ptr<qx::app::PrivateFolder> folder;
+    ExtractArchiveDrawings(path, qx::model::DocumentBudget(settings), [&](const ARCHIVEDRAWING& entry) {
+        auto drawing = std::make_unique<CDrawingFile>();
+        if (!drawing->Open(entry.drawing, request))
+            return false;
+        drawing->SetTempFilePath(entry.drawing);
+        last = std::move(drawing);
+        folder = entry.folder;
+        return true;
+    });
+    if (last)
+        last->KeepFolder(std::move(folder));
+    return last;
+}
+
+// An output that would replace one of the run's inputs, or that is not a regular file, is
+// refused before anything (the conversion log included) is written; the run goes on.
+bool OutputAllowed(const QString& output, RunStatus& status)
+{
+    const qx::OUTPUTCHECK check = qx::CheckOutputPath(output);
+    if (!check.Refused())
+        return true;
+    std::fprintf(stderr, "Quorvex: cannot write: %s\n",
+                 qx::DescribeOutputRefusal(output, check).toUtf8().constData());
+    std::fflush(stderr);
+    status.OutputFailed();
+    return false;
+}
+
+bool ConvertDrawing(Run& run, CDrawingFile& drawing, const QString& output, int format,
+                    const PENTABLEENTRY* penTable)
+{
+    CONVERSIONREQUEST request = RequestFromSettings(run.settings, output, format);
+    request.penTable = penTable;
+    request.rotation = ConversionStartRotation(request, drawing.GetFileRotation());
+    // An output that could not be written completely is a failed conversion, not a skipped page.
+    return ConvertDocument(drawing.GetConversionSource(), request) == ConversionResult::Written;
+}
+
+// Reads and converts one file to the output.
+void ConvertOne(Run& run, ConversionPenTable& pens, const QString& input, const QString& output, int format)
+{
+    const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(input, run.settings);
+    if (!drawing) {
+        Say("cannot open", input);
+        run.status.InputFailed();
+        return;
+    }
+    LoadXmlMarkup(*drawing, run.cmd);
+    if (!pens.Load(run.cmd))
+        run.status.InputFailed();
+    if (!OutputAllowed(output, run.status))
+        return;
+    if (!ConvertDrawing(run, *drawing, output, format, pens.Get())) {
+        Say("cannot write", output);
+        run.status.OutputFailed();
+    }
+}
+
+// The output of one input in an output folder: the input's file name with the format's extension.
+QString OutputInFolder(const CSettings& settings, const QString& folder, const QString& input, int format)
+{
+    QString extension;
+    settings.GetExportFormatExtension(format, extension);
+    return qx::util::JoinPath(folder, qx::util::ReplaceExtension(qx::util::FindFileName(input), extension));
+}
+
+void ConvertList(Run& run, int format)
+{
+    const CQXCommandLineInfo& cmd = run.cmd;
+    std::vector<QString> files;
+    if (!ReadListFile(cmd.m_strFileName, files)) {
+        Say("cannot read the list", cmd.m_strFileName);
+        run.status.InputFailed();
+        return;
+    }
+    // Every listed file is an input of the run from the start: a later file's output must not
+    // replace an earlier or a later input.
+    for (const QString& file : files)
+        run.inputs.Add(file);
+    ConversionPenTable pens(run.settings);
+    // Every listed file gets its own output in the output folder, and is let go before the next
+    // is read, so a long list neither overwrites one output nor piles up drawings.
+    for (const QString& file : files)
+        ConvertOne(run, pens, file, OutputInFolder(run.settings, cmd.m_strOutput, file, format), format);
+}
+
+void ConvertPattern(Run& run, int format)
+{
+    const CQXCommandLineInfo& cmd = run.cmd;
+    const QString& input = cmd.m_strFileName;
+    const qsizetype slash = input.lastIndexOf(u'/');
+    const QString folder = input.left(slash + 1);
+    const QString pattern = input.mid(slash + 1);
+    QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    if (!dir.exists()) {
+        Say("cannot read the folder", dir.path());
+        run.status.InputFailed();
+        return;
+    }
+    ConversionPenTable pens(run.settings);
+    if (!pens.Load(cmd))
+        run.status.InputFailed();
+    QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    names.removeIf([&pattern](const QString& name) { return !qx::util::MatchWildcard(pattern, name); });
+    // Every match is an input of the run before the first output is written: "a.plt" must not
+    // convert over the "a.pdf" that is itself one of the inputs.
+    for (const QString& name : names)
+        run.inputs.Add(qx::util::JoinPath(folder, name));
+    for (const QString& name : names) {
+        const QString path = qx::util::JoinPath(folder, name);
+        const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(path, run.settings);
+        if (!drawing) {
+            Say("cannot open", path);
+            run.status.InputFailed();
+            continue;
+        }
+        LoadXmlMarkup(*drawing, cmd);
+        const QString output = OutputInFolder(run.settings, cmd.m_strOutput, name, format);
+        if (OutputAllowed(output, run.status) && !ConvertDrawing(run, *drawing, output, format, pens.Get())) {
+            Say("cannot write", output);
+            run.status.OutputFailed();
+        }
+    }
+}
+
+// The format of a conversion or merge, or 0 when the run cannot go on: an unknown keyword, or a
+// configuration that cannot be read, which stops the run before anything is written (converting
+// with the profile's settings instead would give files nobody asked for).
+int UsableFormat(Run& run)
+{
+    const CQXCommandLineInfo& cmd = run.cmd;
+    const int format = CSettings::GetExportFormatFromName(cmd.m_strFormat);
+    if (format == 0) {
+        Say("unknown format", cmd.m_strFormat);
+        run.status.InputFailed();
+        return 0;
+    }
+    if (cmd.m_bConvertConfig && !run.settings.ReadConvertConfiguration(cmd.m_strConfig)) {
+        Say("cannot read the configuration, nothing is converted", cmd.m_strConfig);
+        run.status.InputFailed();
+        return 0;
+    }
+    return format;
+}
+
+void Convert(Run& run)
+{
+    const int format = UsableFormat(run);
+    if (format == 0)
+        return;
+    if (IsPattern(run.cmd.m_strFileName)) {
+        ConvertPattern(run, format);
+    } else if (run.cmd.m_bFileList) {
+        ConvertList(run, format);
+    } else {
+        ConversionPenTable pens(run.settings);
+        ConvertOne(run, pens, run.cmd.m_strFileName, run.cmd.m_strOutput, format);
+    }
+}
+
+// -analyze and -logonly: the report beside the input.
+void WriteReport(Run& run, bool analysis)
+{
+    const CQXCommandLineInfo& cmd = run.cmd;
+    const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(cmd.m_strFileName, run.settings);
+    if (!drawing) {
+        Say("cannot open", cmd.m_strFileName);
+        run.status.InputFailed();
+        return;
+    }
+    const QString report = ReportPathFor(cmd.m_strFileName);
+    if (!(analysis ? drawing->WriteAnalysisLog(report) : drawing->WritePageInfoLog(report))) {
+        Say("cannot write", report);
+        run.status.OutputFailed();
+    }
+}
+
+// -cm, -cmi: the kept inputs of the list or the pattern, merged into the one output.
+void Merge(Run& run)
+{
+    const CQXCommandLineInfo& cmd = run.cmd;
+    const int format = UsableFormat(run);
+    if (format == 0)
+        return;
+    std::vector<QString> paths;
+    const QString& input = cmd.m_strFileName;
+    if (IsPattern(input)) {
+        const qsizetype slash = input.lastIndexOf(u'/');
+        const QString folder = input.left(slash + 1);
+        const QString pattern = input.mid(slash + 1);
+        const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+            if (qx::util::MatchWildcard(pattern, name))
+                paths.push_back(qx::util::JoinPath(folder, name));
+        std::sort(paths.begin(), paths.end(),
+                  [](const QString& a, const QString& b) { return CompareFilePaths(a, b) < 0; });
+    } else {
+        std::vector<QString> lines;
+        if (!ReadListFile(input, lines)) {
+            Say("cannot read the list", input);
+            run.status.InputFailed();
+            return;
+        }
+        for (const QString& line : lines) {
+            if (line.contains(QLatin1String(kProjectHeader)))
+                continue;
+            const QFileInfo info(line);
+            if (info.isFile() && info.isReadable()) {
+                paths.push_back(line);
+            } else {
+                Say("cannot open", line);
+                run.status.InputFailed();
+            }
+        }
+    }
+    for (const QString& path : paths)
+        run.inputs.Add(path);
+    ConversionPenTable pens(run.settings);
+    if (!pens.Load(cmd))
+        run.status.InputFailed();
+    if (paths.empty() || !OutputAllowed(cmd.m_strOutput, run.status))
+        return;
+    std::vector<QString> skipped;
+    MERGEJOB job;
+    job.files = std::move(paths);
+    job.request = RequestFromSettings(run.settings, cmd.m_strOutput, format);
+    job.request.penTable = pens.Get();
+    job.searchCurrentFolder = true;
+    job.skipped = &skipped;
+    const BOOL written = RunMergedConversion(job);
+    for (const QString& path : skipped) {
+        Say("cannot open", path);
+        run.status.InputFailed();
+    }
+    if (!written) {
+        Say("cannot write", cmd.m_strOutput);
+        run.status.OutputFailed();
+    }
+}
+
+} // namespace
+
+bool IsWindowlessRun(const CQXCommandLineInfo& cmd)
+{
+    if (cmd.m_bAnalyze || cmd.m_bLogOnly)
+        return true;
+    return (cmd.m_bConvert || cmd.m_bMerge) && !cmd.m_bPrintConfig;
+}
+
+int RunUnattendedConversion(const CQXCommandLineInfo& cmd, CSettings& settings)
+{
+    const bool report = cmd.m_bAnalyze || cmd.m_bLogOnly;
+    if (!report && SayWhatIsMissing(cmd))
+        return kExitInputFailed;
+    Run run{cmd, settings, {}, {}};
+    // What the run reads stays what it was: no output of this run may take the place of its
+    // input, list, configuration or markup.
+    if (!IsPattern(cmd.m_strFileName))
+        run.inputs.Add(cmd.m_strFileName);
+    run.inputs.Add(cmd.m_strConfig);
+    run.inputs.Add(cmd.m_strXmlMarkup);
+    if (cmd.m_bAnalyze)
+        WriteReport(run, true);
+    else if (cmd.m_bLogOnly)
+        WriteReport(run, false);
+    else if (cmd.m_bConvert)
+        Convert(run);
+    else
+        Merge(run);
+    return run.status.ExitCode();
+}
+
+BOOL ReadListFile(const QString& path, std::vector<QString>& files)
+{
+    files.clear();
+    QFile file(path);
+    if (!qx::util::OpenRegularFile(file))
+        return FALSE;
+    QByteArray line;
+    bool whole = true;
+    while (qx::util::ReadTextLine(file, kMaxListLine, line, &whole)) {
+        QString text = QFile::decodeName(line);
+        qx::util::TrimRightW(text);
+        if (!whole || text.isEmpty() || qx::util::IsCWhiteSpace(text.front().unicode()))
+            continue;
+        files.push_back(text);
+    }
+    return TRUE;
+}
+
+int CompareFilePaths(const QString& a, const QString& b)
+{
+    // Only A to Z fold: the order must not change with the locale or with Unicode case tables.
+    const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = fold(a[i].unicode());
+        const char16_t y = fold(b[i].unicode());
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+} // namespace qx::convert

@@ -1,0 +1,34 @@
+// The command-line modes that convert or report without a person: -analyze and -logonly (the
+// report beside the input), -c/-ci (one file, a list or a pattern) and -cm/-cmi (a list or a
+// pattern merged into one file). They read their drawings without any window and say on stderr
+// why an input or output failed.
+#pragma once
+
+#include "convert/RunStatus.h"
+#include "platform/Types.h"
+
+#include <QString>
+#include <vector>
+
+class CQXCommandLineInfo;
+class CSettings;
+
+namespace qx::convert {
+
+// Whether the command line asks for one of these modes (a plot configuration's printing is not
+// one: it prints through a view).
+bool IsWindowlessRun(const CQXCommandLineInfo& cmd);
+
+// Runs the mode and answers the exit status. settings are the program's, as start-up read them;
+// a configuration run (-ci, -cmi) reads its configuration into them.
+int RunUnattendedConversion(const CQXCommandLineInfo& cmd, CSettings& settings);
+
+// The lines of a list file (file lists, markup lists, merge lists): trailing white space cut,
+// empty lines and lines that begin with white space left out. FALSE when the file is not a
+// readable regular file.
+BOOL ReadListFile(const QString& path, std::vector<QString>& lines);
+
+// Order of merged files: whole paths compared with the letters A to Z counting as a to z.
+int CompareFilePaths(const QString& a, const QString& b);
+
+} // namespace qx::convert

@@ -1,0 +1,23 @@
+// The start of a conversion or report from the command line: it reads the settings a window's
+// start would read, runs the conversion engine and ends, without making any window.
+#pragma once
+
+#include <QStringList>
+
+class CQXCommandLineInfo;
+
+namespace qx::app {
+
+// Whether these arguments ask for a run that needs no window (-c, -ci, -cm, -cmi, -analyze,
+// -logonly; not when they also ask to register an extension or reset the layout, which end the
+// run first).
+bool IsWindowlessStart(const CQXCommandLineInfo& cmd);
+
+// Reads the stored settings as the main frame would and applies the command line's log and
+// multi-file switches. The start-up settings and the drawing scales are read already.
+void LoadWindowlessSettings(const CQXCommandLineInfo& cmd);
+
+// The whole run from the arguments (without the program name): the process exit status.
+int RunWindowless(const QStringList& arguments);
+
+} // namespace qx::app
