@@ -145,9 +145,12 @@ TEST_F(PagesAsDrawn, PenWidthAndColourStayInHandAcrossAPageAdvance)
 TEST_F(PagesAsDrawn, OwnHpglOfAMultiPagePlotReadsBackAsTheDirectConversion)
 {
     SetRaster(200, 24);
-    work.Write(QStringLiteral("four.plt"), "IN;WU0;SP1;PW0.5;" + kRectangle +
-                                               "PG;PU1000,1000;PD3000,2000;PU;CI400;PG;SP2;PW1.2,2;" +
-                                               kRectangle + "PG;PU0,0;PD2000,0,2000,2000;PU;PG;");
+    // Each page names its pen and width, so that the direct conversion does not depend on what
+    // stays in hand; our own writer selects the pen once and separates the pages with PG.
+    work.Write(QStringLiteral("four.plt"),
+               "IN;WU0;SP1;PW0.5;" + kRectangle +
+                   "PG;SP1;PW0.5;PU1000,1000;PD3000,2000;PU;CI400;PG;SP2;PW1.2,2;" + kRectangle +
+                   "PG;SP2;PW1.2,2;PU0,0;PD2000,0,2000,2000;PU;PG;");
     QDir(work.Path()).mkdir(QStringLiteral("direct"));
     QDir(work.Path()).mkdir(QStringLiteral("back"));
     ASSERT_EQ(Run({"-c", "PNG", "four.plt", "direct/p.png", "-mf"}), 0) << stderrText.toStdString();
