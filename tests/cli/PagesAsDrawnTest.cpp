@@ -98,6 +98,20 @@ protected:
                            QStringLiteral("-singlefile"), QStringLiteral("-png"), work.File(name), prefix});
         return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
     }
+
+    // <name>.plt converted to PNG (at the profile's resolution) and to PDF (drawn at dpi), as
+    // pictures by format; a conversion that fails fails the test and gives no picture.
+    std::vector<std::pair<const char*, QImage>> PngAndPdf(const QString& name, int dpi)
+    {
+        std::vector<std::pair<const char*, QImage>> pictures;
+        const QString plot = name + QStringLiteral(".plt");
+        EXPECT_EQ(Run({"-c", "PNG", plot, name + QStringLiteral(".png")}), 0) << stderrText.toStdString();
+        pictures.emplace_back("PNG", Png(name + QStringLiteral(".png")));
+        EXPECT_EQ(Run({"-c", "PDF", plot, name + QStringLiteral(".pdf")}), 0) << stderrText.toStdString();
+        if (HaveTools({"pdftoppm"}))
+            pictures.emplace_back("PDF", PdfPage(name + QStringLiteral(".pdf"), dpi));
+        return pictures;
+    }
 };
 
 const QByteArray kRectangle = "PU1000,1000;PD3000,1000,3000,2000,1000,2000,1000,1000;PU;";
@@ -174,12 +188,7 @@ TEST_F(PagesAsDrawn, BorderStrokesKeepTheirWholeWidth)
                              "PU2000,0;PD2000,3000;PU;";
     work.Write(QStringLiteral("frame.plt"), frame);
     SetRaster(600, 24);
-    ASSERT_EQ(Run({"-c", "PNG", "frame.plt", "frame.png"}), 0) << stderrText.toStdString();
-    ASSERT_EQ(Run({"-c", "PDF", "frame.plt", "frame.pdf"}), 0) << stderrText.toStdString();
-    std::vector<std::pair<const char*, QImage>> pictures = {{"PNG", Png(QStringLiteral("frame.png"))}};
-    if (HaveTools({"pdftoppm"}))
-        pictures.emplace_back("PDF", PdfPage(QStringLiteral("frame.pdf"), 600));
-    for (const auto& [format, img] : pictures) {
+    for (const auto& [format, img] : PngAndPdf(QStringLiteral("frame"), 600)) {
         SCOPED_TRACE(format);
         ASSERT_FALSE(img.isNull());
         const std::vector<int> down = ColumnRuns(img, img.width() / 4);
@@ -212,12 +221,7 @@ TEST_F(PagesAsDrawn, AStraightLineGetsAPageAtLeastOneStrokeHigh)
         SCOPED_TRACE(c.name);
         work.Write(QStringLiteral("line.plt"), c.plot);
         QFile::remove(work.File(QStringLiteral("line.png")));
-        ASSERT_EQ(Run({"-c", "PNG", "line.plt", "line.png"}), 0) << stderrText.toStdString();
-        ASSERT_EQ(Run({"-c", "PDF", "line.plt", "line.pdf"}), 0) << stderrText.toStdString();
-        std::vector<std::pair<const char*, QImage>> pictures = {{"PNG", Png(QStringLiteral("line.png"))}};
-        if (HaveTools({"pdftoppm"}))
-            pictures.emplace_back("PDF", PdfPage(QStringLiteral("line.pdf"), 600));
-        for (const auto& [format, img] : pictures) {
+        for (const auto& [format, img] : PngAndPdf(QStringLiteral("line"), 600)) {
             SCOPED_TRACE(format);
             ASSERT_FALSE(img.isNull());
             const bool vertical = img.height() > img.width();
