@@ -4,6 +4,7 @@
 #include "export/Export.h"
 #include "export/ExportReplay.h"
 #include "export/ExporterFactory.h"
+#include "export/LeftOutPages.h"
 #include "export/pdf/PdfExport.h"
 #include "model/ConversionLog.h"
 #include "model/ExportOptions.h"
@@ -175,6 +176,7 @@ private:
     bool FitLargePdf(CExport& device, double& scale, OutputSize& size);
     ConversionResult OneFilePerPage();
     ConversionResult OneFile(std::unique_ptr<CExport> device, double scale, OutputSize size);
+    void NoteLeftOutPages(const EXPORTOPTIONS& options) const;
 
     const CONVERSIONSOURCE& m_source;
     const CONVERSIONREQUEST& m_request;
@@ -352,7 +354,23 @@ ConversionResult Conversion::OneFile(std::unique_ptr<CExport> device, double sca
         if (device->IsMultiPage())
             device->NewPage();
     }
-    return FAILED(device->End()) ? ConversionResult::OutputFailed : ConversionResult::Written;
+    if (FAILED(device->End()))
+        return ConversionResult::OutputFailed;
+    if (!device->IsMultiPage())
+        NoteLeftOutPages(options);
+    return ConversionResult::Written;
+}
+
+void Conversion::NoteLeftOutPages(const EXPORTOPTIONS& options) const
+{
+    // A format of one page holds the page converted; the document's other pages are named.
+    std::vector<int> leftOut;
+    for (int page = 0; page < m_source.pageCount; ++page) {
+        if (page != m_source.currentPage)
+            leftOut.push_back(page + 1);
+    }
+    qx::exporter::NoteLeftOutPages(m_request.path, QString(), leftOut,
+                                   {options.sharedLog, options.conversionLog != 0});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "export/Export.h"
 #include "export/ExportReplay.h"
 #include "export/ExporterFactory.h"
+#include "export/LeftOutPages.h"
 #include "markup/Annotate.h"
 #include "markup/MarkupDefaults.h"
 #include "model/ExportOptions.h"
@@ -116,6 +117,8 @@ private:
     int m_total = 0;
     int m_written = 0;
     std::vector<QString> m_skipped;
+    // Pages a one-page format could not take, by input.
+    std::vector<std::pair<QString, std::vector<int>>> m_leftOut;
 };
 
 void MergedRun::Skipped(const QString& path)
@@ -252,7 +255,7 @@ BOOL MergedRun::Run()
             // page per input it was counted with one: before the output exists the total shrinks,
             // afterwards an empty page stands in for it.
             if (!m_job.request.includeAllPages) {
-                if (m_begun)
+                if (m_begun && m_device->IsMultiPage())
                     WriteEmptyPage();
                 else
                     --m_total;
@@ -263,17 +266,25 @@ BOOL MergedRun::Run()
             // room for: the device accepts no page beyond what it was told.
             const int pages =
                 m_job.request.includeAllPages ? std::min(input.pageCount, m_total - m_written) : 1;
+            std::vector<int> leftOut;
             for (int k = 0; k < pages; ++k) {
+                // A format of one page holds the merge's first page; the rest are named.
+                if (m_begun && !m_device->IsMultiPage()) {
+                    leftOut.push_back(k + 1);
+                    continue;
+                }
                 if (!WritePage(input, k, rotation))
                     return FALSE;
             }
+            if (!leftOut.empty())
+                m_leftOut.push_back({m_job.files[j], std::move(leftOut)});
         }
         qx::Progress().SetProgress(static_cast<int>(static_cast<long long>(j) * 100 / fileCount));
     }
     if (!m_begun)
         return TRUE;
     // An input that lost pages since it was counted leaves the rest of the total empty.
-    while (m_written < m_total)
+    while (m_written < m_total && m_device->IsMultiPage())
         WriteEmptyPage();
     // A write that failed on the way leaves no file: the run failed as much as one that could not
     // begin.
@@ -281,6 +292,9 @@ BOOL MergedRun::Run()
         ReportOutputFailure(E_FAIL);
         return FALSE;
     }
+    for (const auto& [file, pages] : m_leftOut)
+        qx::exporter::NoteLeftOutPages(m_job.output, file, pages,
+                                       {nullptr, m_job.request.replay.conversionLog != 0});
     LogSkipped();
     return TRUE;
 }

@@ -154,8 +154,10 @@ HRESULT CEPSExport::Begin(const QString& path, double x0, double y0, double x1, 
 {
     if (FAILED(CExport::Begin(path, x0, y0, x1, y1, pageCount)))
         return E_FAIL;
-    // The bounding box takes whole points and must not cut off a fraction of the page.
-    WriteOutput(qx::CFormat("%%!PS-Adobe-2.0\n%%%%Creator: Quorvex\n%%%%CreationDate: %s\n"
+    // The bounding box takes whole points and must not cut off a fraction of the page. The
+    // output is one page with a bounding box; the EPSF version on the first line is what tells
+    // EPS readers to crop to that box instead of placing the plot on a default paper.
+    WriteOutput(qx::CFormat("%%!PS-Adobe-3.0 EPSF-3.0\n%%%%Creator: Quorvex\n%%%%CreationDate: %s\n"
                             "%%%%BoundingBox: %d %d %d %d\n%%%%Pages: 1\n%%%%EndComments\n",
                             "none", ClampToInt(x0), ClampToInt(y0), ClampToInt(x1 + 0.9),
                             ClampToInt(y1 + 0.9)));

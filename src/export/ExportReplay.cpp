@@ -139,6 +139,8 @@ private:
     // placement
     double theta = 0, sinT = 0, cosT = 1;
     double w = 0, h = 0, wm = 0, hm = 0, hw = 0, hh = 0, cx = 0, cy = 0, s = 1;
+    // The page's least size in drawing units: one device unit across (see PageMetrics).
+    double leastW = 0, leastH = 0;
 
     // replay state
     int page = 0;
@@ -367,7 +369,17 @@ void Replay::PageMetrics(int p)
     const PAGEINFO& info = m.GetPage(p);
     w = info.maxX;
     h = info.maxY;
-    double wr = w, hr = h;
+    const int modelUnits = m.GetUnitsPerInch() > 0 ? m.GetUnitsPerInch() : 1016;
+    s = double(units) / double(modelUnits) * opt.scale;
+    // A drawing with no height or no width (one straight hairline) still gets a page one device
+    // unit across there, with the drawing along its middle: a page of no pixels cannot be made.
+    leastW = w;
+    leastH = h;
+    if ((w > 0 || h > 0) && s > 0) {
+        leastW = std::max(w, 1.0 / s);
+        leastH = std::max(h, 1.0 / s);
+    }
+    double wr = leastW, hr = leastH;
     qx::util::GetRotatedExtent(opt.rotation, wr, hr);
     cx = wr / 2.0;
     cy = hr / 2.0;
@@ -375,8 +387,6 @@ void Replay::PageMetrics(int p)
     hh = h / 2.0;
     wm = w;
     hm = h;
-    const int modelUnits = m.GetUnitsPerInch() > 0 ? m.GetUnitsPerInch() : 1016;
-    s = double(units) / double(modelUnits) * opt.scale;
 }
 
 void Replay::PlaceOnPaper(int p)
@@ -409,7 +419,7 @@ void Replay::PlaceOnPaper(int p)
 
 void Replay::SendPageExtent()
 {
-    double ew = wm * s, eh = hm * s;
+    double ew = std::max(wm, leastW) * s, eh = std::max(hm, leastH) * s;
     if (opt.rotation != 0.0)
         qx::util::GetRotatedExtent(opt.rotation, ew, eh);
     Keep(dev.SetPageExtent(0.0, 0.0, ew, eh));

@@ -40,6 +40,13 @@ void CopyBytes(std::int32_t* dst, std::int64_t words, const void* src, int lengt
         std::memcpy(bytes, src, static_cast<std::size_t>(length));
 }
 
+// How far a stroke's ink reaches beyond the points it joins: half its width. A page sized from
+// the extents would otherwise cut a border line along its centre.
+std::int64_t StrokeReach(std::int32_t width)
+{
+    return (std::clamp<std::int64_t>(width, 0, 0xFFFF) + 1) / 2;
+}
+
 } // namespace
 
 // ---- primitives ------------------------------------------------------------------------------
@@ -57,8 +64,17 @@ inline HRESULT CZuvezed::WriteBox(int op, int x1, int y1, int x2, int y2)
     r[3] = y1;
     r[4] = x2;
     r[5] = y2;
-    Extend(x1, y1);
-    Extend(x2, y2);
+    // A filled rectangle is drawn without an outline; only strokes carry ink past their ends.
+    if (op == REC_FILLEDRECTANGLE) {
+        Extend(x1, y1);
+        Extend(x2, y2);
+    } else {
+        const std::int64_t reach = StrokeReach(m_attrWidth);
+        Extend(ClampToInt(std::min<std::int64_t>(x1, x2) - reach),
+               ClampToInt(std::min<std::int64_t>(y1, y2) - reach));
+        Extend(ClampToInt(std::max<std::int64_t>(x1, x2) + reach),
+               ClampToInt(std::max<std::int64_t>(y1, y2) + reach));
+    }
     CountPen();
     return S_OK;
 }
@@ -90,10 +106,9 @@ HRESULT CZuvezed::Circle(int cx, int cy, int radius)
     r[2] = cx;
     r[3] = cy;
     r[4] = radius;
-    Extend(ClampToInt(static_cast<std::int64_t>(cx) - radius),
-           ClampToInt(static_cast<std::int64_t>(cy) - radius));
-    Extend(ClampToInt(static_cast<std::int64_t>(cx) + radius),
-           ClampToInt(static_cast<std::int64_t>(cy) + radius));
+    const std::int64_t reach = std::int64_t(radius) + StrokeReach(m_attrWidth);
+    Extend(ClampToInt(cx - reach), ClampToInt(cy - reach));
+    Extend(ClampToInt(cx + reach), ClampToInt(cy + reach));
     CountPen();
     return S_OK;
 }
@@ -130,10 +145,15 @@ HRESULT CZuvezed::Arc(int cx, int cy, int radius, double start, double sweep)
         n = 1;
     const double inc = sweep / n;
     double a = start;
+    const std::int64_t reach = StrokeReach(m_attrWidth);
+    const auto extendStroke = [&](std::int64_t x, std::int64_t y) {
+        Extend(ClampToInt(x - reach), ClampToInt(y - reach));
+        Extend(ClampToInt(x + reach), ClampToInt(y + reach));
+    };
     for (int j = 0; j < n; ++j, a += inc)
-        Extend(ClampToInt(cx + radius * std::cos(a)), ClampToInt(cy + radius * std::sin(a)));
-    Extend(ClampToInt(static_cast<std::int64_t>(ClampToInt(radius * std::cos(start + sweep))) + cx),
-           ClampToInt(static_cast<std::int64_t>(ClampToInt(radius * std::sin(start + sweep))) + cy));
+        extendStroke(ClampToInt(cx + radius * std::cos(a)), ClampToInt(cy + radius * std::sin(a)));
+    extendStroke(static_cast<std::int64_t>(ClampToInt(radius * std::cos(start + sweep))) + cx,
+                 static_cast<std::int64_t>(ClampToInt(radius * std::sin(start + sweep))) + cy);
     CountPen();
     return S_OK;
 }
@@ -175,8 +195,15 @@ HRESULT CZuvezed::WritePoly(int op, int count, const POINT* points)
     r[1] = MakeAttr(m_attrWidth, m_attrLineType, m_attrPen);
     r[2] = count;
     WriteBoxAndPoints(r + 3, r + 7, points, count);
-    Extend(r[3], r[4]);
-    Extend(r[5], r[6]);
+    // A polygon is filled without an outline; a polyline is a stroke.
+    if (op == REC_POLYLINE) {
+        const std::int64_t reach = StrokeReach(m_attrWidth);
+        Extend(ClampToInt(r[3] - reach), ClampToInt(r[4] - reach));
+        Extend(ClampToInt(r[5] + reach), ClampToInt(r[6] + reach));
+    } else {
+        Extend(r[3], r[4]);
+        Extend(r[5], r[6]);
+    }
     CountPen();
     return S_OK;
 }

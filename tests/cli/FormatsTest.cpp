@@ -19,7 +19,7 @@ TEST(CommandLineFormats, EveryWriterConvertsAPlot)
     };
     const Case cases[] = {
         {"PDF", "o.pdf", "%PDF-", 0},
-        {"PS", "o.ps", "%!PS-Adobe-2.0\n", 0},
+        {"PS", "o.ps", "%!PS-Adobe-3.0 EPSF-3.0\n", 0},
         {"DWF", "o.dwf", "(DWF V06.00)", 0},
         {"DXF", "o.dxf", "  0\nSECTION\n  2\nHEADER\n", 0},
         {"CAL", "o.cal", "srcdocid:", 0},

@@ -67,7 +67,7 @@ TEST_F(EpsGerber, EpsHeadPrologAndTrailer)
 {
     CEPSExport dev;
     const std::string file = Write(dev, [](CExport&) {});
-    EXPECT_TRUE(file.starts_with("%!PS-Adobe-2.0\n%%Creator: Quorvex\n%%CreationDate: none\n"
+    EXPECT_TRUE(file.starts_with("%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: Quorvex\n%%CreationDate: none\n"
                                  "%%BoundingBox: 0 0 612 792\n%%Pages: 1\n%%EndComments\n"
                                  "/$maindict 6400 dict def \n$maindict begin\n% Rectangle draw operator:\n"));
     EXPECT_NE(file.find("} def\n\nend\n%%EndProlog\n%%Page: 1\n$maindict begin\n/savedstate save def\n"

@@ -129,9 +129,10 @@ HRESULT CTiffExport::NewPage()
                 r = g = b = 0;
             else if (invert && quad == 0)
                 r = g = b = 0xFF;
-            red[std::size_t(i)] = std::uint16_t(r * 256);
-            green[std::size_t(i)] = std::uint16_t(g * 256);
-            blue[std::size_t(i)] = std::uint16_t(b * 256);
+            // TIFF colour maps run to 65535 for full intensity: 255 x 257, not 255 x 256.
+            red[std::size_t(i)] = std::uint16_t(r * 257);
+            green[std::size_t(i)] = std::uint16_t(g * 257);
+            blue[std::size_t(i)] = std::uint16_t(b * 257);
         }
         TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     }

@@ -133,6 +133,15 @@ void HPGLRead::AdvancePage()
 {
     NewPage();
     m_bPenDown = false;
+    // A page advance is not a pen change: the pen in hand, its width and its line type stay
+    // until IN, DF or the new page's own commands change them. The sink starts every page
+    // with its own thin solid pen 1, so it is told again what the plotter still holds.
+    if (m_bPenSelected) {
+        SendPen();
+        return;
+    }
+    SetLineType(m_nLineType, m_nPatternLength);
+    SetPenWidth(m_nLastWidthSent);
 }
 
 void HPGLRead::CmdDF()
@@ -400,13 +409,19 @@ void HPGLRead::SelectPenNumber(int pen)
     else if (pen >= 256)
         pen = (pen - 1) % 255 + 1;
     m_nCurrentPen = pen;
+    m_bPenSelected = true;
     const PenEntry& entry = m_pens[pen];
     SetPenWidthCached(ClampToInt(0, entry.width, 10000));
-    SetPenColor(entry.color);
+    SendPen();
+    m_bWhitePen = entry.color == 0xFFFFFF && m_bTransparency;
+}
+
+void HPGLRead::SendPen()
+{
+    SetPenColor(m_pens[m_nCurrentPen].color);
     SetLineType(m_nLineType, m_nPatternLength);
     SetPenWidth(m_nLastWidthSent);
-    SelectPen(pen);
-    m_bWhitePen = entry.color == 0xFFFFFF && m_bTransparency;
+    SelectPen(m_nCurrentPen);
 }
 
 void HPGLRead::CmdSP()

@@ -196,6 +196,8 @@ public:
 
     // ---- pens -----------------------------------------------------------------------------
     void SelectPenNumber(int pen);
+    // Tells the sink the pen in hand: colour, line type, width, then the pen number.
+    void SendPen();
     void SetPenWidthCached(int width);
     void SetLineTypeCached(int type);
 
@@ -296,6 +298,8 @@ public:
 
     std::array<PenEntry, 256> m_pens{};
     int m_nCurrentPen = 0;
+    // Set once SP or PE chose a pen; before that the sink's own starting pen is in use.
+    bool m_bPenSelected = false;
     int m_nCRBlack[3] = {0, 0, 0};
     int m_nCRRange[3] = {255, 255, 255};
     int m_nNP = 256;

@@ -177,7 +177,8 @@ TEST(HpglLoader, OptionsReachTheReader)
         SetHpglHonourInputWindow(c, 0);
     });
     const auto page = qx::test::DumpPage(model, 0);
-    EXPECT_TRUE(Contains(page, "line 0x000000 p1 t9 w14 0 0 10160 10160")) << qx::test::JoinLines(page);
+    // The 0.35 mm pen is 14 units wide: the page holds the stroke's ink, 7 units beyond its ends.
+    EXPECT_TRUE(Contains(page, "line 0x000000 p1 t9 w14 7 7 10167 10167")) << qx::test::JoinLines(page);
 }
 
 TEST(HpglLoader, CancelStopsTheReadButEndsTheDocument)
