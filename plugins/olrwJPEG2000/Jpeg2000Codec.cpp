@@ -288,6 +288,20 @@ qx::PackedDib ToDib(const opj_image_t& image)
     return dib;
 }
 
+// The samples of all components of the header's picture.
+std::uint64_t DeclaredSamples(const opj_image_t& image)
+{
+    const std::uint64_t width = image.x1 > image.x0 ? image.x1 - image.x0 : 0;
+    const std::uint64_t height = image.y1 > image.y0 ? image.y1 - image.y0 : 0;
+    std::uint64_t samples = 0;
+    for (std::uint32_t i = 0; i < image.numcomps; ++i) {
+        const opj_image_comp_t& c = image.comps[i];
+        if (c.dx != 0 && c.dy != 0)
+            samples += ((width + c.dx - 1) / c.dx) * ((height + c.dy - 1) / c.dy);
+    }
+    return samples;
+}
+
 // Whether the header's picture stays within the bounds: its DIB and the decoder's samples.
 bool WithinBounds(const opj_image_t& image, std::uint64_t maxDibBytes)
 {
@@ -344,7 +358,8 @@ bool ReadJp2Resolution(std::span<const std::uint8_t> file, std::int32_t& xDpi, s
            ResolutionFromBox(file, box, xDpi, yDpi);
 }
 
-Jpeg2000Image DecodeJpeg2000(std::span<const std::uint8_t> file, std::uint64_t maxDibBytes)
+Jpeg2000Image DecodeJpeg2000(std::span<const std::uint8_t> file, std::uint64_t maxDibBytes,
+                             std::uint64_t maxSamples)
 {
     Jpeg2000Image out;
     const auto refuse = [&out](Jpeg2000Failure why) {
@@ -390,6 +405,8 @@ Jpeg2000Image DecodeJpeg2000(std::span<const std::uint8_t> file, std::uint64_t m
     // The header alone decides the size: nothing is decoded for a picture beyond the bounds.
     if (!WithinBounds(*image, maxDibBytes))
         return refuse(Jpeg2000Failure::OverBound);
+    if (maxSamples != 0 && DeclaredSamples(*image) > maxSamples)
+        return refuse(Jpeg2000Failure::OverWork);
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return refuse(endedEarly() ? Jpeg2000Failure::Truncated : Jpeg2000Failure::Unsupported);
     // A palette in a JP2 header turns one component into several when decoded.

@@ -6,9 +6,11 @@
 #include "model/FileTypes.h"
 #include "model/Zuvezed.h"
 #include "platform/PackedDib.h"
+#include "support/RecordingPrompt.h"
 #include "support/TempFolder.h"
 
 #include <QColor>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,31 @@ TEST_F(Jpeg2000Plugin, ProbeTakesBothFormsByTheirSignatures)
     ASSERT_EQ(qx::model::LoadDrawingFile(cut, 0, &model, 0), S_OK);
     EXPECT_EQ(model.GetFileType(), qx::model::FT_JPEG2000);
     EXPECT_EQ(model.GetBitmapCount(), 0);
+}
+
+// A flipped bit in the header can make a picture declare far more samples than its code holds:
+// the decoder would transform every one of them. Past the samples the file's size allows, the
+// picture is refused with the message naming the limit, before anything is decoded.
+TEST_F(Jpeg2000Plugin, APictureDeclaringMoreSamplesThanItsFileMayTakeIsRefusedNamingTheLimit)
+{
+    QFile file(Encode(GreyPicture(64, 64), "small.j2k"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    // The image width (Xsiz) is the third field of the SIZ segment: 64 becomes 131136.
+    const qsizetype siz = bytes.indexOf(QByteArray("\xFF\x51", 2));
+    ASSERT_GE(siz, 0);
+    bytes[siz + 7] = 0x02;
+    const QString wide = dir.Write("wide.j2k", bytes);
+    qx::test::RecordingPrompt prompt;
+    CZuvezed model;
+    qx::model::LoadDrawingFile(wide, 0, &model, 0);
+    EXPECT_EQ(model.GetBitmapCount(), 0);
+    ASSERT_EQ(prompt.texts.size(), 1);
+    EXPECT_TRUE(prompt.texts[0].contains(QLatin1String("WorkPerInputByte"))) << prompt.texts[0].toStdString();
+    // The same picture as encoded is read.
+    CZuvezed plain;
+    qx::model::LoadDrawingFile(file.fileName(), 0, &plain, 0);
+    EXPECT_EQ(plain.GetBitmapCount(), 1);
 }
 
 } // namespace
