@@ -46,6 +46,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <unordered_map>
 
 namespace {
 
@@ -545,16 +546,28 @@ CQuorvexDoc* CQuorvexApp::OpenDocumentFile(const QString& path)
                     expanded += QFileInfo(target + u'/' + base).size();
                 return ok;
             };
+            // Each drawing opens as a document with a window of its own: past this many the
+            // windows can no longer be told apart or worked through, and every one keeps its
+            // drawing in memory. The drawings past it are counted and named in one message.
+            constexpr int kMaxArchiveDrawings = 100;
+            int opened = 0;
+            int leftOut = 0;
+            // Entries of one base name each get a folder of their own, numbered as they come.
+            std::unordered_map<QString, int> sameName;
             for (std::int32_t i = 0; folder && i < n; ++i) {
                 bool isFolder = false;
                 const QString name = entryName(i, isFolder);
                 const QString base = EntryBaseName(name);
                 if (isFolder || base.isEmpty())
                     continue;
-                // Two entries with one base name each get a folder of their own.
-                QString target = folder->Path();
-                for (int k = 2; QFileInfo::exists(target + u'/' + base) && k < 1000; ++k)
-                    target = folder->Path() + u'/' + QString::number(k);
+                if (opened >= kMaxArchiveDrawings) {
+                    if (!name.toLower().contains(QStringLiteral(".qxm")))
+                        ++leftOut;
+                    continue;
+                }
+                ++opened;
+                const int k = ++sameName[base.toLower()];
+                const QString target = k == 1 ? folder->Path() : folder->Path() + u'/' + QString::number(k);
                 QDir().mkpath(target);
                 const QString drawing = target + u'/' + base;
                 if (!extractWithin(i, target, base))
@@ -587,6 +600,13 @@ CQuorvexDoc* CQuorvexApp::OpenDocumentFile(const QString& path)
             }
             closeArchive(handle);
             m_bExtractingArchive = FALSE;
+            if (leftOut > 0)
+                qx::ShowMessage(QStringLiteral("The archive \"%1\" holds %2 more drawings than the %3 that "
+                                               "are opened from one archive. They were not opened.")
+                                    .arg(QFileInfo(path).fileName())
+                                    .arg(leftOut)
+                                    .arg(kMaxArchiveDrawings),
+                                QStringLiteral("Archive limit"), qx::PromptIcon::Warning);
         }
     }
     AddToRecentFileList(QFileInfo(path).absoluteFilePath());
