@@ -232,4 +232,23 @@ TEST_F(Jpeg2000Plugin, APictureDeclaringMoreSamplesThanItsFileMayTakeIsRefusedNa
     EXPECT_EQ(plain.GetBitmapCount(), 1);
 }
 
+// A 153-byte code stream declaring a picture 655376 x 12 in 16 x 12 tiles: forty thousand tiles,
+// each set up by the decoder, took seconds and half a gigabyte. The tiles count as work too.
+TEST_F(Jpeg2000Plugin, APictureCutIntoTensOfThousandsOfTilesIsRefusedNamingTheLimit)
+{
+    const QString tiles = dir.Write(
+        "tiles.j2k",
+        QByteArray::fromHex(
+            "ff4fff5100290100000a00100000000c0000000000000000000000100000000c000000000000000000010f01"
+            "01ff52000c00000001000104040001ff5c00074080888890ff640025000143726561746564206279204f"
+            "70656e4a5045472076657273696f6e20322e2d2e30ff90000a00000000002b0001ff93cf978ca810dc42"
+            "3e618abedcd26d427c21184e49536d551827a08c408e01ffd9"));
+    qx::test::RecordingPrompt prompt;
+    CZuvezed model;
+    qx::model::LoadDrawingFile(tiles, 0, &model, 0);
+    EXPECT_EQ(model.GetBitmapCount(), 0);
+    ASSERT_EQ(prompt.texts.size(), 1);
+    EXPECT_TRUE(prompt.texts[0].contains(QLatin1String("WorkPerInputByte"))) << prompt.texts[0].toStdString();
+}
+
 } // namespace
