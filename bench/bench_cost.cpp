@@ -7,7 +7,10 @@
 //   inserted in blocks, metafile arcs with a pen wider than the page, one-cell arrays stretched
 //   over the page and run-length cells without their runs, a metafile declaring a picture 680
 //   times as tall as wide, a metafile filling its whole page 290 times, a gzip of 1 GiB of pen
-//   moves;
+//   moves, and the files the cost check generates (rasters declared far larger than their rows,
+//   Group 4 pages of a few bytes of code, PDF pictures and content declaring far more than their
+//   data, a flipped bit in a JPEG 2000 header, a polygon of 60,000 points filled, a PostScript
+//   loop);
 // - CgmWriterLinear: the CGM of a 1.6 MB and a 3.2 MB plot against that of a 0.8 MB plot, per
 //   input byte (a writer in linear time stays near 1, one in quadratic time near 2 and 4).
 #include "ProcessMemory.h"
@@ -28,6 +31,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -83,6 +87,25 @@ QString GzipBomb()
     return path;
 }
 
+// The hostile files the cost check makes (declared rasters, pictures whose code ends early, PDF
+// pictures and content that declare far more than their data, a flipped bit in a JPEG 2000
+// header, a polygon of 60,000 points filled, a PostScript loop), made by its generator.
+QStringList GeneratedFixtures()
+{
+    const QString folder = Folder().filePath(QStringLiteral("made"));
+    QProcess make;
+    make.start(QStringLiteral("python3"),
+               {QStringLiteral(QX_TEST_DATA_DIR "/../cost/make_fixtures.py"), folder});
+    make.waitForFinished(-1);
+    QStringList files;
+    for (const QByteArray& name : make.readAllStandardOutput().split('\n')) {
+        // Archives open as documents of their entries only through the application.
+        if (!name.isEmpty() && !name.endsWith(".zip"))
+            files << folder + u'/' + QString::fromUtf8(name);
+    }
+    return files;
+}
+
 // The child side: load and draw at fit once, print the seconds and the peak memory it added.
 int CostOnce(const char* path)
 {
@@ -132,11 +155,12 @@ void BM_CostPerInputByte(benchmark::State& state)
 {
     const QString plot = RealisticPlot("real1.plt", 1u << 20);
     const QString data = QStringLiteral(QX_TEST_DATA_DIR "/cost/");
-    const QString files[] = {
+    QStringList files = {
         data + "circle-chords.plt", data + "wedge-chords.plt",    data + "wide-rasters.plt",
         data + "nested-states.pdf", data + "nested-forms.pdf",    data + "nested-inserts.dxf",
         data + "wide-arcs.cgm",     data + "stretched-cells.cgm", data + "run-length-cells.cgm",
         data + "tall-picture.wmf",  data + "page-fills.wmf",      GzipBomb()};
+    files += GeneratedFixtures();
     for (auto _ : state) {
         const Cost base = Measure(plot);
         if (!base.ok) {

@@ -288,6 +288,48 @@ qx::PackedDib ToDib(const opj_image_t& image)
     return dib;
 }
 
+// The samples of all components of the header's picture.
+std::uint64_t DeclaredSamples(const opj_image_t& image)
+{
+    const std::uint64_t width = image.x1 > image.x0 ? image.x1 - image.x0 : 0;
+    const std::uint64_t height = image.y1 > image.y0 ? image.y1 - image.y0 : 0;
+    std::uint64_t samples = 0;
+    for (std::uint32_t i = 0; i < image.numcomps; ++i) {
+        const opj_image_comp_t& c = image.comps[i];
+        if (c.dx != 0 && c.dy != 0)
+            samples += ((width + c.dx - 1) / c.dx) * ((height + c.dy - 1) / c.dy);
+    }
+    return samples;
+}
+
+// Every tile costs the decoder a set-up of its own, about the work of this many samples: a
+// header can cut a small picture into tens of thousands of tiles.
+constexpr std::uint64_t kSamplesPerTile = 1024;
+
+// The tiles the code stream's SIZ segment declares, as the samples their set-up is worth; read
+// from the bytes before the decoder sees them, as the decoder sets up every tile already while it
+// reads the header.
+std::uint64_t TileSamples(std::span<const std::uint8_t> file)
+{
+    static constexpr std::array<std::uint8_t, 4> kSiz = {0xFF, 0x4F, 0xFF, 0x51};
+    const auto at = std::search(file.begin(), file.end(), kSiz.begin(), kSiz.end());
+    // Marker, length and capabilities, then eight 32-bit sizes and offsets.
+    const std::size_t start = static_cast<std::size_t>(at - file.begin()) + 8;
+    if (at == file.end() || file.size() < start + 32)
+        return 0;
+    const auto u32 = [&](int field) {
+        const std::uint8_t* p = file.data() + start + 4 * static_cast<std::size_t>(field);
+        return (std::uint64_t{p[0]} << 24) | (std::uint64_t{p[1]} << 16) | (std::uint64_t{p[2]} << 8) | p[3];
+    };
+    const std::uint64_t width = u32(0), height = u32(1), tileWidth = u32(4), tileHeight = u32(5);
+    const std::uint64_t tileX = u32(6), tileY = u32(7);
+    if (tileWidth == 0 || tileHeight == 0 || width <= tileX || height <= tileY)
+        return 0;
+    const std::uint64_t across = (width - tileX + tileWidth - 1) / tileWidth;
+    const std::uint64_t down = (height - tileY + tileHeight - 1) / tileHeight;
+    return across * down * kSamplesPerTile;
+}
+
 // Whether the header's picture stays within the bounds: its DIB and the decoder's samples.
 bool WithinBounds(const opj_image_t& image, std::uint64_t maxDibBytes)
 {
@@ -344,7 +386,8 @@ bool ReadJp2Resolution(std::span<const std::uint8_t> file, std::int32_t& xDpi, s
            ResolutionFromBox(file, box, xDpi, yDpi);
 }
 
-Jpeg2000Image DecodeJpeg2000(std::span<const std::uint8_t> file, std::uint64_t maxDibBytes)
+Jpeg2000Image DecodeJpeg2000(std::span<const std::uint8_t> file, std::uint64_t maxDibBytes,
+                             std::uint64_t maxSamples)
 {
     Jpeg2000Image out;
     const auto refuse = [&out](Jpeg2000Failure why) {
@@ -382,6 +425,8 @@ Jpeg2000Image DecodeJpeg2000(std::span<const std::uint8_t> file, std::uint64_t m
                errors.find("too short") != std::string::npos || errors.find("runcated") != std::string::npos;
     };
 
+    if (maxSamples != 0 && TileSamples(file) > maxSamples)
+        return refuse(Jpeg2000Failure::OverWork);
     opj_image_t* raw = nullptr;
     const bool header = opj_read_header(stream.get(), codec.get(), &raw);
     ImagePtr image(raw);
@@ -390,6 +435,8 @@ Jpeg2000Image DecodeJpeg2000(std::span<const std::uint8_t> file, std::uint64_t m
     // The header alone decides the size: nothing is decoded for a picture beyond the bounds.
     if (!WithinBounds(*image, maxDibBytes))
         return refuse(Jpeg2000Failure::OverBound);
+    if (maxSamples != 0 && DeclaredSamples(*image) + TileSamples(file) > maxSamples)
+        return refuse(Jpeg2000Failure::OverWork);
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return refuse(endedEarly() ? Jpeg2000Failure::Truncated : Jpeg2000Failure::Unsupported);
     // A palette in a JP2 header turns one component into several when decoded.

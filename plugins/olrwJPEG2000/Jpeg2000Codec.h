@@ -19,7 +19,7 @@ Jpeg2000Kind DetectJpeg2000(std::span<const std::uint8_t> start);
 // its capture box. false (and nothing changed) when it names none that can be used.
 bool ReadJp2Resolution(std::span<const std::uint8_t> file, std::int32_t& xDpi, std::int32_t& yDpi);
 
-enum class Jpeg2000Failure { None, Truncated, OverBound, Unsupported };
+enum class Jpeg2000Failure { None, Truncated, OverBound, OverWork, Unsupported };
 
 struct Jpeg2000Image {
     // Null when nothing could be decoded.
@@ -32,8 +32,11 @@ struct Jpeg2000Image {
 // DIB, three or more into a 24-bit one; alpha composited on white, samples of other precisions
 // shifted to 8 bits, subsampled components repeated over their pixels. An image whose DIB would
 // take more than maxDibBytes is refused before anything is decoded; the decoder's own sample
-// buffers (32 bits a sample) may take four times as much.
-Jpeg2000Image DecodeJpeg2000(std::span<const std::uint8_t> file, std::uint64_t maxDibBytes);
+// buffers (32 bits a sample) may take four times as much. An image whose components declare
+// more than maxSamples samples together (0: no limit) is refused as well (OverWork): the decoder
+// transforms every declared sample, however few bytes of code the file holds for them.
+Jpeg2000Image DecodeJpeg2000(std::span<const std::uint8_t> file, std::uint64_t maxDibBytes,
+                             std::uint64_t maxSamples = 0);
 
 // Writes a bottom-up or top-down 24-bit BI_RGB DIB as a JPEG 2000 codestream: rate 0 lossless
 // (reversible wavelet), rate r > 0 a compression ratio of r:1, in one quality layer. Large

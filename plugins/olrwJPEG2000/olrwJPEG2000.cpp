@@ -21,6 +21,8 @@ using qx::jpeg2000::Jpeg2000Kind;
 
 // The rate the host's setting starts with.
 std::atomic<std::int32_t> g_rate{20};
+// The samples a picture may declare; 0: no limit.
+std::atomic<std::int64_t> g_workLimit{0};
 
 QString FromWide(const char16_t* path)
 {
@@ -54,9 +56,12 @@ QX_EXPORT std::int32_t olReadImageW(const char16_t* path, qx::PackedDib* dib, st
     if (!mapped)
         return E_FAIL;
     const std::span<const std::uint8_t> bytes(mapped, static_cast<std::size_t>(file.size()));
-    qx::jpeg2000::Jpeg2000Image decoded = DecodeJpeg2000(bytes, qx::readers::kCalsMaxPageBytes);
+    const std::int64_t work = g_workLimit.load();
+    qx::jpeg2000::Jpeg2000Image decoded = DecodeJpeg2000(bytes, qx::readers::kCalsMaxPageBytes,
+                                                         work > 0 ? static_cast<std::uint64_t>(work) : 0);
     const std::int32_t result = decoded.failure == Jpeg2000Failure::Truncated   ? qx::plugins::kImageTruncated
                                 : decoded.failure == Jpeg2000Failure::OverBound ? qx::plugins::kImageOverBound
+                                : decoded.failure == Jpeg2000Failure::OverWork  ? qx::plugins::kImageOverWork
                                 : decoded.failure == Jpeg2000Failure::None      ? S_OK
                                                                                 : E_FAIL;
     if (decoded.dib.isNull())
@@ -70,6 +75,12 @@ QX_EXPORT std::int32_t olReadImageW(const char16_t* path, qx::PackedDib* dib, st
     }
     *dib = std::move(decoded.dib);
     return result;
+}
+
+QX_EXPORT std::int32_t olSetImageWorkLimit(std::int64_t samples)
+{
+    g_workLimit = samples > 0 ? samples : 0;
+    return S_OK;
 }
 
 QX_EXPORT std::int32_t olSetCompressionRate(std::int32_t rate)

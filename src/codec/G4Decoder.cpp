@@ -26,3 +26,33 @@ bool G4Decoder::PutRow(const BYTE* bits, int)
     }
     return true;
 }
+
+namespace {
+
+// Decodes into the lists of changes only: no row is drawn or kept.
+class RowCounter final : public CCITTG4Dec {
+public:
+    explicit RowCounter(QIODevice& file) : m_file(file) {}
+    ~RowCounter() = default;
+
+protected:
+    int ReadBytes(BYTE* destination, int maximum) override
+    {
+        const qint64 got = m_file.read(reinterpret_cast<char*>(destination), maximum);
+        return got > 0 ? static_cast<int>(got) : 0;
+    }
+
+private:
+    QIODevice& m_file;
+};
+
+} // namespace
+
+int qx::g4::CountG4Rows(QIODevice& file, int width, int rows, unsigned bitOrder)
+{
+    const qint64 start = file.pos();
+    RowCounter counter(file);
+    counter.Decode(width, rows, 1, bitOrder);
+    file.seek(start);
+    return counter.RowsDelivered();
+}

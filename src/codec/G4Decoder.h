@@ -27,3 +27,12 @@ private:
     BYTE* m_bits;
     int m_rowsDelivered = 0;
 };
+
+namespace qx::g4 {
+
+// The rows, at most `rows`, that the Group 4 data read from `file` (from its current position,
+// which is restored) decode to, without drawing them. A page is made as tall as its data reach,
+// never as tall as a header declares: a few bytes of code cannot clear gigabytes of blank rows.
+int CountG4Rows(QIODevice& file, int width, int rows, unsigned bitOrder);
+
+} // namespace qx::g4

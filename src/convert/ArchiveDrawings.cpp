@@ -5,12 +5,15 @@
 #include "markup/elements/ElementText.h"
 #include "model/ExpansionLimit.h"
 #include "platform/PluginLibrary.h"
+#include "platform/Prompt.h"
 #include "util/PathHelpers.h"
 #include "util/TextFileLines.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <unordered_map>
 
 namespace qx::convert {
 
@@ -102,16 +105,28 @@ bool ExtractArchiveDrawings(const QString& path, std::int64_t documentBudget,
                     expanded += QFileInfo(target + u'/' + base).size();
                 return ok;
             };
+            // Each drawing opens as a document of its own: past this many they can no longer be
+            // told apart or worked through, and every one keeps its drawing in memory. The
+            // drawings past it are counted and named in one message.
+            constexpr int kMaxArchiveDrawings = 100;
+            int opened = 0;
+            int leftOut = 0;
+            // Entries of one base name each get a folder of their own, numbered as they come.
+            std::unordered_map<QString, int> sameName;
             for (std::int32_t i = 0; folder && i < n; ++i) {
                 bool isFolder = false;
                 const QString name = entryName(i, isFolder);
                 const QString base = EntryBaseName(name);
                 if (isFolder || base.isEmpty())
                     continue;
-                // Two entries with one base name each get a folder of their own.
-                QString target = folder->Path();
-                for (int k = 2; QFileInfo::exists(target + u'/' + base) && k < 1000; ++k)
-                    target = folder->Path() + u'/' + QString::number(k);
+                if (opened >= kMaxArchiveDrawings) {
+                    if (!name.toLower().contains(QStringLiteral(".qxm")))
+                        ++leftOut;
+                    continue;
+                }
+                ++opened;
+                const int k = ++sameName[base.toLower()];
+                const QString target = k == 1 ? folder->Path() : folder->Path() + u'/' + QString::number(k);
                 QDir().mkpath(target);
                 const QString drawing = target + u'/' + base;
                 if (!extractWithin(i, target, base))
@@ -135,6 +150,13 @@ bool ExtractArchiveDrawings(const QString& path, std::int64_t documentBudget,
                 }
             }
             closeArchive(handle);
+            if (leftOut > 0)
+                qx::ShowMessage(QStringLiteral("The archive \"%1\" holds %2 more drawings than the %3 that "
+                                               "are opened from one archive. They were not opened.")
+                                    .arg(QFileInfo(path).fileName())
+                                    .arg(leftOut)
+                                    .arg(kMaxArchiveDrawings),
+                                QStringLiteral("Archive limit"), qx::PromptIcon::Warning);
             return true;
         }
     }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <numbers>
 #include <string>
@@ -99,6 +100,19 @@ private:
             return 0;
         const double side = std::hypot(wm, hm) * s;
         return StrokeSteps(points, n, curWidth, side, side);
+    }
+    // What filling an area sets on a raster page, beyond its points: every edge crosses each
+    // row it spans.
+    std::int64_t RasterFillSteps(const DPOINT* points, int n) const
+    {
+        return raster ? FillSteps(points, n, std::hypot(wm, hm) * s) : 0;
+    }
+    // A solid fill of the area, paid for before it is drawn.
+    void SolidArea(const DPOINT* points, int n, const std::function<HRESULT()>& draw)
+    {
+        Spend(RasterFillSteps(points, n));
+        if (!Failed())
+            Keep(draw());
     }
     bool Points(const std::int32_t* pairs, int n, std::vector<DPOINT>& out);
     void Rectangle(const std::int32_t* rec, bool filled);
@@ -742,7 +756,7 @@ void Replay::PolygonRecord(const std::int32_t* rec, int op)
         else if (fillType == 11)
             PatternFill(pts.data(), n);
         else if (shading > 0)
-            Keep(dev.Polygon(pts.data(), n));
+            SolidArea(pts.data(), n, [&] { return dev.Polygon(pts.data(), n); });
     });
 }
 
@@ -800,7 +814,7 @@ void Replay::PolyPolygonRecord(const std::int32_t* rec, int size)
         if (fillType == 3 || fillType == 4)
             Hatch(pts.data(), n, counts, k);
         else if (fillType != 11)
-            Keep(dev.PolyPolygon(pts.data(), counts, k));
+            SolidArea(pts.data(), n, [&] { return dev.PolyPolygon(pts.data(), counts, k); });
     });
 }
 

@@ -20,6 +20,10 @@ constexpr double kStrokeRowsPerStep = 16;
 constexpr double kStrokePixelsPerStep = 1024;
 // Hatch lines cut by an edge per step.
 constexpr double kHatchCutsPerStep = 64;
+// Rows an edge of a filled area crosses per step: a fill finds, on every pixel row, where each
+// edge crosses it, and keeps the edges of the row in order, which costs a step a crossing when
+// thousands of edges cross each row.
+constexpr double kFillCrossingsPerStep = 1;
 // Bytes of a picture a step reads (expands, turns), and pixels of a raster page it scales the
 // picture into.
 constexpr double kImageBytesPerStep = 256;
@@ -63,6 +67,24 @@ std::int64_t StrokeSteps(const Point* points, int count, double width, double pi
 inline std::int64_t HatchSteps(double lines, double edges)
 {
     return lines > 0 && edges > 0 ? WholeSteps(lines * edges / kHatchCutsPerStep) : 0;
+}
+
+// Steps of filling an area of `count` points (a closed outline) on a picture `pictureRows` rows
+// high: every edge crosses the rows it spans, within the picture, so a few thousand long edges
+// cost the rows times the edges.
+template <class Point> std::int64_t FillSteps(const Point* points, int count, double pictureRows)
+{
+    if (!points || count < 2 || !(pictureRows > 0))
+        return 0;
+    double crossings = 0;
+    for (int i = 0; i < count; ++i) {
+        const Point& a = points[i];
+        const Point& b = points[i + 1 < count ? i + 1 : 0];
+        const double dy = std::fabs(static_cast<double>(b.y) - static_cast<double>(a.y));
+        if (std::isfinite(dy))
+            crossings += std::min(dy, pictureRows) + 1;
+    }
+    return WholeSteps(crossings / kFillCrossingsPerStep);
 }
 
 // Steps of a picture of `bytes` drawn over `pixels` of a raster page (0 for other devices).

@@ -659,6 +659,11 @@ void PageRenderer::PolyPolygonRecord(const std::int32_t* r, int words)
 
 void PageRenderer::DrawArea(Area area, POINT* points, int count, const int* counts, int polygons)
 {
+    // The outlines of a poly-polygon close each on its own; counted as one outline, its edges
+    // between them add a few more crossings only.
+    Charge(FillSteps(points, count, PictureRows()));
+    if (m_work && m_work->Hit())
+        return;
     if (area == Area::PolyPolygon)
         m_dc.PolyPolygon(points, counts, polygons);
     else

@@ -48,6 +48,9 @@ constexpr std::int32_t kReadOverCap = static_cast<std::int32_t>(0x800700DFu);
 // every insert expanded copy by copy. What lies beyond either is left out, with kReadOverCap.
 constexpr std::int64_t kDxfMaxEntities = 2000000;
 constexpr std::int64_t kDxfMaxDrawnEntities = 20000000;
+// Result of olReadImageW for a picture declaring more samples than olSetImageWorkLimit allows:
+// nothing was decoded.
+constexpr std::int32_t kImageOverWork = kReadOverWork;
 
 extern "C" {
 
@@ -78,6 +81,10 @@ using olCanReadFileWFn = std::int32_t (*)(const char16_t* path);
 // for a picture larger than any page is allowed to be, another failure for a file it cannot read.
 using olReadImageWFn = std::int32_t (*)(const char16_t* path, qx::PackedDib* dib, std::int32_t* xDpi,
                                         std::int32_t* yDpi);
+// How many samples, all components together, the pictures of the following reads may declare
+// (0: no limit): decoding transforms every declared sample. Optional; a plug-in without it
+// decodes whatever a picture declares within the bitmap bound.
+using olSetImageWorkLimitFn = std::int32_t (*)(std::int64_t samples);
 // The compression rate of the following writes: 0 lossless, r > 0 a ratio of r:1.
 using olSetCompressionRateFn = std::int32_t (*)(std::int32_t rate);
 // Encodes a bottom-up 24-bit bitmap into the file at path; the bitmap stays the caller's.

@@ -13,6 +13,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_fixtures  # noqa: E402
+
 # Generous for CI and sanitizer builds; an unbounded expansion takes gigabytes and minutes.
 WALL_SECONDS = float(os.environ.get("QX_COST_WALL_SECONDS", "60"))
 EXTRA_RSS_KB = int(os.environ.get("QX_COST_EXTRA_RSS_MB", "1024")) * 1024
@@ -56,6 +59,7 @@ def main():
         with open(os.path.join(work, "small.plt"), "wb") as f:
             f.write(b"IN;SP1;PU0,0;PD4000,4000;PU;SP0;")
         gzip_bomb(os.path.join(work, "bomb.plt.gz"), b"IN;SP1;PU0,0;", b"PD1,1,2,2;", 1 << 30)
+        made = make_fixtures.make_all(work)
 
         # The program's own resident memory for an ordinary small plot: the ceilings sit above it.
         status, err, base_kb, _ = run(program, ["-c", "PNG", "small.plt", "small.png"], work, profile)
@@ -82,7 +86,20 @@ def main():
              "WorkPerInputByte"),
             ("metafile declaring a picture 680 times as tall as wide", "tall-picture.wmf", "DocumentMemoryMB"),
             ("metafile of 290 fills of its whole page", "page-fills.wmf", "WorkPerInputByte"),
+            ("raster declaring 65535 x 65535 pixels with ten rows", "declared-raster.plt", "DocumentMemoryMB"),
+            ("a dozen planar rasters declaring 60000 rows each", "many-images.plt", "DocumentMemoryMB"),
+            ("20000 PackBits rows of a raster 32767 pixels wide", "packbits-rows.plt", "DocumentMemoryMB"),
+            ("Group 4 TIFF declaring 100000 x 100000 with six bytes of code", "g4-declared.tif", "truncated"),
+            ("CALS page declaring 100000 x 100000 with six bytes of code", "g4-declared.cal", "truncated"),
+            ("PDF picture declaring 60000 x 60000 pixels with 1 KB of data", "huge-image.pdf", "WorkPerInputByte"),
+            ("PDF content stream inflating to 1 GiB of spaces", "inflating-content.pdf", "expands"),
+            ("JPEG 2000 code stream with one flipped bit", "flipped-bit.j2k", "WorkPerInputByte"),
+            ("archive of 5000 small plots", "many-plots.zip", "archive"),
+            ("archive of 1500 plots of one name in numbered folders", "one-name.zip", "archive"),
+            ("plot of one 60,000-point polygon filled", "filled-polygon.plt", "WorkPerInputByte"),
+            ("PostScript program looping for ever", "endless.ps", "WorkPerInputByte"),
         ]
+        cases = [c for c in cases if not c[1] in make_fixtures.OPTIONAL or c[1] in made]
         failures = 0
         for label, source, word in cases:
             output = source + ".png"

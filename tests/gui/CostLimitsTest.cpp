@@ -9,11 +9,15 @@
 #include "support/RecordingPrompt.h"
 
 #include <QDir>
+#include <QList>
+#include <QPair>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
+
+#include <algorithm>
 
 using qx::test::AppWorld;
 
@@ -27,6 +31,22 @@ void Put32(QByteArray& out, quint32 v)
 {
     Put16(out, v & 0xFFFF);
     Put16(out, v >> 16);
+}
+
+// The archive of the local entries `zip`: their central directory and its end record.
+QByteArray EndArchive(QByteArray zip, const QByteArray& central, quint32 entries)
+{
+    const quint32 start = quint32(zip.size());
+    zip += central;
+    Put32(zip, 0x06054b50);
+    Put16(zip, 0);
+    Put16(zip, 0);
+    Put16(zip, entries);
+    Put16(zip, entries);
+    Put32(zip, quint32(central.size()));
+    Put32(zip, start);
+    Put16(zip, 0);
+    return zip;
 }
 
 // Raw deflate of `chunk` repeated to `total` bytes, and its CRC.
@@ -96,17 +116,7 @@ QByteArray PlotBombZip(qint64 realSize, quint32 statedSize)
     Put32(central, 0);
     Put32(central, 0);
     central += name;
-    const quint32 start = quint32(zip.size());
-    zip += central;
-    Put32(zip, 0x06054b50);
-    Put16(zip, 0);
-    Put16(zip, 0);
-    Put16(zip, 1);
-    Put16(zip, 1);
-    Put32(zip, quint32(central.size()));
-    Put32(zip, start);
-    Put16(zip, 0);
-    return zip;
+    return EndArchive(zip, central, 1);
 }
 
 QByteArray Fixture(const char* name)
@@ -172,4 +182,65 @@ TEST(CostLimits, EachOpensAsADrawingOrSaysWhichLimitStoppedItAndTheProgramStaysU
     EXPECT_NE(
         world.app->OpenDocumentFile(world.dir.Write(QStringLiteral("after.plt"), qx::test::PlotBytes())),
         nullptr);
+}
+
+namespace {
+
+// A ZIP archive of stored (uncompressed) entries.
+QByteArray StoredZip(const QList<QPair<QByteArray, QByteArray>>& entries)
+{
+    QByteArray zip, central;
+    for (const auto& [name, data] : entries) {
+        const quint32 crc = static_cast<quint32>(
+            ::crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+        const quint32 at = quint32(zip.size());
+        Put32(zip, 0x04034b50);
+        for (quint32 v : {20u, 0u, 0u, 0u, 0u})
+            Put16(zip, v);
+        Put32(zip, crc);
+        Put32(zip, quint32(data.size()));
+        Put32(zip, quint32(data.size()));
+        Put16(zip, quint32(name.size()));
+        Put16(zip, 0);
+        zip += name + data;
+        Put32(central, 0x02014b50);
+        for (quint32 v : {20u, 20u, 0u, 0u, 0u, 0u})
+            Put16(central, v);
+        Put32(central, crc);
+        Put32(central, quint32(data.size()));
+        Put32(central, quint32(data.size()));
+        Put16(central, quint32(name.size()));
+        for (quint32 v : {0u, 0u, 0u, 0u})
+            Put16(central, v);
+        Put32(central, 0);
+        Put32(central, at);
+        central += name;
+    }
+    return EndArchive(zip, central, quint32(entries.size()));
+}
+
+} // namespace
+
+// An archive opens no more drawings than a user can work through in windows; the rest are
+// counted in one message. Entries of one name in numbered folders each open under that name.
+TEST(CostLimits, AnArchiveOfManyDrawingsOpensAHundredAndNamesTheRest)
+{
+    AppWorld world;
+    ASSERT_TRUE(world.Start({}));
+    QList<QPair<QByteArray, QByteArray>> entries;
+    for (int i = 0; i < 105; ++i)
+        entries.append({QByteArray::number(i) + "/drawing.plt",
+                        "IN;SP1;PU0,0;PD" + QByteArray::number(i + 10) + ",4000;PU;SP0;"});
+    const QString path = world.dir.Write(QStringLiteral("set.zip"), StoredZip(entries));
+    qx::test::RecordingPrompt prompt;
+    EXPECT_NE(world.app->OpenDocumentFile(path), nullptr);
+    const QStringList titles = world.WindowTitles();
+    EXPECT_EQ(titles.size(), 100);
+    EXPECT_TRUE(std::all_of(titles.begin(), titles.end(), [](const QString& t) {
+        return t.contains(QLatin1String("drawing.plt"));
+    })) << titles.join(u'\n').toStdString();
+    ASSERT_EQ(prompt.texts.size(), 1);
+    EXPECT_TRUE(prompt.texts[0].contains(QLatin1String("5 more drawings"))) << prompt.texts[0].toStdString();
+    world.app->OnCloseAll();
+    ASSERT_TRUE(qx::test::WaitFor([&] { return world.WindowTitles().isEmpty(); }));
 }

@@ -176,10 +176,15 @@ TEST(WorkLimit, StrokesAndHatchesCountThePixelsTheyDrawNotOnlyTheirPoints)
 {
     // An arc of short chords, each filling the picture again when the pen is wider than it, and
     // as many points zigzagging across the whole picture.
-    std::vector<POINT> arc, zigzag;
+    // And a star of 1000 spikes through the picture: a fill finds every one of its edges on
+    // every row the edge crosses.
+    std::vector<POINT> arc, zigzag, star;
     for (int i = 0; i <= 2000; ++i) {
         arc.push_back({100000 + int(50000 * std::cos(i * 0.001)), 100000 + int(50000 * std::sin(i * 0.001))});
         zigzag.push_back({i % 2 ? 190000 : 0, 100 * i});
+        const double radius = i % 2 ? 100 : 90000;
+        star.push_back(
+            {100000 + int(radius * std::cos(i * 0.00314)), 100000 + int(radius * std::sin(i * 0.00314))});
     }
     struct Case {
         const char* name;
@@ -195,6 +200,8 @@ TEST(WorkLimit, StrokesAndHatchesCountThePixelsTheyDrawNotOnlyTheirPoints)
         // 2000 lines of 1900 pixels.
         {"thin zigzag", zigzag, 0, 0, true},
         {"solid area", arc, 0, 1, false},
+        // 2000 edges of up to 900 rows each.
+        {"solid star of long spikes", star, 0, 1, true},
         // Lines 2 pixels apart, each cut by the 2000 edges.
         {"cross-hatched area", arc, 0, 4, true},
     };

@@ -6,9 +6,11 @@
 #include "model/FileTypes.h"
 #include "model/Zuvezed.h"
 #include "platform/PackedDib.h"
+#include "support/RecordingPrompt.h"
 #include "support/TempFolder.h"
 
 #include <QColor>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,50 @@ TEST_F(Jpeg2000Plugin, ProbeTakesBothFormsByTheirSignatures)
     ASSERT_EQ(qx::model::LoadDrawingFile(cut, 0, &model, 0), S_OK);
     EXPECT_EQ(model.GetFileType(), qx::model::FT_JPEG2000);
     EXPECT_EQ(model.GetBitmapCount(), 0);
+}
+
+// A flipped bit in the header can make a picture declare far more samples than its code holds:
+// the decoder would transform every one of them. Past the samples the file's size allows, the
+// picture is refused with the message naming the limit, before anything is decoded.
+TEST_F(Jpeg2000Plugin, APictureDeclaringMoreSamplesThanItsFileMayTakeIsRefusedNamingTheLimit)
+{
+    QFile file(Encode(GreyPicture(64, 64), "small.j2k"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    // The image width (Xsiz) is the third field of the SIZ segment: 64 becomes 131136.
+    const qsizetype siz = bytes.indexOf(QByteArray("\xFF\x51", 2));
+    ASSERT_GE(siz, 0);
+    bytes[siz + 7] = 0x02;
+    const QString wide = dir.Write("wide.j2k", bytes);
+    qx::test::RecordingPrompt prompt;
+    CZuvezed model;
+    qx::model::LoadDrawingFile(wide, 0, &model, 0);
+    EXPECT_EQ(model.GetBitmapCount(), 0);
+    ASSERT_EQ(prompt.texts.size(), 1);
+    EXPECT_TRUE(prompt.texts[0].contains(QLatin1String("WorkPerInputByte"))) << prompt.texts[0].toStdString();
+    // The same picture as encoded is read.
+    CZuvezed plain;
+    qx::model::LoadDrawingFile(file.fileName(), 0, &plain, 0);
+    EXPECT_EQ(plain.GetBitmapCount(), 1);
+}
+
+// A 153-byte code stream declaring a picture 655376 x 12 in 16 x 12 tiles: forty thousand tiles,
+// each set up by the decoder, took seconds and half a gigabyte. The tiles count as work too.
+TEST_F(Jpeg2000Plugin, APictureCutIntoTensOfThousandsOfTilesIsRefusedNamingTheLimit)
+{
+    const QString tiles = dir.Write(
+        "tiles.j2k",
+        QByteArray::fromHex(
+            "ff4fff5100290100000a00100000000c0000000000000000000000100000000c000000000000000000010f01"
+            "01ff52000c00000001000104040001ff5c00074080888890ff640025000143726561746564206279204f"
+            "70656e4a5045472076657273696f6e20322e2d2e30ff90000a00000000002b0001ff93cf978ca810dc42"
+            "3e618abedcd26d427c21184e49536d551827a08c408e01ffd9"));
+    qx::test::RecordingPrompt prompt;
+    CZuvezed model;
+    qx::model::LoadDrawingFile(tiles, 0, &model, 0);
+    EXPECT_EQ(model.GetBitmapCount(), 0);
+    ASSERT_EQ(prompt.texts.size(), 1);
+    EXPECT_TRUE(prompt.texts[0].contains(QLatin1String("WorkPerInputByte"))) << prompt.texts[0].toStdString();
 }
 
 } // namespace

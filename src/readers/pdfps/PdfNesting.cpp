@@ -137,37 +137,81 @@ bool Contains(std::string_view text, std::string_view what)
     return text.find(what) != std::string_view::npos;
 }
 
-// Inflates `data` a window at a time into the counter, at most `limit` bytes.
-void InflateInto(std::span<const std::uint8_t> data, std::size_t limit, NestingCounter& counter)
+// Inflates `data` a window at a time into the counter, at most `limit` bytes; answers the bytes
+// inflated.
+std::size_t InflateInto(std::span<const std::uint8_t> data, std::size_t limit, NestingCounter& counter)
 {
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
-        return;
+        return 0;
     std::array<std::uint8_t, 16384> out{};
     z.next_in = const_cast<Bytef*>(data.data());
     z.avail_in = static_cast<uInt>(std::min<std::size_t>(data.size(), UINT32_MAX));
     std::size_t produced = 0;
     int rc = Z_OK;
     while (rc == Z_OK && produced < limit && !counter.Done()) {
+        const std::size_t window = std::min(out.size(), limit - produced);
         z.next_out = out.data();
-        z.avail_out = static_cast<uInt>(out.size());
+        z.avail_out = static_cast<uInt>(window);
         rc = inflate(&z, Z_NO_FLUSH);
-        const std::size_t got = out.size() - z.avail_out;
+        const std::size_t got = window - z.avail_out;
         if (got == 0 && rc == Z_OK)
             break;
         counter.Feed(out.data(), got);
         produced += got;
     }
     inflateEnd(&z);
+    return produced;
+}
+
+// The non-negative integer after the key `key` in a dictionary's text; 0 without one.
+std::uint64_t NumberAfter(std::string_view dict, std::string_view key)
+{
+    std::size_t at = dict.find(key);
+    while (at != std::string_view::npos) {
+        std::size_t i = at + key.size();
+        // "/Width" must not be the start of a longer name.
+        if (i < dict.size() && !IsSpace(static_cast<std::uint8_t>(dict[i])) &&
+            !IsDelimiter(static_cast<std::uint8_t>(dict[i]))) {
+            at = dict.find(key, i);
+            continue;
+        }
+        while (i < dict.size() && IsSpace(static_cast<std::uint8_t>(dict[i])))
+            ++i;
+        std::uint64_t value = 0;
+        for (; i < dict.size() && dict[i] >= '0' && dict[i] <= '9'; ++i)
+            value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(dict[i] - '0'), UINT32_MAX);
+        return value;
+    }
+    return 0;
+}
+
+bool IsPicture(std::string_view dict)
+{
+    return Contains(dict, "/Image") || Contains(dict, "DCTDecode") || Contains(dict, "JPXDecode") ||
+           Contains(dict, "CCITTFax") || Contains(dict, "JBIG2") || Contains(dict, "/DCT") ||
+           Contains(dict, "/CCF");
+}
+
+bool IsFlate(std::string_view dict)
+{
+    return Contains(dict, "/FlateDecode") || Contains(dict, "/Fl ") || Contains(dict, "/Fl]") ||
+           Contains(dict, "/Fl/");
 }
 
 } // namespace
 
-int PdfNestingDepth(std::span<const std::uint8_t> file, int stopAt, std::size_t maxInflated)
+namespace {
+
+// One pass over the streams of the file. `maxInflated` bounds the bytes read of each stream for
+// the nesting; `maxExpanded`, when not 0, bounds all streams together and is what the expansion
+// is counted against.
+PDFCOST Scan(std::span<const std::uint8_t> file, int stopAt, std::size_t maxInflated,
+             std::uint64_t maxExpanded)
 {
-    int deepest = 0;
+    PDFCOST cost;
     std::size_t at = 0;
-    while (deepest <= stopAt) {
+    while (cost.nesting <= stopAt && (maxExpanded == 0 || cost.expandedBytes <= maxExpanded)) {
         const std::size_t keyword = Find(file, at, "stream");
         if (keyword >= file.size())
             break;
@@ -188,24 +232,42 @@ int PdfNestingDepth(std::span<const std::uint8_t> file, int stopAt, std::size_t 
         const std::size_t obj = before.rfind("obj");
         const std::string_view dict = obj == std::string_view::npos ? before : before.substr(obj);
         at = end;
-        if (Contains(dict, "/Image") || Contains(dict, "DCTDecode") || Contains(dict, "JPXDecode") ||
-            Contains(dict, "CCITTFax") || Contains(dict, "JBIG2") || Contains(dict, "/DCT") ||
-            Contains(dict, "/CCF"))
+        if (IsPicture(dict)) {
+            if (Contains(dict, "/Image"))
+                cost.imagePixels += NumberAfter(dict, "/Width") * NumberAfter(dict, "/Height");
             continue;
+        }
+        std::size_t limit = maxInflated;
+        if (maxExpanded != 0)
+            limit = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(limit, std::size_t{1}),
+                                                                     maxExpanded - cost.expandedBytes + 1));
         NestingCounter counter(stopAt);
         const std::span<const std::uint8_t> data = file.subspan(start, end - start);
-        if (Contains(dict, "/FlateDecode") || Contains(dict, "/Fl ") || Contains(dict, "/Fl]") ||
-            Contains(dict, "/Fl/")) {
-            InflateInto(data, maxInflated, counter);
+        if (IsFlate(dict)) {
+            cost.expandedBytes += InflateInto(data, limit, counter);
         } else if (!Contains(dict, "/Filter")) {
-            counter.Feed(data.data(), std::min(data.size(), maxInflated));
+            counter.Feed(data.data(), std::min(data.size(), limit));
+            cost.expandedBytes += std::min(data.size(), limit);
         } else {
             continue; // encoded in a way not read here
         }
         counter.Finish();
-        deepest = std::max(deepest, counter.Max());
+        cost.nesting = std::max(cost.nesting, counter.Max());
     }
-    return deepest;
+    return cost;
+}
+
+} // namespace
+
+int PdfNestingDepth(std::span<const std::uint8_t> file, int stopAt, std::size_t maxInflated)
+{
+    return Scan(file, stopAt, maxInflated, 0).nesting;
+}
+
+PDFCOST ScanPdfCost(std::span<const std::uint8_t> file, std::uint64_t maxExpanded, int stopAt)
+{
+    return Scan(file, stopAt, static_cast<std::size_t>(std::min<std::uint64_t>(maxExpanded + 1, SIZE_MAX)),
+                maxExpanded);
 }
 
 } // namespace qx::readers

@@ -1,5 +1,6 @@
 #include "readers/pdfps/PdfRaster.h"
 
+#include "model/ExpansionLimit.h"
 #include "model/MemoryBudget.h"
 #include "platform/Prompt.h"
 #include "platform/LazyModule.h"
@@ -202,37 +203,50 @@ bool MapFile(const KitFile& in, FileBytes& out)
     return true;
 }
 
-// The deepest graphics-state nesting of the file; the last file's answer is kept, as every page
-// of a document asks it again.
-int NestingOf(const KitFile& file)
+// Steps a picture's declared pixels cost the rasteriser: it decodes and scales every pixel a
+// picture declares, whatever its data hold, at about the time of one step per this many.
+constexpr std::uint64_t kPdfPixelsPerStep = 64;
+
+// What the file asks of the rasteriser; the last file's answer is kept, as every page of a
+// document asks it again.
+PDFCOST CostOf(const KitFile& file, std::uint64_t maxExpanded)
 {
     if (!file.bytes.empty())
-        return PdfNestingDepth(file.bytes);
+        return ScanPdfCost(file.bytes, maxExpanded);
     static std::mutex lock;
     static QString lastKey;
-    static int lastDepth = 0;
+    static PDFCOST lastCost;
     const QFileInfo info(file.path);
     const QString key = info.absoluteFilePath() + QLatin1Char('|') + QString::number(info.size()) +
-                        QLatin1Char('|') + QString::number(info.lastModified().toMSecsSinceEpoch());
+                        QLatin1Char('|') + QString::number(info.lastModified().toMSecsSinceEpoch()) +
+                        QLatin1Char('|') + QString::number(maxExpanded);
     {
         const std::lock_guard<std::mutex> hold(lock);
         if (key == lastKey)
-            return lastDepth;
+            return lastCost;
     }
     QFile f(file.path);
     if (!f.open(QIODevice::ReadOnly))
-        return 0;
+        return {};
     const uchar* mapped = f.size() > 0 ? f.map(0, f.size()) : nullptr;
-    const int depth = mapped ? PdfNestingDepth({mapped, static_cast<std::size_t>(f.size())}) : 0;
+    const PDFCOST cost =
+        mapped ? ScanPdfCost({mapped, static_cast<std::size_t>(f.size())}, maxExpanded) : PDFCOST{};
     const std::lock_guard<std::mutex> hold(lock);
     lastKey = key;
-    lastDepth = depth;
-    return depth;
+    lastCost = cost;
+    return cost;
 }
 
 KitPage LoadPdfPage(const KitFile& file, int page, const KitLoadOptions& options)
 {
-    if (NestingOf(file) > kMaxPdfNesting) {
+    const std::int64_t fileBytes =
+        !file.bytes.empty() ? static_cast<std::int64_t>(file.bytes.size()) : QFileInfo(file.path).size();
+    // Content streams that expand past what a compressed file may are a bomb: the rasteriser
+    // would read every byte of them, however few operators they hold.
+    const std::int64_t maxExpanded =
+        qx::model::ExpandedBytesAllowed(fileBytes, options.budget ? options.budget->GetLimit() : 0);
+    const PDFCOST cost = CostOf(file, static_cast<std::uint64_t>(maxExpanded));
+    if (cost.nesting > kMaxPdfNesting) {
         qx::ShowMessage(
             QStringLiteral("The drawing nests its graphics states more than %1 levels deep, past the "
                            "limit of what is drawn. The page was not drawn.")
@@ -240,6 +254,16 @@ KitPage LoadPdfPage(const KitFile& file, int page, const KitLoadOptions& options
             QStringLiteral("Drawing limit"), qx::PromptIcon::Warning);
         return KitFailure(kPdfNoMemory, ReadFailure::OverBound, "graphics states nested past the limit");
     }
+    if (cost.expandedBytes > static_cast<std::uint64_t>(maxExpanded)) {
+        qx::model::ReportExpansionRefusal(QFileInfo(file.path).fileName(), maxExpanded);
+        return KitFailure(kPdfNoMemory, ReadFailure::OverBound, "content streams expand past the limit");
+    }
+    // Every declared pixel is decoded within one operator, where the rasteriser never asks
+    // whether to stop: the pictures are paid for before the page is drawn.
+    if (options.stop && options.stop(static_cast<std::int64_t>(
+                            std::min<std::uint64_t>(cost.imagePixels / kPdfPixelsPerStep, INT64_MAX))))
+        return KitFailure(kPdfNoMemory, ReadFailure::OverBound,
+                          "pictures declare more pixels than the work limit");
     KitPage out;
     FileBytes bytes;
     if (options.stop && MapFile(file, bytes)) {

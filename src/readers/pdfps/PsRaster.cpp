@@ -130,6 +130,14 @@ int GhostscriptTimeLimit()
     return g_timeLimitMs.load();
 }
 
+int GhostscriptTimeFor(std::int64_t workLeft)
+{
+    const int limit = GhostscriptTimeLimit();
+    if (workLeft < 0)
+        return limit;
+    return static_cast<int>(std::clamp<std::int64_t>(workLeft / kGhostscriptStepsPerMs, 1, limit));
+}
+
 QStringList GhostscriptPageArguments(const QString& input, const QString& output, int page, int dpi,
                                      int bitsPerPixel, bool crop)
 {
@@ -146,7 +154,7 @@ QStringList GhostscriptPageArguments(const QString& input, const QString& output
     return args;
 }
 
-KitPage RenderPsPage(const QString& path, int page, const KitLoadOptions& options, bool crop)
+KitPage RenderPsPage(const QString& path, int page, const KitLoadOptions& options, bool crop, int timeLimitMs)
 {
     if (page < 0)
         return Refuse(kKitNoPage, ReadFailure::Unsupported, QStringLiteral("no such page"));
@@ -161,7 +169,8 @@ KitPage RenderPsPage(const QString& path, int page, const KitLoadOptions& option
     const std::int64_t allowance = PageAllowance(budget);
     const std::int64_t fileLimit = allowance + kBmpOverheadBytes;
     qx::ProcessOptions limits;
-    limits.timeoutMs = GhostscriptTimeLimit();
+    const int timeLimit = timeLimitMs > 0 ? timeLimitMs : GhostscriptTimeLimit();
+    limits.timeoutMs = timeLimit;
     limits.fileSizeLimit = fileLimit;
     limits.memoryLimit = allowance + kInterpreterBytes;
     const qx::ProcessResult run =
@@ -170,8 +179,11 @@ KitPage RenderPsPage(const QString& path, int page, const KitLoadOptions& option
 
     // A program that loops forever is an empty page, not a memory problem.
     if (run.timedOut)
-        return Refuse(kKitFailure, ReadFailure::Unsupported,
-                      QStringLiteral("Ghostscript did not finish in time"));
+        return Refuse(
+            kKitFailure, ReadFailure::OverBound,
+            QStringLiteral("Ghostscript did not finish within %1 s, the time a file of its size may "
+                           "take (setting \"WorkPerInputByte\")")
+                .arg(timeLimit / 1000.0, 0, 'f', 1));
     if (!run.started)
         return Refuse(kKitFailure, ReadFailure::Unsupported, run.error);
     QFile file(output.Path());
@@ -208,12 +220,12 @@ KitPage RenderPsPage(const QString& path, int page, const KitLoadOptions& option
     return out;
 }
 
-int PsPageCount(const QString& path)
+int PsPageCount(const QString& path, int timeLimitMs)
 {
     QStringList args = SafeRun();
     args << QStringLiteral("-sDEVICE=bbox") << QStringLiteral("-f") << path;
     qx::ProcessOptions options;
-    options.timeoutMs = GhostscriptTimeLimit();
+    options.timeoutMs = timeLimitMs > 0 ? timeLimitMs : GhostscriptTimeLimit();
     options.memoryLimit = kInterpreterBytes;
     const qx::ProcessResult run = qx::RunProgram(QStringLiteral("gs"), args, options);
     if (!run.started || run.timedOut || run.crashed)

@@ -49,6 +49,11 @@ private:
 // Ghostscript's time limit for one run, in milliseconds (tests lower it).
 void SetGhostscriptTimeLimit(int milliseconds);
 int GhostscriptTimeLimit();
+// The time one run may take when the reading has `workLeft` steps left (-1: not limited): a run
+// spends the steps of the file like any reading, at this many steps a millisecond, never more
+// than the time limit above.
+constexpr std::int64_t kGhostscriptStepsPerMs = 1500;
+int GhostscriptTimeFor(std::int64_t workLeft);
 
 // The arguments of one page run: bitsPerPixel 1 → bmpmono, 8 → bmpgray, else bmp16m; crop adds
 // -dEPSCrop (the page is the file's bounding box).
@@ -56,11 +61,13 @@ QStringList GhostscriptPageArguments(const QString& input, const QString& output
                                      int bitsPerPixel, bool crop);
 
 // Page `page` (0-based) of a prepared input at the options' resolution (200 dpi when they give
-// none) and depth. A run that passes the limits drawn from the budget is a refused page
-// (kKitOutOfMemory, the budget's message once); one that passes the time limit is an empty page
-// without a message.
-KitPage RenderPsPage(const QString& path, int page, const KitLoadOptions& options, bool crop);
-// The page count from one run of Ghostscript's bounding-box device; 0 when it fails.
-int PsPageCount(const QString& path);
+// none) and depth, within `timeLimitMs` (0: the time limit above). A run that passes the limits
+// drawn from the budget is a refused page (kKitOutOfMemory, the budget's message once); one that
+// passes the time limit is an empty page without a message, its reason naming the limit.
+KitPage RenderPsPage(const QString& path, int page, const KitLoadOptions& options, bool crop,
+                     int timeLimitMs = 0);
+// The page count from one run of Ghostscript's bounding-box device within `timeLimitMs` (0: the
+// time limit above); 0 when it fails.
+int PsPageCount(const QString& path, int timeLimitMs = 0);
 
 } // namespace qx::readers

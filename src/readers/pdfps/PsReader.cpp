@@ -4,6 +4,7 @@
 #include "model/Zuvezed.h"
 #include "readers/pdfps/PsRaster.h"
 #include "model/FileTypes.h"
+#include "model/WorkLimit.h"
 
 #include <QFile>
 
@@ -24,7 +25,16 @@ struct PsReaderContext : CReaderContext {
     int bitsPerPixel = 24;
     // On: the page keeps the size the file's page setup gives; off: it is cut to the bounding box.
     int noCrop = 1;
+    // The page run used up the reading's time: the page count is not asked of another run.
+    bool outOfTime = false;
 };
+
+// Each run of Ghostscript may take the time the steps left to the reading give it: a small file
+// gets seconds, not the minutes a large one may need.
+template <typename Run> auto WithinWork(CZuvezed& model, Run run)
+{
+    return run(GhostscriptTimeFor(qx::model::WorkLeft(model)));
+}
 
 } // namespace
 
@@ -61,8 +71,13 @@ HRESULT ReadPsFile(CReaderContext* context, const QString& path, int page)
     options.budget = &c->model->Budget();
     int xDpi = 0, yDpi = 0;
     READFAILURE failure;
-    PlaceKitPage(kPsMember, *c->model, page, RenderPsPage(input.Path(), page, options, c->noCrop == 0), xDpi,
-                 yDpi, &failure);
+    KitPage rendered = WithinWork(*c->model, [&](int timeLimitMs) {
+        return RenderPsPage(input.Path(), page, options, c->noCrop == 0, timeLimitMs);
+    });
+    // The one refusal over a bound without a page of memory is the run that ran out of time.
+    c->outOfTime = rendered.reason.cause == qx::model::ReadFailure::OverBound && rendered.dib.isNull() &&
+                   rendered.result == kKitFailure;
+    PlaceKitPage(kPsMember, *c->model, page, std::move(rendered), xDpi, yDpi, &failure);
     c->Fail(failure);
     return S_OK;
 }
@@ -73,7 +88,14 @@ HRESULT GetPsInfo(CReaderContext* context, int& pages)
     if (!c)
         return E_INVALIDARG;
     PsInput input;
-    pages = !c->path.isEmpty() && input.Prepare(c->path) ? PsPageCount(input.Path()) : 0;
+    if (c->outOfTime) {
+        pages = 0;
+        return S_OK;
+    }
+    pages =
+        !c->path.isEmpty() && input.Prepare(c->path)
+            ? WithinWork(*c->model, [&](int timeLimitMs) { return PsPageCount(input.Path(), timeLimitMs); })
+            : 0;
     return S_OK;
 }
 

@@ -7,8 +7,10 @@
 #include "platform/PluginLibrary.h"
 #include "platform/PluginInterface.h"
 #include "readers/PagePicture.h"
+#include "model/WorkLimit.h"
 #include "readers/plugins/PluginReaders.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qx::readers {
@@ -40,10 +42,22 @@ HRESULT PlacePage(Jpeg2000ReaderContext& c)
             c.Fail(ReadFailure::Unsupported, library.ErrorString());
             return E_FAIL;
         }
+        // A sample decoded is a step of the reading: a picture may declare no more samples than
+        // the steps its file may take.
+        const auto setWork = library.ResolveFunction<olSetImageWorkLimitFn>("olSetImageWorkLimit");
+        if (setWork)
+            setWork(std::max<std::int64_t>(qx::model::WorkLeft(*c.model), 0));
         if (const auto read = library.ResolveFunction<olReadImageWFn>("olReadImageW"))
             result = read(PluginText(c.path), &lent, &c.xDpi, &c.yDpi);
         else
             c.Fail(ReadFailure::Unsupported, library.ErrorString());
+        if (setWork)
+            setWork(0);
+    }
+    if (result == kImageOverWork) {
+        // Said once with the limit's own message; the load names the limit as its cause.
+        qx::model::SpendWork(*c.model, std::max<std::int64_t>(qx::model::WorkLeft(*c.model), 0) + 1);
+        return E_FAIL;
     }
     // A resolution of nothing would make the page endless; the image is then taken at the default.
     if (c.xDpi <= 0)

@@ -124,27 +124,29 @@ HRESULT ReadCalsImage(CParserInterface& sink, QIODevice& file, int& xResolution,
     // promises.
     if (file.atEnd())
         return refuse(E_FAIL, ReadFailure::Truncated, "no coded page after the header");
-    if (budget &&
-        !budget->Allows(static_cast<std::int64_t>(stride * static_cast<std::size_t>(header.height)) + 48))
+    // The page is as tall as its coded rows reach: a header's height is not believed beyond its
+    // data, so a few bytes cannot ask for a gigabyte of blank rows.
+    const int height = qx::g4::CountG4Rows(file, header.width, header.height, 1);
+    if (height == 0)
+        return refuse(E_FAIL, ReadFailure::Truncated, "coded page holds no rows");
+    if (budget && !budget->Allows(static_cast<std::int64_t>(stride * static_cast<std::size_t>(height)) + 48))
         return refuse(E_OUTOFMEMORY, ReadFailure::Budget, "page over the document's memory budget");
-    qx::PackedDib dib = qx::PackedDib::Create(header.width, header.height, 1);
+    qx::PackedDib dib = qx::PackedDib::Create(header.width, height, 1);
     if (dib.isNull())
         return refuse(E_OUTOFMEMORY, ReadFailure::OutOfMemory, "no memory for the page");
     dib.SetPaletteEntry(0, 255, 255, 255);
     dib.SetPaletteEntry(1, 0, 0, 0);
 
-    int rows = 0;
     {
-        G4Decoder decoder(file, header.width, dib.Stride(), header.height, dib.Bits());
-        decoder.Decode(header.width, header.height, 0, 1);
-        rows = decoder.RowsDelivered();
+        G4Decoder decoder(file, header.width, dib.Stride(), height, dib.Bits());
+        decoder.Decode(header.width, height, 0, 1);
     }
-    // The rows decoded so far are kept; the page still says that it ends early.
-    if (rows < header.height)
+    // The rows decoded are the page; it still says that it ends early.
+    if (height < header.height)
         refuse(S_OK, ReadFailure::Truncated, "coded page ends before its last row");
 
     const int sx = qx::readers::PictureUnits(header.width, xResolution, sink.unitsPerInchX);
-    const int sy = qx::readers::PictureUnits(header.height, yResolution, sink.unitsPerInchY);
+    const int sy = qx::readers::PictureUnits(height, yResolution, sink.unitsPerInchY);
     if (qx::readers::PlacePicture(sink, sx, sy, std::move(dib)) == E_OUTOFMEMORY)
         refuse(S_OK, ReadFailure::OutOfMemory, "no memory to record the page");
     sink.SetPageDescription(0, u"CCITT-G4");

@@ -538,13 +538,13 @@ void PageDecoder::Decode()
 
 void PageDecoder::DecodeBilevel()
 {
-    if (!MakeDib(1, 2))
-        return;
-    SetColourMap(2);
     if (m_compression == COMPRESSION_CCITTFAX4) {
         DecodeG4Strips();
         return;
     }
+    if (!MakeDib(1, 2))
+        return;
+    SetColourMap(2);
     const tmsize_t lineSize = TIFFScanlineSize(m_tif);
     const std::size_t rowBytes = (static_cast<std::size_t>(m_width) + 7) / 8;
     if (lineSize <= 0 || static_cast<std::size_t>(lineSize) < rowBytes) {
@@ -565,48 +565,87 @@ void PageDecoder::DecodeBilevel()
     }
 }
 
-// Each strip of a Group 4 page is a coding of its own, decoded straight into its rows.
+// Each strip of a Group 4 page is a coding of its own, decoded straight into its rows. The page
+// is as tall as the coded rows reach, not as tall as the header declares: the strips are first
+// decoded without drawing to find where their data end, so that a few bytes of code cannot ask
+// for gigabytes of blank rows, and a page cut short says so when its data end.
 void PageDecoder::DecodeG4Strips()
 {
+    const int declared = m_height;
     uint32_t rowsPerStrip = 0;
     TIFFGetFieldDefaulted(m_tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    if (rowsPerStrip == 0 || rowsPerStrip > static_cast<uint32_t>(m_height))
-        rowsPerStrip = static_cast<uint32_t>(m_height);
+    if (rowsPerStrip == 0 || rowsPerStrip > static_cast<uint32_t>(declared))
+        rowsPerStrip = static_cast<uint32_t>(declared);
     uint16_t fillOrder = FILLORDER_MSB2LSB;
     TIFFGetFieldDefaulted(m_tif, TIFFTAG_FILLORDER, &fillOrder);
     const unsigned bitOrder = fillOrder == FILLORDER_LSB2MSB ? 2 : 1;
     uint64_t* byteCounts = nullptr;
     if (!TIFFGetField(m_tif, TIFFTAG_STRIPBYTECOUNTS, &byteCounts) || !byteCounts) {
-        Short("page has no coded strips");
+        Fail(kKitFailure, ReadFailure::Truncated, "page has no coded strips");
         return;
     }
     const uint32_t strips = TIFFNumberOfStrips(m_tif);
     QByteArray code;
-    for (uint32_t s = 0; s < strips; ++s) {
-        const std::uint64_t top = std::uint64_t{s} * rowsPerStrip;
-        if (top >= static_cast<std::uint64_t>(m_height))
-            break;
-        const int rows = static_cast<int>(std::min<std::uint64_t>(rowsPerStrip, m_height - top));
+    QBuffer device;
+    // Strip s as a device over its coded bytes, and the rows it may hold; false when it holds none.
+    const auto openStrip = [&](uint32_t s, std::uint64_t& top, int& rows) {
+        top = std::uint64_t{s} * rowsPerStrip;
+        if (top >= static_cast<std::uint64_t>(declared))
+            return false;
+        rows = static_cast<int>(std::min<std::uint64_t>(rowsPerStrip, declared - top));
         const std::uint64_t size = byteCounts[s];
         if (size == 0 || size > m_source.Size()) {
             Short("a coded strip lies outside the file");
-            continue;
+            return false;
         }
+        device.close();
         code.resize(static_cast<qsizetype>(size));
         const tmsize_t got = TIFFReadRawStrip(m_tif, s, code.data(), static_cast<tmsize_t>(size));
         if (got <= 0) {
             Short("a coded strip lies outside the file");
-            continue;
+            return false;
         }
-        QBuffer device;
         device.setData(code.constData(), static_cast<qsizetype>(got));
         device.open(QIODevice::ReadOnly);
+        return true;
+    };
+    int reached = 0;
+    for (uint32_t s = 0; s < strips; ++s) {
+        std::uint64_t top = 0;
+        int rows = 0;
+        if (!openStrip(s, top, rows)) {
+            if (top >= static_cast<std::uint64_t>(declared))
+                break;
+            continue;
+        }
+        const int got = qx::g4::CountG4Rows(device, m_width, rows, bitOrder);
+        if (got < rows)
+            Short("coded strip ends before its last row");
+        if (got > 0)
+            reached = static_cast<int>(top) + got;
+    }
+    if (reached == 0) {
+        Fail(kKitFailure, ReadFailure::Truncated, "coded page holds no rows");
+        return;
+    }
+    m_height = reached;
+    const READFAILURE shortBy = m_out.reason;
+    if (!MakeDib(1, 2))
+        return;
+    m_out.reason = shortBy;
+    SetColourMap(2);
+    for (uint32_t s = 0; s < strips; ++s) {
+        if (std::uint64_t{s} * rowsPerStrip >= static_cast<std::uint64_t>(m_height))
+            break;
+        std::uint64_t top = 0;
+        int rows = 0;
+        if (!openStrip(s, top, rows))
+            continue;
+        rows = static_cast<int>(std::min<std::uint64_t>(rows, m_height - top));
         // The strip's rows, bottom row first, as the decoder fills a picture of their height.
         BYTE* bits = m_out.dib.ScanLine(m_height - static_cast<int>(top) - rows);
         G4Decoder decoder(device, m_width, m_out.dib.Stride(), rows, bits);
         decoder.Decode(m_width, rows, 0, bitOrder);
-        if (decoder.RowsDelivered() < rows)
-            Short("coded strip ends before its last row");
     }
 }
 

@@ -50,6 +50,16 @@ Page MakePage(int width, int height)
     return p;
 }
 
+// Reads a CALS file held in memory into `model`, keeping the reason of a failure.
+HRESULT ReadFromMemory(CZuvezed& model, const std::vector<BYTE>& file, READFAILURE& reason)
+{
+    QBuffer buffer;
+    buffer.setData(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size()));
+    buffer.open(QIODevice::ReadOnly);
+    int x = 0, y = 0;
+    return ReadCalsImage(model, buffer, x, y, nullptr, &reason);
+}
+
 class CalsFiles : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -194,7 +204,7 @@ TEST_F(CalsFiles, MissingOrZeroDensityFallsBackToAFixedResolution)
     }
 }
 
-TEST_F(CalsFiles, CutOffCodeKeepsTheRowsDecodedAndLeavesTheRestWhite)
+TEST_F(CalsFiles, CutOffCodeKeepsTheRowsDecodedAndEndsThePageThere)
 {
     const Page page = MakePage(300, 200);
     const QString path = WriteCals("cut.cal", {"rtype: 1", "rpelcnt: 300,200", "rdensty: 200"}, page, 300);
@@ -202,16 +212,29 @@ TEST_F(CalsFiles, CutOffCodeKeepsTheRowsDecodedAndLeavesTheRestWhite)
     Load(model, path);
     ASSERT_EQ(model.GetBitmapCount(), 1);
     const std::vector<BYTE> got = Pixels(model.ExpandBitmap(0));
-    ASSERT_EQ(got.size(), page.bits.size());
-    // Some leading rows match the page, and everything after them is white.
+    // The page holds the rows the code reached, each as the page had it, and no blank rows the
+    // code never reached.
     const std::size_t rowBytes = page.Stride();
-    std::size_t rows = 0;
-    while (rows < 200 && std::equal(got.begin() + rows * rowBytes, got.begin() + (rows + 1) * rowBytes,
-                                    page.bits.begin() + rows * rowBytes))
-        ++rows;
+    const std::size_t rows = got.size() / rowBytes;
     EXPECT_GT(rows, 10u);
     EXPECT_LT(rows, 200u);
-    EXPECT_TRUE(std::all_of(got.begin() + rows * rowBytes, got.end(), [](BYTE b) { return b == 0; }));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), page.bits.begin()));
+}
+
+TEST_F(CalsFiles, AFewBytesOfCodeDeclaringAHugePageGiveOnlyTheRowsTheyReach)
+{
+    // 100000 x 100000 declared would be 1.25 GB of rows; six bytes of code give 48 white rows
+    // (each a single vertical-mode code) and then end.
+    std::vector<BYTE> file = Header({"rtype: 1", "rpelcnt: 100000,100000", "rdensty: 200"});
+    file.insert(file.end(), 6, 0xFF);
+    CZuvezed model;
+    READFAILURE reason;
+    EXPECT_EQ(ReadFromMemory(model, file, reason), S_OK);
+    EXPECT_EQ(reason.cause, qx::model::ReadFailure::Truncated);
+    ASSERT_EQ(model.GetBitmapCount(), 1);
+    const qx::PackedDib dib = model.ExpandBitmap(0);
+    EXPECT_EQ(dib.Width(), 100000);
+    EXPECT_EQ(dib.RowCount(), 48);
 }
 
 TEST_F(CalsFiles, FilesThatAreNotCalsAreNotLoadedAndLeaveTheModelEmpty)
@@ -253,13 +276,9 @@ TEST_F(CalsFiles, PageLargerThanTheBitmapLimitIsRefusedBeforeAnyAllocation)
 {
     // 30000 x 600000 pixels would be 2.25 GB of rows: refused at once, the model left empty.
     const std::vector<BYTE> file = Header({"rtype: 1", "rpelcnt: 030000,600000", "rdensty: 300"});
-    QBuffer buffer;
-    buffer.setData(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size()));
-    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
     CZuvezed model;
-    int x = 0, y = 0;
     READFAILURE reason;
-    EXPECT_EQ(ReadCalsImage(model, buffer, x, y, nullptr, &reason), E_OUTOFMEMORY);
+    EXPECT_EQ(ReadFromMemory(model, file, reason), E_OUTOFMEMORY);
     EXPECT_EQ(reason, (READFAILURE{qx::model::ReadFailure::OverBound, "page larger than the bitmap bound"}));
     EXPECT_EQ(model.GetBitmapCount(), 0);
 }

@@ -171,3 +171,49 @@ TEST(RtlLoad, TurnedRastersShowThePictureTurnedLikeTheDrawingNeverMirrored)
         EXPECT_TRUE(qx::test::ImagesMatch(InkGrid(scanned, kCells), expected)) << c.setup;
     }
 }
+
+// A raster's picture holds the rows its data sent, as wide as their data reach, whatever size it
+// declared: a few bytes declaring 65535 rows of 65535 pixels must not clear four gigabits of
+// blank rows.
+TEST(RtlLoad, APictureEndsWithTheRowsItsDataSentNotTheHeightItDeclared)
+{
+    QByteArray tenRows;
+    for (int row = 0; row < 10; ++row)
+        tenRows += Esc("~*b2W") + Bytes({0xAA, 0x55});
+    // Two bytes of Group 4 code: sixteen rows that repeat the white row above, then the code ends.
+    const QByteArray g4 = Esc("~*b8M~*b6W") + Bytes({0, 0, 0, 0, 0xFF, 0xFF});
+    struct Case {
+        const char* name;
+        QByteArray plot;
+        int pictures;
+        int rows;
+        int width;
+    };
+    // Two bytes of PackBits: one run of 128 bytes, at 8 bits a pixel 128 pixels.
+    QByteArray runRows;
+    for (int row = 0; row < 300; ++row)
+        runRows += Esc("~*b2W") + Bytes({0x81, 0x07});
+    const QByteArray eightBits = Esc("~*v6W") + Bytes({0, 1, 8, 8, 8, 8});
+    const Case cases[] = {
+        {"ten rows of two bytes of a raster declared 65535 x 65535",
+         Esc("IN;~%0A~*t300R~*r65535S~*r65535T~*r1A~*b0M") + tenRows + Esc("~*b60000Y~*rB"), 1, 10, 16},
+        {"300 rows of a run of 128 pixels of a raster declared 32767 wide",
+         Esc("IN;~%0A~*t300R") + eightBits + Esc("~*r32767S~*r1A~*b2M") + runRows + Esc("~*rB"), 1, 128, 300},
+        {"no rows of a raster declared 65535 rows high", Esc("IN;~%0A~*t300R~*r65535S~*r65535T~*r1A~*rB"), 0,
+         0, 0},
+        {"Group 4 code ending after sixteen rows of 100000 declared",
+         Esc("IN;~%0A~*t300R~*r1000S~*r100000T~*r1A") + g4 + Esc("~*rB"), 1, 16, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RtlRun run;
+        run.Run(c.plot);
+        ASSERT_EQ(static_cast<int>(run.sink.Bitmaps().size()), c.pictures);
+        if (c.pictures == 0)
+            continue;
+        // The picture is turned for the page: its rows may run either way.
+        const qx::PackedDib& dib = run.sink.Bitmaps()[0];
+        EXPECT_EQ(std::min(dib.Width(), dib.RowCount()), c.rows);
+        EXPECT_EQ(std::max(dib.Width(), dib.RowCount()), c.width);
+    }
+}

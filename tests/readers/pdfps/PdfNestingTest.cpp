@@ -95,3 +95,65 @@ TEST(PdfNesting, AFilePastTheLimitIsRefusedWithAMessageNamingIt)
         << prompt.texts[0].toStdString();
     EXPECT_EQ(model.GetBitmapCount(), 0);
 }
+
+TEST(PdfCost, CountsWhatStreamsExpandToAndThePixelsPicturesDeclare)
+{
+    const auto scan = [](const QByteArray& file, std::uint64_t maxExpanded) {
+        return qx::readers::ScanPdfCost(
+            {reinterpret_cast<const std::uint8_t*>(file.constData()), static_cast<std::size_t>(file.size())},
+            maxExpanded);
+    };
+    const QByteArray spaces(1 << 20, ' ');
+    struct Case {
+        const char* name;
+        QByteArray file;
+        std::uint64_t maxExpanded;
+        std::uint64_t expanded;
+        std::uint64_t pixels;
+    };
+    const Case cases[] = {
+        // The line end before "endstream" is read with the stream.
+        {"plain content counts its bytes", Pdf("0 0 m 1 1 l S"), 1000, 14, 0},
+        {"deflated content counts what it inflates to", Pdf(Deflate(spaces), " /Filter /FlateDecode"),
+         std::uint64_t{4} << 20, std::uint64_t{1} << 20, 0},
+        // The scan stops a byte past the limit: the rest is never inflated.
+        {"inflating stops just past the limit", Pdf(Deflate(spaces), " /Filter /FlateDecode"), 4096, 4097, 0},
+        {"a picture counts its declared pixels, not its bytes",
+         Pdf("xx", " /Subtype /Image /Width 60000 /Height 50000"), 1000, 0, std::uint64_t{3000000000}},
+        {"names that only begin like the keys are not the keys",
+         Pdf("xx", " /Subtype /Image /Widths 9 /Width 7 /Height 3"), 1000, 0, 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qx::readers::PDFCOST cost = scan(c.file, c.maxExpanded);
+        EXPECT_EQ(cost.expandedBytes, c.expanded);
+        EXPECT_EQ(cost.imagePixels, c.pixels);
+    }
+}
+
+TEST(PdfCost, ContentExpandingPastTheLimitOrPicturesPastTheWorkAreRefusedNamingTheLimit)
+{
+    qx::test::TempFolder dir;
+    struct Case {
+        const char* name;
+        QByteArray file;
+        const char* word;
+    };
+    // 64 MiB of spaces inflate past the 16 MiB a small compressed file may expand to.
+    const QByteArray bomb = Deflate(QByteArray(1 << 20, ' ').repeated(64));
+    const Case cases[] = {
+        {"content bomb", Pdf(bomb, " /Filter /FlateDecode"), "expands"},
+        {"picture declaring 3 billion pixels", Pdf("xx", " /Subtype /Image /Width 60000 /Height 50000"),
+         "WorkPerInputByte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.Write(QStringLiteral("cost.pdf"), c.file);
+        qx::test::RecordingPrompt prompt;
+        CZuvezed model;
+        qx::model::LoadDrawingFile(path, 0, &model, 0);
+        ASSERT_EQ(prompt.texts.size(), 1);
+        EXPECT_TRUE(prompt.texts[0].contains(QLatin1String(c.word))) << prompt.texts[0].toStdString();
+        EXPECT_EQ(model.GetBitmapCount(), 0);
+    }
+}

@@ -4,6 +4,7 @@
 #include "readers/FileLoad.h"
 #include "model/FileTypes.h"
 #include "model/MemoryBudget.h"
+#include "model/WorkLimit.h"
 #include "model/Zuvezed.h"
 #include "platform/Prompt.h"
 #include "platform/TempFile.h"
@@ -352,6 +353,32 @@ TEST_F(PdfPsFiles, AnEndlessProgramStopsAtTheTimeLimit)
     EXPECT_EQ(model.GetBitmapCount(), 0);
     EXPECT_TRUE(prompt.captions.empty());
     EXPECT_EQ(GhostscriptChildren(), 0);
+    // The page's reason names the limit it ran into.
+    EXPECT_TRUE(model.GetLoadFailure().text.contains(QLatin1String("WorkPerInputByte")))
+        << model.GetLoadFailure().text.toStdString();
+}
+
+// A run of Ghostscript may take the time the steps left to the reading give it: a small file
+// gets seconds, a large one up to the whole limit, and a reading without a limit the whole limit.
+TEST(GhostscriptTime, FollowsTheStepsTheReadingHasLeft)
+{
+    SetGhostscriptTimeLimit(120000);
+    struct Case {
+        std::int64_t workLeft;
+        int milliseconds;
+    };
+    const Case cases[] = {
+        {qx::model::kMinWorkUnits, static_cast<int>(qx::model::kMinWorkUnits / kGhostscriptStepsPerMs)},
+        {qx::model::WorkUnitsAllowed(std::int64_t{64} << 20, 0), 120000},
+        {0, 1},
+        {-1, 120000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.workLeft);
+        EXPECT_EQ(GhostscriptTimeFor(c.workLeft), c.milliseconds);
+    }
+    EXPECT_LT(GhostscriptTimeFor(qx::model::kMinWorkUnits), 10000);
+    SetGhostscriptTimeLimit(0);
 }
 
 // A 100000 pt square page: Ghostscript stops at the limits the budget gives it, nothing is kept
@@ -365,6 +392,11 @@ TEST_F(PdfPsFiles, AHugePageFillsNeitherMemoryNorDisk)
     CZuvezed model;
     model.Budget().SetLimit(64 * 1024 * 1024);
     model.SetPsRasterOptions(72, 24, 1);
+    // Writing the page up to the limit takes longer than a file this small may run on a busy
+    // machine: the memory limit, not the time, is what stops it here.
+    qx::model::LoadOptions options = model.GetLoadOptions();
+    options.workPerInputByte = 1 << 20;
+    model.SetLoadOptions(options);
     ASSERT_EQ(qx::model::LoadDrawingFile(huge, 0, &model, 0), S_OK);
     EXPECT_EQ(model.GetBitmapCount(), 0);
     ASSERT_EQ(prompt.captions.size(), 1u);

@@ -266,6 +266,69 @@ QByteArray TaggedFile(const std::vector<TiffEntry>& extra)
     return b.Data() + row;
 }
 
+// A Group 4 page of `width` x `height` pixels in strips of `rowsPerStrip` rows, each strip the
+// given bytes of code.
+QByteArray G4File(std::uint32_t width, std::uint32_t height, std::uint32_t rowsPerStrip,
+                  const std::vector<QByteArray>& strips)
+{
+    TiffBlock b(false);
+    QByteArray offsets, counts;
+    for (const QByteArray& s : strips) {
+        offsets += b.U32(0);
+        counts += b.U32(static_cast<std::uint32_t>(s.size()));
+    }
+    const auto count = static_cast<std::uint32_t>(strips.size());
+    const std::vector<TiffEntry> entries = {
+        b.Long(256, width), b.Long(257, height),       b.Short(258, 1),
+        b.Short(259, 4),    b.Short(262, 0),           {273, 4, count, offsets},
+        b.Short(277, 1),    b.Long(278, rowsPerStrip), {279, 4, count, counts},
+    };
+    const std::uint32_t dir = b.Add(entries);
+    QByteArray file = b.Data();
+    // The strips follow the directory. One offset stands in its entry (the sixth); more stand
+    // first in the values after the directory.
+    std::uint32_t at = static_cast<std::uint32_t>(file.size());
+    QByteArray offsetValues;
+    for (const QByteArray& s : strips) {
+        offsetValues += b.U32(at);
+        at += static_cast<std::uint32_t>(s.size());
+    }
+    const qsizetype where = count == 1 ? dir + 2 + 12 * 5 + 8 : dir + 2 + 12 * qsizetype(entries.size()) + 4;
+    file.replace(where, offsetValues.size(), offsetValues);
+    for (const QByteArray& s : strips)
+        file += s;
+    return file;
+}
+
+// A page of Group 4 code is as tall as its code reaches: six bytes declaring 100000 x 100000
+// pixels must not clear 1.25 GB of blank rows, and the page says it ends early.
+TEST(TiffG4, APageIsAsTallAsItsCodeReachesAndSaysItEndsEarly)
+{
+    // Each 0xFF byte codes eight rows that repeat the white row above.
+    struct Case {
+        const char* name;
+        QByteArray file;
+        int width;
+        int rows;
+    };
+    const Case cases[] = {
+        {"one strip declaring 100000 rows", G4File(100000, 100000, 100000, {QByteArray(6, '\xff')}), 100000,
+         48},
+        {"a short strip followed by another",
+         G4File(1000, 1000, 500, {QByteArray(6, '\xff'), QByteArray(2, '\xff')}), 1000, 516},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        qx::model::READFAILURE reason;
+        EXPECT_EQ(ReadPage(sink, c.file, 0, nullptr, &reason), S_OK);
+        ASSERT_EQ(sink.Bitmaps().size(), 1u);
+        EXPECT_EQ(sink.Bitmaps()[0].Width(), c.width);
+        EXPECT_EQ(sink.Bitmaps()[0].RowCount(), c.rows);
+        EXPECT_EQ(reason.cause, qx::model::ReadFailure::Truncated);
+    }
+}
+
 TEST(TiffTags, EachFieldTypeGivesItsProperty)
 {
     TiffBlock b(false);

@@ -317,6 +317,12 @@ bool CRTLRaster::Widen(int newWidth)
                                 bitsPerPixel)),
         INT_MAX);
     const std::size_t newStride = static_cast<std::size_t>(s);
+    // The first rows of a raster that had none take no more than any raster's first rows: a
+    // declared height is not room until rows arrive.
+    if (rows.empty())
+        capacity = std::clamp<unsigned>(
+            static_cast<unsigned>(std::min<std::size_t>(kInitialRowBytes / newStride, UINT_MAX)), 1u,
+            capacity);
     const std::size_t size = RowsSize(std::uint64_t{capacity} + 1, newStride);
     if (size == 0) {
         refusal = Refusal::OverLimit;
@@ -348,6 +354,17 @@ bool CRTLRaster::Widen(int newWidth)
     width = newWidth;
     rowBytes = static_cast<std::size_t>(RowBytesOf(width, bitsPerPixel));
     return true;
+}
+
+void CRTLRaster::EndAfterRows(unsigned rowCount)
+{
+    if (rowCount == 0) {
+        std::vector<BYTE>().swap(rows);
+        ReleaseRows();
+        lastRow = 0;
+        return;
+    }
+    lastRow = std::min(lastRow, rowCount - 1);
 }
 
 const BYTE* CRTLRaster::Row(unsigned index) const

@@ -61,6 +61,10 @@ public:
     void MergePlanes();
 
     bool HasRows() const { return !rows.empty(); }
+    // The data of the image ended after `rowCount` rows: the picture ends there, whatever height
+    // the image declared, so that rows no data reached are neither kept nor cleared. 0 rows
+    // leave no picture.
+    void EndAfterRows(unsigned rowCount);
     // For a raster that names no width: makes the rows `newWidth` pixels wide, keeping what they
     // hold. Only widens, and only rasters that are not planar; false when the rows cannot grow.
     bool Widen(int newWidth);

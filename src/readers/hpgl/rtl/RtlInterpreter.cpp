@@ -703,9 +703,15 @@ void CRtlInterpreter::CreateRaster(bool lastPlane)
         planeBytes = 0;
     if (lastPlane)
         strip.nextTop = Trunc(r.m_dP1y - K() * r.m_nCursorY);
+    // Rows of one plane and up to 8 bits a pixel are kept only as wide as their data reach, up
+    // to the width the raster declares: a driver that trims each row's blank end, or a file that
+    // declares rows far wider than it sends, costs what its rows hold. (Planes are laid out by the
+    // declared width; 24-bit rows may take their seed from the strip above at its full width.)
+    const bool fromRows = planes == 0 && depth != 0 && depth != 24;
+    widthLimit = sourceWidth > 0 ? keptWidth : INT_MAX / 32;
     try {
-        raster =
-            std::make_unique<CRTLRaster>(keptWidth, sourceHeight, depth, planes, &strip, r.MemoryBudget());
+        raster = std::make_unique<CRTLRaster>(fromRows ? 0 : keptWidth, sourceHeight, depth, planes, &strip,
+                                              r.MemoryBudget());
     } catch (const std::bad_alloc&) {
         raster.reset();
         m_reader->ReadFailed(qx::model::ReadFailure::OutOfMemory, "no memory for a raster image");
@@ -734,7 +740,7 @@ void CRtlInterpreter::CreateRaster(bool lastPlane)
     }
     // Drivers that send no source width (ESC * r # S) mean rows as wide as their data: the raster
     // takes the width of its longest row.
-    widthFromRows = sourceWidth <= 0 && planes == 0 && depth != 0 && raster;
+    widthFromRows = (fromRows || (sourceWidth <= 0 && planes == 0 && depth != 0)) && raster;
     if (widthFromRows)
         m_hasTransfer = true;
 }
@@ -786,6 +792,13 @@ std::int64_t DecodedRowBytes(int method, std::span<const BYTE> data)
 
 } // namespace
 
+void CRtlInterpreter::WidenTo(std::int64_t pixels)
+{
+    if (widthFromRows && raster && pixels > raster->Width() &&
+        !raster->Widen(static_cast<int>(std::min<std::int64_t>(pixels, widthLimit))))
+        widthFromRows = false; // the rows keep the width they have
+}
+
 void CRtlInterpreter::PutDecodedRow(int method, std::span<const BYTE> data, bool advanceSeed)
 {
     if (!raster)
@@ -794,9 +807,7 @@ void CRtlInterpreter::PutDecodedRow(int method, std::span<const BYTE> data, bool
         const std::int64_t bytes = DecodedRowBytes(method, data);
         const int bpp = raster->BitsPerPixel();
         const std::int64_t pixels = bpp == 24 ? bytes / 3 : bytes * 8 / bpp;
-        if (pixels > raster->Width() &&
-            !raster->Widen(static_cast<int>(std::min<std::int64_t>(pixels, INT_MAX / 32))))
-            widthFromRows = false; // the rows keep the width they have
+        WidenTo(pixels);
     }
     const std::int64_t offset = std::int64_t{planeIndex} * planeBytes;
     raster->PutRow(static_cast<unsigned>(std::max(rowIndex, 0)), data.data(), static_cast<int>(data.size()),
@@ -845,10 +856,15 @@ void CRtlInterpreter::RasterTransfer(bool lastPlane, int length)
         const int head = std::min(length, 4);
         SkipBlock(head);
         const int rest = length - head;
-        if (raster && DecodeG4Block(rest))
-            rowIndex = sourceHeight;
-        else
+        if (raster && DecodeG4Block(rest)) {
+            // The coded block is the whole image: it ends here, with the rows its data gave.
+            EndRasterImage();
+            std::vector<BYTE>().swap(transferBuffer);
+            m_hasTransfer = false;
+            rowIndex = 0;
+        } else {
             SkipBlock(rest);
+        }
         break;
     }
     default:
@@ -917,6 +933,7 @@ void CRtlInterpreter::UncompressedBlock(std::span<const BYTE> block)
     if (w <= 0 || rowLen <= 0)
         return;
     const std::int64_t count = static_cast<std::int64_t>(block.size() - 4) / rowLen;
+    WidenTo(w);
     for (std::int64_t i = 0; i < count; ++i) {
         if (raster)
             raster->PutRow(static_cast<unsigned>(std::max(rowIndex, 0)), block.data() + 4 + i * rowLen,
@@ -937,8 +954,13 @@ bool CRtlInterpreter::DecodeG4Block(int length)
     }
     ReadBlock(length, block);
     if (raster && sourceWidth > 0 && sourceHeight > 0) {
+        WidenTo(sourceWidth);
         rtlG4Decoder decoder(block, sourceWidth, sourceHeight, *raster);
         decoder.Decode(sourceWidth, sourceHeight, 0, 1);
+        rowIndex = decoder.RowsStored();
+        // Coded data end the image where they end: said then, not after a page of blank rows.
+        if (rowIndex < sourceHeight)
+            m_reader->ReadFailed(qx::model::ReadFailure::Truncated, "coded raster ends before its last row");
     }
     return true;
 }
@@ -995,11 +1017,19 @@ void CRtlInterpreter::EndRasterImage()
     if (rasterEnabled && raster && !DrawsNothing(logicalOperation)) {
         const double k = K();
         const int res = r.m_nResolution;
+        // The picture ends with the last row the data sent, whatever height the image declared:
+        // rows no data reached are neither kept nor cleared.
+        if (rowIndex > 0)
+            raster->EndAfterRows(static_cast<unsigned>(rowIndex));
+        // The part of a declared destination height that the rows sent fill.
+        double shownPart = 1;
         double e1, e2;
         if (destWidth != 0 && scaleMode && sourceWidth != 0) {
             const double s = (destWidth / 720.0) / (static_cast<double>(sourceWidth) / res);
             e1 = destWidth * 1016.0 / 720;
             e2 = destHeight != 0 ? destHeight * 1016.0 / 720 : k * rowIndex * s;
+            if (destHeight != 0 && sourceHeight > rowIndex)
+                shownPart = static_cast<double>(rowIndex) / sourceHeight;
         } else {
             // A raster cut to the width a page shows keeps its scale.
             double width = std::min(sourceWidth, std::max(raster->Width(), 1));
@@ -1039,6 +1069,16 @@ void CRtlInterpreter::EndRasterImage()
             x2 = Trunc(x1 + e1);
             y2 = Trunc(y1 - e2);
         }
+
+        if (shownPart < 1) {
+            if (rotation == 90 || rotation == 270)
+                x2 = Trunc(x1 + (x2 - x1) * shownPart);
+            else
+                y2 = Trunc(y1 + (y2 - y1) * shownPart);
+        }
+        // An image that sent no rows has no picture: its declared area is not drawn.
+        if (rowIndex == 0)
+            raster->EndAfterRows(0);
 
         if (std::fabs(e1) > 2 && std::fabs(e2) > 2) {
             const bool invert = logicalOperation == 226 && bitsPerIndex == 1;

@@ -107,6 +107,8 @@ private:
     void RasterTransfer(bool lastPlane, int length);
     void CreateRaster(bool lastPlane);
     void PutDecodedRow(int method, std::span<const BYTE> data, bool advanceSeed);
+    // Rows kept as wide as their data: makes them `pixels` wide, at most the raster's width.
+    void WidenTo(std::int64_t pixels);
     void AdaptiveBlock(std::span<const BYTE> block);
     void UncompressedBlock(std::span<const BYTE> block);
     bool DecodeG4Block(int length);
@@ -132,6 +134,7 @@ private:
     bool m_leave = false;
     bool m_hasTransfer = false;
     bool widthFromRows = false;
+    int widthLimit = 0;
     std::vector<BYTE> transferBuffer;
     std::unique_ptr<CRTLRaster> raster;
 };
