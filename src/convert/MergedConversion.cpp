@@ -293,7 +293,7 @@ BOOL MergedRun::Run()
         return FALSE;
     }
     for (const auto& [file, pages] : m_leftOut)
-        qx::exporter::NoteLeftOutPages(m_job.output, file, pages,
+        qx::exporter::NoteLeftOutPages(m_job.request.path, file, pages,
                                        {nullptr, m_job.request.replay.conversionLog != 0});
     LogSkipped();
     return TRUE;
