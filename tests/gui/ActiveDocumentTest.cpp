@@ -282,6 +282,15 @@ TEST(ActiveDocument, RibbonPageBoxServesAMultiPageDocument)
     EXPECT_TRUE(pages->isEnabled());
     ASSERT_EQ(pages->count(), 3);
     EXPECT_EQ(pages->currentText(), QStringLiteral("Page 1"));
+    // Its buttons are named as their commands.
+    const std::pair<unsigned, const char*> buttons[] = {
+        {ID_NEXT_PAGE, "Next Page"}, {ID_PREVIOUS_PAGE, "Previous Page"}, {ID_GOTO_PAGE, "Goto Page"}};
+    for (const auto& [id, name] : buttons) {
+        const QWidget* button = ribbon->FindByCommand(id);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->toolTip().startsWith(QStringLiteral("<b>%1</b>").arg(QLatin1String(name))))
+            << button->toolTip().toStdString();
+    }
     // The user picks a page with the keyboard: the view goes there.
     pages->setFocus();
     QTest::keyClick(pages, Qt::Key_Down);
