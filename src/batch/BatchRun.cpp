@@ -30,6 +30,9 @@ BatchScope::~BatchScope()
     if (m_bResetSaveSecurity)
         theSettings.ResetSaveSecurity();
     Status(QString());
+    // The run's documents came and went unseen; the panes show what is open now.
+    if (auto* frame = qx::docview::Frame())
+        frame->ShowActiveDocument();
 }
 
 bool BatchPens::ReadTable(bool use, const QString& path)

@@ -68,6 +68,11 @@ public:
     // A markup tool ended: its toolbox button (by markup element type) pops up again.
     virtual void ReleaseToolboxButton(int) {}
 
+    // The document the user looks at may have changed without a window being activated (a batch
+    // run's documents came and went): every pane, tool window and status element shows the
+    // active document anew.
+    virtual void ShowActiveDocument() {}
+
     // The markup element list for a view's markup; (null, null) empties it.
     virtual void FillMarkupList(CQuorvexView* view, CAnnotate* markup) = 0;
     // The element index of the list's first selected row; FALSE when no row is selected.

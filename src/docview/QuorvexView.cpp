@@ -134,10 +134,13 @@ void CQuorvexView::OnActivateView(bool activate)
         BindMarkup();
         if (m_pDocument)
             frame->UpdatePageCombo(m_nPage, m_pDocument->GetPageCount());
+        ShowZoomAndScale();
         frame->FillMarkupList(this, m_pDocument ? m_pDocument->GetAnnotate() : nullptr);
         frame->SetPagesPaneDocument(this, m_pDocument);
         ShowInReferenceWindow(false);
     } else {
+        // A measurement's or query's box belongs over this view, not over the next one.
+        m_wndInfoBubble.Hide();
         // Empties the list only while it shows this view: the view activated next may have
         // filled it already.
         frame->FillMarkupList(this, nullptr);
@@ -236,6 +239,11 @@ void CQuorvexView::UpdateLayout(BOOL allocate)
     verticalScrollBar()->setPageStep(std::max(1, ch));
     verticalScrollBar()->setSingleStep(std::max(1, ch / 10));
 
+    ShowZoomAndScale();
+}
+
+void CQuorvexView::ShowZoomAndScale()
+{
     const int dpi = std::max(1, logicalDpiX());
     const int res = m_pDocument ? m_pDocument->GetResolution() : 0;
     ShowZoomPercent(static_cast<double>(res) / dpi * m_dZoom * 100.0);

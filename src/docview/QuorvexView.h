@@ -279,6 +279,8 @@ public:
     ZOOMHISTORY& GetZoomHistory() { return m_ZoomHistory; }
     // "%2.2f%%" of the zoom as a percentage of real size, in the frame's zoom box.
     void ShowZoomPercent(double percent);
+    // The frame's zoom box and drawing-scale box show this view's zoom and scale.
+    void ShowZoomAndScale();
 
     // ---- painting ------------------------------------------------------------------------------
     // The screen paint into a picture of the client area, in client pixels: the cached or newly

@@ -81,5 +81,8 @@ void CQuorvexView::OnHighlightPathClick(QPoint point)
         return;
     }
     PrepareMarkup();
+    // Added without the element-added report, which would end the tool after one path; the list
+    // shows the new element all the same.
     markup->AddPathElement(static_cast<int>(points.size()), points.data(), color, lineWidth, TRUE, FALSE);
+    RefillMarkupList();
 }

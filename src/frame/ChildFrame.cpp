@@ -65,6 +65,7 @@ void CChildFrame::closeEvent(QCloseEvent* event)
     // The document's private files go with it now, not when the window object is finally freed.
     m_keepAlive.reset();
     QMdiSubWindow::closeEvent(event);
+    Q_EMIT closed();
 }
 
 void CChildFrame::PostCommand(int id)

@@ -24,9 +24,13 @@ public:
 
     // Runs a command of the view as if its menu item had been chosen.
     void PostCommand(int id);
+    // The window was closed: it stays in the MDI area until it is freed, but shows nothing.
+    bool IsClosed() const { return m_bClosed; }
 
 Q_SIGNALS:
     void commandPosted(int id);
+    // The close was accepted; the document is closed and the window goes next.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -219,6 +219,7 @@ CMainFrame::CMainFrame(qx::frame::CApplication* app) : m_pApp(app)
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { OnApplicationActive(state == Qt::ApplicationActive); });
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this] {
+        FollowActiveDocument(false);
         UpdateCommandUI();
         UpdateFrameTitle();
         // After the event: a closing window is still in the list while it is deactivated.
@@ -241,6 +242,8 @@ CMainFrame::CMainFrame(qx::frame::CApplication* app) : m_pApp(app)
 
 CMainFrame::~CMainFrame()
 {
+    // The windows that go with the frame show nothing on the way out.
+    m_bLeaving = true;
     qApp->removeEventFilter(this);
     DestroyWindows();
     // The documents close while their frame still answers them.
@@ -467,8 +470,13 @@ CChildFrame* CMainFrame::AddDocumentWindow(std::unique_ptr<CQuorvexDoc> document
                            std::max(150, area.height() * 3 / 4));
         child->show();
     }
+    // The panes follow the new view once it has had its first update (its zoom and page).
+    m_bAddingWindow = true;
     m_pMdiArea->setActiveSubWindow(child);
     child->GetActiveView()->OnInitialUpdate();
+    m_bAddingWindow = false;
+    connect(child, &CChildFrame::closed, this, [this] { FollowActiveDocument(false); });
+    FollowActiveDocument(false);
     UpdateCommandUI();
     UpdateFrameTitle();
     // A hidden frame activates no window: the menu follows the documents all the same.
@@ -515,11 +523,50 @@ CChildFrame* CMainFrame::FindDocumentWindow(const QString& path) const
 
 CChildFrame* CMainFrame::MDIGetActive() const
 {
-    if (auto* child = qobject_cast<CChildFrame*>(m_pMdiArea->activeSubWindow()))
+    // A closed window stays in the area until it is freed; it shows no document any more.
+    const auto open = [](QMdiSubWindow* window) {
+        auto* child = qobject_cast<CChildFrame*>(window);
+        return child && !child->IsClosed() ? child : nullptr;
+    };
+    if (CChildFrame* child = open(m_pMdiArea->activeSubWindow()))
         return child;
-    // Without a focused window (offscreen, hidden runs) the newest window counts as active.
+    // Without a focused window (offscreen, hidden runs, another program in front) the window
+    // activated last counts as active.
     const QList<QMdiSubWindow*> list = m_pMdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
-    return list.isEmpty() ? nullptr : qobject_cast<CChildFrame*>(list.back());
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (CChildFrame* child = open(*it))
+            return child;
+    return nullptr;
+}
+
+void CMainFrame::ShowActiveDocument()
+{
+    FollowActiveDocument(true);
+}
+
+void CMainFrame::FollowActiveDocument(bool always)
+{
+    // A run without a person shows no pane; a batch run's documents are converted or printed,
+    // not looked at: the panes follow once the run is over.
+    if (m_bLeaving || m_bAddingWindow || IsUnattended() || theSettings.IsBatchActive())
+        return;
+    CQuorvexView* view = GetActiveView();
+    if (view == m_pShownView && !always)
+        return;
+    if (m_pShownView && m_pShownView != view)
+        m_pShownView->OnActivateView(false);
+    m_pShownView = view;
+    if (view) {
+        view->OnActivateView(true);
+        return;
+    }
+    // The last document went: nothing of it stays on show.
+    if (m_pMarkupList)
+        FillMarkupList(m_pMarkupList->GetListView(), nullptr);
+    SetPagesPaneDocument(nullptr, nullptr);
+    if (m_pReference)
+        m_pReference->SetView(nullptr);
+    UpdatePageCombo(0, 0);
 }
 
 CQuorvexView* CMainFrame::GetActiveView() const
@@ -593,9 +640,13 @@ void CMainFrame::RestoreWindowState()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    // Each document may refuse (changed markup the user wants to keep working on).
+    // Each document may refuse (changed markup the user wants to keep working on). The panes
+    // need not show each document left on the way out, only the ones that stay.
+    m_bLeaving = true;
     for (CChildFrame* child : GetDocumentWindows()) {
         if (!child->close()) {
+            m_bLeaving = false;
+            FollowActiveDocument(false);
             event->ignore();
             return;
         }

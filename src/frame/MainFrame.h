@@ -94,6 +94,10 @@ enum : int {
     kToggleSnap = 1277,
     kFileInformation = 32797,
 };
+// The boxes and panes of the status bar and the ribbon that serve the active document and have
+// no command of their own: they are enabled exactly while a document window is active.
+inline constexpr int kDocumentElements[] = {kPaneX,     kPaneY,      kPageCombo,      kScaleCombo,
+                                            kZoomCombo, kZoomSlider, kRibbonPageCombo};
 } // namespace qx::frame::ids
 
 class CMainFrame : public QMainWindow, public qx::docview::CFrameServices, public qx::ProgressSink {
@@ -121,6 +125,11 @@ public:
     void MDICascade();
     // Brings the frame to the front, restoring it when minimised.
     void ActivateFrame();
+    // The one place that tells the panes (markup element list, "Pages", page box, reference
+    // window, zoom and scale boxes) which document the user looks at: the view that was shown is
+    // deactivated and the active one activated. Every road that changes the active document
+    // ends here: a window activated, opened or closed, and the end of a batch run.
+    void ShowActiveDocument() override;
 
     // The hand-over of a second start: opens the path.
     void OnHandOver(const QString& path);
@@ -327,6 +336,9 @@ private:
     // Writes the settings as the run allows (see the destructor).
     void SaveSettingsAtExit();
     void DestroyWindows();
+    // The active view took over from the shown one; with always, the active view tells the
+    // panes again even when it is the one shown.
+    void FollowActiveDocument(bool always);
 
     qx::frame::CApplication* m_pApp;
     std::unique_ptr<qx::frame::CFrameCommands> m_pCommands;
@@ -347,6 +359,11 @@ private:
     // A second view of the pane's document may close while the document stays.
     QPointer<CQuorvexView> m_pPagesView;
     QPointer<CChildFrame> m_pClickedChild;
+    // The view whose document the panes show; whether the panes wait for a new window's first
+    // update before they follow it; whether the frame is going with its windows.
+    QPointer<CQuorvexView> m_pShownView;
+    bool m_bAddingWindow = false;
+    bool m_bLeaving = false;
     CProject m_project;
     // Copy of "useribbon" taken at creation: the look stays for the whole run.
     BOOL m_bRibbon = FALSE;

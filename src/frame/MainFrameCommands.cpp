@@ -653,8 +653,7 @@ void CMainFrame::UpdateCommandUI()
         return;
     m_pCommands->UpdateAll();
     const bool document = MDIGetActive() != nullptr;
-    for (int id :
-         {ids::kPaneX, ids::kPaneY, ids::kPageCombo, ids::kScaleCombo, ids::kZoomCombo, ids::kZoomSlider})
+    for (int id : ids::kDocumentElements)
         if (QWidget* w = StatusElement<QWidget>(id))
             w->setEnabled(document);
     if (auto* zoom = findChild<QWidget*>(QStringLiteral("33002")))

@@ -94,6 +94,9 @@ CommandState CMainFrame::GetCommandState(int id) const
 {
     if (m_pCommands->Action(id))
         return m_pCommands->State(id);
+    for (int element : ids::kDocumentElements)
+        if (element == id)
+            return CommandState{MDIGetActive() != nullptr};
     const CQuorvexView* view = GetActiveView();
     return CommandState{view && view->IsCommandEnabled(static_cast<unsigned>(id))};
 }

@@ -710,7 +710,17 @@ HRESULT CAnnotate::GetElementListInfo(int index, int* id, int* type, SYSTEMTIME*
 int CAnnotate::GetElementInfoText(CAnnotateElement* element, QString* text, BOOL metric, double scale,
                                   const char16_t* unitName) const
 {
-    return element ? element->GetInfoText(text, metric, scale, unitName) : 0;
+    if (!element)
+        return 0;
+    const int result = element->GetInfoText(text, metric, scale, unitName);
+    // The layer is named as the markup element list names it, not counted from 0.
+    QString name;
+    if (text && SUCCEEDED(GetLayerName(element->GetLayer(), &name))) {
+        const QString counted = CAnnotateElement::InfoLayerLine(QString::number(element->GetLayer())) + u'\n';
+        if (const qsizetype at = text->indexOf(counted); at >= 0)
+            text->replace(at, counted.size(), CAnnotateElement::InfoLayerLine(name) + u'\n');
+    }
+    return result;
 }
 
 // ---- selection ----------------------------------------------------------------------------

@@ -4,10 +4,8 @@
 #include "markup/MarkupDefaults.h"
 #include "platform/CodePage.h"
 #include "util/Geometry.h"
+#include "util/SystemHelpers.h"
 
-#include <QDate>
-#include <QLocale>
-#include <QTime>
 #include <QPen>
 #include <algorithm>
 #include <cmath>
@@ -336,11 +334,15 @@ int CAnnotateElement::GetHistoryEntry(POSITION position, QString* user, QString*
 
 void CAnnotateElement::FormatCreated()
 {
-    const QDate date(m_stCreated.wYear, m_stCreated.wMonth, m_stCreated.wDay);
-    const QTime time(m_stCreated.wHour, m_stCreated.wMinute);
-    const QLocale locale = QLocale::system();
-    qx::markup::StoreField(m_szCreatedTime, locale.toString(time, QLocale::ShortFormat));
-    qx::markup::StoreField(m_szCreatedDate, locale.toString(date, QLocale::ShortFormat));
+    // The texts of the markup element list: an element queried reads as it is listed, to the
+    // second.
+    qx::markup::StoreField(m_szCreatedTime, qx::util::LocaleTimeText(m_stCreated));
+    qx::markup::StoreField(m_szCreatedDate, qx::util::LocaleDateText(m_stCreated));
+}
+
+QString CAnnotateElement::InfoLayerLine(const QString& layer)
+{
+    return theSettings.GetTranslatedString(3, 3) + QStringLiteral(": ") + layer;
 }
 
 void CAnnotateElement::GetInfoHeader(QString* text)
@@ -358,10 +360,9 @@ void CAnnotateElement::GetInfoHeader(QString* text)
     }
     const QString kindText = info < 0 ? QString() : T(info);
     *text = T(0) + u'\n' + T(1) + QStringLiteral(" : ") + kindText + u'\n' + T(2) + QStringLiteral(" : ") +
-            qx::markup::FieldText(m_szUser) + u'\n' + T(3) + QStringLiteral(": ") +
-            QString::number(m_nLayer) + u'\n' + T(4) + QStringLiteral(" : ") +
-            qx::markup::FieldText(m_szCreatedTime) + u'\n' + T(5) + QStringLiteral(" : ") +
-            qx::markup::FieldText(m_szCreatedDate) + u'\n';
+            qx::markup::FieldText(m_szUser) + u'\n' + InfoLayerLine(QString::number(m_nLayer)) + u'\n' +
+            T(4) + QStringLiteral(" : ") + qx::markup::FieldText(m_szCreatedTime) + u'\n' + T(5) +
+            QStringLiteral(" : ") + qx::markup::FieldText(m_szCreatedDate) + u'\n';
 }
 
 void CAnnotateElement::ApplyLineStyle(QPen* pen) const

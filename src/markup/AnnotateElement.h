@@ -217,6 +217,9 @@ public:
     const char16_t* GetCreatedDateText() const { return m_szCreatedDate.c_str(); }
     const char16_t* GetCreatedTimeText() const { return m_szCreatedTime.c_str(); }
     void GetInfoHeader(QString* text);
+    // The header's layer line with the layer given as text (the element knows only its index;
+    // its container knows the name).
+    static QString InfoLayerLine(const QString& layer);
 
     // Round joins and caps and the dash style of the line style, for anti-aliased drawing.
     void ApplyLineStyle(QPen* pen) const;

@@ -328,6 +328,10 @@ TEST_P(PathTest, FollowsConnectedLinesOnceInChainOrder)
     EXPECT_TRUE(transparent);
     EXPECT_EQ(view.added, 0);
     EXPECT_EQ(view.GetToolMode(), TOOLMODE_HIGHLIGHTPATH);
+    // Added without the element-added report, and listed all the same.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(static_cast<int>(frame.listed.size()), 1);
+    EXPECT_EQ(frame.listed[0], elements[0]->GetId());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PathTest, ::testing::ValuesIn(kPathCases),

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/Settings.h"
+#include "export/raster/TiffExport.h"
 #include "shell/QuorvexApp.h"
 #include "frame/ChildFrame.h"
 #include "frame/MainFrame.h"
@@ -45,6 +46,23 @@ inline QByteArray BmpBytes()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "BMP");
     return bytes;
+}
+
+// A TIFF of the given number of pages, a filled block on each; its later pages load only when
+// shown. Empty when it could not be written.
+inline QString WriteTiffPages(const QString& path, int pages)
+{
+    CTiffExport dev;
+    if (FAILED(dev.Begin(path, 0, 0, 200, 150, pages)))
+        return {};
+    for (int page = 0; page < pages; ++page) {
+        dev.SetPageExtent(0, 0, 200, 150);
+        dev.SetColor(0, 0, 0);
+        dev.Rectangle(20, 20, 180, 130, 1);
+        if (FAILED(dev.NewPage()))
+            return {};
+    }
+    return SUCCEEDED(dev.End()) ? path : QString();
 }
 
 // Runs the event loop until the condition holds or the time is up.

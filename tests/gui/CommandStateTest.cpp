@@ -5,7 +5,6 @@
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/ViewCommands.h"
-#include "export/raster/TiffExport.h"
 #include "frame/FrameCommands.h"
 #include "markup/Annotate.h"
 #include "markup/MarkupDefaults.h"
@@ -28,20 +27,6 @@
 using qx::test::AppWorld;
 
 namespace {
-
-// A one-page TIFF with a filled block.
-QString WriteTiff(const QString& path)
-{
-    CTiffExport dev;
-    if (FAILED(dev.Begin(path, 0, 0, 200, 150, 3)))
-        return {};
-    dev.SetPageExtent(0, 0, 200, 150);
-    dev.SetColor(0, 0, 0);
-    dev.Rectangle(20, 20, 180, 130, 1);
-    if (FAILED(dev.NewPage()))
-        return {};
-    return SUCCEEDED(dev.End()) ? path : QString();
-}
 
 // A one-page PDF with a line on it; the cross-reference offsets are counted as written.
 QByteArray PdfBytes()
@@ -89,7 +74,7 @@ const QString kWorkspace = QStringLiteral("Workspace (Unicode)");
 QString Document(AppWorld& world, const QString& kind)
 {
     if (kind == QLatin1String("tiff"))
-        return WriteTiff(world.dir.Path() + QStringLiteral("/scan.tif"));
+        return qx::test::WriteTiffPages(world.dir.Path() + QStringLiteral("/scan.tif"), 1);
     if (kind == QLatin1String("three"))
         return QStringLiteral(QX_TEST_DATA_DIR "/plots/three-pages.plt");
     if (kind == QLatin1String("pdf"))

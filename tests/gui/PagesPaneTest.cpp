@@ -2,7 +2,6 @@
 
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
-#include "export/raster/TiffExport.h"
 #include "frame/PageListControl.h"
 #include "frame/ThumbnailCount.h"
 
@@ -20,22 +19,6 @@ using qx::test::WaitFor;
 namespace {
 
 const QString kThreePages = QStringLiteral(QX_TEST_DATA_DIR "/plots/three-pages.plt");
-
-// A three-page TIFF, a filled block on each page: its later pages load only when shown.
-QString WriteThreePageTiff(const QString& path)
-{
-    CTiffExport dev;
-    if (FAILED(dev.Begin(path, 0, 0, 200, 150, 3)))
-        return {};
-    for (int page = 0; page < 3; ++page) {
-        dev.SetPageExtent(0, 0, 200, 150);
-        dev.SetColor(0, 0, 0);
-        dev.Rectangle(20, 20, 180, 130, 1);
-        if (FAILED(dev.NewPage()))
-            return {};
-    }
-    return SUCCEEDED(dev.End()) ? path : QString();
-}
 
 // A page of the given size in plotter units with a diagonal across it.
 QByteArray PagePlot(int width, int height)
@@ -127,7 +110,7 @@ TEST(PagesPane, CaptionsAndThumbnailsFollowTheShownPage)
 TEST(PagesPane, UnloadedPagesAreBlankUntilShownAndAClickGoesToThePage)
 {
     AppWorld world;
-    const QString tiff = WriteThreePageTiff(world.dir.Path() + QStringLiteral("/pages.tif"));
+    const QString tiff = qx::test::WriteTiffPages(world.dir.Path() + QStringLiteral("/pages.tif"), 3);
     ASSERT_FALSE(tiff.isEmpty());
     CPageListControl* list = StartWithPages(world, {tiff});
     ASSERT_NE(list, nullptr);

@@ -2,6 +2,10 @@
 
 #include "markup/Annotate.h"
 #include "markup/MarkupDefaults.h"
+#include "markup/elements/AnnotateElementRectangle.h"
+#include "app/Settings.h"
+#include "support/TempProfile.h"
+#include "util/SystemHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -443,4 +447,37 @@ TEST(AnnotateMapping, OffsetsAreTakenAwayForClientPointsAndAddedBack)
     plain.SetZoom(0.5);
     plain.SetOffset(130, -40);
     EXPECT_EQ(plain.ModelToClient(0, 0), (DPOINT{-130, 2000 + 40}));
+}
+
+TEST(Annotate, InfoTextNamesTheLayerAndTheSecondAsTheElementListDoes)
+{
+    qx::test::TempProfile profile;
+    theSettings.LoadStartupSettings(); // the labels
+    CAnnotate markup;
+    ASSERT_EQ(markup.AddLayer(u"Walls", u"", u""), S_OK);
+    SYSTEMTIME created{};
+    created.wYear = 2021;
+    created.wMonth = 3;
+    created.wDay = 4;
+    created.wHour = 5;
+    created.wMinute = 6;
+    created.wSecond = 7;
+    for (const int layer : {0, 1}) {
+        auto rect = std::make_unique<CAnnotateElementRectangle>(0, 0, 100, 100);
+        rect->SetAttributes(0x0000FF, 0x0000FF, 0, 5, 0, FALSE, layer, 0);
+        rect->SetCreated(&created);
+        CAnnotateElement* element = rect.get();
+        ASSERT_EQ(markup.AddElement(std::move(rect), FALSE, FALSE), S_OK);
+        QString text;
+        markup.GetElementInfoText(element, &text, TRUE, 0, nullptr);
+        const QStringList lines = text.split(u'\n');
+        ASSERT_GE(lines.size(), 6) << layer;
+        QString name;
+        ASSERT_EQ(markup.GetLayerName(layer, &name), S_OK);
+        EXPECT_EQ(lines[3], QStringLiteral("Layer: ") + name);
+        EXPECT_EQ(lines[4], QStringLiteral("Time : ") + qx::util::LocaleTimeText(created));
+        EXPECT_TRUE(lines[4].contains(QStringLiteral("07"))) << lines[4].toStdString();
+        EXPECT_EQ(lines[5], QStringLiteral("Date : ") + qx::util::LocaleDateText(created));
+        EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Area : "))) << "the kind's own lines follow";
+    }
 }
