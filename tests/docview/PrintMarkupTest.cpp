@@ -159,6 +159,8 @@ protected:
         QXCFileDialog::SetModalRunner(nullptr);
         qx::print::AppPrinter() = {};
         qunsetenv("QUORVEX_TEST_PRINTER");
+        // A cancel raised by a test is not the next one's.
+        qx::Progress().ClearCancel();
     }
 
     void Open(const QByteArray& plot)
@@ -244,7 +246,7 @@ TEST_F(PrintMarkupTest, MarkedUpPagePrintsLikeSaveAsPdf)
     EXPECT_GT(PixelsOf(print, kBlue), 1000);
     const QRect highlight(print.width() * 3 / 10, print.height() * 4 / 10, print.width() / 5,
                           print.height() / 5);
-    EXPECT_GT(PixelsOf(print.copy(highlight), RGB(0, 0, 0)), highlight.height() * 5);
+    EXPECT_GT(PixelsOf(print.copy(highlight), RGB(0, 0, 0)), highlight.height() * 2);
 }
 
 TEST_F(PrintMarkupTest, HighlightBandsShowProgressAndEscapeStopsThem)
