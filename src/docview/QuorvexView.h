@@ -552,8 +552,12 @@ protected:
     // Makes the cache picture for a zoomed page of width x height pixels: the whole page while it
     // fits "bss" megabytes, else one screen, else none.
     virtual void AllocateCache(int width, int height);
-    // One printed page: placement, drawing, markup, watermark, header and footer.
-    void DrawPrintedPage(qx::CDeviceContext& dc, const PRINTMETRICS& metrics);
+    // One printed page: placement, drawing, markup, watermark, header and footer. What stopped
+    // the page short (a cancel, a limit) goes into info.
+    void DrawPrintedPage(qx::CDeviceContext& dc, const PRINTMETRICS& metrics, CPrintInfo& info);
+    // The printed page's markup over its drawing; false when the job was cancelled meanwhile.
+    bool DrawPrintedMarkup(qx::CDeviceContext& dc, const PRINTMETRICS& metrics, CPrintInfo& info, double zoom,
+                           int offsetX, int offsetY, const RECT& clip, int page);
     void CapturePrintClient();
     // Ends a markup drawing tool when a view tool takes over.
     virtual void EndMarkupMode();

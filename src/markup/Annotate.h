@@ -269,9 +269,18 @@ public:
     // the view rotation given to SetRotation. noGdiPlus keeps anti-aliasing off (printing);
     // monochrome draws everything in the colour that contrasts with the background; grey turns
     // colours into grey levels. Remembers the background for exporting erasers. Returns 1.
+    //
+    // Transparent elements (highlights) combine with what lies below them. A device without
+    // raster operations (a printer, a PDF file) cannot read back what it was given, so there a
+    // caller paints the opaque elements as they are and the transparent ones through a picture
+    // of the drawing below them (HasTransparentElements); `part` picks which elements a call
+    // paints.
+    enum class Part { All, Opaque, Transparent };
     int Draw(qx::CDeviceContext* dc, double zoom, int xOffset, int yOffset, double rotation, const RECT* clip,
              BOOL noGdiPlus, BOOL mirrorX, BOOL mirrorY, BOOL monochrome, BOOL grey, COLORREF background,
-             int page);
+             int page, Part part = Part::All);
+    // The page has shown elements that combine with the drawing below them.
+    bool HasTransparentElements(int page) const;
     int Export(CExport* exporter, int page, double scale, double xOffset, double yOffset, double rotation,
                int mirrorX, int mirrorY) const override;
     COLORREF GetBackground() const { return m_crBackground; }
@@ -333,7 +342,8 @@ protected:
     void PressTool(UINT flags, POINT& device, POINT model);
     // On the page and on an enabled layer.
     bool IsShown(const CAnnotateElement& element, int page) const;
-    void DrawElements(MARKUPDRAWCONTEXT& context, int page, BOOL monochrome, BOOL grey);
+    void DrawElements(MARKUPDRAWCONTEXT& context, int page, BOOL monochrome, BOOL grey,
+                      Part part = Part::All);
     // For devices without raster operations.
     void DrawThroughImage(qx::CDeviceContext& target, MARKUPDRAWCONTEXT context, int page, BOOL monochrome,
                           BOOL grey, bool antialiased);

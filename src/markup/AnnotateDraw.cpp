@@ -81,7 +81,17 @@ bool CAnnotate::IsShown(const CAnnotateElement& e, int page) const
            m_layers[static_cast<std::size_t>(e.m_nLayer)].enabled;
 }
 
-void CAnnotate::DrawElements(MARKUPDRAWCONTEXT& c, int page, BOOL monochrome, BOOL grey)
+bool CAnnotate::HasTransparentElements(int page) const
+{
+    return std::any_of(m_elements.begin(), m_elements.end(), [&](const auto& e) {
+        BOOL transparent = FALSE;
+        if (e && IsShown(*e, page))
+            e->GetAttributes(nullptr, nullptr, nullptr, nullptr, nullptr, &transparent, nullptr, nullptr);
+        return transparent != FALSE;
+    });
+}
+
+void CAnnotate::DrawElements(MARKUPDRAWCONTEXT& c, int page, BOOL monochrome, BOOL grey, Part part)
 {
     qx::CDeviceContext& dc = *c.dc;
     const COLORREF start = qx::util::AdjustColorToBackground(c.background, 0);
@@ -108,6 +118,8 @@ void CAnnotate::DrawElements(MARKUPDRAWCONTEXT& c, int page, BOOL monochrome, BO
         int lineStyle = 0;
         BOOL transparent = FALSE;
         e->GetAttributes(&color, &fill, &fillStyle, &lineWidth, &lineStyle, &transparent, nullptr, nullptr);
+        if ((part == Part::Opaque && transparent) || (part == Part::Transparent && !transparent))
+            continue;
         const int width = static_cast<int>(StrokeWidth(*e, fillStyle, lineWidth, true) * c.zoom);
         const int style = e->HasLineStyle() ? lineStyle : 0;
 
@@ -201,7 +213,7 @@ void CAnnotate::DrawTracker(qx::CDeviceContext& dc) const
 
 int CAnnotate::Draw(qx::CDeviceContext* dc, double zoom, int xOffset, int yOffset, double rotation,
                     const RECT* clip, BOOL noGdiPlus, BOOL mirrorX, BOOL mirrorY, BOOL monochrome, BOOL grey,
-                    COLORREF background, int page)
+                    COLORREF background, int page, Part part)
 {
     m_crBackground = background;
     if (!dc)
@@ -226,7 +238,17 @@ int CAnnotate::Draw(qx::CDeviceContext* dc, double zoom, int xOffset, int yOffse
             c.graphics = dc;
             dc->SetAntialiasing(true);
         }
-        DrawElements(c, page, monochrome, grey);
+        DrawElements(c, page, monochrome, grey, part);
+        if (antialiased)
+            dc->SetAntialiasing(false);
+    } else if (part != Part::All) {
+        // Straight onto the device: the opaque elements need no raster operation.
+        c.dc = dc;
+        if (antialiased) {
+            c.graphics = dc;
+            dc->SetAntialiasing(true);
+        }
+        DrawElements(c, page, monochrome, grey, part);
         if (antialiased)
             dc->SetAntialiasing(false);
     } else if (std::any_of(m_elements.begin(), m_elements.end(),

@@ -21,6 +21,7 @@ struct DocumentWork {
     std::int64_t renderAllowed = 0;
     bool readingReported = false;
     std::atomic<bool> renderReported{false};
+    std::int64_t renderCuts = 0;
 };
 
 // Models are made and read on any thread; their work is looked up a block or a progress step at
@@ -151,11 +152,21 @@ void ReportRenderWorkLimit(CZuvezed& model)
     {
         std::lock_guard<std::mutex> hold(g_lock);
         DocumentWork* work = Find(model);
-        if (!work || work->renderReported.exchange(true))
+        if (!work)
+            return;
+        ++work->renderCuts;
+        if (work->renderReported.exchange(true))
             return;
         limit = work->renderAllowed;
     }
     Report(limit, Stage::Render);
+}
+
+std::int64_t RenderWorkCuts(const CZuvezed& model)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    const DocumentWork* work = Find(model);
+    return work ? work->renderCuts : 0;
 }
 
 void ReportOutputWorkLimit(const CZuvezed& model)

@@ -79,6 +79,10 @@ std::int64_t WorkAllowed(const CZuvezed& model);
 void SetWorkAllowed(CZuvezed& model, std::int64_t units);
 // A render passed those steps: said once for the document.
 void ReportRenderWorkLimit(CZuvezed& model);
+// How many renders of the document have passed their steps so far. The message is said once;
+// a caller that must know whether its own render was whole (a printed page) compares the count
+// before and after it.
+std::int64_t RenderWorkCuts(const CZuvezed& model);
 // Writing the document to an output took those steps: the output is not written.
 void ReportOutputWorkLimit(const CZuvezed& model);
 // The model goes: its work goes with it.

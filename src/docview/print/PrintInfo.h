@@ -44,4 +44,13 @@ struct CPrintInfo {
     int m_nCurPage = 1;
     // A print-to request: the queue (or PDF file) to print on.
     QString m_strPrinterName;
+    // The job stopped at this page (1-based) for the reason given: a limit that kept the page
+    // from being drawn whole. 0 while nothing stopped it.
+    int m_nStoppedPage = 0;
+    QString m_strStopReason;
+    // The person cancelled the job.
+    BOOL m_bCancelled = FALSE;
+    // Progress: pages of the job done before this one, and how many it prints.
+    int m_nPagesDone = 0;
+    int m_nPagesToDo = 1;
 };

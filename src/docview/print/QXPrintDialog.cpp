@@ -210,6 +210,9 @@ void CQXPrintDialog::FillResolutions()
     m_pResolutions = PrinterResolutions(m_printer);
     m_pResolution->clear();
     if (m_pResolutions.empty()) {
+        // Nothing to choose from (a PDF file, a queue that lists none): the box shows the
+        // resolution the printer prints at, and OK leaves it as it is.
+        m_pResolution->addItem(QString::number(m_printer.resolution()));
         m_pResolution->setEnabled(false);
         return;
     }

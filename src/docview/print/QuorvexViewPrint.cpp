@@ -10,6 +10,8 @@
 #include "docview/print/PrinterRecord.h"
 #include "docview/print/QXPrintDialog.h"
 #include "markup/Annotate.h"
+#include "model/WorkLimit.h"
+#include "model/Zuvezed.h"
 #include "platform/DeviceContext.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -20,6 +22,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QPrintPreviewDialog>
+#include <QPainter>
 #include <QPrinter>
 
 #include <algorithm>
@@ -32,6 +35,55 @@ const QString kTextNoPrinter = QStringLiteral("There is no printer installed.");
 const QString kTextPrintToPdf = QStringLiteral("The print dialog can print to a PDF file instead.");
 
 constexpr auto Trunc = &qx::util::TruncToInt;
+
+// One band picture holds at most this much: a page of any size and resolution is rasterised a
+// band at a time.
+constexpr std::int64_t kBandBytes = 32LL * 1024 * 1024;
+// The finest resolution a printed picture needs: paper shows nothing finer of a highlighted area,
+// and a preview is looked at on a screen.
+constexpr int kPrintRasterDpi = 600;
+constexpr int kPreviewRasterDpi = 150;
+// The search for where transparent markup lies looks at a picture of at most this many pixels.
+constexpr double kProbePixels = 2.0e6;
+
+// The status text of a job at a page, and at a band of its pictures when it has more than one.
+void ShowPrintProgress(const CPrintInfo& info, int band, int bands)
+{
+    const int pages = std::max(1, info.m_nPagesToDo);
+    const double within = bands > 0 ? static_cast<double>(band) / bands : 0.0;
+    qx::Progress().SetProgress(static_cast<int>(100.0 * (info.m_nPagesDone + within) / pages));
+    qx::docview::CFrameServices* frame = qx::docview::Frame();
+    if (!frame)
+        return;
+    QString text = QStringLiteral("Printing file... page %1 of %2").arg(info.m_nPagesDone + 1).arg(pages);
+    if (bands > 1)
+        text += QStringLiteral(", picture band %1 of %2").arg(band + 1).arg(bands);
+    frame->SetStatusMessage(text + QStringLiteral(" (Esc cancels)"));
+}
+
+// The box of what is not white in the picture; empty when all of it is.
+QRect InkBounds(const QImage& picture)
+{
+    int left = picture.width(), right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        int first = -1, last = -1;
+        for (int x = 0; x < picture.width(); ++x)
+            if ((row[x] & 0xFFFFFFu) != 0xFFFFFFu) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        if (first < 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
 
 // Whole sheets needed to cover `extent` device pixels with sheets of `sheet` pixels.
 int SheetsFor(double extent, int sheet)
@@ -148,7 +200,7 @@ BOOL CQuorvexView::OnPreparePrinting(CPrintInfo& info)
         CQXPrintDialog dialog(printer, this);
         dialog.m_bPortionChosen = theSettings.PrintPortion ? TRUE : FALSE;
         dialog.m_nMinPage = 1;
-        dialog.m_nMaxPage = 65535;
+        dialog.m_nMaxPage = m_pDocument ? std::max(1, m_pDocument->GetPageCount()) : 1;
         dialog.m_bSelectedAreaEnabled = m_bPrintRegionSelected;
         const int result = dialog.DoModal();
         info.m_bSelectedArea = dialog.m_bSelectedArea;
@@ -228,7 +280,7 @@ void CQuorvexView::OnBeginPrinting(const PRINTMETRICS& m, CPrintInfo& info)
 void CQuorvexView::OnPrint(qx::CDeviceContext& dc, const PRINTMETRICS& m, CPrintInfo& info)
 {
     m_nPrintPage = info.m_nCurPage - 1;
-    DrawPrintedPage(dc, m);
+    DrawPrintedPage(dc, m, info);
 }
 
 void CQuorvexView::OnEndPrinting()
@@ -236,7 +288,102 @@ void CQuorvexView::OnEndPrinting()
     m_bPrintRegion = FALSE;
 }
 
-void CQuorvexView::DrawPrintedPage(qx::CDeviceContext& dc, const PRINTMETRICS& m)
+bool CQuorvexView::DrawPrintedMarkup(qx::CDeviceContext& dc, const PRINTMETRICS& m, CPrintInfo& info,
+                                     double z, int ox, int oy, const RECT& clip, int page)
+{
+    CAnnotate* markup = m_pDocument->GetAnnotate();
+    const BOOL printing = m_bPreview ? FALSE : TRUE;
+    if (dc.HasRasterOps()) {
+        DrawMarkup(dc, z, ox, oy, clip, printing, 0xFFFFFF, page);
+        return true;
+    }
+    const auto draw = [&](qx::CDeviceContext& target, double zoom, int x, int y, const RECT& area,
+                          CAnnotate::Part part) {
+        markup->Draw(&target, zoom, x, y, -m_dRotation, &area, printing, m_bMirror, m_bFlip,
+                     theSettings.Monochrome, theSettings.Grayscale, 0xFFFFFF, page, part);
+    };
+    // A printer takes the opaque elements as they are: lines, shapes and texts stay vectors.
+    draw(dc, z, ox, oy, clip, CAnnotate::Part::Opaque);
+    if (!markup->HasTransparentElements(page))
+        return true;
+
+    // Transparent elements show the drawing through them, which needs the drawing's pixels: the
+    // part of the page they cover is printed as pictures of drawing and markup together, made
+    // at the resolution the paper needs and a band at a time.
+    const int width = clip.right - clip.left;
+    const int height = clip.bottom - clip.top;
+    if (width <= 0 || height <= 0)
+        return true;
+    const double fp = std::min(1.0, std::sqrt(kProbePixels / (static_cast<double>(width) * height)));
+    QImage probe(std::max(1, Trunc(width * fp + 1)), std::max(1, Trunc(height * fp + 1)),
+                 QImage::Format_RGB32);
+    if (probe.isNull())
+        return true;
+    probe.fill(0xFFFFFFFFu);
+    {
+        qx::CDeviceContext probeDc(probe);
+        probeDc.SetLogPixels(std::max(1, Trunc(dc.LogPixelsX() * fp)),
+                             std::max(1, Trunc(dc.LogPixelsY() * fp)));
+        const RECT all{0, 0, probe.width(), probe.height()};
+        draw(probeDc, z * fp, Trunc((ox - clip.left) * fp), Trunc((oy - clip.top) * fp), all,
+             CAnnotate::Part::Transparent);
+    }
+    const QRect ink = InkBounds(probe);
+    if (ink.isEmpty())
+        return true;
+    // A probe pixel stands for 1 / fp device pixels; a margin of two of them takes in what the
+    // coarse picture rounded away.
+    const int margin = Trunc(2 / fp) + 2;
+    const int left = std::max(clip.left, clip.left + Trunc(ink.left() / fp) - margin);
+    const int top = std::max(clip.top, clip.top + Trunc(ink.top() / fp) - margin);
+    const int right = std::min(clip.right, clip.left + Trunc((ink.right() + 1) / fp) + margin);
+    const int bottom = std::min(clip.bottom, clip.top + Trunc((ink.bottom() + 1) / fp) + margin);
+    if (right <= left || bottom <= top)
+        return true;
+
+    const int dpi = std::max(1, m.logPixelsX);
+    const double f =
+        std::min(1.0, static_cast<double>(m_bPreview ? kPreviewRasterDpi : kPrintRasterDpi) / dpi);
+    const int columns = std::max(1, Trunc((right - left) * f + 0.999));
+    const int rows = std::max(1, Trunc((bottom - top) * f + 0.999));
+    const int bandRows = static_cast<int>(
+        std::clamp<std::int64_t>(kBandBytes / (4LL * columns), 1, static_cast<std::int64_t>(rows)));
+    const int bands = (rows + bandRows - 1) / bandRows;
+    QPainter& painter = dc.Painter();
+    for (int band = 0; band < bands; ++band) {
+        ShowPrintProgress(info, band, bands);
+        if (!qx::Progress().SetProgress(-1))
+            return false;
+        const int first = band * bandRows;
+        const int count = std::min(bandRows, rows - first);
+        QImage picture(columns, count, QImage::Format_RGB32);
+        if (picture.isNull()) {
+            info.m_strStopReason =
+                QStringLiteral("there is not enough memory for a picture of %1 x %2 pixels")
+                    .arg(columns)
+                    .arg(count);
+            return true;
+        }
+        picture.fill(0xFFFFFFFFu);
+        {
+            qx::CDeviceContext band(picture);
+            band.SetLogPixels(std::max(1, Trunc(dc.LogPixelsX() * f)),
+                              std::max(1, Trunc(dc.LogPixelsY() * f)));
+            const RECT area{0, 0, columns, count};
+            const int x = Trunc((ox - left) * f);
+            const int y = Trunc((oy - top) * f - first);
+            m_pDocument->Draw(band, z * f, x, y, -m_dRotation, &area, printing, m_bFill, m_bMirror, m_bFlip,
+                              theSettings.PrintMonochrome, theSettings.Grayscale, 0xFFFFFF, m_PenTable.data(),
+                              m_PenVisible.data(), 0);
+            draw(band, z * f, x, y, area, CAnnotate::Part::All);
+        }
+        painter.drawImage(QRectF(left, top + first / f, columns / f, count / f), picture);
+    }
+    ShowPrintProgress(info, bands, bands);
+    return qx::Progress().SetProgress(-1) != FALSE;
+}
+
+void CQuorvexView::DrawPrintedPage(qx::CDeviceContext& dc, const PRINTMETRICS& m, CPrintInfo& info)
 {
     if (!m_pDocument)
         return;
@@ -325,18 +472,38 @@ void CQuorvexView::DrawPrintedPage(qx::CDeviceContext& dc, const PRINTMETRICS& m
     if (clipSet)
         dc.SetClipRect(&clip);
     if (z > 0) {
+        // A page drawn only in part must not pass for the whole page: the renders that ran out of
+        // their steps are counted, and a picture that could not be made says so in its result.
+        CZuvezed* model = m_pDocument->GetModel();
+        const std::int64_t cutsBefore = model ? qx::model::RenderWorkCuts(*model) : 0;
         // Raster operations and transparent pictures go through a memory picture of the page.
         qx::docview::CPrinterDevice device(&dc);
         device.m_nHorzRes = m_nPrintWidth;
         device.m_nVertRes = m_nPrintHeight;
         device.m_nBitsPixel = m.bitsPixel;
-        m_pDocument->Draw(dc, z, ox, oy, -m_dRotation, &clip, m_bPreview ? 0 : 1, m_bFill, m_bMirror, m_bFlip,
-                          theSettings.PrintMonochrome, theSettings.Grayscale, 0xFFFFFF, m_PenTable.data(),
-                          m_PenVisible.data(), 0, &device);
-        if (m_bShowMarkup) {
-            DrawMarkup(dc, z, ox, oy, clip, m_bPreview ? FALSE : TRUE, 0xFFFFFF, drawnPage);
+        ShowPrintProgress(info, 0, 0);
+        const int drawn =
+            m_pDocument->Draw(dc, z, ox, oy, -m_dRotation, &clip, m_bPreview ? 0 : 1, m_bFill, m_bMirror,
+                              m_bFlip, theSettings.PrintMonochrome, theSettings.Grayscale, 0xFFFFFF,
+                              m_PenTable.data(), m_PenVisible.data(), 0, &device);
+        bool going = qx::Progress().SetProgress(-1) != FALSE;
+        if (going && m_bShowMarkup) {
+            going = DrawPrintedMarkup(dc, m, info, z, ox, oy, clip, drawnPage);
             m_pDocument->GetAnnotate()->SetPage(m_nPage);
         }
+        if (!going) {
+            info.m_bCancelled = TRUE;
+        } else if (model && qx::model::RenderWorkCuts(*model) != cutsBefore) {
+            info.m_strStopReason =
+                QStringLiteral("drawing it takes more work than a file of its size may (%1 million steps, "
+                               "setting \"WorkPerInputByte\")")
+                    .arg((qx::model::WorkAllowed(*model) + 999999) / 1000000);
+        } else if (drawn < 0) {
+            info.m_strStopReason = QStringLiteral("a picture of the drawing needs more memory than the "
+                                                  "document may use (setting \"DocumentMemoryMB\")");
+        }
+        if (!info.m_strStopReason.isEmpty())
+            info.m_nStoppedPage = info.m_nCurPage;
     }
     dc.SetClipRect(nullptr);
     painter.restore();
@@ -363,34 +530,48 @@ BOOL CQuorvexView::PrintPages(QPrinter& printer, CPrintInfo& info)
         first = std::max(first, info.m_nFromPage);
         last = std::min(last, info.m_nToPage);
     }
-    // Escape (or a batch that is being cancelled) stops a job between its pages; a preview
-    // always shows every page.
-    const auto cancelled = [&info](int done, int count) {
-        return !info.m_bPreview &&
-               !qx::Progress().SetProgress(static_cast<int>(100LL * done / std::max(1, count)));
-    };
+    // Escape (or a batch that is being cancelled) stops a job between its pages and between the
+    // bands of a page's pictures; a preview then shows the pages made so far.
     const int count = last - first + 1;
+    info.m_nPagesToDo = count;
     for (int page = first; page <= last && info.m_bContinuePrinting; ++page) {
-        if (cancelled(page - first, count)) {
-            info.m_bContinuePrinting = FALSE;
+        info.m_nPagesDone = page - first;
+        if (!qx::Progress().SetProgress(static_cast<int>(100LL * (page - first) / std::max(1, count)))) {
+            info.m_bCancelled = TRUE;
             break;
         }
         if (page != first)
             printer.newPage();
         info.m_nCurPage = page;
         OnPrint(dc, metrics, info);
+        if (info.m_bCancelled || info.m_nStoppedPage != 0)
+            break;
     }
-    if (info.m_bContinuePrinting && cancelled(count, count))
+    if (!info.m_bCancelled && info.m_nStoppedPage == 0 && !qx::Progress().SetProgress(100))
+        info.m_bCancelled = TRUE;
+    if (info.m_bCancelled || info.m_nStoppedPage != 0)
         info.m_bContinuePrinting = FALSE;
     OnEndPrinting();
-    const bool ended = dc.Painter().end();
-    if (!info.m_bContinuePrinting) {
-        // A PDF printer's file of a cancelled job would pass for the whole drawing.
+    if (info.m_nStoppedPage != 0) {
+        // Said before the job ends: the person knows why the output is missing.
+        qx::ShowMessage(QStringLiteral("Page %1 cannot be printed whole: %2. %3")
+                            .arg(info.m_nStoppedPage)
+                            .arg(info.m_strStopReason)
+                            .arg(info.m_bPreview ? QStringLiteral("The preview ends before it.")
+                                                 : QStringLiteral("Nothing was printed.")),
+                        QStringLiteral("Print"), qx::PromptIcon::Warning);
+    }
+    if (!info.m_bContinuePrinting && !info.m_bPreview) {
+        // A job that did not end whole is aborted where the printer can, and a PDF printer's file
+        // of it would pass for the whole drawing.
+        printer.abort();
+        dc.Painter().end();
         if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
             QFile::remove(printer.outputFileName());
         return FALSE;
     }
-    return ended ? TRUE : FALSE;
+    const bool ended = dc.Painter().end();
+    return ended && info.m_bContinuePrinting ? TRUE : FALSE;
 }
 
 BOOL CQuorvexView::PrintJob(CPrintInfo& info, QPrinter* given)
@@ -408,6 +589,9 @@ BOOL CQuorvexView::PrintJob(CPrintInfo& info, QPrinter* given)
                         qx::PromptIcon::Warning);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString());
+        // The paper Print Setup chose for printing without a printer.
+        if (qx::print::AppPrinter().mode)
+            qx::print::ApplyMode(printer, *qx::print::AppPrinter().mode);
     }
     info.m_pPrinter = &printer;
     if (!OnPreparePrinting(info))
@@ -459,6 +643,8 @@ void CQuorvexView::OnFilePrintPreview()
         info.m_bPreview = TRUE;
         // The region is previewed while one is selected: the dialog would have preselected it.
         info.m_bSelectedArea = region;
+        // The preview is made page by page like a job: it shows its progress and Escape stops it.
+        qx::docview::FrameProgressScope progress(qx::docview::kProgressPrinting);
         PrintPages(*target, info);
     });
     connect(preview, &QObject::destroyed, this, [printer] {});
