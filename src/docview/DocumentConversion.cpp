@@ -14,6 +14,7 @@
 #include "platform/RunInputs.h"
 #include "util/Geometry.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -153,6 +154,16 @@ public:
             std::fclose(m_file);
         theSettings.ConversionLog = nullptr;
     }
+    // A log of pages none of which was written describes nothing the user has.
+    void Discard(const QString& outputPath)
+    {
+        if (!m_file)
+            return;
+        std::fclose(m_file);
+        m_file = nullptr;
+        theSettings.ConversionLog = nullptr;
+        QFile::remove(outputPath + QStringLiteral(".log"));
+    }
     PerFileLog(const PerFileLog&) = delete;
     PerFileLog& operator=(const PerFileLog&) = delete;
     std::FILE* File() const { return m_file; }
@@ -160,6 +171,18 @@ public:
 private:
     std::FILE* m_file = nullptr;
 };
+
+// The log the replay wrote (since `started`) beside an output that then failed: it would
+// describe a file that is not there. An older log, of the older output that stays, stays too.
+void RemoveLogOfFailedOutput(const QString& outputPath, const QDateTime& started)
+{
+    const QString name = outputPath + QStringLiteral(".log");
+    if (!theSettings.ConversionLogEnabled || theSettings.ConversionLog || qx::CheckOutputPath(name).Refused())
+        return;
+    const QFileInfo log(name);
+    if (log.isFile() && log.lastModified() >= started)
+        QFile::remove(name);
+}
 
 class Conversion {
 public:
@@ -183,6 +206,9 @@ private:
     CZuvezed& m_model;
     const int m_upi;
     int m_vectorPdf = 0;
+    // File times come from a clock the kernel reads coarsely (to a tick of a few milliseconds):
+    // a file written now may carry a time a little before this.
+    const QDateTime m_started = QDateTime::currentDateTimeUtc().addMSecs(-50);
 };
 
 std::unique_ptr<CExport> Conversion::NewDevice()
@@ -259,6 +285,7 @@ ConversionResult Conversion::Run()
 ConversionResult Conversion::OneFilePerPage()
 {
     ConversionResult result = ConversionResult::Written;
+    int written = 0;
     PerFileLog log(m_request.path);
     if (log.File())
         qx::model::WritePerFileLogCommon(log.File(), m_model, m_source.pageCount, theSettings.LogUnits != 0);
@@ -310,7 +337,11 @@ ConversionResult Conversion::OneFilePerPage()
         CExportReplay::ExportPage(m_model, device.get(), &options);
         if (FAILED(device->End()))
             result = ConversionResult::OutputFailed;
+        else
+            ++written;
     }
+    if (written == 0 && result == ConversionResult::OutputFailed)
+        log.Discard(m_request.path);
     return result;
 }
 
@@ -350,7 +381,11 @@ ConversionResult Conversion::OneFile(std::unique_ptr<CExport> device, double sca
         if (device->IsMultiPage())
             device->NewPage();
     }
-    return FAILED(device->End()) ? ConversionResult::OutputFailed : ConversionResult::Written;
+    if (FAILED(device->End())) {
+        RemoveLogOfFailedOutput(m_request.path, m_started);
+        return ConversionResult::OutputFailed;
+    }
+    return ConversionResult::Written;
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "docview/StartFit.h"
 #include "frame/MainFrame.h"
 #include "markup/Annotate.h"
+#include "platform/FileProblem.h"
 #include "platform/RunInputs.h"
 #include "util/PathHelpers.h"
 #include "util/TextFileLines.h"
@@ -46,10 +47,25 @@ constexpr qint64 kMaxListLine = 32 * 1024;
 // Project files can serve as merge lists: their header line is not a file.
 constexpr char kProjectHeader[] = "Quorvex Project File v.1.0";
 
-void Say(const char* what, const QString& path)
+void Say(const char* what, const QString& path, const QString& cause = QString())
 {
-    std::fprintf(stderr, "Quorvex: %s: %s\n", what, QFile::encodeName(path).constData());
+    if (cause.isEmpty())
+        std::fprintf(stderr, "Quorvex: %s: %s\n", what, QFile::encodeName(path).constData());
+    else
+        std::fprintf(stderr, "Quorvex: %s: %s (%s)\n", what, QFile::encodeName(path).constData(),
+                     cause.toUtf8().constData());
     std::fflush(stderr);
+}
+
+// The two failures every run can meet, with what the file system says about them.
+void SayCannotWrite(const QString& path)
+{
+    Say("cannot write", path, qx::DescribeWriteProblem(path));
+}
+
+void SayCannotOpen(const QString& path)
+{
+    Say("cannot open", path, qx::DescribeOpenProblem(path));
 }
 
 // The switches of a conversion with what they take, shown when one of them is missing.
@@ -154,12 +170,52 @@ bool IsPattern(const QString& input)
     return input.contains(u'*') || input.contains(u'?');
 }
 
+// A drawing is read with the markup file beside it: both are inputs of the run.
+void AddDrawingInput(qx::CRunInputs& inputs, const QString& path)
+{
+    inputs.Add(path);
+    inputs.Add(CQuorvexDoc::GetMarkupPath(path));
+}
+
+// The files of the command line that the run reads besides its drawings: the pen table of -t,
+// the markup list of -ml and the markup files it names, and the pen table the profile loads.
+void AddOtherInputs(qx::CRunInputs& inputs, const CQXCommandLineInfo& cmd)
+{
+    inputs.Add(cmd.m_strConfig);
+    inputs.Add(cmd.m_strXmlMarkup);
+    if (cmd.m_bPenTable)
+        inputs.Add(cmd.m_strPenTableFile);
+    if (cmd.m_bMarkupList && !cmd.m_strMarkupList.isEmpty()) {
+        inputs.Add(cmd.m_strMarkupList);
+        std::vector<QString> lines;
+        if (ReadListFile(cmd.m_strMarkupList, lines))
+            for (const QString& file : ParseMarkupList(lines).files)
+                inputs.Add(file);
+    }
+    if (theSettings.UsePenTable && theSettings.AutoLoadPenTable)
+        inputs.Add(theSettings.AutoLoadPenTableName);
+}
+
 // -lxml: the XML markup file added to the document's markup (after the markup found beside it).
 // A file that cannot be read is reported; the document goes on with the markup it has.
 void LoadXmlMarkup(CQuorvexDoc& doc, const CQXCommandLineInfo& cmd)
 {
     if (!cmd.m_strXmlMarkup.isEmpty() && FAILED(doc.GetAnnotate()->LoadXmlFile(cmd.m_strXmlMarkup)))
         Say("cannot read the XML markup", cmd.m_strXmlMarkup);
+}
+
+// A conversion of a drawing whose own markup file is there but cannot be read goes on without
+// it (as an interactive open does), and says so: the output lacks what the user drew.
+void CheckMarkupBeside(const QString& drawing, RunStatus& status)
+{
+    const QString path = CQuorvexDoc::GetMarkupPath(drawing);
+    if (!QFileInfo(path).isFile())
+        return;
+    CAnnotate probe;
+    if (FAILED(probe.LoadMarkupFile(path))) {
+        Say("cannot read the markup file, converting without it", path);
+        status.InputFailed();
+    }
 }
 
 // An output that would replace one of the run's inputs, or that is not a regular file, is
@@ -183,18 +239,20 @@ CQuorvexDoc* ConvertOne(CQuorvexApp& app, const CQXCommandLineInfo& cmd, Convers
 {
     CQuorvexDoc* doc = app.OpenDocumentWithoutWindow(input);
     if (!doc) {
-        Say("cannot open", input);
+        SayCannotOpen(input);
         status.InputFailed();
         return nullptr;
     }
+    CheckMarkupBeside(input, status);
     LoadXmlMarkup(*doc, cmd);
     if (!pens.Load(cmd))
         status.InputFailed();
     pens.GiveTo(*doc);
     if (!OutputAllowed(output, status))
         return doc;
+    qx::TakeWriteError();
     if (!doc->ConvertTo(output, format, pens.Get(), ConversionRotation(*doc), nullptr)) {
-        Say("cannot write", output);
+        SayCannotWrite(output);
         status.OutputFailed();
     }
     return doc;
@@ -220,7 +278,7 @@ void ConvertList(CQuorvexApp& app, const CQXCommandLineInfo& cmd, int format, qx
     // Every listed file is an input of the run from the start: a later file's output must not
     // replace an earlier or a later input.
     for (const QString& file : files)
-        inputs.Add(file);
+        AddDrawingInput(inputs, file);
     ConversionPenTable pens;
     for (const QString& file : files) {
         // Every listed file gets its own output in the output folder, and its window closes
@@ -252,22 +310,24 @@ void ConvertPattern(CQuorvexApp& app, const CQXCommandLineInfo& cmd, int format,
     // Every match is an input of the run before the first output is written: "a.plt" must not
     // convert over the "a.pdf" that is itself one of the inputs.
     for (const QString& name : names)
-        inputs.Add(qx::util::JoinPath(folder, name));
+        AddDrawingInput(inputs, qx::util::JoinPath(folder, name));
     for (const QString& name : names) {
         const QString path = qx::util::JoinPath(folder, name);
         CQuorvexDoc* doc = app.OpenDocumentWithoutWindow(path);
         if (!doc) {
-            Say("cannot open", path);
+            SayCannotOpen(path);
             status.InputFailed();
             continue;
         }
+        CheckMarkupBeside(path, status);
         LoadXmlMarkup(*doc, cmd);
         if (theSettings.UsePenTable)
             pens.GiveTo(*doc);
         const QString output = OutputInFolder(cmd.m_strOutput, name, format);
+        qx::TakeWriteError();
         if (OutputAllowed(output, status) &&
             !doc->ConvertTo(output, format, pens.Get(), ConversionRotation(*doc), nullptr)) {
-            Say("cannot write", output);
+            SayCannotWrite(output);
             status.OutputFailed();
         }
         CloseAllDocuments(app);
@@ -298,6 +358,8 @@ void Convert(CQuorvexApp& app, const CQXCommandLineInfo& cmd, qx::CRunInputs& in
     const int format = UsableFormat(cmd, status);
     if (format == 0)
         return;
+    if (cmd.m_bConvertConfig && theSettings.UsePenTable)
+        inputs.Add(theSettings.ConfigPenTableFile);
     if (IsPattern(cmd.m_strFileName)) {
         ConvertPattern(app, cmd, format, inputs, status);
     } else if (cmd.m_bFileList) {
@@ -314,13 +376,13 @@ void WriteReport(CQuorvexApp& app, const CQXCommandLineInfo& cmd, bool analysis,
 {
     CQuorvexDoc* doc = app.OpenDocumentWithoutWindow(cmd.m_strFileName);
     if (!doc) {
-        Say("cannot open", cmd.m_strFileName);
+        SayCannotOpen(cmd.m_strFileName);
         status.InputFailed();
         return;
     }
     const QString report = qx::docview::ReportPathFor(cmd.m_strFileName);
     if (!(analysis ? doc->WriteAnalysisLog(report) : doc->WritePageInfoLog(report))) {
-        Say("cannot write", report);
+        SayCannotWrite(report);
         status.OutputFailed();
     }
 }
@@ -331,6 +393,8 @@ void Merge(const CQXCommandLineInfo& cmd, qx::CRunInputs& inputs, RunStatus& sta
     const int format = UsableFormat(cmd, status);
     if (format == 0)
         return;
+    if (cmd.m_bConvertConfig && theSettings.UsePenTable)
+        inputs.Add(theSettings.ConfigPenTableFile);
     std::vector<QString> paths;
     const QString& input = cmd.m_strFileName;
     if (IsPattern(input)) {
@@ -357,13 +421,13 @@ void Merge(const CQXCommandLineInfo& cmd, qx::CRunInputs& inputs, RunStatus& sta
             if (info.isFile() && info.isReadable()) {
                 paths.push_back(line);
             } else {
-                Say("cannot open", line);
+                SayCannotOpen(line);
                 status.InputFailed();
             }
         }
     }
     for (const QString& path : paths)
-        inputs.Add(path);
+        AddDrawingInput(inputs, path);
     ConversionPenTable pens;
     if (!pens.Load(cmd))
         status.InputFailed();
@@ -377,13 +441,14 @@ void Merge(const CQXCommandLineInfo& cmd, qx::CRunInputs& inputs, RunStatus& sta
     job.penTable = pens.Get();
     job.searchCurrentFolder = true;
     job.skipped = &skipped;
+    qx::TakeWriteError();
     const BOOL written = qx::batch::RunMergedConversion(job);
     for (const QString& path : skipped) {
-        Say("cannot open", path);
+        SayCannotOpen(path);
         status.InputFailed();
     }
     if (!written) {
-        Say("cannot write", cmd.m_strOutput);
+        SayCannotWrite(cmd.m_strOutput);
         status.OutputFailed();
     }
 }
@@ -436,7 +501,7 @@ void PrintWithConfiguration(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo, RunSt
     CQuorvexDoc* doc = app.OpenDocumentFile(cmdInfo.m_strFileName);
     CQuorvexView* view = doc ? doc->GetFirstView() : nullptr;
     if (!view) {
-        Say("cannot open", cmdInfo.m_strFileName);
+        SayCannotOpen(cmdInfo.m_strFileName);
         status.InputFailed();
         return;
     }
@@ -481,9 +546,8 @@ BOOL RunUnattendedModes(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo)
     // input, list, configuration or markup.
     qx::CRunInputs inputs;
     if (!IsPattern(cmdInfo.m_strFileName))
-        inputs.Add(cmdInfo.m_strFileName);
-    inputs.Add(cmdInfo.m_strConfig);
-    inputs.Add(cmdInfo.m_strXmlMarkup);
+        AddDrawingInput(inputs, cmdInfo.m_strFileName);
+    AddOtherInputs(inputs, cmdInfo);
     if (cmdInfo.m_bPrintConfig && !cmdInfo.m_bAnalyze && !cmdInfo.m_bLogOnly) {
         PrintWithConfiguration(app, cmdInfo, status);
         app.SetExitCode(status.ExitCode());
@@ -605,7 +669,7 @@ BOOL PrintFromCommandLine(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo)
     CQuorvexDoc* doc = app.OpenDocumentFile(cmdInfo.m_strFileName);
     CQuorvexView* view = doc ? doc->GetFirstView() : nullptr;
     if (!view) {
-        Say("cannot open", cmdInfo.m_strFileName);
+        SayCannotOpen(cmdInfo.m_strFileName);
         app.SetExitCode(kExitInputFailed);
         return FALSE;
     }
