@@ -211,8 +211,9 @@ void CheckMarkupBeside(const QString& drawing, RunStatus& status)
     const QString path = CQuorvexDoc::GetMarkupPath(drawing);
     if (!QFileInfo(path).isFile())
         return;
+    // A file that is no markup at all "loads" as nothing, and is marked as failed.
     CAnnotate probe;
-    if (FAILED(probe.LoadMarkupFile(path))) {
+    if (FAILED(probe.LoadMarkupFile(path)) || !probe.GetFailedPath().isEmpty()) {
         Say("cannot read the markup file, converting without it", path);
         status.InputFailed();
     }

@@ -217,7 +217,7 @@ TEST_F(RunFaults, AKilledWriteLeavesNoFileAndTheNextStartRemovesDeadRunsFolders)
     if (endedPid > 0) {
         ASSERT_TRUE(QDir(temp.Path()).mkpath(QStringLiteral("quorvex-%1.1-Dead00").arg(endedPid)));
     }
-    work.Write(QStringLiteral("small.plt"), "IN;SP1;PD100,100;SP0;");
+    work.Write(QStringLiteral("small.plt"), "IN;SP1;PU0,0;PD1000,500;PU;SP0;");
     ASSERT_EQ(Run({"-c", "PDF", "small.plt", "small.pdf"}), 0) << stderrText.toStdString();
     QStringList expected;
     for (const Folder& f : folders)
