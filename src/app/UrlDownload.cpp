@@ -39,7 +39,7 @@ DownloadLimits DownloadLimitsFromProfile()
     return limits;
 }
 
-DownloadResult DownloadUrl(const QString& url, const DownloadLimits& limits)
+DownloadResult DownloadUrl(const QString& url, const DownloadLimits& limits, const DownloadProgress& progress)
 {
     DownloadResult result;
     const auto transferUrl = qx::LazyModuleFunction<TransferUrlFn>(kUrlTransferModule, kUrlTransferExport);
@@ -64,10 +64,18 @@ DownloadResult DownloadUrl(const QString& url, const DownloadLimits& limits)
     }
     const QByteArray address = url.toUtf8();
     transfer.address = address.constData();
+    if (progress) {
+        transfer.progress = [](void* context, std::int64_t received, std::int64_t total) {
+            return (*static_cast<const DownloadProgress*>(context))(received, total);
+        };
+        transfer.progressContext = const_cast<DownloadProgress*>(&progress);
+    }
     const bool transferred = transferUrl(transfer);
     const bool closed = ::close(transfer.fd) == 0;
-    if (!transferred || !closed || transfer.tooLarge || transfer.writeFailed) {
-        if (transfer.tooLarge)
+    if (!transferred || !closed || transfer.tooLarge || transfer.writeFailed || transfer.cancelled) {
+        if (transfer.cancelled)
+            result.error = QStringLiteral("the download was cancelled");
+        else if (transfer.tooLarge)
             result.error = QStringLiteral("the file is larger than the download limit");
         else if (transfer.timedOut)
             result.error = QStringLiteral("the download took longer than its time limit");

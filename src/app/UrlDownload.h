@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace qx::app {
@@ -26,7 +27,14 @@ struct DownloadResult {
     bool ok() const { return !localPath.isEmpty(); }
 };
 
-// Nothing is left behind when the download fails, is larger than the limit or takes too long.
-DownloadResult DownloadUrl(const QString& url, const DownloadLimits& limits);
+// Told the bytes received and the size the server declared (0 when it declared none), on the
+// downloading thread; answers false to cancel the download.
+using DownloadProgress = std::function<bool(qint64 received, qint64 total)>;
+
+// Nothing is left behind when the download fails, is cancelled, is larger than the limit or
+// takes too long. A file whose declared or received size passes the limit is refused as soon as
+// that shows, with no more than the limit written. May run on any thread.
+DownloadResult DownloadUrl(const QString& url, const DownloadLimits& limits,
+                           const DownloadProgress& progress = DownloadProgress());
 
 } // namespace qx::app

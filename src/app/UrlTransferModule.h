@@ -18,7 +18,12 @@ struct URLTRANSFER {
     int fd = -1;
     std::int64_t maxBytes = 0;
     int timeoutSeconds = 0;
+    // Called now and then on the transfer's thread with the bytes received and the size the
+    // server declared (0: none yet); false stops the transfer. May be null.
+    bool (*progress)(void* context, std::int64_t received, std::int64_t total) = nullptr;
+    void* progressContext = nullptr;
     // Out: what went wrong, each as the download reports it.
+    bool cancelled = false;
     bool tooLarge = false;
     bool timedOut = false;
     bool writeFailed = false;

@@ -14,6 +14,7 @@
 #include "platform/RunInputs.h"
 #include "util/Geometry.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -152,6 +153,15 @@ public:
         if (m_file)
             std::fclose(m_file);
     }
+    // A log of pages none of which was written describes nothing the user has.
+    void Discard(const QString& outputPath)
+    {
+        if (!m_file)
+            return;
+        std::fclose(m_file);
+        m_file = nullptr;
+        QFile::remove(outputPath + QStringLiteral(".log"));
+    }
     PerFileLog(const PerFileLog&) = delete;
     PerFileLog& operator=(const PerFileLog&) = delete;
     std::FILE* File() const { return m_file; }
@@ -159,6 +169,19 @@ public:
 private:
     std::FILE* m_file = nullptr;
 };
+
+// The log the replay wrote (since `started`) beside an output that then failed: it would
+// describe a file that is not there. An older log, of the older output that stays, stays too.
+void RemoveLogOfFailedOutput(const QString& outputPath, const QDateTime& started,
+                             const EXPORTOPTIONS& options)
+{
+    const QString name = outputPath + QStringLiteral(".log");
+    if (!options.conversionLog || options.sharedLog || qx::CheckOutputPath(name).Refused())
+        return;
+    const QFileInfo log(name);
+    if (log.isFile() && log.lastModified() >= started)
+        QFile::remove(name);
+}
 
 class Conversion {
 public:
@@ -185,6 +208,9 @@ private:
     int m_vectorPdf = 0;
     // Large format support: the request's, or the user's Yes for the rest of this conversion.
     bool m_largeFormat;
+    // File times come from a clock the kernel reads coarsely (to a tick of a few milliseconds):
+    // a file written now may carry a time a little before this.
+    const QDateTime m_started = QDateTime::currentDateTimeUtc().addMSecs(-50);
 };
 
 std::unique_ptr<CExport> Conversion::NewDevice()
@@ -262,6 +288,7 @@ ConversionResult Conversion::Run()
 ConversionResult Conversion::OneFilePerPage()
 {
     ConversionResult result = ConversionResult::Written;
+    int written = 0;
     PerFileLog log(m_request.path, m_request.replay.conversionLog != 0);
     if (log.File())
         qx::model::WritePerFileLogCommon(log.File(), m_model, m_source.pageCount,
@@ -314,7 +341,11 @@ ConversionResult Conversion::OneFilePerPage()
         CExportReplay::ExportPage(m_model, device.get(), &options);
         if (FAILED(device->End()))
             result = ConversionResult::OutputFailed;
+        else
+            ++written;
     }
+    if (written == 0 && result == ConversionResult::OutputFailed)
+        log.Discard(m_request.path);
     return result;
 }
 
@@ -354,8 +385,10 @@ ConversionResult Conversion::OneFile(std::unique_ptr<CExport> device, double sca
         if (device->IsMultiPage())
             device->NewPage();
     }
-    if (FAILED(device->End()))
+    if (FAILED(device->End())) {
+        RemoveLogOfFailedOutput(m_request.path, m_started, options);
         return ConversionResult::OutputFailed;
+    }
     if (!device->IsMultiPage())
         NoteLeftOutPages(options);
     return ConversionResult::Written;

@@ -24,7 +24,10 @@ private:
     bool m_output = false;
 };
 
-// One line on stderr: "Quorvex: <what>: <path>".
-void Say(const char* what, const QString& path);
+// One line on stderr: "Quorvex: <what>: <path>", with the cause in brackets when one is known.
+void Say(const char* what, const QString& path, const QString& cause = QString());
+// The two failures every run can meet, with what the file system says about them.
+void SayCannotWrite(const QString& path);
+void SayCannotOpen(const QString& path);
 
 } // namespace qx::convert

@@ -10,6 +10,8 @@
 #include "convert/MergedConversion.h"
 #include "convert/PenTableFile.h"
 #include "convert/RunStatus.h"
+#include "markup/Annotate.h"
+#include "platform/FileProblem.h"
 #include "model/MemoryBudget.h"
 #include "platform/RunInputs.h"
 #include "util/PathHelpers.h"
@@ -33,6 +35,28 @@ namespace {
 constexpr qint64 kMaxListLine = 32 * 1024;
 // Project files can serve as merge lists: their header line is not a file.
 constexpr char kProjectHeader[] = "Quorvex Project File v.1.0";
+
+// A drawing is read with the markup file beside it: both are inputs of the run.
+void AddDrawingInput(qx::CRunInputs& inputs, const QString& path)
+{
+    inputs.Add(path);
+    inputs.Add(MarkupPathFor(path));
+}
+
+// A conversion of a drawing whose own markup file is there but cannot be read goes on without
+// it (as an interactive open does), and says so: the output lacks what the user drew.
+void CheckMarkupBeside(const QString& drawing, RunStatus& status)
+{
+    const QString path = MarkupPathFor(drawing);
+    if (!QFileInfo(path).isFile())
+        return;
+    // A file that is no markup at all "loads" as nothing, and is marked as failed.
+    CAnnotate probe;
+    if (FAILED(probe.LoadMarkupFile(path)) || !probe.GetFailedPath().isEmpty()) {
+        Say("cannot read the markup file, converting without it", path);
+        status.InputFailed();
+    }
+}
 
 // The switches of a conversion with what they take, shown when one of them is missing.
 const char* ConversionUsage(const CQXCommandLineInfo& cmd)
@@ -178,17 +202,19 @@ void ConvertOne(Run& run, ConversionPenTable& pens, const QString& input, const 
 {
     const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(input, run.settings);
     if (!drawing) {
-        Say("cannot open", input);
+        SayCannotOpen(input);
         run.status.InputFailed();
         return;
     }
+    CheckMarkupBeside(input, run.status);
     LoadXmlMarkup(*drawing, run.cmd);
     if (!pens.Load(run.cmd))
         run.status.InputFailed();
     if (!OutputAllowed(output, run.status))
         return;
+    qx::TakeWriteError();
     if (!ConvertDrawing(run, *drawing, output, format, pens.Get())) {
-        Say("cannot write", output);
+        SayCannotWrite(output);
         run.status.OutputFailed();
     }
 }
@@ -213,7 +239,7 @@ void ConvertList(Run& run, int format)
     // Every listed file is an input of the run from the start: a later file's output must not
     // replace an earlier or a later input.
     for (const QString& file : files)
-        run.inputs.Add(file);
+        AddDrawingInput(run.inputs, file);
     ConversionPenTable pens(run.settings);
     // Every listed file gets its own output in the output folder, and is let go before the next
     // is read, so a long list neither overwrites one output nor piles up drawings.
@@ -242,19 +268,21 @@ void ConvertPattern(Run& run, int format)
     // Every match is an input of the run before the first output is written: "a.plt" must not
     // convert over the "a.pdf" that is itself one of the inputs.
     for (const QString& name : names)
-        run.inputs.Add(qx::util::JoinPath(folder, name));
+        AddDrawingInput(run.inputs, qx::util::JoinPath(folder, name));
     for (const QString& name : names) {
         const QString path = qx::util::JoinPath(folder, name);
         const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(path, run.settings);
         if (!drawing) {
-            Say("cannot open", path);
+            SayCannotOpen(path);
             run.status.InputFailed();
             continue;
         }
+        CheckMarkupBeside(path, run.status);
         LoadXmlMarkup(*drawing, cmd);
         const QString output = OutputInFolder(run.settings, cmd.m_strOutput, name, format);
+        qx::TakeWriteError();
         if (OutputAllowed(output, run.status) && !ConvertDrawing(run, *drawing, output, format, pens.Get())) {
-            Say("cannot write", output);
+            SayCannotWrite(output);
             run.status.OutputFailed();
         }
     }
@@ -277,6 +305,8 @@ int UsableFormat(Run& run)
         run.status.InputFailed();
         return 0;
     }
+    if (cmd.m_bConvertConfig && run.settings.UsePenTable)
+        run.inputs.Add(run.settings.ConfigPenTableFile);
     return format;
 }
 
@@ -301,13 +331,13 @@ void WriteReport(Run& run, bool analysis)
     const CQXCommandLineInfo& cmd = run.cmd;
     const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(cmd.m_strFileName, run.settings);
     if (!drawing) {
-        Say("cannot open", cmd.m_strFileName);
+        SayCannotOpen(cmd.m_strFileName);
         run.status.InputFailed();
         return;
     }
     const QString report = ReportPathFor(cmd.m_strFileName);
     if (!(analysis ? drawing->WriteAnalysisLog(report) : drawing->WritePageInfoLog(report))) {
-        Say("cannot write", report);
+        SayCannotWrite(report);
         run.status.OutputFailed();
     }
 }
@@ -345,13 +375,13 @@ void Merge(Run& run)
             if (info.isFile() && info.isReadable()) {
                 paths.push_back(line);
             } else {
-                Say("cannot open", line);
+                SayCannotOpen(line);
                 run.status.InputFailed();
             }
         }
     }
     for (const QString& path : paths)
-        run.inputs.Add(path);
+        AddDrawingInput(run.inputs, path);
     ConversionPenTable pens(run.settings);
     if (!pens.Load(cmd))
         run.status.InputFailed();
@@ -364,13 +394,14 @@ void Merge(Run& run)
     job.request.penTable = pens.Get();
     job.searchCurrentFolder = true;
     job.skipped = &skipped;
+    qx::TakeWriteError();
     const BOOL written = RunMergedConversion(job);
     for (const QString& path : skipped) {
-        Say("cannot open", path);
+        SayCannotOpen(path);
         run.status.InputFailed();
     }
     if (!written) {
-        Say("cannot write", cmd.m_strOutput);
+        SayCannotWrite(cmd.m_strOutput);
         run.status.OutputFailed();
     }
 }
@@ -393,9 +424,22 @@ int RunUnattendedConversion(const CQXCommandLineInfo& cmd, CSettings& settings)
     // What the run reads stays what it was: no output of this run may take the place of its
     // input, list, configuration or markup.
     if (!IsPattern(cmd.m_strFileName))
-        run.inputs.Add(cmd.m_strFileName);
+        AddDrawingInput(run.inputs, cmd.m_strFileName);
     run.inputs.Add(cmd.m_strConfig);
     run.inputs.Add(cmd.m_strXmlMarkup);
+    // The pen table of -t, the markup list of -ml and the markup files it names, the pen table
+    // the profile loads: read by the run as much as its drawings.
+    if (cmd.m_bPenTable)
+        run.inputs.Add(cmd.m_strPenTableFile);
+    if (cmd.m_bMarkupList && !cmd.m_strMarkupList.isEmpty()) {
+        run.inputs.Add(cmd.m_strMarkupList);
+        std::vector<QString> lines;
+        if (ReadListFile(cmd.m_strMarkupList, lines))
+            for (const QString& line : lines)
+                run.inputs.Add(line);
+    }
+    if (settings.UsePenTable && settings.AutoLoadPenTable)
+        run.inputs.Add(settings.AutoLoadPenTableName);
     if (cmd.m_bAnalyze)
         WriteReport(run, true);
     else if (cmd.m_bLogOnly)

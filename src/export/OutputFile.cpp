@@ -1,6 +1,8 @@
 #include "export/OutputFile.h"
 
+#include "platform/FileProblem.h"
 #include "platform/Prompt.h"
+#include "platform/UnnamedFile.h"
 
 #include <QFile>
 #include <cerrno>
@@ -11,26 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The mode a plain fopen("wb") would give a new file: 0666 less the umask. The kernel reports
-// the umask in the process status; setting it to read it back would open a moment in which
-// files that other threads create are writable by everyone.
-mode_t NewFileMode()
-{
-    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        unsigned mask = 0;
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, status))
-            found = std::sscanf(line, "Umask: %o", &mask) == 1;
-        std::fclose(status);
-        if (found)
-            return 0666 & ~mode_t(mask);
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
 
 // The file a symlinked output name stands for: the save replaces the target and keeps the link.
 // A dangling link names the file it points to; a loop of links is left as it is, so the rename
@@ -58,19 +40,6 @@ QByteArray ResolveLinks(const QByteArray& path)
     return path;
 }
 
-// The hidden name beside the final one: "." + name + ".XXXXXX", with the name shortened so that
-// the whole fits NAME_MAX (a 255-byte output name must still be writable).
-QByteArray HiddenTempName(const QByteArray& finalName)
-{
-    constexpr int kExtra = 8; // the dot in front and ".XXXXXX" behind
-    const int slash = finalName.lastIndexOf('/');
-    const QByteArray folder = finalName.left(slash + 1);
-    QByteArray name = finalName.mid(slash + 1);
-    if (name.size() + kExtra > NAME_MAX)
-        name.truncate(NAME_MAX - kExtra);
-    return folder + '.' + name + ".XXXXXX";
-}
-
 } // namespace
 
 COutputFile::~COutputFile()
@@ -90,20 +59,28 @@ HRESULT COutputFile::Open(const QString& path)
                                  qx::DescribeOutputRefusal(path, m_Refusal));
         return E_FAIL;
     }
-    // The hidden name sits in the same folder so that the rename stays on one file system.
-    QByteArray name = HiddenTempName(m_FinalName);
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
+    // The unfinished file sits in the same folder, so that taking its name stays on one file
+    // system; where no unnamed file can be made it has a hidden name.
+    QByteArray name;
+    int fd = qx::OpenUnnamedFile(m_FinalName);
+    if (fd < 0) {
+        name = qx::HiddenTempName(m_FinalName);
+        fd = ::mkstemp(name.data());
+    }
+    if (fd < 0) {
+        qx::NoteWriteError(errno);
         return E_FAIL;
+    }
     // A replaced file keeps its permissions (a private 0600 file stays private); a new one gets
     // what a plain create would give it.
     struct stat old {};
     const bool replacing = ::stat(m_FinalName.constData(), &old) == 0 && S_ISREG(old.st_mode);
-    ::fchmod(fd, replacing ? (old.st_mode & 07777) : NewFileMode());
+    ::fchmod(fd, replacing ? (old.st_mode & 07777) : qx::NewFileMode());
     m_pStream = ::fdopen(fd, "wb");
     if (!m_pStream) {
         ::close(fd);
-        ::unlink(name.constData());
+        if (!name.isEmpty())
+            ::unlink(name.constData());
         return E_FAIL;
     }
     m_TempName = name;
@@ -120,6 +97,7 @@ bool COutputFile::Write(const void* data, std::size_t size)
     if (size == 0)
         return true;
     if (std::fwrite(data, 1, size, m_pStream) != size) {
+        qx::NoteWriteError(errno);
         m_bFailed = true;
         return false;
     }
@@ -130,14 +108,24 @@ HRESULT COutputFile::Commit()
 {
     if (!m_pStream)
         return E_FAIL;
-    bool ok = !m_bFailed && std::fflush(m_pStream) == 0 && !std::ferror(m_pStream);
-    ok = ok && ::fsync(::fileno(m_pStream)) == 0;
-    ok = (std::fclose(m_pStream) == 0) && ok;
+    // The first step that fails gives the cause the user reads.
+    const auto step = [](bool done) {
+        if (!done)
+            qx::NoteWriteError(errno);
+        return done;
+    };
+    bool ok = !m_bFailed && step(std::fflush(m_pStream) == 0) && !std::ferror(m_pStream);
+    ok = ok && step(::fsync(::fileno(m_pStream)) == 0);
+    // The unnamed file is named while it is still open: its descriptor is its only handle.
+    if (ok && m_TempName.isEmpty())
+        ok = step(qx::NameUnnamedFile(::fileno(m_pStream), m_FinalName));
+    ok = step(std::fclose(m_pStream) == 0) && ok;
     m_pStream = nullptr;
-    if (ok)
-        ok = ::rename(m_TempName.constData(), m_FinalName.constData()) == 0;
+    if (ok && !m_TempName.isEmpty())
+        ok = step(::rename(m_TempName.constData(), m_FinalName.constData()) == 0);
     if (!ok) {
-        ::unlink(m_TempName.constData());
+        if (!m_TempName.isEmpty())
+            ::unlink(m_TempName.constData());
         m_TempName.clear();
         return E_FAIL;
     }
@@ -147,6 +135,8 @@ HRESULT COutputFile::Commit()
 
 QString COutputFile::TempPath() const
 {
+    if (m_pStream && m_TempName.isEmpty())
+        return QFile::decodeName(qx::DescriptorLink(::fileno(m_pStream)));
     return QFile::decodeName(m_TempName);
 }
 

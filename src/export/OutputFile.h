@@ -1,6 +1,8 @@
 // An output file that only takes its name when it was written completely. The data go to a new
-// file created exclusively beside the final name; Commit flushes, syncs, closes and renames it
-// over the final name. A failed write, a failed close or a file that is dropped unfinished leaves
+// file without a name in the final name's folder (a file created exclusively under a hidden name
+// beside it where the file system has no unnamed files), so that a run killed midway leaves
+// nothing; Commit flushes and syncs it and gives it the final name, replacing an older file in
+// one rename. A failed write, a failed close or a file that is dropped unfinished leaves
 // nothing under the final name, and an older file of that name stays as it was until the rename.
 // A name that is an input being read, or that exists and is not a regular file, is refused
 // before anything is created: every writer goes through here, so none can destroy an input.
@@ -36,7 +38,8 @@ public:
     bool Failed() const { return m_bFailed; }
     // S_OK when the whole file now has its final name; E_FAIL otherwise, with nothing left.
     HRESULT Commit();
-    // The unfinished file's own name, for a program that writes the file for us.
+    // A name the unfinished file opens under, for a library or program (of this user) that
+    // writes the file for us; valid while the file is open.
     QString TempPath() const;
     // Closes and removes the unfinished file.
     void Discard();

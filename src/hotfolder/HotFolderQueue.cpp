@@ -3,7 +3,6 @@
 #include "platform/Process.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,22 +39,23 @@ void CHotFolderQueue::SetMaxRuns(int runs)
 
 void CHotFolderQueue::Add(HotFolderJob job)
 {
-    {
-        std::lock_guard guard(m_lock);
-        if (!m_bShutDown) {
-            m_jobs.push_back(std::move(job));
-            // One task per job: the pool runs at most its thread count of them at once.
-            m_pool.start([this] { RunNext(); });
-            return;
-        }
+    std::lock_guard guard(m_lock);
+    if (m_bShutDown) {
+        Say(QStringLiteral("the print of %1 was not started: the program is ending").arg(job.file));
+        return;
     }
-    StartDetached(job);
+    m_jobs.push_back(std::move(job));
+    // One task per job: the pool runs at most its thread count of them at once.
+    m_pool.start([this] { RunNext(); });
 }
 
-void CHotFolderQueue::StartDetached(const HotFolderJob& job) const
+int CHotFolderQueue::DropWaiting()
 {
-    if (!QProcess::startDetached(m_strProgram, job.arguments))
-        Say(QStringLiteral("the print of %1 could not be started").arg(job.file));
+    std::lock_guard guard(m_lock);
+    const int dropped = static_cast<int>(m_jobs.size());
+    // The pool's tasks for them find the queue empty and end.
+    m_jobs.clear();
+    return dropped;
 }
 
 int CHotFolderQueue::GetWaiting() const
@@ -105,14 +105,10 @@ void CHotFolderQueue::RunNext()
 
 void CHotFolderQueue::Shutdown()
 {
-    std::deque<HotFolderJob> waiting;
     {
         std::lock_guard guard(m_lock);
         m_bShutDown = true;
-        waiting.swap(m_jobs);
     }
-    for (const HotFolderJob& job : waiting)
-        StartDetached(job);
     m_pool.waitForDone();
 }
 

@@ -41,14 +41,15 @@ public:
     int GetWaiting() const;
     // Waits until every queued job has run (tests and the benchmark).
     void WaitForDone();
-    // At exit: every job that has not started yet starts now, detached, so that none is lost;
-    // the runs under way end as they would. Later jobs start detached at once.
+    // The jobs that have not started yet are dropped; answers how many. The runs under way end
+    // as they would.
+    int DropWaiting();
+    // At exit: waits until every job has run, still no more at once than the limit (hundreds of
+    // files waiting must not become hundreds of programs at once). Jobs added later are dropped.
     void Shutdown();
 
 private:
     void RunNext();
-    // A run nobody waits for: it goes on after the program has ended.
-    void StartDetached(const HotFolderJob& job) const;
 
     mutable std::mutex m_lock;
     std::deque<HotFolderJob> m_jobs;

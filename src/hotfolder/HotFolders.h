@@ -6,9 +6,13 @@
 #include "hotfolder/DirectoryChangeWatcher.h"
 #include "hotfolder/HotFolderQueue.h"
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 class QWidget;
 
@@ -17,15 +21,20 @@ namespace qx::hotfolder {
 // The application's handler: only added files matter, and each is printed.
 class CQXDirectoryChangeHandler : public CDirectoryChangeHandler {
 public:
-    explicit CQXDirectoryChangeHandler(std::function<void(const QString&)> print) : m_print(std::move(print))
+    CQXDirectoryChangeHandler(std::function<void(const QString&)> print,
+                              std::function<void(const QString&, const QString&)> renamed)
+        : m_print(std::move(print)), m_renamed(std::move(renamed))
     {
     }
     ~CQXDirectoryChangeHandler() override;
     void OnFileAdded(const QString& path) override;
+    // A file renamed while it settles is printed under its new name; other renames print nothing.
+    void OnFileRenamed(const QString& oldPath, const QString& newPath) override;
     void OnWatchStarted(DWORD error, const QString& folder) override;
 
 private:
     std::function<void(const QString&)> m_print;
+    std::function<void(const QString&, const QString&)> m_renamed;
 };
 
 // The arguments of the print run of one added file: "-p" and the file, or "-pi", the plot
@@ -43,9 +52,19 @@ public:
     void StartHotFolder(const QString& folder);
     void StopHotFolder(const QString& folder);
     void StopAllHotFolders();
+    // An added file is printed once it has stopped changing: its size and modification time
+    // stayed the same for the settle time. A writer that closes a file and opens it again to go
+    // on (a copy in two steps, a spooler that appends) must not get half a plot printed.
+    void FileArrived(const QString& path);
+    void FileRenamed(const QString& oldPath, const QString& newPath);
+    void SetSettleMs(int ms) { m_nSettleMs = std::max(0, ms); }
+    int GetSettleMs() const { return m_nSettleMs; }
+    // Files that arrived and are not yet steady.
+    int GetSettling() const { return static_cast<int>(m_settling.size()); }
     // Queues the print of an added file; its popup shows when its run starts.
     void HotFolderPrint(const QString& path);
-    // At exit: the files still waiting start at once.
+    // At exit: the watch ends and the files still waiting are printed, at most the queue's limit
+    // at once.
     void Shutdown();
 
     CDirectoryChangeWatcher& GetWatcher() { return m_watcher; }
@@ -54,8 +73,20 @@ public:
     std::function<QWidget*()> m_popupAnchor;
 
 private:
+    struct Settling {
+        qint64 size = -1;
+        qint64 modifiedNs = -1;
+        QElapsedTimer steadyFor;
+    };
+    // Looks at every settling file again: prints those that are steady, forgets those gone.
+    void CheckSettling();
+    void ForgetSettling(const QString& folder);
+
+    std::map<QString, Settling> m_settling;
+    QTimer m_settleTimer;
+    int m_nSettleMs;
     // Declared so that the handler goes first (stopping its watches), then the watcher, then the
-    // queue (starting what still waits).
+    // queue (printing what still waits).
     CHotFolderQueue m_queue;
     CDirectoryChangeWatcher m_watcher{true, kFilterNameOnly};
     CQXDirectoryChangeHandler m_handler;

@@ -92,6 +92,7 @@ DWORD CInotifyChanges::Start()
     if (m_rootWd < 0)
         return ErrorFromErrno(errno);
     m_paths[m_rootWd] = QString();
+    m_known = Snapshot();
     if (m_bWatchSubtree) {
         QDirIterator it(m_strFolder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
                         QDirIterator::Subdirectories);
@@ -110,6 +111,73 @@ void CInotifyChanges::Close()
     m_paths.clear();
     m_created.clear();
     m_pendingMove.reset();
+    m_known.clear();
+}
+
+std::set<QString> CInotifyChanges::Snapshot() const
+{
+    std::set<QString> entries;
+    QDir::Filters filter = QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    if (Wants(false))
+        filter |= QDir::Files;
+    if (Wants(true) || m_bWatchSubtree)
+        filter |= QDir::Dirs;
+    QDirIterator it(m_strFolder, filter,
+                    m_bWatchSubtree ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (Wants(info.isDir() && !info.isSymLink()))
+            entries.insert(it.filePath());
+    }
+    return entries;
+}
+
+void CInotifyChanges::Track(int action, const QString& path, const QString& newPath)
+{
+    switch (action) {
+    case FILE_ACTION_ADDED:
+        m_known.insert(path);
+        break;
+    case FILE_ACTION_REMOVED:
+        m_known.erase(path);
+        break;
+    case FILE_ACTION_RENAMED:
+        m_known.erase(path);
+        m_known.insert(newPath);
+        break;
+    default:
+        break;
+    }
+}
+
+void CInotifyChanges::Rescan(const Report& report)
+{
+    // Folders below may have come while nothing was heard: watch them too.
+    if (m_bWatchSubtree) {
+        std::set<QString> watched;
+        for (const auto& [wd, relative] : m_paths)
+            watched.insert(relative);
+        QDirIterator it(m_strFolder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                        QDirIterator::Subdirectories);
+        const qsizetype skip = m_strFolder.endsWith(u'/') ? m_strFolder.size() : m_strFolder.size() + 1;
+        while (it.hasNext()) {
+            const QString relative = it.next().mid(skip);
+            if (!watched.count(relative))
+                AddTree(relative);
+        }
+    }
+    // A name waiting for its first close may have had it among the lost events.
+    m_created.clear();
+    m_pendingMove.reset();
+    const std::set<QString> now = Snapshot();
+    const std::set<QString> before = m_known;
+    for (const QString& path : before)
+        if (!now.count(path))
+            report(FILE_ACTION_REMOVED, path, QString());
+    for (const QString& path : now)
+        if (!before.count(path))
+            report(FILE_ACTION_ADDED, path, QString());
 }
 
 QString CInotifyChanges::FullPath(const QString& relative) const
@@ -165,10 +233,14 @@ void CInotifyChanges::RenameTree(const QString& from, const QString& to)
     }
 }
 
-void CInotifyChanges::FlushPendingMove(const Report& report)
+void CInotifyChanges::FlushPendingMove(const Report& outer)
 {
     if (!m_pendingMove)
         return;
+    const Report report = [this, &outer](int action, const QString& path, const QString& newPath) {
+        Track(action, path, newPath);
+        outer(action, path, newPath);
+    };
     const PendingMove move = *m_pendingMove;
     m_pendingMove.reset();
     if (move.isDir && m_bWatchSubtree)
@@ -196,8 +268,12 @@ DWORD CInotifyChanges::ReadChanges(const Report& report)
     }
 }
 
-bool CInotifyChanges::ProcessBuffer(std::span<const std::byte> buffer, const Report& report)
+bool CInotifyChanges::ProcessBuffer(std::span<const std::byte> buffer, const Report& outer)
 {
+    const Report report = [this, &outer](int action, const QString& path, const QString& newPath) {
+        Track(action, path, newPath);
+        outer(action, path, newPath);
+    };
     constexpr std::size_t header = sizeof(inotify_event);
     std::size_t at = 0;
     while (buffer.size() - at >= header) {
@@ -233,9 +309,13 @@ std::map<QString, std::uint64_t>::iterator CInotifyChanges::LinkedByInode(const 
 void CInotifyChanges::HandleEvent(int wd, std::uint32_t mask, std::uint32_t cookie, const QString& name,
                                   const Report& report)
 {
-    // The system's queue overflowed: those changes are lost and nothing can be said about them.
-    if (mask & IN_Q_OVERFLOW)
+    // The system's queue overflowed: those changes are lost; what the folder holds now tells
+    // what they were.
+    if (mask & IN_Q_OVERFLOW) {
+        FlushPendingMove(report);
+        Rescan(report);
         return;
+    }
     // The second half of a move must follow its first at once; anything else means it went out.
     if (m_pendingMove && !((mask & IN_MOVED_TO) && cookie == m_pendingMove->cookie))
         FlushPendingMove(report);

@@ -6,6 +6,10 @@
 // when it is moved in whole), not when its name appears: a print started at the name would read a
 // file still being copied. The two halves of a move inside the watch pair by their cookie into one
 // rename, also when they arrive in separate reads.
+//
+// When the system's event queue overflows, the events in between are lost; the folder is then
+// read again and compared with the names known: what is new is reported added (whether or not
+// its writer has closed it), what has gone removed.
 #pragma once
 
 #include "platform/Types.h"
@@ -16,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 
 // The change-notification bits a watch asks for.
@@ -110,6 +115,12 @@ private:
     void DropTree(const QString& relative);
     void RenameTree(const QString& from, const QString& to);
     std::map<QString, std::uint64_t>::iterator LinkedByInode(const QString& name);
+    // The full paths of the entries the watch reports on, as they are now.
+    std::set<QString> Snapshot() const;
+    // Keeps the known names in step with a report.
+    void Track(int action, const QString& path, const QString& newPath);
+    // After an overflow: reports the difference between the folder and the known names.
+    void Rescan(const Report& report);
     void HandleEvent(int wd, std::uint32_t mask, std::uint32_t cookie, const QString& name,
                      const Report& report);
 
@@ -124,4 +135,6 @@ private:
     // then linked into the folder reports its close under "#<inode>".
     std::map<QString, std::uint64_t> m_created;
     std::optional<PendingMove> m_pendingMove;
+    // The entries reported or present when the watch started (full paths).
+    std::set<QString> m_known;
 };

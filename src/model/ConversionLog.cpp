@@ -3,9 +3,13 @@
 #include "model/Zuvezed.h"
 #include "platform/Format.h"
 #include "platform/RunInputs.h"
+#include "platform/UnnamedFile.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,18 +33,32 @@ bool CConversionLog::Open(const QString& outputPath)
     // without a log.
     if (qx::CheckOutputPath(outputPath + QStringLiteral(".log")).Refused())
         return false;
-    const QByteArray name = QFile::encodeName(outputPath + QStringLiteral(".log"));
-    m_pFile = std::fopen(name.constData(), "wb");
+    m_Name = QFile::encodeName(outputPath + QStringLiteral(".log"));
+    // Like the output, the log has no name until it is complete: a run killed midway leaves
+    // neither.
+    if (const int fd = qx::OpenUnnamedFile(m_Name); fd >= 0) {
+        ::fchmod(fd, qx::NewFileMode());
+        m_pFile = ::fdopen(fd, "wb");
+        if (!m_pFile)
+            ::close(fd);
+        m_bUnnamed = m_pFile != nullptr;
+    }
+    if (!m_pFile)
+        m_pFile = std::fopen(m_Name.constData(), "wb");
     m_bOwned = m_pFile != nullptr;
     return m_pFile != nullptr;
 }
 
 void CConversionLog::Close()
 {
-    if (m_pFile && m_bOwned)
+    if (m_pFile && m_bOwned) {
+        if (m_bUnnamed && std::fflush(m_pFile) == 0)
+            qx::NameUnnamedFile(::fileno(m_pFile), m_Name);
         std::fclose(m_pFile);
+    }
     m_pFile = nullptr;
     m_bOwned = false;
+    m_bUnnamed = false;
 }
 
 void CConversionLog::Put(const std::string& text)

@@ -4,6 +4,7 @@
 // "inch"). No part of the program reads it back.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdio>
 
@@ -20,7 +21,7 @@ public:
     CConversionLog& operator=(const CConversionLog&) = delete;
 
     // Creates "<output path>.log" anew; false when it cannot be made (the conversion then goes
-    // on without a log).
+    // on without a log). The log takes its name, replacing an older log, at Close.
     bool Open(const QString& outputPath);
     bool IsOpen() const { return m_pFile != nullptr; }
     void Close();
@@ -43,7 +44,9 @@ private:
     void Put(const std::string& text);
 
     std::FILE* m_pFile = nullptr;
+    QByteArray m_Name;
     bool m_bOwned = false;
+    bool m_bUnnamed = false;
     bool m_bInches = false;
 };
 

@@ -1,14 +1,31 @@
 #include "platform/Process.h"
 
+#include "platform/Cores.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <algorithm>
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace qx {
+
+namespace {
+
+rlim_t CpuLimitSeconds(const ProcessOptions& options)
+{
+    if (options.cpuSeconds > 0)
+        return static_cast<rlim_t>(options.cpuSeconds);
+    if (options.timeoutMs <= 0)
+        return 0;
+    const rlim_t wallSeconds = static_cast<rlim_t>(options.timeoutMs) / 1000 + 1;
+    return wallSeconds * static_cast<rlim_t>(AllowedCoreCount());
+}
+
+} // namespace
 
 ProcessResult RunProgram(const QString& program, const QStringList& arguments, const ProcessOptions& options)
 {
@@ -22,8 +39,26 @@ ProcessResult RunProgram(const QString& program, const QStringList& arguments, c
     // in the child, between fork and exec, so that they bind the program and not us.
     const qint64 fileLimit = options.fileSizeLimit;
     const qint64 memoryLimit = options.memoryLimit;
-    process.setChildProcessModifier([fileLimit, memoryLimit] {
+    const rlim_t cpuLimit = CpuLimitSeconds(options);
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([fileLimit, memoryLimit, cpuLimit, parent] {
         ::setpgid(0, 0);
+        // Its own group keeps a terminal's Ctrl-C from reaching it directly, so it must learn of
+        // our end from the system: killed with us, whatever ends us. Should we have ended before
+        // the request took hold, the parent is already someone else.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        // We may ignore the file-size signal; the program gets the system's default, which
+        // stops it at its own size limit.
+        struct sigaction deflt {};
+        deflt.sa_handler = SIG_DFL;
+        ::sigaction(SIGXFSZ, &deflt, nullptr);
+        if (cpuLimit > 0) {
+            // The soft limit sends SIGXCPU, the hard one a second later SIGKILL.
+            const rlimit l{cpuLimit, cpuLimit + 1};
+            ::setrlimit(RLIMIT_CPU, &l);
+        }
         if (fileLimit > 0) {
             const rlimit l{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
             ::setrlimit(RLIMIT_FSIZE, &l);

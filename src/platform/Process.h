@@ -32,12 +32,17 @@ struct ProcessOptions {
     // address space it may take. A program passing them is stopped by the system (it "crashed").
     qint64 fileSizeLimit = 0;
     qint64 memoryLimit = 0;
+    // The processor time the program may use, in seconds; 0: as much as all the cores this
+    // process may run on could give it within the time limit. A program that got away from us
+    // still ends by itself.
+    int cpuSeconds = 0;
     // Called (on the caller's thread) once the program has started, before the wait for its end.
     std::function<void()> started;
 };
 
 // Runs program with arguments and waits for it. At the time limit the program and the programs it
-// started are killed.
+// started are killed. The program ends with the thread that started it (also when this process
+// is killed or interrupted), so that no orphan runs on after us.
 ProcessResult RunProgram(const QString& program, const QStringList& arguments,
                          const ProcessOptions& options = ProcessOptions());
 

@@ -1,7 +1,11 @@
 #include "platform/TempFile.h"
 
 #include <QDir>
+#include <QFile>
+#include <QList>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,12 +15,38 @@ namespace qx {
 
 namespace {
 
+constexpr char kPrivatePrefix[] = "quorvex-";
+
+// What tells this process from any other that ever had its number: the number and the moment
+// it started (in clock ticks after boot). Empty when the system does not say.
+QByteArray ProcessToken(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.read(4096);
+    // The command name in parentheses may hold blanks and parentheses of its own.
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // The start time is the 22nd field; the list begins with the 3rd.
+    constexpr qsizetype kStartTime = 22 - 3;
+    if (fields.size() <= kStartTime)
+        return {};
+    return QByteArray::number(pid) + '.' + fields[kStartTime];
+}
+
 // Removes the private folder at exit, so that secrets and extracted copies never outlive the run.
+// Its name carries the owner's token, so that a later start can remove the folder of a run that
+// was killed before it could.
 class PrivateFolder {
 public:
     PrivateFolder()
     {
-        QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/quorvex-XXXXXX"));
+        const QByteArray token = ProcessToken(::getpid());
+        QByteArray pattern = QFile::encodeName(QDir::tempPath() + u'/') + kPrivatePrefix +
+                             (token.isEmpty() ? QByteArray() : token + '-') + "XXXXXX";
         if (::mkdtemp(pattern.data()))
             m_path = QFile::decodeName(pattern);
     }
@@ -45,6 +75,43 @@ QString PrivateTempFolder()
 {
     static PrivateFolder folder;
     return folder.Path();
+}
+
+int RemoveStalePrivateFolders()
+{
+    const QByteArray folder = QFile::encodeName(QDir::tempPath());
+    const QStringList names =
+        QDir(QDir::tempPath())
+            .entryList({QString::fromLatin1(kPrivatePrefix) + u'*'}, QDir::Dirs | QDir::Hidden);
+    int removed = 0;
+    for (const QString& name : names) {
+        // "quorvex-<pid>.<start>-XXXXXX"; a name without a token says nothing about its owner.
+        const QByteArray bytes = QFile::encodeName(name);
+        const QByteArray rest = bytes.mid(int(sizeof kPrivatePrefix) - 1);
+        const qsizetype dash = rest.lastIndexOf('-');
+        const qsizetype dot = rest.indexOf('.');
+        if (dash <= 0 || dot <= 0 || dot > dash)
+            continue;
+        bool numeric = false;
+        const qlonglong pid = rest.left(dot).toLongLong(&numeric);
+        if (!numeric || pid <= 0 || pid > INT_MAX)
+            continue;
+        const QByteArray token = rest.left(dash);
+        // Only our own folders, and a link is no folder of ours whatever it points to.
+        const QByteArray path = folder + '/' + bytes;
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        const QByteArray owner = ProcessToken(static_cast<pid_t>(pid));
+        if (owner == token)
+            continue;
+        // The system could not say whether the number runs: only a number nobody has is gone.
+        if (owner.isEmpty() && !(::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
+            continue;
+        if (QDir(QFile::decodeName(path)).removeRecursively())
+            ++removed;
+    }
+    return removed;
 }
 
 TempFile::~TempFile()

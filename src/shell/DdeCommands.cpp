@@ -9,6 +9,8 @@
 #include "frame/MainFrame.h"
 
 #include <QMetaObject>
+#include <QRect>
+#include <QScreen>
 
 #include <climits>
 
@@ -52,6 +54,21 @@ int ReadInt(const QString& text, qsizetype& pos)
         ++pos;
     }
     return static_cast<int>(negative ? -n : n);
+}
+
+// Whether a main-window rectangle another program asks for can be shown: a size no larger than
+// the desktop of all screens and a window that overlaps it. Anything else (a window gigabytes in
+// size, or placed where nobody can see or reach it) is refused before the window is touched.
+bool WindowFitsDesktop(int x, int y, int width, int height, const QRect& desktop)
+{
+    if (width <= 0 || height <= 0 || desktop.isEmpty())
+        return false;
+    if (width > desktop.width() || height > desktop.height())
+        return false;
+    // x + width could pass INT_MAX: compare in 64 bits.
+    const qint64 right = qint64(x) + width;
+    const qint64 bottom = qint64(y) + height;
+    return right > desktop.left() && bottom > desktop.top() && x <= desktop.right() && y <= desktop.bottom();
 }
 
 // The document of the active window for the commands that work on it: FALSE when the window has
@@ -175,11 +192,15 @@ BOOL CQuorvexApp::OnDDECommand(const QString& command)
             values[i] = ReadInt(command, pos);
             ++pos; // the ',' or ')' after the number
         }
-        if (values[2] != 0 && values[3] != 0) {
-            frame->move(values[0], values[1]);
-            frame->resize(values[2], values[3]);
-            frame->update();
-        }
+        if (values[2] == 0 || values[3] == 0)
+            return TRUE;
+        const QScreen* screen = frame->screen();
+        if (!screen ||
+            !WindowFitsDesktop(values[0], values[1], values[2], values[3], screen->virtualGeometry()))
+            return FALSE;
+        frame->move(values[0], values[1]);
+        frame->resize(values[2], values[3]);
+        frame->update();
         return TRUE;
     }
     if (lower.startsWith(QStringLiteral("[addxmlmarkup("))) {

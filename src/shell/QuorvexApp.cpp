@@ -44,12 +44,17 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
+#include <climits>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -397,11 +402,23 @@ void CQuorvexApp::StartInstanceServer()
 
 int CQuorvexApp::ExitInstance()
 {
+    // Hot-folder files still waiting for their print: printed before the program ends, a few at a
+    // time as always, unless the user drops them.
+    if (m_pHotFolders && !m_bUnattended) {
+        const int waiting = m_pHotFolders->GetQueue().GetWaiting();
+        if (waiting > 0 &&
+            qx::CurrentPrompt().Ask(
+                QStringLiteral("%1 file(s) in the hot folder are still waiting to be printed.\n"
+                               "Print them before Quorvex ends?")
+                    .arg(waiting),
+                QStringLiteral("Hot Folder Printing"), qx::PromptButtons::YesNo, qx::PromptIcon::Question,
+                qx::PromptAnswer::Yes) == qx::PromptAnswer::No)
+            m_pHotFolders->GetQueue().DropWaiting();
+    }
     CloseWindowlessDocuments();
     // Closing the frame closes the documents and stores the settings.
     m_pMainFrame.reset();
     qx::docview::SetMarkupDialogs(nullptr);
-    // Hot-folder files still waiting for their print start now: none is lost.
     if (m_pHotFolders)
         m_pHotFolders->Shutdown();
     qx::app::CInstanceChecker::ForgetFirstInstance();
@@ -500,6 +517,60 @@ void CQuorvexApp::AddToRecentFileList(const QString& path)
         m_pRecentFileList->Add(path);
 }
 
+namespace {
+
+// Downloads on a thread of its own while the window shows how much has come and offers Cancel;
+// the window stays responsive however slow the server is.
+qx::app::DownloadResult DownloadShowingProgress(const QString& url, const qx::app::DownloadLimits& limits,
+                                                QWidget* parent)
+{
+    std::atomic<qint64> received{0};
+    std::atomic<qint64> total{0};
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> done{false};
+    qx::app::DownloadResult result;
+    QProgressDialog dialog(QStringLiteral("Downloading %1").arg(url), QStringLiteral("Cancel"), 0, 0, parent);
+    dialog.setObjectName(QStringLiteral("DownloadProgress"));
+    dialog.setWindowTitle(QStringLiteral("Open From Internet"));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setMinimumDuration(0);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    QObject::connect(&dialog, &QProgressDialog::canceled, [&cancelled] { cancelled = true; });
+
+    std::thread worker([&] {
+        result = qx::app::DownloadUrl(url, limits, [&](qint64 got, qint64 declared) {
+            received = got;
+            total = declared;
+            return !cancelled.load();
+        });
+        done = true;
+    });
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (done) {
+            loop.quit();
+            return;
+        }
+        // The bar counts kilobytes: it takes ints, and files may pass 2 GB.
+        const qint64 got = received;
+        const qint64 declared = total;
+        if (declared > 0) {
+            dialog.setMaximum(static_cast<int>(std::min<qint64>(declared / 1024, INT_MAX)));
+            dialog.setValue(static_cast<int>(std::min<qint64>(got / 1024, dialog.maximum())));
+        }
+        dialog.setLabelText(QStringLiteral("Downloading %1\n%2 KB received").arg(url).arg(got / 1024));
+    });
+    tick.start(100);
+    dialog.show();
+    loop.exec();
+    worker.join();
+    return result;
+}
+
+} // namespace
+
 CQuorvexDoc* CQuorvexApp::OpenFromUrl(const QString& text)
 {
     // Whatever stops the open is said: in a box at the window, on stderr without one.
@@ -522,7 +593,10 @@ CQuorvexDoc* CQuorvexApp::OpenFromUrl(const QString& text)
             ReportOpenFailure(messages);
         return document;
     }
-    const qx::app::DownloadResult download = qx::app::DownloadUrl(text, qx::app::DownloadLimitsFromProfile());
+    const qx::app::DownloadLimits limits = qx::app::DownloadLimitsFromProfile();
+    const qx::app::DownloadResult download = m_pMainFrame && !m_bHiddenRun
+                                                 ? DownloadShowingProgress(text, limits, m_pMainFrame.get())
+                                                 : qx::app::DownloadUrl(text, limits);
     if (!download.ok()) {
         sayWhyNot(download.error);
         return nullptr;

@@ -11,6 +11,7 @@
 #include "docview/StartFit.h"
 #include "frame/MainFrame.h"
 #include "markup/Annotate.h"
+#include "convert/DrawingFile.h"
 #include "platform/RunInputs.h"
 #include "shell/QuorvexApp.h"
 
@@ -50,7 +51,7 @@ void PrintWithConfiguration(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo, RunSt
     CQuorvexDoc* doc = app.OpenDocumentFile(cmdInfo.m_strFileName);
     CQuorvexView* view = doc ? doc->GetFirstView() : nullptr;
     if (!view) {
-        Say("cannot open", cmdInfo.m_strFileName);
+        qx::convert::SayCannotOpen(cmdInfo.m_strFileName);
         status.InputFailed();
         return;
     }
@@ -88,6 +89,7 @@ BOOL RunUnattendedModes(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo)
     // input, list, configuration or markup.
     qx::CRunInputs inputs;
     inputs.Add(cmdInfo.m_strFileName);
+    inputs.Add(qx::convert::MarkupPathFor(cmdInfo.m_strFileName));
     inputs.Add(cmdInfo.m_strConfig);
     inputs.Add(cmdInfo.m_strXmlMarkup);
     RunStatus status;
@@ -200,7 +202,7 @@ BOOL PrintFromCommandLine(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo)
     CQuorvexDoc* doc = app.OpenDocumentFile(cmdInfo.m_strFileName);
     CQuorvexView* view = doc ? doc->GetFirstView() : nullptr;
     if (!view) {
-        Say("cannot open", cmdInfo.m_strFileName);
+        qx::convert::SayCannotOpen(cmdInfo.m_strFileName);
         app.SetExitCode(kExitInputFailed);
         return FALSE;
     }

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QDir>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -75,6 +76,13 @@ int main(int argc, char** argv)
     }
     if (qx::app::IsWindowlessStart(probe))
         RunWithoutWindows(argc, argv);
+
+    // A file passing the process's size limit (ulimit -f) then fails its write with a reason we
+    // can report and clean up after, instead of ending the process and leaving its files.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Runs that were killed could not take their scratch folders (extracted entries, downloads,
+    // unencrypted copies) with them; what nobody owns any more goes now.
+    qx::RemoveStalePrivateFolders();
 
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Oltrane Systemworks"));

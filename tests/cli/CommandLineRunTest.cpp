@@ -449,6 +449,15 @@ TEST_F(CommandLine, ConversionsBurnTheDrawingsMarkup)
     ASSERT_EQ(Run({"-c", "PDF", "a.plt", "c.pdf"}), 0) << stderrText.toStdString();
     EXPECT_NEAR(RedShare(work.File(QStringLiteral("c.pdf")), 1, true), 0.0, 0.01);
     EXPECT_FALSE(QFile::exists(beside));
+
+    // A markup file that cannot be read is named, and fails the run; the drawing is written.
+    work.Write(QStringLiteral("a.qxm"), "not a markup file");
+    EXPECT_EQ(Run({"-c", "PDF", "a.plt", "d.pdf"}), 1);
+    EXPECT_TRUE(
+        stderrText.contains(QStringLiteral("cannot read the markup file, converting without it: a.qxm")))
+        << stderrText.toStdString();
+    EXPECT_NEAR(RedShare(work.File(QStringLiteral("d.pdf")), 1, true), 0.0, 0.01);
+    EXPECT_EQ(qx::test::FileContents(beside), QByteArray("not a markup file"));
 }
 
 TEST_F(CommandLine, MergeBurnsEachInputsMarkupElseTheDefaultFile)
@@ -528,7 +537,12 @@ TEST_F(CommandLine, OutputsNeverReplaceAnInputOrWhatIsNoRegularFile)
     ASSERT_EQ(::unlockpt(terminal), 0);
     const QString device = QString::fromLocal8Bit(::ptsname(terminal));
 
-    const QStringList kept = {"same.pdf", "self.hpgl", "dir/a.pdf", "dir/a.plt", "plan.plt"};
+    // The drawing's own markup file and a markup list are inputs too.
+    ASSERT_TRUE(qx::test::WriteRectangleMarkup(work.File(QStringLiteral("plan.qxm")), 0, 0, 100, 100));
+    work.Write(QStringLiteral("list.txt"), "plan.qxm\n-nosave\n");
+
+    const QStringList kept = {"same.pdf", "self.hpgl", "dir/a.pdf", "dir/a.plt",
+                              "plan.plt", "plan.qxm",  "list.txt"};
     QMap<QString, QByteArray> before;
     for (const QString& name : kept)
         before[name] = qx::test::FileContents(work.File(name));
@@ -549,6 +563,8 @@ TEST_F(CommandLine, OutputsNeverReplaceAnInputOrWhatIsNoRegularFile)
         // takes the place of the PDF that is one of the matches.
         {{"-c", "PDF", "dir/*", "dir"}, "dir/a.pdf" + input + "dir/a.pdf", {"dir/b.pdf"}},
         {{"-cm", "PDF", "dir/*.pdf", "dir/a.pdf"}, "dir/a.pdf" + input + "dir/a.pdf", {}},
+        {{"-c", "SVG", "plan.plt", "plan.qxm"}, "plan.qxm" + input + "plan.qxm", {}},
+        {{"-ml", "list.txt", "-c", "PDF", "plan.plt", "list.txt"}, "list.txt" + input + "list.txt", {}},
         {{"-c", "PDF", "plan.plt", "out.pdf"}, "out.pdf is not a regular file", {}},
         {{"-c", "PDF", "plan.plt", device}, device + " is not a regular file", {}},
     };

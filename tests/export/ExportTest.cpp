@@ -5,6 +5,7 @@
 #include "platform/DeviceContext.h"
 #include "platform/Format.h"
 #include "platform/PackedDib.h"
+#include "platform/UnnamedFile.h"
 #include "support/RecordingExport.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <numbers>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -317,6 +319,38 @@ TEST_F(ExportFile, SafeSaveKeepsModeFollowsLinksAndTakesLongNames)
     ASSERT_EQ(SaveNew(longName), S_OK);
     EXPECT_EQ(Contents(longName), "new");
     EXPECT_EQ(Entries().size(), 4);
+}
+
+// While it is written the output has no name at all, so that a run killed midway leaves nothing;
+// a library or program writing it by name reaches it through the name it is given.
+TEST_F(ExportFile, AnUnfinishedOutputHasNoName)
+{
+    const int probe = qx::OpenUnnamedFile(QFile::encodeName(Path("probe")));
+    if (probe < 0)
+        GTEST_SKIP() << "this file system keeps no unnamed files; the output has a hidden name";
+    ::close(probe);
+    {
+        COutputFile out;
+        ASSERT_EQ(out.Open(Path("a.bin")), S_OK);
+        ASSERT_TRUE(out.Write("new", 3));
+        ASSERT_EQ(std::fflush(out.Stream()), 0);
+        EXPECT_EQ(Entries(), QStringList());
+        ASSERT_EQ(out.Commit(), S_OK);
+    }
+    EXPECT_EQ(Contents(Path("a.bin")), "new");
+    {
+        COutputFile out;
+        ASSERT_EQ(out.Open(Path("a.bin")), S_OK);
+        QFile library(out.TempPath());
+        ASSERT_TRUE(library.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        EXPECT_EQ(library.write("written by name"), 15);
+        library.close();
+        EXPECT_EQ(Entries(), QStringList{"a.bin"});
+        EXPECT_EQ(Contents(Path("a.bin")), "new");
+        ASSERT_EQ(out.Commit(), S_OK);
+    }
+    EXPECT_EQ(Contents(Path("a.bin")), "written by name");
+    EXPECT_EQ(Entries(), QStringList{"a.bin"});
 }
 
 TEST_F(ExportFile, BeginFailsInAFolderThatDoesNotExist)

@@ -142,6 +142,36 @@ TEST_F(Dde, ViewCommandsArePostedAndRunLater)
     EXPECT_TRUE(qx::test::WaitFor([&] { return world.WindowTitles().size() == 1; }));
 }
 
+TEST_F(Dde, WindowPlacesNoScreenCanShowAreRefused)
+{
+    const QRect before = world.Frame()->geometry();
+    for (const char* command : {"[SetWindowPos(0,0,2147483647,2147483647)]", "[setwindowpos(10,20,-640,480)]",
+                                "[setwindowpos(2147483647,2147483647,640,480)]",
+                                "[setwindowpos(-2147483647,-2147483647,640,480)]"}) {
+        EXPECT_FALSE(world.app->OnDDECommand(QString::fromLatin1(command))) << command;
+        EXPECT_EQ(world.Frame()->geometry(), before) << command;
+    }
+
+    // From another program of the user, over the socket: refused, and the window answers the next.
+    const QString socket =
+        qx::app::InstanceSocketFolder() + QStringLiteral("/QuorvexPro64_CInstanceChecker_MMF");
+    const auto send = [&](const QString& command) {
+        auto answer = std::async(std::launch::async, [&] {
+            int result = -1;
+            const bool sent =
+                qx::app::SendInstanceMessage(socket, qx::app::InstanceMessage::Dde, command, 5000, &result);
+            return sent ? result : -1;
+        });
+        EXPECT_TRUE(qx::test::WaitFor(
+            [&] { return answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
+        return answer.get();
+    };
+    EXPECT_EQ(send(QStringLiteral("[SetWindowPos(0,0,2147483647,2147483647)]")), 0);
+    EXPECT_EQ(world.Frame()->geometry(), before);
+    EXPECT_EQ(send(QStringLiteral("[setwindowpos(10,20,640,480)]")), 1);
+    EXPECT_EQ(world.Frame()->size(), QSize(640, 480));
+}
+
 TEST_F(Dde, CommandsArriveOverTheInstanceSocket)
 {
     const QString socket =

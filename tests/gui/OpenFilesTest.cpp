@@ -11,8 +11,12 @@
 #include "support/StoredZip.h"
 #include "util/PathHelpers.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -224,7 +228,7 @@ namespace {
 // sends more than announced limits allow.
 class TestServer {
 public:
-    enum class Mode { Serve, Stall, Endless };
+    enum class Mode { Serve, Stall, Endless, Slow, Declared };
     explicit TestServer(Mode mode, QByteArray body = {}) : m_mode(mode), m_body(std::move(body))
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -268,6 +272,20 @@ private:
             (void)!::write(client, head.constData(), head.size());
             while (!m_stop)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } else if (m_mode == Mode::Slow) {
+            // A megabyte announced, 4 KB every 20 ms: long enough to watch, ending by itself.
+            const QByteArray head = "HTTP/1.0 200 OK\r\nContent-Length: 1048576\r\n\r\n";
+            (void)!::write(client, head.constData(), head.size());
+            const QByteArray chunk(4096, ';');
+            for (int i = 0;
+                 i < 256 && !m_stop && ::send(client, chunk.constData(), chunk.size(), MSG_NOSIGNAL) > 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } else if (m_mode == Mode::Declared) {
+            // More announced than the limit allows; the body never comes.
+            const QByteArray head = "HTTP/1.0 200 OK\r\nContent-Length: 2097152\r\n\r\nIN;";
+            (void)!::write(client, head.constData(), head.size());
+            while (!m_stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } else {
             const QByteArray head = "HTTP/1.0 200 OK\r\n\r\n";
             (void)!::write(client, head.constData(), head.size());
@@ -307,9 +325,20 @@ TEST(OpenFiles, InternetAddressesOpenWithinTheirLimits)
             TestServer endless(TestServer::Mode::Endless);
             EXPECT_EQ(world.app->OpenFromUrl(endless.Url("/big.plt")), nullptr);
         }
-        ASSERT_EQ(prompt.texts.size(), 2);
+        {
+            TestServer declared(TestServer::Mode::Declared);
+            EXPECT_EQ(world.app->OpenFromUrl(declared.Url("/declared.plt")), nullptr);
+        }
+        ASSERT_EQ(prompt.texts.size(), 3);
         EXPECT_TRUE(prompt.texts[0].contains(QStringLiteral("/slow.plt: ")));
-        EXPECT_TRUE(prompt.texts[1].contains(QStringLiteral("/big.plt: ")));
+        // The endless body stops at the limit, the announced one at its announcement: neither
+        // waits for the time limit.
+        EXPECT_TRUE(
+            prompt.texts[1].contains(QStringLiteral("/big.plt: the file is larger than the download limit")))
+            << prompt.texts[1].toStdString();
+        EXPECT_TRUE(prompt.texts[2].contains(
+            QStringLiteral("/declared.plt: the file is larger than the download limit")))
+            << prompt.texts[2].toStdString();
     }
     EXPECT_EQ(PrivateEntries(QStringLiteral("qxdl")), before);
     EXPECT_TRUE(world.WindowTitles().isEmpty());
@@ -322,4 +351,46 @@ TEST(OpenFiles, InternetAddressesOpenWithinTheirLimits)
     world.app->OnCloseAll();
     ASSERT_TRUE(qx::test::WaitFor([&] { return world.WindowTitles().isEmpty(); }));
     EXPECT_EQ(PrivateEntries(QStringLiteral("qxdl")), before);
+}
+
+// A slow download: the window goes on answering, shows how far the download has come, and its
+// Cancel ends the download with nothing left behind.
+TEST(OpenFiles, ADownloadShowsProgressAndCanBeCancelled)
+{
+    AppWorld world;
+    ASSERT_TRUE(world.Start({}));
+    const QStringList before = PrivateEntries(QStringLiteral("qxdl"));
+    qx::test::RecordingPrompt prompt;
+    TestServer slow(TestServer::Mode::Slow);
+    int shownKb = -1;
+    bool clicked = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(w);
+            if (!progress || progress->objectName() != QStringLiteral("DownloadProgress") ||
+                !progress->isVisible())
+                continue;
+            if (progress->maximum() > 0 && progress->value() > 0 && !clicked) {
+                shownKb = progress->value();
+                EXPECT_EQ(progress->maximum(), 1024);
+                auto* cancel = progress->findChild<QPushButton*>();
+                ASSERT_NE(cancel, nullptr);
+                EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+                cancel->click();
+                clicked = true;
+            }
+        }
+    });
+    watch.start(20);
+    EXPECT_EQ(world.app->OpenFromUrl(slow.Url("/slow.plt")), nullptr);
+    watch.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_GT(shownKb, 0);
+    EXPECT_LT(shownKb, 1024);
+    ASSERT_EQ(prompt.texts.size(), 1);
+    EXPECT_TRUE(prompt.texts[0].contains(QStringLiteral("/slow.plt: the download was cancelled")))
+        << prompt.texts[0].toStdString();
+    EXPECT_EQ(PrivateEntries(QStringLiteral("qxdl")), before);
+    EXPECT_TRUE(world.WindowTitles().isEmpty());
 }

@@ -2,8 +2,11 @@
 // driven with hand-made event buffers and reports, no folder involved.
 #include "hotfolder/DelayedDirectoryChangeHandler.h"
 #include "hotfolder/InotifyChanges.h"
+#include "support/TempFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -130,6 +133,43 @@ TEST_F(Changes, TheWatchedFolderGoingEndsTheWatch)
     Event(buffer, IN_IGNORED);
     EXPECT_FALSE(Feed(buffer));
     EXPECT_TRUE(lines.isEmpty());
+}
+
+// The system's queue overflowed and dropped what happened meanwhile: the folder itself says it.
+TEST(ChangesAfterAnOverflow, TheFolderIsReadAgain)
+{
+    qx::test::TempFolder folder;
+    folder.Write(QStringLiteral("old.plt"), "IN;");
+    folder.Write(QStringLiteral("kept.plt"), "IN;");
+    CInotifyChanges changes(folder.Path(), FILE_NOTIFY_CHANGE_FILE_NAME, false);
+    ASSERT_EQ(changes.Open(), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(changes.Start(), DWORD(ERROR_SUCCESS));
+    changes.SetWatchPath(kRoot, QString());
+    QStringList lines;
+    const CInotifyChanges::Report report = [&](int action, const QString& path, const QString&) {
+        lines << QString::number(action) + u' ' + QFileInfo(path).fileName();
+    };
+    // Heard before the overflow: reported once, and not again after it.
+    folder.Write(QStringLiteral("heard.plt"), "IN;");
+    QByteArray heard;
+    Event(heard, IN_CREATE, "heard.plt");
+    Event(heard, IN_CLOSE_WRITE, "heard.plt");
+    ASSERT_TRUE(changes.ProcessBuffer(Bytes(heard), report));
+    EXPECT_EQ(lines, QStringList{"1 heard.plt"});
+
+    lines.clear();
+    ASSERT_TRUE(QFile::remove(folder.File(QStringLiteral("old.plt"))));
+    folder.Write(QStringLiteral("new1.plt"), "IN;");
+    folder.Write(QStringLiteral("new2.plt"), "IN;");
+    ASSERT_TRUE(QDir(folder.Path()).mkdir(QStringLiteral("sub")));
+    QByteArray overflow;
+    Event(overflow, IN_Q_OVERFLOW, {}, 0, -1);
+    ASSERT_TRUE(changes.ProcessBuffer(Bytes(overflow), report));
+    EXPECT_EQ(lines, (QStringList{"2 old.plt", "1 new1.plt", "1 new2.plt"}));
+
+    lines.clear();
+    ASSERT_TRUE(changes.ProcessBuffer(Bytes(overflow), report));
+    EXPECT_EQ(lines, QStringList());
 }
 
 TEST(MatchNamePattern, Wildcards)

@@ -76,6 +76,8 @@ protected:
         theSettings.HotFolderPopup = 1;
         folders.GetQueue().SetProgram(stub.program);
         folders.GetQueue().SetMaxRuns(2);
+        // Shorter than the waits below that make sure nothing more is printed.
+        folders.SetSettleMs(kSettleMs / 3);
     }
     ~HotFolder() override
     {
@@ -262,19 +264,78 @@ TEST_F(HotFolder, AHangingRunIsEndedAtTheLimitAndTheQueueGoesOn)
         << text.constData();
 }
 
-TEST_F(HotFolder, AtExitTheWaitingFilesStartAtOnce)
+TEST_F(HotFolder, AtExitTheWaitingFilesArePrintedNoMoreAtOnceThanTheLimit)
 {
-    StubChild slow(0.5);
+    StubChild slow(0.1);
     folders.GetQueue().SetProgram(slow.program);
-    folders.GetQueue().SetMaxRuns(1);
-    for (int i = 0; i < 4; ++i)
+    folders.GetQueue().SetMaxRuns(2);
+    for (int i = 0; i < 40; ++i)
         folders.GetQueue().Add(
             {QString::number(i), {QStringLiteral("-p"), QStringLiteral("/hot/%1.plt").arg(i)}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !slow.Runs().empty(); }, 5000));
     folders.Shutdown();
-    // The detached runs are nobody's children: they are waited for through what they leave.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return slow.Finished() == 4; }, 10000));
-    EXPECT_EQ(slow.Runs().size(), 4u);
+    EXPECT_EQ(slow.Finished(), 40);
+    EXPECT_EQ(slow.Runs().size(), 40u);
+    EXPECT_LE(slow.MostAtOnce(), 2);
+
+    // Nothing starts once the program is ending.
+    folders.GetQueue().Add({QStringLiteral("late"), {QStringLiteral("-p"), QStringLiteral("/hot/late.plt")}});
+    folders.GetQueue().WaitForDone();
+    EXPECT_EQ(slow.Runs().size(), 40u);
+}
+
+TEST_F(HotFolder, WaitingFilesCanBeDropped)
+{
+    StubChild slow(0.3);
+    folders.GetQueue().SetProgram(slow.program);
+    folders.GetQueue().SetMaxRuns(1);
+    for (int i = 0; i < 10; ++i)
+        folders.GetQueue().Add(
+            {QString::number(i), {QStringLiteral("-p"), QStringLiteral("/hot/%1.plt").arg(i)}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !slow.Runs().empty(); }, 5000));
+    EXPECT_GE(folders.GetQueue().DropWaiting(), 8);
+    folders.Shutdown();
+    EXPECT_LE(slow.Runs().size(), 2u);
+    EXPECT_EQ(folders.GetQueue().GetWaiting(), 0);
+}
+
+TEST_F(HotFolder, AFileWrittenInTwoStepsIsPrintedOnceWhole)
+{
+    folders.SetSettleMs(1500);
+    folders.StartHotFolder(hot.Path());
+    const QByteArray first = "IN;SP1;PU0,0;PD100,100;";
+    const QByteArray second = "PD200,0;PU;SP0;";
+    {
+        QFile file(hot.File(QStringLiteral("two.plt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(first), first.size());
+    }
+    // The writer comes back after its first close, as a copy in two steps does.
+    QTest::qWait(500);
+    EXPECT_EQ(stub.Runs().size(), 0u) << "printed at its first close";
+    {
+        QFile file(hot.File(QStringLiteral("two.plt")));
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_EQ(file.write(second), second.size());
+    }
+    ASSERT_TRUE(WaitForRuns(1));
+    QTest::qWait(kSettleMs);
+    folders.GetQueue().WaitForDone();
+    ASSERT_EQ(stub.Runs().size(), 1u);
+    EXPECT_EQ(stub.Sizes(), std::vector<qint64>{first.size() + second.size()});
+    EXPECT_EQ(folders.GetSettling(), 0);
+
+    // Renamed while it settles (a spooler's work name made final): printed under its new name.
+    Plot(hot, QStringLiteral("spool.tmp"));
+    QTest::qWait(300);
+    ASSERT_TRUE(QFile::rename(hot.File(QStringLiteral("spool.tmp")), hot.File(QStringLiteral("spool.plt"))));
+    ASSERT_TRUE(WaitForRuns(2));
+    QTest::qWait(kSettleMs);
+    folders.GetQueue().WaitForDone();
+    const auto runs = stub.Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(
+        std::count(runs.begin(), runs.end(), QStringList({"-p", hot.File(QStringLiteral("spool.plt"))})), 1);
 }
 
 } // namespace

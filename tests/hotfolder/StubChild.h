@@ -27,6 +27,10 @@ public:
                                               "id=\"$$-$now\"\n"
                                               "echo \"$now\" > \"$d/start.$id\"\n"
                                               "printf '%s\\0' \"$@\" > \"$d/args.$id\"\n"
+                                              // The size of the printed file (the last argument)
+                                              // as the run found it.
+                                              "for last; do :; done\n"
+                                              "wc -c < \"$last\" > \"$d/size.$id\" 2>/dev/null\n"
                                               "case \"$*\" in *hang*) sleep 60 ;; esac\n"
                                               "sleep %2\n"
                                               "echo \"$(date +%s%N)\" > \"$d/end.$id\"\n")
@@ -51,6 +55,14 @@ public:
             runs.push_back(arguments);
         }
         return runs;
+    }
+    // The sizes the printed files had when their runs started, in no particular order.
+    std::vector<qint64> Sizes() const
+    {
+        std::vector<qint64> sizes;
+        for (const QString& name : QDir(log.Path()).entryList({QStringLiteral("size.*")}, QDir::Files))
+            sizes.push_back(Stamp(name));
+        return sizes;
     }
     int Finished() const
     {

@@ -39,6 +39,22 @@ size_t WriteChunk(char* data, size_t size, size_t count, void* user)
     return bytes;
 }
 
+int Progress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
+{
+    URLTRANSFER& transfer = *static_cast<Sink*>(user)->transfer;
+    // A declared size over the limit is refused before its body is written, whatever the
+    // server sends after it.
+    if (total > transfer.maxBytes) {
+        transfer.tooLarge = true;
+        return 1;
+    }
+    if (transfer.progress && !transfer.progress(transfer.progressContext, received, total)) {
+        transfer.cancelled = true;
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) bool qxTransferUrl(URLTRANSFER& transfer)
@@ -67,6 +83,9 @@ extern "C" __attribute__((visibility("default"))) bool qxTransferUrl(URLTRANSFER
         curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteChunk);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &sink);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         code = curl_easy_perform(curl);
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         curl_easy_cleanup(curl);
