@@ -909,7 +909,9 @@ void CSettings::LoadStartupSettings()
                         qx::PromptIcon::Warning);
 
     const QString documents = qx::DocumentsFolder();
-    SymbolFolder = documents + QStringLiteral("/Quorvex Symbols");
+    // The symbol libraries are the program's own data until the user names another folder; the
+    // folder is made when it is first used.
+    SymbolFolder = qx::UserDataFolder() + QStringLiteral("/Quorvex Symbols");
     SamplesFolder = documents + QLatin1Char('/') + QLatin1String(kSampleFolderName);
     LastLoadPath = SamplesFolder;
 

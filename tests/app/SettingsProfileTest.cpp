@@ -71,7 +71,15 @@ TEST_F(SettingsProfileTest, FreshProfileKeepsEveryDefaultAndSavesThemAll)
     EXPECT_EQ(loaded.GetTranslatedMessage(5), "Hello");
     EXPECT_EQ(loaded.GetUIText(5), "");
 
-    EXPECT_EQ(loaded.SymbolFolder, qx::DocumentsFolder() + "/Quorvex Symbols");
+    // The symbol libraries start in the program's data folder, which the environment can move.
+    EXPECT_EQ(loaded.SymbolFolder, qx::UserDataFolder() + "/Quorvex Symbols");
+    {
+        qx::test::TempFolder data;
+        ScopedEnv moved{"QUORVEX_DATA_HOME", data.Path()};
+        CSettings elsewhere;
+        StartUp(elsewhere);
+        EXPECT_EQ(elsewhere.SymbolFolder, data.Path() + "/Quorvex Symbols");
+    }
     EXPECT_TRUE(loaded.LastLoadPath.startsWith(qx::DocumentsFolder() + "/"));
     EXPECT_EQ(loaded.ProgramFolder, programDir.Path() + "/");
     EXPECT_EQ(loaded.TextResourcePath, programDir.Path() + "/Quorvex.TextResources");

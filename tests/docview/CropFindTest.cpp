@@ -209,6 +209,35 @@ TEST_F(CropFindTest, FindTextListsEachStringOnceAndZoomsToTheHit)
     }
 }
 
+TEST_F(CropFindTest, FindTextZoomsToTheLabelThatMatchesOnAScaledPlot)
+{
+    // As a plotting program writes its plots: user units, relative character sizes, tick labels
+    // first and the title far from them, in the upper right.
+    const QByteArray plot = "IN;SC0,10000,0,7500;SR0.2,0.4;SP1;PU;PA1227,1604;PD;PA8772,1604;PA8772,7000;PU;"
+                            "PA1166,1568;LB-10\x03DI1,0;PU;PA2377,1309;LB-5\x03DI1,0;"
+                            "PU;PA8869,7221;LBx*y*exp(-x**2-y**2)\x03PU;SP0;";
+    Show(plot, 0.05, QStringLiteral("p.plt"), 800, 600);
+    int tickLeft = 0, tickBottom = 0, tickRight = 0, tickTop = 0;
+    ASSERT_EQ(doc.FindText(0, QStringLiteral("-10"), 0, 0, tickLeft, tickBottom, tickRight, tickTop), S_OK);
+    int left = 0, bottom = 0, right = 0, top = 0;
+    ASSERT_EQ(doc.FindText(0, QStringLiteral("exp"), 0, 0, left, bottom, right, top), S_OK);
+    // The title's box lies up and to the right of the tick label's, and is as long as its text.
+    EXPECT_GT(left, tickRight);
+    EXPECT_GT(bottom, tickTop);
+    EXPECT_GT(right - left, 5 * (tickRight - tickLeft));
+
+    qx::test::WhenShown<CFindText>([](CFindText& d) {
+        Control<QLineEdit>(d, CFindText::kFindWhat)->setText(QStringLiteral("exp"));
+        Press(d, QStringLiteral("&Find"));
+    });
+    view.OnCommand(57636);
+    // The title's middle is in the middle of the window.
+    int cx = (left + right) / 2, cy = (bottom + top) / 2;
+    view.DrawingToClient(cx, cy, TRUE);
+    EXPECT_NEAR(cx, port()->width() / 2, port()->width() / 8) << cx << "," << cy;
+    EXPECT_NEAR(cy, port()->height() / 2, port()->height() / 8) << cx << "," << cy;
+}
+
 TEST_F(CropFindTest, FoundTextIsCentredAtItsZoomAndMarkedOnce)
 {
     Show(DiagonalPlot(5000, 5000), 0.05, QStringLiteral("p.plt"), 800, 600);

@@ -182,7 +182,7 @@ void AnswerNewLibrary(const QString& name)
     });
 }
 
-TEST_F(SymbolDialogs, NewLibraryIsListedSelectedAndAMissingFolderMakesNothing)
+TEST_F(SymbolDialogs, NewLibraryIsListedSelectedAndAFolderThatCannotBeMadeMakesNothing)
 {
     RecordingPrompt prompt;
     CSymbolLibraryManager manager;
@@ -207,13 +207,40 @@ TEST_F(SymbolDialogs, NewLibraryIsListedSelectedAndAMissingFolderMakesNothing)
     EXPECT_TRUE(prompt.texts.isEmpty());
     qx::test::SaveScreenshot(manager, QStringLiteral("symbol-library-manager.png"));
 
-    const QString missing = symbols.File(QStringLiteral("gone"));
-    theSettings.SymbolFolder = missing;
+    // A folder below a plain file cannot be made: the messages, and no library.
+    const QString blocked = symbols.Write(QStringLiteral("plain"), "x") + QStringLiteral("/gone");
+    theSettings.SymbolFolder = blocked;
     AnswerNewLibrary(QStringLiteral("Valves"));
     Press(manager, CSymbolLibraryManager::kNewId);
     EXPECT_EQ(prompt.texts, (QStringList{"Error Creating Root Storage File", "Can't create library"}));
-    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(QFileInfo::exists(blocked));
     EXPECT_EQ(Rows(list), QStringList{QStringLiteral("Pumps")});
+}
+
+TEST_F(SymbolDialogs, FreshProfileMakesTheSymbolFolderUnderTheDataFolderOnFirstUse)
+{
+    RecordingPrompt prompt;
+    TempFolder data;
+    const QString folder = data.Path() + QStringLiteral("/Quorvex Symbols");
+    const QString before = theSettings.SymbolFolder;
+    theSettings.SymbolFolder = folder;
+
+    CSymbolLibraryManager manager;
+    manager.SetFolder(folder);
+    manager.show();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    // The folder field takes typing.
+    auto* edit = Control<QLineEdit>(manager, CSymbolLibraryManager::kFolderId);
+    EXPECT_EQ(edit->text(), folder);
+    EXPECT_FALSE(edit->isReadOnly());
+    QDir(folder).removeRecursively();
+    AnswerNewLibrary(QStringLiteral("Pumps"));
+    Press(manager, CSymbolLibraryManager::kNewId);
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.ols")}, QDir::Files).size(), 1);
+    EXPECT_EQ(Rows(Control<QListWidget>(manager, CSymbolLibraryManager::kListId)),
+              QStringList{QStringLiteral("Pumps")});
+    EXPECT_TRUE(prompt.texts.isEmpty());
+    theSettings.SymbolFolder = before;
 }
 
 TEST_F(SymbolDialogs, ManageLibrariesOpensTheManagerOnTheGivenFolder)
