@@ -909,9 +909,8 @@ void CSettings::LoadStartupSettings()
                         qx::PromptIcon::Warning);
 
     const QString documents = qx::DocumentsFolder();
-    // The symbol libraries are the program's own data until the user names another folder; the
-    // folder is made when it is first used.
-    SymbolFolder = qx::UserDataFolder() + QStringLiteral("/Quorvex Symbols");
+    // The symbol libraries are the user's documents; the folder is made when it is first used.
+    SymbolFolder = documents + QStringLiteral("/Quorvex Symbols");
     SamplesFolder = documents + QLatin1Char('/') + QLatin1String(kSampleFolderName);
     LastLoadPath = SamplesFolder;
 

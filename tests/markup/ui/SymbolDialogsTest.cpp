@@ -1,5 +1,6 @@
 // The symbol library dialogs and "Insert Symbol" by clicks, on the program's catalogue over a
 // temporary symbol folder: what each button does to the library files and to the drawing.
+#include "app/ScopedEnv.h"
 #include "app/Settings.h"
 #include "docview/MarkupDialogs.h"
 #include "util/controls/QXCFileDialog.h"
@@ -16,6 +17,7 @@
 #include "markup/ui/SymbolProperties.h"
 #include "markup/ui/WindowMarkupDialogs.h"
 #include "platform/PackedDib.h"
+#include "platform/Paths.h"
 #include "support/DialogControls.h"
 #include "support/ModalDialog.h"
 #include "support/RecordingPrompt.h"
@@ -217,12 +219,16 @@ TEST_F(SymbolDialogs, NewLibraryIsListedSelectedAndAFolderThatCannotBeMadeMakesN
     EXPECT_EQ(Rows(list), QStringList{QStringLiteral("Pumps")});
 }
 
-TEST_F(SymbolDialogs, FreshProfileMakesTheSymbolFolderUnderTheDataFolderOnFirstUse)
+TEST_F(SymbolDialogs, FreshProfileMakesTheSymbolFolderInTheDocumentsFolderOnFirstUse)
 {
     RecordingPrompt prompt;
-    TempFolder data;
-    const QString folder = data.Path() + QStringLiteral("/Quorvex Symbols");
-    const QString before = theSettings.SymbolFolder;
+    // A fresh home: neither its Documents folder nor the symbol folder in it exists yet.
+    TempFolder home;
+    ScopedEnv movedHome{"HOME", home.Path()};
+    ScopedEnv movedConfig{"XDG_CONFIG_HOME", home.Path() + QStringLiteral("/.config")};
+    const QString folder = qx::DocumentsFolder() + QStringLiteral("/Quorvex Symbols");
+    ASSERT_EQ(folder, home.Path() + QStringLiteral("/Documents/Quorvex Symbols"));
+    ASSERT_FALSE(QFileInfo::exists(folder));
     theSettings.SymbolFolder = folder;
 
     CSymbolLibraryManager manager;
@@ -233,14 +239,14 @@ TEST_F(SymbolDialogs, FreshProfileMakesTheSymbolFolderUnderTheDataFolderOnFirstU
     auto* edit = Control<QLineEdit>(manager, CSymbolLibraryManager::kFolderId);
     EXPECT_EQ(edit->text(), folder);
     EXPECT_FALSE(edit->isReadOnly());
-    QDir(folder).removeRecursively();
+    // Gone again before New Library: made once more for the new library.
+    ASSERT_TRUE(QDir(home.Path() + QStringLiteral("/Documents")).removeRecursively());
     AnswerNewLibrary(QStringLiteral("Pumps"));
     Press(manager, CSymbolLibraryManager::kNewId);
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.ols")}, QDir::Files).size(), 1);
     EXPECT_EQ(Rows(Control<QListWidget>(manager, CSymbolLibraryManager::kListId)),
               QStringList{QStringLiteral("Pumps")});
     EXPECT_TRUE(prompt.texts.isEmpty());
-    theSettings.SymbolFolder = before;
 }
 
 TEST_F(SymbolDialogs, ManageLibrariesOpensTheManagerOnTheGivenFolder)
