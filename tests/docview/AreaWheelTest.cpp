@@ -266,10 +266,12 @@ TEST_F(AreaWheelTest, AreaSaveWritesTheAreaOneForOneAndPutsTheSettingsBack)
         int entry;
         const char* name;
         QByteArray magic;
+        // A TIFF starts with its byte order, which the export settings choose.
+        QByteArray otherMagic = {};
     };
     const Typed typed[] = {
         {3, "typed.png", QByteArray("\x89PNG\r\n", 6)},
-        {3, "typed.TIF", QByteArray("II*\0", 4)},
+        {3, "typed.TIF", QByteArray("II*\0", 4), QByteArray("MM\0*", 4)},
         {2, "typed.jpeg", QByteArray("\xff\xd8\xff", 3)},
         {3, "typed.bmp", QByteArray("BM")},
         {1, "typed.pdf", QByteArray("%PDF-")},
@@ -280,7 +282,9 @@ TEST_F(AreaWheelTest, AreaSaveWritesTheAreaOneForOneAndPutsTheSettingsBack)
         save(t.entry, path);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << t.name;
-        EXPECT_TRUE(file.read(8).startsWith(t.magic)) << t.name;
+        const QByteArray head = file.read(8);
+        EXPECT_TRUE(head.startsWith(t.magic) || (!t.otherMagic.isEmpty() && head.startsWith(t.otherMagic)))
+            << t.name << " " << head.toHex().toStdString();
     }
 
     // A folder that is not there: the message, and no file.

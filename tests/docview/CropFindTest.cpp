@@ -213,9 +213,12 @@ TEST_F(CropFindTest, FindTextZoomsToTheLabelThatMatchesOnAScaledPlot)
 {
     // As a plotting program writes its plots: user units, relative character sizes, tick labels
     // first and the title far from them, in the upper right.
+    // (The label terminator stands alone in its literal: "\x03DI" would be read as one escape.)
     const QByteArray plot = "IN;SC0,10000,0,7500;SR0.2,0.4;SP1;PU;PA1227,1604;PD;PA8772,1604;PA8772,7000;PU;"
-                            "PA1166,1568;LB-10\x03DI1,0;PU;PA2377,1309;LB-5\x03DI1,0;"
-                            "PU;PA8869,7221;LBx*y*exp(-x**2-y**2)\x03PU;SP0;";
+                            "PA1166,1568;LB-10\x03"
+                            "DI1,0;PU;PA2377,1309;LB-5\x03"
+                            "DI1,0;PU;PA8869,7221;LBx*y*exp(-x**2-y**2)\x03"
+                            "PU;PA9469,7236;PD;PA9696,7236;PU;SP0;";
     Show(plot, 0.05, QStringLiteral("p.plt"), 800, 600);
     int tickLeft = 0, tickBottom = 0, tickRight = 0, tickTop = 0;
     ASSERT_EQ(doc.FindText(0, QStringLiteral("-10"), 0, 0, tickLeft, tickBottom, tickRight, tickTop), S_OK);
@@ -231,11 +234,17 @@ TEST_F(CropFindTest, FindTextZoomsToTheLabelThatMatchesOnAScaledPlot)
         Press(d, QStringLiteral("&Find"));
     });
     view.OnCommand(57636);
-    // The title's middle is in the middle of the window.
-    int cx = (left + right) / 2, cy = (bottom + top) / 2;
-    view.DrawingToClient(cx, cy, TRUE);
-    EXPECT_NEAR(cx, port()->width() / 2, port()->width() / 8) << cx << "," << cy;
-    EXPECT_NEAR(cy, port()->height() / 2, port()->height() / 8) << cx << "," << cy;
+    // The title fills half the window's width and lies wholly in it: centred across, and as
+    // near the middle upwards as the top of the page lets the view scroll.
+    EXPECT_DOUBLE_EQ(view.GetZoom(), port()->width() / 2.0 / (right - left));
+    int x0 = left, y0 = top, x1 = right, y1 = bottom;
+    view.DrawingToClient(x0, y0, TRUE);
+    view.DrawingToClient(x1, y1, TRUE);
+    EXPECT_NEAR((x0 + x1) / 2, port()->width() / 2, 2) << x0 << "," << y0 << " " << x1 << "," << y1;
+    EXPECT_GE(y0, 0);
+    EXPECT_LE(y1, port()->height());
+    if (view.verticalScrollBar()->value() < view.verticalScrollBar()->maximum())
+        EXPECT_NEAR((y0 + y1) / 2, port()->height() / 2, 2);
 }
 
 TEST_F(CropFindTest, FoundTextIsCentredAtItsZoomAndMarkedOnce)
