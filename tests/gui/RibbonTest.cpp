@@ -432,6 +432,8 @@ TEST(Ribbon, ButtonClickGivesTheKeysBackToTheViewAndUndoFollowsTheRing)
     ASSERT_NE(ribbon, nullptr);
     ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetActiveView() != nullptr; }));
     CQuorvexView* view = frame->GetActiveView();
+    // Wide enough for the zoom group to show its buttons rather than fold them into a drop-down.
+    frame->resize(1900, 1000);
     frame->show();
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
@@ -440,6 +442,7 @@ TEST(Ribbon, ButtonClickGivesTheKeysBackToTheViewAndUndoFollowsTheRing)
     auto* zoomIn = ribbon->Find<CRibbonButton>(32774);
     ASSERT_NE(zoomIn, nullptr);
     frame->UpdateCommandUI();
+    ASSERT_TRUE(zoomIn->isVisible());
     zoomIn->setFocus(Qt::MouseFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), zoomIn);
     for (int i = 0; i < 3; ++i)
