@@ -15,6 +15,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using qx::test::Control;
@@ -233,18 +235,22 @@ TEST_F(CropFindTest, FindTextZoomsToTheLabelThatMatchesOnAScaledPlot)
         Control<QLineEdit>(d, CFindText::kFindWhat)->setText(QStringLiteral("exp"));
         Press(d, QStringLiteral("&Find"));
     });
+    const int cw = port()->width();
     view.OnCommand(57636);
-    // The title fills half the window's width and lies wholly in it: centred across, and as
-    // near the middle upwards as the top of the page lets the view scroll.
-    EXPECT_DOUBLE_EQ(view.GetZoom(), port()->width() / 2.0 / (right - left));
+    // The title lies wholly in the window at its zoom (35 pixels high, or half the window wide);
+    // it sits in the page's corner, where the page's edge stops the view short of centring it.
+    EXPECT_DOUBLE_EQ(view.GetZoom(), std::min(35.0 / (top - bottom), cw / 2.0 / (right - left)));
     int x0 = left, y0 = top, x1 = right, y1 = bottom;
     view.DrawingToClient(x0, y0, TRUE);
     view.DrawingToClient(x1, y1, TRUE);
-    EXPECT_NEAR((x0 + x1) / 2, port()->width() / 2, 2) << x0 << "," << y0 << " " << x1 << "," << y1;
+    EXPECT_GE(x0, 0);
+    EXPECT_LE(x1, port()->width());
     EXPECT_GE(y0, 0);
     EXPECT_LE(y1, port()->height());
-    if (view.verticalScrollBar()->value() < view.verticalScrollBar()->maximum())
-        EXPECT_NEAR((y0 + y1) / 2, port()->height() / 2, 2);
+    // Far from the tick label the search would reach first in drawing order.
+    int tx = tickLeft, ty = tickTop;
+    view.DrawingToClient(tx, ty, TRUE);
+    EXPECT_TRUE(tx < 0 || ty > port()->height()) << tx << "," << ty;
 }
 
 TEST_F(CropFindTest, FoundTextIsCentredAtItsZoomAndMarkedOnce)
