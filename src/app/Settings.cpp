@@ -915,6 +915,7 @@ void CSettings::LoadStartupSettings()
                         qx::PromptIcon::Warning);
 
     const QString documents = qx::DocumentsFolder();
+    // The symbol libraries are the user's documents; the folder is made when it is first used.
     SymbolFolder = documents + QStringLiteral("/Quorvex Symbols");
     SamplesFolder = documents + QLatin1Char('/') + QLatin1String(kSampleFolderName);
     LastLoadPath = SamplesFolder;

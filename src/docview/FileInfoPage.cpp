@@ -163,4 +163,5 @@ void CFileInfoPage::OnInitDialog()
     m_pDocument->GetPageDescription(description);
     if (!description.isEmpty())
         row(text(44), description);
+    qx::docview::FitInfoColumns(m_pList);
 }

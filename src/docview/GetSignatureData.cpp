@@ -63,6 +63,17 @@ CGetSignatureData::CGetSignatureData(QWidget* parent) : QDialog(parent)
     m_pPassword->setEchoMode(QLineEdit::Password);
     auto* certificateLayout = new QFormLayout(certificateGroup);
     certificateLayout->addRow(m_pFromStorage);
+    if (!HasCertificateStore()) {
+        // The signer reads certificates from files only here: the user is told so before the
+        // signature fails for want of one.
+        auto* hint = new QLabel(QStringLiteral("This system has no certificate store: leave \"From Storage\" "
+                                               "unticked, choose your certificate file (.pfx or .p12) "
+                                               "and enter its password."),
+                                certificateGroup);
+        hint->setObjectName(QStringLiteral("storeHint"));
+        hint->setWordWrap(true);
+        certificateLayout->addRow(hint);
+    }
     certificateLayout->addRow(QStringLiteral("Filename:"), m_pCertificate);
     certificateLayout->addRow(QStringLiteral("Password:"), m_pPassword);
 
@@ -132,9 +143,16 @@ void CGetSignatureData::UpdateControls()
     m_pPassword->setEnabled(fromFile);
 }
 
+bool CGetSignatureData::HasCertificateStore()
+{
+    // The signing program takes the certificate from a file; no system store is asked.
+    return false;
+}
+
 void CGetSignatureData::OnInitDialog()
 {
-    m_bFromStorage = 1;
+    // Ticked only where a store exists: here the box can only lead to a failed signature.
+    m_bFromStorage = HasCertificateStore() ? 1 : 0;
     m_pOutput->SetOpenFileDialog(FALSE);
     m_pOutput->EnableFileBrowseButton(QStringLiteral("pdf"), theSettings.GetUIText(23));
     m_pOutput->SetDialogTitle(theSettings.GetUIText(24));

@@ -37,6 +37,8 @@ public:
     void UpdateControls();
     // Sets up the controls from the members; DoModal calls it before the modal run.
     void OnInitDialog();
+    // Whether certificates can be taken from a store of the system rather than from a file.
+    static bool HasCertificateStore();
     // QDialog::Accepted after OK, with the members read from the controls.
     int DoModal();
     void accept() override;

@@ -28,6 +28,8 @@ QTreeWidget* PlaceInfoList(QWidget* page, QTreeWidget* list, int id);
 QTreeWidget* MakeInfoList(QWidget* page, int id);
 void SetInfoColumns(QTreeWidget* list, std::initializer_list<INFOCOLUMN> columns);
 void AddInfoRow(QTreeWidget* list, std::initializer_list<QString> texts);
+// Widens the columns to their longest texts and the list to hold them all.
+void FitInfoColumns(QTreeWidget* list);
 // The fixed-pitch bold face of the pen and picture lists.
 QFont InfoListFont();
 

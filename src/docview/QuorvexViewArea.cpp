@@ -14,12 +14,14 @@
 
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace {
@@ -34,6 +36,21 @@ const QString kSaveFilter =
 // The format keyword of each entry of the filter, in its order.
 constexpr const char* kSaveFormats[] = {"PDFRASTER", "TIF", "PNG", "JPEG", "BMP"};
 constexpr int kJpegEntry = 3;
+// The file name extensions each entry stands for, in the filter's order.
+constexpr std::array<std::array<const char*, 2>, std::size(kSaveFormats)> kSaveExtensions = {
+    {{"pdf", nullptr}, {"tif", "tiff"}, {"png", nullptr}, {"jpg", "jpeg"}, {"bmp", nullptr}}};
+
+// The entry whose format a typed name asks for: its extension, when the list knows it, wins over
+// the type box, so that the file's contents match its name; else the type chosen.
+int SaveEntryForName(const QString& path, int chosen)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    for (std::size_t entry = 0; entry < kSaveExtensions.size(); ++entry)
+        for (const char* extension : kSaveExtensions[entry])
+            if (extension && suffix.compare(QLatin1String(extension), Qt::CaseInsensitive) == 0)
+                return static_cast<int>(entry);
+    return chosen;
+}
 // The raster the save writes: the screen's pixels one for one.
 constexpr int kScreenDpi = 96;
 constexpr int kScreenBits = 24;
@@ -140,11 +157,12 @@ void CQuorvexView::OnSelectAreaDone(int tool, const RECT& band)
     dialog.SetFilterIndex(kJpegEntry);
     if (dialog.DoModal() != QDialog::Accepted)
         return;
-    const int entry = static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter()));
+    const QString path = dialog.GetPathName();
+    const int entry =
+        SaveEntryForName(path, static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter())));
     if (entry < 0 || entry >= static_cast<int>(std::size(kSaveFormats)))
         return;
     const int format = CSettings::GetExportFormatFromName(QString::fromLatin1(kSaveFormats[entry]));
-    const QString path = dialog.GetPathName();
     const AreaWrite written = WriteArea(format, path, dib, pixels.width(), pixels.height());
     if (written == AreaWrite::Failed)
         qx::ShowMessage(kTextCannotCreate, kTextErrorCaption, qx::PromptIcon::Warning);

@@ -27,6 +27,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -49,6 +50,79 @@ QSize LargestMonitorSize()
 
 // The application workspace colour of the classic looks.
 constexpr COLORREF kAppWorkspace = RGB(171, 171, 171);
+
+// The SVG of a part of the page: what lies wholly outside the picture is left out, so that a
+// small area of a large drawing gives a small picture (its box cuts what crosses the edge).
+class CAreaSvgExport final : public CSvgExport {
+public:
+    CAreaSvgExport(double width, double height) : CSvgExport(0), m_dWidth(width), m_dHeight(height) {}
+
+    HRESULT SetLineWidth(double width) override
+    {
+        m_dLineWidth = std::abs(width);
+        return CSvgExport::SetLineWidth(width);
+    }
+    HRESULT Line(double x1, double y1, double x2, double y2) override
+    {
+        return Shows(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2))
+                   ? CSvgExport::Line(x1, y1, x2, y2)
+                   : S_OK;
+    }
+    HRESULT Polyline(const DPOINT* points, int count) override
+    {
+        return Shows(points, count) ? CSvgExport::Polyline(points, count) : S_OK;
+    }
+    HRESULT Polygon(const DPOINT* points, int count) override
+    {
+        return Shows(points, count) ? CSvgExport::Polygon(points, count) : S_OK;
+    }
+    HRESULT Rectangle(double x1, double y1, double x2, double y2, BYTE filled) override
+    {
+        return Shows(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2))
+                   ? CSvgExport::Rectangle(x1, y1, x2, y2, filled)
+                   : S_OK;
+    }
+    HRESULT PolyPolygon(const DPOINT* points, const int* counts, int polygonCount) override
+    {
+        int total = 0;
+        for (int i = 0; points && counts && i < polygonCount; ++i)
+            total += std::max(0, counts[i]);
+        return Shows(points, total) ? CSvgExport::PolyPolygon(points, counts, polygonCount) : S_OK;
+    }
+    HRESULT Image(double x1, double y1, double x2, double y2, const BYTE* dib, std::size_t dibSize, DWORD rop,
+                  int transparent) override
+    {
+        return Shows(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2))
+                   ? CSvgExport::Image(x1, y1, x2, y2, dib, dibSize, rop, transparent)
+                   : S_OK;
+    }
+
+private:
+    // A stroke reaches half its width beyond its points; the whole width is allowed for.
+    bool Shows(double left, double bottom, double right, double top) const
+    {
+        const double margin = m_dLineWidth + 1.0;
+        return right >= -margin && left <= m_dWidth + margin && top >= -margin &&
+               bottom <= m_dHeight + margin;
+    }
+    bool Shows(const DPOINT* points, int count) const
+    {
+        if (!points || count <= 0)
+            return true;
+        double left = points[0].x, right = points[0].x, bottom = points[0].y, top = points[0].y;
+        for (int i = 1; i < count; ++i) {
+            left = std::min(left, points[i].x);
+            right = std::max(right, points[i].x);
+            bottom = std::min(bottom, points[i].y);
+            top = std::max(top, points[i].y);
+        }
+        return Shows(left, bottom, right, top);
+    }
+
+    double m_dWidth;
+    double m_dHeight;
+    double m_dLineWidth = 1.0;
+};
 
 } // namespace
 
@@ -320,7 +394,7 @@ QByteArray CQuorvexView::PageSvg(double zoom, int width, int height, double offs
     qx::TempFile file = qx::TempFile::Create(QStringLiteral("clip"));
     if (!model || file.isNull() || !file.Close())
         return {};
-    CSvgExport svg(0);
+    CAreaSvgExport svg(width, height);
     EXPORTOPTIONS options;
     options.page = m_pDocument->GetCurrentPage();
     const int res = m_pDocument->GetResolution() > 0 ? m_pDocument->GetResolution() : 1016;

@@ -1225,18 +1225,14 @@ void CQuorvexView::keyPressEvent(QKeyEvent* event)
         if (IsCommandEnabled(ID_PREVIOUS_PAGE))
             OnPreviousPage();
         return;
+    // Home and End go to the first and last page as Ctrl+Home and Ctrl+End do: the view has no
+    // line to go to the start or end of.
     case Qt::Key_Home:
-        if (control) {
-            OnCommand(ID_FIRST_PAGE);
-            return;
-        }
-        break;
+        OnCommand(ID_FIRST_PAGE);
+        return;
     case Qt::Key_End:
-        if (control) {
-            OnCommand(ID_LAST_PAGE);
-            return;
-        }
-        break;
+        OnCommand(ID_LAST_PAGE);
+        return;
     default:
         break;
     }

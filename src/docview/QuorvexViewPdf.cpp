@@ -114,7 +114,9 @@ void CQuorvexView::OnAppendFile()
     theSettings.BuildOpenFilter(filter);
     const QStringList filters = QXCFileDialog::FilterEntries(filter);
     QXCFileDialog dialog(true, QString(), QString(), QXCFileDialog::kHideReadOnly, filter, window());
-    dialog.setWindowTitle(QStringLiteral("Open"));
+    // The dialog says what the file is chosen for: the command's own label.
+    const QString title = theSettings.GetTranslatedString(53, 16);
+    dialog.setWindowTitle(title.isEmpty() ? QStringLiteral("Append File") : title);
     if (QFileInfo(theSettings.GetLastLoadPath()).isDir())
         dialog.setDirectory(theSettings.GetLastLoadPath());
     dialog.SetFilterIndex(std::clamp(theSettings.LastFileType, 0, std::max(0, int(filters.size()) - 1)));

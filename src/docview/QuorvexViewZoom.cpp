@@ -203,8 +203,12 @@ void CQuorvexView::ZoomPrevious()
     if (!entry)
         return;
     m_dZoom = entry->zoom;
-    m_dRotation = entry->rotation;
-    UpdateLayout(TRUE);
+    // A turn taken back is a turn like any other: new stamps and texts and the reference window
+    // follow it.
+    if (entry->rotation != m_dRotation)
+        ApplyRotation(entry->rotation);
+    else
+        UpdateLayout(TRUE);
     SetScrollPosition(entry->scrollX, entry->scrollY);
     viewport()->update();
 }

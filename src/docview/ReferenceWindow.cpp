@@ -38,7 +38,9 @@ CReferenceWindow::CReferenceWindow()
 
 CReferenceWindow::~CReferenceWindow()
 {
-    if (m_bCreated)
+    // A window never placed keeps no placement: its stand-in rectangle would put it over the
+    // other tool window the next time, instead of beside the main window.
+    if (m_bCreated && m_bPlaced)
         qx::docview::SaveToolWindowPlacement(*this, kSection);
 }
 

@@ -33,6 +33,10 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QAbstractSpinBox>
 #include <QMdiArea>
 #include <QMenu>
 #include <QTimer>
@@ -52,8 +56,6 @@ namespace {
 
 const QString kWorkspace = QStringLiteral("Workspace (Unicode)");
 constexpr int kAboutCommand = 57664;
-// Where "Check for Updates..." points unless the profile names another page.
-const QString kDefaultUpdateUrl = QStringLiteral("https://quorvex.example/update");
 
 // The bar list: the toggles of the toolbars and panes, and the reset of the layout.
 constexpr std::initializer_list<int> kBarList = {
@@ -77,6 +79,37 @@ bool IsInputEvent(QEvent::Type type)
     default:
         return false;
     }
+}
+
+// The keys of a command of the view: its own, then for the zoom the ones desktop programs here
+// also answer to, Ctrl with plus or minus ("=" is the plus key without Shift on most layouts).
+QList<QKeySequence> ViewCommandKeys(const qx::docview::ViewCommand& row, unsigned id)
+{
+    QList<QKeySequence> keys;
+    if (row.key)
+        keys << QKeySequence(row.key);
+    if (id == ID_ZOOM_IN)
+        keys << QKeySequence(Qt::CTRL | Qt::Key_Plus) << QKeySequence(Qt::CTRL | Qt::Key_Equal);
+    else if (id == ID_ZOOM_OUT)
+        keys << QKeySequence(Qt::CTRL | Qt::Key_Minus);
+    return keys;
+}
+
+// Runs the zoom of a keypad plus or minus pressed in `target` ("Num +", "Num -"); false for any
+// other key. The X11 key mapping hands these keys to the shortcut matching without their keypad
+// mark, so they arrive as plain key presses; a field that takes typing keeps them as characters.
+bool TakeKeypadZoom(CMainFrame& frame, QWidget* target, const QKeyEvent& key)
+{
+    if (key.modifiers() != Qt::KeypadModifier || (key.key() != Qt::Key_Plus && key.key() != Qt::Key_Minus))
+        return false;
+    if (qobject_cast<QLineEdit*>(target) || qobject_cast<QAbstractSpinBox*>(target) ||
+        qobject_cast<QTextEdit*>(target) || qobject_cast<QPlainTextEdit*>(target))
+        return false;
+    const int id = static_cast<int>(key.key() == Qt::Key_Plus ? ID_ZOOM_IN : ID_ZOOM_OUT);
+    frame.UpdateCommandUI();
+    if (frame.GetCommandState(id).enabled)
+        frame.RunCommand(id);
+    return true;
 }
 
 } // namespace
@@ -123,7 +156,15 @@ void CMainFrame::CreateCommands()
         [this] { return CommandState{MDIGetActive() != nullptr && !qx::docview::MailProgram().isEmpty()}; });
     c.Action(57612)->setStatusTip(QStringLiteral("Send the active document through electronic mail"));
     c.Add(
-        57665, QStringLiteral("E&xit"), [this] { close(); }, always);
+        57665, QStringLiteral("E&xit"), [this] { close(); }, always, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    c.Add(
+        57602, QStringLiteral("&Close"),
+        [this] {
+            // Queued: the command may come from a menu of the window that closes.
+            if (CChildFrame* child = MDIGetActive())
+                QMetaObject::invokeMethod(child, &QWidget::close, Qt::QueuedConnection);
+        },
+        doc, QKeySequence(Qt::CTRL | Qt::Key_F4));
     c.Add(
         57650, QStringLiteral("&Cascade"), [this] { MDICascade(); }, doc);
     c.Add(
@@ -180,7 +221,8 @@ void CMainFrame::CreateCommands()
         [this] { isFullScreen() ? showNormal() : showFullScreen(); },
         [this] {
             return CommandState{true, isFullScreen() ? 1 : 0};
-        });
+        },
+        QKeySequence(Qt::Key_F11));
     c.Add(
         ids::kCheckUpdates, QStringLiteral("Check for &Updates..."), [this] { OnCheckForUpdates(); }, always);
     c.Add(
@@ -326,11 +368,22 @@ void CMainFrame::AddViewCommands()
                     if (CQuorvexView* view = GetActiveView())
                         view->OnCommand(id);
                 };
-            c.Add(key, qx::docview::ViewCommandText(id), std::move(handler), std::move(update),
-                  row.key ? QKeySequence(row.key) : QKeySequence());
+            const QList<QKeySequence> keys = ViewCommandKeys(row, id);
+            QAction* action = c.Add(key, qx::docview::ViewCommandText(id), std::move(handler),
+                                    std::move(update), keys.value(0));
+            if (keys.size() > 1)
+                action->setShortcuts(keys);
         }
     }
     c.Action(32826)->setStatusTip(QStringLiteral("Send HPGL file directly to printer"));
+    // Sending as PDF, JPEG or ZIP hands the file to the mail program as Send Mail does: greyed
+    // as it is where the desktop has none.
+    for (const int id : {33034, 33065, 33069})
+        c.SetUpdate(id, [own = c.GetUpdate(id)] {
+            CommandState state = own ? own() : CommandState{};
+            state.enabled = state.enabled && !qx::docview::MailProgram().isEmpty();
+            return state;
+        });
 }
 
 void CMainFrame::OnDrawingScales()
@@ -690,9 +743,23 @@ void CMainFrame::OnResetUserInterface()
 
 void CMainFrame::OnCheckForUpdates()
 {
-    const QString url =
-        qx::Profile().GetProfileString(kWorkspace, QStringLiteral("UpdateURL"), kDefaultUpdateUrl);
-    qx::util::OpenInBrowser(url, 1);
+    // The page that lists new versions is the one the installation names: a build knows of
+    // none by itself, so it asks for none until the profile names one.
+    const QString setting = QStringLiteral("UpdateURL");
+    const QString url = qx::Profile().GetProfileString(kWorkspace, setting, QString()).trimmed();
+    if (url.isEmpty()) {
+        qx::ShowMessage(
+            QStringLiteral("No address to look for updates at is set. Enter the address of the page "
+                           "that lists new versions as \"%1\" in the [%2] section of %3.")
+                .arg(setting, kWorkspace, qx::Profile().FileName()),
+            QStringLiteral("Quorvex"), qx::PromptIcon::Information);
+        return;
+    }
+    if (!qx::util::OpenInBrowser(url, 1))
+        qx::ShowMessage(QStringLiteral("The update page %1 could not be opened: no web browser is set up on "
+                                       "this desktop (xdg-open found none).")
+                            .arg(url),
+                        QStringLiteral("Quorvex"), qx::PromptIcon::Warning);
 }
 
 void CMainFrame::OnRecentFile(int index)
@@ -776,6 +843,9 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         }
         UpdateCommandUI();
     }
+    if (type == QEvent::KeyPress && watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched)) &&
+        TakeKeypadZoom(*this, static_cast<QWidget*>(watched), *static_cast<QKeyEvent*>(event)))
+        return true;
 
     if (type == QEvent::Wheel && watched->isWidgetType() &&
         m_pMdiArea->isAncestorOf(static_cast<QWidget*>(watched))) {

@@ -97,8 +97,12 @@ HRESULT CMainFrame::RefreshProjectTree(CProject* project)
     QString name;
     project->GetName(name);
     delete m_pProjectRoot;
-    m_pProjectRoot =
-        new QTreeWidgetItem(m_pProjectTree, {QStringLiteral("%1 %2").arg(name, QStringLiteral("Files"))});
+    // A project not saved yet has no name: its root keeps the heading it had before, rather
+    // than a blank in front of "Files".
+    const QString root = name.trimmed().isEmpty()
+                             ? QStringLiteral("Project Files")
+                             : QStringLiteral("%1 %2").arg(name, QStringLiteral("Files"));
+    m_pProjectRoot = new QTreeWidgetItem(m_pProjectTree, {root});
     QFont bold = m_pProjectRoot->font(0);
     bold.setBold(true);
     m_pProjectRoot->setFont(0, bold);

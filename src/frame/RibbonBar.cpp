@@ -63,8 +63,16 @@ CRibbonBar::CRibbonBar(CMainFrame* frame, TextLookup texts, QWidget* parent)
 {
     setObjectName(QString::number(qx::frame::ids::kMenuBar));
     m_runner = [this](unsigned id) {
-        if (m_pFrame)
-            m_pFrame->RunCommand(static_cast<int>(id));
+        if (!m_pFrame)
+            return;
+        m_pFrame->RunCommand(static_cast<int>(id));
+        // A clicked button keeps the keyboard otherwise, and the view's arrow and page keys
+        // would stop working until the view is clicked: the keyboard goes back to the view,
+        // unless the command gave it to something else (a window it opened, a field).
+        const QWidget* focus = QApplication::focusWidget();
+        if (CQuorvexView* view = m_pFrame->GetActiveView();
+            view && (!focus || focus == this || isAncestorOf(focus)))
+            view->setFocus(Qt::OtherFocusReason);
     };
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(2, 2, 2, 0);

@@ -23,6 +23,9 @@ namespace {
 
 // Space between the picture column and the text.
 constexpr int kTextGap = 11;
+// A row beside its label draws inside its rectangle less these on the left and right.
+constexpr int kBesideInsetLeft = 2;
+constexpr int kBesideInsetRight = 4;
 
 // The grip under the further entries: dragging it changes the drop-down's height only.
 class CVerticalGrip : public QWidget {
@@ -200,8 +203,10 @@ QSize CRibbonListButton::GetItemSize() const
     QSize size = m_sizeImage;
     const int mx = m_sizeMargin.width(), my = m_sizeMargin.height();
     if (m_bTextBeside) {
-        size.setWidth(size.width() > 0 ? size.width() + m_sizeText.width() + 2 * mx + kTextGap
-                                       : m_sizeText.width() + 2 * mx + 26);
+        // The insets the row is drawn within come on top, or the label's end is cut off.
+        size.setWidth((size.width() > 0 ? size.width() + m_sizeText.width() + 2 * mx + kTextGap
+                                        : m_sizeText.width() + 2 * mx + 26) +
+                      kBesideInsetLeft + kBesideInsetRight);
         size.setHeight(size.height() > 0 ? size.height() + 2 * my - 4 : m_sizeText.height() + 2 * my);
     } else {
         size.setHeight(size.height() + m_sizeText.height() + 2);
@@ -216,7 +221,7 @@ void CRibbonListButton::DrawItem(QPainter& painter, const QRect& itemRect, int i
     const QRect source(index * m_sizeImage.width(), 0, m_sizeImage.width(), m_sizeImage.height());
     QRect textRect;
     if (m_bTextBeside) {
-        const QRect rect = itemRect.adjusted(2, 2, -4, -2);
+        const QRect rect = itemRect.adjusted(kBesideInsetLeft, 2, -kBesideInsetRight, -2);
         const QRect imageRect(rect.left(), rect.top(), m_sizeImage.width() + 2 * m_sizeMargin.width(),
                               rect.height());
         if (checked) {

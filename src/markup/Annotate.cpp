@@ -15,6 +15,21 @@
 using qx::markup::FieldText;
 using qx::markup::StoreField;
 
+namespace {
+
+// Puts the element's "deleted" record on the undo ring before it goes; a kind without a packed
+// form gives none.
+void RecordDeleted(CAnnotateUndo& undo, const CAnnotateElement& element)
+{
+    MarkupRecordPtr record;
+    element.Pack(&record);
+    if (record)
+        undo.PushDelete(element.GetId(), std::move(record), element.GetUser(), element.GetCreated(),
+                        element.GetElementName());
+}
+
+} // namespace
+
 CAnnotate::CAnnotate()
 {
     StoreField(m_layers[0].name, u"Layer 1");
@@ -481,12 +496,7 @@ HRESULT CAnnotate::DeleteElement(CAnnotateElement* element)
     if (index < 0)
         return E_POINTER;
     const int id = element->GetId();
-    // The "deleted" record for the undo ring; a kind without a packed form gives none.
-    MarkupRecordPtr record;
-    element->Pack(&record);
-    if (record)
-        m_undo.PushDelete(id, std::move(record), element->GetUser(), element->GetCreated(),
-                          element->GetElementName());
+    RecordDeleted(m_undo, *element);
     if (m_pHovered == element)
         m_pHovered = nullptr;
     // The selection never outlives its element (the list pane deletes by index, selected or not).
@@ -508,6 +518,8 @@ HRESULT CAnnotate::DeleteSelected()
     const int index = IndexOf(m_pSelection);
     if (index < 0)
         return E_POINTER;
+    // Undo brings the element back whichever way it went.
+    RecordDeleted(m_undo, *m_pSelection);
     // The view looks the element up while it refreshes its list, so it hears first.
     if (m_pEvents)
         m_pEvents->OnElementDeleted(m_pSelection->GetId());

@@ -57,6 +57,8 @@ constexpr int kHoverTolerance = 10;
 constexpr int kNotePreview = 40;
 constexpr double kStampMinWidth = 800.0;
 constexpr double kStampMinHeight = 300.0;
+// Device pixels the pointer may travel between press and release of a click.
+constexpr int kClickTravel = 4;
 constexpr double kPictureMinSize = 10.0;
 constexpr double kPictureDefaultSize = 2000.0;
 
@@ -822,6 +824,14 @@ void CAnnotate::OnLButtonUp(UINT flags, POINT device, POINT model)
         else {
             double l = 0, b = 0, r = 0, t = 0;
             corners(&l, &b, &r, &t);
+            // A click places the stamp at its smallest size at the press. The hand's few pixels
+            // of travel between press and release are many drawing units when the whole of a
+            // large drawing is in view: taken as a drag they gave a stamp taller than wide.
+            if (std::abs(device.x - m_ptAnchor.x) <= kClickTravel &&
+                std::abs(device.y - m_ptAnchor.y) <= kClickTravel) {
+                l = r = m_modelPoints[0].x;
+                b = t = m_modelPoints[0].y;
+            }
             // A stamp is never smaller than its text needs.
             r = std::max(r, l + kStampMinWidth);
             t = std::max(t, b + kStampMinHeight);

@@ -6,6 +6,7 @@
 #include "support/TempProfile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include "ScopedEnv.h"
 
@@ -71,7 +72,23 @@ TEST_F(SettingsProfileTest, FreshProfileKeepsEveryDefaultAndSavesThemAll)
     EXPECT_EQ(loaded.GetTranslatedMessage(5), "Hello");
     EXPECT_EQ(loaded.GetUIText(5), "");
 
+    // The symbol libraries start in the user's Documents folder, wherever the desktop keeps it.
     EXPECT_EQ(loaded.SymbolFolder, qx::DocumentsFolder() + "/Quorvex Symbols");
+    {
+        // A home of its own, first without a list of the user's folders, then with one naming
+        // another Documents folder.
+        qx::test::TempFolder home;
+        ScopedEnv movedHome{"HOME", home.Path()};
+        ScopedEnv movedConfig{"XDG_CONFIG_HOME", home.Path() + "/.config"};
+        CSettings plain;
+        StartUp(plain);
+        EXPECT_EQ(plain.SymbolFolder, home.Path() + "/Documents/Quorvex Symbols");
+        ASSERT_TRUE(QDir(home.Path()).mkpath(".config"));
+        home.Write(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+        CSettings named;
+        StartUp(named);
+        EXPECT_EQ(named.SymbolFolder, home.Path() + "/Papers/Quorvex Symbols");
+    }
     EXPECT_TRUE(loaded.LastLoadPath.startsWith(qx::DocumentsFolder() + "/"));
     EXPECT_EQ(loaded.ProgramFolder, programDir.Path() + "/");
     EXPECT_EQ(loaded.TextResourcePath, programDir.Path() + "/Quorvex.TextResources");

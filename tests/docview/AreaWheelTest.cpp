@@ -86,6 +86,40 @@ TEST_F(AreaWheelTest, AreaCopyHoldsTheWindowsPixelsAndTheDrawingAsSvg)
     }
 }
 
+TEST_F(AreaWheelTest, AreaCopySvgHoldsOnlyWhatTheAreaShows)
+{
+    // A page covered by a grid of 40 x 40 short strokes, 100 units apart.
+    QByteArray page = "IN;SP1;";
+    for (int row = 0; row < 40; ++row)
+        for (int column = 0; column < 40; ++column)
+            page += "PU" + QByteArray::number(column * 100) + "," + QByteArray::number(row * 100) + ";PD" +
+                    QByteArray::number(column * 100 + 50) + "," + QByteArray::number(row * 100) + ";";
+    page += "PU;SP0;";
+    Show(page, 0.1);
+    theSettings.ClipboardFormat = 1;
+    const auto copy = [&](QPoint from, QPoint to) {
+        view.OnCommand(ID_SELECT_AREA_COPY);
+        Drag(from, to);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data ? data->data(QStringLiteral("image/svg+xml")) : QByteArray();
+    };
+    const QByteArray whole = copy({0, 0}, {400, 400});
+    const QByteArray small = copy({30, 30}, {60, 50});
+    ASSERT_FALSE(whole.isEmpty());
+    ASSERT_FALSE(small.isEmpty());
+    EXPECT_TRUE(small.contains("viewBox=\"0 0 30.00 20.00\""));
+    const auto segments = qx::test::svg::SvgSegments(small);
+    // About three strokes a row over two rows, not the page's 1600.
+    EXPECT_GE(segments.size(), 2u);
+    EXPECT_LE(segments.size(), 20u);
+    EXPECT_LT(small.size() * 10, whole.size());
+    for (const auto& seg : segments) {
+        EXPECT_TRUE(std::max(seg.x1, seg.x2) >= -3 && std::min(seg.x1, seg.x2) <= 33 &&
+                    std::max(seg.y1, seg.y2) >= -3 && std::min(seg.y1, seg.y2) <= 23)
+            << seg.x1 << "," << seg.y1 << " " << seg.x2 << "," << seg.y2;
+    }
+}
+
 TEST_F(AreaWheelTest, CopyTakesTheSelectedElementOrStartsTheAreaTool)
 {
     Show(kPage, 0.1);
@@ -224,6 +258,33 @@ TEST_F(AreaWheelTest, AreaSaveWritesTheAreaOneForOneAndPutsTheSettingsBack)
         EXPECT_EQ(fields[0], "1");
         EXPECT_EQ(fields[3], "100");
         EXPECT_EQ(fields[4], "50");
+    }
+
+    // A known extension typed into the name chooses the format, whatever the type box shows;
+    // an unknown one leaves the type box's.
+    struct Typed {
+        int entry;
+        const char* name;
+        QByteArray magic;
+        // A TIFF starts with its byte order, which the export settings choose.
+        QByteArray otherMagic = {};
+    };
+    const Typed typed[] = {
+        {3, "typed.png", QByteArray("\x89PNG\r\n", 6)},
+        {3, "typed.TIF", QByteArray("II*\0", 4), QByteArray("MM\0*", 4)},
+        {2, "typed.jpeg", QByteArray("\xff\xd8\xff", 3)},
+        {3, "typed.bmp", QByteArray("BM")},
+        {1, "typed.pdf", QByteArray("%PDF-")},
+        {3, "typed.raw", QByteArray("\xff\xd8\xff", 3)},
+    };
+    for (const Typed& t : typed) {
+        const QString path = dir.File(QString::fromLatin1(t.name));
+        save(t.entry, path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << t.name;
+        const QByteArray head = file.read(8);
+        EXPECT_TRUE(head.startsWith(t.magic) || (!t.otherMagic.isEmpty() && head.startsWith(t.otherMagic)))
+            << t.name << " " << head.toHex().toStdString();
     }
 
     // A folder that is not there: the message, and no file.

@@ -15,6 +15,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using qx::test::Control;
@@ -207,6 +209,48 @@ TEST_F(CropFindTest, FindTextListsEachStringOnceAndZoomsToTheHit)
         EXPECT_EQ(listed, (QStringList{"Door", "Main Door 12", "Window"}));
         EXPECT_EQ(view.GetZoom() != zoom, c.found);
     }
+}
+
+TEST_F(CropFindTest, FindTextZoomsToTheLabelThatMatchesOnAScaledPlot)
+{
+    // As a plotting program writes its plots: user units, relative character sizes, tick labels
+    // first and the title far from them, in the upper right.
+    // (The label terminator stands alone in its literal: "\x03DI" would be read as one escape.)
+    const QByteArray plot = "IN;SC0,10000,0,7500;SR0.2,0.4;SP1;PU;PA1227,1604;PD;PA8772,1604;PA8772,7000;PU;"
+                            "PA1166,1568;LB-10\x03"
+                            "DI1,0;PU;PA2377,1309;LB-5\x03"
+                            "DI1,0;PU;PA8869,7221;LBx*y*exp(-x**2-y**2)\x03"
+                            "PU;PA9469,7236;PD;PA9696,7236;PU;SP0;";
+    Show(plot, 0.05, QStringLiteral("p.plt"), 800, 600);
+    int tickLeft = 0, tickBottom = 0, tickRight = 0, tickTop = 0;
+    ASSERT_EQ(doc.FindText(0, QStringLiteral("-10"), 0, 0, tickLeft, tickBottom, tickRight, tickTop), S_OK);
+    int left = 0, bottom = 0, right = 0, top = 0;
+    ASSERT_EQ(doc.FindText(0, QStringLiteral("exp"), 0, 0, left, bottom, right, top), S_OK);
+    // The title's box lies up and to the right of the tick label's, and is as long as its text.
+    EXPECT_GT(left, tickRight);
+    EXPECT_GT(bottom, tickTop);
+    EXPECT_GT(right - left, 5 * (tickRight - tickLeft));
+
+    qx::test::WhenShown<CFindText>([](CFindText& d) {
+        Control<QLineEdit>(d, CFindText::kFindWhat)->setText(QStringLiteral("exp"));
+        Press(d, QStringLiteral("&Find"));
+    });
+    const int cw = port()->width();
+    view.OnCommand(57636);
+    // The title lies wholly in the window at its zoom (35 pixels high, or half the window wide);
+    // it sits in the page's corner, where the page's edge stops the view short of centring it.
+    EXPECT_DOUBLE_EQ(view.GetZoom(), std::min(35.0 / (top - bottom), cw / 2.0 / (right - left)));
+    int x0 = left, y0 = top, x1 = right, y1 = bottom;
+    view.DrawingToClient(x0, y0, TRUE);
+    view.DrawingToClient(x1, y1, TRUE);
+    EXPECT_GE(x0, 0);
+    EXPECT_LE(x1, port()->width());
+    EXPECT_GE(y0, 0);
+    EXPECT_LE(y1, port()->height());
+    // Far from the tick label the search would reach first in drawing order.
+    int tx = tickLeft, ty = tickTop;
+    view.DrawingToClient(tx, ty, TRUE);
+    EXPECT_TRUE(tx < 0 || ty > port()->height()) << tx << "," << ty;
 }
 
 TEST_F(CropFindTest, FoundTextIsCentredAtItsZoomAndMarkedOnce)

@@ -225,6 +225,24 @@ TEST_F(FileInformation, FilePropertiesShowTheFileAsItIsNow)
         EXPECT_EQ(rows[9], Label(42) + "|3");
     }
 
+    // Every value is shown whole: its column is as wide as its text, and the list shows every column.
+    Show([](CPropertySheetLogo& sheet) {
+        sheet.show();
+        QTreeWidget* list = ListOf(sheet, 0);
+        ASSERT_NE(list, nullptr);
+        QApplication::processEvents();
+        int columns = 0;
+        for (int c = 0; c < list->columnCount(); ++c) {
+            columns += list->columnWidth(c);
+            for (int r = 0; r < list->topLevelItemCount(); ++r) {
+                const QString text = list->topLevelItem(r)->text(c);
+                EXPECT_GT(list->columnWidth(c), list->fontMetrics().horizontalAdvance(text))
+                    << text.toStdString();
+            }
+        }
+        EXPECT_GE(list->viewport()->width(), columns);
+    });
+
     // Grown after opening, into a sparse file beyond what 32 bits hold.
     const QString path = dir.File(QStringLiteral("plan.plt"));
     ASSERT_TRUE(QFile::resize(path, qint64{3} << 30));

@@ -498,22 +498,28 @@ protected:
     qx::test::TextTable texts;
 };
 
-TEST_F(SignatureData, OpensWithTheStoreChosenAndTheBrowsesSetUp)
+TEST_F(SignatureData, OpensWithTheCertificateFileChosenWithoutAStoreAndTheBrowsesSetUp)
 {
     CGetSignatureData dialog;
     QStringList helps;
     qx::docview::SetHelpHandler([&helps](QWidget*, const QString& topic) { helps << topic; });
     Run(dialog, [&](CGetSignatureData& d) {
         EXPECT_EQ(d.windowTitle(), "PDF Signature Settings");
+        // This system has no certificate store: the file is asked for, and the dialog says so.
+        ASSERT_FALSE(CGetSignatureData::HasCertificateStore());
         QCheckBox* store = Control<QCheckBox>(&d, "1461");
-        EXPECT_TRUE(store->isChecked());
-        EXPECT_FALSE(Control<QWidget>(&d, "1465")->isEnabled());
-        EXPECT_FALSE(Control<QWidget>(&d, "1463")->isEnabled());
+        EXPECT_FALSE(store->isChecked());
+        EXPECT_TRUE(Control<QLabel>(&d, "storeHint")->text().contains(QStringLiteral("certificate file")));
+        EXPECT_TRUE(Control<QWidget>(&d, "1465")->isEnabled());
+        EXPECT_TRUE(Control<QWidget>(&d, "1463")->isEnabled());
         EXPECT_EQ(Control<QLineEdit>(&d, "1463")->echoMode(), QLineEdit::Password);
         QComboBox* placement = Control<QComboBox>(&d, "1149");
         EXPECT_EQ(ComboTexts(placement), UITexts({29, 30, 31, 32, 33, 34}));
         EXPECT_EQ(placement->currentIndex(), 3);
 
+        store->click();
+        EXPECT_FALSE(Control<QWidget>(&d, "1465")->isEnabled());
+        EXPECT_FALSE(Control<QWidget>(&d, "1463")->isEnabled());
         store->click();
         EXPECT_TRUE(Control<QWidget>(&d, "1465")->isEnabled());
         EXPECT_TRUE(Control<QWidget>(&d, "1463")->isEnabled());
@@ -551,7 +557,6 @@ TEST_F(SignatureData, OpensWithTheStoreChosenAndTheBrowsesSetUp)
 TEST_F(SignatureData, OkHandsBackEveryValueAndCancelNothing)
 {
     const auto fill = [](CGetSignatureData& d) {
-        Control<QCheckBox>(&d, "1461")->click();
         const std::pair<const char*, const char*> values[] = {
             {"1464", "/out/signed.pdf"}, {"1465", "/certs/me.p12"}, {"1463", "secret"},
             {"1150", "Approved"},        {"1144", "Plant 2"},       {"1151", "me@example.org"},
@@ -586,7 +591,7 @@ TEST_F(SignatureData, OkHandsBackEveryValueAndCancelNothing)
                   }),
               QDialog::Accepted);
     EXPECT_EQ(none.m_nPlacement, -1);
-    EXPECT_EQ(none.m_bFromStorage, 1);
+    EXPECT_EQ(none.m_bFromStorage, 0);
     EXPECT_TRUE(none.m_strOutput.isEmpty());
 
     CGetSignatureData cancel;

@@ -3,6 +3,7 @@
 #include "docview/PaintedView.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/RecordingFrame.h"
+#include "markup/Annotate.h"
 #include "support/TempFolder.h"
 #include "support/TempProfile.h"
 
@@ -47,6 +48,20 @@ TEST_F(ZoomTest, ZoomPreviousReturnsExactlyAndKeepsTenSteps)
     EXPECT_EQ(view.GetZoom(), 0.5 * 1.5);
     view.OnCommand(ID_ZOOM_PREVIOUS);
     EXPECT_EQ(view.GetZoom(), 0.5 * 1.5);
+}
+
+TEST_F(ZoomTest, ZoomPreviousTakesATurnBackForNewStampsAndTextsToo)
+{
+    Show(DiagonalPlot(2000, 1000), 0.5, 300, 200);
+    ASSERT_EQ(view.GetRotation(), 0);
+    EXPECT_EQ(doc.GetAnnotate()->GetTextAngle(), 0);
+    view.RotateLeft();
+    EXPECT_EQ(view.GetRotation(), 90);
+    EXPECT_EQ(doc.GetAnnotate()->GetTextAngle(), 270);
+    // Back to the upright view: a stamp placed now stands upright on the page as on the screen.
+    view.ZoomPrevious();
+    EXPECT_EQ(view.GetRotation(), 0);
+    EXPECT_EQ(doc.GetAnnotate()->GetTextAngle(), 0);
 }
 
 TEST_F(ZoomTest, EveryZoomStaysWithinItsLimits)

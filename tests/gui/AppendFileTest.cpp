@@ -50,13 +50,16 @@ TEST(AppendFileCommand, RibbonButtonAppendsAllPagesAndThePagesPaneListsThem)
     ASSERT_TRUE(append->isVisible() && append->isEnabled());
 
     const QString three = QStringLiteral(QX_TEST_DATA_DIR "/plots/three-pages.plt");
+    QString title;
     QXCFileDialog::SetModalRunner([&](QXCFileDialog& dialog) {
+        title = dialog.windowTitle();
         dialog.selectFile(three);
         return int(QDialog::Accepted);
     });
     QTest::mouseClick(append, Qt::LeftButton);
     QXCFileDialog::SetModalRunner(nullptr);
 
+    EXPECT_EQ(title, QStringLiteral("Append File"));
     EXPECT_EQ(view->GetDocument()->GetPageCount(), 4);
     EXPECT_EQ(view->GetPage(), 3);
     EXPECT_EQ(view->GetZoomHistory().count, 0);

@@ -2,19 +2,20 @@
 // toolbars, the context menus and the keys, tried as a user tries them.
 #include "AppFixture.h"
 
-#include "docview/FindText.h"
 #include "docview/QuorvexDoc.h"
+#include "docview/FindText.h"
 #include "docview/QuorvexView.h"
 #include "docview/ViewCommands.h"
 #include "frame/FrameCommands.h"
 #include "frame/ToolBoxBarEx.h"
 #include "frame/ToolboxTools.h"
-#include "support/ModalDialog.h"
 #include "markup/Annotate.h"
 #include "markup/MarkupDefaults.h"
 #include "markup/ui/MarkupListBar.h"
+#include "support/ModalDialog.h"
 
 #include <QAbstractScrollArea>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -518,6 +519,12 @@ TEST(CommandReach, KeysOfTheFrameWorkFromTheViewAndFromAPane)
          [](double, double a) { return int(a) == TOOLMODE_ZOOMWINDOW; }},
         {"F9", Qt::Key_F9, Qt::NoModifier, false, snap, toggled},
         {"F8", Qt::Key_F8, Qt::NoModifier, false, ortho, toggled},
+        // Ctrl with the plus and minus keys, on the main block (plus is Shift+= there) or the pad.
+        {"Ctrl++", Qt::Key_Plus, Qt::ControlModifier, false, zoom, grew},
+        {"Ctrl+-", Qt::Key_Minus, Qt::ControlModifier, false, zoom, shrank},
+        {"Ctrl+=", Qt::Key_Equal, Qt::ControlModifier, false, zoom, grew},
+        {"Ctrl+Num +", Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, false, zoom, grew},
+        {"Ctrl+Num -", Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, false, zoom, shrank},
         {"Num + from a pane", Qt::Key_Plus, Qt::KeypadModifier, true, zoom, grew},
         {"Ctrl+R from a pane", Qt::Key_R, Qt::ControlModifier, true, rotation,
          [](double b, double a) { return a == b + 90 || a == b - 270; }},
@@ -531,6 +538,18 @@ TEST(CommandReach, KeysOfTheFrameWorkFromTheViewAndFromAPane)
         EXPECT_TRUE(c.expect(before, c.measure())) << c.name << ": " << before << " -> " << c.measure();
     }
 
+    // The keypad keys as an X server delivers them: the shortcut matching sees them without
+    // their keypad mark, so the press itself reaches the window, from the view or a pane.
+    for (QWidget* target : {port, static_cast<QWidget*>(pages)}) {
+        for (const Qt::Key key : {Qt::Key_Plus, Qt::Key_Minus}) {
+            const double before = view->GetZoom();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::KeypadModifier, key == Qt::Key_Plus ? "+" : "-");
+            QApplication::sendEvent(target, &press);
+            EXPECT_TRUE(key == Qt::Key_Plus ? grew(before, view->GetZoom()) : shrank(before, view->GetZoom()))
+                << key << " " << before << " -> " << view->GetZoom();
+        }
+    }
+
     // Ctrl+A fits the page; the arrow keys scroll a quarter of an 803-pixel window.
     port->setFocus();
     QTest::keyClick(port, Qt::Key_A, Qt::ControlModifier);
@@ -542,30 +561,38 @@ TEST(CommandReach, KeysOfTheFrameWorkFromTheViewAndFromAPane)
     EXPECT_DOUBLE_EQ(view->GetZoom(), fitted);
 }
 
-TEST(CommandReach, CtrlFOpensFindTextFromTheViewAndFromAPane)
+TEST(CommandReach, KeysForTheWindowAndTheDocumentWork)
 {
     qx::test::QuietClose quiet;
     AppWorld world;
     ASSERT_NE(qx::test::StartClassicFrame(world), nullptr);
     CMainFrame* frame = world.Frame();
-    CQuorvexView* view = OpenPlot(world, QStringLiteral("labels.plt"),
-                                  "IN;SP1;PU0,0;PD1000,1000;PU;PA100,100;LBDoor\x03;SP0;");
+    ASSERT_NE(OpenPlot(world, QStringLiteral("one.plt")), nullptr);
+    CQuorvexView* view = OpenPlot(world, QStringLiteral("two.plt"));
     ASSERT_NE(view, nullptr);
     QAbstractScrollArea* area = view;
-    auto* pages = frame->findChild<QListWidget*>(QString::number(ids::kPageList));
-    ASSERT_NE(pages, nullptr);
-    for (QWidget* target : {area->viewport(), static_cast<QWidget*>(pages)}) {
-        QStringList found;
-        qx::test::WhenShown<CFindText>([&found](CFindText& dialog) {
-            for (QListWidget* list : dialog.findChildren<QListWidget*>())
-                for (int i = 0; i < list->count(); ++i)
-                    found << list->item(i)->text();
-            dialog.reject();
-        });
-        target->setFocus();
-        QTest::keyClick(target, Qt::Key_F, Qt::ControlModifier);
-        EXPECT_EQ(found, QStringList{QStringLiteral("Door")}) << target->objectName().toStdString();
-    }
+    QWidget* port = area->viewport();
+    port->setFocus();
+
+    // F11 switches full screen on and off.
+    QTest::keyClick(port, Qt::Key_F11);
+    EXPECT_TRUE(qx::test::WaitFor([frame] { return frame->isFullScreen(); }, 2000));
+    QTest::keyClick(port, Qt::Key_F11);
+    EXPECT_TRUE(qx::test::WaitFor([frame] { return !frame->isFullScreen(); }, 2000));
+
+    // Ctrl+F4 closes the active document, and only that one.
+    ASSERT_EQ(frame->GetDocumentWindows().size(), 2);
+    QTest::keyClick(port, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(qx::test::WaitFor([frame] { return frame->GetDocumentWindows().size() == 1; }, 5000));
+    EXPECT_EQ(world.WindowTitles().join(u','), QStringLiteral("one.plt"));
+
+    // Ctrl+Q ends the program, from the view as from a pane.
+    CQuorvexView* left = frame->GetActiveView();
+    ASSERT_NE(left, nullptr);
+    QAbstractScrollArea* leftArea = left;
+    leftArea->viewport()->setFocus();
+    QTest::keyClick(leftArea->viewport(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(qx::test::WaitFor([frame] { return !frame->isVisible(); }, 5000));
 }
 
 TEST(CommandReach, ArrowKeysScrollByAQuarterOfTheWidthAndDeleteRemovesTheSelection)
@@ -611,9 +638,26 @@ TEST(CommandReach, ArrowKeysScrollByAQuarterOfTheWidthAndDeleteRemovesTheSelecti
     markup->GetElementCount(&count);
     EXPECT_EQ(count, 1);
     markup->SelectElementByIndex(0);
+    CAnnotateElement* element = nullptr;
+    markup->GetElementAt(0, &element);
+    ASSERT_NE(element, nullptr);
+    const int id = element->GetId();
     QTest::keyClick(port, Qt::Key_Delete);
     markup->GetElementCount(&count);
     EXPECT_EQ(count, 0);
+
+    // Undo is offered now, and Ctrl+Z brings the element back with its id; then nothing is left
+    // to undo and Undo is greyed again.
+    frame->UpdateCommandUI();
+    QAction* undo = frame->Commands().Action(ID_UNDO_MARKUP);
+    ASSERT_NE(undo, nullptr);
+    EXPECT_TRUE(undo->isEnabled());
+    QTest::keyClick(port, Qt::Key_Z, Qt::ControlModifier);
+    markup->GetElementCount(&count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(markup->FindElementIndex(id, nullptr), S_OK);
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(undo->isEnabled());
 }
 
 // ---- tool cursors ---------------------------------------------------------------------------------
@@ -700,4 +744,30 @@ TEST(CommandReach, EachMenuOpensWholeBesideTheDocument)
     };
     for (QAction* top : frame->menuBar()->actions())
         open(top->menu(), QString(top->text()).remove(u'&'));
+}
+
+TEST(CommandReach, CtrlFOpensFindTextFromTheViewAndFromAPane)
+{
+    qx::test::QuietClose quiet;
+    AppWorld world;
+    ASSERT_NE(qx::test::StartClassicFrame(world), nullptr);
+    CMainFrame* frame = world.Frame();
+    CQuorvexView* view = OpenPlot(world, QStringLiteral("labels.plt"),
+                                  "IN;SP1;PU0,0;PD1000,1000;PU;PA100,100;LBDoor\x03;SP0;");
+    ASSERT_NE(view, nullptr);
+    QAbstractScrollArea* area = view;
+    auto* pages = frame->findChild<QListWidget*>(QString::number(ids::kPageList));
+    ASSERT_NE(pages, nullptr);
+    for (QWidget* target : {area->viewport(), static_cast<QWidget*>(pages)}) {
+        QStringList found;
+        qx::test::WhenShown<CFindText>([&found](CFindText& dialog) {
+            for (QListWidget* list : dialog.findChildren<QListWidget*>())
+                for (int i = 0; i < list->count(); ++i)
+                    found << list->item(i)->text();
+            dialog.reject();
+        });
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(found, QStringList{QStringLiteral("Door")}) << target->objectName().toStdString();
+    }
 }

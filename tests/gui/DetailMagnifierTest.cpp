@@ -139,10 +139,19 @@ TEST(DetailMagnifier, PlacementIsRestoredPulledOnScreenAndStoredBack)
         EXPECT_EQ(magnifier->geometry(), c.expected) << c.stored.size();
     }
 
+    // A window never shown keeps no placement: the next start places it beside the main window.
+    {
+        AppWorld world;
+        ASSERT_NE(StartWithMagnifier(world, {}), nullptr);
+        world.Stop();
+        EXPECT_EQ(qx::Profile().GetProfileInt(kSection, QStringLiteral("Left"), -1), -1);
+    }
+
     // A moved window is stored relative to the work area and comes back there.
     AppWorld world;
     CDetailMagnifier* magnifier = StartWithMagnifier(world, {});
     ASSERT_NE(magnifier, nullptr);
+    world.Frame()->ShowDetailMagnifier();
     magnifier->setGeometry(QRect(work.left() + 120, work.top() + 80, 200, 150));
     world.Stop();
     const qx::ProfileStore& profile = qx::Profile();

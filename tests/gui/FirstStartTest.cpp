@@ -207,7 +207,11 @@ TEST(FirstStart, PagesPaneFollowsThePageShownAndThePensShown)
     } const keys[] = {{Qt::Key_PageDown, Qt::NoModifier, 1},
                       {Qt::Key_End, Qt::ControlModifier, 2},
                       {Qt::Key_PageUp, Qt::NoModifier, 1},
-                      {Qt::Key_Home, Qt::ControlModifier, 0}};
+                      {Qt::Key_Home, Qt::ControlModifier, 0},
+                      // Home and End alone do the same.
+                      {Qt::Key_End, Qt::NoModifier, 2},
+                      {Qt::Key_PageUp, Qt::NoModifier, 1},
+                      {Qt::Key_Home, Qt::NoModifier, 0}};
     for (const Key& k : keys) {
         QTest::keyClick(view, k.key, k.modifiers);
         EXPECT_EQ(view->GetCurrentPage(), k.page) << k.key;
@@ -305,6 +309,60 @@ TEST(FirstStart, BothToolWindowsShowSideBySideOnScreen)
     EXPECT_TRUE(screen.contains(magnifier->geometry()));
     EXPECT_TRUE(screen.contains(reference->geometry()));
     SaveScreenshot(frame, "tool-windows-both.png");
+}
+
+// The same in either look, over a maximised main window, and on the start after one in which
+// only one of them was opened.
+TEST(FirstStart, BothToolWindowsShowSideBySideInEitherLookMaximisedAndAfterARestart)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        int ribbon;
+        bool maximised;
+        bool restart;
+    } const cases[] = {
+        {"ribbon", 1, false, false},
+        {"classic maximised", 0, true, false},
+        {"ribbon maximised", 1, true, false},
+        {"classic after a restart", 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppWorld world;
+        const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
+        const auto start = [&] {
+            qx::Profile().WriteProfileInt(kWorkspace, QStringLiteral("useribbon"), c.ribbon);
+            ASSERT_TRUE(world.Start({plan}));
+            CMainFrame* frame = world.Frame();
+            if (c.maximised)
+                frame->showMaximized();
+            else
+                frame->setGeometry(
+                    QRect(screen.left(), screen.top() + 20, screen.width() / 2, screen.height() / 2));
+            Settle(100);
+            ASSERT_TRUE(WaitFor([frame] { return frame->GetActiveView() != nullptr; }));
+        };
+        start();
+        if (c.restart) {
+            // The program ends without either tool window having been opened.
+            world.Stop();
+            start();
+        }
+        CMainFrame* frame = world.Frame();
+        for (const int command : {ids::kMagnifier, ids::kReference}) {
+            ASSERT_TRUE(frame->RunCommand(command)) << command;
+            Settle(100);
+        }
+        QWidget* magnifier = frame->GetMagnifierWindow();
+        QWidget* reference = frame->GetReferenceWindow();
+        ASSERT_TRUE(magnifier->isVisible() && reference->isVisible());
+        EXPECT_FALSE(magnifier->frameGeometry().intersects(reference->frameGeometry()))
+            << magnifier->frameGeometry().x() << "," << magnifier->frameGeometry().y() << " / "
+            << reference->frameGeometry().x() << "," << reference->frameGeometry().y();
+        EXPECT_TRUE(screen.contains(magnifier->geometry()));
+        EXPECT_TRUE(screen.contains(reference->geometry()));
+    }
 }
 
 TEST(FirstStart, OpenStartsBesideTheActiveDocumentWithEveryDrawingListedFirst)

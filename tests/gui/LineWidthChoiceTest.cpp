@@ -100,10 +100,29 @@ TEST(LineWidthGallery, RowsAsTheRibbonBuildsThemFormOneColumnAboveTheCustomWidth
     const int textWidth = gallery.GetTextSize().width();
     EXPECT_GE(textWidth, widest);
     EXPECT_GE(textWidth, metrics.horizontalAdvance(custom.text()) - 96);
-    EXPECT_EQ(gallery.GetItemSize(), QSize(96 + textWidth + 4 + 11, 13));
+    // Picture, its margins, the gap, the label and the row's insets (2 left, 4 right).
+    EXPECT_EQ(gallery.GetItemSize(), QSize(96 + textWidth + 4 + 11 + 6, 13));
     EXPECT_EQ(gallery.GetColumns(), 1);
     for (int row = 0; row < 10; ++row)
-        EXPECT_EQ(popup->ItemRect(row), QRect(0, row * 13, 96 + textWidth + 15, 13)) << row;
+        EXPECT_EQ(popup->ItemRect(row), QRect(0, row * 13, 96 + textWidth + 21, 13)) << row;
+    // Every label is drawn whole in its row: a wider row shows nothing more of it.
+    for (int row = 0; row < 10; ++row) {
+        const QSize item = gallery.GetItemSize();
+        QImage exact(item, QImage::Format_RGB32), roomy(item + QSize(60, 0), QImage::Format_RGB32);
+        for (QImage* image : {&exact, &roomy}) {
+            image->fill(Qt::white);
+            QPainter painter(image);
+            painter.setFont(window.font());
+            gallery.DrawItem(painter, image->rect(), row, false, false, Qt::black);
+        }
+        EXPECT_EQ(roomy.copy(QRect(QPoint(0, 0), item)), exact) << row;
+        int ink = 0;
+        const QImage beyond = roomy.copy(QRect(QPoint(item.width() - 4, 0), QSize(64, item.height())));
+        for (int y = 0; y < beyond.height(); ++y)
+            for (int x = 0; x < beyond.width(); ++x)
+                ink += beyond.pixelColor(x, y) != QColor(Qt::white) ? 1 : 0;
+        EXPECT_EQ(ink, 0) << row;
+    }
     auto* entry = popup->findChild<QToolButton*>();
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->defaultAction(), &custom);

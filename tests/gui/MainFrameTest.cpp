@@ -582,6 +582,38 @@ TEST(MainFrameCommands, ResetAsksForARestartAndARecentFileThatFailsLeavesTheList
     EXPECT_EQ(world.WindowTitles(), QStringList({"good.plt"}));
 }
 
+TEST(MainFrameCommands, CheckForUpdatesSaysWhatItNeedsAndWhatFailed)
+{
+    AppWorld world;
+    StartFrame(world, 0);
+    CMainFrame* frame = world.Frame();
+    // Without a browser to hand the page to.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", world.dir.File(QStringLiteral("none")).toLocal8Bit());
+    qx::test::RecordingPrompt prompt;
+    const QString section = QStringLiteral("Workspace (Unicode)");
+    struct Case {
+        const char* url;
+        const char* says;
+    } const cases[] = {
+        {nullptr, "\"UpdateURL\" in the [Workspace (Unicode)] section of "},
+        {"https://updates.example.org/quorvex",
+         "The update page https://updates.example.org/quorvex could not be opened"},
+    };
+    for (const Case& c : cases) {
+        if (c.url)
+            qx::Profile().WriteProfileString(section, QStringLiteral("UpdateURL"),
+                                             QString::fromLatin1(c.url));
+        prompt.texts.clear();
+        EXPECT_TRUE(frame->RunCommand(ids::kCheckUpdates));
+        ASSERT_EQ(prompt.texts.size(), 1);
+        EXPECT_TRUE(prompt.texts.front().contains(QLatin1String(c.says)))
+            << prompt.texts.front().toStdString();
+    }
+    EXPECT_TRUE(prompt.texts.front().contains(QStringLiteral("no web browser")));
+    qputenv("PATH", path);
+}
+
 TEST(MainFrameMarkup, ADocumentLinkOpensAPlotAndNeverRunsAScript)
 {
     AppWorld world;

@@ -186,9 +186,9 @@ TEST(ProjectPane, AddedFilesShowTheirNamesIndicesAndFullPathsAndSetTheCommandSta
     theSettings.BuildOpenFilter(openFilter);
     EXPECT_EQ(seen.filters, QXCFileDialog::FilterEntries(openFilter));
 
-    // The unnamed project's root is a blank and "Files", bold over the two files.
+    // The unnamed project's root keeps its heading, bold over the two files.
     ASSERT_EQ(w.tree->topLevelItemCount(), 1);
-    EXPECT_EQ(w.Root()->text(0), QStringLiteral(" Files"));
+    EXPECT_EQ(w.Root()->text(0), QStringLiteral("Project Files"));
     EXPECT_TRUE(w.Root()->font(0).bold());
     EXPECT_TRUE(w.Root()->isExpanded());
     EXPECT_EQ(w.Children(), QStringList({"a.plt", "b.plt"}));

@@ -12,10 +12,15 @@
 #include "frame/RibbonButton.h"
 #include "frame/RibbonListButton.h"
 #include "frame/RibbonPanel.h"
+#include "markup/Annotate.h"
 #include "markup/MarkupDefaults.h"
+#include "markup/elements/AnnotateElementRectangle.h"
 #include "util/controls/ColorButton.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QApplication>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -351,7 +356,8 @@ TEST(Ribbon, TooltipsComeFromTheStringTableAndTheTabRowTexts)
         unsigned id;
         const char* tooltip;
     };
-    for (const Case c : {Case{32774, "Zoom In"}, Case{33037, "Snapshot "}, Case{33061, "Select Crop Ara"}}) {
+    for (const Case c : {Case{32774, "Zoom In"}, Case{33037, "Snapshot "}, Case{33061, "Select Crop Ara"},
+                         Case{33114, "Append File"}, Case{33115, "Publish PDF"}}) {
         auto* button = ribbon->Find<CRibbonButton>(c.id);
         ASSERT_NE(button, nullptr) << c.id;
         EXPECT_EQ(button->GetToolTipText(), QString::fromLatin1(c.tooltip)) << c.id;
@@ -425,6 +431,66 @@ TEST(Ribbon, PageListAndZoomFollowTheDocument)
     EXPECT_EQ(pages->currentText(), QStringLiteral("Page 3"));
     Q_EMIT pages->activated(1);
     EXPECT_TRUE(qx::test::WaitFor([&] { return view->GetPage() == 1; }, 5000));
+}
+
+TEST(Ribbon, ButtonClickGivesTheKeysBackToTheViewAndUndoFollowsTheRing)
+{
+    qx::test::QuietClose quiet;
+    AppWorld world;
+    StartRibbon(world, {world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes(40000))});
+    CMainFrame* frame = world.Frame();
+    CRibbonBar* ribbon = frame->GetRibbonBar();
+    ASSERT_NE(ribbon, nullptr);
+    ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetActiveView() != nullptr; }));
+    CQuorvexView* view = frame->GetActiveView();
+    // Wide enough for the zoom group to show its buttons rather than fold them into a drop-down.
+    frame->resize(1900, 1000);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+
+    // A click on a ribbon button that has taken the keyboard: the arrow keys scroll the view after it.
+    auto* zoomIn = ribbon->Find<CRibbonButton>(32774);
+    ASSERT_NE(zoomIn, nullptr);
+    frame->UpdateCommandUI();
+    ASSERT_TRUE(zoomIn->isVisible());
+    zoomIn->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), zoomIn);
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(zoomIn, Qt::LeftButton);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus == view || (focus && view->isAncestorOf(focus)));
+    QAbstractScrollArea* area = view;
+    const int x = area->horizontalScrollBar()->value();
+    QTest::keyClick(focus, Qt::Key_Right);
+    EXPECT_GT(area->horizontalScrollBar()->value(), x);
+
+    // Undo is offered exactly while the ring holds something: a deletion through the selection
+    // is undone by the ribbon's button and brings the element back.
+    auto* undo = ribbon->Find<CRibbonButton>(57643);
+    ASSERT_NE(undo, nullptr);
+    CAnnotate* markup = view->GetDocument()->GetAnnotate();
+    auto rectangle = std::make_unique<CAnnotateElementRectangle>(100, 100, 900, 700);
+    ASSERT_EQ(markup->AddElement(std::move(rectangle), TRUE, TRUE), S_OK);
+    CAnnotateElement* element = nullptr;
+    markup->GetElementAt(0, &element);
+    ASSERT_NE(element, nullptr);
+    const int id = element->GetId();
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(undo->isEnabled());
+    markup->SelectElementByIndex(0);
+    ASSERT_TRUE(frame->RunCommand(ID_DELETE));
+    int count = -1;
+    markup->GetElementCount(&count);
+    ASSERT_EQ(count, 0);
+    frame->UpdateCommandUI();
+    ASSERT_TRUE(undo->isEnabled());
+    QTest::mouseClick(undo, Qt::LeftButton);
+    markup->GetElementCount(&count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(markup->FindElementIndex(id, nullptr), S_OK);
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(undo->isEnabled());
 }
 
 TEST(Ribbon, NarrowFrameKeepsEveryElementReachableAndImagesInTheirStrips)

@@ -46,8 +46,11 @@ TEST(SendMailMenu, SendByEmailIsOfferedOnlyWithAMailProgram)
         const QList<QAction*> actions = file->actions();
         EXPECT_EQ(actions.contains(frame->Commands().Action(57612)), present);
         EXPECT_EQ(frame->Commands().State(57612).enabled, present);
-        for (int id : {33034, 33065, 33069})
+        // Sending as PDF, JPEG or ZIP needs the mail program as much: greyed without it.
+        for (int id : {33034, 33065, 33069}) {
             EXPECT_TRUE(actions.contains(frame->Commands().Action(id))) << id;
+            EXPECT_EQ(frame->Commands().State(id).enabled, present) << id;
+        }
         // The send commands stand in a group of their own: one separator before it either way.
         const qsizetype pdf = actions.indexOf(frame->Commands().Action(33034));
         ASSERT_GE(pdf, 2);

@@ -328,6 +328,18 @@ TEST_F(AnnotateEdit, StampsAndPicturesGetTheirSmallestSize)
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(Box(*e), (std::vector<double>{1000, 1000, 1800, 1300}));
 
+    // A click whose pointer moved three pixels over a drawing shown very small: those pixels are
+    // a thousand units, and still the stamp is placed at its smallest size at the press, wider
+    // than tall.
+    CAnnotate small;
+    small.SetPageSize(kPage, kPage);
+    small.SetTool(qx::markup::kStamp);
+    small.OnLButtonDown(0, POINT{100, 100}, POINT{1000, 1500});
+    small.OnLButtonUp(0, POINT{101, 103}, POINT{1030, 500});
+    small.GetElementAt(0, &e);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(Box(*e), (std::vector<double>{1000, 1500, 1800, 1800}));
+
     QTemporaryDir dir;
     QImage picture(600, 300, QImage::Format_RGB32);
     picture.fill(Qt::blue);

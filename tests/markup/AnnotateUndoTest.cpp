@@ -79,39 +79,53 @@ TEST(AnnotateUndo, RingKeepsTheNewestTwentyFour)
 
 TEST(AnnotateUndo, DeletedElementComesBackWithItsIdentityOnTop)
 {
-    CAnnotate markup;
-    markup.SetUserName(u"alice");
-    markup.AddLayer(u"second", u"", u"");
-    // A line-shaped test element: its record is a line's, so it comes back as a line.
-    auto line = std::make_unique<TestElement>(qx::markup::kLine, 10, 10, 30, 40);
-    line->SetHyperlink(u"https://example.org/v", qx::markup::kFlagLinkShell);
-    line->SetAttributes(RGB(1, 2, 3), RGB(4, 5, 6), 3, 7, 0, TRUE, 1, 5);
-    line->SetElementName(u"valve");
-    CAnnotateElement* p = line.get();
-    ASSERT_EQ(markup.AddElement(std::move(line), FALSE, FALSE), S_OK);
-    AddRect(markup, 0, 0, 5, 5);
-    const SYSTEMTIME created = Time(2001);
-    p->SetCreated(&created);
-    const int id = p->GetId();
+    // Deleting by pointer (the list pane) and through the selection (the Delete key) alike.
+    for (const bool throughSelection : {false, true}) {
+        SCOPED_TRACE(throughSelection ? "selection" : "element");
+        CAnnotate markup;
+        markup.SetUserName(u"alice");
+        markup.AddLayer(u"second", u"", u"");
+        // A line-shaped test element: its record is a line's, so it comes back as a line.
+        auto line = std::make_unique<TestElement>(qx::markup::kLine, 10, 10, 30, 40);
+        line->SetHyperlink(u"https://example.org/v", qx::markup::kFlagLinkShell);
+        line->SetAttributes(RGB(1, 2, 3), RGB(4, 5, 6), 3, 7, 0, TRUE, 1, 5);
+        line->SetElementName(u"valve");
+        CAnnotateElement* p = line.get();
+        ASSERT_EQ(markup.AddElement(std::move(line), FALSE, FALSE), S_OK);
+        AddRect(markup, 0, 0, 5, 5);
+        const SYSTEMTIME created = Time(2001);
+        p->SetCreated(&created);
+        const int id = p->GetId();
 
-    markup.SetUserName(u"bob");
-    ASSERT_EQ(markup.DeleteElement(p), S_OK);
-    EXPECT_EQ(Count(markup), 1);
-    ASSERT_EQ(markup.Undo(), 1);
-    ASSERT_EQ(Count(markup), 2);
-    CAnnotateElement* back = At(markup, 1); // drawn last
-    EXPECT_EQ(back->GetId(), id);
-    EXPECT_EQ(QString::fromUtf16(back->GetUser()), "alice");
-    EXPECT_EQ(*back->GetCreated(), created);
-    EXPECT_EQ(QString::fromUtf16(back->GetElementName()), "valve");
-    EXPECT_EQ(QString::fromUtf16(back->GetHyperlink()), "https://example.org/v");
-    EXPECT_EQ(back->GetPage(), 5);
-    EXPECT_EQ(back->GetLayer(), 1);
-    EXPECT_EQ(back->GetType(), qx::markup::kLine);
-    double right = 0;
-    back->GetBoundary(nullptr, nullptr, &right, nullptr);
-    EXPECT_EQ(right, 30);
-    EXPECT_FALSE(markup.CanUndo());
+        markup.SetUserName(u"bob");
+        EXPECT_FALSE(markup.CanUndo());
+        if (throughSelection) {
+            ASSERT_EQ(markup.SelectElementByIndex(0), 0);
+            ASSERT_EQ(markup.DeleteSelected(), S_OK);
+        } else {
+            ASSERT_EQ(markup.DeleteElement(p), S_OK);
+        }
+        EXPECT_EQ(Count(markup), 1);
+        ASSERT_TRUE(markup.CanUndo());
+        ASSERT_EQ(markup.Undo(), 1);
+        ASSERT_EQ(Count(markup), 2);
+        CAnnotateElement* back = At(markup, 1); // drawn last
+        EXPECT_EQ(back->GetId(), id);
+        EXPECT_EQ(QString::fromUtf16(back->GetUser()), "alice");
+        EXPECT_EQ(*back->GetCreated(), created);
+        EXPECT_EQ(QString::fromUtf16(back->GetElementName()), "valve");
+        EXPECT_EQ(QString::fromUtf16(back->GetHyperlink()), "https://example.org/v");
+        EXPECT_EQ(back->GetPage(), 5);
+        EXPECT_EQ(back->GetLayer(), 1);
+        EXPECT_EQ(back->GetType(), qx::markup::kLine);
+        double left = 0, bottom = 0, right = 0, top = 0;
+        back->GetBoundary(&left, &bottom, &right, &top);
+        EXPECT_EQ(left, 10);
+        EXPECT_EQ(bottom, 10);
+        EXPECT_EQ(right, 30);
+        EXPECT_EQ(top, 40);
+        EXPECT_FALSE(markup.CanUndo());
+    }
 }
 
 TEST(AnnotateUndo, ChangeIsUndoneInPlaceAndResizeDeselects)

@@ -21,11 +21,13 @@
 #include "util/controls/TreeOptionsCtrl.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -303,6 +305,24 @@ TEST_F(OptionsSheet, GeneralPageRotationDisplayModeAndBackground)
     });
     EXPECT_EQ(theSettings.InitRotation, 90);
     EXPECT_EQ(Stored("bkix"), 2);
+}
+
+TEST_F(OptionsSheet, TextsSpeakOfThisSystemsThings)
+{
+    // Every page's labels and buttons: none names a registry or a style of another system.
+    Run([&](COptionsSheet& sheet) {
+        for (int page = 0; page < sheet.GetPageCount(); ++page)
+            sheet.SetActivePage(page);
+        QStringList texts;
+        for (const QLabel* label : sheet.findChildren<QLabel*>())
+            texts << label->text();
+        for (const QAbstractButton* button : sheet.findChildren<QAbstractButton*>())
+            texts << button->text();
+        ASSERT_GT(texts.size(), 20);
+        for (const QString& text : texts)
+            for (const char* word : {"Registry", "Windows XP", "Windows 7"})
+                EXPECT_FALSE(text.contains(QLatin1String(word))) << text.toStdString();
+    });
 }
 
 TEST_F(OptionsSheet, AssociationRegistersPlainExtensionsOnly)

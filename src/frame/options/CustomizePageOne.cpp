@@ -36,12 +36,14 @@ void CCustomizePageOne::OnInitDialog()
     auto* column = new QVBoxLayout(this);
     auto* looks = new QGroupBox(this);
     auto* l = new QVBoxLayout(looks);
-    const char* names[] = {"Native &Windows XP",
+    // The looks keep their places; the two named after another system's styles say what they
+    // are here: the desktop's own light style.
+    const char* names[] = {"&Native (the desktop's style)",
                            "&Quorvex Version 5 &Blue",
                            "Quorvex Version 5 &Grey",
                            "&Quorvex Version &7",
                            "&Carbon",
-                           "Windows 7 Style"};
+                           "&Light"};
     for (int i = 0; i < 6; ++i) {
         auto* radio = Named(new QRadioButton(QString::fromLatin1(names[i]), looks),
                             std::to_string(kLookRadios[i]).c_str());

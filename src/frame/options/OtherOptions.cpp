@@ -72,7 +72,8 @@ void COtherOptions::OnInitDialog()
     a->addWidget(m_pList, 1, 0, 4, 1);
     a->addWidget(WrappedLabel(QStringLiteral(
                                   "Select the file extension(s) in the list, that You want to associate with "
-                                  "Quorvex. Then press Register to save these in the Registry."),
+                                  "Quorvex. Then press Register: the desktop's file manager then opens "
+                                  "these files with Quorvex."),
                               associate),
                  1, 1, 1, 2);
     a->addWidget(

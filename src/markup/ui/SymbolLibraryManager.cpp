@@ -9,6 +9,7 @@
 #include "platform/Prompt.h"
 #include "util/controls/BrowseEdit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -122,6 +123,9 @@ void CSymbolLibraryManager::showEvent(QShowEvent* event)
 
 void CSymbolLibraryManager::OnInitDialog()
 {
+    // The folder shown is there to be used: a fresh profile's is made now.
+    if (!m_strFolder.isEmpty())
+        QDir().mkpath(m_strFolder);
     m_editFolder->EnableFolderBrowseButton();
     {
         const QSignalBlocker quiet(m_editFolder);
@@ -184,6 +188,8 @@ void CSymbolLibraryManager::OnNewLibrary()
     AddSymbolLibrary dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // The folder is made on first use; one that cannot be made fails below with the message.
+    QDir().mkpath(theSettings.SymbolFolder);
     const QString path =
         CSymbolLibraries::BuildPath(theSettings.SymbolFolder, CSymbolLibraries::NewLibraryFileName());
     CSymbolLibraries::CreateLibrary(path, dialog.GetName(), dialog.GetDescription(), dialog.GetCopyright());

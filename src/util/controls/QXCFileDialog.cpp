@@ -1,6 +1,16 @@
 #include "util/controls/QXCFileDialog.h"
 
+#include <QHeaderView>
+#include <QTreeView>
+
+#include <algorithm>
+
 namespace {
+
+// Room for a name beside the size, type and date columns.
+constexpr int kMinimumWidth = 760;
+constexpr int kMinimumHeight = 460;
+
 QXCFileDialog::Runner& ModalRunner()
 {
     static QXCFileDialog::Runner runner;
@@ -23,6 +33,16 @@ QXCFileDialog::QXCFileDialog(bool open, const QString& defaultExtension, const Q
         setNameFilters(entries);
     if (!fileName.isEmpty())
         selectFile(fileName);
+    // The details are read whole: size, type and date take what their texts need and the name
+    // the rest, in a dialog wide enough for all four.
+    if (auto* details = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    resize(std::max(width(), kMinimumWidth), std::max(height(), kMinimumHeight));
 }
 
 QStringList QXCFileDialog::FilterEntries(const QString& filter)

@@ -1,5 +1,6 @@
 // The symbol library dialogs and "Insert Symbol" by clicks, on the program's catalogue over a
 // temporary symbol folder: what each button does to the library files and to the drawing.
+#include "app/ScopedEnv.h"
 #include "app/Settings.h"
 #include "docview/MarkupDialogs.h"
 #include "util/controls/QXCFileDialog.h"
@@ -16,6 +17,7 @@
 #include "markup/ui/SymbolProperties.h"
 #include "markup/ui/WindowMarkupDialogs.h"
 #include "platform/PackedDib.h"
+#include "platform/Paths.h"
 #include "support/DialogControls.h"
 #include "support/ModalDialog.h"
 #include "support/RecordingPrompt.h"
@@ -182,7 +184,7 @@ void AnswerNewLibrary(const QString& name)
     });
 }
 
-TEST_F(SymbolDialogs, NewLibraryIsListedSelectedAndAMissingFolderMakesNothing)
+TEST_F(SymbolDialogs, NewLibraryIsListedSelectedAndAFolderThatCannotBeMadeMakesNothing)
 {
     RecordingPrompt prompt;
     CSymbolLibraryManager manager;
@@ -207,13 +209,44 @@ TEST_F(SymbolDialogs, NewLibraryIsListedSelectedAndAMissingFolderMakesNothing)
     EXPECT_TRUE(prompt.texts.isEmpty());
     qx::test::SaveScreenshot(manager, QStringLiteral("symbol-library-manager.png"));
 
-    const QString missing = symbols.File(QStringLiteral("gone"));
-    theSettings.SymbolFolder = missing;
+    // A folder below a plain file cannot be made: the messages, and no library.
+    const QString blocked = symbols.Write(QStringLiteral("plain"), "x") + QStringLiteral("/gone");
+    theSettings.SymbolFolder = blocked;
     AnswerNewLibrary(QStringLiteral("Valves"));
     Press(manager, CSymbolLibraryManager::kNewId);
     EXPECT_EQ(prompt.texts, (QStringList{"Error Creating Root Storage File", "Can't create library"}));
-    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(QFileInfo::exists(blocked));
     EXPECT_EQ(Rows(list), QStringList{QStringLiteral("Pumps")});
+}
+
+TEST_F(SymbolDialogs, FreshProfileMakesTheSymbolFolderInTheDocumentsFolderOnFirstUse)
+{
+    RecordingPrompt prompt;
+    // A fresh home: neither its Documents folder nor the symbol folder in it exists yet.
+    TempFolder home;
+    ScopedEnv movedHome{"HOME", home.Path()};
+    ScopedEnv movedConfig{"XDG_CONFIG_HOME", home.Path() + QStringLiteral("/.config")};
+    const QString folder = qx::DocumentsFolder() + QStringLiteral("/Quorvex Symbols");
+    ASSERT_EQ(folder, home.Path() + QStringLiteral("/Documents/Quorvex Symbols"));
+    ASSERT_FALSE(QFileInfo::exists(folder));
+    theSettings.SymbolFolder = folder;
+
+    CSymbolLibraryManager manager;
+    manager.SetFolder(folder);
+    manager.show();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    // The folder field takes typing.
+    auto* edit = Control<QLineEdit>(manager, CSymbolLibraryManager::kFolderId);
+    EXPECT_EQ(edit->text(), folder);
+    EXPECT_FALSE(edit->isReadOnly());
+    // Gone again before New Library: made once more for the new library.
+    ASSERT_TRUE(QDir(home.Path() + QStringLiteral("/Documents")).removeRecursively());
+    AnswerNewLibrary(QStringLiteral("Pumps"));
+    Press(manager, CSymbolLibraryManager::kNewId);
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.ols")}, QDir::Files).size(), 1);
+    EXPECT_EQ(Rows(Control<QListWidget>(manager, CSymbolLibraryManager::kListId)),
+              QStringList{QStringLiteral("Pumps")});
+    EXPECT_TRUE(prompt.texts.isEmpty());
 }
 
 TEST_F(SymbolDialogs, ManageLibrariesOpensTheManagerOnTheGivenFolder)
