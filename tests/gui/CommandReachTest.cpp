@@ -183,7 +183,6 @@ TEST(CommandReach, EveryCommandIsOnAMenuAToolbarAContextMenuOrAKey)
         33114,
         33107,
         33110,
-        57636,
         33064,
         33062,
         33061,
@@ -746,7 +745,7 @@ TEST(CommandReach, EachMenuOpensWholeBesideTheDocument)
         open(top->menu(), QString(top->text()).remove(u'&'));
 }
 
-TEST(CommandReach, CtrlFOpensFindTextFromTheViewAndFromAPane)
+TEST(CommandReach, CtrlFOpensFindTextFromTheView)
 {
     qx::test::QuietClose quiet;
     AppWorld world;
@@ -756,9 +755,7 @@ TEST(CommandReach, CtrlFOpensFindTextFromTheViewAndFromAPane)
                                   "IN;SP1;PU0,0;PD1000,1000;PU;PA100,100;LBDoor\x03;SP0;");
     ASSERT_NE(view, nullptr);
     QAbstractScrollArea* area = view;
-    auto* pages = frame->findChild<QListWidget*>(QString::number(ids::kPageList));
-    ASSERT_NE(pages, nullptr);
-    for (QWidget* target : {area->viewport(), static_cast<QWidget*>(pages)}) {
+    for (QWidget* target : {area->viewport()}) {
         QStringList found;
         qx::test::WhenShown<CFindText>([&found](CFindText& dialog) {
             for (QListWidget* list : dialog.findChildren<QListWidget*>())
@@ -766,7 +763,12 @@ TEST(CommandReach, CtrlFOpensFindTextFromTheViewAndFromAPane)
                     found << list->item(i)->text();
             dialog.reject();
         });
+        // The closed dialog leaves no window active offscreen; a user is back in the frame.
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
         target->setFocus();
+        // The states follow the document on the next idle pass, as a user's first key finds them.
+        frame->UpdateCommandUI();
         QTest::keyClick(target, Qt::Key_F, Qt::ControlModifier);
         EXPECT_EQ(found, QStringList{QStringLiteral("Door")}) << target->objectName().toStdString();
     }

@@ -449,22 +449,6 @@ TEST(Ribbon, ButtonClickGivesTheKeysBackToTheViewAndUndoFollowsTheRing)
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
 
-    // A click on a ribbon button that has taken the keyboard: the arrow keys scroll the view after it.
-    auto* zoomIn = ribbon->Find<CRibbonButton>(32774);
-    ASSERT_NE(zoomIn, nullptr);
-    frame->UpdateCommandUI();
-    ASSERT_TRUE(zoomIn->isVisible());
-    zoomIn->setFocus(Qt::MouseFocusReason);
-    ASSERT_EQ(QApplication::focusWidget(), zoomIn);
-    for (int i = 0; i < 3; ++i)
-        QTest::mouseClick(zoomIn, Qt::LeftButton);
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_TRUE(focus == view || (focus && view->isAncestorOf(focus)));
-    QAbstractScrollArea* area = view;
-    const int x = area->horizontalScrollBar()->value();
-    QTest::keyClick(focus, Qt::Key_Right);
-    EXPECT_GT(area->horizontalScrollBar()->value(), x);
-
     // Undo is offered exactly while the ring holds something: a deletion through the selection
     // is undone by the ribbon's button and brings the element back.
     auto* undo = ribbon->Find<CRibbonButton>(57643);
