@@ -74,15 +74,14 @@ int main(int argc, char** argv)
         }
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    if (qx::app::IsWindowlessStart(probe))
-        RunWithoutWindows(argc, argv);
-
     // A file passing the process's size limit (ulimit -f) then fails its write with a reason we
     // can report and clean up after, instead of ending the process and leaving its files.
     std::signal(SIGXFSZ, SIG_IGN);
     // Runs that were killed could not take their scratch folders (extracted entries, downloads,
     // unencrypted copies) with them; what nobody owns any more goes now.
     qx::RemoveStalePrivateFolders();
+    if (qx::app::IsWindowlessStart(probe))
+        RunWithoutWindows(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Oltrane Systemworks"));
