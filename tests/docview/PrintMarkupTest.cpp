@@ -246,7 +246,14 @@ TEST_F(PrintMarkupTest, MarkedUpPagePrintsLikeSaveAsPdf)
     EXPECT_GT(PixelsOf(print, kBlue), 1000);
     const QRect highlight(print.width() * 3 / 10, print.height() * 4 / 10, print.width() / 5,
                           print.height() / 5);
-    EXPECT_GT(PixelsOf(print.copy(highlight), RGB(0, 0, 0)), highlight.height() * 2);
+    // Under the highlight the grid still darkens the yellow: the drawing shows through. (Its
+    // hairlines are printer dots there, so a coarse rendering shows them lighter than vectors.)
+    const QImage under = print.copy(highlight);
+    qint64 darker = 0;
+    for (int y = 0; y < under.height(); ++y)
+        for (int x = 0; x < under.width(); ++x)
+            darker += qRed(under.pixel(x, y)) < 240 || qGreen(under.pixel(x, y)) < 240 ? 1 : 0;
+    EXPECT_GT(darker, highlight.height() * 2);
 }
 
 TEST_F(PrintMarkupTest, HighlightBandsShowProgressAndEscapeStopsThem)
@@ -303,7 +310,8 @@ TEST_F(PrintMarkupTest, PrintSetupOfAPdfPrinterIsOurOwnAndQuiet)
     warnings.clear();
     const QtMessageHandler old =
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type != QtDebugMsg)
+            // The offscreen platform of the tests says this of every dialog it shows.
+            if (type != QtDebugMsg && !text.contains(QLatin1String("propagateSizeHints")))
                 warnings << text;
         });
     qx::test::WhenShown<QDialog>([](QDialog& dialog) {
