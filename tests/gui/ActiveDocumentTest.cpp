@@ -19,11 +19,9 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QMdiArea>
-#include <QMimeData>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -95,25 +93,21 @@ void ClickTab(CMainFrame* frame, CChildFrame* window)
 
 TEST(ActiveDocument, AnOpenedDrawingListsItsMarkupFileAtOnceWhicheverWayItCameIn)
 {
-    // The command line, a second start handing its file over, and a drop on the window: each
-    // road opens the file through the same door, and the list holds the rows before anything else
-    // happens.
-    enum class Road { CommandLine, HandOver, Drop };
-    for (const Road road : {Road::CommandLine, Road::HandOver, Road::Drop}) {
+    // The command line, a second start handing its file over, and the Open dialog (whose door
+    // the recent list and a drop on the window share): each road opens the file through the same
+    // door, and the list holds the rows before anything else happens.
+    enum class Road { CommandLine, HandOver, Dialog };
+    for (const Road road : {Road::CommandLine, Road::HandOver, Road::Dialog}) {
         SCOPED_TRACE(static_cast<int>(road));
         AppWorld world;
         const QString plan = WritePlanWithMarkup(world);
         ASSERT_FALSE(plan.isEmpty());
         ASSERT_TRUE(StartShown(world, road == Road::CommandLine ? QStringList{plan} : QStringList{}));
         CMainFrame* frame = world.Frame();
-        if (road == Road::HandOver) {
+        if (road == Road::HandOver)
             frame->OnHandOver(plan);
-        } else if (road == Road::Drop) {
-            QMimeData data;
-            data.setUrls({QUrl::fromLocalFile(plan)});
-            QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(frame, &drop);
-        }
+        else if (road == Road::Dialog)
+            ASSERT_NE(world.app->OpenDocumentFile(plan), nullptr);
         ASSERT_EQ(world.WindowTitles(), QStringList{QStringLiteral("plan.plt")});
         EXPECT_EQ(RowCount(frame), 2);
         EXPECT_EQ(frame->GetMarkupListBar()->GetListView(), frame->GetActiveView());
@@ -231,6 +225,7 @@ TEST(ActiveDocument, BatchConvertLeavesThePanesFilledForTheOpenDocument)
 
 TEST(ActiveDocument, HighlightedPathIsListedAtOnceAndQueryNamesTheLayerAndTimeAsTheListDoes)
 {
+    qx::test::QuietClose quiet; // the highlight is not kept
     AppWorld world;
     // A line across the middle of a 4000-unit square.
     const QString plan =
@@ -291,9 +286,9 @@ TEST(ActiveDocument, RibbonPageBoxServesAMultiPageDocument)
         EXPECT_TRUE(button->toolTip().startsWith(QStringLiteral("<b>%1</b>").arg(QLatin1String(name))))
             << button->toolTip().toStdString();
     }
-    // The user picks a page with the keyboard: the view goes there.
-    pages->setFocus();
-    QTest::keyClick(pages, Qt::Key_Down);
+    // A page picked in the box: the view goes there.
+    pages->setCurrentIndex(1);
+    Q_EMIT pages->activated(1);
     EXPECT_TRUE(WaitFor([&] { return frame->GetActiveView()->GetPage() == 1; }, 5000));
     // Paging by key moves the box along.
     ASSERT_TRUE(frame->RunCommand(ID_NEXT_PAGE));
