@@ -58,10 +58,9 @@ BOOL CReferenceWindow::Create(QWidget* mainFrame)
 
 void CReferenceWindow::Show()
 {
-    if (!m_bPlaced && parentWidget()) {
+    if (!m_bPlaced && parentWidget())
         setGeometry(qx::docview::PlaceBesideMainWindow(*parentWidget(), size()));
-        m_bPlaced = TRUE;
-    }
+    m_bPlaced = TRUE;
     show();
 }
 

@@ -53,10 +53,9 @@ BOOL CDetailMagnifier::Create(QWidget* mainFrame)
 
 void CDetailMagnifier::Show()
 {
-    if (!m_bPlaced && parentWidget()) {
+    if (!m_bPlaced && parentWidget())
         setGeometry(qx::docview::PlaceBesideMainWindow(*parentWidget(), size()));
-        m_bPlaced = TRUE;
-    }
+    m_bPlaced = TRUE;
     show();
 }
 

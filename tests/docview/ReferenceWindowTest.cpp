@@ -59,6 +59,7 @@ TEST_F(ReferenceWindowTest, PlacementComesBackFromTheProfile)
         CReferenceWindow first;
         ASSERT_TRUE(first.Create(nullptr));
         EXPECT_EQ(first.geometry(), QRect(100, 100, 200, 200));
+        first.Show(); // a window never shown keeps no placement
         first.setGeometry(150, 120, 240, 180);
     }
     CReferenceWindow second;

@@ -159,9 +159,9 @@ TEST_F(LogSettings, RefusedInputNamesItsCauseOnceInTheLogAndOnStderr)
         int budgetMb;
         const char* cause;
     };
-    // A raster row of 2 MB against a budget of 1 MB.
-    const QByteArray wide = qx::test::Esc("IN;SP1;PU0,0;PD4000,4000;PU;~%0A~*r16000000S~*r1A~*b1W") + "\x80" +
-                            qx::test::Esc("~*rC~%0B");
+    // A raster of 3 MB against a budget of 1 MB.
+    const QByteArray wide = qx::test::Esc("IN;SP1;PU0,0;PD4000,4000;PU;~%0A") +
+                            qx::test::RunLengthRaster(100) + qx::test::Esc("~%0B");
     const std::vector<Case> cases = {
         {"cut.cal", qx::test::CalsFile("000064,000032", 64, 32, 6), savedLimit, 0,
          "truncated: coded page ends before its last row"},

@@ -106,8 +106,9 @@ TEST(ActiveDocument, AnOpenedDrawingListsItsMarkupFileAtOnceWhicheverWayItCameIn
         CMainFrame* frame = world.Frame();
         if (road == Road::HandOver)
             frame->OnHandOver(plan);
-        else if (road == Road::Dialog)
+        else if (road == Road::Dialog) {
             ASSERT_NE(world.app->OpenDocumentFile(plan), nullptr);
+        }
         ASSERT_EQ(world.WindowTitles(), QStringList{QStringLiteral("plan.plt")});
         EXPECT_EQ(RowCount(frame), 2);
         EXPECT_EQ(frame->GetMarkupListBar()->GetListView(), frame->GetActiveView());

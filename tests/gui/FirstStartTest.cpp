@@ -31,7 +31,6 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPageSetupDialog>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QScreen>
@@ -606,7 +605,7 @@ TEST(FirstStart, TextsReadAsTheyShould)
     // The program's page setup and the printer's setup are told apart.
     CPageSetupSheet pageSetup;
     QString printSetupTitle;
-    qx::test::WhenShown<QPageSetupDialog>([&printSetupTitle](QPageSetupDialog& dialog) {
+    qx::test::WhenShown<QDialog>([&printSetupTitle](QDialog& dialog) {
         printSetupTitle = dialog.windowTitle();
         dialog.reject();
     });

@@ -239,7 +239,13 @@ TEST_F(HotFolder, AStoppedWatchsQueueStillRuns)
     folders.StartHotFolder(hot.Path());
     for (int i = 0; i < 4; ++i)
         Plot(hot, QStringLiteral("s%1.plt").arg(i));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return folders.GetQueue().GetWaiting() >= 2; }, 10000));
+    // Every file taken (a file still settling when the watch stops is not), some still waiting.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int waiting = folders.GetQueue().GetWaiting();
+            return waiting >= 1 && int(slow.Runs().size()) + waiting >= 4;
+        },
+        10000));
     folders.StopHotFolder(hot.Path());
     EXPECT_FALSE(folders.GetWatcher().IsWatchingDirectory(hot.Path()));
     folders.GetQueue().WaitForDone();

@@ -53,13 +53,20 @@ QString WriteGzip(const TempFolder& dir, const char* name, const QByteArray& hea
     return path;
 }
 
-// A vector line, then six rasters of 160,000,000 pixels a row holding one byte each.
+// A vector line, then six rasters of a hundred rows, over 3 MB of picture each from a few
+// kilobytes of file.
 QByteArray WideRasters()
 {
     QByteArray plot = "IN;SP1;PU0,0;PD4000,4000;PU;\x1b%0A";
     for (int i = 0; i < 6; ++i)
-        plot += QByteArray("\x1b*r160000000S\x1b*r1A\x1b*b1W\x80\x1b*rC");
+        plot += qx::test::RunLengthRaster(100);
     return plot + "\x1b%0B";
+}
+
+// A CALS page of 20,000 x 28,000 white pixels: one Group 4 bit a row.
+QByteArray BlankCalsPage()
+{
+    return qx::test::CalsFile("020000,028000", QByteArray(28000 / 8, '\xff'));
 }
 
 // A run-length BMP of 16,000 x 16,000 pixels (256 MB expanded) from a few kilobytes of runs.
@@ -90,17 +97,13 @@ TEST(DocumentBudget, FilesPastTheBudgetAreCutThereWithOneMessageKeepingWhatCameB
         int keptMaxX; // the page's right edge after the load; -1: no page
     };
     const Case cases[] = {
-        // Each raster holds the rows it carries, as wide as a page shows: a little over 1 MB.
         {"wide RTL rasters", dir.Write("wide.plt", WideRasters()), 1, true, 4000},
         {"plot gzip bomb",
          WriteGzip(dir, "bomb.plt.gz", "IN;SP1;PU0,0;PD4000,0;PU0,0;PD", "1,1,2,2,", qint64(1) << 30), 256,
          true, 4000},
-        {"CALS page", dir.Write("page.cal", qx::test::CalsFile("020000,028000", QByteArray(64, '\0'))), 64,
-         true, -1},
+        {"CALS page", dir.Write("page.cal", BlankCalsPage()), 64, true, -1},
         {"run-length BMP", dir.Write("runs.bmp", HugeRleBmp()), 64, true, -1},
-        {"CALS page, no budget",
-         dir.Write("free.cal", qx::test::CalsFile("020000,028000", QByteArray(64, '\0'))), 0, false,
-         20000 * 1016 / 200},
+        {"CALS page, no budget", dir.Write("free.cal", BlankCalsPage()), 0, false, 20000 * 1016 / 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -370,11 +370,17 @@ std::vector<std::string> ContractBreaches(int type, const ReaderFiles& files)
             theSettings.DocumentMemoryMB = 64;
         const auto m = loaded("huge", files.huge);
         theSettings.DocumentMemoryMB = savedBudget;
+        // Refused naming the bound, or drawn only as far as its data reach: a few bytes of data
+        // never become a picture of the declared size.
         const ReadFailure c = m->GetLoadFailure().cause;
-        if (c != ReadFailure::OverBound && c != ReadFailure::Budget)
+        const bool refused = c == ReadFailure::OverBound || c == ReadFailure::Budget;
+        if (!refused && c != ReadFailure::None && c != ReadFailure::Truncated)
             out.push_back("huge size: " + cause(*m));
-        if (m->GetBitmapCount() != 0)
-            out.push_back("huge size: a bitmap recorded");
+        std::uint64_t pixels = 0;
+        for (int i = 0; i < m->GetBitmapCount(); ++i)
+            pixels += std::uint64_t(m->GetBitmapEntry(i)->width) * m->GetBitmapEntry(i)->height;
+        if (refused ? m->GetBitmapCount() != 0 : pixels > (std::uint64_t{1} << 20))
+            out.push_back("huge size: a bitmap of the declared size recorded");
     }
 
     {

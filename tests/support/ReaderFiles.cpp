@@ -79,4 +79,15 @@ QByteArray PlotWithRaster()
     return plot + Esc("~*rB~%0BSP1;PA0,0;PD100,0;PU;");
 }
 
+QByteArray RunLengthRaster(int rows)
+{
+    QByteArray row;
+    for (int i = 0; i < 256; ++i)
+        row += QByteArray("\x81\xff", 2); // 128 repeats of 0xFF
+    QByteArray raster = Esc("~*r262144S~*r1A~*b2M");
+    for (int r = 0; r < rows; ++r)
+        raster += Esc("~*b512W") + row;
+    return raster + Esc("~*rC");
+}
+
 } // namespace qx::test

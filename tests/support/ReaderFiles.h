@@ -24,4 +24,8 @@ QByteArray JpegFile(int width, int height, int components = 3, int sample = -1);
 // A plot file with a line and an HP-RTL raster of eight 16-pixel rows: the reader draws both.
 QByteArray PlotWithRaster();
 
+// An HP-RTL raster of `rows` run-length rows of 262,144 black pixels each (32 KB a row once
+// expanded) from 514 bytes a row: to be placed between ESC%0A and ESC%0B.
+QByteArray RunLengthRaster(int rows);
+
 } // namespace qx::test

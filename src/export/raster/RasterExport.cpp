@@ -367,7 +367,8 @@ qx::PackedDib CRasterExport::HeldBilevelDib() const
 
 qx::PackedDib CRasterExport::PageDib(int bits, bool deferredMono) const
 {
-    if (!m_pDC)
+    // An output that failed is not written: what the canvas still holds is not drawn.
+    if (!m_pDC || FAILED(OutputFailure()))
         return {};
     m_pCanvas->Flush();
     if (HoldsBilevelPage() && bits == 1 && !deferredMono)
