@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -278,6 +279,24 @@ TEST_F(PrintMarkupTest, HighlightBandsShowProgressAndEscapeStopsThem)
     EXPECT_TRUE(bands.first().contains(QStringLiteral("page 1 of 1, picture band 1 of ")))
         << bands.first().toStdString();
     EXPECT_TRUE(bands.filter(QStringLiteral("band 3 of")).isEmpty());
+
+    // Printed to the end (on a smaller sheet: fewer bands), the count never passes the number of
+    // bands.
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    frame.cancelAt.clear();
+    frame.calls.clear();
+    qx::Progress().ClearCancel(); // the window's progress display does this as a job starts
+    ASSERT_TRUE(view.PrintUnattended(QString(), &printer));
+    const QRegularExpression shown(QStringLiteral("picture band (\\d+) of (\\d+)"));
+    int last = 0;
+    for (const QString& call : frame.calls) {
+        const QRegularExpressionMatch m = shown.match(call);
+        if (!m.hasMatch())
+            continue;
+        EXPECT_LE(m.captured(1).toInt(), m.captured(2).toInt()) << call.toStdString();
+        last = m.captured(1).toInt();
+    }
+    EXPECT_GT(last, 1);
 }
 
 TEST_F(PrintMarkupTest, APageTheWorkLimitStopsIsReportedAndNotPrinted)

@@ -57,7 +57,7 @@ void ShowPrintProgress(const CPrintInfo& info, int band, int bands)
         return;
     QString text = QStringLiteral("Printing file... page %1 of %2").arg(info.m_nPagesDone + 1).arg(pages);
     if (bands > 1)
-        text += QStringLiteral(", picture band %1 of %2").arg(band + 1).arg(bands);
+        text += QStringLiteral(", picture band %1 of %2").arg(std::min(band + 1, bands)).arg(bands);
     frame->SetStatusMessage(text + QStringLiteral(" (Esc cancels)"));
 }
 
