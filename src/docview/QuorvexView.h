@@ -285,6 +285,8 @@ public:
     // ---- painting ------------------------------------------------------------------------------
     // The screen paint into a picture of the client area, in client pixels: the cached or newly
     // rendered page with its frame, the markup and the found-text mark. FALSE while unzoomed.
+    // Whether the view has painted the document once: work that can wait for it waits.
+    bool HasPainted() const { return m_bFirstPaintDone; }
     BOOL OnDraw(qx::CDeviceContext& dc);
     // Before the window scrolls: a page cache only needs copying again, a window cache rendering.
     void OnScroll();

@@ -219,8 +219,12 @@ public:
     // Rebuilds the "Pages" list and its thumbnails for the document; empties it without one.
     void FillPagesPane(CQuorvexView* view, CQuorvexDoc* document) override;
     // A page's thumbnail at the current thumbnail size: a white black-framed picture, with the
-    // page drawn in it when it is loaded and thumbnails are on; null when no picture can be made.
-    QImage RenderPageThumbnail(CQuorvexDoc* document, int page);
+    // page drawn in it when it is asked for, loaded and thumbnails are on; null when no picture
+    // can be made.
+    QImage RenderPageThumbnail(CQuorvexDoc* document, int page, bool drawPage = true);
+    // Draws the thumbnails FillPagesPane left blank, once the pane's view has painted its page:
+    // a large drawing is seen in the view before its thumbnails are made.
+    void DrawWaitingThumbnails();
     void UpdatePageThumbnail(int page) override;
     // Selects the thumbnail of the page the pane's document shows.
     void FollowPageInPagesPane();
@@ -380,6 +384,9 @@ private:
     int m_nThumbnailWidth = 90;
     int m_nThumbnailHeight = 120;
     QSize m_sizeThumbnail{90, 120};
+    // The document whose thumbnails wait to be drawn, and since when.
+    CQuorvexDoc* m_pThumbnailsWaiting = nullptr;
+    QElapsedTimer m_thumbnailsWaitingSince;
 };
 
 // The one main frame, from its construction to the end of the run.

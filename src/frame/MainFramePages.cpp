@@ -10,6 +10,7 @@
 #include "platform/DeviceContext.h"
 
 #include <QListWidget>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -68,8 +69,11 @@ void CMainFrame::FillPagesPane(CQuorvexView* view, CQuorvexDoc* document)
     const int current = document->GetCurrentPage();
     const QFontMetrics metrics = m_pPageList->fontMetrics();
     int captionWidth = 0;
+    // Pages start blank; their drawings follow once the view has shown its page.
+    const bool drawn = theSettings.PageThumbnails != 0;
+    const QImage blank = RenderPageThumbnail(document, current, false);
     for (int k = 0; k < document->GetPageCount(); ++k) {
-        const QImage thumbnail = RenderPageThumbnail(document, k);
+        const QImage& thumbnail = blank;
         int loaded = 0, width = 0, height = 0;
         document->GetPageExtents(k, loaded, width, height);
         auto* item = new QListWidgetItem(PageCaption(k, loaded != 0, width, height));
@@ -90,16 +94,43 @@ void CMainFrame::FillPagesPane(CQuorvexView* view, CQuorvexDoc* document)
     // The page in view is in view in the pane too (after an append, the last one).
     if (QListWidgetItem* shownItem = m_pPageList->item(current))
         m_pPageList->scrollToItem(shownItem);
+    m_pThumbnailsWaiting = drawn ? document : nullptr;
+    m_thumbnailsWaitingSince.start();
+    if (drawn)
+        QTimer::singleShot(0, this, &CMainFrame::DrawWaitingThumbnails);
 }
 
-QImage CMainFrame::RenderPageThumbnail(CQuorvexDoc* document, int page)
+void CMainFrame::DrawWaitingThumbnails()
+{
+    // Only the thumbnails of the document the pane still shows, and only once.
+    CQuorvexDoc* document = m_pThumbnailsWaiting;
+    if (!document || !m_pPageList || document != m_pPagesDocument)
+        return;
+    // A view that is on screen paints first; one that never paints is not waited for long.
+    constexpr int kRetryMs = 25;
+    constexpr qint64 kLongestWaitMs = 3000;
+    if (m_pPagesView && m_pPagesView->isVisible() && !m_pPagesView->HasPainted() &&
+        m_thumbnailsWaitingSince.elapsed() < kLongestWaitMs) {
+        QTimer::singleShot(kRetryMs, this, &CMainFrame::DrawWaitingThumbnails);
+        return;
+    }
+    m_pThumbnailsWaiting = nullptr;
+    const int pages = std::min(m_pPageList->count(), document->GetPageCount());
+    for (int k = 0; k < pages; ++k) {
+        const QImage thumbnail = RenderPageThumbnail(document, k);
+        if (!thumbnail.isNull())
+            m_pPageList->item(k)->setIcon(QPixmap::fromImage(thumbnail));
+    }
+    m_pPageList->viewport()->update();
+}
+
+QImage CMainFrame::RenderPageThumbnail(CQuorvexDoc* document, int page, bool drawPage)
 {
     const int w = m_sizeThumbnail.width();
     const int h = m_sizeThumbnail.height();
     QImage thumbnail(w, h, QImage::Format_RGB32);
     if (thumbnail.isNull() || !document)
         return {};
-    ++g_thumbnailsRendered;
     const RECT clip{0, 0, w, h};
     const int remembered = document->GetCurrentPage();
     int loaded = 0, pageWidth = 0, pageHeight = 0;
@@ -110,7 +141,8 @@ QImage CMainFrame::RenderPageThumbnail(CQuorvexDoc* document, int page)
         dc.SelectPen(qx::DcPen::Create(qx::PS_SOLID, 1, RGB(0, 0, 0)));
         dc.SelectBrush(qx::DcBrush::Solid(RGB(255, 255, 255)));
         dc.Rectangle(0, 0, w, h);
-        if (theSettings.PageThumbnails && loaded && pageWidth > 0 && pageHeight > 0) {
+        if (drawPage && theSettings.PageThumbnails && loaded && pageWidth > 0 && pageHeight > 0) {
+            ++g_thumbnailsRendered;
             // The document draws its current page: the page is made current for the drawing.
             int loadedNow = 0;
             if (page != remembered)
