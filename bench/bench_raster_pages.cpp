@@ -2,13 +2,13 @@
 // (run it pinned, e.g. taskset -c 0,1: the children keep the pinning). Each side runs as a child
 // process of its own, so its peak resident size ("*_MB") is its own; each time is the median of
 // the runs:
-// - Group4ToGrey: an A1 Group 4 sheet at 400 dpi (frame, grid, circles, lines of lettering)
-//   to an 8-bit TIFF at its own resolution against the same sheet to a 1-bit TIFF (goal: at most
-//   3);
-// - PdfToGreyTiff: a 30-page A3 vector PDF (grid, circles, filled boxes, text) to one 8-bit LZW
-//   TIFF at 200 dpi against Ghostscript's tiffgray device at 200 dpi with LZW (goal: at most 2;
-//   skipped without gs); the 5-page start of the same document shows whether memory grows with the
-//   page count.
+// - Group4ToGrey: an A1 Group 4 sheet at 400 dpi (frame, grid, circles, lines of lettering) to an
+//   8-bit TIFF at its own resolution against the same sheet to a 1-bit TIFF (goal: at most 3);
+// - PdfToGreyTiff: a 30-page A3 vector PDF (grid, circles, filled boxes, text) rasterised at 200
+//   dpi into one 8-bit LZW TIFF at 200 dpi against Ghostscript's tiffgray device at 200 dpi with
+//   LZW (goal: at most 2; skipped without gs); the 5-page start of the same document shows
+//   whether memory grows with the page count.
+#include "BenchMain.h"
 #include "Group4Tiff.h"
 
 #include <QCoreApplication>
@@ -36,11 +36,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-QString g_home;
+// The run's files: the inputs made once, the outputs and the profiles.
+const QString& Home()
+{
+    static QTemporaryDir dir;
+    static const QString path = dir.path();
+    return path;
+}
 
 QString Path(const char* name)
 {
-    return g_home + QLatin1Char('/') + QLatin1String(name);
+    return Home() + QLatin1Char('/') + QLatin1String(name);
 }
 
 struct ChildRun {
@@ -105,14 +111,15 @@ bool HaveProgram(const char* name)
 }
 
 // A profile folder whose raster output has the resolution and depth given (LZW is the default
-// compression of TIFF pages deeper than 1 bit).
+// compression of TIFF pages deeper than 1 bit); PDF pages are rasterised at that resolution too.
 bool WriteProfile(const char* folder, int dpi, int bits)
 {
-    QDir(g_home).mkpath(QLatin1String(folder));
+    QDir(Home()).mkpath(QLatin1String(folder));
     QFile profile(Path(folder) + QStringLiteral("/Quorvex.ini"));
     return profile.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            profile.write("[Export]\nRasterDPI=" + QByteArray::number(dpi) +
-                         "\nRasterBitsPerPixel=" + QByteArray::number(bits) + "\n") > 0;
+                         "\nRasterBitsPerPixel=" + QByteArray::number(bits) +
+                         "\n[Import]\npdfdpi=" + QByteArray::number(dpi) + "\n") > 0;
 }
 
 double Median(std::vector<double> values)
@@ -217,15 +224,14 @@ std::string PageContent(int page)
     }
     c += "1.5 w 0.8 0 0 RG\n";
     for (int k = 0; k < 200; ++k) {
-        const int a = (k * 37 + page * 11) % (kW - 80) + 40, b = (k * 53 + page * 7) % (kH - 80) + 40;
-        const int r = 5 + k % 17;
-        const double q = 0.5523 * r;
-        std::snprintf(
-            buf, sizeof buf,
-            "%d %d m %.2f %.2f %.2f %.2f %d %d c %.2f %.2f %.2f %.2f %d %d c %.2f %.2f %.2f %.2f %d %d c "
-            "%.2f %.2f %.2f %.2f %d %d c S\n",
-            a + r, b, a + r, b + q, a + q, b + r, a, b + r, a - q, b + r, a - r, b + q, a - r, b, a - r,
-            b - q, a - q, b - r, a, b - r, a + q, b - r, a + r, b - q, a + r, b);
+        // A circle of radius r about (a, b) as four Bezier quarters.
+        const double a = (k * 37 + page * 11) % (kW - 80) + 40, b = (k * 53 + page * 7) % (kH - 80) + 40;
+        const double r = 5 + k % 17, q = 0.5523 * r;
+        std::snprintf(buf, sizeof buf,
+                      "%.2f %.2f m %.2f %.2f %.2f %.2f %.2f %.2f c %.2f %.2f %.2f %.2f %.2f %.2f c "
+                      "%.2f %.2f %.2f %.2f %.2f %.2f c %.2f %.2f %.2f %.2f %.2f %.2f c S\n",
+                      a + r, b, a + r, b + q, a + q, b + r, a, b + r, a - q, b + r, a - r, b + q, a - r, b,
+                      a - r, b - q, a - q, b - r, a, b - r, a + q, b - r, a + r, b - q, a + r, b);
         c += buf;
     }
     for (int k = 0; k < 40; ++k) {
@@ -316,15 +322,4 @@ BENCHMARK(PdfToGreyTiff)->Arg(5)->Arg(30)->Unit(benchmark::kMillisecond)->Iterat
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication qt(argc, argv);
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 2;
-    g_home = home.path();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QX_BENCHMARK_MAIN_WITH(QCoreApplication)
