@@ -5,7 +5,9 @@
 //
 // The page is drawn on a 32-bit image whatever depth the file gets: 8- and 4-bit pages are
 // reduced to the nearest entries of the export palette when they are read, 1-bit pages to black
-// and white. Text reaches the device as strokes, arcs as polylines, hatches as two-point lines.
+// and white. A picture that is the whole page pixel for pixel (a scanned sheet, a rasterised page)
+// is kept as it is until something is drawn over it, and its rows are read from it. Text reaches
+// the device as strokes, arcs as polylines, hatches as two-point lines.
 #pragma once
 
 #include "export/Export.h"
@@ -103,14 +105,12 @@ protected:
     // Entry index of the page's colour table at that depth as 0x00RRGGBB: the export palette, or
     // black and white at 1 bit.
     static DWORD PagePaletteEntry(int bits, int index);
-    // The page is still only the bilevel picture it holds.
-    bool HoldsBilevelPage() const { return m_bSurfaceBlank && m_pHeld && m_nHeldBits == 1; }
 
     qx::CDeviceContext* Dc() const { return m_pDC.get(); }
 
 private:
     // Readies the drawing surface before anything is drawn on it: the page is filled only now
-    // (or given the bilevel picture it holds), so a page nothing strokes never touches it.
+    // (or given the picture it holds), so a page nothing strokes never touches it.
     void PaintSurface();
     // Whether a picture (the block at dib, laid out as layout says) covers a still empty page pixel
     // for pixel, so that the page can keep it as itself instead of drawing it.
