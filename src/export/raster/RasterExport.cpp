@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace {
@@ -484,23 +486,21 @@ bool CRasterExport::PageRows(int bits, bool deferredMono, const std::function<bo
     int lastIndex = -1;
     const int entries = bits == 4 ? 16 : 256;
     const bool indexed = bits != 24 && (bits != 1 || deferredMono);
-    std::vector<BYTE> answers;
-    std::vector<bool> answered;
-    if (indexed) {
-        try {
-            answers.resize(std::size_t{1} << 24);
-            answered.resize(std::size_t{1} << 24);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
+    // One entry a colour, 0 until answered, else the index plus one. Zeroed by the allocator: a
+    // table this size comes as untouched pages, and a page of few colours touches few of them.
+    const std::unique_ptr<std::uint16_t, void (*)(void*)> answers(
+        indexed ? static_cast<std::uint16_t*>(std::calloc(std::size_t{1} << 24, sizeof(std::uint16_t)))
+                : nullptr,
+        std::free);
+    if (indexed && !answers)
+        return false;
     const auto nearest = [&](QRgb c) {
         if (lastIndex >= 0 && c == lastColor)
             return lastIndex;
         const std::size_t key = c & 0xFFFFFF;
-        if (answered[key]) {
+        if (const int known = answers.get()[key]) {
             lastColor = c;
-            lastIndex = answers[key];
+            lastIndex = known - 1;
             return lastIndex;
         }
         const int r = qRed(c), g = qGreen(c), b = qBlue(c);
@@ -517,8 +517,7 @@ bool CRasterExport::PageRows(int bits, bool deferredMono, const std::function<bo
                 }
             }
         }
-        answers[key] = BYTE(best);
-        answered[key] = true;
+        answers.get()[key] = std::uint16_t(best + 1);
         lastColor = c;
         lastIndex = best;
         return best;
