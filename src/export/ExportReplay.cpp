@@ -190,6 +190,8 @@ private:
     // The steps of the page being written, and the pixels its pictures covered.
     CWorkLimit work;
     double imagePixels = 0;
+    // The last picture made for the device (see Bitmap), lent to it.
+    qx::PackedDib madePicture;
     bool stop = false;
     int result = 1;
     int blocksWalked = 0;
@@ -874,8 +876,15 @@ void Replay::Bitmap(const std::int32_t* rec, bool compressed)
     Spend(ImageSteps(double(source->size()), over));
     if (Failed())
         return;
-    // The model's own picture outlives the replay; a copy made here for the call does not.
-    dev.SetImageLent(source == &entry->handle);
+    // The model's own picture outlives the replay. One made here (inflated, turned) is kept until
+    // the next one is made or the replay ends, so it can be lent as well: a device still keeping
+    // the one before takes its own copy of it first.
+    if (source != &entry->handle) {
+        dev.EndImageLoans();
+        madePicture = source == &turned ? std::move(turned) : std::move(expanded);
+        source = &madePicture;
+    }
+    dev.SetImageLent(true);
     Keep(dev.Image(a.x, a.y, b.x, b.y, source->data(), source->size(), DWORD(rec[1]), rec[2]));
     dev.SetImageLent(false);
 }

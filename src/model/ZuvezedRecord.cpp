@@ -519,8 +519,10 @@ HRESULT CZuvezed::CompressedBitmap(int x1, int y1, int x2, int y2, qx::PackedDib
         try {
             packed.resize(size / 2);
             uLongf packedSize = static_cast<uLongf>(packed.size());
-            if (!packed.empty() &&
-                compress(packed.data(), &packedSize, dib.data(), static_cast<uLong>(size)) == Z_OK) {
+            // The fastest level: pages of paper with a few marks pack nearly as small, in half
+            // the time of the default one.
+            if (!packed.empty() && compress2(packed.data(), &packedSize, dib.data(), static_cast<uLong>(size),
+                                             Z_BEST_SPEED) == Z_OK) {
                 packed.resize(packedSize);
                 packed.shrink_to_fit();
                 compressed = true;

@@ -154,4 +154,64 @@ TEST(BilevelTiff, ConvertedAtItsOwnResolutionKeepsEveryPixel)
     }
 }
 
+// A scanned sheet converted at its own resolution to the deeper TIFFs is the same black and white
+// picture, read back through the file's own colour map or samples.
+TEST(BilevelTiff, ConvertedToDeeperPagesKeepsEveryPixel)
+{
+    if (!qx::test::HaveTools({"convert"}))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    qx::test::TempFolder work, profile;
+    // A width that ends inside a byte of the sheet's bits.
+    const QString in = work.File("in.tif");
+    qx::test::RunTool("convert", {"-size",         "1203x157",
+                                  "xc:white",      "+antialias",
+                                  "-fill",         "black",
+                                  "-draw",         "circle 600,78 600,10",
+                                  "-draw",         "line 0,0 1202,156",
+                                  "-draw",         "rectangle 1195,0 1202,40",
+                                  "-monochrome",   "-density",
+                                  "400",           "-units",
+                                  "PixelsPerInch", "-compress",
+                                  "Group4",        in});
+    const Bilevel sheet = ReadBilevel(in);
+    ASSERT_EQ(sheet.width, 1203u);
+    const std::size_t rowBytes = (std::size_t(sheet.width) + 7) / 8;
+    for (const int bits : {4, 8, 24}) {
+        QFile ini(profile.File("Quorvex.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[Export]\nRasterDPI=400\nRasterBitsPerPixel=" + QByteArray::number(bits) + "\n");
+        ini.close();
+        const QString out = work.File(QStringLiteral("out%1.tif").arg(bits));
+        QProcess process;
+        qx::test::PrepareQuorvex(process, work.Path(), profile.Path());
+        process.start(QStringLiteral(QX_BIN_DIR "/quorvex"), {"-c", "TIF", in, out});
+        ASSERT_TRUE(process.waitForFinished(600000)) << bits;
+        ASSERT_EQ(process.exitCode(), 0) << bits << process.readAllStandardError().toStdString();
+
+        TIFF* tif = TIFFOpen(QFile::encodeName(out).constData(), "r");
+        ASSERT_NE(tif, nullptr) << bits;
+        std::uint32_t width = 0, height = 0;
+        std::uint16_t depth = 0;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &depth);
+        EXPECT_EQ(depth, bits == 24 ? 8 : bits);
+        ASSERT_EQ(width, sheet.width) << bits;
+        ASSERT_EQ(height, sheet.height) << bits;
+        std::vector<std::uint32_t> rgba(std::size_t(width) * height);
+        const int read = TIFFReadRGBAImageOriented(tif, width, height, rgba.data(), ORIENTATION_TOPLEFT, 0);
+        TIFFClose(tif);
+        ASSERT_EQ(read, 1) << bits;
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const bool ink = sheet.ink[rowBytes * y + x / 8] & (0x80 >> (x % 8));
+                const std::uint32_t p = rgba[std::size_t(y) * width + x];
+                const std::uint32_t expected = ink ? 0 : 0xFFFFFF;
+                wrong += (p & 0xFFFFFF) != expected;
+            }
+        EXPECT_EQ(wrong, 0) << bits;
+    }
+}
+
 } // namespace

@@ -367,6 +367,69 @@ TEST(RasterDevice, LentSheetOutlivesTheReplayThatLentIt)
                 << x << "," << y;
 }
 
+// A picture that is the whole page is kept as the page rather than drawn on it: every depth the
+// writers read must give the rows drawing it would have left. The drawn page is made by a white
+// stroke first (nothing to see on white paper) so that the picture is drawn over a painted page.
+TEST(RasterDevice, WholePagePictureGivesTheRowsOfTheDrawnOne)
+{
+    constexpr int kWidth = 37, kHeight = 11;
+    // Pixels in many colours, among them the palette's own, white and black, in no order.
+    const auto colour = [](int x, int y) {
+        const unsigned v = unsigned(x * 7919 + y * 104729) * 2654435761u;
+        return qRgb(int(v >> 24), (x + y) % 3 ? int(v >> 16 & 0xFF) : 255, x % 5 ? int(v >> 8 & 0xFF) : 0);
+    };
+    const auto picture = [&](int bits, bool inverted) {
+        qx::PackedDib dib = qx::PackedDib::Create(kWidth, kHeight, bits);
+        if (bits == 1) {
+            dib.SetPaletteEntry(0, inverted ? 0 : 255, inverted ? 0 : 255, inverted ? 0 : 255);
+            dib.SetPaletteEntry(1, inverted ? 255 : 0, inverted ? 255 : 0, inverted ? 255 : 0);
+        } else if (bits == 8) {
+            for (int i = 0; i < 256; ++i)
+                dib.SetPaletteEntry(i, qRed(colour(i, 1)), qGreen(colour(i, 1)), qBlue(colour(i, 1)));
+        }
+        for (int y = 0; y < kHeight; ++y) {
+            BYTE* row = dib.ScanLineFromTop(y);
+            for (int x = 0; x < kWidth; ++x) {
+                const QRgb c = colour(x, y);
+                if (bits == 1 && (qRed(c) ^ qBlue(c)) & 1)
+                    row[x / 8] |= BYTE(0x80 >> (x % 8));
+                else if (bits == 8)
+                    row[x] = BYTE(qGreen(c) ^ qRed(c));
+                else if (bits == 24) {
+                    row[3 * x] = BYTE(qBlue(c));
+                    row[3 * x + 1] = BYTE(qGreen(c));
+                    row[3 * x + 2] = BYTE(qRed(c));
+                }
+            }
+        }
+        return dib;
+    };
+    struct Case {
+        int pictureBits;
+        bool inverted;
+    } const pictures[] = {{1, false}, {1, true}, {8, false}, {24, false}};
+    for (const Case& c : pictures) {
+        const qx::PackedDib source = picture(c.pictureBits, c.inverted);
+        for (const int pageBits : {1, 4, 8, 24}) {
+            std::vector<BYTE> pages[2];
+            for (const bool drawn : {false, true}) {
+                TestPage dev;
+                ASSERT_EQ(dev.Make(kWidth, kHeight, pageBits), S_OK);
+                if (drawn) {
+                    dev.SetColor(255, 255, 255);
+                    dev.Line(0, 5, 10, 5);
+                }
+                ASSERT_EQ(dev.Image(0, kHeight, kWidth, 0, source.data(), source.size(), SRCCOPY, 0), S_OK);
+                const qx::PackedDib page = dev.PageDib();
+                ASSERT_FALSE(page.isNull());
+                pages[drawn].assign(page.data(), page.data() + page.size());
+            }
+            EXPECT_EQ(pages[0], pages[1])
+                << c.pictureBits << (c.inverted ? " inverted" : "") << " on " << pageBits;
+        }
+    }
+}
+
 TEST(RasterDevice, PagesBeyondMemoryOrTheFormatAreRefusedBeforeAnyFile)
 {
     qx::test::SettingsRestore restore{&theSettings.RasterBitsPerPixel, &theSettings.DocumentMemoryMB};

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace {
@@ -255,8 +257,8 @@ void CRasterExport::PaintSurface()
         return;
     m_bSurfaceBlank = false;
     // A lent picture is copied only now that the page is drawn on.
-    const qx::PackedDib held =
-        m_pHeld && m_Bilevel.isNull() ? qx::PackedDib::FromBytes(m_pHeld, m_nHeldSize) : std::move(m_Bilevel);
+    const qx::PackedDib held = m_pHeld && m_HeldCopy.isNull() ? qx::PackedDib::FromBytes(m_pHeld, m_nHeldSize)
+                                                              : std::move(m_HeldCopy);
     DropHeldPicture();
     // Made as it would have been when it was asked for, whatever raster operation came since.
     const int rop2 = m_pCanvas->SetROP2(R2_COPYPEN);
@@ -282,24 +284,29 @@ void CRasterExport::ReleasePage()
     m_nPageHeight = 0;
 }
 
-bool CRasterExport::CanHoldBilevelPage(const BYTE* dib, const qx::DibLayout& layout, int x, int y,
+bool CRasterExport::CanHoldPagePicture(const BYTE* dib, const qx::DibLayout& layout, int x, int y,
                                        std::int64_t width, std::int64_t height, DWORD rop,
                                        int transparent) const
 {
-    // A scanned sheet at its own resolution: its bits go to a bilevel writer as they are, without
-    // a 32-bit page in between.
+    // A picture that is the whole page pixel for pixel (a scanned sheet, a page rasterised at the
+    // output's resolution): the writer reads its rows as they are, without a 32-bit page in
+    // between. Colour pictures on a black-and-white page are dithered instead, and an 8-bit one
+    // must bring its whole colour table.
     const int bits = int(dib[14]) | int(dib[15]) << 8;
-    if (!m_bSurfaceBlank || m_pHeld || m_nPageBits != 1 || bits != 1 || ReadLE32(dib + 16) != BI_RGB ||
-        rop != SRCCOPY || (ExportSettings().transparentRasterExport && transparent))
+    const bool kept = bits == 1 || (bits == 8 && layout.paletteSize == 256 * 4) || bits == 24;
+    if (!m_bSurfaceBlank || m_pHeld || !kept || (bits != 1 && m_nOutputBits == 1) ||
+        ReadLE32(dib + 16) != BI_RGB || rop != SRCCOPY ||
+        (ExportSettings().transparentRasterExport && transparent))
         return false;
     return x == 0 && y == 0 && width == m_nPageWidth && height == m_nPageHeight &&
            LONG(ReadLE32(dib + 4)) == width && layout.rows == height;
 }
 
-void CRasterExport::HoldBilevelPage(const BYTE* dib, std::size_t size, const qx::DibLayout& layout,
+void CRasterExport::HoldPagePicture(const BYTE* dib, std::size_t size, const qx::DibLayout& layout,
                                     qx::PackedDib owned)
 {
-    m_Bilevel = std::move(owned);
+    m_nHeldBits = int(dib[14]) | int(dib[15]) << 8;
+    m_HeldCopy = std::move(owned);
     m_pHeld = dib;
     m_nHeldSize = size;
     m_HeldLayout = layout;
@@ -307,16 +314,17 @@ void CRasterExport::HoldBilevelPage(const BYTE* dib, std::size_t size, const qx:
 
 void CRasterExport::DropHeldPicture()
 {
-    m_Bilevel = {};
+    m_HeldCopy = {};
     m_pHeld = nullptr;
     m_nHeldSize = 0;
+    m_nHeldBits = 0;
     m_HeldLayout = {};
 }
 
 void CRasterExport::EndImageLoans()
 {
     // The replay's picture may go with its drawing: the page keeps a copy of its own.
-    if (!m_pHeld || !m_Bilevel.isNull())
+    if (!m_pHeld || !m_HeldCopy.isNull())
         return;
     qx::PackedDib copy = qx::PackedDib::FromBytes(m_pHeld, m_nHeldSize);
     if (copy.isNull()) {
@@ -325,7 +333,7 @@ void CRasterExport::EndImageLoans()
         return;
     }
     const BYTE* block = copy.data();
-    HoldBilevelPage(block, m_nHeldSize, m_HeldLayout, std::move(copy));
+    HoldPagePicture(block, m_nHeldSize, m_HeldLayout, std::move(copy));
 }
 
 DWORD CRasterExport::HeldPaletteEntry(int index) const
@@ -353,62 +361,146 @@ void CRasterExport::HeldBilevelRow(int y, BYTE* row) const
     std::fill(row + bytes, row + stride, BYTE(0));
 }
 
-qx::PackedDib CRasterExport::HeldBilevelDib() const
+void CRasterExport::HeldColours(int y, QRgb* out) const
 {
-    qx::PackedDib dib = qx::PackedDib::Create(m_nPageWidth, m_nPageHeight, 1);
-    if (dib.isNull())
-        return {};
-    dib.SetPaletteEntry(0, 0, 0, 0);
-    dib.SetPaletteEntry(1, 255, 255, 255);
-    for (int y = 0; y < m_nPageHeight; ++y)
-        HeldBilevelRow(y, dib.ScanLineFromTop(y));
-    return dib;
+    const BYTE* src = m_HeldLayout.RowFromTop(m_pHeld, y);
+    const int w = m_nPageWidth;
+    if (m_nHeldBits == 24) {
+        for (int x = 0; x < w; ++x, src += 3)
+            out[x] = qRgb(src[2], src[1], src[0]);
+        return;
+    }
+    QRgb table[256];
+    const int entries = m_nHeldBits == 1 ? 2 : 256;
+    for (int i = 0; i < entries; ++i) {
+        const DWORD quad = HeldPaletteEntry(i);
+        table[i] = qRgb(int((quad >> 16) & 0xFF), int((quad >> 8) & 0xFF), int(quad & 0xFF));
+    }
+    if (m_nHeldBits == 8) {
+        for (int x = 0; x < w; ++x)
+            out[x] = table[src[x]];
+        return;
+    }
+    for (int x = 0; x < w; ++x)
+        out[x] = table[(src[x >> 3] >> (7 - (x & 7))) & 1];
+}
+
+bool CRasterExport::HeldIndexedRows(const std::function<bool(int, BYTE*)>& take, BYTE* row) const
+{
+    // Every pixel is one of the picture's table colours: each is matched to the export palette
+    // once, and a byte of bilevel bits becomes its eight page bytes at once.
+    BYTE index[256];
+    const int entries = m_nHeldBits == 1 ? 2 : 256;
+    for (int i = 0; i < entries; ++i) {
+        const DWORD quad = HeldPaletteEntry(i);
+        index[i] = BYTE(qx::exporter::NearestPaletteIndex(int((quad >> 16) & 0xFF), int((quad >> 8) & 0xFF),
+                                                          int(quad & 0xFF)));
+    }
+    std::uint64_t spread[256];
+    if (m_nHeldBits == 1) {
+        for (int v = 0; v < 256; ++v) {
+            BYTE eight[8];
+            for (int k = 0; k < 8; ++k)
+                eight[k] = index[(v >> (7 - k)) & 1];
+            std::memcpy(&spread[v], eight, 8);
+        }
+    }
+    const int w = m_nPageWidth;
+    for (int y = 0; y < m_nPageHeight; ++y) {
+        const BYTE* src = m_HeldLayout.RowFromTop(m_pHeld, y);
+        if (m_nHeldBits == 8) {
+            for (int x = 0; x < w; ++x)
+                row[x] = index[src[x]];
+        } else {
+            const int whole = w / 8;
+            for (int i = 0; i < whole; ++i)
+                std::memcpy(row + 8 * i, &spread[src[i]], 8);
+            for (int x = 8 * whole; x < w; ++x)
+                row[x] = index[(src[x >> 3] >> (7 - (x & 7))) & 1];
+        }
+        if (!take(y, row))
+            return false;
+    }
+    return true;
+}
+
+DWORD CRasterExport::PagePaletteEntry(int bits, int index)
+{
+    if (bits == 1)
+        return index == 0 ? 0 : 0xFFFFFF;
+    const auto& e = qx::exporter::ExportPalette[std::size_t(index)];
+    return DWORD(e.red) << 16 | DWORD(e.green) << 8 | DWORD(e.blue);
 }
 
 qx::PackedDib CRasterExport::PageDib(int bits, bool deferredMono) const
 {
-    // An output that failed is not written: what the canvas still holds is not drawn.
     if (!m_pDC || FAILED(OutputFailure()))
         return {};
-    m_pCanvas->Flush();
-    if (HoldsBilevelPage() && bits == 1 && !deferredMono)
-        return HeldBilevelDib();
-    const int w = m_nPageWidth, h = m_nPageHeight;
-    qx::PackedDib dib = qx::PackedDib::Create(w, h, bits);
+    qx::PackedDib dib = qx::PackedDib::Create(m_nPageWidth, m_nPageHeight, bits);
     if (dib.isNull())
         return {};
-    const auto& palette = qx::exporter::ExportPalette;
-    if (bits == 8 || bits == 4) {
-        for (int i = 0; i < (1 << bits); ++i)
-            dib.SetPaletteEntry(i, palette[std::size_t(i)].red, palette[std::size_t(i)].green,
-                                palette[std::size_t(i)].blue);
-    } else if (bits == 1) {
-        dib.SetPaletteEntry(0, 0, 0, 0);
-        dib.SetPaletteEntry(1, 255, 255, 255);
+    if (bits != 24) {
+        for (int i = 0; i < (1 << bits); ++i) {
+            const DWORD quad = PagePaletteEntry(bits, i);
+            dib.SetPaletteEntry(i, BYTE(quad >> 16), BYTE(quad >> 8), BYTE(quad));
+        }
     }
+    const std::size_t stride = dib.Stride();
+    if (!PageRows(bits, deferredMono, [&dib, stride](int y, BYTE* row) {
+            std::memcpy(dib.ScanLineFromTop(y), row, stride);
+            return true;
+        }))
+        return {};
+    return dib;
+}
+
+bool CRasterExport::PageRows(int bits, bool deferredMono, const std::function<bool(int, BYTE*)>& take) const
+{
+    // An output that failed is not written: what the canvas still holds is not drawn.
+    if (!m_pDC || FAILED(OutputFailure()))
+        return false;
+    m_pCanvas->Flush();
+    const int w = m_nPageWidth, h = m_nPageHeight;
+    // A page not drawn on yet is its background, or the picture it holds.
+    const bool heldPage = m_bSurfaceBlank && m_pHeld;
+    std::vector<BYTE> row;
+    try {
+        row.resize(std::size_t(qx::DibStride(w, bits)));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (heldPage && m_nHeldBits == 1 && bits == 1 && !deferredMono) {
+        for (int y = 0; y < h; ++y) {
+            HeldBilevelRow(y, row.data());
+            if (!take(y, row.data()))
+                return false;
+        }
+        return true;
+    }
+    if (heldPage && bits == 8 && m_nHeldBits != 24)
+        return HeldIndexedRows(take, row.data());
+    const auto& palette = qx::exporter::ExportPalette;
     // Pages hold few colours in long runs, so the last answer is kept; pictures on the page can
     // bring many colours, so every colour's answer is remembered once found.
     QRgb lastColor = 0;
     int lastIndex = -1;
     const int entries = bits == 4 ? 16 : 256;
     const bool indexed = bits != 24 && (bits != 1 || deferredMono);
-    std::vector<BYTE> answers;
-    std::vector<bool> answered;
-    if (indexed) {
-        try {
-            answers.resize(std::size_t{1} << 24);
-            answered.resize(std::size_t{1} << 24);
-        } catch (const std::bad_alloc&) {
-            return {};
-        }
-    }
+    // One entry a colour, 0 until answered, else the index plus one. Zeroed by the allocator: a
+    // table this size comes as untouched pages, and a page of few colours touches few of them.
+    const std::unique_ptr<std::uint16_t, void (*)(void*)> answers(
+        indexed ? static_cast<std::uint16_t*>(std::calloc(std::size_t{1} << 24, sizeof(std::uint16_t)))
+                : nullptr,
+        std::free);
+    if (indexed && !answers)
+        return false;
     const auto nearest = [&](QRgb c) {
         if (lastIndex >= 0 && c == lastColor)
             return lastIndex;
         const std::size_t key = c & 0xFFFFFF;
-        if (answered[key]) {
+        if (const int known = answers.get()[key]) {
             lastColor = c;
-            lastIndex = answers[key];
+            lastIndex = known - 1;
             return lastIndex;
         }
         const int r = qRed(c), g = qGreen(c), b = qBlue(c);
@@ -425,38 +517,32 @@ qx::PackedDib CRasterExport::PageDib(int bits, bool deferredMono) const
                 }
             }
         }
-        answers[key] = BYTE(best);
-        answered[key] = true;
+        answers.get()[key] = std::uint16_t(best + 1);
         lastColor = c;
         lastIndex = best;
         return best;
     };
     const int backgroundIndex = qx::exporter::NearestPaletteIndex(
         GetRValue(m_crBackground), GetGValue(m_crBackground), GetBValue(m_crBackground));
-    // A page not drawn on yet is its background, or the bilevel picture it holds.
     std::vector<QRgb> unpainted;
-    QRgb held[2] = {qRgb(0, 0, 0), qRgb(0, 0, 0)};
     if (m_bSurfaceBlank) {
         try {
             unpainted.assign(std::size_t(w), qRgb(GetRValue(m_crBackground), GetGValue(m_crBackground),
                                                   GetBValue(m_crBackground)));
         } catch (const std::bad_alloc&) {
-            return {};
-        }
-        for (int i = 0; i < 2; ++i) {
-            const DWORD quad = HeldPaletteEntry(i);
-            held[i] = qRgb(int((quad >> 16) & 0xFF), int((quad >> 8) & 0xFF), int(quad & 0xFF));
+            return false;
         }
     }
     for (int y = 0; y < h; ++y) {
         const QRgb* src = reinterpret_cast<const QRgb*>(m_Page.constScanLine(y));
         if (m_bSurfaceBlank) {
-            if (const BYTE* bitsRow = m_pHeld ? m_HeldLayout.RowFromTop(m_pHeld, y) : nullptr)
-                for (int x = 0; x < w; ++x)
-                    unpainted[std::size_t(x)] = held[(bitsRow[x >> 3] >> (7 - (x & 7))) & 1];
+            if (heldPage)
+                HeldColours(y, unpainted.data());
             src = unpainted.data();
         }
-        BYTE* dst = dib.ScanLineFromTop(y);
+        BYTE* dst = row.data();
+        if (bits == 4 || bits == 1)
+            std::fill(row.begin(), row.end(), BYTE(0));
         switch (bits) {
         case 24:
             for (int x = 0; x < w; ++x) {
@@ -485,8 +571,10 @@ qx::PackedDib CRasterExport::PageDib(int bits, bool deferredMono) const
             }
             break;
         }
+        if (!take(y, dst))
+            return false;
     }
-    return dib;
+    return true;
 }
 
 COLORREF CRasterExport::AdjustColor(COLORREF color) const
@@ -824,14 +912,14 @@ HRESULT CRasterExport::Image(double x1, double y1, double x2, double y2, const B
     if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
         return S_OK;
     const int x = TruncToInt(left), y = TruncToInt(top);
-    if (CanHoldBilevelPage(dib, layout, x, y, width, height, rop, transparent)) {
+    if (CanHoldPagePicture(dib, layout, x, y, width, height, rop, transparent)) {
         if (m_bImageLent) {
-            HoldBilevelPage(dib, dibSize, layout, {});
+            HoldPagePicture(dib, dibSize, layout, {});
         } else {
             qx::PackedDib copy = qx::PackedDib::FromBytes(dib, dibSize);
             const BYTE* block = copy.data();
             if (!copy.isNull())
-                HoldBilevelPage(block, dibSize, layout, std::move(copy));
+                HoldPagePicture(block, dibSize, layout, std::move(copy));
         }
         return S_OK;
     }

@@ -5,7 +5,9 @@
 //
 // The page is drawn on a 32-bit image whatever depth the file gets: 8- and 4-bit pages are
 // reduced to the nearest entries of the export palette when they are read, 1-bit pages to black
-// and white. Text reaches the device as strokes, arcs as polylines, hatches as two-point lines.
+// and white. A picture that is the whole page pixel for pixel (a scanned sheet, a rasterised page)
+// is kept as it is until something is drawn over it, and its rows are read from it. Text reaches
+// the device as strokes, arcs as polylines, hatches as two-point lines.
 #pragma once
 
 #include "export/Export.h"
@@ -16,6 +18,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -95,30 +98,37 @@ protected:
     void ReleasePage();
     // The page at another depth; deferredMono turns every pixel but the background's black.
     qx::PackedDib PageDib(int bits, bool deferredMono) const;
-    // The page is still only the bilevel picture it holds: its 1-bit rows come from the picture
-    // (HeldBilevelRow) without a page being built.
-    bool HoldsBilevelPage() const { return m_bSurfaceBlank && m_pHeld; }
-    // Row y of such a page as PageDib(1) gives it, into row (DibStride(page width, 1) bytes).
-    void HeldBilevelRow(int y, BYTE* row) const;
+    // The rows PageDib(bits, deferredMono) would hold, top row first, handed to take one by one
+    // (DibStride(page width, bits) bytes, the writer's to change) without the whole page being
+    // built; false when take refuses a row, without a page or when memory runs out.
+    bool PageRows(int bits, bool deferredMono, const std::function<bool(int, BYTE*)>& take) const;
+    // Entry index of the page's colour table at that depth as 0x00RRGGBB: the export palette, or
+    // black and white at 1 bit.
+    static DWORD PagePaletteEntry(int bits, int index);
 
     qx::CDeviceContext* Dc() const { return m_pDC.get(); }
 
 private:
     // Readies the drawing surface before anything is drawn on it: the page is filled only now
-    // (or given the bilevel picture it holds), so a page nothing strokes never touches it.
+    // (or given the picture it holds), so a page nothing strokes never touches it.
     void PaintSurface();
-    // Whether a 1-bit picture (the block at dib, laid out as layout says) covers a still empty
-    // 1-bit page pixel for pixel, so that the page can keep it as itself instead of drawing it.
-    bool CanHoldBilevelPage(const BYTE* dib, const qx::DibLayout& layout, int x, int y, std::int64_t width,
+    // Whether a picture (the block at dib, laid out as layout says) covers a still empty page pixel
+    // for pixel, so that the page can keep it as itself instead of drawing it.
+    bool CanHoldPagePicture(const BYTE* dib, const qx::DibLayout& layout, int x, int y, std::int64_t width,
                             std::int64_t height, DWORD rop, int transparent) const;
     // Keeps such a picture: its block as it is (lent by the replay) or the copy in owned.
-    void HoldBilevelPage(const BYTE* dib, std::size_t size, const qx::DibLayout& layout, qx::PackedDib owned);
+    void HoldPagePicture(const BYTE* dib, std::size_t size, const qx::DibLayout& layout, qx::PackedDib owned);
     // A colour-table entry of the held picture as its quad; 0 (black) past the table.
     DWORD HeldPaletteEntry(int index) const;
     // Gives the held picture up (the page is its background again, or drawn on).
     void DropHeldPicture();
-    // The page's rows at 1 bit from the bilevel picture it holds, as the drawn page would give them.
-    qx::PackedDib HeldBilevelDib() const;
+    // Row y of a held bilevel picture as PageDib(1) gives it, into row (DibStride(page width, 1)
+    // bytes).
+    void HeldBilevelRow(int y, BYTE* row) const;
+    // Row y of the held picture as the colours drawing it would leave on the page.
+    void HeldColours(int y, QRgb* out) const;
+    // PageRows at 8 bits of a held picture with a colour table, through row.
+    bool HeldIndexedRows(const std::function<bool(int, BYTE*)>& take, BYTE* row) const;
     COLORREF AdjustColor(COLORREF color) const;
     void UpdatePen();
     void UpdateBrush();
@@ -137,14 +147,15 @@ private:
     // Every drawing call but pictures goes through the canvas (which may keep it for a banded
     // draw); pictures are drawn on m_pDC once it has drawn what it kept.
     std::unique_ptr<CBandedCanvas> m_pCanvas;
-    // The surface still waits for its fill: the page is its background, or m_Bilevel when that
+    // The surface still waits for its fill: the page is its background, or m_HeldCopy when that
     // holds a picture.
     bool m_bSurfaceBlank = false;
-    // The picture held: its block (m_Bilevel's, or the replay's while lent) and where its parts lie.
-    qx::PackedDib m_Bilevel;
+    // The picture held: its block (m_HeldCopy's, or the replay's while lent) and where its parts lie.
+    qx::PackedDib m_HeldCopy;
     const BYTE* m_pHeld = nullptr;
     std::size_t m_nHeldSize = 0;
     qx::DibLayout m_HeldLayout;
+    int m_nHeldBits = 0;
     int m_nPageWidth = 0;
     int m_nPageHeight = 0;
     int m_nPenStyle = qx::PS_SOLID;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -84,18 +85,7 @@ HRESULT CTiffExport::NewPage()
     const bool deferred = m_bDeferredMonochrome != 0;
     const int depth = deferred ? 1 : GetPageBits();
     const int compression = depth == 1 ? MonoCompression() : ColorCompression();
-    // A page that is still the bilevel picture it holds goes out row by row from the picture,
-    // without a page built in between.
-    const bool held = depth == 1 && !deferred && HoldsBilevelPage();
-    qx::PackedDib page;
-    if (!held) {
-        page = PageDib(depth, deferred);
-        if (page.isNull()) {
-            Output().SetFailed();
-            return E_OUTOFMEMORY;
-        }
-    }
-    const int width = held ? GetPageWidth() : page.Width(), height = held ? GetPageHeight() : page.RowCount();
+    const int width = GetPageWidth(), height = GetPageHeight();
     const bool invert = ExportSettings().invertRaster != 0;
     TIFF* tif = m_pTiff;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
@@ -122,7 +112,7 @@ HRESULT CTiffExport::NewPage()
         green.resize(std::size_t(entries));
         blue.resize(std::size_t(entries));
         for (int i = 0; i < entries; ++i) {
-            const DWORD quad = page.PaletteEntry(i) & 0xFFFFFF;
+            const DWORD quad = PagePaletteEntry(depth, i);
             DWORD r = (quad >> 16) & 0xFF, g = (quad >> 8) & 0xFF, b = quad & 0xFF;
             // A negative swaps paper and ink: white and black trade places.
             if (invert && quad == 0xFFFFFF)
@@ -145,41 +135,29 @@ HRESULT CTiffExport::NewPage()
     TIFFSetField(tif, TIFFTAG_ARTIST, "Oltrane Systemworks");
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
 
-    // The page's 1-bit rows hold 1 for white; the file says 0 is white, so they are inverted
-    // unless the user asks for a negative.
+    // The page goes out row by row as it is read, without a copy of the page at its depth. The
+    // page's 1-bit rows hold 1 for white; the file says 0 is white, so they are inverted unless
+    // the user asks for a negative.
     const bool invertRows = depth == 1 && !invert;
-    std::vector<BYTE> row;
-    try {
-        row.resize(held ? std::size_t(qx::DibStride(width, 1)) : page.Stride());
-    } catch (const std::bad_alloc&) {
+    const std::size_t rowBytes = std::size_t(qx::DibStride(width, depth));
+    bool written = true;
+    const bool read = PageRows(depth, deferred, [&](int y, BYTE* row) {
+        if (depth == 24) {
+            for (int x = 0; x < width; ++x)
+                std::swap(row[3 * x], row[3 * x + 2]);
+        } else if (invertRows) {
+            for (std::size_t i = 0; i < rowBytes; ++i)
+                row[i] = BYTE(~row[i]);
+        }
+        written = TIFFWriteScanline(tif, row, std::uint32_t(y), 0) == 1;
+        return written;
+    });
+    if (!read && written) {
+        // The page could not be read (no memory): what the file holds of it is not kept.
         Output().SetFailed();
         return E_OUTOFMEMORY;
     }
-    bool ok = true;
-    for (int y = 0; y < height && ok; ++y) {
-        if (held) {
-            HeldBilevelRow(y, row.data());
-            if (invertRows)
-                for (BYTE& b : row)
-                    b = BYTE(~b);
-            ok = TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0) == 1;
-            continue;
-        }
-        const BYTE* src = page.ScanLineFromTop(y);
-        if (depth == 24) {
-            for (int x = 0; x < width; ++x) {
-                row[std::size_t(3 * x)] = src[3 * x + 2];
-                row[std::size_t(3 * x + 1)] = src[3 * x + 1];
-                row[std::size_t(3 * x + 2)] = src[3 * x];
-            }
-        } else if (invertRows) {
-            for (std::size_t i = 0; i < row.size(); ++i)
-                row[i] = BYTE(~src[i]);
-        } else {
-            std::copy_n(src, row.size(), row.begin());
-        }
-        ok = TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0) == 1;
-    }
+    bool ok = written;
     ok = TIFFWriteDirectory(tif) == 1 && ok;
     ClearPage();
     if (!ok) {
