@@ -9,7 +9,11 @@
 // - PngPenWidths: '-c PNG' at 200 dpi of the 100 MB plot with its pen widths against the same
 //   drawing with PW0 (goal: at most 1.5);
 // - Group4Copy: a one-page A0 Group 4 TIFF at 400 dpi converted to a Group 4 TIFF at its own
-//   resolution against tiffcp doing the same (goal: at most 2).
+//   resolution against tiffcp doing the same (goal: at most 2);
+// - PngVsAnalyze: '-c PNG' at 200 dpi of a 10 MB realistic plot against '-analyze' of the same
+//   file (goal: at most 3), with each side's peak resident memory;
+// - AnalyzeMemory: the peak resident memory of '-analyze' of the 100 MB plot per MB of plot
+//   (goal: at most 1.5 MiB).
 #include "Group4Tiff.h"
 #include "readers/FileLoad.h"
 #include "model/Zuvezed.h"
@@ -22,6 +26,11 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -67,28 +76,50 @@ bool WriteProfile(int dpi, int bits)
                          "\nRasterBitsPerPixel=" + QByteArray::number(bits) + "\n") > 0;
 }
 
-// Wall seconds of one run of a program to its successful end; negative when it failed.
+// One run of a program: its wall seconds (negative when it failed) and its peak resident memory.
+struct ChildRun {
+    double seconds = -1.0;
+    double peakMiB = 0;
+};
+
+// Runs a program in the home folder with the home profile (main sets both for the whole process)
+// and waits for it; its own resource use gives its peak memory.
+ChildRun Spawn(const QString& program, const QStringList& arguments)
+{
+    std::vector<QByteArray> args{QFile::encodeName(program)};
+    for (const QString& a : arguments)
+        args.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto t = Clock::now();
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return {};
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return {};
+    ChildRun run;
+    run.seconds = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Seconds(t) : -1.0;
+    run.peakMiB = double(usage.ru_maxrss) / 1024.0;
+    return run;
+}
+
 double Run(const QString& program, const QStringList& arguments)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("QUORVEX_CONFIG_HOME"), Path("config"));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(g_home);
-    const auto t = Clock::now();
-    process.start(program, arguments);
-    const bool ok = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
-                    process.exitCode() == 0;
-    const double s = Seconds(t);
-    return ok ? s : -1.0;
+    return Spawn(program, arguments).seconds;
+}
+
+ChildRun SpawnQuorvex(const QStringList& arguments)
+{
+    return Spawn(QStringLiteral(QX_BIN_DIR "/quorvex"), arguments);
 }
 
 double Quorvex(const QStringList& arguments)
 {
-    return Run(QStringLiteral(QX_BIN_DIR "/quorvex"), arguments);
+    return SpawnQuorvex(arguments).seconds;
 }
 
 bool WritePlot(const char* name, std::size_t bytes, bool penWidths)
@@ -243,6 +274,55 @@ void Group4Copy(benchmark::State& state)
 }
 BENCHMARK(Group4Copy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+void PngVsAnalyze(benchmark::State& state)
+{
+    if (!WriteProfile(200, 8) || !WritePlot("plot10.plt", 10u << 20, true)) {
+        state.SkipWithError("the plot could not be written");
+        return;
+    }
+    std::vector<double> pngPeak, analyzePeak;
+    TimePair(
+        state,
+        [&] {
+            const ChildRun run = SpawnQuorvex({QStringLiteral("-c"), QStringLiteral("PNG"),
+                                               QStringLiteral("plot10.plt"), QStringLiteral("plot10.png")});
+            pngPeak.push_back(run.peakMiB);
+            return run.seconds;
+        },
+        [&] {
+            const ChildRun run = SpawnQuorvex({QStringLiteral("-analyze"), QStringLiteral("plot10.plt")});
+            analyzePeak.push_back(run.peakMiB);
+            return run.seconds;
+        },
+        "png_s", "analyze_s", "png_vs_analyze");
+    state.counters["png_MiB"] = Median(pngPeak);
+    state.counters["analyze_MiB"] = Median(analyzePeak);
+}
+BENCHMARK(PngVsAnalyze)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void AnalyzeMemory(benchmark::State& state)
+{
+    if (!WriteProfile(200, 8) || !WritePlot("plot100.plt", 100u << 20, true)) {
+        state.SkipWithError("the plot could not be written");
+        return;
+    }
+    const double plotMB = double(QFile(Path("plot100.plt")).size()) / double(1 << 20);
+    std::vector<double> seconds, peaks;
+    for (auto _ : state) {
+        const ChildRun run = SpawnQuorvex({QStringLiteral("-analyze"), QStringLiteral("plot100.plt")});
+        if (run.seconds < 0) {
+            state.SkipWithError("the analysis failed");
+            return;
+        }
+        seconds.push_back(run.seconds);
+        peaks.push_back(run.peakMiB);
+    }
+    state.counters["analyze_s"] = Median(seconds);
+    state.counters["peak_MiB"] = Median(peaks);
+    state.counters["MiB_per_MB"] = Median(peaks) / plotMB;
+}
+BENCHMARK(AnalyzeMemory)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -256,6 +336,13 @@ int main(int argc, char** argv)
     if (!home.isValid())
         return 2;
     g_home = home.path();
+    // Every program run here works in the home folder with its profile and no display.
+    if (::chdir(QFile::encodeName(g_home).constData()) != 0)
+        return 2;
+    ::setenv("QUORVEX_CONFIG_HOME", QFile::encodeName(Path("config")).constData(), 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

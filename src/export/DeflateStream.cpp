@@ -1,14 +1,13 @@
 #include "export/DeflateStream.h"
 
 #include "platform/Cores.h"
+#include "platform/WorkerPool.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <future>
 #include <new>
-#include <system_error>
 
 namespace {
 
@@ -86,8 +85,10 @@ struct DeflateStream::Piece {
     std::vector<std::uint8_t> out;
     std::uint32_t adler = 1;
     z_off_t inBytes = 0;
-    // Declared last, so that destroying a piece waits for its work before freeing its bytes.
-    std::future<bool> done;
+    bool ok = false;
+    qx::CPoolTask done;
+    // A piece is destroyed only after its work ran, so the work never touches freed bytes.
+    ~Piece() { done.Wait(); }
 };
 
 namespace {
@@ -144,14 +145,8 @@ bool DeflateStream::Submit(bool last)
         piece->in.swap(m_Held);
         piece->inBytes = static_cast<z_off_t>(piece->in.size());
         Piece* p = piece.get();
-        const auto work = [p, last] { return CompressPiece(p->in, p->out, p->adler, last); };
-        try {
-            p->done = std::async(std::launch::async, work);
-        } catch (const std::system_error&) {
-            // No thread to spare: the piece is compressed when it is written out.
-            p->done = std::async(std::launch::deferred, work);
-        }
         m_InFlight.push_back(std::move(piece));
+        p->done = qx::RunOnWorker([p, last] { p->ok = CompressPiece(p->in, p->out, p->adler, last); });
         m_bPieces = true;
         return true;
     } catch (const std::bad_alloc&) {
@@ -163,10 +158,11 @@ bool DeflateStream::Drain(const Sink& out, bool wait)
 {
     while (!m_InFlight.empty()) {
         Piece& front = *m_InFlight.front();
-        if (!wait && front.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        if (!wait && !front.done.Done())
             return true;
         wait = false;
-        if (!front.done.get())
+        front.done.Wait();
+        if (!front.ok)
             return false;
         m_nAdler = static_cast<std::uint32_t>(adler32_combine(m_nAdler, front.adler, front.inBytes));
         out(front.out.data(), front.out.size());

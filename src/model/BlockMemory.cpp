@@ -106,8 +106,8 @@ BlockMemory::~BlockMemory()
 
 void BlockMemory::ReleaseSpare()
 {
-    if (m_spareReady.valid())
-        m_spareReady.wait();
+    m_spareReady.Wait();
+    m_spareReady = {};
     if (m_spare.base)
         ::munmap(m_spare.base, m_spare.bytes);
     m_spare = {};
@@ -122,8 +122,8 @@ bool BlockMemory::NextChunk(std::size_t bytes)
     }
     Chunk c;
     if (m_spare.base && m_spare.bytes >= bytes) {
-        if (m_spareReady.valid())
-            m_spareReady.wait();
+        m_spareReady.Wait();
+        m_spareReady = {};
         c = m_spare;
         m_spare = {};
     } else {
@@ -141,9 +141,10 @@ bool BlockMemory::NextChunk(std::size_t bytes)
         m_spare = Map(m_nextChunkBytes);
         if (m_spare.base) {
             try {
-                m_spareReady = std::async(std::launch::async, Populate, m_spare.base, m_spare.bytes);
+                const Chunk spare = m_spare;
+                m_spareReady = qx::RunOnWorker([spare] { Populate(spare.base, spare.bytes); });
             } catch (const std::exception&) {
-                // No thread to spare: the chunk faults in as it is used.
+                // No memory for the task: the chunk faults in as it is used.
                 m_spareReady = {};
             }
         }

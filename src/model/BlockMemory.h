@@ -5,9 +5,10 @@
 // system) on another core while the reader fills the current one.
 #pragma once
 
+#include "platform/WorkerPool.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <future>
 #include <vector>
 
 namespace qx::model {
@@ -41,7 +42,7 @@ private:
     std::size_t m_nextChunkBytes = std::size_t{2} << 20;
     // The next mapping, being faulted in on another thread.
     Chunk m_spare;
-    std::future<void> m_spareReady;
+    qx::CPoolTask m_spareReady;
 };
 
 } // namespace qx::model

@@ -3,10 +3,9 @@
 #include "model/Zuvezed.h"
 
 #include "platform/Cores.h"
+#include "platform/WorkerPool.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 using namespace qx::model;
@@ -120,18 +119,14 @@ void ShiftPageRecords(RECORDBLOCK* first, std::int32_t dx, std::int32_t dy)
     const std::size_t last = blocks.size() - 1;
     const std::size_t threads = std::min<std::size_t>({std::size_t(qx::AllowedCoreCount()), kMaxFitThreads,
                                                        std::max<std::size_t>(1, last / kBlocksPerThread)});
-    std::vector<std::thread> helpers;
+    std::vector<qx::CPoolTask> helpers;
     for (std::size_t t = 1; t < threads; ++t) {
         const std::size_t from = last * t / threads, to = last * (t + 1) / threads;
-        try {
-            helpers.emplace_back(shiftRange, from, to);
-        } catch (const std::system_error&) {
-            shiftRange(from, to);
-        }
+        helpers.push_back(qx::RunOnWorker([&shiftRange, from, to] { shiftRange(from, to); }));
     }
     shiftRange(0, last / threads);
-    for (std::thread& t : helpers)
-        t.join();
+    for (const qx::CPoolTask& t : helpers)
+        t.Wait();
     // The last block ends the page at its page-end record; where the walk cannot reach that
     // record the page runs on through the chain until one is met.
     bool ended = ShiftBlock(blocks[last], dx, dy);

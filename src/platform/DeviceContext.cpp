@@ -582,7 +582,7 @@ bool CDeviceContext::WideLines() const
            !m_painter.testRenderHint(QPainter::Antialiasing) && m_painter.transform().isIdentity();
 }
 
-void CDeviceContext::WideLine(int x0, int y0, int x1, int y1)
+void CDeviceContext::WideLine(int x0, int y0, int x1, int y1, bool startCap)
 {
     // A segment of no length adds nothing to a stroke (a dot gets its length from the caller).
     if (x0 == x1 && y0 == y1)
@@ -612,7 +612,8 @@ void CDeviceContext::WideLine(int x0, int y0, int x1, int y1)
                 hi = std::max(hi, cx + s);
             }
         };
-        disc(0, 0);
+        if (startCap)
+            disc(0, 0);
         disc(dx, dy);
         // The band beside the segment: |cross| <= r len and 0 <= dot <= len2, both linear in x.
         double a = -INFINITY, b = INFINITY;
@@ -671,8 +672,15 @@ void CDeviceContext::Polyline(const POINT* points, int count)
         return;
     }
     if (WideLines()) {
-        for (int i = 1; i < count; ++i)
-            WideLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+        // Each joint's round is the end cap of the segment before it: drawn once, not again as the
+        // start of the next (the pen is opaque, so the pixels are the same).
+        bool capped = false;
+        for (int i = 1; i < count; ++i) {
+            if (points[i - 1].x == points[i].x && points[i - 1].y == points[i].y)
+                continue;
+            WideLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, !capped);
+            capped = true;
+        }
         return;
     }
     ApplyPen();

@@ -187,7 +187,9 @@ private:
     // so a page of wide pens costs little more than one of thin lines. The union of a polyline's
     // capsules is its round-joined stroke.
     bool WideLines() const;
-    void WideLine(int x0, int y0, int x1, int y1);
+    // One segment of a wide round-capped line; without startCap the round at its start is left
+    // to the segment before it, which ended there.
+    void WideLine(int x0, int y0, int x1, int y1, bool startCap = true);
     std::vector<QPoint>& Buffer(const POINT* points, int count);
 
     QPaintDevice* m_device = nullptr;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -334,6 +335,40 @@ TEST(RasterDevice, BandedDrawingMatchesOnePass)
         canvas.Flush();
     }
     EXPECT_EQ(pages[0], pages[1]);
+}
+
+// A wide round-capped polyline paints what its segments drawn one by one paint: its joints, repeated
+// points and parts past the picture's edge included.
+TEST(RasterDevice, WidePolylinesPaintWhatTheirSegmentsPaintOneByOne)
+{
+    using namespace qx;
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> coord(-30, 230), step(-25, 25), width(2, 9), count(2, 12);
+    for (int run = 0; run < 60; ++run) {
+        std::vector<POINT> points{{coord(rng), coord(rng)}};
+        const int n = count(rng);
+        for (int i = 1; i < n; ++i) {
+            // Every fourth point repeats the one before (the first segment among them): a segment
+            // of no length.
+            const POINT last = points.back();
+            points.push_back(i % 4 == 1 ? last : POINT{last.x + step(rng), last.y + step(rng)});
+        }
+        const DcPen pen = DcPen::CreateExt(PS_GEOMETRIC | PS_SOLID, width(rng), RGB(30, 60, 200));
+        QImage pages[2];
+        for (int bySegment = 0; bySegment < 2; ++bySegment) {
+            QImage& page = pages[bySegment];
+            page = QImage(200, 180, QImage::Format_RGB32);
+            page.fill(Qt::white);
+            CDeviceContext dc(page);
+            dc.SelectPen(pen);
+            if (bySegment)
+                for (std::size_t i = 1; i < points.size(); ++i)
+                    dc.Polyline(&points[i - 1], 2);
+            else
+                dc.Polyline(points.data(), int(points.size()));
+        }
+        ASSERT_EQ(pages[0], pages[1]) << "run " << run;
+    }
 }
 
 // A scanned sheet lent by the replay is held without a copy, and copied when the replay ends:

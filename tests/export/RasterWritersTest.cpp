@@ -348,6 +348,43 @@ TEST_F(RasterWriters, PngPalettesAndRgbWithNoOtherChunks)
     }
 }
 
+// A palette page whose image data is compressed in several pieces reads back pixel for pixel as
+// the same drawing written in RGB.
+TEST_F(RasterWriters, PngPalettePageOfManyCompressedPiecesReadsBackAsDrawn)
+{
+    const int w = 2400, h = 1100; // 2.6 MB of 8-bit rows
+    const auto draw = [&](CExport& d) {
+        DrawSample(d, w, h);
+        d.SetLineWidth(3);
+        for (int i = 0; i < 40; ++i) {
+            d.SetColor(BYTE(i * 37), BYTE(255 - i * 5), BYTE(i * 11));
+            d.Line(10 + i * 50, 10, w - 10 - i * 40, h - 10);
+        }
+    };
+    QImage pages[2];
+    const int depths[2] = {8, 24};
+    for (int i = 0; i < 2; ++i) {
+        theSettings.RasterBitsPerPixel = depths[i];
+        const QString out = Path(QString("pieces%1.png").arg(depths[i]));
+        CPNGExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
+        ASSERT_EQ(WriteFile(dev, out, w, h, draw), S_OK);
+        const QString report = RunTool("pngcheck", {out});
+        EXPECT_TRUE(report.startsWith("OK:")) << report.toStdString();
+        pages[i] = QImage(out).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(pages[i].size(), QSize(w, h));
+    }
+    // The palette page holds each colour's nearest palette entry.
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = pages[1].pixel(x, y);
+            const auto& e = qx::exporter::ExportPalette[std::size_t(
+                qx::exporter::NearestPaletteIndex(qRed(c), qGreen(c), qBlue(c)))];
+            differing += (pages[0].pixel(x, y) & 0xFFFFFF) != (qRgb(e.red, e.green, e.blue) & 0xFFFFFF);
+        }
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(RasterWriters, PagesWiderThan32767PixelsDrawToTheirRightEdge)
 {
     theSettings.RasterBitsPerPixel = 1;

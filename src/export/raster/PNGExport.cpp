@@ -1,11 +1,15 @@
 #include "export/raster/PNGExport.h"
 
+#include "export/DeflateStream.h"
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -31,9 +35,26 @@ void PngWarningHandler(png_structp, png_const_charp message)
     ShowPngMessage(message);
 }
 
+// Compressed image data is handed to the file in chunks of about this size.
+constexpr std::size_t kIdatBytes = std::size_t{1} << 20;
+
+// The image data of a palette page, compressed ahead of the file. Palette rows are stored
+// unfiltered (filter type 0 before each row), as libpng itself stores them, so their deflate
+// stream can be made by the writer's own compressor, which runs on every core the process may
+// use instead of one.
+struct PaletteData {
+    DeflateStream deflate;
+    std::vector<png_byte> row;
+    std::vector<png_byte> out;
+    DeflateStream::Sink sink;
+    bool ok = true;
+};
+
 // Everything that lives across the jump is plain data owned by the caller, so leaving this
-// frame by longjmp skips no destructor.
-bool WritePng(std::FILE* file, const qx::PackedDib& page, BYTE* rowBuffer, const png_color* palette)
+// frame by longjmp skips no destructor. With data, the rows of a palette page are compressed by
+// it and written as IDAT chunks here.
+bool WritePng(std::FILE* file, const qx::PackedDib& page, BYTE* rowBuffer, const png_color* palette,
+              PaletteData* data)
 {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorHandler, PngWarningHandler);
@@ -58,6 +79,28 @@ bool WritePng(std::FILE* file, const qx::PackedDib& page, BYTE* rowBuffer, const
     if (bits != 24)
         png_set_PLTE(png, info, palette, 1 << bits);
     png_write_info(png, info);
+    if (data) {
+        const std::size_t rowBytes = (std::size_t(width) * std::size_t(bits) + 7) / 8;
+        for (png_uint_32 y = 0; y < height && data->ok; ++y) {
+            std::copy_n(page.ScanLineFromTop(int(y)), rowBytes, data->row.begin() + 1);
+            data->ok = data->deflate.Write(data->row.data(), data->row.size(), data->sink) && data->ok;
+            if (data->out.size() >= kIdatBytes) {
+                png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), data->out.data(),
+                                data->out.size());
+                data->out.clear();
+            }
+        }
+        if (data->ok)
+            data->ok = data->deflate.Finish(data->sink) && data->ok;
+        if (!data->ok) {
+            png_destroy_write_struct(&png, &info);
+            return false;
+        }
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), data->out.data(), data->out.size());
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+        png_destroy_write_struct(&png, &info);
+        return true;
+    }
     for (png_uint_32 y = 0; y < height; ++y) {
         const BYTE* row = page.ScanLineFromTop(int(y));
         if (bits == 24) {
@@ -104,7 +147,27 @@ HRESULT CPNGExport::End()
         palette[std::size_t(i)] = {png_byte(quad >> 16), png_byte(quad >> 8), png_byte(quad)};
     }
     std::vector<BYTE> row(page.BitCount() == 24 ? 3 * std::size_t(page.Width()) : 0);
-    if (!WritePng(Output().Stream(), page, row.data(), palette.data())) {
+    std::unique_ptr<PaletteData> data;
+    if (page.BitCount() != 24) {
+        try {
+            data = std::make_unique<PaletteData>();
+            data->row.assign((std::size_t(page.Width()) * std::size_t(page.BitCount()) + 7) / 8 + 1, 0);
+            data->out.reserve(kIdatBytes + DeflateStream::kPieceBytes);
+        } catch (const std::bad_alloc&) {
+            Output().Discard();
+            return E_OUTOFMEMORY;
+        }
+        PaletteData* d = data.get();
+        d->sink = [d](const std::uint8_t* bytes, std::size_t size) {
+            try {
+                d->out.insert(d->out.end(), bytes, bytes + size);
+            } catch (const std::bad_alloc&) {
+                d->ok = false;
+            }
+        };
+        d->deflate.Begin();
+    }
+    if (!WritePng(Output().Stream(), page, row.data(), palette.data(), data.get())) {
         Output().Discard();
         return E_FAIL;
     }
