@@ -28,6 +28,16 @@ QByteArray SmallPlot(int n)
            "\x03;SP0;";
 }
 
+// The width of an SVG's view box: the plots grow with their number.
+double ViewWidth(const QByteArray& svg)
+{
+    const qsizetype at = svg.indexOf("viewBox=\"0 0 ");
+    if (at < 0)
+        return -1;
+    const qsizetype start = at + qsizetype(sizeof "viewBox=\"0 0 ") - 1;
+    return svg.mid(start, svg.indexOf(' ', start) - start).toDouble();
+}
+
 struct RunResult {
     int exitCode = -1;
     QByteArray out;
@@ -119,7 +129,10 @@ protected:
         EXPECT_FALSE(one.files.contains(QStringLiteral("p05.svg")));
         EXPECT_TRUE(one.err.contains("p05.plt")) << one.err.toStdString();
         EXPECT_TRUE(one.err.contains("p11.svg")) << one.err.toStdString();
-        EXPECT_TRUE(one.files.value(QStringLiteral("p07.svg")).contains("plot 7"));
+        const double earlier = ViewWidth(one.files.value(QStringLiteral("p06.svg")));
+        const double shared = ViewWidth(one.files.value(QStringLiteral("p07.svg")));
+        EXPECT_LT(earlier, shared);
+        EXPECT_LT(shared, ViewWidth(one.files.value(QStringLiteral("p08.svg"))));
     }
 
     TempFolder work;
