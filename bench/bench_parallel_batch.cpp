@@ -1,6 +1,8 @@
 // 'quorvex -c SVG "in/*" out' of 200 small plots, timed in one run on one core (the first this
 // program may use) and on every core it may use (goal: at least 5 times faster on 8 cores). Run
 // it pinned to the cores to compare, e.g. taskset -c 0-7; each figure is the median of its runs.
+#include "support/FirstCore.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -71,20 +73,7 @@ double Run(bool oneCore)
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     if (oneCore)
-        process.setChildProcessModifier([] {
-            cpu_set_t allowed;
-            CPU_ZERO(&allowed);
-            if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-                return;
-            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-                if (CPU_ISSET(cpu, &allowed)) {
-                    cpu_set_t one;
-                    CPU_ZERO(&one);
-                    CPU_SET(cpu, &one);
-                    sched_setaffinity(0, sizeof one, &one);
-                    return;
-                }
-        });
+        process.setChildProcessModifier(qx::test::KeepToFirstAllowedCore);
     const auto t = Clock::now();
     process.start(QStringLiteral(QX_BIN_DIR "/quorvex"), {QStringLiteral("-c"), QStringLiteral("SVG"),
                                                           QStringLiteral("in/*"), QStringLiteral("out")});

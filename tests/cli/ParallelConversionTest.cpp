@@ -1,6 +1,8 @@
 // A pattern or list conversion of many files uses every core the process may use, and what it
 // leaves cannot be told from the same run on one core: the same output files byte for byte, the
 // same messages in the same order, the same exit status.
+#include "support/FirstCore.h"
+#include "support/ProgramRun.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -8,8 +10,6 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
-
-#include <sched.h>
 
 #include <gtest/gtest.h>
 
@@ -67,29 +67,12 @@ protected:
     RunResult Run(const QStringList& arguments, const QString& outFolder, bool oneCore)
     {
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QString::fromLatin1(name));
-        env.insert(QStringLiteral("QUORVEX_CONFIG_HOME"), profile.Path());
-        env.insert(QStringLiteral("QUORVEX_DATA_HOME"), profile.File(QStringLiteral("data")));
+        qx::test::PrepareQuorvex(process, work.Path(), profile.Path());
+        QProcessEnvironment env = process.processEnvironment();
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         process.setProcessEnvironment(env);
-        process.setWorkingDirectory(work.Path());
         if (oneCore)
-            process.setChildProcessModifier([] {
-                cpu_set_t allowed;
-                CPU_ZERO(&allowed);
-                if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-                    return;
-                for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-                    if (CPU_ISSET(cpu, &allowed)) {
-                        cpu_set_t one;
-                        CPU_ZERO(&one);
-                        CPU_SET(cpu, &one);
-                        sched_setaffinity(0, sizeof one, &one);
-                        return;
-                    }
-            });
+            process.setChildProcessModifier(qx::test::KeepToFirstAllowedCore);
         process.start(QStringLiteral(QX_BIN_DIR "/quorvex"), arguments);
         RunResult result;
         if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
