@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <csignal>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,18 +98,26 @@ public:
     // workers already running: their pipes are no business of the new process.
     bool Start(const std::vector<Worker>& others, const std::function<void(size_t, RunStatus&)>& convert)
     {
+        // Sockets rather than pipes: a worker that ended unexpectedly must not end this process
+        // with SIGPIPE when it is sent its next file.
         int jobs[2], results[2];
-        if (::pipe(jobs) != 0)
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, jobs) != 0)
             return false;
-        if (::pipe(results) != 0) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, results) != 0) {
             ::close(jobs[0]);
             ::close(jobs[1]);
             return false;
         }
         // Nothing buffered may be written twice, once by each process.
         std::fflush(nullptr);
+        const pid_t parent = ::getpid();
         m_pid = ::fork();
         if (m_pid == 0) {
+            // A run that is killed takes its workers with it, as it does its other children: a
+            // file they were writing is left as a killed run leaves it.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(127);
             for (const Worker& other : others)
                 other.CloseEnds();
             ::close(jobs[1]);
@@ -128,7 +139,7 @@ public:
     bool Send(size_t index)
     {
         const std::uint64_t number = index;
-        m_busy = WriteAll(m_jobs, &number, sizeof number);
+        m_busy = ::send(m_jobs, &number, sizeof number, MSG_NOSIGNAL) == ssize_t(sizeof number);
         m_index = index;
         return m_busy;
     }
