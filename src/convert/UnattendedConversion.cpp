@@ -7,6 +7,7 @@
 #include "convert/DocumentConversion.h"
 #include "convert/DocumentLogs.h"
 #include "convert/DrawingFile.h"
+#include "convert/FileWorkers.h"
 #include "convert/MergedConversion.h"
 #include "convert/PenTableFile.h"
 #include "convert/RunStatus.h"
@@ -125,6 +126,12 @@ private:
     bool m_loaded = false;
 };
 
+bool PenTableReadable(const QString& path)
+{
+    std::array<PENTABLEENTRY, kPenTableEntries> table{};
+    return ReadPenTableFile(path, table, FALSE);
+}
+
 bool IsPattern(const QString& input)
 {
     return input.contains(u'*') || input.contains(u'?');
@@ -198,24 +205,25 @@ bool ConvertDrawing(Run& run, CDrawingFile& drawing, const QString& output, int 
 }
 
 // Reads and converts one file to the output.
-void ConvertOne(Run& run, ConversionPenTable& pens, const QString& input, const QString& output, int format)
+void ConvertOne(Run& run, RunStatus& status, ConversionPenTable& pens, const QString& input,
+                const QString& output, int format)
 {
     const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(input, run.settings);
     if (!drawing) {
         SayCannotOpen(input);
-        run.status.InputFailed();
+        status.InputFailed();
         return;
     }
-    CheckMarkupBeside(input, run.status);
+    CheckMarkupBeside(input, status);
     LoadXmlMarkup(*drawing, run.cmd);
     if (!pens.Load(run.cmd))
-        run.status.InputFailed();
-    if (!OutputAllowed(output, run.status))
+        status.InputFailed();
+    if (!OutputAllowed(output, status))
         return;
     qx::TakeWriteError();
     if (!ConvertDrawing(run, *drawing, output, format, pens.Get())) {
         SayCannotWrite(output);
-        run.status.OutputFailed();
+        status.OutputFailed();
     }
 }
 
@@ -243,8 +251,22 @@ void ConvertList(Run& run, int format)
     ConversionPenTable pens(run.settings);
     // Every listed file gets its own output in the output folder, and is let go before the next
     // is read, so a long list neither overwrites one output nor piles up drawings.
+    std::vector<QString> outputs;
+    outputs.reserve(files.size());
     for (const QString& file : files)
-        ConvertOne(run, pens, file, OutputInFolder(run.settings, cmd.m_strOutput, file, format), format);
+        outputs.push_back(OutputInFolder(run.settings, cmd.m_strOutput, file, format));
+    const auto convert = [&](size_t i, RunStatus& status) {
+        ConvertOne(run, status, pens, files[i], outputs[i], format);
+    };
+    // The profile's pen table that cannot be read is said once and then left off for the rest of
+    // the list: the files go one after another, so the later ones know.
+    if (!cmd.m_bConvertConfig && run.settings.UsePenTable && run.settings.AutoLoadPenTable &&
+        !PenTableReadable(run.settings.AutoLoadPenTableName)) {
+        for (size_t i = 0; i < files.size(); ++i)
+            convert(i, run.status);
+        return;
+    }
+    ConvertFilesInWorkers(outputs, run.status, convert);
 }
 
 void ConvertPattern(Run& run, int format)
@@ -269,23 +291,27 @@ void ConvertPattern(Run& run, int format)
     // convert over the "a.pdf" that is itself one of the inputs.
     for (const QString& name : names)
         AddDrawingInput(run.inputs, qx::util::JoinPath(folder, name));
-    for (const QString& name : names) {
-        const QString path = qx::util::JoinPath(folder, name);
+    std::vector<QString> outputs;
+    outputs.reserve(size_t(names.size()));
+    for (const QString& name : names)
+        outputs.push_back(OutputInFolder(run.settings, cmd.m_strOutput, name, format));
+    ConvertFilesInWorkers(outputs, run.status, [&](size_t i, RunStatus& status) {
+        const QString path = qx::util::JoinPath(folder, names[qsizetype(i)]);
         const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(path, run.settings);
         if (!drawing) {
             SayCannotOpen(path);
-            run.status.InputFailed();
-            continue;
+            status.InputFailed();
+            return;
         }
-        CheckMarkupBeside(path, run.status);
+        CheckMarkupBeside(path, status);
         LoadXmlMarkup(*drawing, cmd);
-        const QString output = OutputInFolder(run.settings, cmd.m_strOutput, name, format);
         qx::TakeWriteError();
-        if (OutputAllowed(output, run.status) && !ConvertDrawing(run, *drawing, output, format, pens.Get())) {
-            SayCannotWrite(output);
-            run.status.OutputFailed();
+        if (OutputAllowed(outputs[i], status) &&
+            !ConvertDrawing(run, *drawing, outputs[i], format, pens.Get())) {
+            SayCannotWrite(outputs[i]);
+            status.OutputFailed();
         }
-    }
+    });
 }
 
 // The format of a conversion or merge, or 0 when the run cannot go on: an unknown keyword, or a
@@ -321,7 +347,7 @@ void Convert(Run& run)
         ConvertList(run, format);
     } else {
         ConversionPenTable pens(run.settings);
-        ConvertOne(run, pens, run.cmd.m_strFileName, run.cmd.m_strOutput, format);
+        ConvertOne(run, run.status, pens, run.cmd.m_strFileName, run.cmd.m_strOutput, format);
     }
 }
 

@@ -1,14 +1,11 @@
 // The program's entry: decides the window platform, then runs the application object's start-up,
 // its message loop and its exit.
 #include "app/QXCommandLineInfo.h"
-#include "frame/MainFrame.h"
-#include "shell/InstanceChecker.h"
-#include "shell/QuorvexApp.h"
 #include "shell/WindowlessRun.h"
+#include "platform/LazyModule.h"
 #include "platform/ProgramVersion.h"
 #include "platform/TempFile.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QDir>
 
@@ -18,25 +15,13 @@
 
 namespace {
 
+// The window part of the program, in the plug-in folder.
+constexpr char kWindowModule[] = "qxwindow.so";
+
 bool HasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-}
-
-// The end of a run without a person: what outlives the process is put right as the normal exit
-// would (the settings the command line changed are stored, every document closes and takes its
-// temporary copies with it, the private temporary folder goes; the writers closed their files
-// when each conversion ended), and nothing is freed that the end of the process frees anyway: a
-// large drawing's memory goes with its mappings instead of being walked record by record.
-[[noreturn]] void EndUnattendedRun(CQuorvexApp& quorvex)
-{
-    if (CMainFrame* frame = quorvex.GetMainFrame())
-        frame->close();
-    qx::app::CInstanceChecker::ForgetFirstInstance();
-    QDir(qx::PrivateTempFolder()).removeRecursively();
-    std::fflush(nullptr);
-    std::_Exit(quorvex.GetExitCode());
 }
 
 // A conversion or report: the conversion engine on the platform's graphics (fonts, pictures),
@@ -83,18 +68,13 @@ int main(int argc, char** argv)
     if (qx::app::IsWindowlessStart(probe))
         RunWithoutWindows(argc, argv);
 
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Oltrane Systemworks"));
-    QApplication::setApplicationName(QString::fromLatin1(qx::kProgramName));
-    QApplication::setApplicationVersion(QString::fromLatin1(qx::kProgramVersion));
-
-    CQuorvexApp quorvex;
-    // Qt has taken its own switches out of the list by now.
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    if (quorvex.InitInstance(arguments))
-        QApplication::exec();
-    else if (quorvex.IsUnattended() && quorvex.IsHiddenRun())
-        EndUnattendedRun(quorvex);
-    return quorvex.ExitInstance();
+    // Everything with windows is a module of its own, so that a conversion does not load it.
+    using RunWithWindows = int (*)(int*, char**);
+    QString error;
+    const auto run = qx::LazyModuleFunction<RunWithWindows>(kWindowModule, "qxRunWithWindows", &error);
+    if (!run) {
+        std::fprintf(stderr, "Quorvex: cannot start the windows: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    return run(&argc, argv);
 }

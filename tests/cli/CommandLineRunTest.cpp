@@ -103,6 +103,25 @@ TEST_F(CommandLine, ConvertsAPlotToPdfWithoutAWindow)
     EXPECT_EQ(Files(QString()), (QStringList{"plan.pdf", "plan.plt"}));
 }
 
+// Most of a small conversion's time is the loader binding libraries: a conversion loads none of
+// the window part's (widgets, printing, help and their databases), only what drawing needs.
+TEST_F(CommandLine, ConvertsWithoutLoadingTheWindowLibraries)
+{
+    work.Write(QStringLiteral("plan.plt"), Plot(1));
+    extraEnv.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    extraEnv.insert(QStringLiteral("LD_DEBUG_OUTPUT"), work.File(QStringLiteral("loader")));
+    ASSERT_EQ(Run({"-c", "SVG", "plan.plt", "plan.svg"}), 0) << stderrText.toStdString();
+    QByteArray loaded;
+    for (const QString& name : QDir(work.Path()).entryList({QStringLiteral("loader.*")}, QDir::Files)) {
+        QFile f(work.File(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        loaded += f.readAll();
+    }
+    EXPECT_TRUE(loaded.contains("libQt6Gui.so")) << "the loader's report names what it loads";
+    for (const char* library : {"libQt6Widgets.so", "libQt6PrintSupport.so", "libQt6Help.so", "libQt6Sql.so",
+                                "libcups.so", "qxwindow.so"})
+        EXPECT_FALSE(loaded.contains(library)) << library;
+}
 // A run ends without tearing its documents down, but what it leaves on the disk is as after a
 // normal exit: the process's private folder, where the writers keep their scratch files, is gone.
 TEST_F(CommandLine, LeavesNoTemporaryFilesBehind)
