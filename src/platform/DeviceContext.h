@@ -188,6 +188,10 @@ private:
     // capsules is its round-joined stroke.
     bool WideLines() const;
     void WideLine(int x0, int y0, int x1, int y1);
+    // Solid fills of outlines of many edges on 32-bit images are filled here (the painter sorts
+    // each row's crossings one by one, in the square of their number), then outlined by the
+    // painter; false when the painter has to fill them.
+    bool SpanFillOutlines(const POINT* points, const int* counts, int outlines, int total);
     std::vector<QPoint>& Buffer(const POINT* points, int count);
 
     QPaintDevice* m_device = nullptr;
