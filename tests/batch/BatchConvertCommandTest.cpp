@@ -164,10 +164,12 @@ TEST_F(BatchConvertCommand, OutputsThatWouldReplaceThePenFilesAreSkipped)
         dialog.OnInitDialog();
         dialog.AddFiles({plan});
         dialog.accept();
-        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
         qx::batch::RunBatchConvert(*world.app, dialog);
         EXPECT_EQ(qx::test::FileContents(penFile), c.contents);
-        ASSERT_EQ(prompt.texts.size(), 1);
+        EXPECT_EQ(prompt.texts.size(), 1);
+        if (prompt.texts.isEmpty())
+            continue;
         EXPECT_TRUE(prompt.texts[0].contains(QStringLiteral("would replace")))
             << prompt.texts[0].toStdString();
         EXPECT_TRUE(prompt.texts[0].contains(plan)) << prompt.texts[0].toStdString();
