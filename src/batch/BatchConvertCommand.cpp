@@ -155,6 +155,13 @@ void RunBatch(qx::frame::CApplication& app, CBatchConvert& dialog, BatchOutcome&
     }
     const PENTABLEENTRY* penTable = pens.Table();
     const std::int32_t* penVisible = pens.Visible();
+    // The pen table and the pen control file are read by the batch as much as its drawings: no
+    // output of the batch may take their place.
+    qx::CRunInputs penFiles;
+    if (theSettings.BatchConvertUsePenTable)
+        penFiles.Add(theSettings.BatchConvertPenTableFile);
+    if (theSettings.BatchConvertUsePenControl)
+        penFiles.Add(theSettings.BatchConvertPenControlFile);
 
     if (dialog.GetSingleFile()) {
         std::vector<QString> skipped;

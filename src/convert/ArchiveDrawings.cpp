@@ -47,7 +47,7 @@ bool StartsWithArchiveSignature(const QString& path)
 }
 
 bool ExtractArchiveDrawings(const QString& path, std::int64_t documentBudget,
-                            const std::function<bool(const ARCHIVEDRAWING&)>& take)
+                            const std::function<bool(const ARCHIVEDRAWING&)>& take, int* leftOut)
 {
     qx::PluginLibrary plugin;
     if (plugin.Load(QStringLiteral("olrwZIP.so"))) {
@@ -110,7 +110,8 @@ bool ExtractArchiveDrawings(const QString& path, std::int64_t documentBudget,
             // drawings past it are counted and named in one message.
             constexpr int kMaxArchiveDrawings = 100;
             int opened = 0;
-            int leftOut = 0;
+            int pastLimit = 0;
+            int notHanded = 0;
             // Entries of one base name each get a folder of their own, numbered as they come.
             std::unordered_map<QString, int> sameName;
             for (std::int32_t i = 0; folder && i < n; ++i) {
@@ -121,7 +122,7 @@ bool ExtractArchiveDrawings(const QString& path, std::int64_t documentBudget,
                     continue;
                 if (opened >= kMaxArchiveDrawings) {
                     if (!name.toLower().contains(QStringLiteral(".qxm")))
-                        ++leftOut;
+                        ++pastLimit;
                     continue;
                 }
                 ++opened;
@@ -129,8 +130,10 @@ bool ExtractArchiveDrawings(const QString& path, std::int64_t documentBudget,
                 const QString target = k == 1 ? folder->Path() : folder->Path() + u'/' + QString::number(k);
                 QDir().mkpath(target);
                 const QString drawing = target + u'/' + base;
-                if (!extractWithin(i, target, base))
+                if (!extractWithin(i, target, base)) {
+                    ++notHanded;
                     continue;
+                }
                 // A markup entry right after its drawing goes beside it under the drawing's name.
                 QString markup;
                 if (i + 1 < n) {
@@ -150,11 +153,13 @@ bool ExtractArchiveDrawings(const QString& path, std::int64_t documentBudget,
                 }
             }
             closeArchive(handle);
-            if (leftOut > 0)
+            if (leftOut)
+                *leftOut = pastLimit + notHanded;
+            if (pastLimit > 0)
                 qx::ShowMessage(QStringLiteral("The archive \"%1\" holds %2 more drawings than the %3 that "
                                                "are opened from one archive. They were not opened.")
                                     .arg(QFileInfo(path).fileName())
-                                    .arg(leftOut)
+                                    .arg(pastLimit)
                                     .arg(kMaxArchiveDrawings),
                                 QStringLiteral("Archive limit"), qx::PromptIcon::Warning);
             return true;

@@ -30,7 +30,9 @@ struct ARCHIVEDRAWING {
 // Extracts the drawings of the archive one by one, at most documentBudget bytes of them together
 // (a multiple of the archive's size), and calls take for each. When take answers false the
 // extracted files are removed again. FALSE when the ZIP plug-in or the archive cannot be opened.
+// leftOut, when given, receives how many drawings were never handed to take: past the number
+// opened from one archive, past what the archive may expand to, or not extracted.
 bool ExtractArchiveDrawings(const QString& path, std::int64_t documentBudget,
-                            const std::function<bool(const ARCHIVEDRAWING&)>& take);
+                            const std::function<bool(const ARCHIVEDRAWING&)>& take, int* leftOut = nullptr);
 
 } // namespace qx::convert

@@ -5,6 +5,7 @@
 #include "export/ExportReplay.h"
 #include "export/ExporterFactory.h"
 #include "export/LeftOutPages.h"
+#include "export/OutputFile.h"
 #include "export/pdf/PdfExport.h"
 #include "model/ConversionLog.h"
 #include "model/ExportOptions.h"
@@ -138,7 +139,8 @@ void SetUsedPens(CExport& device, const CZuvezed& model)
 }
 
 // Owns the conversion log of a one-file-per-page conversion while the replay writes its notes
-// there (and none of its own).
+// there (and none of its own). Like the page files it takes its name only when the conversion
+// is done: a run killed midway leaves no log of pages that are not there.
 class PerFileLog {
 public:
     PerFileLog(const QString& outputPath, bool enabled)
@@ -146,28 +148,20 @@ public:
         const QString name = outputPath + QStringLiteral(".log");
         if (!enabled || qx::CheckOutputPath(name).Refused())
             return;
-        m_file = std::fopen(QFile::encodeName(name).constData(), "wb");
+        m_file.Open(name);
     }
-    ~PerFileLog()
+    // A log of pages none of which was written describes nothing the user has: it is dropped.
+    void Finish(bool keep)
     {
-        if (m_file)
-            std::fclose(m_file);
+        if (keep)
+            m_file.Commit();
+        else
+            m_file.Discard();
     }
-    // A log of pages none of which was written describes nothing the user has.
-    void Discard(const QString& outputPath)
-    {
-        if (!m_file)
-            return;
-        std::fclose(m_file);
-        m_file = nullptr;
-        QFile::remove(outputPath + QStringLiteral(".log"));
-    }
-    PerFileLog(const PerFileLog&) = delete;
-    PerFileLog& operator=(const PerFileLog&) = delete;
-    std::FILE* File() const { return m_file; }
+    std::FILE* File() const { return m_file.Stream(); }
 
 private:
-    std::FILE* m_file = nullptr;
+    COutputFile m_file;
 };
 
 // The log the replay wrote (since `started`) beside an output that then failed: it would
@@ -344,8 +338,7 @@ ConversionResult Conversion::OneFilePerPage()
         else
             ++written;
     }
-    if (written == 0 && result == ConversionResult::OutputFailed)
-        log.Discard(m_request.path);
+    log.Finish(written > 0 || result != ConversionResult::OutputFailed);
     return result;
 }
 

@@ -154,8 +154,10 @@ void LoadXmlMarkup(CDrawingFile& drawing, const CQXCommandLineInfo& cmd)
 }
 
 // Reads one input with no window. An archive gives its last drawing that could be read; the
-// others are read and let go, as a window would have shown them all.
-std::unique_ptr<CDrawingFile> OpenDrawing(const QString& path, const CSettings& settings)
+// others are read and let go, as a window would have shown them all. Drawings of the archive
+// that were left out (past the number opened from one archive, or past what it may expand to)
+// are an input the run could not use.
+std::unique_ptr<CDrawingFile> OpenDrawing(const QString& path, const CSettings& settings, RunStatus& status)
 {
     if (path.isEmpty())
         return nullptr;
@@ -166,15 +168,21 @@ std::unique_ptr<CDrawingFile> OpenDrawing(const QString& path, const CSettings& 
     }
     std::unique_ptr<CDrawingFile> last;
     std::shared_ptr<qx::app::PrivateFolder> folder;
-    ExtractArchiveDrawings(path, qx::model::DocumentBudget(settings), [&](const ARCHIVEDRAWING& entry) {
-        auto drawing = std::make_unique<CDrawingFile>();
-        if (!drawing->Open(entry.drawing, request))
-            return false;
-        drawing->SetTempFilePath(entry.drawing);
-        last = std::move(drawing);
-        folder = entry.folder;
-        return true;
-    });
+    int leftOut = 0;
+    ExtractArchiveDrawings(
+        path, qx::model::DocumentBudget(settings),
+        [&](const ARCHIVEDRAWING& entry) {
+            auto drawing = std::make_unique<CDrawingFile>();
+            if (!drawing->Open(entry.drawing, request))
+                return false;
+            drawing->SetTempFilePath(entry.drawing);
+            last = std::move(drawing);
+            folder = entry.folder;
+            return true;
+        },
+        &leftOut);
+    if (leftOut > 0)
+        status.InputFailed();
     if (last)
         last->KeepFolder(std::move(folder));
     return last;
@@ -208,7 +216,7 @@ bool ConvertDrawing(Run& run, CDrawingFile& drawing, const QString& output, int 
 void ConvertOne(Run& run, RunStatus& status, ConversionPenTable& pens, const QString& input,
                 const QString& output, int format)
 {
-    const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(input, run.settings);
+    const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(input, run.settings, status);
     if (!drawing) {
         SayCannotOpen(input);
         status.InputFailed();
@@ -297,7 +305,7 @@ void ConvertPattern(Run& run, int format)
         outputs.push_back(OutputInFolder(run.settings, cmd.m_strOutput, name, format));
     ConvertFilesInWorkers(outputs, run.status, [&](size_t i, RunStatus& status) {
         const QString path = qx::util::JoinPath(folder, names[qsizetype(i)]);
-        const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(path, run.settings);
+        const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(path, run.settings, status);
         if (!drawing) {
             SayCannotOpen(path);
             status.InputFailed();
@@ -355,7 +363,7 @@ void Convert(Run& run)
 void WriteReport(Run& run, bool analysis)
 {
     const CQXCommandLineInfo& cmd = run.cmd;
-    const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(cmd.m_strFileName, run.settings);
+    const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(cmd.m_strFileName, run.settings, run.status);
     if (!drawing) {
         SayCannotOpen(cmd.m_strFileName);
         run.status.InputFailed();
@@ -413,6 +421,9 @@ void Merge(Run& run)
         run.status.InputFailed();
     if (paths.empty() || !OutputAllowed(cmd.m_strOutput, run.status))
         return;
+    // Each input is read with its own markup, as a single conversion reads it.
+    for (const QString& path : paths)
+        CheckMarkupBeside(path, run.status);
     std::vector<QString> skipped;
     MERGEJOB job;
     job.files = std::move(paths);

@@ -1,10 +1,12 @@
 #include "platform/DeviceContext.h"
+#include "platform/SpanFill.h"
 
 #include "platform/DcStretch.h"
 #include "platform/PackedDib.h"
 
 #include <QPainterPath>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -707,19 +709,60 @@ void CDeviceContext::FillPath(const QPainterPath& path)
     m_painter.drawPath(path);
 }
 
+bool CDeviceContext::SpanFillOutlines(const POINT* points, const int* counts, int outlines, int total)
+{
+    // Below this many edges the painter's fill is as fast; it keeps them.
+    constexpr int kManyEdges = 64;
+    const QImage::Format format = m_image ? m_image->format() : QImage::Format_Invalid;
+    if (total <= kManyEdges || !m_bits || m_clipped || m_brush.style != BS_SOLID ||
+        (m_rop2 != R2_COPYPEN && m_rop2 != R2_BLACK && m_rop2 != R2_WHITE) ||
+        (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+         format != QImage::Format_ARGB32_Premultiplied) ||
+        m_painter.testRenderHint(QPainter::Antialiasing) || !m_painter.transform().isIdentity() ||
+        !qx::SpanFillTakes(points, total))
+        return false;
+    const COLORREF c = m_rop2 == R2_BLACK ? 0 : m_rop2 == R2_WHITE ? 0xFFFFFFu : m_brush.color;
+    const std::uint32_t color = 0xFF000000u | ToQColor(c).rgb();
+    std::uint32_t* bits = m_bits;
+    const qsizetype stride = m_stride;
+    qx::FillSpans(
+        points, counts, outlines, m_fillMode == WINDING, QRect(0, 0, m_image->width(), m_image->height()),
+        [=](int y, int x0, int x1) { std::fill(bits + y * stride + x0, bits + y * stride + x1, color); });
+    // The outline is the painter's, drawn over the fill as it would draw it.
+    ApplyPen();
+    ApplyRop();
+    m_painter.setBrush(Qt::NoBrush);
+    m_brushDirty = true;
+    return true;
+}
+
 void CDeviceContext::Polygon(const POINT* points, int count)
 {
     if (!points || count < 2 || !Drawing())
         return;
+    const Qt::FillRule rule = m_fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
+    if (SpanFillOutlines(points, &count, 1, count)) {
+        if (m_pen.style != PS_NULL) {
+            const auto& buf = Buffer(points, count);
+            m_painter.drawPolygon(buf.data(), count, rule);
+        }
+        return;
+    }
     ApplyPen();
     ApplyBrush();
     const auto& buf = Buffer(points, count);
-    m_painter.drawPolygon(buf.data(), count, m_fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    m_painter.drawPolygon(buf.data(), count, rule);
 }
 
 void CDeviceContext::PolyPolygon(const POINT* points, const int* counts, int polygonCount)
 {
-    if (!points || !counts || polygonCount <= 0)
+    if (!points || !counts || polygonCount <= 0 || !Drawing())
+        return;
+    long long total = 0;
+    for (int i = 0; i < polygonCount; ++i)
+        total += std::max(counts[i], 0);
+    const bool filled = total <= INT_MAX && SpanFillOutlines(points, counts, polygonCount, int(total));
+    if (filled && m_pen.style == PS_NULL)
         return;
     QPainterPath path;
     path.setFillRule(m_fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
@@ -734,7 +777,10 @@ void CDeviceContext::PolyPolygon(const POINT* points, const int* counts, int pol
         }
         p += n;
     }
-    FillPath(path);
+    if (filled)
+        m_painter.drawPath(path);
+    else
+        FillPath(path);
 }
 
 void CDeviceContext::Rectangle(int left, int top, int right, int bottom)

@@ -190,6 +190,10 @@ private:
     // One segment of a wide round-capped line; without startCap the round at its start is left
     // to the segment before it, which ended there.
     void WideLine(int x0, int y0, int x1, int y1, bool startCap = true);
+    // Solid fills of outlines of many edges on 32-bit images are filled here (the painter sorts
+    // each row's crossings one by one, in the square of their number), then outlined by the
+    // painter; false when the painter has to fill them.
+    bool SpanFillOutlines(const POINT* points, const int* counts, int outlines, int total);
     std::vector<QPoint>& Buffer(const POINT* points, int count);
 
     QPaintDevice* m_device = nullptr;

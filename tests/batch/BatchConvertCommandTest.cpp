@@ -129,6 +129,55 @@ TEST_F(BatchConvertCommand, OutputsThatWouldReplaceAFileAreSkipped)
     EXPECT_TRUE(prompt.texts[1].contains(first));
 }
 
+// The pen table and the pen control file of a batch are read by it: an output that would take
+// the place of either is refused and the file stays as it was.
+TEST_F(BatchConvertCommand, OutputsThatWouldReplaceThePenFilesAreSkipped)
+{
+    const int pdf = CSettings::GetExportFormatFromName(QStringLiteral("PDF"));
+    const QString out = Dir(QStringLiteral("out"));
+    const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
+    qx::test::SettingsRestore pens{&theSettings.BatchConvertUsePenTable,
+                                   &theSettings.BatchConvertUsePenControl};
+    const QString tableBefore = theSettings.BatchConvertPenTableFile;
+    const QString controlBefore = theSettings.BatchConvertPenControlFile;
+    struct Case {
+        bool table;
+        QByteArray contents;
+    };
+    const Case cases[] = {
+        {true, "Quorvex Pen Table v.2.0\r\n"},
+        {false, "Quorvex Pen Control v.2.0\r\n256\r\n1,0\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table ? "pen table" : "pen control file");
+        // The pen file lies where the drawing's output would go.
+        const QString penFile = world.dir.Write(QStringLiteral("out/plan.pdf"), c.contents);
+        qx::test::RecordingPrompt prompt;
+        CBatchConvert dialog(world.Frame());
+        dialog.SetFormat(pdf);
+        dialog.SetOutputFolder(out);
+        dialog.SetUseOriginalFolder(FALSE);
+        dialog.SetUsePenTable(c.table);
+        dialog.SetPenTableFile(c.table ? penFile : QString());
+        dialog.SetUsePenControl(!c.table);
+        dialog.SetPenControlFile(c.table ? QString() : penFile);
+        dialog.OnInitDialog();
+        dialog.AddFiles({plan});
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        qx::batch::RunBatchConvert(*world.app, dialog);
+        EXPECT_EQ(qx::test::FileContents(penFile), c.contents);
+        EXPECT_EQ(prompt.texts.size(), 1);
+        if (prompt.texts.isEmpty())
+            continue;
+        EXPECT_TRUE(prompt.texts[0].contains(QStringLiteral("would replace")))
+            << prompt.texts[0].toStdString();
+        EXPECT_TRUE(prompt.texts[0].contains(plan)) << prompt.texts[0].toStdString();
+    }
+    theSettings.BatchConvertPenTableFile = tableBefore;
+    theSettings.BatchConvertPenControlFile = controlBefore;
+}
+
 TEST_F(BatchConvertCommand, DocumentsTheUserHasOpenStayOpenAndTheEndSaysWhatHappened)
 {
     const int pdf = CSettings::GetExportFormatFromName(QStringLiteral("PDF"));

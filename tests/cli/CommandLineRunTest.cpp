@@ -5,6 +5,7 @@
 #include "platform/Format.h"
 #include "platform/Process.h"
 #include "support/OutsideTools.h"
+#include "support/StoredZip.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -583,6 +584,7 @@ TEST_F(CommandLine, OutputsNeverReplaceAnInputOrWhatIsNoRegularFile)
         {{"-c", "PDF", "dir/*", "dir"}, "dir/a.pdf" + input + "dir/a.pdf", {"dir/b.pdf"}},
         {{"-cm", "PDF", "dir/*.pdf", "dir/a.pdf"}, "dir/a.pdf" + input + "dir/a.pdf", {}},
         {{"-c", "SVG", "plan.plt", "plan.qxm"}, "plan.qxm" + input + "plan.qxm", {}},
+        {{"-cm", "PDF", "plan.p*", "plan.qxm"}, "plan.qxm" + input + "plan.qxm", {}},
         {{"-ml", "list.txt", "-c", "PDF", "plan.plt", "list.txt"}, "list.txt" + input + "list.txt", {}},
         {{"-c", "PDF", "plan.plt", "out.pdf"}, "out.pdf is not a regular file", {}},
         {{"-c", "PDF", "plan.plt", device}, device + " is not a regular file", {}},
@@ -619,6 +621,18 @@ TEST_F(CommandLine, InputsLeftOutAreNamedAndFailTheRun)
     work.Write(QStringLiteral("scan.cal"), qx::test::CalsPage(400, 300, 200));
     work.Write(QStringLiteral("list.txt"), "in/a.plt\nin/gone.plt\n");
     work.Write(QStringLiteral("bad.txt"), "in/c.plt\n");
+    // Inputs of a merge, one with a markup file beside it that is no markup.
+    QDir(work.Path()).mkpath(QStringLiteral("mk"));
+    work.Write(QStringLiteral("mk/a.plt"), Plot(1));
+    work.Write(QStringLiteral("mk/b.plt"), Plot(1));
+    work.Write(QStringLiteral("mk/b.qxm"), "not a markup file");
+    // Archives of as many drawings as are opened from one archive, and of three more.
+    for (const int drawings : {100, 103}) {
+        std::vector<std::pair<QByteArray, QByteArray>> entries;
+        for (int i = 0; i < drawings; ++i)
+            entries.emplace_back(QByteArray("plot") + QByteArray::number(i) + ".plt", Plot(1));
+        work.Write(QStringLiteral("set%1.zip").arg(drawings), qx::test::StoredZip(entries));
+    }
 
     struct Case {
         QStringList arguments;
@@ -631,6 +645,17 @@ TEST_F(CommandLine, InputsLeftOutAreNamedAndFailTheRun)
         {{"-cm", "PDF", "in/*.plt", "all.pdf", "-lf"}, 1, {"cannot open: in/c.plt"}, "all.pdf", 2},
         {{"-cm", "PDF", "list.txt", "list.pdf"}, 1, {"cannot open: in/gone.plt"}, "list.pdf", 1},
         {{"-cm", "PDF", "bad.txt", "none.pdf"}, 1, {"cannot open: in/c.plt"}, "none.pdf", 0},
+        {{"-cm", "PDF", "mk/*.plt", "mk.pdf"},
+         1,
+         {"cannot read the markup file, converting without it: mk/b.qxm"},
+         "mk.pdf",
+         2},
+        {{"-c", "PDF", "set100.zip", "set100.pdf"}, 0, {}, "set100.pdf", 1},
+        {{"-c", "PDF", "set103.zip", "set103.pdf"},
+         1,
+         {"holds 3 more drawings than the 100 that are opened from one archive"},
+         "set103.pdf",
+         1},
         {{"-ci", "missing.cfg", "PDF", "in/a.plt", "cfg.pdf"},
          1,
          {"cannot read the configuration", "missing.cfg"},

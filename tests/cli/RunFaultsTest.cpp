@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <csignal>
@@ -228,6 +229,30 @@ TEST_F(RunFaults, AKilledWriteLeavesNoFileAndTheNextStartRemovesDeadRunsFolders)
     QStringList left = Entries(temp.Path());
     left.removeAll(QStringLiteral("quorvex-%1.1-Dead00").arg(endedPid));
     EXPECT_EQ(left, expected);
+}
+
+TEST_F(RunFaults, AKilledRunOfOneFilePerPageLeavesNoLogOfPagesThatAreNotThere)
+{
+    QByteArray plot;
+    for (int page = 0; page < 4; ++page)
+        plot += (page ? "PG;" : "") + LargePlot(150000);
+    work.Write(QStringLiteral("big.plt"), plot);
+    QDir(work.Path()).mkpath(QStringLiteral("out"));
+    const QString out = work.File(QStringLiteral("out"));
+    QProcess run;
+    Start(run, QStringLiteral(QX_BIN_DIR "/quorvex"), {"-c", "PDF", "big.plt", "out/big.pdf", "-mf", "-lf"});
+    // Killed once the first page is written, while the later ones are being drawn.
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(out + QStringLiteral("/big_001.pdf")); }, 240000))
+        << "the first page was never written";
+    ::kill(static_cast<pid_t>(run.processId()), SIGKILL);
+    ASSERT_TRUE(run.waitForFinished(60000));
+    const QStringList left = Entries(out);
+    ASSERT_FALSE(left.isEmpty());
+    EXPECT_LT(left.size(), 4) << "the run ended before its last page";
+    // What is there are whole pages under their own names: no log, no hidden file.
+    for (const QString& name : left)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^big_00[1-4]\\.pdf$")).match(name).hasMatch())
+            << name.toStdString();
 }
 
 TEST_F(RunFaults, FailedWritesSayWhyAndLeaveNothing)

@@ -32,6 +32,10 @@ def gzip_bomb(path, head, chunk, total):
             written += len(block)
 
 
+# Inputs whose run writes what it could use and ends with status 1 for what it left out.
+PARTIAL = ("many-plots.zip", "one-name.zip")
+
+
 def run(program, args, work, profile):
     env = dict(os.environ)
     for name in ("DISPLAY", "WAYLAND_DISPLAY"):
@@ -117,7 +121,8 @@ def main():
                     problems.append("succeeded without a drawing")
             elif status in (1, 2):
                 # 1: the input was refused; 2: the output (a page raster past the budget) was.
-                if written:
+                # An archive converts the drawings it opens and fails the run for those it left out.
+                if written and not (status == 1 and source in PARTIAL):
                     problems.append("refused but left a half-written output")
                 if word not in err:
                     problems.append(f"refused without naming the limit: {err.strip()!r}")

@@ -5,6 +5,8 @@
 #include "support/ImageCompare.h"
 
 #include <QPainter>
+#include <QPainterPath>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -117,6 +119,96 @@ TEST(DeviceContext, FillModesDifferOnASelfOverlappingStar)
     EXPECT_EQ(Pixel(winding, 50, 50), 0u);
     EXPECT_EQ(Pixel(alternate, 50, 10), 0u); // a point of the star is inside either way
     EXPECT_EQ(Pixel(winding, 50, 10), 0u);
+}
+
+// Outlines of many edges are filled row by row outside the painter; every pixel must be the one
+// the painter's aliased fill gives: stars whose spikes cross the same rows, self-overlapping
+// scribbles, outlines reaching past each side of the image, both fill rules, with and without an
+// outline pen, one outline and several.
+TEST(DeviceContext, ManyEdgedFillsGiveThePaintersPixels)
+{
+    struct Shape {
+        const char* name;
+        std::vector<POINT> points;
+        std::vector<int> counts;
+    };
+    std::vector<Shape> shapes;
+    const auto star = [](int n, double cx, double cy, double outer, double inner) {
+        std::vector<POINT> p;
+        for (int i = 0; i < n; ++i) {
+            const double r = i % 2 ? inner : outer;
+            const double a = 2 * 3.141592653589793 * i / n;
+            p.push_back({int(std::lround(cx + r * std::cos(a))), int(std::lround(cy + r * std::sin(a)))});
+        }
+        return p;
+    };
+    shapes.push_back({"star", star(600, 150, 100, 95, 5), {600}});
+    shapes.push_back({"star past every side", star(400, 150, 100, 260, 30), {400}});
+    shapes.push_back({"star past the left", star(300, 10, 100, 120, 10), {300}});
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % std::uint32_t(range));
+    };
+    std::vector<POINT> scribble;
+    for (int i = 0; i < 500; ++i)
+        scribble.push_back({next(340) - 20, next(240) - 20});
+    shapes.push_back({"scribble", scribble, {500}});
+    std::vector<POINT> rings = star(200, 100, 100, 80, 60);
+    const std::vector<POINT> inner = star(120, 180, 110, 70, 40);
+    rings.insert(rings.end(), inner.begin(), inner.end());
+    shapes.push_back({"overlapping rings", rings, {200, 120}});
+    for (const Shape& shape : shapes) {
+        for (const int mode : {ALTERNATE, WINDING}) {
+            for (const bool pen : {false, true}) {
+                SCOPED_TRACE(testing::Message() << shape.name << (mode == WINDING ? " winding" : " even-odd")
+                                                << (pen ? " with a pen" : ""));
+                QImage ours = WhiteImage(300, 200);
+                {
+                    CDeviceContext dc(ours);
+                    dc.SelectPen(pen ? DcPen::Create(PS_SOLID, 0, RGB(200, 0, 0))
+                                     : DcPen::Create(PS_NULL, 0, 0));
+                    dc.SelectBrush(DcBrush::Solid(RGB(0, 0, 160)));
+                    dc.SetPolyFillMode(mode);
+                    if (shape.counts.size() == 1)
+                        dc.Polygon(shape.points.data(), int(shape.points.size()));
+                    else
+                        dc.PolyPolygon(shape.points.data(), shape.counts.data(), int(shape.counts.size()));
+                }
+                QImage theirs = WhiteImage(300, 200);
+                {
+                    QPainter p(&theirs);
+                    p.setPen(pen ? QPen(QColor(200, 0, 0), 0) : QPen(Qt::NoPen));
+                    p.setBrush(QColor(0, 0, 160));
+                    QPainterPath path;
+                    path.setFillRule(mode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+                    std::size_t at = 0;
+                    for (const int n : shape.counts) {
+                        path.moveTo(shape.points[at].x, shape.points[at].y);
+                        for (int i = 1; i < n; ++i)
+                            path.lineTo(shape.points[at + std::size_t(i)].x,
+                                        shape.points[at + std::size_t(i)].y);
+                        path.closeSubpath();
+                        at += std::size_t(n);
+                    }
+                    if (shape.counts.size() == 1) {
+                        std::vector<QPoint> polygon;
+                        for (const POINT& q : shape.points)
+                            polygon.emplace_back(q.x, q.y);
+                        p.drawPolygon(polygon.data(), int(polygon.size()), path.fillRule());
+                    } else {
+                        p.drawPath(path);
+                    }
+                }
+                EXPECT_GT(InkCount(ours), 1000);
+                int differing = 0;
+                for (int y = 0; y < ours.height(); ++y)
+                    for (int x = 0; x < ours.width(); ++x)
+                        differing += Pixel(ours, x, y) != Pixel(theirs, x, y);
+                EXPECT_EQ(differing, 0);
+            }
+        }
+    }
 }
 
 TEST(DeviceContext, PatternBrushRepeatsFromItsOrigin)
