@@ -512,7 +512,8 @@ TEST(Ribbon, AfterAClickOnAButtonTheArrowKeysScrollTheView)
         for (int i = 0; i < 3; ++i)
             QTest::mouseClick(zoomIn, Qt::LeftButton);
         ASSERT_GT(view->GetZoom(), zoom * 3);
-        ASSERT_GT(area->horizontalScrollBar()->maximum(), 0) << area->viewport()->width() << " " << view->GetZoom();
+        ASSERT_GT(area->horizontalScrollBar()->maximum(), 0)
+            << area->viewport()->width() << " " << view->GetZoom();
         QWidget* focus = QApplication::focusWidget();
         ASSERT_TRUE(focus == view || (focus && view->isAncestorOf(focus)));
         const int x = area->horizontalScrollBar()->value();
