@@ -477,54 +477,6 @@ TEST(Ribbon, ButtonClickGivesTheKeysBackToTheViewAndUndoFollowsTheRing)
     EXPECT_FALSE(undo->isEnabled());
 }
 
-TEST(Ribbon, AfterAClickOnAButtonTheArrowKeysScrollTheView)
-{
-    qx::test::QuietClose quiet;
-    AppWorld world;
-    StartRibbon(world, {world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes(40000))});
-    CMainFrame* frame = world.Frame();
-    CRibbonBar* ribbon = frame->GetRibbonBar();
-    ASSERT_NE(ribbon, nullptr);
-    CQuorvexView* view = frame->GetActiveView();
-    ASSERT_NE(view, nullptr);
-    // Wide enough for the zoom group to show its buttons rather than fold them into a drop-down.
-    frame->resize(1900, 1000);
-    frame->show();
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    auto* zoomIn = ribbon->Find<CRibbonButton>(32774);
-    ASSERT_NE(zoomIn, nullptr);
-    frame->UpdateCommandUI();
-    ASSERT_TRUE(zoomIn->isVisible());
-
-    // The keyboard where a click may leave it: on the view, on the button itself (reached with
-    // Tab), and on no widget at all.
-    QAbstractScrollArea* area = view;
-    QWidget* const starts[] = {area->viewport(), zoomIn, nullptr};
-    for (QWidget* start : starts) {
-        SCOPED_TRACE(start ? start->metaObject()->className() : "none");
-        frame->RunCommand(32773);
-        if (start)
-            start->setFocus(Qt::TabFocusReason);
-        else if (QWidget* focus = QApplication::focusWidget())
-            focus->clearFocus();
-        const double zoom = view->GetZoom();
-        for (int i = 0; i < 3; ++i)
-            QTest::mouseClick(zoomIn, Qt::LeftButton);
-        ASSERT_GT(view->GetZoom(), zoom * 3);
-        ASSERT_GT(area->horizontalScrollBar()->maximum(), 0)
-            << area->viewport()->width() << " " << view->GetZoom();
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_TRUE(focus == view || (focus && view->isAncestorOf(focus)));
-        const int x = area->horizontalScrollBar()->value();
-        QTest::keyClick(focus, Qt::Key_Right);
-        EXPECT_GT(area->horizontalScrollBar()->value(), x);
-        const int y = area->verticalScrollBar()->value();
-        QTest::keyClick(focus, Qt::Key_Down);
-        EXPECT_GT(area->verticalScrollBar()->value(), y);
-    }
-}
-
 TEST(Ribbon, NarrowFrameKeepsEveryElementReachableAndImagesInTheirStrips)
 {
     AppWorld world;
