@@ -63,6 +63,13 @@ CFindText::CFindText(CQuorvexDoc* document, QWidget* parent)
     qx::util::AddOkCancel(this, buttons, QStringLiteral("&Find"), QStringLiteral("Cancel"));
     layout->addLayout(buttons);
 
+    // The keyboard starts in "Find What", then goes down the dialog: text typed as the dialog
+    // opens is the text to find, not lost on a check box.
+    setTabOrder(m_pFindText, m_pMatchCase);
+    setTabOrder(m_pMatchCase, m_pWholeWord);
+    setTabOrder(m_pWholeWord, m_pList);
+    m_pFindText->setFocus();
+
     connect(m_pList, &QListWidget::itemDoubleClicked, this, [this] { OnListDoubleClick(); });
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
             [this] { qx::docview::ShowDialogHelp(this, QStringLiteral("textsearch.htm")); });

@@ -26,8 +26,10 @@ class CDeviceContext;
 }
 namespace qx::docview {
 class CPrinterDevice;
-struct CONVERSIONSOURCE;
 } // namespace qx::docview
+namespace qx::convert {
+struct CONVERSIONSOURCE;
+} // namespace qx::convert
 
 // One overlay file placed over the drawing.
 struct OVERLAYSLOT {
@@ -196,7 +198,7 @@ public:
     BOOL WriteAnalysisLog(const QString& path);
     BOOL WritePageInfoLog(const QString& path);
     // The display list and page state a conversion reads; overlays only when asked for.
-    void GetConversionSource(qx::docview::CONVERSIONSOURCE& source, bool withOverlays);
+    void GetConversionSource(qx::convert::CONVERSIONSOURCE& source, bool withOverlays);
 
 protected:
     // Hands the import settings (PDF, PostScript, DXF) to the display list.

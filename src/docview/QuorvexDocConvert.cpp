@@ -7,7 +7,7 @@
 #include "docview/WindowRequest.h"
 #include "model/Zuvezed.h"
 
-void CQuorvexDoc::GetConversionSource(qx::docview::CONVERSIONSOURCE& source, bool withOverlays)
+void CQuorvexDoc::GetConversionSource(qx::convert::CONVERSIONSOURCE& source, bool withOverlays)
 {
     source.model = m_pModel.get();
     source.currentPage = m_nCurrentPage;

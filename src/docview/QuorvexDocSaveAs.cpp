@@ -116,7 +116,7 @@ void CQuorvexDoc::OnFileSaveAs()
         request.mirror = view->IsMirrored() ? 1 : 0;
         request.flip = view->IsFlipped() ? 1 : 0;
     }
-    qx::docview::CONVERSIONSOURCE source;
+    qx::convert::CONVERSIONSOURCE source;
     GetConversionSource(source, true);
 
     auto* frame = qx::docview::Frame();

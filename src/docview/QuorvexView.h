@@ -65,6 +65,7 @@ enum : unsigned {
     ID_NORMAL = 33033,
     ID_COPY_DRAWING = 33045,
     ID_ZOOM_TO_HEIGHT = 33063,
+    ID_FIND_TEXT = 57636,
     ID_EXTRACT_TEXT = 32959,
     // Mouse tools.
     ID_QUERY = 32809,
@@ -546,9 +547,6 @@ public:
     bool m_bFirstPaintDone = false;
 
 protected:
-    // Converts the document for an e-mail attachment with the view's pens; false (the user told)
-    // when no file came of it.
-    bool ConvertForMail(const QString& attachment, int format);
     // Runs the initial zoom of the setting "InitZoomType" (fit all, fit width, real size).
     virtual void ApplyInitialZoom();
     // Makes the cache picture for a zoomed page of width x height pixels: the whole page while it

@@ -187,7 +187,7 @@ std::span<const ViewCommand> CQuorvexView::CommandTable()
         // Document features.
         {32806, 32806, "Pen &Table...", Key(Qt::Key_T, Qt::ControlModifier), [](V& v, unsigned) { v.OnPenTable(); }, kNeedPens, Mark::None, 0},
         {32803, 32803, "Pen &Visibility Control...", 0, [](V& v, unsigned) { v.OnPenVisibility(); }, kNeedPens, Mark::None, 0},
-        {57636, 57636, "&Find Text...", Key(Qt::Key_F, Qt::ControlModifier),
+        {ID_FIND_TEXT, ID_FIND_TEXT, "&Find Text...", Key(Qt::Key_F, Qt::ControlModifier),
          [](V& v, unsigned id) {
              if (v.IsCommandEnabled(id))
                  v.OnFindText();
@@ -206,8 +206,8 @@ std::span<const ViewCommand> CQuorvexView::CommandTable()
         {33113, 33113, "Comparison Options...", 0, [](V& v, unsigned) { v.OnCompareOptions(); }, kNeedCompare, Mark::None, 0},
         {33107, 33107, "Page Extractor...", 0, [](V& v, unsigned) { v.OnPageExtractor(); }, kNeedPages | kNeedSave, Mark::None, 0},
         {32797, 32797, "File &Information...\tCtrl+I", Key(Qt::Key_I, Qt::ControlModifier), [](V& v, unsigned) { v.OnFileInformation(); }, 0, Mark::None, 0},
-        {33110, 33110, "Add PDF Signature...", 0, [](V& v, unsigned) { v.OnAddPdfSignature(); }, kNeedPdf | kNeedSave, Mark::None, 0},
-        {33114, 33114, "Append File as Pages...", 0, [](V& v, unsigned) { v.OnAppendFile(); }, 0, Mark::None, 0},
+        {ID_ADD_PDF_SIGNATURE, ID_ADD_PDF_SIGNATURE, "Add PDF Signature...", 0, [](V& v, unsigned) { v.OnAddPdfSignature(); }, kNeedPdf | kNeedSave, Mark::None, 0},
+        {ID_APPEND_FILE, ID_APPEND_FILE, "Append File as Pages...", 0, [](V& v, unsigned) { v.OnAppendFile(); }, 0, Mark::None, 0},
         {ID_PDF_PUBLISHER, ID_PDF_PUBLISHER, "PDF Publisher...", 0, [](V& v, unsigned) { v.OnPdfPublisher(); }, D | kNeedSave, Mark::None, 0},
         {33034, 33034, "Send as PDF by E-mail...", 0, [](V& v, unsigned) { v.OnSendAsPdf(); }, D, Mark::None, 0},
         {33065, 33065, "Send as JPEG by E-mail...", 0, [](V& v, unsigned) { v.OnSendAsJpeg(); }, D, Mark::None, 0},

@@ -58,7 +58,9 @@ void CQuorvexView::OnFindText()
     if (!m_pDocument)
         return;
     CFindText dialog(m_pDocument, this);
-    if (dialog.exec() != QDialog::Accepted)
+    // Nothing typed and nothing picked: an empty text occurs in every label, and the view would
+    // go to whichever comes first on the page.
+    if (dialog.exec() != QDialog::Accepted || dialog.m_strFindText.isEmpty())
         return;
     int left = 0, bottom = 0, right = 0, top = 0;
     if (FAILED(m_pDocument->FindText(m_nPage, dialog.m_strFindText, dialog.m_nMatchWholeWord,

@@ -1085,8 +1085,14 @@ constexpr ContextEntry kElementHead[] = {
     {ID_SEND_TO_BACK, nullptr},       {ID_HIGHLIGHT, nullptr},
 };
 constexpr ContextEntry kElementFills[] = {
-    {0, nullptr},     {32910, nullptr}, {32911, nullptr}, {32912, nullptr},
-    {32913, nullptr}, {32914, nullptr}, {32915, nullptr}, {32916, nullptr},
+    {0, nullptr},
+    {ID_FILL_FIRST, nullptr},
+    {ID_FILL_FIRST + 1, nullptr},
+    {ID_FILL_FIRST + 2, nullptr},
+    {ID_FILL_FIRST + 3, nullptr},
+    {ID_FILL_FIRST + 4, nullptr},
+    {ID_FILL_FIRST + 5, nullptr},
+    {ID_FILL_LAST, nullptr},
 };
 constexpr ContextEntry kElementTail[] = {{0, nullptr}, {ID_DELETE, nullptr}, {ID_COPY_ELEMENT, nullptr}};
 

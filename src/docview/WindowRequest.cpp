@@ -29,7 +29,7 @@ BOOL ConvertWith(CQuorvexDoc& document, const qx::convert::CONVERSIONREQUEST& re
 {
     if (!document.GetModel())
         return FALSE;
-    CONVERSIONSOURCE source;
+    qx::convert::CONVERSIONSOURCE source;
     document.GetConversionSource(source, false);
     // An output that could not be written completely is a failed conversion, not a skipped page.
     return qx::convert::ConvertDocument(source, request) == qx::convert::ConversionResult::Written;

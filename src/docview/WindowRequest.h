@@ -11,9 +11,6 @@ class CQuorvexDoc;
 
 namespace qx::docview {
 
-// What a conversion of a document reads (CQuorvexDoc::GetConversionSource fills it).
-struct CONVERSIONSOURCE : qx::convert::CONVERSIONSOURCE {};
-
 qx::convert::CONVERSIONREQUEST WindowRequest(const QString& path, int format);
 
 // Converts the document's display list and page state (no overlays) as the request says. FALSE

@@ -198,13 +198,16 @@ void CMainFrame::CreateCommands()
         33070, QStringLiteral("Hot Folder Printing..."), [this] { OnHotFolderPrinting(); }, always);
     c.Add(
         33003, QStringLiteral("Edit Drawing Scales"), [this] { OnDrawingScales(); }, always);
+    // One orthogonal mode for the View menu, F8 and the buttons of the Markup bar and the status
+    // bar; it is a markup default, so it needs no document.
     c.Add(
-        1247, QStringLiteral("Toggle Orthogonal Drawing Mode"),
-        [] { theMarkupDefaults.Ortho = theMarkupDefaults.Ortho ? 0 : 1; },
-        [] {
-            return CommandState{true, theMarkupDefaults.Ortho ? 1 : 0};
-        },
-        QKeySequence(Qt::Key_F8));
+         ID_ORTHOGONAL, qx::docview::ViewCommandText(ID_ORTHOGONAL),
+         [] { theMarkupDefaults.Ortho = theMarkupDefaults.Ortho ? 0 : 1; },
+         [] {
+             return CommandState{true, theMarkupDefaults.Ortho ? 1 : 0};
+         },
+         QKeySequence(Qt::Key_F8))
+        ->setToolTip(QStringLiteral("Toggle Orthogonal Drawing Mode"));
     c.Add(
         ids::kToggleSnap, QStringLiteral("Toggle Snap Mode"), [this] { OnToggleSnap(); },
         [] {

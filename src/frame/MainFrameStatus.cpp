@@ -203,7 +203,7 @@ void CMainFrame::CreateStatusBar()
         bar->addPermanentWidget(TextPane(-1, QStringLiteral(" "), bar));
     }
     bar->addPermanentWidget(CommandButton(m_pCommands->Action(ids::kToggleSnap), bar));
-    bar->addPermanentWidget(CommandButton(m_pCommands->Action(1247), bar));
+    bar->addPermanentWidget(CommandButton(m_pCommands->Action(ID_ORTHOGONAL), bar));
     bar->addPermanentWidget(Separator(bar));
     const QString userText = QStringLiteral(" User: ") + theSettings.UserName;
     QLabel* user = TextPane(ids::kPaneUser, userText, bar);

@@ -65,13 +65,19 @@ CRibbonBar::CRibbonBar(CMainFrame* frame, TextLookup texts, QWidget* parent)
     m_runner = [this](unsigned id) {
         if (!m_pFrame)
             return;
+        const QWidget* before = QApplication::focusWidget();
         m_pFrame->RunCommand(static_cast<int>(id));
-        // A clicked button keeps the keyboard otherwise, and the view's arrow and page keys
-        // would stop working until the view is clicked: the keyboard goes back to the view,
-        // unless the command gave it to something else (a window it opened, a field).
+        // A folded panel's popup ends with the command run from it, as a menu does: left open,
+        // it would keep every key from the frame.
+        if (QWidget* popup = QApplication::activePopupWidget();
+            popup && popup->parentWidget() && isAncestorOf(popup->parentWidget()))
+            popup->close();
+        // The view's arrow and page keys would otherwise stop working until the view is
+        // clicked: the keyboard goes to the view, unless the command gave it to something else
+        // (a window it opened, a field).
         const QWidget* focus = QApplication::focusWidget();
         if (CQuorvexView* view = m_pFrame->GetActiveView();
-            view && (!focus || focus == this || isAncestorOf(focus)))
+            view && (!focus || focus == before || focus == this || isAncestorOf(focus)))
             view->setFocus(Qt::OtherFocusReason);
     };
     auto* grid = new QGridLayout(this);

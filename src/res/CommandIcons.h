@@ -86,7 +86,6 @@ inline constexpr CommandIconRow kCommandIcons[] = {
     {32997, "qx-snap-midpoint"},
     {33083, "qx-snap"},
     {1277, "qx-snap"},
-    {1247, "qx-orthogonal"},
     {33059, "qx-orthogonal"},
     {33003, "qx-drawing-scale"},
     {57634, "edit-copy"},

@@ -171,11 +171,6 @@ void CInstanceChecker::ReleaseStartupLock()
     m_lockFd = -1;
 }
 
-CInstanceServer* CInstanceChecker::RecordedServer()
-{
-    return ServerHolder().get();
-}
-
 void CInstanceChecker::ForgetFirstInstance()
 {
     ServerHolder().reset();

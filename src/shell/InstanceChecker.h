@@ -98,8 +98,6 @@ public:
     void HoldStartupLock();
     void ReleaseStartupLock();
 
-    // The server of this process when it is the first instance (null otherwise).
-    static CInstanceServer* RecordedServer();
     // Ends this process's role as the first instance (the server closes).
     static void ForgetFirstInstance();
 

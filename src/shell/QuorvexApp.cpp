@@ -17,7 +17,6 @@
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/FormatError.h"
-#include "docview/WindowRequest.h"
 #include "util/controls/QXCFileDialog.h"
 #include "frame/ChildFrame.h"
 #include "frame/HelpWindow.h"
@@ -187,7 +186,6 @@ CQuorvexApp::CQuorvexApp()
 
 CQuorvexApp::~CQuorvexApp()
 {
-    CloseWindowlessDocuments();
     m_pMainFrame.reset();
     m_pHotFolders.reset();
     // Windows made after this application (another one in the same process) show their icons.
@@ -415,7 +413,6 @@ int CQuorvexApp::ExitInstance()
                 qx::PromptAnswer::Yes) == qx::PromptAnswer::No)
             m_pHotFolders->GetQueue().DropWaiting();
     }
-    CloseWindowlessDocuments();
     // Closing the frame closes the documents and stores the settings.
     m_pMainFrame.reset();
     qx::docview::SetMarkupDialogs(nullptr);
@@ -454,32 +451,6 @@ CQuorvexDoc* CQuorvexApp::OpenDocumentFileDirect(const QString& path)
     CChildFrame* child = m_pMainFrame->AddDocumentWindow(std::move(document));
     AddToRecentFileList(QFileInfo(path).absoluteFilePath());
     return child->GetDocument();
-}
-
-CQuorvexDoc* CQuorvexApp::OpenDocumentWithoutWindow(const QString& path)
-{
-    if (path.isEmpty())
-        return nullptr;
-    if (qx::convert::StartsWithArchiveSignature(path))
-        return OpenDocumentFile(path);
-    auto document = std::make_unique<CQuorvexDoc>();
-    if (!document->OnOpenDocument(QFileInfo(path).absoluteFilePath()))
-        return nullptr;
-    // What the view's first update gives the document: new texts of the markup stand upright in
-    // the rotation the drawing starts in (markup read later, from XML, takes that angle).
-    document->GetAnnotate()->SetTextAngle(360.0 -
-                                          qx::docview::SettingsStartRotation(document->GetFileRotation()));
-    AddToRecentFileList(QFileInfo(path).absoluteFilePath());
-    m_windowlessDocuments.push_back(std::move(document));
-    return m_windowlessDocuments.back().get();
-}
-
-void CQuorvexApp::CloseWindowlessDocuments()
-{
-    // They close as a window's document closes, while the frame they report to is still there.
-    for (const std::unique_ptr<CQuorvexDoc>& document : m_windowlessDocuments)
-        document->OnCloseDocument(FALSE);
-    m_windowlessDocuments.clear();
 }
 
 CQuorvexDoc* CQuorvexApp::OpenDocumentFile(const QString& path)

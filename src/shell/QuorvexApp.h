@@ -51,13 +51,6 @@ public:
     CQuorvexDoc* OpenDocumentFile(const QString& path) override;
     // The document machinery's own open (no archive test): a document and its window, or null.
     CQuorvexDoc* OpenDocumentFileDirect(const QString& path);
-    // The same open for a run that nobody sees (a report, a conversion): the document is read as
-    // any open reads it and its markup set up as its view would set it up, but it gets no window;
-    // the application keeps it until CloseWindowlessDocuments or its end. Archives open their
-    // entries in windows as OpenDocumentFile does.
-    CQuorvexDoc* OpenDocumentWithoutWindow(const QString& path);
-    // Closes and frees the documents opened without a window.
-    void CloseWindowlessDocuments();
     void AddToRecentFileList(const QString& path);
     CQuorvexDoc* OpenFromUrl(const QString& text);
 
@@ -153,7 +146,6 @@ private:
     std::unique_ptr<qx::app::CInstanceChecker> m_pInstanceChecker;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<qx::hotfolder::CHotFolders> m_pHotFolders;
-    std::vector<std::unique_ptr<CQuorvexDoc>> m_windowlessDocuments;
     CQXCommandLineInfo m_cmdInfo;
     bool m_bHiddenRun = false;
     int m_nExitCode = 0;

@@ -47,12 +47,6 @@ protected:
         theSettings.ConvertLandscape = 0;
         theSettings.ConvertPaperName.clear();
     }
-    void TearDown() override
-    {
-        theSettings.ExportScale = m_scale;
-        theSettings.ConvertPaperName = m_paper;
-        theSettings.ProgramFolder = m_programFolder;
-    }
 
     // Runs the merge into a recording device; its calls land in calls.
     BOOL RunWithLog(qx::convert::MERGEJOB& job, std::vector<std::string>& calls);
@@ -66,12 +60,10 @@ protected:
         return out;
     }
 
-    qx::test::SettingsRestore m_restore{&theSettings.IncludeAllPages,      &theSettings.ScalingType,
-                                        &theSettings.InitRotated,          &theSettings.InitRotation,
-                                        &theSettings.UseRotateInstruction, &theSettings.ConvertLandscape};
-    double m_scale = theSettings.ExportScale;
-    QString m_paper = theSettings.ConvertPaperName;
-    QString m_programFolder = theSettings.ProgramFolder;
+    qx::test::SettingsRestore m_restore{
+        &theSettings.IncludeAllPages, &theSettings.ScalingType,          &theSettings.InitRotated,
+        &theSettings.InitRotation,    &theSettings.UseRotateInstruction, &theSettings.ConvertLandscape,
+        &theSettings.ExportScale,     &theSettings.ConvertPaperName,     &theSettings.ProgramFolder};
     TempFolder dir;
 };
 

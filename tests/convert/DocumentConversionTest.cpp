@@ -39,21 +39,12 @@ protected:
         theSettings.ConvertPaperName.clear();
         theSettings.ConvertLandscape = 0;
     }
-    void TearDown() override
-    {
-        theSettings.ExportScale = m_scale;
-        theSettings.UserWidth = m_userWidth;
-        theSettings.UserHeight = m_userHeight;
-        theSettings.ConvertPaperName = m_paper;
-    }
     qx::test::SettingsRestore m_restore{&theSettings.ScalingType,    &theSettings.MultiFile,
                                         &theSettings.MultiPage,      &theSettings.ConversionLogEnabled,
                                         &theSettings.LogUnits,       &theSettings.PdfLargeFormat,
                                         &theSettings.SvgCompression, &theSettings.ConvertLandscape};
-    double m_scale = theSettings.ExportScale;
-    double m_userWidth = theSettings.UserWidth;
-    double m_userHeight = theSettings.UserHeight;
-    QString m_paper = theSettings.ConvertPaperName;
+    qx::test::SettingsRestore m_restoreOthers{&theSettings.ExportScale, &theSettings.UserWidth,
+                                              &theSettings.UserHeight, &theSettings.ConvertPaperName};
     qx::test::TempFolder m_dir;
 };
 

@@ -8,11 +8,13 @@
 #include "support/ModalDialog.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <algorithm>
@@ -23,7 +25,23 @@ using qx::test::Control;
 
 namespace {
 
-using CropFindTest = qx::test::ViewToolTest;
+class CropFindTest : public qx::test::ViewToolTest {
+protected:
+    // A found label lies wholly in the window at its zoom (35 pixels high, or half the window
+    // wide); in a corner of the page the page's edge may stop the view short of centring it.
+    void ExpectShownAtItsZoom(int left, int bottom, int right, int top)
+    {
+        const int cw = port()->width();
+        EXPECT_DOUBLE_EQ(view.GetZoom(), std::min(35.0 / (top - bottom), cw / 2.0 / (right - left)));
+        int x0 = left, y0 = top, x1 = right, y1 = bottom;
+        view.DrawingToClient(x0, y0, TRUE);
+        view.DrawingToClient(x1, y1, TRUE);
+        EXPECT_GE(x0, 0);
+        EXPECT_LE(x1, port()->width());
+        EXPECT_GE(y0, 0);
+        EXPECT_LE(y1, port()->height());
+    }
+};
 using qx::test::DiagonalPlot;
 
 void Press(QWidget& dialog, const QString& caption)
@@ -179,9 +197,13 @@ TEST_F(CropFindTest, FindTextListsEachStringOnceAndZoomsToTheHit)
 {
     Show(kTextPage, 0.05);
     const FindCase cases[] = {
-        {"1?", true, nullptr, false, true},     {"1?", false, nullptr, false, false},
-        {"", false, "Window", false, true},     {"", false, "Window", true, true},
+        {"1?", true, nullptr, false, true},
+        {"1?", false, nullptr, false, false},
+        {"", false, "Window", false, true},
+        {"", false, "Window", true, true},
         {"Roof", false, nullptr, false, false},
+        // Nothing typed and nothing picked: nothing to look for, not the first label.
+        {"", false, nullptr, false, false},
     };
     for (const FindCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -235,22 +257,39 @@ TEST_F(CropFindTest, FindTextZoomsToTheLabelThatMatchesOnAScaledPlot)
         Control<QLineEdit>(d, CFindText::kFindWhat)->setText(QStringLiteral("exp"));
         Press(d, QStringLiteral("&Find"));
     });
-    const int cw = port()->width();
     view.OnCommand(57636);
-    // The title lies wholly in the window at its zoom (35 pixels high, or half the window wide);
-    // it sits in the page's corner, where the page's edge stops the view short of centring it.
-    EXPECT_DOUBLE_EQ(view.GetZoom(), std::min(35.0 / (top - bottom), cw / 2.0 / (right - left)));
-    int x0 = left, y0 = top, x1 = right, y1 = bottom;
-    view.DrawingToClient(x0, y0, TRUE);
-    view.DrawingToClient(x1, y1, TRUE);
-    EXPECT_GE(x0, 0);
-    EXPECT_LE(x1, port()->width());
-    EXPECT_GE(y0, 0);
-    EXPECT_LE(y1, port()->height());
+    ExpectShownAtItsZoom(left, bottom, right, top);
     // Far from the tick label the search would reach first in drawing order.
     int tx = tickLeft, ty = tickTop;
     view.DrawingToClient(tx, ty, TRUE);
     EXPECT_TRUE(tx < 0 || ty > port()->height()) << tx << "," << ty;
+}
+
+TEST_F(CropFindTest, TextTypedAsTheDialogOpensFindsTheTitleOfAPlottedSurface)
+{
+    // A surface plot as the plotting program writes it: the axis labels come before the title
+    // in drawing order.
+    QFile file(QStringLiteral(QX_TEST_DATA_DIR "/plots/surface.plt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Show(file.readAll(), 0.05, QStringLiteral("surface.plt"), 800, 600);
+    int left = 0, bottom = 0, right = 0, top = 0;
+    ASSERT_EQ(doc.FindText(0, QStringLiteral("exp"), 0, 0, left, bottom, right, top), S_OK);
+
+    // The user types at once and presses Enter: the keys reach the field "Find What".
+    qx::test::WhenShown<CFindText>([](CFindText& d) {
+        QWidget* focus = d.focusWidget();
+        if (!focus) {
+            ADD_FAILURE() << "no control has the keyboard";
+            d.reject();
+            return;
+        }
+        QTest::keyClicks(focus, QStringLiteral("exp"));
+        QTest::keyClick(focus, Qt::Key_Return);
+        if (d.isVisible())
+            d.reject();
+    });
+    view.OnCommand(ID_FIND_TEXT);
+    ExpectShownAtItsZoom(left, bottom, right, top);
 }
 
 TEST_F(CropFindTest, FoundTextIsCentredAtItsZoomAndMarkedOnce)

@@ -7,6 +7,7 @@
 #include "support/RecordingPrompt.h"
 #include "support/TempFolder.h"
 #include "support/TempProfile.h"
+#include "support/ScopedSetting.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -17,15 +18,13 @@ using qx::test::MarkupElementCount;
 
 class DocumentMarkupTest : public ::testing::Test {
 protected:
-    ~DocumentMarkupTest() override { theMarkupDefaults.DefaultFile = m_savedDefault; }
-
     qx::test::TempProfile profile;
     qx::test::TempFolder dir;
     qx::test::RecordingFrame frame;
     qx::test::RecordingPrompt prompt;
 
 private:
-    QString m_savedDefault = theMarkupDefaults.DefaultFile;
+    qx::test::ScopedSetting<QString> m_defaultFile{theMarkupDefaults.DefaultFile};
 };
 
 TEST_F(DocumentMarkupTest, OpensWithTheMarkupBesideItElseTheDefaultFile)

@@ -17,6 +17,7 @@
 #include "markup/elements/AnnotateElementRectangleEraser.h"
 #include "markup/elements/AnnotateElementStamp.h"
 #include "markup/elements/AnnotateElementText.h"
+#include "support/ScopedSetting.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -125,25 +126,6 @@ public:
     std::vector<QByteArray> played;
 };
 
-class MarkupDefaultsBackup {
-public:
-    ~MarkupDefaultsBackup() { theMarkupDefaults = saved; }
-    MARKUPDEFAULTS saved = theMarkupDefaults;
-};
-
-class SettingsBackup {
-public:
-    ~SettingsBackup()
-    {
-        theSettings.SnapEnabled = snap;
-        theSettings.EditAfterCreate = edit;
-        theSettings.LastExportPath = exportPath;
-        theSettings.UserName = user;
-    }
-    int snap = theSettings.SnapEnabled, edit = theSettings.EditAfterCreate;
-    QString exportPath = theSettings.LastExportPath, user = theSettings.UserName;
-};
-
 LOGFONTW Font()
 {
     LOGFONTW f;
@@ -158,8 +140,11 @@ protected:
     qx::test::TempProfile profile;
     qx::test::TempFolder dir;
     qx::test::ViewSettingsGuard guard;
-    SettingsBackup settings;
-    MarkupDefaultsBackup defaults;
+    qx::test::ScopedSetting<int> snap{theSettings.SnapEnabled};
+    qx::test::ScopedSetting<int> editAfterCreate{theSettings.EditAfterCreate};
+    qx::test::ScopedSetting<QString> exportPath{theSettings.LastExportPath};
+    qx::test::ScopedSetting<QString> user{theSettings.UserName};
+    qx::test::ScopedSetting<MARKUPDEFAULTS> defaults{theMarkupDefaults};
     qx::test::RecordingFrame frame;
     ScriptedDialogs dialogs;
     CQuorvexDoc doc;

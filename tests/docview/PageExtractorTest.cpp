@@ -82,14 +82,12 @@ protected:
         theSettings.ExportRotation = 0;
         theSettings.SvgCompression = 0;
         theSettings.ScalingType = 0;
-        m_lastExportPath = theSettings.LastExportPath;
         theSettings.LastExportPath = out;
         QDir().mkpath(out);
         qx::docview::SetHelpHandler([this](QWidget*, const QString& topic) { helps << topic; });
     }
     void TearDown() override
     {
-        theSettings.LastExportPath = m_lastExportPath;
         qx::docview::SetHelpHandler(nullptr);
         CPageExtractor::SetNewFolderRunner(nullptr);
     }
@@ -150,7 +148,7 @@ protected:
                                       &theSettings.InitRotated,    &theSettings.InitRotation,
                                       &theSettings.ExportRotation, &theSettings.UseRotateInstruction,
                                       &theSettings.SvgCompression, &theSettings.ScalingType};
-    QString m_lastExportPath;
+    qx::test::ScopedSetting<QString> m_lastExportPath{theSettings.LastExportPath};
     QStringList helps;
     std::unique_ptr<CQuorvexDoc> doc;
     CQuorvexView view;

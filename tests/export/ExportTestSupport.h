@@ -8,6 +8,7 @@
 #include "model/ExportOptions.h"
 #include "export/ExportReplay.h"
 #include "model/Zuvezed.h"
+#include "support/ScopedSetting.h"
 
 #include <QFile>
 #include <QImage>
@@ -50,26 +51,6 @@ inline std::string ReadFileBytes(const QString& path)
     const QByteArray bytes = f.readAll();
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
-
-// Remembers integer settings and puts them back when it goes.
-class SettingsRestore {
-public:
-    SettingsRestore(std::initializer_list<int*> values)
-    {
-        for (int* v : values)
-            m_saved.emplace_back(v, *v);
-    }
-    ~SettingsRestore()
-    {
-        for (const auto& [where, value] : m_saved)
-            *where = value;
-    }
-    SettingsRestore(const SettingsRestore&) = delete;
-    SettingsRestore& operator=(const SettingsRestore&) = delete;
-
-private:
-    std::vector<std::pair<int*, int>> m_saved;
-};
 
 // Switches the process to a locale for its lifetime; Active() tells whether it exists here.
 class ScopedLocale {

@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
+#include <QToolBox>
 #include <QToolButton>
 
 #include <set>
@@ -745,7 +746,7 @@ TEST(CommandReach, EachMenuOpensWholeBesideTheDocument)
         open(top->menu(), QString(top->text()).remove(u'&'));
 }
 
-TEST(CommandReach, CtrlFOpensFindTextFromTheView)
+TEST(CommandReach, CtrlFOpensFindTextFromTheViewAndFromThePagesPane)
 {
     qx::test::QuietClose quiet;
     AppWorld world;
@@ -755,7 +756,25 @@ TEST(CommandReach, CtrlFOpensFindTextFromTheView)
                                   "IN;SP1;PU0,0;PD1000,1000;PU;PA100,100;LBDoor\x03;SP0;");
     ASSERT_NE(view, nullptr);
     QAbstractScrollArea* area = view;
-    for (QWidget* target : {area->viewport()}) {
+    // The Pages pane as a user reaches it: its button in the shortcuts bar shows it.
+    auto* pages = frame->findChild<QListWidget*>(QString::number(ids::kPageList));
+    ASSERT_NE(pages, nullptr);
+    auto* shortcuts = frame->findChild<QToolBox*>(QStringLiteral("Shortcuts"));
+    ASSERT_NE(shortcuts, nullptr);
+    shortcuts->setCurrentWidget(pages);
+    ASSERT_TRUE(qx::test::WaitFor([&] { return pages->isVisible(); }));
+    for (QWidget* target : {area->viewport(), static_cast<QWidget*>(pages)}) {
+        // The closed dialog leaves no window active offscreen; a user is back in the frame.
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        target->setFocus();
+        // The view's page takes the keyboard for the view around it.
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus == target || focus == target->focusProxy() || focus == target->parentWidget());
+        // The states follow the document on the next idle pass, as a user's first key finds them.
+        frame->UpdateCommandUI();
+        // Set only now: waiting for the frame runs the event loop, which would look for the
+        // dialog before the key is pressed.
         QStringList found;
         qx::test::WhenShown<CFindText>([&found](CFindText& dialog) {
             for (QListWidget* list : dialog.findChildren<QListWidget*>())
@@ -763,12 +782,6 @@ TEST(CommandReach, CtrlFOpensFindTextFromTheView)
                     found << list->item(i)->text();
             dialog.reject();
         });
-        // The closed dialog leaves no window active offscreen; a user is back in the frame.
-        frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-        target->setFocus();
-        // The states follow the document on the next idle pass, as a user's first key finds them.
-        frame->UpdateCommandUI();
         QTest::keyClick(target, Qt::Key_F, Qt::ControlModifier);
         EXPECT_EQ(found, QStringList{QStringLiteral("Door")}) << target->objectName().toStdString();
     }

@@ -456,7 +456,7 @@ TEST(LineWidthMenu, MarkupToolbarHoldsSelectAndTheDrawingTools)
     for (QAction* action : bar->actions())
         if (!action->isSeparator())
             ids << action->objectName().toInt();
-    EXPECT_EQ(ids, QList<int>({33003, 1277,  1247,  32890, 32905, 32950, 32908, 32884, 32888,
+    EXPECT_EQ(ids, QList<int>({33003, 1277,  33059, 32890, 32905, 32950, 32908, 32884, 32888,
                                32903, 32886, 32885, 32904, 32902, 32887, 32919, 32953, 32974,
                                32989, 33095, 33088, 33089, 33090, 33092, 33093, 33087}));
     SaveShot(bar, "markup-toolbar.png");

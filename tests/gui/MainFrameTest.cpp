@@ -438,9 +438,9 @@ TEST(MainFrameStatus, PageBoxZoomBoxAndPostedCommandsReachTheView)
     EXPECT_TRUE(frame->RunCommand(32884));
     EXPECT_EQ(view->GetToolMode(), TOOLMODE_MARKUPSELECT);
     const int ortho = theMarkupDefaults.Ortho;
-    EXPECT_TRUE(frame->RunCommand(1247));
+    EXPECT_TRUE(frame->RunCommand(33059));
     frame->UpdateCommandUI();
-    EXPECT_EQ(frame->Commands().Action(1247)->isChecked(), ortho == 0);
+    EXPECT_EQ(frame->Commands().Action(33059)->isChecked(), ortho == 0);
     EXPECT_TRUE(frame->RunCommand(33059));
     EXPECT_EQ(theMarkupDefaults.Ortho, ortho);
     EXPECT_FALSE(frame->RunCommand(57643)) << "nothing to undo";

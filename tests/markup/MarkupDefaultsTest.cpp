@@ -2,6 +2,7 @@
 #include "markup/MarkupDefaults.h"
 #include "platform/ProfileStore.h"
 #include "support/TempProfile.h"
+#include "support/ScopedSetting.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -12,16 +13,12 @@ namespace {
 class MarkupDefaultsTest : public ::testing::Test {
 protected:
     MarkupDefaultsTest() { theMarkupDefaults = MARKUPDEFAULTS(); }
-    ~MarkupDefaultsTest() override
-    {
-        theMarkupDefaults = MARKUPDEFAULTS();
-        theSettings.Metric = savedMetric;
-    }
+    ~MarkupDefaultsTest() override { theMarkupDefaults = MARKUPDEFAULTS(); }
 
     qx::ProfileStore& P() { return qx::Profile(); }
 
     qx::test::TempProfile profile;
-    int savedMetric = theSettings.Metric;
+    qx::test::ScopedSetting<int> metric{theSettings.Metric};
 };
 
 } // namespace

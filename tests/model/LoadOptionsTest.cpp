@@ -5,6 +5,7 @@
 #include "model/Zuvezed.h"
 #include "readers/FileLoad.h"
 #include "support/TempFolder.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +16,12 @@ using qx::test::TempFolder;
 
 namespace {
 
-class SettingRestore {
-public:
-    explicit SettingRestore(int& value) : m_value(value), m_old(value) {}
-    ~SettingRestore() { m_value = m_old; }
-
-private:
-    int& m_value;
-    int m_old;
-};
-
 TEST(LoadOptions, DetectionFollowsTheModelsOptionsNotTheProgramSettings)
 {
     // Two instructions in a row pass only the lenient scan for plot files.
     TempFolder dir;
     const QString plot = dir.Write(QStringLiteral("short.plt"), "IN;SP1;PA0,0;PD1016,0;");
-    SettingRestore restore(theSettings.StrictTypeDetection);
+    qx::test::ScopedSetting restore(theSettings.StrictTypeDetection);
     struct Case {
         int program;
         int given;
@@ -53,7 +44,7 @@ TEST(LoadOptions, DetectionFollowsTheModelsOptionsNotTheProgramSettings)
 
 TEST(LoadOptions, ArcsAreMeasuredAtTheModelsResolution)
 {
-    SettingRestore restore(theSettings.ArcResolution);
+    qx::test::ScopedSetting restore(theSettings.ArcResolution);
     // Half a turn starting just past 0: four chords a circle miss its top, sixty nearly reach it.
     const auto height = [](int programResolution, int givenResolution) {
         theSettings.ArcResolution = programResolution;
@@ -72,7 +63,7 @@ TEST(LoadOptions, ArcsAreMeasuredAtTheModelsResolution)
 
 TEST(LoadOptions, TheDocumentBudgetComesWithTheOptions)
 {
-    SettingRestore restore(theSettings.DocumentMemoryMB);
+    qx::test::ScopedSetting restore(theSettings.DocumentMemoryMB);
     theSettings.DocumentMemoryMB = 0;
     LoadOptions options = LoadOptions::FromSettings(theSettings);
     options.documentBudget = std::int64_t{1} << 20;

@@ -10,6 +10,7 @@
 #include "support/ReaderFiles.h"
 #include "support/RecordingPrompt.h"
 #include "support/TempFolder.h"
+#include "support/ScopedSetting.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -21,19 +22,6 @@ using namespace qx::model;
 using qx::test::TempFolder;
 
 namespace {
-
-// Sets the document budget of models made while it lives.
-class BudgetSetting {
-public:
-    explicit BudgetSetting(int mb) : m_old(theSettings.DocumentMemoryMB)
-    {
-        theSettings.DocumentMemoryMB = mb;
-    }
-    ~BudgetSetting() { theSettings.DocumentMemoryMB = m_old; }
-
-private:
-    int m_old;
-};
 
 // A gzip file of `head`, then `chunk` repeated until `total` bytes, then `tail`.
 QString WriteGzip(const TempFolder& dir, const char* name, const QByteArray& head, const QByteArray& chunk,
@@ -107,7 +95,7 @@ TEST(DocumentBudget, FilesPastTheBudgetAreCutThereWithOneMessageKeepingWhatCameB
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BudgetSetting budget(c.budgetMb);
+        qx::test::ScopedSetting budget(theSettings.DocumentMemoryMB, c.budgetMb);
         qx::test::RecordingPrompt prompt;
         CZuvezed model;
         model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
@@ -129,7 +117,7 @@ TEST(DocumentBudget, FilesPastTheBudgetAreCutThereWithOneMessageKeepingWhatCameB
 
 TEST(DocumentBudget, AnInflatedCopyIsMadeOnlyWhileTheBudgetHasRoomForIt)
 {
-    BudgetSetting budget(3);
+    qx::test::ScopedSetting budget(theSettings.DocumentMemoryMB, 3);
     qx::test::RecordingPrompt prompt;
     CZuvezed model;
     model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));

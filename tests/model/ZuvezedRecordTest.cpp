@@ -4,6 +4,7 @@
 #include "platform/Format.h"
 #include "platform/Progress.h"
 #include "support/DisplayListDump.h"
+#include "support/ScopedSetting.h"
 
 #include <gmock/gmock.h>
 
@@ -31,17 +32,6 @@ int Blocks(const CZuvezed& m)
         ++n;
     return n;
 }
-
-// Restores a setting a test changes.
-class SettingGuard {
-public:
-    explicit SettingGuard(int& value, int set) : m_value(value), m_old(value) { value = set; }
-    ~SettingGuard() { m_value = m_old; }
-
-private:
-    int& m_value;
-    int m_old;
-};
 
 } // namespace
 
@@ -301,7 +291,7 @@ TEST(ZuvezedPages, ReadingBeyondFiveHundredPagesKeepsTheFirstFiveHundred)
 
 TEST(ZuvezedFit, PageMovesToTheOriginAndKeepsItsShift)
 {
-    SettingGuard paper(theSettings.ShowFilePaperSize, 0);
+    qx::test::ScopedSetting paper(theSettings.ShowFilePaperSize, 0);
     CZuvezed m;
     const POINT pts[] = {{-500, 300}, {0, 200}, {1500, 1200}};
     m.Polyline(3, pts);
@@ -327,7 +317,7 @@ TEST(ZuvezedFit, PageMovesToTheOriginAndKeepsItsShift)
 
 TEST(ZuvezedFit, AppendedPagesAreFittedWithoutShiftingEarlierPages)
 {
-    SettingGuard paper(theSettings.ShowFilePaperSize, 0);
+    qx::test::ScopedSetting paper(theSettings.ShowFilePaperSize, 0);
     CZuvezed m;
     m.Line(100, 100, 200, 200);
     m.EndDocument();
@@ -343,7 +333,7 @@ TEST(ZuvezedFit, LargePagesAreMovedWholeAndEachByItsOwnShift)
 {
     // Two pages of some 400 blocks each: the fit moves them a block range at a time, and must
     // neither miss a record nor carry one page's shift into the next page's blocks.
-    SettingGuard paper(theSettings.ShowFilePaperSize, 0);
+    qx::test::ScopedSetting paper(theSettings.ShowFilePaperSize, 0);
     CZuvezed m;
     constexpr int kLines = 1'000'000;
     const auto line = [](int page, int i, int& x1, int& y1, int& x2, int& y2) {
@@ -395,7 +385,7 @@ TEST(ZuvezedFit, LargePagesAreMovedWholeAndEachByItsOwnShift)
 
 TEST(ZuvezedFit, PaperModeTurnsThePaperLikePageZeroAndSpansIt)
 {
-    SettingGuard paper(theSettings.ShowFilePaperSize, 1);
+    qx::test::ScopedSetting paper(theSettings.ShowFilePaperSize, 1);
     struct Case {
         const char* name;
         POINT a, b;         // the page's drawing
@@ -437,7 +427,7 @@ TEST(ZuvezedFit, PaperModeTurnsThePaperLikePageZeroAndSpansIt)
 
 TEST(ZuvezedFit, PaperModeSizesPageZeroOnlyLaterPagesAreFittedToTheirDrawing)
 {
-    SettingGuard paper(theSettings.ShowFilePaperSize, 1);
+    qx::test::ScopedSetting paper(theSettings.ShowFilePaperSize, 1);
     CZuvezed m;
     m.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     m.SetPaperSize(0, 11176, 8636);

@@ -34,17 +34,4 @@ inline int InkCount(const QImage& image)
     return InkCount(image, image.rect());
 }
 
-// Sets a settings member for one test and puts the old value back.
-class SettingGuard {
-public:
-    SettingGuard(int& member, int value) : m_member(member), m_old(member) { member = value; }
-    ~SettingGuard() { m_member = m_old; }
-    SettingGuard(const SettingGuard&) = delete;
-    SettingGuard& operator=(const SettingGuard&) = delete;
-
-private:
-    int& m_member;
-    int m_old;
-};
-
 } // namespace qx::test

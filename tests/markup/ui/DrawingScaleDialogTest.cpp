@@ -9,6 +9,7 @@
 #include "support/ModalDialog.h"
 #include "support/RecordingPrompt.h"
 #include "support/TempFolder.h"
+#include "support/ScopedSetting.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -60,15 +61,10 @@ protected:
     void SetUp() override
     {
         m_saved = Listed();
-        m_savedPath = theSettings.ScaleListPath;
         theSettings.ScaleListPath = dir.File("Quorvex.oll");
         SetList({{1, 1}, {1, 50}, {1, 100}});
     }
-    void TearDown() override
-    {
-        SetList(m_saved);
-        theSettings.ScaleListPath = m_savedPath;
-    }
+    void TearDown() override { SetList(m_saved); }
     static void SetList(const std::vector<DRAWINGSCALE>& scales)
     {
         theSettings.DrawingScaleCount = 0;
@@ -86,7 +82,7 @@ protected:
 
 private:
     std::vector<DRAWINGSCALE> m_saved;
-    QString m_savedPath;
+    qx::test::ScopedSetting<QString> m_path{theSettings.ScaleListPath};
 };
 
 TEST_F(DrawingScaleDialog, AddParsesTheTextAndRefusesDuplicates)

@@ -17,6 +17,7 @@
 #include "support/RecordingPrompt.h"
 #include "support/TempFolder.h"
 #include "util/controls/ColorButton.h"
+#include "support/ScopedSetting.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -102,9 +103,6 @@ void ExpectSame(const ELEMENTSHEET& a, const ELEMENTSHEET& b)
 
 class ElementSheetTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_nMetric = theSettings.Metric; }
-    void TearDown() override { theSettings.Metric = m_nMetric; }
-
     // Runs the sheet through the window program's dialogs; `act` drives the shown sheet, then OK
     // (or Cancel) is pressed. Returns what the dialogs answered.
     bool Run(ELEMENTSHEET& s, const std::function<void(CElementSheet&)>& act, bool ok = true)
@@ -136,7 +134,7 @@ protected:
         (direction > 0 ? spin->UpButton() : spin->DownButton())->click();
     }
 
-    int m_nMetric = 1;
+    qx::test::ScopedSetting<int> m_metric{theSettings.Metric};
 };
 
 TEST_F(ElementSheetTest, BuildsTheMainPageOfTheKindFirstAndSkipsWhatItCannotShow)

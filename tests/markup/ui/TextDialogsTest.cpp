@@ -12,6 +12,7 @@
 #include "markup/ui/WindowMarkupDialogs.h"
 #include "support/ModalDialog.h"
 #include "support/RecordingPrompt.h"
+#include "support/ScopedSetting.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,18 +35,6 @@ using qx::markupui::CTextNote;
 using qx::markupui::CUpDownButtons;
 using qx::markupui::WindowMarkupDialogs;
 using qx::test::WhenShown;
-
-// The "Metric" setting for the life of the object.
-class MetricSetting {
-public:
-    explicit MetricSetting(bool metric) : m_old(theSettings.Metric) { theSettings.Metric = metric ? 1 : 0; }
-    ~MetricSetting() { theSettings.Metric = m_old; }
-    MetricSetting(const MetricSetting&) = delete;
-    MetricSetting& operator=(const MetricSetting&) = delete;
-
-private:
-    int m_old;
-};
 
 template <class W> W* Control(QWidget& dialog, int id)
 {
@@ -113,7 +102,7 @@ TEST(MarkupTextDialog, ShowsTheHeightInTheUnitAndReturnsPlotterUnits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        MetricSetting metric(c.metric);
+        qx::test::ScopedSetting metric(theSettings.Metric, c.metric ? 1 : 0);
         MARKUPTEXTINPUT input;
         input.font = Font("Liberation Sans", -200);
         input.height = c.height;
@@ -145,7 +134,7 @@ TEST(MarkupTextDialog, ShowsTheHeightInTheUnitAndReturnsPlotterUnits)
 
 TEST(MarkupTextDialog, CancelAndArrowedTextLeaveTheRotation)
 {
-    MetricSetting metric(true);
+    qx::test::ScopedSetting metric(theSettings.Metric, 1);
     MARKUPTEXTINPUT input;
     input.font = Font("Liberation Sans", -100);
     input.height = 400;
@@ -198,7 +187,7 @@ TEST(MarkupTextDialog, HeightArrowsStepAndClamp)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
-        MetricSetting metric(c.metric);
+        qx::test::ScopedSetting metric(theSettings.Metric, c.metric ? 1 : 0);
         CMarkupText dialog;
         EXPECT_EQ(AfterArrow(dialog, 1291, 1293, c.start, c.direction), QString::fromLatin1(c.after));
     }
@@ -314,7 +303,7 @@ TEST(CustomLineWidthDialog, ShowsMillimetresAndReturnsTruncatedPlotterUnits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        MetricSetting metric(c.metric);
+        qx::test::ScopedSetting metric(theSettings.Metric, c.metric ? 1 : 0);
         int width = c.width;
         WhenShown<CCustomLineWidth>([&](CCustomLineWidth& d) {
             EXPECT_EQ(d.windowTitle(), QStringLiteral("Custom Line Width"));
@@ -366,7 +355,7 @@ TEST(DimLineSettingsDialog, ShowsLengthsInTheUnitAndReturnsPlotterUnits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unit);
-        MetricSetting metric(c.metric);
+        qx::test::ScopedSetting metric(theSettings.Metric, c.metric ? 1 : 0);
         CDimLineSettings dialog;
         dialog.m_dExtension = 254.0;
         dialog.m_dOriginOffset = 50.8;
@@ -401,7 +390,7 @@ TEST(DimLineSettingsDialog, ShowsLengthsInTheUnitAndReturnsPlotterUnits)
 
 TEST(DimLineSettingsDialog, CancelLeavesTheValues)
 {
-    MetricSetting metric(true);
+    qx::test::ScopedSetting metric(theSettings.Metric, 1);
     CDimLineSettings dialog;
     dialog.m_dExtension = 123.4;
     dialog.m_nTerminatorType = 2;

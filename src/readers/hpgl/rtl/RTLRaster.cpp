@@ -290,11 +290,6 @@ void CRTLRaster::ReleaseRows()
     charged = 0;
 }
 
-std::int64_t CRTLRaster::RowBytesFor(std::int64_t pixels) const
-{
-    return RowBytesOf(pixels, bitsPerPixel);
-}
-
 bool CRTLRaster::Widen(int newWidth)
 {
     if (newWidth <= width)

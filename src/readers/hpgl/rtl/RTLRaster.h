@@ -68,8 +68,6 @@ public:
     // For a raster that names no width: makes the rows `newWidth` pixels wide, keeping what they
     // hold. Only widens, and only rasters that are not planar; false when the rows cannot grow.
     bool Widen(int newWidth);
-    // Bytes one row of `pixels` pixels takes at this depth.
-    std::int64_t RowBytesFor(std::int64_t pixels) const;
     // The rows could not grow for a row beyond them: further rows of this image are lost.
     bool Exhausted() const { return exhausted; }
     // Why the raster has no rows, stopped growing or gave no picture.

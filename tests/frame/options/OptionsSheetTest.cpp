@@ -1,7 +1,7 @@
 // The Options sheet opened from the main window's command, driven by clicks and keys: its pages,
 // what OK and Cancel leave in the settings, and what reaches the profile when the window goes.
 #include "app/ScopedEnv.h"
-#include "options/OptionsFixture.h"
+#include "frame/options/OptionsFixture.h"
 #include "app/Settings.h"
 #include "docview/PdfPublisherSupport.h"
 #include "frame/FrameCommands.h"

@@ -1,7 +1,7 @@
 // The export pages in both sheets that show them: the Options sheet's export category and the
 // export options sheet that "More Options..." opens from Save As and Batch Convert. Values go in
 // from the settings, come back after OK only, and reach the profile when the window goes.
-#include "options/OptionsFixture.h"
+#include "frame/options/OptionsFixture.h"
 
 #include "batch/BatchConvert.h"
 #include "docview/DocFixtures.h"

@@ -4,7 +4,7 @@
 #include "markup/MarkupDefaults.h"
 #include "markup/ui/SelectFont.h"
 #include "markup/ui/UpDownButtons.h"
-#include "options/OptionsFixture.h"
+#include "frame/options/OptionsFixture.h"
 #include "support/RecordingPrompt.h"
 #include "util/controls/ColorButton.h"
 

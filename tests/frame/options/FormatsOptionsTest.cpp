@@ -1,6 +1,6 @@
 // The Formats category of the Options sheet: the plot-file page that works on the settings
 // itself and the importer page, driven through their trees and edits.
-#include "options/OptionsFixture.h"
+#include "frame/options/OptionsFixture.h"
 #include "support/RecordingPrompt.h"
 
 #include <QComboBox>
