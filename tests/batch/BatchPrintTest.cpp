@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QPrinterInfo>
@@ -451,7 +452,10 @@ public:
         QDir().mkpath(spool);
         const int port = 20000 + static_cast<int>((QCoreApplication::applicationPid() + 7919) % 20000);
         m_uri = QStringLiteral("ipp://localhost:%1/ipp/print").arg(port);
+        // The output goes to a file: a pipe nobody reads fills up on a busy printer's retries
+        // and stops the printer in the middle of a request.
         m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setStandardOutputFile(spool + QStringLiteral(".log"));
         m_process.start(server, {QStringLiteral("-p"), QString::number(port), QStringLiteral("-d"), spool,
                                  QStringLiteral("-k"), QStringLiteral("-c"), QStringLiteral("/bin/true"),
                                  QStringLiteral("-f"), QStringLiteral("application/vnd.cups-raw"),
@@ -474,7 +478,11 @@ public:
     }
     bool Ready() const { return m_ready; }
     QString Uri() const { return m_uri; }
-    QString Log() { return QString::fromLocal8Bit(m_process.readAll()); }
+    QString Log()
+    {
+        QFile log(m_spool + QStringLiteral(".log"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
+    }
 
     // The kept job files in job order, once `count` of them are there (or after a while).
     QStringList Jobs(int count)

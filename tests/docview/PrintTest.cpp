@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QCheckBox>
@@ -521,13 +522,17 @@ TEST_F(PrintTest, PrintDirectSendsTheFileUnchangedOnceACopy)
 class TestIppPrinter {
 public:
     TestIppPrinter(const QString& spool, const QString& formats)
-        : m_spool(spool), m_port(20000 + static_cast<int>(QCoreApplication::applicationPid() % 20000))
+        : m_spool(spool), m_log(spool + QStringLiteral(".log")),
+          m_port(20000 + static_cast<int>(QCoreApplication::applicationPid() % 20000))
     {
         const QString server = QStandardPaths::findExecutable(
             QStringLiteral("ippeveprinter"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
         if (server.isEmpty() || !QDir().mkpath(spool))
             return;
+        // The output goes to a file: a pipe nobody reads fills up on a busy printer's retries
+        // and stops the printer in the middle of a request.
         m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setStandardOutputFile(m_log);
         m_process.start(server, {QStringLiteral("-vvv"), QStringLiteral("-p"), QString::number(m_port),
                                  QStringLiteral("-d"), spool, QStringLiteral("-k"), QStringLiteral("-f"),
                                  formats, QStringLiteral("qxtest%1").arg(m_port)});
@@ -573,12 +578,15 @@ public:
                 m_process.waitForFinished();
             }
         }
-        m_output += QString::fromUtf8(m_process.readAll());
+        QFile log(m_log);
+        if (log.open(QIODevice::ReadOnly))
+            m_output = QString::fromUtf8(log.readAll());
         return m_output;
     }
 
 private:
     QString m_spool;
+    QString m_log;
     int m_port;
     QProcess m_process;
     QString m_output;

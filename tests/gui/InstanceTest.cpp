@@ -170,6 +170,9 @@ TEST(SingleInstanceHandOver, WithoutTheInstanceModuleTheStartGoesOnAlone)
     for (const char* name : {"Quorvex.StringTable", "Quorvex.TextResources"})
         ASSERT_TRUE(QFile::copy(QStringLiteral(QX_BIN_DIR "/") + QLatin1String(name), program.File(name)));
     ASSERT_TRUE(QDir(program.Path()).mkdir(QStringLiteral("plugins")));
+    // The window part is there; the instance module is not.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QX_BIN_DIR "/plugins/qxwindow.so"),
+                            program.File(QStringLiteral("plugins/qxwindow.so"))));
     ScopedEnv programDir{"QUORVEX_PROGRAM_DIR", program.Path()};
     qx::Profile().WriteProfileInt(kWorkspace, QStringLiteral("SI"), 1);
     qx::Profile().WriteProfileInt(kWorkspace, QStringLiteral("ShowUnknownFormatMessage"), 0);
