@@ -1,10 +1,10 @@
 #include "export/raster/BandedCanvas.h"
 
 #include "platform/BandThreads.h"
-#include "platform/WorkerPool.h"
 
 #include <algorithm>
 #include <climits>
+#include <system_error>
 
 namespace {
 
@@ -309,19 +309,15 @@ void CBandedCanvas::PlayBands(const Batch& batch) const
         qx::CBandContext context(pixels, m_page, int(band.top), int(band.bottom));
         Play(batch, context.Dc(), int(band.top), int(band.bottom));
     };
-    // The bands are independent: a band no worker has taken yet is drawn here once band 0 is.
-    std::vector<qx::CPoolTask> others;
-    for (int b = 1; b < int(rows.size()); ++b)
-        others.push_back(qx::RunOnWorker([&play, b] { play(b); }));
+    qx::CBandThreads threads(int(rows.size()), play);
     play(0);
-    for (const qx::CPoolTask& task : others)
-        task.Wait();
+    threads.Finish(play);
 }
 
 void CBandedCanvas::Wait()
 {
-    m_player.Wait();
-    m_player = {};
+    if (m_player.joinable())
+        m_player.join();
     m_playing.Clear();
 }
 
@@ -329,7 +325,11 @@ void CBandedCanvas::Hand()
 {
     Wait();
     std::swap(m_kept, m_playing);
-    m_player = qx::RunOnWorker([this] { PlayBands(m_playing); });
+    try {
+        m_player = std::thread([this] { PlayBands(m_playing); });
+    } catch (const std::system_error&) {
+        PlayBands(m_playing);
+    }
 }
 
 void CBandedCanvas::Flush()

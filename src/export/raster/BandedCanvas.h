@@ -1,6 +1,6 @@
 // The drawing calls of the raster output device on its page. On a page large enough for several
 // bands (see BandsForPicture) the calls are kept in order and played onto the page in horizontal
-// bands at once, each band on a worker of its own replaying the calls that may reach its rows
+// bands at once, each band on a thread of its own replaying the calls that may reach its rows
 // through a context clipped to them: every call is drawn exactly as one pass would draw it, so
 // the page comes out the same. Kept calls are played while the next ones are kept. On a smaller
 // page every call goes straight to the context.
@@ -12,12 +12,12 @@
 
 #include "platform/DeviceContext.h"
 #include "platform/Types.h"
-#include "platform/WorkerPool.h"
 
 #include <QImage>
 
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 class CBandedCanvas {
@@ -115,5 +115,5 @@ private:
     POINT m_current{0, 0};
     Batch m_kept;
     Batch m_playing;
-    qx::CPoolTask m_player;
+    std::thread m_player;
 };
