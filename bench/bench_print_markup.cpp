@@ -12,6 +12,7 @@
 #include "markup/elements/AnnotateElementEllipse.h"
 #include "markup/elements/AnnotateElementRectangle.h"
 #include "markup/elements/AnnotateElementText.h"
+#include "model/Zuvezed.h"
 #include "platform/Prompt.h"
 #include "support/RealisticPlot.h"
 
