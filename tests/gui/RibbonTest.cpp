@@ -12,6 +12,7 @@
 #include "frame/RibbonButton.h"
 #include "frame/RibbonListButton.h"
 #include "frame/RibbonPanel.h"
+#include "frame/SplashWnd.h"
 #include "markup/Annotate.h"
 #include "markup/MarkupDefaults.h"
 #include "markup/elements/AnnotateElementRectangle.h"
@@ -31,6 +32,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWidgetAction>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -433,7 +435,7 @@ TEST(Ribbon, PageListAndZoomFollowTheDocument)
     EXPECT_TRUE(qx::test::WaitFor([&] { return view->GetPage() == 1; }, 5000));
 }
 
-TEST(Ribbon, ButtonClickGivesTheKeysBackToTheViewAndUndoFollowsTheRing)
+TEST(Ribbon, UndoButtonFollowsTheRingAndBringsADeletedElementBack)
 {
     qx::test::QuietClose quiet;
     AppWorld world;
@@ -475,6 +477,70 @@ TEST(Ribbon, ButtonClickGivesTheKeysBackToTheViewAndUndoFollowsTheRing)
     EXPECT_EQ(markup->FindElementIndex(id, nullptr), S_OK);
     frame->UpdateCommandUI();
     EXPECT_FALSE(undo->isEnabled());
+}
+
+// A ribbon command leaves the keyboard with the view, whether its button sat in the ribbon or in
+// the popup of a folded group: the arrow keys, sent to the window as a user's keys are, scroll.
+TEST(Ribbon, ACommandClickedInTheRibbonOrAFoldedGroupGivesTheKeysBackToTheView)
+{
+    qx::test::QuietClose quiet;
+    AppWorld world;
+    StartRibbon(world, {world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes(40000))});
+    CMainFrame* frame = world.Frame();
+    CRibbonBar* ribbon = frame->GetRibbonBar();
+    ASSERT_NE(ribbon, nullptr);
+    CQuorvexView* view = frame->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    constexpr unsigned kZoomIn = 32774;
+    const auto keysScroll = [&](const char* where) {
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == view || (focus && view->isAncestorOf(focus)))
+            << where << ": " << (focus ? focus->metaObject()->className() : "no focus");
+        QScrollBar* bar = static_cast<QAbstractScrollArea*>(view)->horizontalScrollBar();
+        ASSERT_TRUE(qx::test::WaitFor([&] { return bar->maximum() > 0; })) << where;
+        bar->setValue(bar->minimum());
+        const int before = bar->value();
+        QTest::keyClick(frame->windowHandle(), Qt::Key_Right);
+        EXPECT_GT(bar->value(), before) << where;
+    };
+
+    // Wide: the zoom group shows its buttons, and the button clicked had taken the keyboard. The
+    // start's splash would hold the activation until the mouse moves.
+    if (CSplashWnd* splash = CSplashWnd::GetCurrent())
+        splash->HideSplashScreen();
+    frame->resize(1900, 1000);
+    frame->show();
+    frame->windowHandle()->requestActivate();
+    ASSERT_TRUE(qx::test::WaitFor([&] { return QApplication::activeWindow() == frame; }));
+    ribbon->GetTabBar()->setCurrentIndex(0);
+    frame->UpdateCommandUI();
+    auto* zoomIn = ribbon->Find<CRibbonButton>(kZoomIn);
+    ASSERT_NE(zoomIn, nullptr);
+    ASSERT_TRUE(zoomIn->isVisible());
+    zoomIn->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), zoomIn);
+    for (int i = 0; i < 6; ++i)
+        QTest::mouseClick(zoomIn, Qt::LeftButton);
+    keysScroll("ribbon button");
+
+    // Narrow: the group folds into one button whose popup holds the zoom buttons.
+    frame->resize(640, 600);
+    qx::test::WaitFor([] { return false; }, 50);
+    qx::frame::CRibbonPanel* folded = nullptr;
+    for (qx::frame::CRibbonPanel* panel : ribbon->GetCategories()[0]->GetPanels())
+        for (QWidget* element : panel->GetElements())
+            if (element->objectName().toUInt() == kZoomIn)
+                folded = panel;
+    ASSERT_NE(folded, nullptr);
+    ASSERT_TRUE(folded->IsCollapsed());
+    SaveShot(frame, "ribbon-folded-before.png");
+    QTest::mouseClick(folded->GetCollapsedButton(), Qt::LeftButton);
+    ASSERT_NE(folded->GetPopup(), nullptr);
+    ASSERT_TRUE(zoomIn->isVisible());
+    QTest::mouseClick(zoomIn, Qt::LeftButton);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    ASSERT_TRUE(qx::test::WaitFor([&] { return folded->GetPopup() == nullptr; }));
+    keysScroll("folded group");
 }
 
 TEST(Ribbon, NarrowFrameKeepsEveryElementReachableAndImagesInTheirStrips)
