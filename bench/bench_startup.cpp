@@ -1,5 +1,7 @@
-// Start-up to the first painted document window, and a second start handing its file to the
-// running instance.
+// Start-up to the first painted document window, a second start handing its file to the running
+// instance, and the first paint of a 100 MB plot against 'quorvex -analyze' of the same file
+// (BigPlotFirstPaint, goal: at most 1.5; run it under a virtual screen with QT_QPA_PLATFORM=xcb
+// to time the window system's side too, and pinned, e.g. taskset -c 0,1).
 #include "PrivateProfile.h"
 #include "app/Settings.h"
 #include "shell/InstanceChecker.h"
@@ -7,6 +9,7 @@
 #include "frame/ChildFrame.h"
 #include "frame/MainFrame.h"
 #include "platform/ProfileStore.h"
+#include "support/RealisticPlot.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +18,10 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 namespace {
 
@@ -61,6 +68,56 @@ void SecondStartHandOver(benchmark::State& state)
     first.ExitInstance();
 }
 BENCHMARK(SecondStartHandOver)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+double MedianOf(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times.empty() ? 0.0 : times[times.size() / 2];
+}
+
+// From the start of the program's own application object to the first painted window, opening a
+// 100 MB realistic plot; the same file's '-analyze' run as a user runs it is the yardstick, timed
+// in the same iteration.
+void BigPlotFirstPaint(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const QString plot = g_home->path() + QStringLiteral("/plot100.plt");
+    if (!QFile::exists(plot)) {
+        const std::string text = qx::test::MakeRealisticPlot(100u << 20, 20, true);
+        QFile out(plot);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+            state.SkipWithError("the plot could not be written");
+            return;
+        }
+    }
+    std::vector<double> paints, analyses;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        QProcess analyze;
+        analyze.start(QStringLiteral(QX_BIN_DIR "/quorvex"), {QStringLiteral("-analyze"), plot});
+        if (!analyze.waitForFinished(-1) || analyze.exitCode() != 0) {
+            state.SkipWithError("-analyze failed");
+            return;
+        }
+        analyses.push_back(std::chrono::duration<double>(Clock::now() - t).count());
+        t = Clock::now();
+        {
+            CQuorvexApp app;
+            if (!app.InitInstance({plot})) {
+                state.SkipWithError("the drawing did not open");
+                return;
+            }
+            benchmark::DoNotOptimize(app.GetMainFrame()->grab());
+            paints.push_back(std::chrono::duration<double>(Clock::now() - t).count());
+            app.ExitInstance();
+        }
+    }
+    const double paint = MedianOf(paints), analysis = MedianOf(analyses);
+    state.counters["first_paint_s"] = paint;
+    state.counters["analyze_s"] = analysis;
+    state.counters["paint_vs_analyze"] = analysis > 0 ? paint / analysis : 0.0;
+}
+BENCHMARK(BigPlotFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

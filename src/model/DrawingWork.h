@@ -51,7 +51,9 @@ std::int64_t StrokeSteps(const Point* points, int count, double width, double pi
         const double dy = std::fabs(static_cast<double>(points[i].y) - static_cast<double>(points[i - 1].y));
         if (!std::isfinite(dx) || !std::isfinite(dy))
             continue;
-        const double length = std::min(std::hypot(dx, dy), diagonal);
+        // A square root rather than hypot: this runs for every segment drawn, and a sum that
+        // overflows to infinity is cut to the diagonal all the same.
+        const double length = std::min(std::sqrt(dx * dx + dy * dy), diagonal);
         if (!wide) {
             steps += length / kLinePixelsPerStep;
             continue;
