@@ -85,7 +85,8 @@ void BigPlotFirstPaint(benchmark::State& state)
     if (!QFile::exists(plot)) {
         const std::string text = qx::test::MakeRealisticPlot(100u << 20, 20, true);
         QFile out(plot);
-        if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(text.data(), qint64(text.size())) != qint64(text.size())) {
             state.SkipWithError("the plot could not be written");
             return;
         }
