@@ -33,6 +33,9 @@ public:
     virtual void OnOpenFromInternet() = 0;
     virtual void OnBatchConvert() = 0;
     virtual void OnBatchPrint() = 0;
+    // Hot Folder Printing (33070): the dialog, its results into the settings, and the frame
+    // hidden behind a notification-area icon when asked.
+    virtual void OnHotFolderPrinting() = 0;
 
     virtual CMainFrame* GetMainFrame() const = 0;
     virtual const CQXCommandLineInfo& GetCommandLineInfo() const = 0;

@@ -190,9 +190,6 @@ public:
     void OnToggleSnap();
     // "Drawing Scales": the active view's scale, and optionally the one new views start with.
     void OnDrawingScales();
-    // Hot Folder Printing (33070): the dialog, its results into the settings, and the frame
-    // hidden behind a notification-area icon when asked.
-    void OnHotFolderPrinting();
     // "Options..." (32786): the Options sheet over the settings.
     void OnOptions() override;
     // "Markup Options..." (33052): the Markup category's pages in a sheet of their own.
@@ -202,7 +199,9 @@ public:
     qx::util::CColorButton* CreateMarkupColorButton(QWidget* parent);
     // The colour last picked in the colour button of that command; -1 before any pick.
     int GetColorButtonColor(unsigned id) const override;
-    void MinimizeToTray(const QString& folder);
+    // The frame hides behind a notification-area icon with the program's icon and the tip given
+    // (minimised instead where there is no notification area to bring it back from).
+    void MinimizeToTray(const QString& tip);
     // A click on the icon: the icon goes, the frame shows again.
     void RestoreFromTray();
     QSystemTrayIcon* GetTrayIcon() const { return m_pTrayIcon; }

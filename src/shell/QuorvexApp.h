@@ -66,6 +66,7 @@ public:
     BOOL OnUpdateBatchConvert() const { return TRUE; }
     // Batch Print (32804): the batch print dialog, then the printing of its list.
     void OnBatchPrint() override;
+    void OnHotFolderPrinting() override;
     BOOL OnUpdateBatchPrint() const { return TRUE; }
     // The open-failure dialog, when the setting asks for it and somebody is there to see it,
     // unless a message shown since `messagesBefore` (qx::MessagesShown) already said why the file

@@ -1,7 +1,10 @@
 // The application's hot-folder operations: it owns the one watcher of the run and the queue of
 // print runs.
 #include "shell/QuorvexApp.h"
+#include "app/Settings.h"
 #include "frame/MainFrame.h"
+#include "hotfolder/HotFolderPopup.h"
+#include "hotfolder/HotFolderPrinting.h"
 #include "hotfolder/HotFolders.h"
 
 qx::hotfolder::CHotFolders& CQuorvexApp::GetHotFolders()
@@ -14,6 +17,22 @@ qx::hotfolder::CHotFolders& CQuorvexApp::GetHotFolders()
         };
     }
     return *m_pHotFolders;
+}
+
+void CQuorvexApp::OnHotFolderPrinting()
+{
+    CMainFrame* frame = GetMainFrame();
+    CHotFolderPrinting dialog(*this, frame);
+    dialog.m_strFolder = theSettings.HotFolder;
+    dialog.m_strConfiguration = theSettings.HotFolderPlotConfig;
+    dialog.m_bStartAutomatically = theSettings.HotFolderEnabled ? TRUE : FALSE;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    theSettings.HotFolder = dialog.m_strFolder;
+    theSettings.HotFolderPlotConfig = dialog.m_strConfiguration;
+    theSettings.HotFolderEnabled = dialog.m_bStartAutomatically;
+    if (dialog.m_bCloseToTray && frame)
+        frame->MinimizeToTray(qx::hotfolder::TrayTip(dialog.m_strFolder));
 }
 
 void CQuorvexApp::StartHotFolder(const QString& folder)
