@@ -4,6 +4,8 @@
 
 #include "export/raster/RasterExport.h"
 
+#include <thread>
+
 struct tiff;
 
 class CTiffExport : public CRasterExport {
@@ -28,7 +30,15 @@ public:
 
 private:
     void CloseTiff();
+    // Waits for the page still being written and counts it; its failure (E_OUTOFMEMORY when its
+    // rows could not be read, E_FAIL when the file refused them) marks the output failed.
+    HRESULT FinishPage();
 
     tiff* m_pTiff = nullptr;
     int m_nPagesWritten = 0;
+    // A page that is only its picture (a scan, a rasterised page) is written on a thread of its
+    // own while the next page is read and drawn; one page at a time, in page order.
+    std::thread m_Writer;
+    HRESULT m_hrWritten = S_OK;
+    bool m_bPagePending = false;
 };
