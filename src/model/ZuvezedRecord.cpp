@@ -518,11 +518,12 @@ HRESULT CZuvezed::CompressedBitmap(int x1, int y1, int x2, int y2, qx::PackedDib
     if (size <= UINT32_MAX && m_budget.Fits(static_cast<std::int64_t>(size / 2))) {
         try {
             packed.resize(size / 2);
-            // The fastest level: pages of paper with a few marks pack nearly as small, in half
-            // the time of the default one. libdeflate writes the same zlib stream format in a
-            // third of zlib's time, and a page rasterised for a conversion is packed just to be
-            // unpacked for its output.
-            libdeflate_compressor* compressor = packed.empty() ? nullptr : libdeflate_alloc_compressor(1);
+            // A fast level: pages of paper with a few marks pack nearly as small as at the
+            // default one, in a fraction of the time; a page rasterised for a conversion is packed
+            // just to be unpacked for its output. libdeflate writes the same zlib stream format
+            // in a third of zlib's time; its level 2 packs long runs of paper faster and smaller
+            // than its level 1.
+            libdeflate_compressor* compressor = packed.empty() ? nullptr : libdeflate_alloc_compressor(2);
             const std::size_t packedSize = compressor ? libdeflate_zlib_compress(compressor, dib.data(), size,
                                                                                  packed.data(), packed.size())
                                                       : 0;

@@ -439,9 +439,9 @@ TEST_F(RasterWriters, TiffOneFileHoldsEveryPageAtItsOwnSize)
 }
 
 // Pages that are only their picture (scans, rasterised pages) are written while the next page is
-// drawn. Pictures and drawn pages mixed must still come out in page order, each as itself, and a
-// picture the replay lent must be the page even when its block is scribbled over and freed as
-// soon as its page was handed on.
+// read and drawn. Pictures and drawn pages mixed must still come out in page order, each as
+// itself, and a picture the replay lent must be the page even when its block is scribbled over
+// and freed as soon as the replay has ended its loans.
 TEST_F(RasterWriters, TiffPicturePagesAndDrawnPagesKeepTheirOrderAndPixels)
 {
     constexpr int kW = 40, kH = 24;
@@ -482,7 +482,9 @@ TEST_F(RasterWriters, TiffPicturePagesAndDrawnPagesKeepTheirOrderAndPixels)
                 dev.SetImageLent(false);
             }
             ASSERT_EQ(dev.NewPage(), S_OK);
-            // The replay drops its picture once the page is out.
+            // The replay ends its loans before it drops the picture, as it does when it inflates
+            // the next page's picture.
+            dev.EndImageLoans();
             std::fill(block.begin(), block.end(), BYTE(0x5A));
             block.clear();
             block.shrink_to_fit();

@@ -337,10 +337,7 @@ bool CRasterExport::TakeHeldPage(HeldPage& page)
 {
     if (!m_pDC || FAILED(OutputFailure()) || !m_bSurfaceBlank || !m_Held.block)
         return false;
-    // A lent picture is copied: the replay may drop it before the rows are read.
-    EndImageLoans();
-    if (!m_Held.block)
-        return false;
+    // A lent picture stays lent: whoever reads it must be done before the loans end.
     page.picture = std::move(m_Held);
     page.width = m_nPageWidth;
     page.height = m_nPageHeight;
@@ -560,6 +557,28 @@ bool CRasterExport::ReadRows(const QImage& surface, bool blank, const HeldPictur
         } catch (const std::bad_alloc&) {
             return false;
         }
+    }
+    if (heldPage && heldPage->bits == 24 && bits == 8) {
+        // A rasterised page: long runs of one colour, so a pixel like the one before it takes
+        // that one's entry without a look-up.
+        for (int y = 0; y < h; ++y) {
+            const BYTE* src = heldPage->layout.RowFromTop(heldPage->block, y);
+            BYTE* dst = row.data();
+            std::uint32_t before = 0xFFFFFFFF;
+            BYTE index = 0;
+            for (int x = 0; x < w; ++x, src += 3) {
+                const std::uint32_t bgr =
+                    std::uint32_t(src[0]) | std::uint32_t(src[1]) << 8 | std::uint32_t(src[2]) << 16;
+                if (bgr != before) {
+                    before = bgr;
+                    index = BYTE(nearest(qRgb(src[2], src[1], src[0])));
+                }
+                dst[x] = index;
+            }
+            if (!take(y, dst))
+                return false;
+        }
+        return true;
     }
     for (int y = 0; y < h; ++y) {
         const QRgb* src = blank ? unpainted.data() : reinterpret_cast<const QRgb*>(surface.constScanLine(y));

@@ -99,7 +99,8 @@ protected:
     static bool HeldPageRows(const HeldPage& page, int bits, bool deferredMono,
                              const std::function<bool(int, BYTE*)>& take);
     // Hands the page over when it is only a held picture (the page is then blank); false, and
-    // the page untouched, when something is drawn on it, the output failed or memory runs out.
+    // the page untouched, when something is drawn on it or the output failed. A picture the
+    // replay lent (page.picture.copy null) may be read only until EndImageLoans returns.
     bool TakeHeldPage(HeldPage& page);
     // How a writer wants its page raster.
     struct PageVariant {

@@ -75,15 +75,25 @@ HRESULT CTiffExport::FinishPage()
 {
     if (m_Writer.joinable())
         m_Writer.join();
+    m_bWritingLent = false;
     if (!m_bPagePending)
-        return S_OK;
+        return m_hrPageLost;
     m_bPagePending = false;
     if (FAILED(m_hrWritten)) {
         Output().SetFailed();
+        m_hrPageLost = m_hrWritten;
         return m_hrWritten;
     }
     ++m_nPagesWritten;
     return S_OK;
+}
+
+void CTiffExport::EndImageLoans()
+{
+    // A failed page marks the output failed; the next page or End tells it.
+    if (m_bWritingLent)
+        FinishPage();
+    CRasterExport::EndImageLoans();
 }
 
 void CTiffExport::CloseTiff()
@@ -109,6 +119,7 @@ HRESULT CTiffExport::Begin(const QString& path, double x0, double y0, double x1,
     Output().Discard();
     SetOutput(path, pageCount);
     m_nPagesWritten = 0;
+    m_hrPageLost = S_OK;
     if (FAILED(SetPageExtent(x0, y0, x1, y1)))
         return E_OUTOFMEMORY;
     if (FAILED(Output().Open(path)))
@@ -191,6 +202,7 @@ HRESULT CTiffExport::NewPage()
     if (TakeHeldPage(*held)) {
         ClearPage();
         m_bPagePending = true;
+        m_bWritingLent = held->picture.copy.isNull();
         m_hrWritten = S_OK;
         try {
             m_Writer = std::thread([this, tif, depth, width, invert, deferred, held] {

@@ -20,6 +20,8 @@ public:
     HRESULT SetPageExtent(double x0, double y0, double x1, double y1) override;
     // Writes the page as the next directory and clears the page for the one that follows.
     HRESULT NewPage() override;
+    // A page still being written from a lent picture is finished first.
+    void EndImageLoans() override;
     // Closes the file and gives it its name; E_FAIL, and no file, when any page was lost or no
     // page was written.
     HRESULT End() override;
@@ -31,7 +33,8 @@ public:
 private:
     void CloseTiff();
     // Waits for the page still being written and counts it; its failure (E_OUTOFMEMORY when its
-    // rows could not be read, E_FAIL when the file refused them) marks the output failed.
+    // rows could not be read, E_FAIL when the file refused them) marks the output failed and is
+    // answered from then on.
     HRESULT FinishPage();
 
     tiff* m_pTiff = nullptr;
@@ -40,5 +43,8 @@ private:
     // own while the next page is read and drawn; one page at a time, in page order.
     std::thread m_Writer;
     HRESULT m_hrWritten = S_OK;
+    HRESULT m_hrPageLost = S_OK;
     bool m_bPagePending = false;
+    // The page being written reads a picture the replay lent.
+    bool m_bWritingLent = false;
 };
