@@ -974,17 +974,19 @@ bool Replay::PageEnd()
         stop = true;
         return false;
     }
+    // The finished page goes out before the next is read: a device that writes it while the
+    // next page is read and drawn then has the whole of that time.
+    NextPageOut(page - 1);
+    if (Failed()) {
+        stop = true;
+        return false;
+    }
     if (m.GetDeclaredPageCount() && !m.GetPage(page).loaded) {
         int loadedNow = 0;
         m.LoadPage(page, loadedNow);
     }
     work.Begin(WorkAllowed(m));
     imagePixels = 0;
-    NextPageOut(page - 1);
-    if (Failed()) {
-        stop = true;
-        return false;
-    }
     if (opt.scalingType == 0 && !opt.keepPageExtent) {
         PageMetrics(page);
         SendPageExtent();

@@ -5,7 +5,7 @@
 
 #include "model/FileTypes.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <iterator>
@@ -152,10 +152,13 @@ qx::PackedDib CZuvezed::ExpandBitmap(int index) const
     } catch (const std::bad_alloc&) {
         return {};
     }
-    uLongf size = static_cast<uLongf>(bytes.size());
-    if (uncompress(bytes.data(), &size, e->compressed.data(), static_cast<uLong>(e->compressed.size())) !=
-            Z_OK ||
-        size != bytes.size())
+    // The stream must fill the picture exactly; libdeflate checks that and the stream's checksum.
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    const bool inflated =
+        decompressor && libdeflate_zlib_decompress(decompressor, e->compressed.data(), e->compressed.size(),
+                                                   bytes.data(), bytes.size(), nullptr) == LIBDEFLATE_SUCCESS;
+    libdeflate_free_decompressor(decompressor);
+    if (!inflated)
         return {};
     return qx::PackedDib::FromBytes(std::move(bytes));
 }

@@ -7,7 +7,7 @@
 #include "platform/Progress.h"
 #include "util/Chords.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cmath>
@@ -518,11 +518,17 @@ HRESULT CZuvezed::CompressedBitmap(int x1, int y1, int x2, int y2, qx::PackedDib
     if (size <= UINT32_MAX && m_budget.Fits(static_cast<std::int64_t>(size / 2))) {
         try {
             packed.resize(size / 2);
-            uLongf packedSize = static_cast<uLongf>(packed.size());
-            // The fastest level: pages of paper with a few marks pack nearly as small, in half
-            // the time of the default one.
-            if (!packed.empty() && compress2(packed.data(), &packedSize, dib.data(), static_cast<uLong>(size),
-                                             Z_BEST_SPEED) == Z_OK) {
+            // A fast level: pages of paper with a few marks pack nearly as small as at the
+            // default one, in a fraction of the time; a page rasterised for a conversion is packed
+            // just to be unpacked for its output. libdeflate writes the same zlib stream format
+            // in a third of zlib's time; its level 2 packs long runs of paper faster and smaller
+            // than its level 1.
+            libdeflate_compressor* compressor = packed.empty() ? nullptr : libdeflate_alloc_compressor(2);
+            const std::size_t packedSize = compressor ? libdeflate_zlib_compress(compressor, dib.data(), size,
+                                                                                 packed.data(), packed.size())
+                                                      : 0;
+            libdeflate_free_compressor(compressor);
+            if (packedSize > 0) {
                 packed.resize(packedSize);
                 packed.shrink_to_fit();
                 compressed = true;

@@ -438,6 +438,79 @@ TEST_F(RasterWriters, TiffOneFileHoldsEveryPageAtItsOwnSize)
     EXPECT_TRUE(info.contains("Photometric Interpretation: palette color"));
 }
 
+// Pages that are only their picture (scans, rasterised pages) are written while the next page is
+// read and drawn. Pictures and drawn pages mixed must still come out in page order, each as
+// itself, and a picture the replay lent must be the page even when its block is scribbled over
+// and freed as soon as the replay has ended its loans.
+TEST_F(RasterWriters, TiffPicturePagesAndDrawnPagesKeepTheirOrderAndPixels)
+{
+    constexpr int kW = 40, kH = 24;
+    const auto solid = [](BYTE r, BYTE g, BYTE b) {
+        qx::PackedDib dib = qx::PackedDib::Create(kW, kH, 24);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                BYTE* p = dib.ScanLineFromTop(y) + 3 * x;
+                p[0] = b;
+                p[1] = g;
+                p[2] = r;
+            }
+        return std::vector<BYTE>(dib.data(), dib.data() + dib.size());
+    };
+    struct Page {
+        std::vector<BYTE> picture; // empty: a drawn page
+        bool lent;
+        QRgb middle; // the page's pixel at its middle
+    };
+    std::vector<Page> pages;
+    pages.push_back({solid(255, 0, 0), false, qRgb(255, 0, 0)});
+    pages.push_back({{}, false, qRgb(255, 255, 255)});
+    pages.push_back({solid(0, 0, 255), true, qRgb(0, 0, 255)});
+    pages.push_back({solid(0, 0, 0), true, qRgb(0, 0, 0)});
+    for (const int bits : {8, 24}) {
+        theSettings.RasterBitsPerPixel = bits;
+        const QString out = Path(QString("mixed%1.tif").arg(bits));
+        CTiffExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
+        ASSERT_EQ(dev.Begin(out, 0, 0, kW, kH, int(pages.size())), S_OK);
+        for (Page& page : pages) {
+            std::vector<BYTE> block = page.picture;
+            if (block.empty()) {
+                dev.SetColor(0, 0, 0);
+                dev.Rectangle(0, 0, kW - 1, kH - 1, 0);
+            } else {
+                dev.SetImageLent(page.lent);
+                ASSERT_EQ(dev.Image(0, kH, kW, 0, block.data(), block.size(), SRCCOPY, 0), S_OK);
+                dev.SetImageLent(false);
+            }
+            ASSERT_EQ(dev.NewPage(), S_OK);
+            // The replay ends its loans before it drops the picture, as it does when it inflates
+            // the next page's picture.
+            dev.EndImageLoans();
+            std::fill(block.begin(), block.end(), BYTE(0x5A));
+            block.clear();
+            block.shrink_to_fit();
+        }
+        ASSERT_EQ(dev.End(), S_OK);
+
+        TIFF* tif = TIFFOpen(QFile::encodeName(out).constData(), "r");
+        ASSERT_NE(tif, nullptr);
+        std::vector<std::uint32_t> rgba(std::size_t(kW) * kH);
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            ASSERT_TRUE(TIFFSetDirectory(tif, tdir_t(i))) << bits << " page " << i;
+            ASSERT_TRUE(TIFFReadRGBAImageOriented(tif, kW, kH, rgba.data(), ORIENTATION_TOPLEFT, 0));
+            const auto at = [&](int x, int y) {
+                const std::uint32_t v = rgba[std::size_t(y) * kW + std::size_t(x)];
+                return qRgb(int(TIFFGetR(v)), int(TIFFGetG(v)), int(TIFFGetB(v)));
+            };
+            EXPECT_EQ(at(kW / 2, kH / 2), pages[i].middle) << bits << " page " << i;
+            // The drawn page's frame runs down its left edge.
+            const QRgb edge = pages[i].picture.empty() ? qRgb(0, 0, 0) : pages[i].middle;
+            EXPECT_EQ(at(0, kH / 2), edge) << bits << " page " << i;
+        }
+        EXPECT_FALSE(TIFFReadDirectory(tif)) << "more pages than were written";
+        TIFFClose(tif);
+    }
+}
+
 TEST_F(RasterWriters, TiffBlackAndWhitePagesAndTheirByteOrder)
 {
     struct Case {

@@ -257,8 +257,9 @@ void CRasterExport::PaintSurface()
         return;
     m_bSurfaceBlank = false;
     // A lent picture is copied only now that the page is drawn on.
-    const qx::PackedDib held = m_pHeld && m_HeldCopy.isNull() ? qx::PackedDib::FromBytes(m_pHeld, m_nHeldSize)
-                                                              : std::move(m_HeldCopy);
+    const qx::PackedDib held = m_Held.block && m_Held.copy.isNull()
+                                   ? qx::PackedDib::FromBytes(m_Held.block, m_Held.size)
+                                   : std::move(m_Held.copy);
     DropHeldPicture();
     // Made as it would have been when it was asked for, whatever raster operation came since.
     const int rop2 = m_pCanvas->SetROP2(R2_COPYPEN);
@@ -294,7 +295,7 @@ bool CRasterExport::CanHoldPagePicture(const BYTE* dib, const qx::DibLayout& lay
     // must bring its whole colour table.
     const int bits = int(dib[14]) | int(dib[15]) << 8;
     const bool kept = bits == 1 || (bits == 8 && layout.paletteSize == 256 * 4) || bits == 24;
-    if (!m_bSurfaceBlank || m_pHeld || !kept || (bits != 1 && m_nOutputBits == 1) ||
+    if (!m_bSurfaceBlank || m_Held.block || !kept || (bits != 1 && m_nOutputBits == 1) ||
         ReadLE32(dib + 16) != BI_RGB || rop != SRCCOPY ||
         (ExportSettings().transparentRasterExport && transparent))
         return false;
@@ -305,54 +306,62 @@ bool CRasterExport::CanHoldPagePicture(const BYTE* dib, const qx::DibLayout& lay
 void CRasterExport::HoldPagePicture(const BYTE* dib, std::size_t size, const qx::DibLayout& layout,
                                     qx::PackedDib owned)
 {
-    m_nHeldBits = int(dib[14]) | int(dib[15]) << 8;
-    m_HeldCopy = std::move(owned);
-    m_pHeld = dib;
-    m_nHeldSize = size;
-    m_HeldLayout = layout;
+    m_Held.bits = int(dib[14]) | int(dib[15]) << 8;
+    m_Held.copy = std::move(owned);
+    m_Held.block = dib;
+    m_Held.size = size;
+    m_Held.layout = layout;
 }
 
 void CRasterExport::DropHeldPicture()
 {
-    m_HeldCopy = {};
-    m_pHeld = nullptr;
-    m_nHeldSize = 0;
-    m_nHeldBits = 0;
-    m_HeldLayout = {};
+    m_Held = {};
 }
 
 void CRasterExport::EndImageLoans()
 {
     // The replay's picture may go with its drawing: the page keeps a copy of its own.
-    if (!m_pHeld || !m_HeldCopy.isNull())
+    if (!m_Held.block || !m_Held.copy.isNull())
         return;
-    qx::PackedDib copy = qx::PackedDib::FromBytes(m_pHeld, m_nHeldSize);
+    qx::PackedDib copy = qx::PackedDib::FromBytes(m_Held.block, m_Held.size);
     if (copy.isNull()) {
         // Without memory for the copy the page is what an undrawable picture leaves: blank.
         DropHeldPicture();
         return;
     }
     const BYTE* block = copy.data();
-    HoldPagePicture(block, m_nHeldSize, m_HeldLayout, std::move(copy));
+    HoldPagePicture(block, m_Held.size, m_Held.layout, std::move(copy));
 }
 
-DWORD CRasterExport::HeldPaletteEntry(int index) const
+bool CRasterExport::TakeHeldPage(HeldPage& page)
 {
-    if (!m_pHeld || index < 0 || std::size_t(index) >= m_HeldLayout.paletteSize / 4)
-        return 0;
-    return ReadLE32(m_pHeld + m_HeldLayout.paletteOffset + 4 * std::size_t(index));
+    if (!m_pDC || FAILED(OutputFailure()) || !m_bSurfaceBlank || !m_Held.block)
+        return false;
+    // A lent picture stays lent: whoever reads it must be done before the loans end.
+    page.picture = std::move(m_Held);
+    page.width = m_nPageWidth;
+    page.height = m_nPageHeight;
+    page.background = m_crBackground;
+    DropHeldPicture();
+    return true;
 }
 
-void CRasterExport::HeldBilevelRow(int y, BYTE* row) const
+DWORD CRasterExport::HeldPicture::PaletteEntry(int index) const
+{
+    if (!block || index < 0 || std::size_t(index) >= layout.paletteSize / 4)
+        return 0;
+    return ReadLE32(block + layout.paletteOffset + 4 * std::size_t(index));
+}
+
+void CRasterExport::HeldPicture::BilevelRow(int y, int width, BYTE* row) const
 {
     // Page bits hold 1 for white: the picture's bits as they are, inverted, or all one colour.
-    const bool white0 = WhiteOnBilevelPage(HeldPaletteEntry(0)),
-               white1 = WhiteOnBilevelPage(HeldPaletteEntry(1));
-    const int w = m_nPageWidth;
+    const bool white0 = WhiteOnBilevelPage(PaletteEntry(0)), white1 = WhiteOnBilevelPage(PaletteEntry(1));
+    const int w = width;
     const std::size_t bytes = (std::size_t(w) + 7) / 8;
     const std::size_t stride = std::size_t(qx::DibStride(w, 1));
     const BYTE lastMask = BYTE(0xFF << ((8 - w % 8) % 8));
-    const BYTE* src = m_HeldLayout.RowFromTop(m_pHeld, y);
+    const BYTE* src = layout.RowFromTop(block, y);
     for (std::size_t i = 0; i < bytes; ++i) {
         const BYTE b = src[i];
         row[i] = white1 ? (white0 ? BYTE(0xFF) : b) : (white0 ? BYTE(~b) : BYTE(0));
@@ -361,22 +370,22 @@ void CRasterExport::HeldBilevelRow(int y, BYTE* row) const
     std::fill(row + bytes, row + stride, BYTE(0));
 }
 
-void CRasterExport::HeldColours(int y, QRgb* out) const
+void CRasterExport::HeldPicture::Colours(int y, int width, QRgb* out) const
 {
-    const BYTE* src = m_HeldLayout.RowFromTop(m_pHeld, y);
-    const int w = m_nPageWidth;
-    if (m_nHeldBits == 24) {
+    const BYTE* src = layout.RowFromTop(block, y);
+    const int w = width;
+    if (bits == 24) {
         for (int x = 0; x < w; ++x, src += 3)
             out[x] = qRgb(src[2], src[1], src[0]);
         return;
     }
     QRgb table[256];
-    const int entries = m_nHeldBits == 1 ? 2 : 256;
+    const int entries = bits == 1 ? 2 : 256;
     for (int i = 0; i < entries; ++i) {
-        const DWORD quad = HeldPaletteEntry(i);
+        const DWORD quad = PaletteEntry(i);
         table[i] = qRgb(int((quad >> 16) & 0xFF), int((quad >> 8) & 0xFF), int(quad & 0xFF));
     }
-    if (m_nHeldBits == 8) {
+    if (bits == 8) {
         for (int x = 0; x < w; ++x)
             out[x] = table[src[x]];
         return;
@@ -385,19 +394,20 @@ void CRasterExport::HeldColours(int y, QRgb* out) const
         out[x] = table[(src[x >> 3] >> (7 - (x & 7))) & 1];
 }
 
-bool CRasterExport::HeldIndexedRows(const std::function<bool(int, BYTE*)>& take, BYTE* row) const
+bool CRasterExport::HeldPicture::IndexedRows(int width, int height,
+                                             const std::function<bool(int, BYTE*)>& take, BYTE* row) const
 {
     // Every pixel is one of the picture's table colours: each is matched to the export palette
     // once, and a byte of bilevel bits becomes its eight page bytes at once.
     BYTE index[256];
-    const int entries = m_nHeldBits == 1 ? 2 : 256;
+    const int entries = bits == 1 ? 2 : 256;
     for (int i = 0; i < entries; ++i) {
-        const DWORD quad = HeldPaletteEntry(i);
+        const DWORD quad = PaletteEntry(i);
         index[i] = BYTE(qx::exporter::NearestPaletteIndex(int((quad >> 16) & 0xFF), int((quad >> 8) & 0xFF),
                                                           int(quad & 0xFF)));
     }
     std::uint64_t spread[256];
-    if (m_nHeldBits == 1) {
+    if (bits == 1) {
         for (int v = 0; v < 256; ++v) {
             BYTE eight[8];
             for (int k = 0; k < 8; ++k)
@@ -405,10 +415,10 @@ bool CRasterExport::HeldIndexedRows(const std::function<bool(int, BYTE*)>& take,
             std::memcpy(&spread[v], eight, 8);
         }
     }
-    const int w = m_nPageWidth;
-    for (int y = 0; y < m_nPageHeight; ++y) {
-        const BYTE* src = m_HeldLayout.RowFromTop(m_pHeld, y);
-        if (m_nHeldBits == 8) {
+    const int w = width;
+    for (int y = 0; y < height; ++y) {
+        const BYTE* src = layout.RowFromTop(block, y);
+        if (bits == 8) {
             for (int x = 0; x < w; ++x)
                 row[x] = index[src[x]];
         } else {
@@ -460,25 +470,40 @@ bool CRasterExport::PageRows(int bits, bool deferredMono, const std::function<bo
     if (!m_pDC || FAILED(OutputFailure()))
         return false;
     m_pCanvas->Flush();
-    const int w = m_nPageWidth, h = m_nPageHeight;
+    return ReadRows(m_Page, m_bSurfaceBlank, m_Held.block ? &m_Held : nullptr, m_crBackground, m_nPageWidth,
+                    m_nPageHeight, bits, deferredMono, take);
+}
+
+bool CRasterExport::HeldPageRows(const HeldPage& page, int bits, bool deferredMono,
+                                 const std::function<bool(int, BYTE*)>& take)
+{
+    return page.picture.block && ReadRows(QImage(), true, &page.picture, page.background, page.width,
+                                          page.height, bits, deferredMono, take);
+}
+
+bool CRasterExport::ReadRows(const QImage& surface, bool blank, const HeldPicture* held, COLORREF background,
+                             int width, int height, int bits, bool deferredMono,
+                             const std::function<bool(int, BYTE*)>& take)
+{
+    const int w = width, h = height;
     // A page not drawn on yet is its background, or the picture it holds.
-    const bool heldPage = m_bSurfaceBlank && m_pHeld;
+    const HeldPicture* heldPage = blank ? held : nullptr;
     std::vector<BYTE> row;
     try {
         row.resize(std::size_t(qx::DibStride(w, bits)));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (heldPage && m_nHeldBits == 1 && bits == 1 && !deferredMono) {
+    if (heldPage && heldPage->bits == 1 && bits == 1 && !deferredMono) {
         for (int y = 0; y < h; ++y) {
-            HeldBilevelRow(y, row.data());
+            heldPage->BilevelRow(y, w, row.data());
             if (!take(y, row.data()))
                 return false;
         }
         return true;
     }
-    if (heldPage && bits == 8 && m_nHeldBits != 24)
-        return HeldIndexedRows(take, row.data());
+    if (heldPage && bits == 8 && heldPage->bits != 24)
+        return heldPage->IndexedRows(w, h, take, row.data());
     const auto& palette = qx::exporter::ExportPalette;
     // Pages hold few colours in long runs, so the last answer is kept; pictures on the page can
     // bring many colours, so every colour's answer is remembered once found.
@@ -523,23 +548,42 @@ bool CRasterExport::PageRows(int bits, bool deferredMono, const std::function<bo
         return best;
     };
     const int backgroundIndex = qx::exporter::NearestPaletteIndex(
-        GetRValue(m_crBackground), GetGValue(m_crBackground), GetBValue(m_crBackground));
+        GetRValue(background), GetGValue(background), GetBValue(background));
     std::vector<QRgb> unpainted;
-    if (m_bSurfaceBlank) {
+    if (blank) {
         try {
-            unpainted.assign(std::size_t(w), qRgb(GetRValue(m_crBackground), GetGValue(m_crBackground),
-                                                  GetBValue(m_crBackground)));
+            unpainted.assign(std::size_t(w),
+                             qRgb(GetRValue(background), GetGValue(background), GetBValue(background)));
         } catch (const std::bad_alloc&) {
             return false;
         }
     }
-    for (int y = 0; y < h; ++y) {
-        const QRgb* src = reinterpret_cast<const QRgb*>(m_Page.constScanLine(y));
-        if (m_bSurfaceBlank) {
-            if (heldPage)
-                HeldColours(y, unpainted.data());
-            src = unpainted.data();
+    if (heldPage && heldPage->bits == 24 && bits == 8) {
+        // A rasterised page: long runs of one colour, so a pixel like the one before it takes
+        // that one's entry without a look-up.
+        for (int y = 0; y < h; ++y) {
+            const BYTE* src = heldPage->layout.RowFromTop(heldPage->block, y);
+            BYTE* dst = row.data();
+            std::uint32_t before = 0xFFFFFFFF;
+            BYTE index = 0;
+            for (int x = 0; x < w; ++x, src += 3) {
+                const std::uint32_t bgr =
+                    std::uint32_t(src[0]) | std::uint32_t(src[1]) << 8 | std::uint32_t(src[2]) << 16;
+                if (bgr != before) {
+                    before = bgr;
+                    index = BYTE(nearest(qRgb(src[2], src[1], src[0])));
+                }
+                dst[x] = index;
+            }
+            if (!take(y, dst))
+                return false;
         }
+        return true;
+    }
+    for (int y = 0; y < h; ++y) {
+        const QRgb* src = blank ? unpainted.data() : reinterpret_cast<const QRgb*>(surface.constScanLine(y));
+        if (heldPage)
+            heldPage->Colours(y, w, unpainted.data());
         BYTE* dst = row.data();
         if (bits == 4 || bits == 1)
             std::fill(row.begin(), row.end(), BYTE(0));

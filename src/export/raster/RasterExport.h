@@ -69,6 +69,39 @@ public:
     std::uint64_t PageRasterBudget() const;
 
 protected:
+    // A picture that is the whole page pixel for pixel, kept as the page instead of being drawn:
+    // its block (its own copy, or the replay's while lent) and where its parts lie.
+    struct HeldPicture {
+        qx::PackedDib copy;
+        const BYTE* block = nullptr;
+        std::size_t size = 0;
+        qx::DibLayout layout;
+        int bits = 0;
+
+        // A colour-table entry as its quad; 0 (black) past the table.
+        DWORD PaletteEntry(int index) const;
+        // Row y as PageDib(1) gives it, into row (DibStride(width, 1) bytes); bilevel pictures only.
+        void BilevelRow(int y, int width, BYTE* row) const;
+        // Row y as the colours drawing it would leave on the page.
+        void Colours(int y, int width, QRgb* out) const;
+        // The rows PageRows at 8 bits gives of a picture with a colour table, through row.
+        bool IndexedRows(int width, int height, const std::function<bool(int, BYTE*)>& take, BYTE* row) const;
+    };
+    // A page that is only its held picture, taken from the device with its own copy of the
+    // picture, so that its rows can be read (on another thread) while the device goes on.
+    struct HeldPage {
+        HeldPicture picture;
+        int width = 0;
+        int height = 0;
+        COLORREF background = 0;
+    };
+    // The rows PageRows(bits, deferredMono, take) gave of the page when it was taken.
+    static bool HeldPageRows(const HeldPage& page, int bits, bool deferredMono,
+                             const std::function<bool(int, BYTE*)>& take);
+    // Hands the page over when it is only a held picture (the page is then blank); false, and
+    // the page untouched, when something is drawn on it or the output failed. A picture the
+    // replay lent (page.picture.copy null) may be read only until EndImageLoans returns.
+    bool TakeHeldPage(HeldPage& page);
     // How a writer wants its page raster.
     struct PageVariant {
         int pageBits = 8;          // depth of the picture drawn (1, 4, 8, 24)
@@ -118,17 +151,13 @@ private:
                             std::int64_t height, DWORD rop, int transparent) const;
     // Keeps such a picture: its block as it is (lent by the replay) or the copy in owned.
     void HoldPagePicture(const BYTE* dib, std::size_t size, const qx::DibLayout& layout, qx::PackedDib owned);
-    // A colour-table entry of the held picture as its quad; 0 (black) past the table.
-    DWORD HeldPaletteEntry(int index) const;
     // Gives the held picture up (the page is its background again, or drawn on).
     void DropHeldPicture();
-    // Row y of a held bilevel picture as PageDib(1) gives it, into row (DibStride(page width, 1)
-    // bytes).
-    void HeldBilevelRow(int y, BYTE* row) const;
-    // Row y of the held picture as the colours drawing it would leave on the page.
-    void HeldColours(int y, QRgb* out) const;
-    // PageRows at 8 bits of a held picture with a colour table, through row.
-    bool HeldIndexedRows(const std::function<bool(int, BYTE*)>& take, BYTE* row) const;
+    // The rows of a page: the surface drawn, or while it is blank its background or the picture
+    // held (when held is given).
+    static bool ReadRows(const QImage& surface, bool blank, const HeldPicture* held, COLORREF background,
+                         int width, int height, int bits, bool deferredMono,
+                         const std::function<bool(int, BYTE*)>& take);
     COLORREF AdjustColor(COLORREF color) const;
     void UpdatePen();
     void UpdateBrush();
@@ -147,15 +176,11 @@ private:
     // Every drawing call but pictures goes through the canvas (which may keep it for a banded
     // draw); pictures are drawn on m_pDC once it has drawn what it kept.
     std::unique_ptr<CBandedCanvas> m_pCanvas;
-    // The surface still waits for its fill: the page is its background, or m_HeldCopy when that
+    // The surface still waits for its fill: the page is its background, or m_Held when that
     // holds a picture.
     bool m_bSurfaceBlank = false;
-    // The picture held: its block (m_HeldCopy's, or the replay's while lent) and where its parts lie.
-    qx::PackedDib m_HeldCopy;
-    const BYTE* m_pHeld = nullptr;
-    std::size_t m_nHeldSize = 0;
-    qx::DibLayout m_HeldLayout;
-    int m_nHeldBits = 0;
+    // The picture held, when its block is set.
+    HeldPicture m_Held;
     int m_nPageWidth = 0;
     int m_nPageHeight = 0;
     int m_nPenStyle = qx::PS_SOLID;

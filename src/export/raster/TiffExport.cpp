@@ -6,7 +6,10 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <new>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -15,6 +18,33 @@ namespace {
 constexpr int kMonoCompressions[] = {COMPRESSION_NONE, COMPRESSION_CCITTFAX3, COMPRESSION_CCITTFAX4,
                                      COMPRESSION_LZW, COMPRESSION_PACKBITS};
 constexpr int kColorCompressions[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS};
+
+// Writes a page's rows, as read gives them to the row writer, and closes its directory: S_OK,
+// E_OUTOFMEMORY when the rows could not be read, E_FAIL when the file refused them. The page's
+// 1-bit rows hold 1 for white; the file says 0 is white, so they are inverted unless the user
+// asks for a negative.
+HRESULT WriteTiffPage(TIFF* tif, int depth, int width, bool invert,
+                      const std::function<bool(const std::function<bool(int, BYTE*)>&)>& read)
+{
+    const bool invertRows = depth == 1 && !invert;
+    const std::size_t rowBytes = std::size_t(qx::DibStride(width, depth));
+    bool written = true;
+    const bool complete = read([&](int y, BYTE* row) {
+        if (depth == 24) {
+            for (int x = 0; x < width; ++x)
+                std::swap(row[3 * x], row[3 * x + 2]);
+        } else if (invertRows) {
+            for (std::size_t i = 0; i < rowBytes; ++i)
+                row[i] = BYTE(~row[i]);
+        }
+        written = TIFFWriteScanline(tif, row, std::uint32_t(y), 0) == 1;
+        return written;
+    });
+    // A page that could not be read (no memory) is not kept in the file.
+    if (!complete && written)
+        return E_OUTOFMEMORY;
+    return TIFFWriteDirectory(tif) == 1 && written ? S_OK : E_FAIL;
+}
 
 template <std::size_t N> int Offered(int value, const int (&offered)[N], int fallback)
 {
@@ -27,6 +57,7 @@ CTiffExport::CTiffExport(const qx::exporter::ExporterSettings& settings) : CRast
 
 CTiffExport::~CTiffExport()
 {
+    FinishPage();
     CloseTiff();
 }
 
@@ -38,6 +69,31 @@ int CTiffExport::MonoCompression() const
 int CTiffExport::ColorCompression() const
 {
     return Offered(ExportSettings().tiffColorCompression, kColorCompressions, COMPRESSION_LZW);
+}
+
+HRESULT CTiffExport::FinishPage()
+{
+    if (m_Writer.joinable())
+        m_Writer.join();
+    m_bWritingLent = false;
+    if (!m_bPagePending)
+        return m_hrPageLost;
+    m_bPagePending = false;
+    if (FAILED(m_hrWritten)) {
+        Output().SetFailed();
+        m_hrPageLost = m_hrWritten;
+        return m_hrWritten;
+    }
+    ++m_nPagesWritten;
+    return S_OK;
+}
+
+void CTiffExport::EndImageLoans()
+{
+    // A failed page marks the output failed; the next page or End tells it.
+    if (m_bWritingLent)
+        FinishPage();
+    CRasterExport::EndImageLoans();
 }
 
 void CTiffExport::CloseTiff()
@@ -58,10 +114,12 @@ HRESULT CTiffExport::SetPageExtent(double x0, double y0, double x1, double y1)
 
 HRESULT CTiffExport::Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount)
 {
+    FinishPage();
     CloseTiff();
     Output().Discard();
     SetOutput(path, pageCount);
     m_nPagesWritten = 0;
+    m_hrPageLost = S_OK;
     if (FAILED(SetPageExtent(x0, y0, x1, y1)))
         return E_OUTOFMEMORY;
     if (FAILED(Output().Open(path)))
@@ -80,6 +138,10 @@ HRESULT CTiffExport::Begin(const QString& path, double x0, double y0, double x1,
 
 HRESULT CTiffExport::NewPage()
 {
+    // The page before goes into the file first: the directories follow the pages.
+    const HRESULT before = FinishPage();
+    if (FAILED(before))
+        return before;
     if (!m_pTiff || !HasPage())
         return E_FAIL;
     const bool deferred = m_bDeferredMonochrome != 0;
@@ -135,34 +197,34 @@ HRESULT CTiffExport::NewPage()
     TIFFSetField(tif, TIFFTAG_ARTIST, "Oltrane Systemworks");
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
 
-    // The page goes out row by row as it is read, without a copy of the page at its depth. The
-    // page's 1-bit rows hold 1 for white; the file says 0 is white, so they are inverted unless
-    // the user asks for a negative.
-    const bool invertRows = depth == 1 && !invert;
-    const std::size_t rowBytes = std::size_t(qx::DibStride(width, depth));
-    bool written = true;
-    const bool read = PageRows(depth, deferred, [&](int y, BYTE* row) {
-        if (depth == 24) {
-            for (int x = 0; x < width; ++x)
-                std::swap(row[3 * x], row[3 * x + 2]);
-        } else if (invertRows) {
-            for (std::size_t i = 0; i < rowBytes; ++i)
-                row[i] = BYTE(~row[i]);
+    // The page goes out row by row as it is read, without a copy of the page at its depth.
+    auto held = std::make_shared<HeldPage>();
+    if (TakeHeldPage(*held)) {
+        ClearPage();
+        m_bPagePending = true;
+        m_bWritingLent = held->picture.copy.isNull();
+        m_hrWritten = S_OK;
+        try {
+            m_Writer = std::thread([this, tif, depth, width, invert, deferred, held] {
+                m_hrWritten = WriteTiffPage(tif, depth, width, invert, [&](const auto& take) {
+                    return HeldPageRows(*held, depth, deferred, take);
+                });
+            });
+            return S_OK;
+        } catch (const std::system_error&) {
+            // Without a thread the page is written here.
+            m_hrWritten = WriteTiffPage(tif, depth, width, invert, [&](const auto& take) {
+                return HeldPageRows(*held, depth, deferred, take);
+            });
+            return FinishPage();
         }
-        written = TIFFWriteScanline(tif, row, std::uint32_t(y), 0) == 1;
-        return written;
-    });
-    if (!read && written) {
-        // The page could not be read (no memory): what the file holds of it is not kept.
-        Output().SetFailed();
-        return E_OUTOFMEMORY;
     }
-    bool ok = written;
-    ok = TIFFWriteDirectory(tif) == 1 && ok;
+    HRESULT hr = WriteTiffPage(tif, depth, width, invert,
+                               [&](const auto& take) { return PageRows(depth, deferred, take); });
     ClearPage();
-    if (!ok) {
+    if (FAILED(hr)) {
         Output().SetFailed();
-        return E_FAIL;
+        return hr;
     }
     ++m_nPagesWritten;
     return S_OK;
@@ -170,6 +232,7 @@ HRESULT CTiffExport::NewPage()
 
 HRESULT CTiffExport::End()
 {
+    FinishPage();
     ReleasePage();
     if (!m_pTiff) {
         Output().Discard();

@@ -4,6 +4,8 @@
 
 #include "export/raster/RasterExport.h"
 
+#include <thread>
+
 struct tiff;
 
 class CTiffExport : public CRasterExport {
@@ -18,6 +20,8 @@ public:
     HRESULT SetPageExtent(double x0, double y0, double x1, double y1) override;
     // Writes the page as the next directory and clears the page for the one that follows.
     HRESULT NewPage() override;
+    // A page still being written from a lent picture is finished first.
+    void EndImageLoans() override;
     // Closes the file and gives it its name; E_FAIL, and no file, when any page was lost or no
     // page was written.
     HRESULT End() override;
@@ -28,7 +32,19 @@ public:
 
 private:
     void CloseTiff();
+    // Waits for the page still being written and counts it; its failure (E_OUTOFMEMORY when its
+    // rows could not be read, E_FAIL when the file refused them) marks the output failed and is
+    // answered from then on.
+    HRESULT FinishPage();
 
     tiff* m_pTiff = nullptr;
     int m_nPagesWritten = 0;
+    // A page that is only its picture (a scan, a rasterised page) is written on a thread of its
+    // own while the next page is read and drawn; one page at a time, in page order.
+    std::thread m_Writer;
+    HRESULT m_hrWritten = S_OK;
+    HRESULT m_hrPageLost = S_OK;
+    bool m_bPagePending = false;
+    // The page being written reads a picture the replay lent.
+    bool m_bWritingLent = false;
 };
