@@ -567,37 +567,32 @@ TEST(DeviceContext, VectorDevicesGetStrokesOfOnePenAsOnePath)
 // pixel writers and land where the painter would put them, clipped where the clip was set.
 TEST(DeviceContext, LinesUnderAMovedPainterLandMovedAndClipped)
 {
+    const QPoint move(7, 4);
     for (int width : {0, 5}) {
         for (bool clipAfterMove : {false, true}) {
-            const auto draw = [&](QImage& image, QPoint move) {
+            // The lines, their points shifted by `shift`, under a painter moved by `painterMove`.
+            const auto draw = [&](QPoint painterMove, QPoint shift, const RECT& clip) {
+                QImage image = WhiteImage(100, 80);
                 CDeviceContext dc(image);
-                const RECT clip{10, 10, 70, 50};
                 if (!clipAfterMove)
                     dc.SetClipRect(&clip);
-                dc.Painter().translate(move);
+                dc.Painter().translate(painterMove);
                 if (clipAfterMove)
                     dc.SetClipRect(&clip);
                 dc.SelectPen(DcPen::Create(PS_SOLID, width, RGB(0, 0, 255)));
-                const POINT line[3] = {{0, 0}, {60, 30}, {5, 45}};
+                POINT line[3] = {{0, 0}, {60, 30}, {5, 45}};
+                for (POINT& p : line)
+                    p = {p.x + shift.x(), p.y + shift.y()};
                 dc.Polyline(line, 3);
-                dc.MoveTo(2, 20);
-                dc.LineTo(90, 20);
+                dc.MoveTo(2 + shift.x(), 20 + shift.y());
+                dc.LineTo(90 + shift.x(), 20 + shift.y());
+                return image;
             };
-            QImage moved = WhiteImage(100, 80);
-            draw(moved, QPoint(7, 4));
+            const QImage moved = draw(move, {}, RECT{10, 10, 70, 50});
             // The reference: the points and (where it was set after the move) the clip moved by
             // hand, under a painter that does not move.
-            QImage expected = WhiteImage(100, 80);
-            {
-                CDeviceContext dc(expected);
-                const RECT clip = clipAfterMove ? RECT{17, 14, 77, 54} : RECT{10, 10, 70, 50};
-                dc.SetClipRect(&clip);
-                dc.SelectPen(DcPen::Create(PS_SOLID, width, RGB(0, 0, 255)));
-                const POINT line[3] = {{7, 4}, {67, 34}, {12, 49}};
-                dc.Polyline(line, 3);
-                dc.MoveTo(9, 24);
-                dc.LineTo(97, 24);
-            }
+            const QImage expected =
+                draw({}, move, clipAfterMove ? RECT{17, 14, 77, 54} : RECT{10, 10, 70, 50});
             EXPECT_EQ(moved, expected) << "width " << width << " clip after move " << clipAfterMove;
             EXPECT_GT(InkCount(moved), width > 1 ? 400 : 100);
             // Nothing outside the clip.
