@@ -15,6 +15,18 @@ namespace qx {
 
 namespace {
 
+// The whole-pixel shift of a transform that only moves, which direct pixel writes can add
+// themselves; false for any other transform.
+bool WholePixelShift(const QTransform& t, QPoint* shift = nullptr)
+{
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) ||
+        std::abs(t.dx()) > 1e9 || std::abs(t.dy()) > 1e9)
+        return false;
+    if (shift)
+        *shift = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    return true;
+}
+
 QColor ToQColor(COLORREF c)
 {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
@@ -215,8 +227,10 @@ void CDeviceContext::Init()
 
 CDeviceContext::~CDeviceContext()
 {
-    if (m_painter.isActive())
+    if (m_painter.isActive()) {
+        FlushStrokes();
         m_painter.end();
+    }
 }
 
 int CDeviceContext::BitsPerPixel() const
@@ -234,6 +248,7 @@ void CDeviceContext::SetLogPixels(int dpiX, int dpiY)
 
 void CDeviceContext::SetAntialiasing(bool on)
 {
+    FlushStrokes();
     m_painter.setRenderHint(QPainter::Antialiasing, on);
 }
 
@@ -241,6 +256,7 @@ DcPen CDeviceContext::SelectPen(const DcPen& pen)
 {
     DcPen old = m_pen;
     if (!(pen == m_pen)) {
+        FlushStrokes();
         m_pen = pen;
         m_penDirty = true;
     }
@@ -259,6 +275,7 @@ int CDeviceContext::SetROP2(int rop2)
 {
     const int old = m_rop2;
     if (rop2 >= R2_BLACK && rop2 <= R2_WHITE && rop2 != m_rop2) {
+        FlushStrokes();
         m_rop2 = rop2;
         m_ropDirty = m_penDirty = m_brushDirty = true;
     }
@@ -316,6 +333,7 @@ int CDeviceContext::SetStretchBltMode(int mode)
 
 void CDeviceContext::SetClipRect(const RECT* rect)
 {
+    FlushStrokes();
     if (!rect) {
         m_clipped = false;
         m_painter.setClipping(false);
@@ -324,10 +342,16 @@ void CDeviceContext::SetClipRect(const RECT* rect)
     m_clipped = true;
     m_clip = QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
     m_painter.setClipRect(m_clip);
+    // The painter keeps the clip where the transform of this moment puts it on the device.
+    QPoint shift;
+    m_clipShifted = WholePixelShift(m_painter.transform(), &shift);
+    m_clipDevice = m_clip.translated(shift);
 }
 
 void CDeviceContext::ApplyRop()
 {
+    // Whatever is drawn next lies over the strokes gathered before it.
+    FlushStrokes();
     if (!m_ropDirty)
         return;
     m_ropDirty = false;
@@ -425,6 +449,42 @@ void CDeviceContext::ApplyBrush()
     }
 }
 
+bool CDeviceContext::GathersStrokes() const
+{
+    return !m_image && Drawing() && m_pen.style == PS_SOLID &&
+           (!(m_pen.geometric && m_pen.width > 1) ||
+            (m_pen.endCap == PS_ENDCAP_ROUND && m_pen.join == PS_JOIN_ROUND));
+}
+
+void CDeviceContext::GatherStroke(const POINT* points, int count)
+{
+    // A path stays short enough for any printer's interpreter to take whole.
+    constexpr int kStrokePathPoints = 1024;
+    if (m_strokePoints > 0 && m_strokePoints + count > kStrokePathPoints)
+        FlushStrokes();
+    const QPoint first(points[0].x, points[0].y);
+    // A stroke that goes on from where the last one ended continues its outline.
+    if (m_strokePoints == 0 || first != m_strokeEnd)
+        m_strokes.moveTo(first);
+    for (int i = 1; i < count; ++i)
+        m_strokes.lineTo(points[i].x, points[i].y);
+    m_strokeEnd = QPoint(points[count - 1].x, points[count - 1].y);
+    m_strokePoints += count;
+}
+
+void CDeviceContext::FlushStrokes()
+{
+    if (m_strokePoints == 0)
+        return;
+    QPainterPath path;
+    path.swap(m_strokes);
+    m_strokePoints = 0;
+    ApplyPen();
+    m_painter.setBrush(Qt::NoBrush);
+    m_brushDirty = true;
+    m_painter.drawPath(path);
+}
+
 std::vector<QPoint>& CDeviceContext::Buffer(const POINT* points, int count)
 {
     m_points.resize(static_cast<std::size_t>(count));
@@ -436,7 +496,20 @@ std::vector<QPoint>& CDeviceContext::Buffer(const POINT* points, int count)
 bool CDeviceContext::FastLines() const
 {
     return m_bits && m_pen.style == PS_SOLID && m_pen.width <= 1 && m_rop2 != R2_NOP &&
-           !m_painter.testRenderHint(QPainter::Antialiasing) && m_painter.transform().isIdentity();
+           !m_painter.testRenderHint(QPainter::Antialiasing) && PixelWritesShift(nullptr);
+}
+
+bool CDeviceContext::PixelWritesShift(QPoint* shift) const
+{
+    return WholePixelShift(m_painter.transform(), shift) && (!m_clipped || m_clipShifted);
+}
+
+QRect CDeviceContext::PixelWriteArea() const
+{
+    QRect area(0, 0, m_image->width(), m_image->height());
+    if (m_clipped)
+        area &= m_clipDevice;
+    return area;
 }
 
 namespace {
@@ -550,20 +623,22 @@ void Bresenham(long long x0, long long y0, long long x1, long long y1, const QRe
 
 void CDeviceContext::FastLine(int x0, int y0, int x1, int y1)
 {
-    QRect area(0, 0, m_image->width(), m_image->height());
-    if (m_clipped)
-        area &= m_clip;
+    const QRect area = PixelWriteArea();
     if (area.isEmpty())
         return;
+    QPoint shift;
+    PixelWritesShift(&shift);
+    const long long ax = static_cast<long long>(x0) + shift.x(), ay = static_cast<long long>(y0) + shift.y();
+    const long long bx = static_cast<long long>(x1) + shift.x(), by = static_cast<long long>(y1) + shift.y();
     const std::uint32_t color = 0xFF000000u | ToQColor(m_pen.color).rgb();
     std::uint32_t* bits = m_bits;
     const qsizetype stride = m_stride;
     const int rop2 = m_rop2;
     if (rop2 == R2_COPYPEN) {
-        Bresenham(x0, y0, x1, y1, area, [=](int x, int y) { bits[y * stride + x] = color; });
+        Bresenham(ax, ay, bx, by, area, [=](int x, int y) { bits[y * stride + x] = color; });
         return;
     }
-    Bresenham(x0, y0, x1, y1, area, [=](int x, int y) {
+    Bresenham(ax, ay, bx, by, area, [=](int x, int y) {
         std::uint32_t& d = bits[y * stride + x];
         d = 0xFF000000u | ApplyRop2(rop2, d, color);
     });
@@ -581,7 +656,7 @@ bool CDeviceContext::WideLines() const
     return m_bits && m_pen.style == PS_SOLID && m_pen.geometric && m_pen.width > 1 &&
            m_pen.endCap == PS_ENDCAP_ROUND && m_pen.join == PS_JOIN_ROUND &&
            (m_rop2 == R2_COPYPEN || m_rop2 == R2_BLACK || m_rop2 == R2_WHITE) &&
-           !m_painter.testRenderHint(QPainter::Antialiasing) && m_painter.transform().isIdentity();
+           !m_painter.testRenderHint(QPainter::Antialiasing) && PixelWritesShift(nullptr);
 }
 
 void CDeviceContext::WideLine(int x0, int y0, int x1, int y1, bool startCap)
@@ -589,15 +664,16 @@ void CDeviceContext::WideLine(int x0, int y0, int x1, int y1, bool startCap)
     // A segment of no length adds nothing to a stroke (a dot gets its length from the caller).
     if (x0 == x1 && y0 == y1)
         return;
-    QRect area(0, 0, m_image->width(), m_image->height());
-    if (m_clipped)
-        area &= m_clip;
+    const QRect area = PixelWriteArea();
     if (area.isEmpty())
         return;
+    QPoint shift;
+    PixelWritesShift(&shift);
     const COLORREF c = m_rop2 == R2_BLACK ? 0 : m_rop2 == R2_WHITE ? 0xFFFFFFu : m_pen.color;
     const std::uint32_t color = 0xFF000000u | ToQColor(c).rgb();
     const double r = m_pen.width / 2.0;
-    const double ax = x0, ay = y0, dx = double(x1) - x0, dy = double(y1) - y0;
+    const double ax = double(x0) + shift.x(), ay = double(y0) + shift.y();
+    const double dx = double(x1) - x0, dy = double(y1) - y0;
     const double len2 = dx * dx + dy * dy;
     const double len = std::sqrt(len2);
     const int top = int(std::max<double>(area.top(), std::floor(std::min(ay, ay + dy) - r - 0.5)));
@@ -657,6 +733,9 @@ void CDeviceContext::LineTo(int x, int y)
 {
     if (FastLines()) {
         FastLine(m_current.x, m_current.y, x, y);
+    } else if (GathersStrokes()) {
+        const POINT segment[2] = {m_current, {x, y}};
+        GatherStroke(segment, 2);
     } else if (Drawing()) {
         ApplyPen();
         m_painter.drawLine(m_current.x, m_current.y, x, y);
@@ -683,6 +762,10 @@ void CDeviceContext::Polyline(const POINT* points, int count)
             WideLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, !capped);
             capped = true;
         }
+        return;
+    }
+    if (GathersStrokes()) {
+        GatherStroke(points, count);
         return;
     }
     ApplyPen();
@@ -833,6 +916,7 @@ void CDeviceContext::DrawImageBlended(const QRect& target, const QImage& image, 
 {
     if (image.isNull() || target.isEmpty())
         return;
+    FlushStrokes();
     m_painter.save();
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_painter.setOpacity(opacity);
@@ -844,6 +928,7 @@ void CDeviceContext::DrawImage(int x, int y, const QImage& image, DWORD rop)
 {
     if (image.isNull())
         return;
+    FlushStrokes();
     m_painter.setCompositionMode(m_image ? Rop3Mode(rop) : QPainter::CompositionMode_SourceOver);
     m_painter.drawImage(x, y, image);
     m_ropDirty = true;

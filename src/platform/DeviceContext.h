@@ -14,6 +14,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPoint>
 #include <QRgb>
 #include <memory>
@@ -103,7 +104,12 @@ public:
     CDeviceContext(const CDeviceContext&) = delete;
     CDeviceContext& operator=(const CDeviceContext&) = delete;
 
-    QPainter& Painter() { return m_painter; }
+    // The painter, with the strokes gathered so far drawn: what it draws next lies over them.
+    QPainter& Painter()
+    {
+        FlushStrokes();
+        return m_painter;
+    }
     QImage* Image() const { return m_image; }
     bool HasRasterOps() const { return m_image != nullptr; }
     // A 32-bit image in the state a new context has (no clip, brush origin, stretch or background
@@ -181,6 +187,10 @@ private:
     // One-pixel solid lines on 32-bit images are drawn here rather than through the painter:
     // bit-exact for every raster operation and many times faster for pages of short vectors.
     bool FastLines() const;
+    // The direct pixel writers draw under a painter that at most moves by whole pixels, adding
+    // the move themselves, and clip to the device rectangle the clip stands for.
+    bool PixelWritesShift(QPoint* shift) const;
+    QRect PixelWriteArea() const;
     void FastLine(int x0, int y0, int x1, int y1);
     // Solid opaque lines wider than a pixel with round ends and joins on 32-bit images: each
     // segment is filled as a capsule (the pixels whose centres lie within half the width of it),
@@ -195,6 +205,14 @@ private:
     // painter; false when the painter has to fill them.
     bool SpanFillOutlines(const POINT* points, const int* counts, int outlines, int total);
     std::vector<QPoint>& Buffer(const POINT* points, int count);
+    // On a vector device (printer, PDF file, recorded picture) each call costs a path of its own
+    // in the output, and a page of many short lines makes the file and the job many times larger
+    // than its content. Strokes of one solid pen that may be joined without a change of look -
+    // hairlines, or round ends with round joins, whose union is the joined stroke - are gathered
+    // into one path and drawn when anything else is about to be.
+    bool GathersStrokes() const;
+    void GatherStroke(const POINT* points, int count);
+    void FlushStrokes();
 
     QPaintDevice* m_device = nullptr;
     QImage* m_image = nullptr;
@@ -216,7 +234,12 @@ private:
     bool m_ropDirty = true;
     bool m_clipped = false;
     QRect m_clip;
+    QRect m_clipDevice;
+    bool m_clipShifted = true;
     std::vector<QPoint> m_points;
+    QPainterPath m_strokes;
+    int m_strokePoints = 0;
+    QPoint m_strokeEnd;
     std::uint32_t* m_bits = nullptr;
     qsizetype m_stride = 0; // in pixels
 };

@@ -257,6 +257,53 @@ TEST_F(PrintMarkupTest, MarkedUpPagePrintsLikeSaveAsPdf)
     EXPECT_GT(darker, highlight.height() * 2);
 }
 
+// The preview shows each page as one picture made at about screen resolution, whatever the
+// printer's: the drawing and its markup as the print has them, in memory a large plot's
+// vectors would not bound.
+TEST_F(PrintMarkupTest, PreviewPageIsOnePictureAtScreenResolution)
+{
+    if (!qx::test::HaveTools({"pdftoppm", "pdfimages"}))
+        GTEST_SKIP() << "no pdftoppm or pdfimages";
+    Open(GridPlot());
+    AddMarkup();
+    const QString printed = dir.File(QStringLiteral("printed.pdf"));
+    const QString previewed = dir.File(QStringLiteral("previewed.pdf"));
+    for (const QString& pdf : {printed, previewed}) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        CPrintInfo info;
+        info.m_bPreview = pdf == previewed ? TRUE : FALSE;
+        ASSERT_TRUE(view.PrintPages(printer, info));
+    }
+    QProcess list;
+    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), previewed});
+    ASSERT_TRUE(list.waitForFinished(60000));
+    const QStringList rows =
+        QString::fromLatin1(list.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    // Two heading rows, then one row per picture: page, number, type, width, height, ...
+    ASSERT_EQ(rows.size(), 3) << rows.join(u'\n').toStdString();
+    const QStringList picture = rows[2].simplified().split(u' ');
+    const int width = picture.value(3).toInt();
+    const int height = picture.value(4).toInt();
+    // A4 at 96 dpi less the margins: not the printer's 1200 dpi.
+    EXPECT_GT(width, 500);
+    EXPECT_LE(width, 800);
+    EXPECT_GT(height, 800);
+    EXPECT_LE(height, 1130);
+
+    const QImage print = InkOnly(Rendered(printed, 1000));
+    QImage preview = InkOnly(Rendered(previewed, 1000));
+    ASSERT_FALSE(print.isNull());
+    ASSERT_FALSE(preview.isNull());
+    preview = preview.scaled(print.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    EXPECT_GE(InkAgreement(print, preview), 0.9);
+    EXPECT_GT(PixelsOf(preview, kYellow), preview.width() * preview.height() / 20);
+    EXPECT_GT(PixelsOf(preview, kRed), 100);
+    EXPECT_GT(PixelsOf(preview, kBlue), 500);
+}
+
 TEST_F(PrintMarkupTest, HighlightBandsShowProgressAndEscapeStopsThem)
 {
     // 36 x 24 inches: at 600 dpi its highlight takes many bands.

@@ -4,6 +4,7 @@
 #include "platform/PackedDib.h"
 #include "support/ImageCompare.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -414,5 +415,192 @@ TEST(DeviceContext, AStretchOverALargePageDrawsTheSamePixelsBandByBand)
         EXPECT_EQ(keyed > 0, c.transparent);
         EXPECT_EQ(Pixel(page, dest.left() - 1, dest.top()), qRgb(10, 200, 30) & 0xFFFFFFu);
         EXPECT_EQ(Pixel(page, dest.left(), dest.bottom() + 1), qRgb(10, 200, 30) & 0xFFFFFFu);
+    }
+}
+
+namespace {
+
+// A vector device that keeps what the painter hands its engine: each stroke or fill with the
+// pen it was drawn with, in drawing order.
+class RecordingEngine : public QPaintEngine {
+public:
+    struct Call {
+        char kind; // 'S' a stroked path or polyline, 'F' a filled polygon, 'E' anything else
+        QRgb color;
+        QPainterPath path;
+    };
+    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState& state) override
+    {
+        if (state.state() & DirtyPen)
+            m_pen = state.pen();
+        if (state.state() & DirtyBrush)
+            m_brush = state.brush();
+    }
+    Type type() const override { return QPaintEngine::User; }
+    void drawPath(const QPainterPath& path) override
+    {
+        calls.push_back({m_brush.style() == Qt::NoBrush ? 'S' : 'F', m_pen.color().rgb(), path});
+    }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
+    {
+        QPainterPath path;
+        path.addPolygon(QPolygonF(QList<QPointF>(points, points + count)));
+        calls.push_back({mode == PolylineMode ? 'S' : 'F', m_pen.color().rgb(), path});
+    }
+    void drawLines(const QLineF* lines, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            QPainterPath path(lines[i].p1());
+            path.lineTo(lines[i].p2());
+            calls.push_back({'S', m_pen.color().rgb(), path});
+        }
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { calls.push_back({'E', 0, {}}); }
+    std::vector<Call> calls;
+
+private:
+    QPen m_pen;
+    QBrush m_brush;
+};
+
+class RecordingDevice : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return &engine; }
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+        case PdmHeight:
+            return 1000;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 600;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 1000;
+        }
+    }
+    mutable RecordingEngine engine;
+};
+
+// The segments a path strokes, as start and end points.
+std::vector<std::pair<QPointF, QPointF>> Segments(const QPainterPath& path)
+{
+    std::vector<std::pair<QPointF, QPointF>> out;
+    for (int i = 1; i < path.elementCount(); ++i)
+        if (path.elementAt(i).isLineTo())
+            out.emplace_back(QPointF(path.elementAt(i - 1)), QPointF(path.elementAt(i)));
+    return out;
+}
+
+} // namespace
+
+// On a printer or PDF file every call is a path of its own. Strokes of one pen whose union is
+// the joined stroke (hairlines, round ends and joins) are drawn as one path holding the same
+// segments, before anything else is drawn; pens whose joints would look different are not.
+TEST(DeviceContext, VectorDevicesGetStrokesOfOnePenAsOnePath)
+{
+    struct Case {
+        const char* name;
+        DcPen pen;
+        bool joined;
+    } cases[] = {
+        {"hairline", DcPen::Create(PS_SOLID, 0, RGB(255, 0, 0)), true},
+        {"wide round", DcPen::Create(PS_SOLID, 8, RGB(255, 0, 0)), true},
+        {"wide flat ends", DcPen::CreateExt(PS_GEOMETRIC | PS_ENDCAP_FLAT, 8, RGB(255, 0, 0)), false},
+        {"dashed", DcPen::Create(PS_DASH, 1, RGB(255, 0, 0)), false},
+    };
+    const std::vector<std::pair<QPointF, QPointF>> drawn = {
+        {{10, 10}, {50, 10}}, {{50, 10}, {50, 60}}, {{50, 60}, {90, 90}}, {{200, 200}, {300, 220}}};
+    for (const Case& c : cases) {
+        RecordingDevice device;
+        {
+            CDeviceContext dc(device);
+            dc.SelectPen(c.pen);
+            dc.MoveTo(10, 10);
+            dc.LineTo(50, 10);
+            const POINT on[3] = {{50, 10}, {50, 60}, {90, 90}};
+            dc.Polyline(on, 3);
+            const POINT apart[2] = {{200, 200}, {300, 220}};
+            dc.Polyline(apart, 2);
+            // A second pen's strokes follow the first's, and a fill lies over both.
+            dc.SelectPen(DcPen::Create(PS_SOLID, 0, RGB(0, 0, 255)));
+            dc.MoveTo(0, 500);
+            dc.LineTo(100, 500);
+            const POINT box[4] = {{0, 0}, {20, 0}, {20, 20}, {0, 20}};
+            dc.Polygon(box, 4);
+            // Left in the context when it ends, a stroke is still drawn.
+            dc.MoveTo(0, 600);
+            dc.LineTo(100, 600);
+        }
+        const auto& calls = device.engine.calls;
+        std::vector<std::pair<QPointF, QPointF>> red;
+        std::size_t at = 0;
+        while (at < calls.size() && calls[at].color == qRgb(255, 0, 0)) {
+            EXPECT_EQ(calls[at].kind, 'S') << c.name;
+            for (const auto& s : Segments(calls[at].path))
+                red.push_back(s);
+            ++at;
+        }
+        EXPECT_EQ(red, drawn) << c.name;
+        EXPECT_EQ(at == 1, c.joined) << c.name << ": " << at << " red paths";
+        ASSERT_EQ(calls.size(), at + 3) << c.name;
+        EXPECT_EQ(calls[at].kind, 'S');
+        EXPECT_EQ(calls[at].color, qRgb(0, 0, 255));
+        EXPECT_EQ(calls[at + 1].kind, 'F');
+        EXPECT_EQ(Segments(calls[at + 2].path),
+                  (std::vector<std::pair<QPointF, QPointF>>{{{0, 600}, {100, 600}}}));
+    }
+}
+
+// Lines under a painter moved by whole pixels (a page centred on the paper) take the direct
+// pixel writers and land where the painter would put them, clipped where the clip was set.
+TEST(DeviceContext, LinesUnderAMovedPainterLandMovedAndClipped)
+{
+    const QPoint move(7, 4);
+    for (int width : {0, 5}) {
+        for (bool clipAfterMove : {false, true}) {
+            // The lines, their points shifted by `shift`, under a painter moved by `painterMove`.
+            const auto draw = [&](QPoint painterMove, QPoint shift, const RECT& clip) {
+                QImage image = WhiteImage(100, 80);
+                CDeviceContext dc(image);
+                if (!clipAfterMove)
+                    dc.SetClipRect(&clip);
+                dc.Painter().translate(painterMove);
+                if (clipAfterMove)
+                    dc.SetClipRect(&clip);
+                dc.SelectPen(DcPen::Create(PS_SOLID, width, RGB(0, 0, 255)));
+                POINT line[3] = {{0, 0}, {60, 30}, {5, 45}};
+                for (POINT& p : line)
+                    p = {p.x + shift.x(), p.y + shift.y()};
+                dc.Polyline(line, 3);
+                dc.MoveTo(2 + shift.x(), 20 + shift.y());
+                dc.LineTo(90 + shift.x(), 20 + shift.y());
+                return image;
+            };
+            const QImage moved = draw(move, {}, RECT{10, 10, 70, 50});
+            // The reference: the points and (where it was set after the move) the clip moved by
+            // hand, under a painter that does not move.
+            const QImage expected =
+                draw({}, move, clipAfterMove ? RECT{17, 14, 77, 54} : RECT{10, 10, 70, 50});
+            EXPECT_EQ(moved, expected) << "width " << width << " clip after move " << clipAfterMove;
+            EXPECT_GT(InkCount(moved), width > 1 ? 400 : 100);
+            // Nothing outside the clip.
+            const QRect kept = clipAfterMove ? QRect(17, 14, 60, 40) : QRect(10, 10, 60, 40);
+            for (int y = 0; y < 80; ++y)
+                for (int x = 0; x < 100; ++x)
+                    if (!kept.contains(x, y))
+                        ASSERT_EQ(Pixel(moved, x, y), 0xFFFFFFu) << x << "," << y;
+        }
     }
 }

@@ -43,6 +43,11 @@ constexpr std::int64_t kBandBytes = 32LL * 1024 * 1024;
 // and a preview is looked at on a screen.
 constexpr int kPrintRasterDpi = 600;
 constexpr int kPreviewRasterDpi = 150;
+// A preview page is one picture made at about screen resolution and of at most this many pixels,
+// whatever the paper: its memory stays bounded where a recording of a large plot's vectors would
+// hold every one of them.
+constexpr int kPreviewPageDpi = 96;
+constexpr double kPreviewPagePixels = 16.0e6;
 // The search for where transparent markup lies looks at a picture of at most this many pixels.
 constexpr double kProbePixels = 2.0e6;
 
@@ -83,6 +88,30 @@ QRect InkBounds(const QImage& picture)
         right = std::max(right, last);
     }
     return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Why a page stops when its picture cannot be made.
+QString NoMemoryForPicture(int width, int height)
+{
+    return QStringLiteral("there is not enough memory for a picture of %1 x %2 pixels")
+        .arg(width)
+        .arg(height);
+}
+
+// The metrics of a page scaled down by `f` (at most 1), as a picture standing for it has them.
+PRINTMETRICS ScaledMetrics(const PRINTMETRICS& m, double f)
+{
+    const auto scaled = [f](int v) { return std::max(1, Trunc(v * f + 0.5)); };
+    PRINTMETRICS s = m;
+    s.horzRes = scaled(m.horzRes);
+    s.vertRes = scaled(m.vertRes);
+    s.logPixelsX = scaled(m.logPixelsX);
+    s.logPixelsY = scaled(m.logPixelsY);
+    s.physicalOffsetX = Trunc(m.physicalOffsetX * f + 0.5);
+    s.physicalOffsetY = Trunc(m.physicalOffsetY * f + 0.5);
+    s.physicalWidth = scaled(m.physicalWidth);
+    s.physicalHeight = scaled(m.physicalHeight);
+    return s;
 }
 
 // Whole sheets needed to cover `extent` device pixels with sheets of `sheet` pixels.
@@ -350,23 +379,22 @@ bool CQuorvexView::DrawPrintedMarkup(qx::CDeviceContext& dc, const PRINTMETRICS&
         std::clamp<std::int64_t>(kBandBytes / (4LL * columns), 1, static_cast<std::int64_t>(rows)));
     const int bands = (rows + bandRows - 1) / bandRows;
     QPainter& painter = dc.Painter();
+    // One picture serves every band: memory a page of bands touches once, not again for each.
+    QImage sheet(columns, bandRows, QImage::Format_RGB32);
+    if (sheet.isNull()) {
+        info.m_strStopReason = NoMemoryForPicture(columns, bandRows);
+        return true;
+    }
     for (int band = 0; band < bands; ++band) {
         ShowPrintProgress(info, band, bands);
         if (!qx::Progress().SetProgress(-1))
             return false;
         const int first = band * bandRows;
         const int count = std::min(bandRows, rows - first);
-        QImage picture(columns, count, QImage::Format_RGB32);
-        if (picture.isNull()) {
-            info.m_strStopReason =
-                QStringLiteral("there is not enough memory for a picture of %1 x %2 pixels")
-                    .arg(columns)
-                    .arg(count);
-            return true;
-        }
-        picture.fill(0xFFFFFFFFu);
+        // A shorter last band uses the top rows of the picture.
+        sheet.fill(0xFFFFFFFFu);
         {
-            qx::CDeviceContext band(picture);
+            qx::CDeviceContext band(sheet);
             band.SetLogPixels(std::max(1, Trunc(dc.LogPixelsX() * f)),
                               std::max(1, Trunc(dc.LogPixelsY() * f)));
             const RECT area{0, 0, columns, count};
@@ -377,7 +405,8 @@ bool CQuorvexView::DrawPrintedMarkup(qx::CDeviceContext& dc, const PRINTMETRICS&
                               m_PenVisible.data(), 0);
             draw(band, z * f, x, y, area, CAnnotate::Part::All);
         }
-        painter.drawImage(QRectF(left, top + first / f, columns / f, count / f), picture);
+        painter.drawImage(QRectF(left, top + first / f, columns / f, count / f), sheet,
+                          QRectF(0, 0, columns, count));
     }
     ShowPrintProgress(info, bands, bands);
     return qx::Progress().SetProgress(-1) != FALSE;
@@ -520,10 +549,18 @@ void CQuorvexView::DrawPrintedPage(qx::CDeviceContext& dc, const PRINTMETRICS& m
 BOOL CQuorvexView::PrintPages(QPrinter& printer, CPrintInfo& info)
 {
     info.m_pPrinter = &printer;
-    const PRINTMETRICS metrics = PRINTMETRICS::Of(printer);
+    const PRINTMETRICS device = PRINTMETRICS::Of(printer);
     qx::CDeviceContext dc(printer);
     if (!dc.Painter().isActive())
         return FALSE;
+    // A preview draws each page into a picture at screen resolution and shows that.
+    double previewScale = 1.0;
+    if (info.m_bPreview && device.horzRes > 0 && device.vertRes > 0) {
+        previewScale = std::min(
+            {1.0, static_cast<double>(kPreviewPageDpi) / std::max(1, device.logPixelsX),
+             std::sqrt(kPreviewPagePixels / (static_cast<double>(device.horzRes) * device.vertRes))});
+    }
+    const PRINTMETRICS metrics = info.m_bPreview ? ScaledMetrics(device, previewScale) : device;
     OnBeginPrinting(metrics, info);
     int first = info.m_nMinPage, last = info.m_nMaxPage;
     if (info.m_bPageRange) {
@@ -543,7 +580,23 @@ BOOL CQuorvexView::PrintPages(QPrinter& printer, CPrintInfo& info)
         if (page != first)
             printer.newPage();
         info.m_nCurPage = page;
-        OnPrint(dc, metrics, info);
+        if (info.m_bPreview) {
+            QImage sheet(metrics.horzRes, metrics.vertRes, QImage::Format_RGB32);
+            if (sheet.isNull()) {
+                info.m_strStopReason = NoMemoryForPicture(metrics.horzRes, metrics.vertRes);
+                info.m_nStoppedPage = page;
+                break;
+            }
+            sheet.fill(0xFFFFFFFFu);
+            {
+                qx::CDeviceContext pageDc(sheet);
+                pageDc.SetLogPixels(metrics.logPixelsX, metrics.logPixelsY);
+                OnPrint(pageDc, metrics, info);
+            }
+            dc.Painter().drawImage(QRect(0, 0, device.horzRes, device.vertRes), sheet);
+        } else {
+            OnPrint(dc, metrics, info);
+        }
         if (info.m_bCancelled || info.m_nStoppedPage != 0)
             break;
     }
