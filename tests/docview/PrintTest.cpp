@@ -31,6 +31,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPrintPreviewDialog>
+#include <QPrinterInfo>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -407,6 +408,19 @@ TEST_F(PrintTest, RegionToolAndPreviewButton)
     view.RotateLeft();
     EXPECT_FALSE(view.IsPrintRegionSelected());
     qunsetenv("QUORVEX_TEST_PRINTER");
+}
+
+TEST_F(PrintTest, PreviewWithoutAPrinterShowsThePages)
+{
+    Open(QStringLiteral("r.plt"), Frame(2000, 1000));
+    qunsetenv("QUORVEX_TEST_PRINTER");
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "this machine has a printer";
+    view.OnFilePrintPreview();
+    auto* preview = view.findChild<QPrintPreviewDialog*>(QStringLiteral("PrintPreview"));
+    ASSERT_NE(preview, nullptr);
+    preview->close();
+    QApplication::processEvents();
 }
 
 TEST_F(PrintTest, PageSetupSheetShowsAndStoresTheSettings)

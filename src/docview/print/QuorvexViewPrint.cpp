@@ -681,8 +681,14 @@ void CQuorvexView::OnFilePrintPreview()
 {
     CapturePrintClient();
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    if (!qx::print::SetupAppPrinter(*printer))
-        return;
+    // Without a printer the preview shows the pages on the paper that printing to a PDF file
+    // would take, as the print dialog offers.
+    if (!qx::print::SetupAppPrinter(*printer)) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(QString());
+        if (qx::print::AppPrinter().mode)
+            qx::print::ApplyMode(*printer, *qx::print::AppPrinter().mode);
+    }
     CPrintInfo prepared;
     prepared.m_bDirect = TRUE; // the preview shows the printer's settings as they are
     prepared.m_pPrinter = printer.get();
