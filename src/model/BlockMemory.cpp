@@ -69,7 +69,7 @@ void Populate(void* base, std::size_t bytes)
 
 } // namespace
 
-BlockMemory::Chunk BlockMemory::Map(std::size_t bytes)
+BlockMemory::Chunk BlockMemory::Map(std::size_t bytes, bool huge)
 {
     // Over-map by one huge page so the chunk can start on a huge-page boundary.
     const std::size_t mapBytes = bytes + kHugePage;
@@ -86,7 +86,10 @@ BlockMemory::Chunk BlockMemory::Map(std::size_t bytes)
         ::munmap(aligned + bytes, tail);
 #ifdef MADV_HUGEPAGE
     // Only advice: where huge pages are off the chunk simply faults in small pages.
-    ::madvise(aligned, bytes, MADV_HUGEPAGE);
+    if (huge)
+        ::madvise(aligned, bytes, MADV_HUGEPAGE);
+#else
+    (void)huge;
 #endif
     return {aligned, bytes};
 }
@@ -128,7 +131,9 @@ bool BlockMemory::NextChunk(std::size_t bytes)
         m_spare = {};
     } else {
         ReleaseSpare();
-        c = Map(RoundUp(std::max(m_nextChunkBytes, bytes), kHugePage));
+        // The first mapping stays in small pages: a small drawing writes a few kilobytes of it,
+        // and a huge page would have the system zero all 2 MiB of it on the first write.
+        c = Map(RoundUp(std::max(m_nextChunkBytes, bytes), kHugePage), !m_chunks.empty());
         if (!c.base)
             return false;
     }
@@ -138,7 +143,7 @@ bool BlockMemory::NextChunk(std::size_t bytes)
     m_end = m_next + c.bytes;
     m_nextChunkBytes = std::min(kMaxChunkBytes, m_nextChunkBytes * 2);
     if (m_chunks.size() >= kChunksBeforeAhead) {
-        m_spare = Map(m_nextChunkBytes);
+        m_spare = Map(m_nextChunkBytes, true);
         if (m_spare.base) {
             try {
                 const Chunk spare = m_spare;

@@ -31,7 +31,8 @@ private:
         void* base = nullptr;
         std::size_t bytes = 0;
     };
-    static Chunk Map(std::size_t bytes);
+    // `huge`: advise the system to back the mapping with huge pages.
+    static Chunk Map(std::size_t bytes, bool huge);
     static void Unmap(const Chunk& c);
     bool NextChunk(std::size_t bytes);
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -71,10 +72,28 @@ QString FileNamePart(const QString& text)
 
 } // namespace
 
+namespace {
+
+// Set once the private folder exists (or failed to), so that the end of a run that never needed
+// one does not make it only to remove it.
+std::atomic<bool> g_privateFolderMade{false};
+
+} // namespace
+
 QString PrivateTempFolder()
 {
     static PrivateFolder folder;
+    g_privateFolderMade.store(true, std::memory_order_relaxed);
     return folder.Path();
+}
+
+void RemovePrivateTempFolder()
+{
+    if (!g_privateFolderMade.load(std::memory_order_relaxed))
+        return;
+    const QString path = PrivateTempFolder();
+    if (!path.isEmpty())
+        QDir(path).removeRecursively();
 }
 
 int RemoveStalePrivateFolders()

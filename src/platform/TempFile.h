@@ -13,6 +13,10 @@ namespace qx {
 // and removed with everything in it when the program ends normally. Empty when it cannot be made.
 QString PrivateTempFolder();
 
+// Removes the private folder with everything in it, for a run that ends without running the exit
+// handlers; nothing when the run never made it.
+void RemovePrivateTempFolder();
+
 // Removes the private folders that runs of this user left behind when they were killed: those
 // whose owning process is gone. Answers how many went.
 int RemoveStalePrivateFolders();

@@ -7,7 +7,6 @@
 #include "platform/TempFile.h"
 
 #include <QGuiApplication>
-#include <QDir>
 
 #include <csignal>
 #include <cstdio>
@@ -35,7 +34,7 @@ bool HasDisplay()
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     const int code = qx::app::RunWindowless(arguments);
-    QDir(qx::PrivateTempFolder()).removeRecursively();
+    qx::RemovePrivateTempFolder();
     std::fflush(nullptr);
     std::_Exit(code);
 }

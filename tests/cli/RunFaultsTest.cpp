@@ -321,4 +321,24 @@ TEST_F(RunFaults, AFullDiskIsNamed)
     EXPECT_EQ(QString::fromLocal8Bit(run.readAllStandardOutput()).trimmed(), QString());
 }
 
+// A system temporary folder where no scratch folder can be made: the run goes on without one, and
+// its end removes nothing else in its stead (above all not the working folder's files).
+TEST_F(RunFaults, AScratchFolderThatCannotBeMadeTakesNoOtherFilesAtTheEnd)
+{
+    // No folder can be made in the process file system, whoever runs the test.
+    extraEnv.insert(QStringLiteral("TMPDIR"), QStringLiteral("/proc/sys"));
+    work.Write(QStringLiteral("plan.plt"), "IN;SP1;PU0,0;PD1000,500;PU;SP0;");
+    work.Write(QStringLiteral("notes.txt"), "keep");
+    for (const char* format : {"SVG", "PDF"}) {
+        SCOPED_TRACE(format);
+        Run({QStringLiteral("-c"), QString::fromLatin1(format), QStringLiteral("plan.plt"),
+             QStringLiteral("plan.out")});
+        const QStringList left = Entries(work.Path());
+        EXPECT_TRUE(left.contains(QStringLiteral("plan.plt"))) << left.join(u' ').toStdString();
+        EXPECT_TRUE(left.contains(QStringLiteral("notes.txt"))) << left.join(u' ').toStdString();
+        QFile notes(work.File(QStringLiteral("notes.txt")));
+        EXPECT_TRUE(notes.open(QIODevice::ReadOnly) && notes.readAll() == "keep");
+    }
+}
+
 } // namespace

@@ -30,9 +30,10 @@ HPGLRead::HPGLRead()
     m_dDiagonal = std::hypot(10000.0, 10000.0);
     for (int i = 0; i < 256; ++i)
         m_pens[i] = {0.0, InitialPenColor(i)};
+    // The polygon buffer's room is counted from the start but taken only when a polygon begins:
+    // most plots have none, and a quarter megabyte of fresh zeroed pages per reader costs more
+    // than reading a small plot.
     m_nPolyCapacity = kPolyBufferInitial;
-    m_polyBuffer.resize(kPolyBufferInitial);
-    m_outPoints.resize(kPolyBufferInitial);
     // The construction-time width and type count as sent, although no sink sees them (the
     // slots are this class's empty ones during construction).
     SetPenWidthCached(0);

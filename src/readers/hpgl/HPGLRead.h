@@ -234,6 +234,7 @@ public:
     // ---- polygons -------------------------------------------------------------------------
     void CloseSubpolygon();
     void OpenSubpolygon();
+    bool ResizePolyBuffer(int capacity);
     void FillPolygonBuffer();
     void EdgePolygonBuffer();
     void EmitPolygon(int n, POINT* points);

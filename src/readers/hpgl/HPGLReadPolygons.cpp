@@ -21,13 +21,8 @@ constexpr int kMaxWedgeChords = 3600;
 
 // ---- the polygon buffer ---------------------------------------------------------------------
 
-bool HPGLRead::GrowPolyBuffer()
+bool HPGLRead::ResizePolyBuffer(int capacity)
 {
-    const int capacity = m_nPolyCapacity + kPolyBufferGrowth;
-    if (capacity > kPolyBufferLimit) {
-        ReadFailed(qx::model::ReadFailure::OverBound, "polygon with more points than the polygon bound");
-        return false;
-    }
     try {
         m_polyBuffer.resize(capacity);
         m_outPoints.resize(capacity);
@@ -37,6 +32,16 @@ bool HPGLRead::GrowPolyBuffer()
     }
     m_nPolyCapacity = capacity;
     return true;
+}
+
+bool HPGLRead::GrowPolyBuffer()
+{
+    const int capacity = m_nPolyCapacity + kPolyBufferGrowth;
+    if (capacity > kPolyBufferLimit) {
+        ReadFailed(qx::model::ReadFailure::OverBound, "polygon with more points than the polygon bound");
+        return false;
+    }
+    return ResizePolyBuffer(capacity);
 }
 
 void HPGLRead::AppendPolyRecord(double x, double y, int penDown)
@@ -56,6 +61,12 @@ void HPGLRead::CloseSubpolygon()
 void HPGLRead::OpenSubpolygon()
 {
     m_bPolygonMode = true;
+    // The room counted since construction is taken now, by the first polygon.
+    if (m_polyBuffer.size() < size_t(m_nPolyCapacity) && !ResizePolyBuffer(m_nPolyCapacity)) {
+        m_nPolyCapacity = 0;
+        m_bStartRecorded = true;
+        return;
+    }
     if (m_nSubpolygon == 0) {
         if (m_nPolyCapacity == 0 && !GrowPolyBuffer()) {
             m_bStartRecorded = true;

@@ -9,7 +9,6 @@
 #include "platform/TempFile.h"
 
 #include <QApplication>
-#include <QDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +25,7 @@ namespace {
     if (CMainFrame* frame = quorvex.GetMainFrame())
         frame->close();
     qx::app::CInstanceChecker::ForgetFirstInstance();
-    QDir(qx::PrivateTempFolder()).removeRecursively();
+    qx::RemovePrivateTempFolder();
     std::fflush(nullptr);
     std::_Exit(quorvex.GetExitCode());
 }
