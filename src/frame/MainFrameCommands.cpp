@@ -194,9 +194,8 @@ void CMainFrame::CreateCommands()
     qx::options::InstallExportOptionsEditors();
     c.Add(
         32786, QStringLiteral("Options..."), [this] { OnOptions(); }, always);
-    c.Add(
-        33070, QStringLiteral("Hot Folder Printing..."), appCommand(&qx::frame::CApplication::OnHotFolderPrinting),
-        always);
+    c.Add(33070, QStringLiteral("Hot Folder Printing..."),
+          appCommand(&qx::frame::CApplication::OnHotFolderPrinting), always);
     c.Add(
         33003, QStringLiteral("Edit Drawing Scales"), [this] { OnDrawingScales(); }, always);
     // One orthogonal mode for the View menu, F8 and the buttons of the Markup bar and the status
