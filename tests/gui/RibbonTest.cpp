@@ -58,6 +58,17 @@ void StartRibbon(AppWorld& world, const QStringList& arguments = {}, int look = 
     world.Frame()->UpdateCommandUI();
 }
 
+// The ribbon look on a small plot: the frame, its ribbon and the plot's view.
+void StartOnAPlot(AppWorld& world, CMainFrame*& frame, CRibbonBar*& ribbon, CQuorvexView*& view)
+{
+    StartRibbon(world, {world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes(40000))});
+    frame = world.Frame();
+    ribbon = frame->GetRibbonBar();
+    ASSERT_NE(ribbon, nullptr);
+    view = frame->GetActiveView();
+    ASSERT_NE(view, nullptr);
+}
+
 QString Translated(int group, int number)
 {
     return theSettings.GetTranslatedString(group, number);
@@ -439,12 +450,10 @@ TEST(Ribbon, UndoButtonFollowsTheRingAndBringsADeletedElementBack)
 {
     qx::test::QuietClose quiet;
     AppWorld world;
-    StartRibbon(world, {world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes(40000))});
-    CMainFrame* frame = world.Frame();
-    CRibbonBar* ribbon = frame->GetRibbonBar();
-    ASSERT_NE(ribbon, nullptr);
-    ASSERT_TRUE(qx::test::WaitFor([&] { return frame->GetActiveView() != nullptr; }));
-    CQuorvexView* view = frame->GetActiveView();
+    CMainFrame* frame = nullptr;
+    CRibbonBar* ribbon = nullptr;
+    CQuorvexView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnAPlot(world, frame, ribbon, view));
     // Wide enough for the zoom group to show its buttons rather than fold them into a drop-down.
     frame->resize(1900, 1000);
     frame->show();
@@ -485,12 +494,10 @@ TEST(Ribbon, ACommandClickedInTheRibbonOrAFoldedGroupGivesTheKeysBackToTheView)
 {
     qx::test::QuietClose quiet;
     AppWorld world;
-    StartRibbon(world, {world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes(40000))});
-    CMainFrame* frame = world.Frame();
-    CRibbonBar* ribbon = frame->GetRibbonBar();
-    ASSERT_NE(ribbon, nullptr);
-    CQuorvexView* view = frame->GetActiveView();
-    ASSERT_NE(view, nullptr);
+    CMainFrame* frame = nullptr;
+    CRibbonBar* ribbon = nullptr;
+    CQuorvexView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnAPlot(world, frame, ribbon, view));
     constexpr unsigned kZoomIn = 32774;
     const auto keysScroll = [&](const char* where) {
         QWidget* focus = QApplication::focusWidget();
