@@ -255,7 +255,7 @@ void CQuorvexView::OrientationChanged()
 {
     if (CReferenceWindow* window = ReferenceWindow())
         window->SetOrientation(m_dRotation, m_bMirror, m_bFlip);
-    m_bPrintRegionSelected = FALSE;
+    ClearPrintRegion();
     viewport()->update();
 }
 
