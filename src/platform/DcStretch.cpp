@@ -179,9 +179,12 @@ QImage StretchDibRegion(const PackedDib& dib, const DibStretch& st, const QRect&
     }
     // For 1-bit pictures: the sorted span edges and, per column, where its two edges stand.
     std::vector<int> edges;
-    std::vector<std::size_t> edgeOf;
-    std::vector<std::uint32_t> onesBefore;
+    std::vector<std::uint32_t> edgeOf;
+    // Ones before each edge, summed over the source rows of the destination row: a column's
+    // count is the difference at its two edges, so the rows add up once per edge, not per column.
+    std::vector<std::uint64_t> onesBefore;
     if (bpp == 1) {
+        edges.reserve(cols.size() * 2);
         for (const Span& c : cols) {
             edges.push_back(c.first);
             edges.push_back(c.last);
@@ -190,23 +193,25 @@ QImage StretchDibRegion(const PackedDib& dib, const DibStretch& st, const QRect&
         edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
         edgeOf.resize(cols.size() * 2);
         for (std::size_t j = 0; j < cols.size(); ++j) {
-            edgeOf[2 * j] = static_cast<std::size_t>(
+            edgeOf[2 * j] = static_cast<std::uint32_t>(
                 std::lower_bound(edges.begin(), edges.end(), cols[j].first) - edges.begin());
-            edgeOf[2 * j + 1] = static_cast<std::size_t>(
+            edgeOf[2 * j + 1] = static_cast<std::uint32_t>(
                 std::lower_bound(edges.begin(), edges.end(), cols[j].last) - edges.begin());
         }
         onesBefore.resize(edges.size());
     }
-    std::vector<std::uint64_t> sum(static_cast<std::size_t>(vw) * 4);
-    std::vector<std::uint32_t> ones(static_cast<std::size_t>(vw));
-    std::vector<QRgb> darkest(dark ? static_cast<std::size_t>(vw) : 0);
+    // Per-column tables only for the way this stretch counts: a band one row high is all
+    // tables, so none is made that the stretch does not read.
+    const bool sums = !dark && bpp != 1;
+    std::vector<std::uint64_t> sum(sums ? static_cast<std::size_t>(vw) * 4 : 0);
+    std::vector<QRgb> darkest(dark && bpp != 1 ? static_cast<std::size_t>(vw) : 0);
     std::vector<int> shade(darkest.size());
     for (int i = 0; i < vh; ++i) {
         const int v = cellY(i);
         const Span rows = spanY ? AreaSpan(v, dh, sy, sh)
                                 : Span{NearestIndex(v, dh, sy, sh), NearestIndex(v, dh, sy, sh) + 1};
         std::fill(sum.begin(), sum.end(), 0);
-        std::fill(ones.begin(), ones.end(), 0);
+        std::fill(onesBefore.begin(), onesBefore.end(), 0);
         std::fill(shade.begin(), shade.end(), std::numeric_limits<int>::max());
         std::fill(darkest.begin(), darkest.end(), qRgb(255, 255, 255));
         for (int r = rows.first; r < rows.last; ++r) {
@@ -214,8 +219,9 @@ QImage StretchDibRegion(const PackedDib& dib, const DibStretch& st, const QRect&
             if (!row)
                 continue;
             if (bpp == 1) {
-                // Ones before each span edge, walking the row once from left to right.
-                std::size_t next = 0;
+                // Ones before each span edge, walking the row once from left to right. Only
+                // differences between edges are read, so the count starts at the first edge.
+                std::size_t next = edges.empty() ? 0 : static_cast<std::size_t>(edges.front() >> 3);
                 std::uint32_t count = 0;
                 for (std::size_t b = 0; b < edges.size(); ++b) {
                     const int x = edges[b];
@@ -227,12 +233,8 @@ QImage StretchDibRegion(const PackedDib& dib, const DibStretch& st, const QRect&
                     }
                     for (; next < target; ++next)
                         count += kBitCounts[row[next]];
-                    onesBefore[b] = count + ((x & 7) ? kBitCounts[row[target] >> (8 - (x & 7))] : 0u);
+                    onesBefore[b] += count + ((x & 7) ? kBitCounts[row[target] >> (8 - (x & 7))] : 0u);
                 }
-                for (int j = 0; j < vw; ++j)
-                    ones[static_cast<std::size_t>(j)] +=
-                        onesBefore[edgeOf[2 * static_cast<std::size_t>(j) + 1]] -
-                        onesBefore[edgeOf[2 * static_cast<std::size_t>(j)]];
                 continue;
             }
             if (dark) {
@@ -263,24 +265,31 @@ QImage StretchDibRegion(const PackedDib& dib, const DibStretch& st, const QRect&
         }
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(i));
         const std::uint64_t rowCount = static_cast<std::uint64_t>(rows.last - rows.first);
+        const auto onesOf = [&](int j) {
+            return onesBefore[edgeOf[2 * static_cast<std::size_t>(j) + 1]] -
+                   onesBefore[edgeOf[2 * static_cast<std::size_t>(j)]];
+        };
         for (int j = 0; j < vw; ++j) {
             const Span c = cols[static_cast<std::size_t>(j)];
             const std::uint64_t area = rowCount * static_cast<std::uint64_t>(c.last - c.first);
-            std::uint64_t* s = &sum[static_cast<std::size_t>(j) * 4];
+            std::uint64_t counted[4];
+            std::uint64_t* s = sums ? &sum[static_cast<std::size_t>(j) * 4] : counted;
             const QRgb c0 = reader.table[0];
             const QRgb c1 = reader.table[1];
             if (dark) {
-                QRgb p = darkest[static_cast<std::size_t>(j)];
+                QRgb p;
                 if (bpp == 1) {
-                    const std::uint64_t n1 = ones[static_cast<std::size_t>(j)];
+                    const std::uint64_t n1 = onesOf(j);
                     // Both colours present: the darker; else the one there is.
                     p = n1 == 0 ? c0 : n1 == area ? c1 : ShadeOnWhite(c0) <= ShadeOnWhite(c1) ? c0 : c1;
+                } else {
+                    p = darkest[static_cast<std::size_t>(j)];
                 }
                 line[j] = alpha ? p : (p | 0xFF000000u);
                 continue;
             }
             if (bpp == 1) {
-                const std::uint64_t n1 = ones[static_cast<std::size_t>(j)];
+                const std::uint64_t n1 = onesOf(j);
                 const std::uint64_t n0 = area - n1;
                 s[0] = n0 * qAlpha(c0) + n1 * qAlpha(c1);
                 s[1] = n0 * qRed(c0) + n1 * qRed(c1);

@@ -35,15 +35,23 @@ QColor ToQColor(COLORREF c)
 // A picture stretched over a large area is made and drawn a band of rows at a time: the copy
 // between holds at most about this many pixels, whatever the size of the page it covers.
 constexpr std::int64_t kStretchBandPixels = std::int64_t{1} << 22;
+// The stretch keeps a few tables of tens of bytes per destination column, so a band is also
+// at most this wide; wider than any page a real plotter or scanner makes at print resolution.
+constexpr int kStretchBandColumns = 1 << 16;
 
-// The visible part of a stretch cut into bands of whole rows, top to bottom.
+// The visible part of a stretch cut into bands of rows, top to bottom. A row wider than the
+// column bound is cut into pieces left to right: a picture declared many thousand inches wide
+// and a fraction of an inch tall must not make one band of millions of columns.
 template <class DrawBand> void ForEachBand(const QRect& visible, DrawBand&& draw)
 {
+    const int cols = std::min(visible.width(), kStretchBandColumns);
     const int rows = static_cast<int>(
-        std::clamp<std::int64_t>(kStretchBandPixels / std::max(visible.width(), 1), 1, visible.height()));
+        std::clamp<std::int64_t>(kStretchBandPixels / std::max(cols, 1), 1, visible.height()));
     for (int top = visible.top(); top <= visible.bottom(); top += rows)
-        if (!draw(QRect(visible.left(), top, visible.width(), std::min(rows, visible.bottom() + 1 - top))))
-            return;
+        for (int left = visible.left(); left <= visible.right(); left += cols)
+            if (!draw(QRect(left, top, std::min(cols, visible.right() + 1 - left),
+                            std::min(rows, visible.bottom() + 1 - top))))
+                return;
 }
 
 // The eight-by-eight cells of the hatch brushes; a set bit is drawn in the brush colour.

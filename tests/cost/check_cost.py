@@ -71,7 +71,7 @@ def main():
             print("the small plot did not convert:", err)
             return 1
 
-        # name, input, a word of the message when it is refused
+        # name, input, a word of the message when it is refused[, a tighter memory ceiling in MB]
         cases = [
             ("circle of a billion chords", "circle-chords.plt", "DocumentMemoryMB"),
             ("wedges of a billion chords", "wedge-chords.plt", "DocumentMemoryMB"),
@@ -95,6 +95,8 @@ def main():
             ("20000 PackBits rows of a raster 32767 pixels wide", "packbits-rows.plt", "DocumentMemoryMB"),
             ("Group 4 TIFF declaring 100000 x 100000 with six bytes of code", "g4-declared.tif", "truncated"),
             ("CALS page declaring 100000 x 100000 with six bytes of code", "g4-declared.cal", "truncated"),
+            # A page a mile wide and one pixel tall is small; the stretch onto it must be too.
+            ("one-bit TIFF at 1.04 by 233577 pixels an inch", "anisotropic.tif", "truncated", 600),
             ("PDF picture declaring 60000 x 60000 pixels with 1 KB of data", "huge-image.pdf", "WorkPerInputByte"),
             ("PDF content stream inflating to 1 GiB of spaces", "inflating-content.pdf", "expands"),
             ("JPEG 2000 code stream with one flipped bit", "flipped-bit.j2k", "WorkPerInputByte"),
@@ -105,7 +107,7 @@ def main():
         ]
         cases = [c for c in cases if not c[1] in make_fixtures.OPTIONAL or c[1] in made]
         failures = 0
-        for label, source, word in cases:
+        for label, source, word, *ceiling in cases:
             output = source + ".png"
             status, err, rss_kb, wall = run(program, ["-c", "PNG", source, output], work, profile)
             written = os.path.exists(os.path.join(work, output))
@@ -114,7 +116,7 @@ def main():
             problems = []
             if wall > WALL_SECONDS:
                 problems.append(f"took {wall:.1f} s")
-            if rss_kb > base_kb + EXTRA_RSS_KB:
+            if rss_kb > base_kb + (ceiling[0] * 1024 if ceiling else EXTRA_RSS_KB):
                 problems.append(f"took {rss_kb // 1024} MB")
             if status == 0:
                 if not written or os.path.getsize(os.path.join(work, output)) == 0:

@@ -57,20 +57,42 @@ def packbits_rows():
     return rtl(ESC + b"*t300R", config, ESC + b"*r32767S", ESC + b"*r1A", ESC + b"*b2M", rows, ESC + b"*rB")
 
 
+def tiff(entries, data):
+    """A little-endian TIFF of one directory; `entries` are (tag, type, count, value) with the strip
+    offset (273) pointing at `data` and rationals (type 5) given as (numerator, denominator)."""
+    ifd_size = 2 + 12 * len(entries) + 4
+    extra = b""
+    body = []
+    for tag, kind, count, value in entries:
+        if kind == 5:
+            body.append((tag, kind, count, 8 + ifd_size + len(extra)))
+            extra += struct.pack("<II", *value)
+        else:
+            body.append((tag, kind, count, value))
+    offset = 8 + ifd_size + len(extra)
+    ifd = struct.pack("<H", len(body))
+    for tag, kind, count, value in body:
+        if tag == 273:
+            value = offset
+        ifd += struct.pack("<HHIHH", tag, kind, count, value, 0) if kind == 3 else \
+            struct.pack("<HHII", tag, kind, count, value)
+    return b"II*\x00" + struct.pack("<I", 8) + ifd + struct.pack("<I", 0) + extra + data
+
+
 def g4_tiff():
     """A Group 4 TIFF declaring 100000 x 100000 pixels with six bytes of coded data."""
     data = b"\xff" * 6
-    entries = [(256, 4, 1, 100000), (257, 4, 1, 100000), (258, 3, 1, 1), (259, 3, 1, 4), (262, 3, 1, 0),
-               (273, 4, 1, 0), (277, 3, 1, 1), (278, 4, 1, 100000), (279, 4, 1, len(data))]
-    ifd_size = 2 + 12 * len(entries) + 4
-    offset = 8 + ifd_size
-    ifd = struct.pack("<H", len(entries))
-    for tag, kind, count, value in entries:
-        if tag == 273:
-            value = offset
-        ifd += struct.pack("<HHII", tag, kind, count, value) if kind == 4 else \
-            struct.pack("<HHIHH", tag, kind, count, value, 0)
-    return b"II*\x00" + struct.pack("<I", 8) + ifd + struct.pack("<I", 0) + data
+    return tiff([(256, 4, 1, 100000), (257, 4, 1, 100000), (258, 3, 1, 1), (259, 3, 1, 4), (262, 3, 1, 0),
+                 (273, 4, 1, 0), (277, 3, 1, 1), (278, 4, 1, 100000), (279, 4, 1, len(data))], data)
+
+
+def anisotropic_tiff():
+    """A one-bit TIFF of 63808 x 55 pixels at 1.04 by 233577 pixels an inch: a page over a mile wide
+    and a fraction of a pixel tall, with 48 bytes of its rows."""
+    data = bytes((i * 37) & 255 for i in range(48))
+    return tiff([(256, 4, 1, 63808), (257, 4, 1, 55), (258, 3, 1, 1), (259, 3, 1, 1), (262, 3, 1, 0),
+                 (273, 4, 1, 0), (277, 3, 1, 1), (278, 4, 1, 55), (279, 4, 1, 63808 // 8 * 55),
+                 (282, 5, 1, (104, 100)), (283, 5, 1, (233577, 1)), (296, 3, 1, 2)], data)
 
 
 def cals():
@@ -200,6 +222,7 @@ def make_all(folder):
         "packbits-rows.plt": packbits_rows(),
         "g4-declared.tif": g4_tiff(),
         "g4-declared.cal": cals(),
+        "anisotropic.tif": anisotropic_tiff(),
         "huge-image.pdf": pdf_huge_image(),
         "inflating-content.pdf": pdf_inflating_content(),
         "many-plots.zip": zip_many_plots(),
