@@ -35,9 +35,10 @@ QColor ToQColor(COLORREF c)
 // A picture stretched over a large area is made and drawn a band of rows at a time: the copy
 // between holds at most about this many pixels, whatever the size of the page it covers.
 constexpr std::int64_t kStretchBandPixels = std::int64_t{1} << 22;
-// The stretch keeps a few tables of tens of bytes per destination column, so a band is also
-// at most this wide; wider than any page a real plotter or scanner makes at print resolution.
-constexpr int kStretchBandColumns = 1 << 16;
+// The stretch keeps a few tables of tens of bytes per destination column, so a band is also at
+// most this wide: tables this small are reused from one band to the next instead of being fetched
+// fresh (and zeroed) from the system for each, which on a page one row high is all the work.
+constexpr int kStretchBandColumns = 1 << 13;
 
 // The visible part of a stretch cut into bands of rows, top to bottom. A row wider than the
 // column bound is cut into pieces left to right: a picture declared many thousand inches wide
