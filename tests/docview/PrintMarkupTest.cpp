@@ -304,6 +304,61 @@ TEST_F(PrintMarkupTest, PreviewPageIsOnePictureAtScreenResolution)
     EXPECT_GT(PixelsOf(preview, kBlue), 500);
 }
 
+// The box of the picture's ink, in parts of its width and height.
+QRectF InkBoxShare(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (Ink(image.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return QRectF(double(box.left()) / image.width(), double(box.top()) / image.height(),
+                  double(box.width()) / image.width(), double(box.height()) / image.height());
+}
+
+// A preview page has the drawing where the printed page has it: centred in the room the paper
+// leaves, or centred and cut where the drawing at its scale is larger than the paper.
+TEST_F(PrintMarkupTest, PreviewPagePlacesTheDrawingAsThePrint)
+{
+    if (!qx::test::HaveTools({"pdftoppm"}))
+        GTEST_SKIP() << "no pdftoppm";
+    Open(GridPlot());
+    AddMarkup();
+    struct Case {
+        const char* name;
+        int fit;
+        double scale;
+    };
+    for (const Case& c : {Case{"fitted, room above and below", 1, 1.0}, Case{"twice its size, cut", 0, 2.0},
+                          Case{"half its size, room around", 0, 0.5}}) {
+        SCOPED_TRACE(c.name);
+        theSettings.FitToPage = c.fit;
+        theSettings.PrintScale = c.scale;
+        theSettings.AutoRotate = 0;
+        QRectF boxes[2];
+        for (int preview = 0; preview < 2; ++preview) {
+            const QString pdf = dir.File(QStringLiteral("placed%1.pdf").arg(preview));
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            printer.setPageOrientation(QPageLayout::Portrait);
+            CPrintInfo info;
+            info.m_bPreview = preview ? TRUE : FALSE;
+            ASSERT_TRUE(view.PrintPages(printer, info));
+            const QImage page = Rendered(pdf, 600);
+            ASSERT_FALSE(page.isNull());
+            boxes[preview] = InkBoxShare(page);
+        }
+        const QRectF& print = boxes[0];
+        const QRectF& preview = boxes[1];
+        EXPECT_NEAR(preview.left(), print.left(), 0.01);
+        EXPECT_NEAR(preview.top(), print.top(), 0.01);
+        EXPECT_NEAR(preview.right(), print.right(), 0.01);
+        EXPECT_NEAR(preview.bottom(), print.bottom(), 0.01);
+    }
+}
+
 TEST_F(PrintMarkupTest, HighlightBandsShowProgressAndEscapeStopsThem)
 {
     // 36 x 24 inches: at 600 dpi its highlight takes many bands.

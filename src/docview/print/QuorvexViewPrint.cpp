@@ -405,8 +405,10 @@ bool CQuorvexView::DrawPrintedMarkup(qx::CDeviceContext& dc, const PRINTMETRICS&
                               m_PenVisible.data(), 0);
             draw(band, z * f, x, y, area, CAnnotate::Part::All);
         }
-        painter.drawImage(QRectF(left, top + first / f, columns / f, count / f), sheet,
-                          QRectF(0, 0, columns, count));
+        // The band's rows are handed over as a picture of their own over the same pixels: a
+        // writer given part of a picture copies that part out first.
+        const QImage rowsOfBand(sheet.constBits(), columns, count, sheet.bytesPerLine(), sheet.format());
+        painter.drawImage(QRectF(left, top + first / f, columns / f, count / f), rowsOfBand);
     }
     ShowPrintProgress(info, bands, bands);
     return qx::Progress().SetProgress(-1) != FALSE;
@@ -435,6 +437,10 @@ void CQuorvexView::DrawPrintedPage(qx::CDeviceContext& dc, const PRINTMETRICS& m
     painter.save();
     RECT clip{0, 0, pw, ph};
     bool clipSet = false;
+    // Centring moves the page by whole pixels. On a picture (a preview page) the move is added to
+    // the drawing's own offset rather than to the painter, so that the picture keeps the plain
+    // state in which it is drawn on several threads at once.
+    int shiftX = 0, shiftY = 0;
     if (theSettings.CenterOnPage) {
         double wd = wr, hd = hr;
         if (m_bPrintRegion) {
@@ -458,7 +464,12 @@ void CQuorvexView::DrawPrintedPage(qx::CDeviceContext& dc, const PRINTMETRICS& m
             cy = -(dh - ah) / 2;
             ph += Trunc((dh - ah) / 2);
         }
-        painter.translate(Trunc(cx), Trunc(cy));
+        if (dc.HasRasterOps()) {
+            shiftX = Trunc(cx);
+            shiftY = Trunc(cy);
+        } else {
+            painter.translate(Trunc(cx), Trunc(cy));
+        }
         if (m_bPrintRegion || portion) {
             const int c1 = cx < 0 ? Trunc(-cx) : 0;
             const int c2 = cy < 0 ? Trunc(-cy) : 0;
@@ -495,8 +506,9 @@ void CQuorvexView::DrawPrintedPage(qx::CDeviceContext& dc, const PRINTMETRICS& m
             drawnPage = m_nPrintPage;
         }
     }
-    ox += Trunc(theSettings.XOffset * m.logPixelsX);
-    oy += Trunc(theSettings.YOffset * m.logPixelsY);
+    ox += Trunc(theSettings.XOffset * m.logPixelsX) + shiftX;
+    oy += Trunc(theSettings.YOffset * m.logPixelsY) + shiftY;
+    clip = RECT{clip.left + shiftX, clip.top + shiftY, clip.right + shiftX, clip.bottom + shiftY};
 
     if (clipSet)
         dc.SetClipRect(&clip);
