@@ -76,15 +76,21 @@ bool Ink(QRgb c)
     return qGray(c) < 200 || qRed(c) < 200 || qGreen(c) < 200 || qBlue(c) < 200;
 }
 
-// The part of the picture inside its ink's box.
-QImage InkOnly(const QImage& image)
+// The box of the picture's ink.
+QRect InkBox(const QImage& image)
 {
     QRect box;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (Ink(image.pixel(x, y)))
                 box |= QRect(x, y, 1, 1);
-    return image.copy(box);
+    return box;
+}
+
+// The part of the picture inside its ink's box.
+QImage InkOnly(const QImage& image)
+{
+    return image.copy(InkBox(image));
 }
 
 // Of the ink pixels of both pictures, the share that finds ink within one pixel in the other.
@@ -307,11 +313,7 @@ TEST_F(PrintMarkupTest, PreviewPageIsOnePictureAtScreenResolution)
 // The box of the picture's ink, in parts of its width and height.
 QRectF InkBoxShare(const QImage& image)
 {
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (Ink(image.pixel(x, y)))
-                box |= QRect(x, y, 1, 1);
+    const QRect box = InkBox(image);
     return QRectF(double(box.left()) / image.width(), double(box.top()) / image.height(),
                   double(box.width()) / image.width(), double(box.height()) / image.height());
 }
