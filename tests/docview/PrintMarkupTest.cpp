@@ -319,7 +319,8 @@ QRectF InkBoxShare(const QImage& image)
 }
 
 // A preview page has the drawing where the printed page has it: centred in the room the paper
-// leaves, or centred and cut where the drawing at its scale is larger than the paper.
+// leaves, centred and cut where the drawing at its scale is larger than the paper, or only a
+// selected region of it, centred.
 TEST_F(PrintMarkupTest, PreviewPagePlacesTheDrawingAsThePrint)
 {
     if (!qx::test::HaveTools({"pdftoppm"}))
@@ -330,13 +331,21 @@ TEST_F(PrintMarkupTest, PreviewPagePlacesTheDrawingAsThePrint)
         const char* name;
         int fit;
         double scale;
+        bool region;
     };
-    for (const Case& c : {Case{"fitted, room above and below", 1, 1.0}, Case{"twice its size, cut", 0, 2.0},
-                          Case{"half its size, room around", 0, 0.5}}) {
+    for (const Case& c :
+         {Case{"fitted, room above and below", 1, 1.0, false}, Case{"twice its size, cut", 0, 2.0, false},
+          Case{"half its size, room around", 0, 0.5, false}, Case{"a region at its size", 0, 1.0, true},
+          Case{"a region fitted", 1, 1.0, true}}) {
         SCOPED_TRACE(c.name);
         theSettings.FitToPage = c.fit;
         theSettings.PrintScale = c.scale;
         theSettings.AutoRotate = 0;
+        // The lower left part of the grid, the highlight's corner in it.
+        if (c.region)
+            ASSERT_TRUE(view.StorePrintRegion(RECT{1016, 1524, 5080, 4572}));
+        else
+            view.ClearPrintRegion();
         QRectF boxes[2];
         for (int preview = 0; preview < 2; ++preview) {
             const QString pdf = dir.File(QStringLiteral("placed%1.pdf").arg(preview));
@@ -347,10 +356,18 @@ TEST_F(PrintMarkupTest, PreviewPagePlacesTheDrawingAsThePrint)
             printer.setPageOrientation(QPageLayout::Portrait);
             CPrintInfo info;
             info.m_bPreview = preview ? TRUE : FALSE;
+            info.m_bSelectedArea = c.region ? TRUE : FALSE;
             ASSERT_TRUE(view.PrintPages(printer, info));
             const QImage page = Rendered(pdf, 600);
             ASSERT_FALSE(page.isNull());
-            boxes[preview] = InkBoxShare(page);
+            // A drawing larger than the paper may reach into the margins of a PDF file; the
+            // printable area is what the two share.
+            const QRectF paper = printer.pageLayout().fullRectPoints();
+            const QRectF printable = printer.pageLayout().paintRectPoints();
+            const QRectF area((printable.left() - paper.left()) / paper.width(),
+                              (printable.top() - paper.top()) / paper.height(),
+                              printable.width() / paper.width(), printable.height() / paper.height());
+            boxes[preview] = InkBoxShare(page) & area;
         }
         const QRectF& print = boxes[0];
         const QRectF& preview = boxes[1];
