@@ -437,10 +437,6 @@ void CQuorvexView::DrawPrintedPage(qx::CDeviceContext& dc, const PRINTMETRICS& m
     painter.save();
     RECT clip{0, 0, pw, ph};
     bool clipSet = false;
-    // Centring moves the page by whole pixels. On a picture (a preview page) the move is added to
-    // the drawing's own offset rather than to the painter, so that the picture keeps the plain
-    // state in which it is drawn on several threads at once.
-    int shiftX = 0, shiftY = 0;
     if (theSettings.CenterOnPage) {
         double wd = wr, hd = hr;
         if (m_bPrintRegion) {
@@ -464,12 +460,7 @@ void CQuorvexView::DrawPrintedPage(qx::CDeviceContext& dc, const PRINTMETRICS& m
             cy = -(dh - ah) / 2;
             ph += Trunc((dh - ah) / 2);
         }
-        if (dc.HasRasterOps()) {
-            shiftX = Trunc(cx);
-            shiftY = Trunc(cy);
-        } else {
-            painter.translate(Trunc(cx), Trunc(cy));
-        }
+        painter.translate(Trunc(cx), Trunc(cy));
         if (m_bPrintRegion || portion) {
             const int c1 = cx < 0 ? Trunc(-cx) : 0;
             const int c2 = cy < 0 ? Trunc(-cy) : 0;
@@ -506,9 +497,8 @@ void CQuorvexView::DrawPrintedPage(qx::CDeviceContext& dc, const PRINTMETRICS& m
             drawnPage = m_nPrintPage;
         }
     }
-    ox += Trunc(theSettings.XOffset * m.logPixelsX) + shiftX;
-    oy += Trunc(theSettings.YOffset * m.logPixelsY) + shiftY;
-    clip = RECT{clip.left + shiftX, clip.top + shiftY, clip.right + shiftX, clip.bottom + shiftY};
+    ox += Trunc(theSettings.XOffset * m.logPixelsX);
+    oy += Trunc(theSettings.YOffset * m.logPixelsY);
 
     if (clipSet)
         dc.SetClipRect(&clip);
