@@ -111,9 +111,9 @@ int RunOnce(const QString& what, const QString& plot)
             view.PrintPages(*target, info);
         });
         preview.resize(1000, 800);
+        // Showing the preview makes its pages, as the window's preview does: the first page is
+        // made and shown (asking it to update once more would make every page again).
         preview.show();
-        // The first page is made and shown.
-        preview.updatePreview();
         QCoreApplication::processEvents();
         if (preview.pageCount() < 1)
             return 1;

@@ -76,15 +76,21 @@ bool Ink(QRgb c)
     return qGray(c) < 200 || qRed(c) < 200 || qGreen(c) < 200 || qBlue(c) < 200;
 }
 
-// The part of the picture inside its ink's box.
-QImage InkOnly(const QImage& image)
+// The box of the picture's ink.
+QRect InkBox(const QImage& image)
 {
     QRect box;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (Ink(image.pixel(x, y)))
                 box |= QRect(x, y, 1, 1);
-    return image.copy(box);
+    return box;
+}
+
+// The part of the picture inside its ink's box.
+QImage InkOnly(const QImage& image)
+{
+    return image.copy(InkBox(image));
 }
 
 // Of the ink pixels of both pictures, the share that finds ink within one pixel in the other.
@@ -302,6 +308,74 @@ TEST_F(PrintMarkupTest, PreviewPageIsOnePictureAtScreenResolution)
     EXPECT_GT(PixelsOf(preview, kYellow), preview.width() * preview.height() / 20);
     EXPECT_GT(PixelsOf(preview, kRed), 100);
     EXPECT_GT(PixelsOf(preview, kBlue), 500);
+}
+
+// The box of the picture's ink, in parts of its width and height.
+QRectF InkBoxShare(const QImage& image)
+{
+    const QRect box = InkBox(image);
+    return QRectF(double(box.left()) / image.width(), double(box.top()) / image.height(),
+                  double(box.width()) / image.width(), double(box.height()) / image.height());
+}
+
+// A preview page has the drawing where the printed page has it: centred in the room the paper
+// leaves, centred and cut where the drawing at its scale is larger than the paper, or only a
+// selected region of it, centred.
+TEST_F(PrintMarkupTest, PreviewPagePlacesTheDrawingAsThePrint)
+{
+    if (!qx::test::HaveTools({"pdftoppm"}))
+        GTEST_SKIP() << "no pdftoppm";
+    Open(GridPlot());
+    AddMarkup();
+    struct Case {
+        const char* name;
+        int fit;
+        double scale;
+        bool region;
+    };
+    for (const Case& c :
+         {Case{"fitted, room above and below", 1, 1.0, false}, Case{"twice its size, cut", 0, 2.0, false},
+          Case{"half its size, room around", 0, 0.5, false}, Case{"a region at its size", 0, 1.0, true},
+          Case{"a region fitted", 1, 1.0, true}}) {
+        SCOPED_TRACE(c.name);
+        theSettings.FitToPage = c.fit;
+        theSettings.PrintScale = c.scale;
+        theSettings.AutoRotate = 0;
+        // The lower left part of the grid, the highlight's corner in it.
+        if (c.region)
+            ASSERT_TRUE(view.StorePrintRegion(RECT{1016, 1524, 5080, 4572}));
+        else
+            view.ClearPrintRegion();
+        QRectF boxes[2];
+        for (int preview = 0; preview < 2; ++preview) {
+            const QString pdf = dir.File(QStringLiteral("placed%1.pdf").arg(preview));
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            printer.setPageOrientation(QPageLayout::Portrait);
+            CPrintInfo info;
+            info.m_bPreview = preview ? TRUE : FALSE;
+            info.m_bSelectedArea = c.region ? TRUE : FALSE;
+            ASSERT_TRUE(view.PrintPages(printer, info));
+            const QImage page = Rendered(pdf, 600);
+            ASSERT_FALSE(page.isNull());
+            // A drawing larger than the paper may reach into the margins of a PDF file; the
+            // printable area is what the two share.
+            const QRectF paper = printer.pageLayout().fullRectPoints();
+            const QRectF printable = printer.pageLayout().paintRectPoints();
+            const QRectF area((printable.left() - paper.left()) / paper.width(),
+                              (printable.top() - paper.top()) / paper.height(),
+                              printable.width() / paper.width(), printable.height() / paper.height());
+            boxes[preview] = InkBoxShare(page) & area;
+        }
+        const QRectF& print = boxes[0];
+        const QRectF& preview = boxes[1];
+        EXPECT_NEAR(preview.left(), print.left(), 0.01);
+        EXPECT_NEAR(preview.top(), print.top(), 0.01);
+        EXPECT_NEAR(preview.right(), print.right(), 0.01);
+        EXPECT_NEAR(preview.bottom(), print.bottom(), 0.01);
+    }
 }
 
 TEST_F(PrintMarkupTest, HighlightBandsShowProgressAndEscapeStopsThem)

@@ -405,8 +405,10 @@ bool CQuorvexView::DrawPrintedMarkup(qx::CDeviceContext& dc, const PRINTMETRICS&
                               m_PenVisible.data(), 0);
             draw(band, z * f, x, y, area, CAnnotate::Part::All);
         }
-        painter.drawImage(QRectF(left, top + first / f, columns / f, count / f), sheet,
-                          QRectF(0, 0, columns, count));
+        // The band's rows are handed over as a picture of their own over the same pixels: a
+        // writer given part of a picture copies that part out first.
+        const QImage rowsOfBand(sheet.constBits(), columns, count, sheet.bytesPerLine(), sheet.format());
+        painter.drawImage(QRectF(left, top + first / f, columns / f, count / f), rowsOfBand);
     }
     ShowPrintProgress(info, bands, bands);
     return qx::Progress().SetProgress(-1) != FALSE;
