@@ -371,6 +371,56 @@ TEST(RasterDevice, WidePolylinesPaintWhatTheirSegmentsPaintOneByOne)
     }
 }
 
+// A wide round-capped segment paints exactly the pixels whose centres lie in its outline: the
+// discs of its ends and the band beside it, a centre on the outline included. Worked out in whole
+// numbers at twice the scale (centres at odd coordinates), so the answer is exact; the table holds
+// segments whose outlines run through pixel centres (steps of 3-4-5 and 8-15-17 triangles, 45
+// degrees, along an axis, slopes of small fractions) besides random ones.
+TEST(RasterDevice, WideSegmentsPaintThePixelsInsideTheirOutline)
+{
+    using namespace qx;
+    struct Segment {
+        int x0, y0, x1, y1, width;
+    };
+    std::vector<Segment> segments = {
+        {20, 20, 50, 60, 10}, {20, 20, 56, 68, 6},  {40, 30, 10, 70, 5}, {10, 10, 70, 70, 4},
+        {70, 10, 10, 70, 7},  {10, 40, 80, 40, 6},  {40, 10, 40, 80, 5}, {10, 20, 70, 40, 4},
+        {15, 70, 75, 50, 3},  {12, 12, 18, 30, 8},  {30, 30, 31, 60, 2}, {30, 30, 90, 31, 9},
+        {25, 25, 85, 45, 10}, {60, 15, 24, 63, 20}, {5, 50, 20, 70, 10}, {33, 41, 69, 89, 2},
+        {48, 79, 8, 4, 3},    {46, 0, 6, 75, 5},    {0, 0, 40, 75, 7},   {2, 77, 2, 28, 3},
+        {57, 75, 17, 0, 7},   {1, 80, 41, 5, 5},
+    };
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> coord(-10, 100), width(2, 12);
+    for (int i = 0; i < 200; ++i)
+        segments.push_back({coord(rng), coord(rng), coord(rng), coord(rng), width(rng)});
+    for (const Segment& s : segments) {
+        if (s.x0 == s.x1 && s.y0 == s.y1)
+            continue;
+        QImage page(90, 90, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        CDeviceContext dc(page);
+        dc.SelectPen(DcPen::CreateExt(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, s.width,
+                                      RGB(0, 0, 0)));
+        const POINT points[] = {{s.x0, s.y0}, {s.x1, s.y1}};
+        dc.Polyline(points, 2);
+        const long long ax = 2LL * s.x0, ay = 2LL * s.y0, dx = 2LL * (s.x1 - s.x0), dy = 2LL * (s.y1 - s.y0);
+        const long long w = s.width, len2 = dx * dx + dy * dy;
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                const long long px = 2LL * x + 1 - ax, py = 2LL * y + 1 - ay;
+                const long long qx = px - dx, qy = py - dy;
+                const long long dot = px * dx + py * dy, cross = px * dy - py * dx;
+                const bool inside = px * px + py * py <= w * w || qx * qx + qy * qy <= w * w ||
+                                    (dot >= 0 && dot <= len2 && cross * cross <= w * w * len2);
+                ASSERT_EQ(page.pixel(x, y) != kWhite, inside)
+                    << "segment " << s.x0 << "," << s.y0 << " to " << s.x1 << "," << s.y1 << " width "
+                    << s.width << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 // A scanned sheet lent by the replay is held without a copy, and copied when the replay ends:
 // the page stays the sheet after the drawing that lent it is gone.
 TEST(RasterDevice, LentSheetOutlivesTheReplayThatLentIt)

@@ -9,8 +9,10 @@
 namespace {
 
 // Kept calls are drawn once they hold this much memory, so that a page of millions of strokes
-// does not keep all of them.
-constexpr std::size_t kMostKeptBytes = std::size_t{32} << 20;
+// does not keep all of them. Two batches live at once (one kept, one played) and each is used
+// again once played, so a small batch also keeps the memory the calls pass through warm instead
+// of asking the system for fresh pages, which it must clear first.
+constexpr std::size_t kMostKeptBytes = std::size_t{8} << 20;
 
 int ClampRow(long long row)
 {

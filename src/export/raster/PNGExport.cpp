@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -50,11 +52,30 @@ struct PaletteData {
     bool ok = true;
 };
 
-// Everything that lives across the jump is plain data owned by the caller, so leaving this
-// frame by longjmp skips no destructor. With data, the rows of a palette page are compressed by
-// it and written as IDAT chunks here.
-bool WritePng(std::FILE* file, const qx::PackedDib& page, BYTE* rowBuffer, const png_color* palette,
-              PaletteData* data)
+// Runs one step of libpng: false when the library reported an error and left by the jump set
+// here. Steps are taken while the page's rows are read, so the jump must not leave the reader's
+// frames (they own memory); the step itself holds only plain data.
+template <class Step> bool PngStep(png_structp png, const Step& step)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    step();
+    return true;
+}
+
+// The page as the file stores it: its size and depth, its colour table, and its rows top row
+// first (DibStride(width, bits) bytes each, as the device reads them) handed to take.
+struct PngPage {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bits = 8;
+    const png_color* palette = nullptr;
+    std::function<bool(const std::function<bool(int, BYTE*)>& take)> rows;
+};
+
+// With data, the rows of a palette page are compressed by it and written as IDAT chunks here;
+// rowBuffer takes a 24-bit row turned to the file's order of red, green and blue.
+bool WritePng(std::FILE* file, const PngPage& page, BYTE* rowBuffer, PaletteData* data)
 {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorHandler, PngWarningHandler);
@@ -65,57 +86,55 @@ bool WritePng(std::FILE* file, const qx::PackedDib& page, BYTE* rowBuffer, const
         png_destroy_write_struct(&png, nullptr);
         return false;
     }
-    if (setjmp(png_jmpbuf(png))) {
+    const int bits = page.bits;
+    const png_uint_32 width = page.width;
+    const bool started = PngStep(png, [&] {
+        png_init_io(png, file);
+        png_set_user_limits(png, png_uint_32(kPngMaxSide), png_uint_32(kPngMaxSide));
+        png_set_IHDR(png, info, width, page.height, bits == 24 ? 8 : bits,
+                     bits == 24 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        if (bits != 24)
+            png_set_PLTE(png, info, page.palette, 1 << bits);
+        png_write_info(png, info);
+    });
+    if (!started) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
-    png_set_user_limits(png, png_uint_32(kPngMaxSide), png_uint_32(kPngMaxSide));
-    const int bits = page.BitCount();
-    const png_uint_32 width = png_uint_32(page.Width()), height = png_uint_32(page.RowCount());
-    png_set_IHDR(png, info, width, height, bits == 24 ? 8 : bits,
-                 bits == 24 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (bits != 24)
-        png_set_PLTE(png, info, palette, 1 << bits);
-    png_write_info(png, info);
+    bool written = true;
     if (data) {
         const std::size_t rowBytes = (std::size_t(width) * std::size_t(bits) + 7) / 8;
-        for (png_uint_32 y = 0; y < height && data->ok; ++y) {
-            std::copy_n(page.ScanLineFromTop(int(y)), rowBytes, data->row.begin() + 1);
+        written = page.rows([&](int, BYTE* row) {
+            std::copy_n(row, rowBytes, data->row.begin() + 1);
             data->ok = data->deflate.Write(data->row.data(), data->row.size(), data->sink) && data->ok;
-            if (data->out.size() >= kIdatBytes) {
-                png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), data->out.data(),
-                                data->out.size());
+            if (data->ok && data->out.size() >= kIdatBytes) {
+                data->ok = PngStep(png, [&] {
+                    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), data->out.data(),
+                                    data->out.size());
+                });
                 data->out.clear();
             }
-        }
-        if (data->ok)
-            data->ok = data->deflate.Finish(data->sink) && data->ok;
-        if (!data->ok) {
-            png_destroy_write_struct(&png, &info);
-            return false;
-        }
-        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), data->out.data(), data->out.size());
-        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
-        png_destroy_write_struct(&png, &info);
-        return true;
-    }
-    for (png_uint_32 y = 0; y < height; ++y) {
-        const BYTE* row = page.ScanLineFromTop(int(y));
-        if (bits == 24) {
+            return data->ok;
+        });
+        written = written && data->ok && data->deflate.Finish(data->sink) && data->ok && PngStep(png, [&] {
+                      png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), data->out.data(),
+                                      data->out.size());
+                      png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+                  });
+    } else {
+        written = page.rows([&](int, BYTE* row) {
             for (png_uint_32 x = 0; x < width; ++x) {
                 rowBuffer[3 * x] = row[3 * x + 2];
                 rowBuffer[3 * x + 1] = row[3 * x + 1];
                 rowBuffer[3 * x + 2] = row[3 * x];
             }
-            row = rowBuffer;
-        }
-        png_write_row(png, row);
+            return PngStep(png, [&] { png_write_row(png, rowBuffer); });
+        });
+        written = written && PngStep(png, [&] { png_write_end(png, info); });
     }
-    png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return true;
+    return written;
 }
 
 } // namespace
@@ -138,25 +157,45 @@ HRESULT CPNGExport::Begin(const QString& path, double x0, double y0, double x1, 
 
 HRESULT CPNGExport::End()
 {
-    qx::PackedDib page;
-    if (const HRESULT hr = TakePage(page); FAILED(hr))
-        return hr;
-    std::vector<png_color> palette(std::size_t(page.PaletteEntries()));
-    for (int i = 0; i < page.PaletteEntries(); ++i) {
-        const DWORD quad = page.PaletteEntry(i);
-        palette[std::size_t(i)] = {png_byte(quad >> 16), png_byte(quad >> 8), png_byte(quad)};
+    // The rows go to the file as they are read from the drawing surface, without a copy of the
+    // page at its depth.
+    if (!Output().IsOpen())
+        return E_FAIL;
+    if (!HasPage() || FAILED(OutputFailure())) {
+        ReleasePage();
+        Output().Discard();
+        return E_OUTOFMEMORY;
     }
-    std::vector<BYTE> row(page.BitCount() == 24 ? 3 * std::size_t(page.Width()) : 0);
+    PngPage page;
+    page.width = png_uint_32(GetPageWidth());
+    page.height = png_uint_32(GetPageHeight());
+    page.bits = GetPageBits();
+    const int bits = page.bits;
+    page.rows = [this, bits](const std::function<bool(int, BYTE*)>& take) {
+        return PageRows(bits, false, take);
+    };
+    std::vector<png_color> palette(bits == 24 ? 0 : std::size_t{1} << bits);
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const DWORD quad = PagePaletteEntry(bits, int(i));
+        palette[i] = {png_byte(quad >> 16), png_byte(quad >> 8), png_byte(quad)};
+    }
+    page.palette = palette.data();
+    std::vector<BYTE> row;
     std::unique_ptr<PaletteData> data;
-    if (page.BitCount() != 24) {
-        try {
+    try {
+        if (bits == 24) {
+            row.assign(3 * std::size_t(page.width), 0);
+        } else {
             data = std::make_unique<PaletteData>();
-            data->row.assign((std::size_t(page.Width()) * std::size_t(page.BitCount()) + 7) / 8 + 1, 0);
+            data->row.assign((std::size_t(page.width) * std::size_t(bits) + 7) / 8 + 1, 0);
             data->out.reserve(kIdatBytes + DeflateStream::kPieceBytes);
-        } catch (const std::bad_alloc&) {
-            Output().Discard();
-            return E_OUTOFMEMORY;
         }
+    } catch (const std::bad_alloc&) {
+        ReleasePage();
+        Output().Discard();
+        return E_OUTOFMEMORY;
+    }
+    if (data) {
         PaletteData* d = data.get();
         d->sink = [d](const std::uint8_t* bytes, std::size_t size) {
             try {
@@ -167,7 +206,9 @@ HRESULT CPNGExport::End()
         };
         d->deflate.Begin();
     }
-    if (!WritePng(Output().Stream(), page, row.data(), palette.data(), data.get())) {
+    const bool written = WritePng(Output().Stream(), page, row.data(), data.get());
+    ReleasePage();
+    if (!written) {
         Output().Discard();
         return E_FAIL;
     }
