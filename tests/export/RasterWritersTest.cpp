@@ -385,6 +385,44 @@ TEST_F(RasterWriters, PngPalettePageOfManyCompressedPiecesReadsBackAsDrawn)
     EXPECT_EQ(differing, 0);
 }
 
+// Compressed image data goes to the file in chunks of one fixed size, whatever order the
+// compressor's threads finish in, so the same page always makes the same file.
+TEST_F(RasterWriters, PngImageDataOfSeveralMegabytesIsCutIntoChunksOfOneSize)
+{
+    const int w = 2000, h = 1500;
+    QImage noise(w, h, QImage::Format_RGB888);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y) {
+        uchar* line = noise.scanLine(y);
+        for (int x = 0; x < 3 * w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = uchar(seed >> 24);
+        }
+    }
+    const qx::PackedDib dib = qx::PackedDib::FromQImage(noise);
+    theSettings.RasterBitsPerPixel = 8;
+    const QString out = Path("noise.png");
+    CPNGExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
+    ASSERT_EQ(WriteFile(dev, out, w, h, [&](CExport& d) { d.Image(0, 0, w, h, dib.data(), dib.size(), 0, 0); }),
+              S_OK);
+    const std::string file = ReadFileBytes(out);
+    std::vector<std::uint32_t> idat;
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        const std::uint32_t length = std::uint32_t(std::uint8_t(file[at])) << 24 |
+                                     std::uint32_t(std::uint8_t(file[at + 1])) << 16 |
+                                     std::uint32_t(std::uint8_t(file[at + 2])) << 8 | std::uint8_t(file[at + 3]);
+        if (file.compare(at + 4, 4, "IDAT") == 0)
+            idat.push_back(length);
+        at += 12 + length;
+    }
+    ASSERT_GE(idat.size(), 3u) << "the image data should come in chunks of 1 MiB";
+    for (std::size_t i = 0; i + 1 < idat.size(); ++i)
+        EXPECT_EQ(idat[i], 1u << 20) << "chunk " << i;
+    EXPECT_GT(idat.back(), 0u);
+    EXPECT_LE(idat.back(), 1u << 20);
+    EXPECT_TRUE(RunTool("pngcheck", {out}).startsWith("OK:"));
+}
+
 TEST_F(RasterWriters, PagesWiderThan32767PixelsDrawToTheirRightEdge)
 {
     theSettings.RasterBitsPerPixel = 1;

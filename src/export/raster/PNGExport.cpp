@@ -37,7 +37,9 @@ void PngWarningHandler(png_structp, png_const_charp message)
     ShowPngMessage(message);
 }
 
-// Compressed image data is handed to the file in chunks of about this size.
+// Compressed image data is handed to the file in chunks of this size, the last one shorter. The
+// compressor hands its pieces over as they finish on their threads, so chunks cut at what had
+// arrived would make the same page a different file from one run to the next.
 constexpr std::size_t kIdatBytes = std::size_t{1} << 20;
 
 // The image data of a palette page, compressed ahead of the file. Palette rows are stored
@@ -105,23 +107,30 @@ bool WritePng(std::FILE* file, const PngPage& page, BYTE* rowBuffer, PaletteData
     bool written = true;
     if (data) {
         const std::size_t rowBytes = (std::size_t(width) * std::size_t(bits) + 7) / 8;
+        // Writes the whole chunks held; at the end, the rest as the last one.
+        const auto writeChunks = [&](bool last) {
+            std::size_t done = 0;
+            const std::size_t size = data->out.size();
+            const bool ok = PngStep(png, [&] {
+                while (done < size && (last || size - done >= kIdatBytes)) {
+                    const std::size_t length = std::min(kIdatBytes, size - done);
+                    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), data->out.data() + done,
+                                    length);
+                    done += length;
+                }
+            });
+            data->out.erase(data->out.begin(), data->out.begin() + std::ptrdiff_t(done));
+            return ok;
+        };
         written = page.rows([&](int, BYTE* row) {
             std::copy_n(row, rowBytes, data->row.begin() + 1);
             data->ok = data->deflate.Write(data->row.data(), data->row.size(), data->sink) && data->ok;
-            if (data->ok && data->out.size() >= kIdatBytes) {
-                data->ok = PngStep(png, [&] {
-                    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), data->out.data(),
-                                    data->out.size());
-                });
-                data->out.clear();
-            }
+            if (data->ok && data->out.size() >= kIdatBytes)
+                data->ok = writeChunks(false);
             return data->ok;
         });
-        written = written && data->ok && data->deflate.Finish(data->sink) && data->ok && PngStep(png, [&] {
-                      png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), data->out.data(),
-                                      data->out.size());
-                      png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
-                  });
+        written = written && data->ok && data->deflate.Finish(data->sink) && data->ok && writeChunks(true) &&
+                  PngStep(png, [&] { png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0); });
     } else {
         written = page.rows([&](int, BYTE* row) {
             for (png_uint_32 x = 0; x < width; ++x) {
