@@ -403,14 +403,15 @@ TEST_F(RasterWriters, PngImageDataOfSeveralMegabytesIsCutIntoChunksOfOneSize)
     theSettings.RasterBitsPerPixel = 8;
     const QString out = Path("noise.png");
     CPNGExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
-    ASSERT_EQ(WriteFile(dev, out, w, h, [&](CExport& d) { d.Image(0, 0, w, h, dib.data(), dib.size(), 0, 0); }),
-              S_OK);
+    ASSERT_EQ(
+        WriteFile(dev, out, w, h, [&](CExport& d) { d.Image(0, 0, w, h, dib.data(), dib.size(), 0, 0); }),
+        S_OK);
     const std::string file = ReadFileBytes(out);
     std::vector<std::uint32_t> idat;
     for (std::size_t at = 8; at + 12 <= file.size();) {
-        const std::uint32_t length = std::uint32_t(std::uint8_t(file[at])) << 24 |
-                                     std::uint32_t(std::uint8_t(file[at + 1])) << 16 |
-                                     std::uint32_t(std::uint8_t(file[at + 2])) << 8 | std::uint8_t(file[at + 3]);
+        const std::uint32_t length =
+            std::uint32_t(std::uint8_t(file[at])) << 24 | std::uint32_t(std::uint8_t(file[at + 1])) << 16 |
+            std::uint32_t(std::uint8_t(file[at + 2])) << 8 | std::uint8_t(file[at + 3]);
         if (file.compare(at + 4, 4, "IDAT") == 0)
             idat.push_back(length);
         at += 12 + length;

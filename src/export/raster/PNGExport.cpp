@@ -130,7 +130,9 @@ bool WritePng(std::FILE* file, const PngPage& page, BYTE* rowBuffer, PaletteData
             return data->ok;
         });
         written = written && data->ok && data->deflate.Finish(data->sink) && data->ok && writeChunks(true) &&
-                  PngStep(png, [&] { png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0); });
+                  PngStep(png, [&] {
+                      png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+                  });
     } else {
         written = page.rows([&](int, BYTE* row) {
             for (png_uint_32 x = 0; x < width; ++x) {
