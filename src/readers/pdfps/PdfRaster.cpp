@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -287,6 +288,7 @@ public:
     bool Take(const QString& key, int page, std::shared_ptr<AheadPage>& state)
     {
         qx::CPoolTask task;
+        std::vector<qx::CPoolTask> later;
         {
             const std::lock_guard<std::mutex> hold(m_lock);
             const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const AheadEntry& e) {
@@ -297,6 +299,16 @@ public:
             state = found->state;
             task = found->task;
             m_entries.erase(found);
+            for (const AheadEntry& e : m_entries)
+                if (e.key == key && e.page > page)
+                    later.push_back(e.task);
+        }
+        // While a worker draws this page, this thread draws a later one no worker took yet
+        // rather than wait idle.
+        for (const qx::CPoolTask& t : later) {
+            if (task.Done())
+                break;
+            t.RunHere();
         }
         task.Wait();
         return true;
@@ -330,6 +342,21 @@ public:
         }
     }
 
+    // Calls off every page drawn ahead and waits for those being drawn: at exit, before the
+    // rasteriser's own globals go.
+    void CallOffAll()
+    {
+        std::vector<AheadEntry> entries;
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            entries.swap(m_entries);
+        }
+        for (const AheadEntry& e : entries)
+            e.state->calledOff = true;
+        for (const AheadEntry& e : entries)
+            e.task.Wait();
+    }
+
 private:
     std::mutex m_lock;
     std::vector<AheadEntry> m_entries;
@@ -339,6 +366,11 @@ PagesAhead& ThePagesAhead()
 {
     static PagesAhead pages;
     return pages;
+}
+
+void CallOffPagesAhead()
+{
+    ThePagesAhead().CallOffAll();
 }
 
 // The file as it is now and how its pages are drawn: a page drawn ahead of a file changed since
@@ -351,14 +383,24 @@ QString AheadKey(const KitFile& file, const KitLoadOptions& options)
            QString::number(options.renderDpi) + QLatin1Char('|') + QString::number(options.bitsPerPixel);
 }
 
-// Starts drawing the pages after `page` on the worker threads: as many as the cores allowed
-// besides this one, so that on two cores two pages are drawn at once.
+// Starts drawing the pages after `page` on the worker threads, as many as the cores allowed: the
+// workers and the reading's own thread draw them, so that on two cores two pages are drawn at
+// once.
 void DrawPagesAhead(const QString& key, const KitFile& file, int page, const KitLoadOptions& options)
 {
-    const int ahead = qx::AllowedCoreCount() - 1;
+    const int cores = qx::AllowedCoreCount();
+    const int ahead = cores > 1 ? cores : 0;
     OpenPdfFn open = qx::LazyModuleFunction<OpenPdfFn>(kPdfModule, kOpenPdfExport);
     if (ahead <= 0 || !open)
         return;
+    // Pages a reading left undrawn are called off at exit, after the rasteriser was loaded and
+    // so before its globals are destroyed.
+    static std::once_flag atExit;
+    std::call_once(atExit, [] {
+        // Made first, so that it is still there when the handler runs.
+        ThePagesAhead();
+        std::atexit(CallOffPagesAhead);
+    });
     const QString path = file.path;
     const int dpi = options.renderDpi, bits = options.bitsPerPixel;
     const std::int64_t allowed = options.stepsAllowed;
