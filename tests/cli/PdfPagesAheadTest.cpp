@@ -2,6 +2,7 @@
 // the output cannot be told from the same run on one core, where every page is drawn in turn. The
 // pages come out in order, each with its own pixels, at every depth of the raster output.
 #include "support/FirstCore.h"
+#include "support/MultiPagePdf.h"
 #include "support/ProgramRun.h"
 #include "support/TempFolder.h"
 
@@ -25,8 +26,8 @@ using qx::test::TempFolder;
 
 constexpr int kPages = 7;
 
-// Page n: a frame, a filled box, a line and a triangle placed by n, and its number in text, so that no
-// two pages draw alike.
+// Page n: a frame, a filled box, a line and a triangle placed by n, and its number in text, so
+// that no two pages draw alike.
 std::string PageContent(int n)
 {
     const std::string x = std::to_string(20 + 25 * n), end = std::to_string(160 + 12 * n);
@@ -36,42 +37,12 @@ std::string PageContent(int n)
            std::to_string(n + 1) + ") Tj ET\n";
 }
 
-// A PDF of kPages pages of 300 x 200 points; objects: the font, the contents, the pages, the
-// page tree and the catalogue.
 QByteArray ManyPagePdf()
 {
-    std::vector<std::string> objects{"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-    for (int p = 0; p < kPages; ++p) {
-        const std::string content = PageContent(p);
-        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                          "\nendstream");
-    }
-    const int tree = 2 + 2 * kPages;
-    std::string kids;
-    for (int p = 0; p < kPages; ++p) {
-        objects.push_back("<< /Type /Page /Parent " + std::to_string(tree) +
-                          " 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 1 0 R >> >> /Contents " +
-                          std::to_string(2 + p) + " 0 R >>");
-        kids += std::to_string(2 + kPages + p) + " 0 R ";
-    }
-    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
-    objects.push_back("<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
-    std::string out = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    char entry[32];
-    for (const std::size_t o : offsets) {
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", o);
-        out += entry;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root " +
-           std::to_string(objects.size()) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return QByteArray::fromStdString(out);
+    std::vector<std::string> contents;
+    for (int p = 0; p < kPages; ++p)
+        contents.push_back(PageContent(p));
+    return QByteArray::fromStdString(qx::test::MultiPagePdf(contents, "0 0 300 200"));
 }
 
 // Every page of a TIFF file as its rows, top to bottom.

@@ -383,13 +383,12 @@ QString AheadKey(const KitFile& file, const KitLoadOptions& options)
            QString::number(options.renderDpi) + QLatin1Char('|') + QString::number(options.bitsPerPixel);
 }
 
-// Starts drawing the pages after `page` on the worker threads, as many as the cores allowed: the
-// workers and the reading's own thread draw them, so that on two cores two pages are drawn at
-// once.
+// Starts drawing the pages after `page` on the worker threads, as many as the cores allowed
+// besides the reading's own thread, which draws one of them too while it waits: on two cores two
+// pages are drawn at once, and no more are kept drawn than that.
 void DrawPagesAhead(const QString& key, const KitFile& file, int page, const KitLoadOptions& options)
 {
-    const int cores = qx::AllowedCoreCount();
-    const int ahead = cores > 1 ? cores : 0;
+    const int ahead = qx::AllowedCoreCount() - 1;
     OpenPdfFn open = qx::LazyModuleFunction<OpenPdfFn>(kPdfModule, kOpenPdfExport);
     if (ahead <= 0 || !open)
         return;
