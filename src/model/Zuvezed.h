@@ -256,10 +256,6 @@ public:
     // Lets go of the pictures of a page read on demand, which is then read again when next
     // needed; its extents stay. False when the page is not one read on demand.
     bool ReleasePage(int page);
-    // For pages read once: moves picture `index` of page `page`, read on demand and kept as it
-    // is, out to the caller, who writes it; null otherwise. The page is then read again when
-    // next needed (ReleasePage).
-    qx::PackedDib TakePagePicture(int page, int index);
     // The pages after the first of an appended file whose pages are read on demand: its pages 1
     // to count - 1 become pages first + 1 on, read from that file when first needed.
     HRESULT DeclareAppendedPages(const QString& path, int type, int first, int count);

@@ -247,18 +247,6 @@ HRESULT CZuvezed::LoadPage(int page, int& loadedNow)
     return hr;
 }
 
-qx::PackedDib CZuvezed::TakePagePicture(int page, int index)
-{
-    const PAGEINFO* p = GetMutablePage(page);
-    if (!m_pagesReadOnce || !p || index < p->firstBitmap || index >= p->endBitmap || index >= m_bitmapCount)
-        return {};
-    BITMAPENTRY& e = m_bitmaps[static_cast<std::size_t>(index)];
-    if (e.IsCompressed() || e.handle.isNull())
-        return {};
-    m_budget.Release(static_cast<std::int64_t>(e.handle.size()));
-    return std::move(e.handle);
-}
-
 bool CZuvezed::ReleasePage(int page)
 {
     PAGEINFO* p = GetMutablePage(page);

@@ -25,8 +25,6 @@ public:
     bool Done() const;
     // Runs the work here when no worker has taken it yet, else waits until it has run.
     void Wait() const;
-    // Runs the work here when no worker has taken it yet; false, at once, when one has.
-    bool RunHere() const;
 
 private:
     friend CPoolTask RunOnWorker(std::function<void()> work);

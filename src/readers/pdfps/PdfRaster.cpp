@@ -288,7 +288,6 @@ public:
     bool Take(const QString& key, int page, std::shared_ptr<AheadPage>& state)
     {
         qx::CPoolTask task;
-        std::vector<qx::CPoolTask> later;
         {
             const std::lock_guard<std::mutex> hold(m_lock);
             const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const AheadEntry& e) {
@@ -299,16 +298,6 @@ public:
             state = found->state;
             task = found->task;
             m_entries.erase(found);
-            for (const AheadEntry& e : m_entries)
-                if (e.key == key && e.page > page)
-                    later.push_back(e.task);
-        }
-        // While a worker draws this page, this thread draws a later one no worker took yet
-        // rather than wait idle.
-        for (const qx::CPoolTask& t : later) {
-            if (task.Done())
-                break;
-            t.RunHere();
         }
         task.Wait();
         return true;
@@ -384,8 +373,8 @@ QString AheadKey(const KitFile& file, const KitLoadOptions& options)
 }
 
 // Starts drawing the pages after `page` on the worker threads, as many as the cores allowed
-// besides the reading's own thread, which draws one of them too while it waits: on two cores two
-// pages are drawn at once, and no more are kept drawn than that.
+// besides the reading's own thread, which draws the page it asks for when no worker did: on two
+// cores at most two pages are drawn at once.
 void DrawPagesAhead(const QString& key, const KitFile& file, int page, const KitLoadOptions& options)
 {
     const int ahead = qx::AllowedCoreCount() - 1;
