@@ -10,6 +10,7 @@
 //   whether memory grows with the page count.
 #include "BenchMain.h"
 #include "Group4Tiff.h"
+#include "support/MultiPagePdf.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -248,43 +249,15 @@ std::string PageContent(int page)
     return c + "ET\n";
 }
 
-// A PDF of that many pages, objects numbered: font 1, the pages' contents 2.., their page
-// objects after them, then the page tree and the catalogue.
+// A PDF of that many pages.
 bool WritePdf(const char* name, int pages)
 {
     if (QFile::exists(Path(name)))
         return true;
-    std::vector<std::string> objects{"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-    for (int p = 0; p < pages; ++p) {
-        const std::string content = PageContent(p);
-        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                          "\nendstream");
-    }
-    const int treeId = 2 + 2 * pages;
-    std::string kids;
-    for (int p = 0; p < pages; ++p) {
-        objects.push_back("<< /Type /Page /Parent " + std::to_string(treeId) +
-                          " 0 R /MediaBox [0 0 1191 842] /Resources << /Font << /F1 1 0 R >> >> /Contents " +
-                          std::to_string(2 + p) + " 0 R >>");
-        kids += std::to_string(2 + pages + p) + " 0 R ";
-    }
-    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-    objects.push_back("<< /Type /Catalog /Pages " + std::to_string(treeId) + " 0 R >>");
-    std::string out = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    char entry[32];
-    for (const std::size_t o : offsets) {
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", o);
-        out += entry;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root " +
-           std::to_string(objects.size()) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    std::vector<std::string> contents;
+    for (int p = 0; p < pages; ++p)
+        contents.push_back(PageContent(p));
+    const std::string out = qx::test::MultiPagePdf(contents, "0 0 1191 842");
     QFile file(Path(name));
     return file.open(QIODevice::WriteOnly) &&
            file.write(out.data(), qint64(out.size())) == qint64(out.size());

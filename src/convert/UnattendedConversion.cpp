@@ -7,6 +7,7 @@
 #include "convert/DocumentConversion.h"
 #include "convert/DocumentLogs.h"
 #include "convert/DrawingFile.h"
+#include "model/Zuvezed.h"
 #include "convert/FileWorkers.h"
 #include "convert/MergedConversion.h"
 #include "convert/PenTableFile.h"
@@ -208,8 +209,11 @@ bool ConvertDrawing(Run& run, CDrawingFile& drawing, const QString& output, int 
     CONVERSIONREQUEST request = RequestFromSettings(run.settings, output, format);
     request.penTable = penTable;
     request.rotation = ConversionStartRotation(request, drawing.GetFileRotation());
+    const CONVERSIONSOURCE source = drawing.GetConversionSource();
+    // The drawing is let go after this one output: its pages are read once, in order.
+    source.model->SetPagesReadOnce(true);
     // An output that could not be written completely is a failed conversion, not a skipped page.
-    return ConvertDocument(drawing.GetConversionSource(), request) == ConversionResult::Written;
+    return ConvertDocument(source, request) == ConversionResult::Written;
 }
 
 // Reads and converts one file to the output.

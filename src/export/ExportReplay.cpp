@@ -192,6 +192,8 @@ private:
     double imagePixels = 0;
     // The last picture made for the device (see Bitmap), lent to it.
     qx::PackedDib madePicture;
+    // The device was lent a picture of the model itself since the page began.
+    bool modelPictureLent = false;
     bool stop = false;
     int result = 1;
     int blocksWalked = 0;
@@ -883,6 +885,8 @@ void Replay::Bitmap(const std::int32_t* rec, bool compressed)
         dev.EndImageLoans();
         madePicture = source == &turned ? std::move(turned) : std::move(expanded);
         source = &madePicture;
+    } else {
+        modelPictureLent = true;
     }
     dev.SetImageLent(true);
     Keep(dev.Image(a.x, a.y, b.x, b.y, source->data(), source->size(), DWORD(rec[1]), rec[2]));
@@ -981,6 +985,14 @@ bool Replay::PageEnd()
         stop = true;
         return false;
     }
+    if (m.ReadsPagesOnce()) {
+        // The page written is not drawn again: its pictures go before the next page is read,
+        // after the device is done with any of them it was lent.
+        if (modelPictureLent)
+            dev.EndImageLoans();
+        m.ReleasePage(page - 1);
+    }
+    modelPictureLent = false;
     if (m.GetDeclaredPageCount() && !m.GetPage(page).loaded) {
         int loadedNow = 0;
         m.LoadPage(page, loadedNow);

@@ -44,6 +44,9 @@ struct PAGEINFO {
     // file) and its page number there.
     std::int32_t sourceFile = 0;
     std::int32_t sourcePage = 0;
+    // The bitmap table entries the page's last read on demand added: [firstBitmap, endBitmap).
+    std::int32_t firstBitmap = 0;
+    std::int32_t endBitmap = 0;
 };
 
 // One bitmap the records refer to: a packed DIB, or for a compressed bitmap record the zlib bytes
@@ -246,6 +249,13 @@ public:
     HRESULT LoadPage(int page, int& loadedNow);
     // Gives a page a fresh first block with the start-of-page pen state, without reading.
     HRESULT ClearPage(int page);
+    // The pages are read once each, in order, and written out (a conversion that only writes the
+    // document): readers may read the next pages ahead, and a page written may be let go.
+    void SetPagesReadOnce(bool once) { m_pagesReadOnce = once; }
+    bool ReadsPagesOnce() const { return m_pagesReadOnce; }
+    // Lets go of the pictures of a page read on demand, which is then read again when next
+    // needed; its extents stay. False when the page is not one read on demand.
+    bool ReleasePage(int page);
     // The pages after the first of an appended file whose pages are read on demand: its pages 1
     // to count - 1 become pages first + 1 on, read from that file when first needed.
     HRESULT DeclareAppendedPages(const QString& path, int type, int first, int count);
@@ -404,6 +414,7 @@ private:
     std::int32_t m_pageIndex = 0;
     std::int32_t m_readPageBase = 0;
     PageLoader m_pageLoader;
+    bool m_pagesReadOnce = false;
     // The page a reader's page number names; -1 past the table.
     int ReadPageSlot(int page) const
     {

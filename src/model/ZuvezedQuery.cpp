@@ -223,6 +223,7 @@ HRESULT CZuvezed::LoadPage(int page, int& loadedNow)
     const HRESULT cleared = ClearPage(page);
     if (FAILED(cleared))
         return cleared;
+    const int firstBitmap = m_bitmapCount;
     HRESULT hr = E_FAIL;
     const std::size_t source = static_cast<std::size_t>(p->sourceFile);
     // A copy: the loader runs a load, which installs the loader again.
@@ -241,7 +242,26 @@ HRESULT CZuvezed::LoadPage(int page, int& loadedNow)
         m_fileType = ownType;
     }
     loadedNow = SUCCEEDED(hr) ? 1 : 0;
+    p->firstBitmap = firstBitmap;
+    p->endBitmap = m_bitmapCount;
     return hr;
+}
+
+bool CZuvezed::ReleasePage(int page)
+{
+    PAGEINFO* p = GetMutablePage(page);
+    if (!p || !p->loaded || p->endBitmap <= p->firstBitmap || p->endBitmap > m_bitmapCount)
+        return false;
+    for (int i = p->firstBitmap; i < p->endBitmap; ++i) {
+        BITMAPENTRY& e = m_bitmaps[static_cast<std::size_t>(i)];
+        m_budget.Release(e.IsCompressed() ? static_cast<std::int64_t>(e.compressed.size())
+                                          : static_cast<std::int64_t>(e.handle.size()));
+        e = BITMAPENTRY{};
+    }
+    // Its records still name the entries let go: the page is read again before it is drawn.
+    p->loaded = 0;
+    p->firstBitmap = p->endBitmap = 0;
+    return true;
 }
 
 HRESULT CZuvezed::DeclareAppendedPages(const QString& path, int type, int first, int count)

@@ -206,6 +206,48 @@ TEST(FileLoad, LaterPagesOfAMultiPageRasterLoadOnDemand)
     EXPECT_EQ(m.LoadPage(500, loadedNow), E_INVALIDARG);
 }
 
+TEST(FileLoad, APageLetGoKeepsItsSizeAndIsReadAgainWhenNextNeeded)
+{
+    TempFolder dir;
+    const QString path = dir.Write("pages.tif", "II*");
+    int reads = 0;
+    ReaderOverride fake(FT_TIFF, FakePagedReader(reads, path));
+    CZuvezed m;
+    m.SetLoadOptions([] {
+        LoadOptions o;
+        o.documentBudget = std::int64_t{1} << 30;
+        return o;
+    }());
+    ASSERT_EQ(LoadDrawingFile(path, 0, &m, 0), S_OK);
+    int loadedNow = 0;
+    ASSERT_EQ(m.LoadPage(3, loadedNow), S_OK);
+    ASSERT_EQ(reads, 2);
+    const int index = m.GetBitmapCount() - 1;
+    ASSERT_FALSE(m.GetBitmapEntry(index)->handle.isNull());
+    const std::int64_t pictureBytes = static_cast<std::int64_t>(m.GetBitmapEntry(index)->handle.size());
+    const std::int64_t usedLoaded = m.Budget().GetUsed();
+
+    // Page 0 was read with the file, not on demand: it stays. So does a page never read.
+    EXPECT_FALSE(m.ReleasePage(0));
+    EXPECT_FALSE(m.ReleasePage(5));
+    ASSERT_TRUE(m.ReleasePage(3));
+    EXPECT_TRUE(m.GetBitmapEntry(index)->handle.isNull());
+    EXPECT_FALSE(m.GetPage(3).loaded);
+    int minX = -1, minY = -1, maxX = -1, maxY = -1;
+    m.GetPageExtents(3, minX, minY, maxX, maxY);
+    EXPECT_EQ(maxX, 400);
+    EXPECT_EQ(maxY, 50);
+    EXPECT_FALSE(m.ReleasePage(3)) << "a page let go has nothing left to let go";
+    EXPECT_EQ(m.Budget().GetUsed(), usedLoaded - pictureBytes) << "its picture is given back to the budget";
+
+    ASSERT_EQ(m.LoadPage(3, loadedNow), S_OK);
+    EXPECT_EQ(loadedNow, 1);
+    EXPECT_EQ(reads, 3);
+    EXPECT_THAT(qx::test::DumpPage(m, 3),
+                ::testing::ElementsAre("bitmap rop=0xcc0020 tr=0 0 0 400 50 #" + std::to_string(index + 1),
+                                       "pageend"));
+}
+
 TEST(FileLoad, PagesOfAFileLongerThanThePageTableStillLoadOnDemand)
 {
     TempFolder dir;

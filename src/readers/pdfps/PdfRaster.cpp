@@ -3,7 +3,9 @@
 #include "model/ExpansionLimit.h"
 #include "model/MemoryBudget.h"
 #include "platform/Prompt.h"
+#include "platform/Cores.h"
 #include "platform/LazyModule.h"
+#include "platform/WorkerPool.h"
 #include "readers/pdfps/EofMarker.h"
 #include "readers/pdfps/PdfModule.h"
 #include "readers/pdfps/PdfNesting.h"
@@ -16,10 +18,13 @@
 #include <QImage>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace qx::readers {
 
@@ -237,6 +242,201 @@ PDFCOST CostOf(const KitFile& file, std::uint64_t maxExpanded)
     return cost;
 }
 
+// A page drawn by the rasteriser with the file read through the counting device when there is
+// a stop, else read by poppler itself.
+KitPage DrawPage(OpenPdfFn open, const KitFile& file, int page, const KitLoadOptions& options)
+{
+    const auto document = [&](QIODevice* device) {
+        return std::unique_ptr<CPdfDocument>(open ? open(file.path, file.bytes, device) : nullptr);
+    };
+    FileBytes bytes;
+    if (options.stop && MapFile(file, bytes)) {
+        // The document reads the file through the device: the device goes after it.
+        CountedFile device(bytes.bytes, options.stop);
+        return Render(document(&device), page, options);
+    }
+    return Render(document(nullptr), page, options);
+}
+
+// ---- pages drawn ahead ----
+//
+// A conversion reads a file's pages once, in order, and the rasteriser's drawing is most of the
+// time of a page. While one page is drawn and written, the next ones are drawn on the worker
+// threads, each with a document of its own (a poppler document must not be shared between
+// threads; documents of the same file may be drawn at once). A page drawn ahead is used only
+// when it is exactly what drawing it here would give: it was drawn whole, within the steps
+// this reading has left and within the document's budget; otherwise it is drawn again here.
+
+struct AheadPage {
+    KitPage drawn;
+    std::int64_t steps = 0; // what the drawing spent
+    bool cut = false;       // it passed its steps or was called off: not drawn whole
+    std::atomic<bool> calledOff{false};
+};
+
+struct AheadEntry {
+    QString key; // the file as it is now, and how its pages are drawn
+    int page = 0;
+    std::shared_ptr<AheadPage> state;
+    qx::CPoolTask task;
+};
+
+class PagesAhead {
+public:
+    // The page drawn ahead for `key`, waited for (drawn here if no worker took it yet); false
+    // when none was asked for.
+    bool Take(const QString& key, int page, std::shared_ptr<AheadPage>& state)
+    {
+        qx::CPoolTask task;
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const AheadEntry& e) {
+                return e.page == page && e.key == key;
+            });
+            if (found == m_entries.end())
+                return false;
+            state = found->state;
+            task = found->task;
+            m_entries.erase(found);
+        }
+        task.Wait();
+        return true;
+    }
+
+    // Asks for the pages after `page` up to `ahead` of them that are not asked for yet; pages of
+    // the same file outside that window are called off. The oldest are called off past `most`
+    // entries, so that readings left unfinished keep no pages.
+    void Ask(const QString& key, int page, int ahead, int pages, std::size_t most,
+             const std::function<void(int, const std::shared_ptr<AheadPage>&)>& draw)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        std::erase_if(m_entries, [&](const AheadEntry& e) {
+            const bool outside = e.key == key && (e.page < page || e.page > page + ahead);
+            if (outside)
+                e.state->calledOff = true;
+            return outside;
+        });
+        for (int next = page + 1; next <= page + ahead && next < pages; ++next) {
+            if (std::any_of(m_entries.begin(), m_entries.end(),
+                            [&](const AheadEntry& e) { return e.page == next && e.key == key; }))
+                continue;
+            auto state = std::make_shared<AheadPage>();
+            AheadEntry entry{key, next, state, {}};
+            entry.task = qx::RunOnWorker([draw, next, state] { draw(next, state); });
+            m_entries.push_back(std::move(entry));
+        }
+        while (m_entries.size() > most) {
+            m_entries.front().state->calledOff = true;
+            m_entries.erase(m_entries.begin());
+        }
+    }
+
+    // Calls off every page drawn ahead and waits for those being drawn: at exit, before the
+    // rasteriser's own globals go.
+    void CallOffAll()
+    {
+        std::vector<AheadEntry> entries;
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            entries.swap(m_entries);
+        }
+        for (const AheadEntry& e : entries)
+            e.state->calledOff = true;
+        for (const AheadEntry& e : entries)
+            e.task.Wait();
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<AheadEntry> m_entries;
+};
+
+PagesAhead& ThePagesAhead()
+{
+    static PagesAhead pages;
+    return pages;
+}
+
+void CallOffPagesAhead()
+{
+    ThePagesAhead().CallOffAll();
+}
+
+// The file as it is now and how its pages are drawn: a page drawn ahead of a file changed since
+// is not used.
+QString AheadKey(const KitFile& file, const KitLoadOptions& options)
+{
+    const QFileInfo info(file.path);
+    return info.absoluteFilePath() + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
+           QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('|') +
+           QString::number(options.renderDpi) + QLatin1Char('|') + QString::number(options.bitsPerPixel);
+}
+
+// Starts drawing the pages after `page` on the worker threads, as many as the cores allowed
+// besides the reading's own thread, which draws the page it asks for when no worker did: on two
+// cores at most two pages are drawn at once.
+void DrawPagesAhead(const QString& key, const KitFile& file, int page, const KitLoadOptions& options)
+{
+    const int ahead = qx::AllowedCoreCount() - 1;
+    OpenPdfFn open = qx::LazyModuleFunction<OpenPdfFn>(kPdfModule, kOpenPdfExport);
+    if (ahead <= 0 || !open)
+        return;
+    // Pages a reading left undrawn are called off at exit, after the rasteriser was loaded and
+    // so before its globals are destroyed.
+    static std::once_flag atExit;
+    std::call_once(atExit, [] {
+        // Made first, so that it is still there when the handler runs.
+        ThePagesAhead();
+        std::atexit(CallOffPagesAhead);
+    });
+    const QString path = file.path;
+    const int dpi = options.renderDpi, bits = options.bitsPerPixel;
+    const std::int64_t allowed = options.stepsAllowed;
+    ThePagesAhead().Ask(key, page, ahead, options.pagesInOrder, 2 * std::size_t(ahead) + 2,
+                        [open, path, dpi, bits, allowed](int next, const std::shared_ptr<AheadPage>& state) {
+                            if (state->calledOff)
+                                return;
+                            KitLoadOptions own;
+                            own.renderDpi = dpi;
+                            own.bitsPerPixel = bits;
+                            // Steps are counted here and paid by the reading that takes the page.
+                            own.stop = [&state, allowed](std::int64_t steps) {
+                                state->steps += steps;
+                                if (state->calledOff || (allowed >= 0 && state->steps > allowed))
+                                    state->cut = true;
+                                return state->cut;
+                            };
+                            state->drawn = DrawPage(open, KitFile{path, {}}, next, own);
+                        });
+}
+
+// The page drawn ahead when it is exactly what drawing it here would give, its steps paid to the
+// reading's stop; false when it must be drawn here.
+bool TakePageDrawnAhead(const QString& key, int page, const KitLoadOptions& options, std::int64_t spent,
+                        KitPage& out)
+{
+    std::shared_ptr<AheadPage> state;
+    if (!ThePagesAhead().Take(key, page, state) || state->cut || state->drawn.result < 0 ||
+        state->drawn.dib.isNull())
+        return false;
+    KitPage& drawn = state->drawn;
+    // Drawn here, the stop would have ended a page that spent more than the reading has left,
+    // and the budget would have refused the drawing's working memory or the page.
+    if (options.stepsAllowed >= 0 && state->steps > options.stepsAllowed - spent)
+        return false;
+    if (options.budget &&
+        (!options.budget->Fits(PageWorkingBytes(double(drawn.width) * drawn.height, options.bitsPerPixel)) ||
+         !options.budget->Fits(static_cast<std::int64_t>(drawn.dib.size()))))
+        return false;
+    // The steps are paid at once; the user's cancel is asked for as the drawing would have.
+    if (options.stop && (options.stop(state->steps) || options.stop(0))) {
+        out = KitFailure(kPdfNoMemory, ReadFailure::OverBound, "the page's drawing was stopped");
+        return true;
+    }
+    out = std::move(drawn);
+    return true;
+}
+
 KitPage LoadPdfPage(const KitFile& file, int page, const KitLoadOptions& options)
 {
     const std::int64_t fileBytes =
@@ -260,19 +460,18 @@ KitPage LoadPdfPage(const KitFile& file, int page, const KitLoadOptions& options
     }
     // Every declared pixel is decoded within one operator, where the rasteriser never asks
     // whether to stop: the pictures are paid for before the page is drawn.
-    if (options.stop && options.stop(static_cast<std::int64_t>(
-                            std::min<std::uint64_t>(cost.imagePixels / kPdfPixelsPerStep, INT64_MAX))))
+    const std::int64_t pictureSteps =
+        static_cast<std::int64_t>(std::min<std::uint64_t>(cost.imagePixels / kPdfPixelsPerStep, INT64_MAX));
+    if (options.stop && options.stop(pictureSteps))
         return KitFailure(kPdfNoMemory, ReadFailure::OverBound,
                           "pictures declare more pixels than the work limit");
     KitPage out;
-    FileBytes bytes;
-    if (options.stop && MapFile(file, bytes)) {
-        // The document reads the file through the device: the device goes after it.
-        CountedFile device(bytes.bytes, options.stop);
-        out = Render(OpenDocument(file, &device), page, options);
-    } else {
-        out = Render(OpenDocument(file), page, options);
-    }
+    const bool inOrder = options.pagesInOrder > 0 && file.bytes.empty() && !file.path.isEmpty();
+    const QString key = inOrder ? AheadKey(file, options) : QString();
+    if (inOrder)
+        DrawPagesAhead(key, file, page, options);
+    if (!inOrder || !TakePageDrawnAhead(key, page, options, options.stop ? pictureSteps : 0, out))
+        out = DrawPage(qx::LazyModuleFunction<OpenPdfFn>(kPdfModule, kOpenPdfExport), file, page, options);
     // poppler rebuilds what it can of a file cut short; the page then says that the file ended
     // early, and a file it could not open at all is named truncated rather than damaged.
     if (!HasEofMarker(file.path, file.bytes) && (out.result == kPdfCannotRead || !out.reason.Failed()))

@@ -18,6 +18,10 @@ namespace {
 // Pages are placed at the resolution they were drawn at; later pages are kept compressed.
 constexpr KitMember kPdfMember{
     qx::model::FT_PDF, &kPdfBackEnd, KitResolution::File, true, nullptr, false, false};
+// For a conversion that writes each page once and lets it go, packing a page only to unpack it
+// for the output is time lost: pages are kept as they are where the budget has room for them.
+constexpr KitMember kPdfMemberPlain{
+    qx::model::FT_PDF, &kPdfBackEnd, KitResolution::File, false, nullptr, false, false};
 
 struct PdfReaderContext : CReaderContext {
     explicit PdfReaderContext(CZuvezed* m) : model(m) {}
@@ -56,6 +60,9 @@ HRESULT ReadPdfFile(CReaderContext* context, const QString& path, int page)
     options.stop = [model](std::int64_t steps) {
         return !qx::model::SpendWork(*model, steps) || model->Progress(-1) != S_OK;
     };
+    if (model->ReadsPagesOnce())
+        options.pagesInOrder = model->GetDeclaredPageCount();
+    options.stepsAllowed = qx::model::WorkLeft(*model);
     KitPage loaded = LoadKitPage(kPdfBackEnd, path, page, options);
     // Running out of memory has been told by the budget; anything else the rasteriser could not
     // do is told here, and the page stays empty.
@@ -64,7 +71,10 @@ HRESULT ReadPdfFile(CReaderContext* context, const QString& path, int page)
                         QStringLiteral("Error"), qx::PromptIcon::Error);
     int xDpi = 0, yDpi = 0;
     READFAILURE failure;
-    PlaceKitPage(kPdfMember, *c->model, page, std::move(loaded), xDpi, yDpi, &failure);
+    const bool plain = model->ReadsPagesOnce() && !loaded.dib.isNull() &&
+                       model->Budget().Fits(static_cast<std::int64_t>(loaded.dib.size()));
+    PlaceKitPage(plain ? kPdfMemberPlain : kPdfMember, *c->model, page, std::move(loaded), xDpi, yDpi,
+                 &failure);
     c->Fail(failure);
     return S_OK;
 }

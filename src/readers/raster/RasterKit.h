@@ -63,6 +63,13 @@ struct KitLoadOptions {
     // call; true ends the drawing (the user cancelled, or the reading ran out of steps). May be
     // empty.
     std::function<bool(std::int64_t)> stop;
+    // For a reading that goes through the file's pages once, in order (a conversion): the file's
+    // page count, so that a back end that draws pages (PDF) may draw the next ones ahead on the
+    // spare cores. 0 draws only the page asked for.
+    int pagesInOrder = 0;
+    // The steps the stop allows this page's reading, -1 for no limit: a page drawn ahead that
+    // spent more is drawn again here, where the stop can end it.
+    std::int64_t stepsAllowed = -1;
 };
 
 // One file handed to a back end. path may be empty when the bytes come from memory (tests, fuzz
