@@ -169,8 +169,20 @@ public:
     // Tells the worker there is nothing more and waits for its end.
     void Stop()
     {
+        Release();
+        Wait();
+    }
+
+    // Tells the worker there is nothing more; it ends on its own.
+    void Release()
+    {
         CloseEnds();
         m_jobs = m_results = -1;
+    }
+
+    // Waits for the end of a worker that was released.
+    void Wait()
+    {
         if (m_pid > 0) {
             int status = 0;
             while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
@@ -349,8 +361,11 @@ void ConvertFilesInWorkers(const std::vector<QString>& outputs, RunStatus& statu
                 finished.emplace(index, owners[i]->Receive());
             }
     }
+    // All are told first, so that they end side by side: taking down a process's memory is work.
     for (Worker& worker : workers)
-        worker.Stop();
+        worker.Release();
+    for (Worker& worker : workers)
+        worker.Wait();
 }
 
 } // namespace qx::convert

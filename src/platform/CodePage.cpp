@@ -16,17 +16,33 @@ struct CodePageName {
     int number;
     const char* charset;
     bool singleByte;
+    // Bytes 0x00-0x7F are the ASCII characters of the same number.
+    bool asciiBelow128 = false;
 };
 
 // The Windows code pages that fonts and stored texts name, and the iconv charset of each.
 constexpr CodePageName kCodePages[] = {
-    {437, "CP437", true},   {850, "CP850", true},        {874, "WINDOWS-874", true},
-    {932, "CP932", false},  {936, "CP936", false},       {949, "CP949", false},
-    {950, "CP950", false},  {1250, "CP1250", true},      {1251, "CP1251", true},
-    {1252, "CP1252", true}, {1253, "CP1253", true},      {1254, "CP1254", true},
-    {1255, "CP1255", true}, {1256, "CP1256", true},      {1257, "CP1257", true},
-    {1258, "CP1258", true}, {1361, "JOHAB", false},      {10000, "MACINTOSH", true},
-    {20127, "ASCII", true}, {28591, "ISO-8859-1", true}, {65001, "UTF-8", false},
+    {437, "CP437", true},
+    {850, "CP850", true},
+    {874, "WINDOWS-874", true, true},
+    {932, "CP932", false},
+    {936, "CP936", false},
+    {949, "CP949", false},
+    {950, "CP950", false},
+    {1250, "CP1250", true, true},
+    {1251, "CP1251", true, true},
+    {1252, "CP1252", true, true},
+    {1253, "CP1253", true, true},
+    {1254, "CP1254", true, true},
+    {1255, "CP1255", true, true},
+    {1256, "CP1256", true, true},
+    {1257, "CP1257", true, true},
+    {1258, "CP1258", true, true},
+    {1361, "JOHAB", false},
+    {10000, "MACINTOSH", true},
+    {20127, "ASCII", true, true},
+    {28591, "ISO-8859-1", true, true},
+    {65001, "UTF-8", false, true},
 };
 
 const CodePageName& Lookup(int codePage)
@@ -133,6 +149,10 @@ QString ConvertFromCodePage(int codePage, QByteArrayView bytes)
     const CodePageName& page = Lookup(codePage);
     if (bytes.isEmpty())
         return QString();
+    // Most stored texts are plain ASCII, which these pages read as it stands: no converter needed.
+    if (page.asciiBelow128 &&
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes.data(), bytes.size());
     iconv_t cd = Converter(page.charset, true);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return QString::fromLatin1(bytes.data(), bytes.size());

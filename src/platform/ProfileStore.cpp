@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,11 @@ const QString kProfileFile = QStringLiteral("Quorvex.ini");
 // written as %XX; everything else (case, blanks, parentheses) QSettings keeps as it is.
 QString EncodeName(const QString& name)
 {
+    // Nearly every name has nothing to escape and is its own key: no copy is made of it. Every
+    // setting read at start goes through here.
+    const auto escaped = [](QChar c) { return c == u'%' || c == u'/' || c == u'\\'; };
+    if (std::none_of(name.begin(), name.end(), escaped))
+        return name;
     QString out;
     out.reserve(name.size());
     for (QChar c : name) {

@@ -8,9 +8,12 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qx {
 
@@ -99,13 +102,18 @@ void RemovePrivateTempFolder()
 int RemoveStalePrivateFolders()
 {
     const QByteArray folder = QFile::encodeName(QDir::tempPath());
-    const QStringList names =
-        QDir(QDir::tempPath())
-            .entryList({QString::fromLatin1(kPrivatePrefix) + u'*'}, QDir::Dirs | QDir::Hidden);
+    // Every start reads the whole temporary folder, which on a shared machine holds hundreds of
+    // names: only the names are read here, and only ours are looked at further.
+    std::vector<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::strncmp(entry->d_name, kPrivatePrefix, sizeof kPrivatePrefix - 1) == 0)
+                names.emplace_back(entry->d_name);
+        ::closedir(dir);
+    }
     int removed = 0;
-    for (const QString& name : names) {
+    for (const QByteArray& bytes : names) {
         // "quorvex-<pid>.<start>-XXXXXX"; a name without a token says nothing about its owner.
-        const QByteArray bytes = QFile::encodeName(name);
         const QByteArray rest = bytes.mid(int(sizeof kPrivatePrefix) - 1);
         const qsizetype dash = rest.lastIndexOf('-');
         const qsizetype dot = rest.indexOf('.');

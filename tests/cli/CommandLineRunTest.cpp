@@ -5,6 +5,7 @@
 #include "platform/Format.h"
 #include "platform/Process.h"
 #include "support/OutsideTools.h"
+#include "support/RasterKitFiles.h"
 #include "support/StoredZip.h"
 #include "support/TempFolder.h"
 
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tiffio.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -105,23 +107,65 @@ TEST_F(CommandLine, ConvertsAPlotToPdfWithoutAWindow)
 }
 
 // Most of a small conversion's time is the loader binding libraries: a conversion loads none of
-// the window part's (widgets, printing, help and their databases), only what drawing needs.
+// the window part's (widgets, printing, help and their databases), only what drawing needs, and
+// the image libraries only when a file in their format is read or written.
 TEST_F(CommandLine, ConvertsWithoutLoadingTheWindowLibraries)
 {
     work.Write(QStringLiteral("plan.plt"), Plot(1));
     extraEnv.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
     extraEnv.insert(QStringLiteral("LD_DEBUG_OUTPUT"), work.File(QStringLiteral("loader")));
+    // What the loader loaded in the runs since the last call.
+    const auto takeLoaded = [this] {
+        QByteArray loaded;
+        for (const QString& name : QDir(work.Path()).entryList({QStringLiteral("loader.*")}, QDir::Files)) {
+            QFile f(work.File(name));
+            if (f.open(QIODevice::ReadOnly))
+                loaded += f.readAll();
+            f.remove();
+        }
+        return loaded;
+    };
     ASSERT_EQ(Run({"-c", "SVG", "plan.plt", "plan.svg"}), 0) << stderrText.toStdString();
-    QByteArray loaded;
-    for (const QString& name : QDir(work.Path()).entryList({QStringLiteral("loader.*")}, QDir::Files)) {
-        QFile f(work.File(name));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        loaded += f.readAll();
-    }
+    QByteArray loaded = takeLoaded();
     EXPECT_TRUE(loaded.contains("libQt6Gui.so")) << "the loader's report names what it loads";
     for (const char* library : {"libQt6Widgets.so", "libQt6PrintSupport.so", "libQt6Help.so", "libQt6Sql.so",
-                                "libcups.so", "qxwindow.so"})
+                                "libcups.so", "qxwindow.so", "libtiff.so", "libjpeg.so", "libgif.so"})
         EXPECT_FALSE(loaded.contains(library)) << library;
+
+    // Each image library comes when its format does, and does its work.
+    struct Case {
+        const char* format;
+        const char* output;
+        const char* library;
+        QByteArray start; // how the output file begins
+    };
+    const Case cases[] = {
+        {"TIF", "plan.tif", "libtiff.so", QByteArray("MM\0*", 4)},
+        {"JPG", "plan.jpg", "libjpeg.so", QByteArray("\xFF\xD8\xFF")},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Run({"-c", c.format, "plan.plt", c.output}), 0) << c.format << stderrText.toStdString();
+        loaded = takeLoaded();
+        EXPECT_TRUE(loaded.contains(c.library)) << c.format;
+        QFile out(work.File(QString::fromLatin1(c.output)));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << c.format;
+        EXPECT_EQ(out.read(c.start.size()), c.start) << c.format;
+    }
+    // A GIF read through its library, written as a TIFF: both libraries, the picture's shape kept.
+    work.Write(QStringLiteral("dot.gif"), qx::test::MakeGif(3, 2));
+    ASSERT_EQ(Run({"-c", "TIF", "dot.gif", "dot.tif"}), 0) << stderrText.toStdString();
+    loaded = takeLoaded();
+    EXPECT_TRUE(loaded.contains("libgif.so"));
+    EXPECT_TRUE(loaded.contains("libtiff.so"));
+    TIFF* tif = TIFFOpen(QFile::encodeName(work.File(QStringLiteral("dot.tif"))).constData(), "r");
+    ASSERT_NE(tif, nullptr);
+    uint32_t width = 0, height = 0;
+    EXPECT_TRUE(TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) &&
+                TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height));
+    TIFFClose(tif);
+    // At the output's resolution: scaled, in the picture's proportions.
+    EXPECT_GT(width, 0u);
+    EXPECT_EQ(width * 2, height * 3);
 }
 // A run ends without tearing its documents down, but what it leaves on the disk is as after a
 // normal exit: the process's private folder, where the writers keep their scratch files, is gone.

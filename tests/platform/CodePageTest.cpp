@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 namespace {
 
 TEST(CodePage, AnsiIsWindows1252BothWays)
@@ -62,3 +64,45 @@ TEST(CodePage, BrokenMultiByteTextDoesNotStopTheRest)
 }
 
 } // namespace
+
+namespace {
+
+// What the system converter itself makes of the bytes, with nothing of ours in between.
+QString SystemReading(const char* charset, const QByteArray& bytes)
+{
+    iconv_t cd = iconv_open("UTF-16LE", charset);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return QStringLiteral("<no converter>");
+    QByteArray out(bytes.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = size_t(bytes.size());
+    char* dst = out.data();
+    size_t outLeft = size_t(out.size());
+    const size_t rc = iconv(cd, &in, &inLeft, &dst, &outLeft);
+    iconv(cd, nullptr, nullptr, &dst, &outLeft);
+    iconv_close(cd);
+    if (rc == size_t(-1))
+        return QStringLiteral("<refused>");
+    return QString(reinterpret_cast<const QChar*>(out.constData()), (out.size() - qsizetype(outLeft)) / 2);
+}
+
+} // namespace
+
+TEST(CodePage, AsciiTextReadsAsTheSystemConverterReadsIt)
+{
+    // Every byte below 128 on its own and all of them in one text, through every code page
+    // (a page that reads some of them otherwise, such as JOHAB's won sign, must keep doing so).
+    QByteArray all;
+    for (int b = 1; b < 128; ++b)
+        all += char(b);
+    const int pages[] = {437,  850,  874,  932,  936,  949,  950,   1250,  1251,  1252, 1253,
+                         1254, 1255, 1256, 1257, 1258, 1361, 10000, 20127, 28591, 65001};
+    for (const int page : pages) {
+        EXPECT_EQ(qx::ConvertFromCodePage(page, all), SystemReading(qx::CodePageCharset(page), all)) << page;
+        for (int b = 0; b < 128; ++b) {
+            const QByteArray one(1, char(b));
+            ASSERT_EQ(qx::ConvertFromCodePage(page, one), SystemReading(qx::CodePageCharset(page), one))
+                << page << " byte " << b;
+        }
+    }
+}

@@ -2,10 +2,13 @@
 
 #include "support/TempFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +78,77 @@ TEST(TempFile, KeptFilesStayMovedFilesChangeOwner)
     EXPECT_FALSE(QFile::exists(path));
 
     EXPECT_TRUE(qx::TempFile::Create("qxt", QString(), folder.File("missing")).isNull());
+}
+
+// This process's token as the folders carry it: its number and its start time.
+QByteArray OwnToken()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return QByteArray::number(::getpid()) + '.' + fields.value(22 - 3);
+}
+
+// A process number that nobody has any more.
+pid_t GoneProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(TempFile, StaleSweepRemovesOnlyFoldersOfRunsThatAreGone)
+{
+    const qx::test::TempFolder tmp;
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.Path()));
+    const QByteArray own = OwnToken();
+    ASSERT_FALSE(own.isEmpty());
+    const QByteArray gone = QByteArray::number(GoneProcess()) + ".12345";
+    const QByteArray reused = QByteArray::number(::getpid()) + ".1"; // our number, another start
+    struct Case {
+        QByteArray name;
+        enum { Folder, File, Link } kind;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"quorvex-" + gone + "-aB3xYz", Case::Folder, true},
+        {"quorvex-" + reused + "-aB3xYz", Case::Folder, true},
+        {"quorvex-" + own + "-aB3xYz", Case::Folder, false},
+        {"quorvex-aB3xYz", Case::Folder, false},              // no token: owner unknown
+        {"quorvex-" + gone + "-file", Case::File, false},     // not a folder
+        {"quorvex-" + gone + "-link", Case::Link, false},     // a link is nobody's folder
+        {"QUORVEX-" + gone + "-aB3xYz", Case::Folder, false}, // not our name
+        {"other-quorvex-" + gone + "-aB3xYz", Case::Folder, false},
+    };
+    QDir(tmp.Path()).mkpath(QStringLiteral("target"));
+    for (const Case& c : cases) {
+        const QString path = tmp.File(QFile::decodeName(c.name));
+        if (c.kind == Case::Folder) {
+            ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inner")));
+            tmp.Write(QFile::decodeName(c.name) + QStringLiteral("/inner/x"), "x");
+        } else if (c.kind == Case::File) {
+            tmp.Write(QFile::decodeName(c.name), "x");
+        } else {
+            ASSERT_TRUE(QFile::link(tmp.File(QStringLiteral("target")), path));
+        }
+    }
+    qx::RemoveStalePrivateFolders();
+    if (oldTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmp);
+    for (const Case& c : cases) {
+        struct stat st {};
+        const bool there = ::lstat((QFile::encodeName(tmp.Path()) + '/' + c.name).constData(), &st) == 0;
+        EXPECT_EQ(there, !c.removed) << c.name.constData();
+    }
+    EXPECT_TRUE(QFileInfo::exists(tmp.File(QStringLiteral("target"))));
 }
 
 } // namespace
