@@ -587,8 +587,12 @@ void Bresenham(long long x0, long long y0, long long x1, long long y1, const QRe
         q = static_cast<long long>(start / (2 * static_cast<__int128>(n)));
         r = static_cast<long long>(start % (2 * static_cast<__int128>(n)));
     }
-    const bool inside = area.contains(QPoint(static_cast<int>(x0), static_cast<int>(y0))) &&
-                        area.contains(QPoint(static_cast<int>(x1), static_cast<int>(y1)));
+    // Compared in full width (not through QRect::contains, a call per end and a cut to int):
+    // this runs for every segment of a page of short lines.
+    const auto within = [&area](long long x, long long y) {
+        return x >= area.left() && x <= area.right() && y >= area.top() && y <= area.bottom();
+    };
+    const bool inside = within(x0, y0) && within(x1, y1);
     if (inside) {
         // The common case: no test per pixel.
         long long major = major0;
