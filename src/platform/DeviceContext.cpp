@@ -630,7 +630,7 @@ void CDeviceContext::FastPolyline(const POINT* points, int count, const QPoint& 
     const QRect area = PixelWriteArea();
     if (area.isEmpty())
         return;
-    const std::uint32_t color = 0xFF000000u | ToQColor(m_pen.color).rgb();
+    const std::uint32_t color = qRgb(GetRValue(m_pen.color), GetGValue(m_pen.color), GetBValue(m_pen.color));
     std::uint32_t* bits = m_bits;
     const qsizetype stride = m_stride;
     const int rop2 = m_rop2;
