@@ -37,13 +37,14 @@ inline std::int64_t WholeSteps(double steps)
 // Steps of a stroke `width` pixels wide through `count` points, on a picture of `pictureWidth`
 // by `pictureHeight` pixels that clips every segment: a thin segment sets a pixel along its
 // length, a wide one fills its outline.
+// `diagonal` is the picture's, std::hypot(pictureWidth, pictureHeight): a renderer that charges
+// millions of short lines to one picture works it out once.
 template <class Point>
 std::int64_t StrokeSteps(const Point* points, int count, double width, double pictureWidth,
-                         double pictureHeight)
+                         double pictureHeight, double diagonal)
 {
     if (!points || count < 2 || !(pictureWidth > 0) || !(pictureHeight > 0))
         return 0;
-    const double diagonal = std::hypot(pictureWidth, pictureHeight);
     const bool wide = width > 1;
     double steps = 0;
     for (int i = 1; i < count; ++i) {
@@ -63,6 +64,14 @@ std::int64_t StrokeSteps(const Point* points, int count, double width, double pi
         steps += rows / kStrokeRowsPerStep + pixels / kStrokePixelsPerStep;
     }
     return WholeSteps(steps);
+}
+
+template <class Point>
+std::int64_t StrokeSteps(const Point* points, int count, double width, double pictureWidth,
+                         double pictureHeight)
+{
+    return StrokeSteps(points, count, width, pictureWidth, pictureHeight,
+                       std::hypot(pictureWidth, pictureHeight));
 }
 
 // Steps of `lines` hatch lines cut by the `edges` of an area.

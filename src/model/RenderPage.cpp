@@ -233,6 +233,7 @@ public:
             m_tableWidest = WidestTablePen(options, dc.LogPixelsX());
         const int resolution = options.arcResolution > 0 ? options.arcResolution : 60;
         m_arcStep = 2 * kPi / resolution;
+        m_diagonal = std::hypot(PictureWidth(), PictureRows());
     }
 
     int Walk(COLORREF initialColor);
@@ -254,15 +255,15 @@ private:
     // Draws a stroke with the pen selected, counting what its width fills of this band.
     void Stroke(POINT* points, int count)
     {
-        Charge(StrokeSteps(points, count, m_dc.GetPen().width, PictureWidth(), PictureRows()));
+        Charge(StrokeSteps(points, count, m_dc.GetPen().width, PictureWidth(), PictureRows(), m_diagonal));
         DrawStyledPolyline(m_model, m_dc, points, count);
     }
     void Stroke(POINT* points, const int* counts, int outlines)
     {
         int first = 0;
         for (int i = 0; i < outlines; ++i) {
-            Charge(
-                StrokeSteps(points + first, counts[i], m_dc.GetPen().width, PictureWidth(), PictureRows()));
+            Charge(StrokeSteps(points + first, counts[i], m_dc.GetPen().width, PictureWidth(), PictureRows(),
+                               m_diagonal));
             first += counts[i];
         }
         m_dc.PolyPolyline(points, counts, outlines);
@@ -322,6 +323,8 @@ private:
     ZUVEZEDRENDERSTATE& m_st;
     CClipper m_clipper;
     double m_arcStep = 0;
+    // The picture's diagonal, which cuts every stroke's charged length.
+    double m_diagonal = 0;
     int m_words = 0;
     const RECT* m_band;
     std::atomic<bool>* m_stop;

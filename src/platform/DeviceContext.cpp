@@ -502,10 +502,10 @@ std::vector<QPoint>& CDeviceContext::Buffer(const POINT* points, int count)
     return m_points;
 }
 
-bool CDeviceContext::FastLines() const
+bool CDeviceContext::FastLines(QPoint* shift) const
 {
     return m_bits && m_pen.style == PS_SOLID && m_pen.width <= 1 && m_rop2 != R2_NOP &&
-           !m_painter.testRenderHint(QPainter::Antialiasing) && PixelWritesShift(nullptr);
+           !m_painter.testRenderHint(QPainter::Antialiasing) && PixelWritesShift(shift);
 }
 
 bool CDeviceContext::PixelWritesShift(QPoint* shift) const
@@ -596,8 +596,12 @@ void Bresenham(long long x0, long long y0, long long x1, long long y1, const QRe
         q = static_cast<long long>(start / (2 * static_cast<__int128>(n)));
         r = static_cast<long long>(start % (2 * static_cast<__int128>(n)));
     }
-    const bool inside = area.contains(QPoint(static_cast<int>(x0), static_cast<int>(y0))) &&
-                        area.contains(QPoint(static_cast<int>(x1), static_cast<int>(y1)));
+    // Compared in full width (not through QRect::contains, a call per end and a cut to int):
+    // this runs for every segment of a page of short lines.
+    const auto within = [&area](long long x, long long y) {
+        return x >= area.left() && x <= area.right() && y >= area.top() && y <= area.bottom();
+    };
+    const bool inside = within(x0, y0) && within(x1, y1);
     if (inside) {
         // The common case: no test per pixel.
         long long major = major0;
@@ -630,27 +634,29 @@ void Bresenham(long long x0, long long y0, long long x1, long long y1, const QRe
 
 } // namespace
 
-void CDeviceContext::FastLine(int x0, int y0, int x1, int y1)
+void CDeviceContext::FastPolyline(const POINT* points, int count, const QPoint& shift)
 {
     const QRect area = PixelWriteArea();
     if (area.isEmpty())
         return;
-    QPoint shift;
-    PixelWritesShift(&shift);
-    const long long ax = static_cast<long long>(x0) + shift.x(), ay = static_cast<long long>(y0) + shift.y();
-    const long long bx = static_cast<long long>(x1) + shift.x(), by = static_cast<long long>(y1) + shift.y();
-    const std::uint32_t color = 0xFF000000u | ToQColor(m_pen.color).rgb();
+    const std::uint32_t color = qRgb(GetRValue(m_pen.color), GetGValue(m_pen.color), GetBValue(m_pen.color));
     std::uint32_t* bits = m_bits;
     const qsizetype stride = m_stride;
     const int rop2 = m_rop2;
-    if (rop2 == R2_COPYPEN) {
-        Bresenham(ax, ay, bx, by, area, [=](int x, int y) { bits[y * stride + x] = color; });
-        return;
+    for (int i = 1; i < count; ++i) {
+        const long long ax = static_cast<long long>(points[i - 1].x) + shift.x();
+        const long long ay = static_cast<long long>(points[i - 1].y) + shift.y();
+        const long long bx = static_cast<long long>(points[i].x) + shift.x();
+        const long long by = static_cast<long long>(points[i].y) + shift.y();
+        if (rop2 == R2_COPYPEN) {
+            Bresenham(ax, ay, bx, by, area, [=](int x, int y) { bits[y * stride + x] = color; });
+            continue;
+        }
+        Bresenham(ax, ay, bx, by, area, [=](int x, int y) {
+            std::uint32_t& d = bits[y * stride + x];
+            d = 0xFF000000u | ApplyRop2(rop2, d, color);
+        });
     }
-    Bresenham(ax, ay, bx, by, area, [=](int x, int y) {
-        std::uint32_t& d = bits[y * stride + x];
-        d = 0xFF000000u | ApplyRop2(rop2, d, color);
-    });
 }
 
 bool CDeviceContext::IsPlainImage() const
@@ -774,8 +780,10 @@ void CDeviceContext::MoveTo(int x, int y)
 
 void CDeviceContext::LineTo(int x, int y)
 {
-    if (FastLines()) {
-        FastLine(m_current.x, m_current.y, x, y);
+    QPoint shift;
+    if (FastLines(&shift)) {
+        const POINT segment[2] = {m_current, {x, y}};
+        FastPolyline(segment, 2, shift);
     } else if (GathersStrokes()) {
         const POINT segment[2] = {m_current, {x, y}};
         GatherStroke(segment, 2);
@@ -790,9 +798,9 @@ void CDeviceContext::Polyline(const POINT* points, int count)
 {
     if (!points || count < 2 || !Drawing())
         return;
-    if (FastLines()) {
-        for (int i = 1; i < count; ++i)
-            FastLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+    QPoint shift;
+    if (FastLines(&shift)) {
+        FastPolyline(points, count, shift);
         return;
     }
     if (WideLines()) {

@@ -186,12 +186,16 @@ private:
     void FillPath(const QPainterPath& path);
     // One-pixel solid lines on 32-bit images are drawn here rather than through the painter:
     // bit-exact for every raster operation and many times faster for pages of short vectors.
-    bool FastLines() const;
+    // `shift`, when given, receives the painter's move (see PixelWritesShift).
+    bool FastLines(QPoint* shift = nullptr) const;
     // The direct pixel writers draw under a painter that at most moves by whole pixels, adding
     // the move themselves, and clip to the device rectangle the clip stands for.
     bool PixelWritesShift(QPoint* shift) const;
     QRect PixelWriteArea() const;
-    void FastLine(int x0, int y0, int x1, int y1);
+    // The segments of a polyline through points, drawn by the pixel writer with the painter's
+    // move, clip and pen worked out once: a page of short lines spends most of its time on that
+    // set-up otherwise.
+    void FastPolyline(const POINT* points, int count, const QPoint& shift);
     // Solid opaque lines wider than a pixel with round ends and joins on 32-bit images: each
     // segment is filled as a capsule (the pixels whose centres lie within half the width of it),
     // so a page of wide pens costs little more than one of thin lines. The union of a polyline's

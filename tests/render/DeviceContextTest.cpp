@@ -604,3 +604,40 @@ TEST(DeviceContext, LinesUnderAMovedPainterLandMovedAndClipped)
         }
     }
 }
+
+// A thin polyline is drawn by the pixel writer in one go; it must put down exactly the pixels of
+// its segments drawn one at a time (each leaving out its last point, so a joint is drawn once, by
+// the segment it starts), under every raster operation, also where segments leave the picture.
+TEST(DeviceContext, ThinPolylineGivesThePixelsOfItsSegments)
+{
+    const std::vector<POINT> zigzag = {{2, 2},  {30, 5},   {4, 20},  {37, 37},
+                                       {37, 3}, {-20, 10}, {15, 60}, {20, 21}};
+    const std::vector<POINT> spike = {{5, 5}, {5, 5}, {25, 5}, {25, 30}, {5, 5}};
+    for (const auto& points : {zigzag, spike}) {
+        for (int rop2 : {R2_COPYPEN, R2_XORPEN, R2_MASKPEN, R2_NOT}) {
+            const auto draw = [&](bool whole) {
+                QImage image(40, 40, QImage::Format_RGB32);
+                image.fill(QColor(0x80, 0x90, 0xA0));
+                CDeviceContext dc(image);
+                dc.SelectPen(DcPen::Create(PS_SOLID, 1, RGB(0x35, 0xC4, 0x5A)));
+                dc.SetROP2(rop2);
+                if (whole) {
+                    dc.Polyline(points.data(), static_cast<int>(points.size()));
+                } else {
+                    for (std::size_t i = 1; i < points.size(); ++i) {
+                        dc.MoveTo(points[i - 1].x, points[i - 1].y);
+                        dc.LineTo(points[i].x, points[i].y);
+                    }
+                }
+                return image;
+            };
+            const QImage whole = draw(true);
+            EXPECT_EQ(whole, draw(false)) << "rop2 " << rop2 << ", " << points.size() << " points";
+            int changed = 0;
+            for (int y = 0; y < whole.height(); ++y)
+                for (int x = 0; x < whole.width(); ++x)
+                    changed += Pixel(whole, x, y) != 0x8090A0u;
+            EXPECT_GT(changed, 40) << "rop2 " << rop2;
+        }
+    }
+}
