@@ -666,26 +666,6 @@ bool CDeviceContext::IsPlainImage() const
            !m_painter.testRenderHint(QPainter::Antialiasing) && m_painter.transform().isIdentity();
 }
 
-namespace {
-
-// Two values of a wide line's row that reciprocals may have put on the wrong side of each other:
-// closer than any rounding of theirs can move them (a few units in the last place of numbers of
-// this size), with a wide margin.
-bool Near(double a, double b)
-{
-    if (!std::isfinite(a) || !std::isfinite(b))
-        return false;
-    return std::abs(a - b) <= 1e-9 * (1.0 + std::abs(a) + std::abs(b));
-}
-
-// A row end that reciprocals may have put on the wrong side of a pixel boundary.
-bool NearWhole(double x)
-{
-    return std::isfinite(x) && Near(x, std::nearbyint(x));
-}
-
-} // namespace
-
 bool CDeviceContext::WideLines() const
 {
     return m_bits && m_pen.style == PS_SOLID && m_pen.geometric && m_pen.width > 1 &&
@@ -713,14 +693,10 @@ void CDeviceContext::WideLine(int x0, int y0, int x1, int y1, bool startCap)
     const double len = std::sqrt(len2);
     const int top = int(std::max<double>(area.top(), std::floor(std::min(ay, ay + dy) - r - 0.5)));
     const int bottom = int(std::min<double>(area.bottom(), std::ceil(std::max(ay, ay + dy) + r - 0.5)));
-    // Dividing by the segment's steps costs most of a row; multiplying by their reciprocals gives
-    // the same interval but for the last bits. Where those bits could matter (an end or the two
-    // sides within a hair of each other or of a pixel boundary) the row is worked out again by
-    // division, so every row covers exactly the pixels the division gives.
-    const double invDx = dx != 0 ? 1.0 / dx : 0.0, invDy = dy != 0 ? 1.0 / dy : 0.0;
-    const auto span = [&](double py, bool divide, double& lo, double& hi) {
-        lo = INFINITY;
-        hi = -INFINITY;
+    for (int y = top; y <= bottom; ++y) {
+        // Pixel centres lie at +0.5; the capsule's cross-section at this height is one interval.
+        const double py = y + 0.5 - ay;
+        double lo = INFINITY, hi = -INFINITY;
         const auto disc = [&](double cx, double cy) {
             const double h = r * r - (py - cy) * (py - cy);
             if (h >= 0) {
@@ -734,34 +710,24 @@ void CDeviceContext::WideLine(int x0, int y0, int x1, int y1, bool startCap)
         disc(dx, dy);
         // The band beside the segment: |cross| <= r len and 0 <= dot <= len2, both linear in x.
         double a = -INFINITY, b = INFINITY;
-        const auto within = [&](double k, double inverse, double m, double from, double to) {
+        const auto within = [&](double k, double m, double from, double to) {
             if (k == 0) {
                 if (m < from || m > to)
                     a = INFINITY, b = -INFINITY;
                 return;
             }
-            double u = divide ? (from - m) / k : (from - m) * inverse;
-            double v = divide ? (to - m) / k : (to - m) * inverse;
+            double u = (from - m) / k, v = (to - m) / k;
             if (u > v)
                 std::swap(u, v);
             a = std::max(a, u);
             b = std::min(b, v);
         };
-        within(dy, invDy, -py * dx, -r * len, r * len);
-        within(dx, invDx, py * dy, 0, len2);
+        within(dy, -py * dx, -r * len, r * len);
+        within(dx, py * dy, 0, len2);
         if (a <= b) {
             lo = std::min(lo, a);
             hi = std::max(hi, b);
         }
-        // Whether the answer can be told from the division's without it.
-        return divide || !(Near(a, b) || Near(lo, hi));
-    };
-    for (int y = top; y <= bottom; ++y) {
-        // Pixel centres lie at +0.5; the capsule's cross-section at this height is one interval.
-        const double py = y + 0.5 - ay;
-        double lo = 0, hi = 0;
-        if (!span(py, false, lo, hi) || (lo <= hi && (NearWhole(ax + lo - 0.5) || NearWhole(ax + hi - 0.5))))
-            span(py, true, lo, hi);
         if (lo > hi)
             continue;
         const double left = std::max<double>(area.left(), std::ceil(ax + lo - 0.5));
