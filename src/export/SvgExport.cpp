@@ -22,12 +22,6 @@ constexpr const char* kDashOfLineType[9] = {
     "stroke-dasharray:8,4,1,4,4,4,1,4;fill:none;",
 };
 
-void EraseAll(std::string& text, std::string_view what)
-{
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
-        text.erase(at, what.size());
-}
-
 } // namespace
 
 CSvgExport::CSvgExport(const qx::exporter::ExporterSettings& settings) : CSvgExport(settings.svgCompression)
@@ -113,7 +107,15 @@ HRESULT CSvgExport::SelectPen(int)
 
 HRESULT CSvgExport::SetColor(BYTE red, BYTE green, BYTE blue)
 {
-    m_strColor = qx::CFormat("#%02X%02X%02X", red, green, blue);
+    // Colours change often in a plot with many pens; "#RRGGBB" without the printf family.
+    constexpr char kHex[] = "0123456789ABCDEF";
+    m_strColor = {'#',
+                  kHex[red >> 4],
+                  kHex[red & 15],
+                  kHex[green >> 4],
+                  kHex[green & 15],
+                  kHex[blue >> 4],
+                  kHex[blue & 15]};
     return S_OK;
 }
 
@@ -150,24 +152,53 @@ int CSvgExport::WidthText() const
 
 HRESULT CSvgExport::Line(double x1, double y1, double x2, double y2)
 {
+    // A plot is mostly single lines: their text is built without the printf family, whose format
+    // parsing and locale switch cost more than the rest of the export together.
     const double h = m_dPageHeight;
-    WriteText(qx::CFormat("<line x1=\"%2.2f\" y1=\"%2.2f\" x2=\"%2.2f\" y2=\"%2.2f\" "
-                          "style=\"stroke:%s;%s%sstroke-width:%d\"/>\r\n",
-                          x1, h - y1, x2, h - y2, m_strColor.c_str(), m_strDash.c_str(), m_strOpacity.c_str(),
-                          WidthText()));
+    std::string line = "<line x1=\"";
+    qx::AppendFixed(line, x1, 2);
+    line += "\" y1=\"";
+    qx::AppendFixed(line, h - y1, 2);
+    line += "\" x2=\"";
+    qx::AppendFixed(line, x2, 2);
+    line += "\" y2=\"";
+    qx::AppendFixed(line, h - y2, 2);
+    line += "\" style=\"stroke:";
+    AppendStyleTail(line, m_strDash);
+    WriteText(line);
     return S_OK;
+}
+
+void CSvgExport::AppendStyleTail(std::string& out, std::string_view dash) const
+{
+    out += m_strColor;
+    out += ';';
+    out += dash;
+    out += m_strOpacity;
+    out += "stroke-width:";
+    qx::AppendInt(out, WidthText());
+    out += "\"/>\r\n";
 }
 
 void CSvgExport::AppendPath(std::string& out, const DPOINT* points, int count, bool dropZeroDecimals) const
 {
     const double h = m_dPageHeight;
-    out += qx::CFormat("M%2.2f,%2.2f l", points[0].x, h - points[0].y);
+    out += 'M';
+    qx::AppendFixed(out, points[0].x, 2);
+    out += ',';
+    qx::AppendFixed(out, h - points[0].y, 2);
+    out += " l";
+    // Every number has two decimals, so ".00" can only be a whole number's decimals.
+    const auto step = [&out, dropZeroDecimals](double d) {
+        qx::AppendFixed(out, d, 2);
+        if (dropZeroDecimals && out.ends_with(".00"))
+            out.resize(out.size() - 3);
+    };
     for (int i = 1; i < count; ++i) {
-        std::string step = qx::CFormat("%2.2f,%2.2f ", points[i].x - points[i - 1].x,
-                                       (h - points[i].y) - (h - points[i - 1].y));
-        if (dropZeroDecimals)
-            EraseAll(step, ".00");
-        out += step;
+        step(points[i].x - points[i - 1].x);
+        out += ',';
+        step((h - points[i].y) - (h - points[i - 1].y));
+        out += ' ';
     }
 }
 
@@ -177,8 +208,8 @@ HRESULT CSvgExport::Polyline(const DPOINT* points, int count)
         return S_OK;
     std::string path = "<path d=\"";
     AppendPath(path, points, count, true);
-    path += qx::CFormat("\" style=\"fill:none;stroke:%s;%s%sstroke-width:%d\"/>\r\n", m_strColor.c_str(),
-                        m_strDash.c_str(), m_strOpacity.c_str(), WidthText());
+    path += "\" style=\"fill:none;stroke:";
+    AppendStyleTail(path, m_strDash);
     WriteText(path);
     return S_OK;
 }
@@ -190,8 +221,10 @@ HRESULT CSvgExport::Polygon(const DPOINT* points, int count)
     std::string path = "<path d=\"";
     AppendPath(path, points, count, true);
     path += "z";
-    path += qx::CFormat("\" style=\"fill:%s;stroke:%s;%sstroke-width:%d\"/>\r\n", m_strColor.c_str(),
-                        m_strColor.c_str(), m_strOpacity.c_str(), WidthText());
+    path += "\" style=\"fill:";
+    path += m_strColor;
+    path += ";stroke:";
+    AppendStyleTail(path, {});
     WriteText(path);
     return S_OK;
 }
@@ -215,8 +248,10 @@ HRESULT CSvgExport::PolyPolygon(const DPOINT* points, const int* counts, int pol
         path += "z ";
         p += counts[j];
     }
-    path += qx::CFormat("\" style=\"fill:%s;stroke:%s;%sstroke-width:%d\"/>\r\n", m_strColor.c_str(),
-                        m_strColor.c_str(), m_strOpacity.c_str(), WidthText());
+    path += "\" style=\"fill:";
+    path += m_strColor;
+    path += ";stroke:";
+    AppendStyleTail(path, {});
     WriteText(path);
     return S_OK;
 }

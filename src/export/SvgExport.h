@@ -40,6 +40,8 @@ public:
 private:
     // "M x,y l" and the relative steps of one outline.
     void AppendPath(std::string& out, const DPOINT* points, int count, bool dropZeroDecimals) const;
+    // "#RRGGBB;", the dash fragment, the opacity and the stroke width that end an element.
+    void AppendStyleTail(std::string& out, std::string_view dash) const;
     int WidthText() const;
 
     double m_dStrokeWidth = 1.0;

@@ -152,6 +152,46 @@ TEST_F(SvgWriter, NumbersKeepTheDotUnderAGermanLocale)
     EXPECT_NE(doc.find("M0.50,200.00 l3.25,-1.25 "), std::string::npos) << doc;
 }
 
+TEST_F(SvgWriter, NumbersRoundAsTheBinaryValueDoes)
+{
+    // Two decimals of the double's exact value: a tie that is exact goes to the even digit, a
+    // decimal half stored just below or above rounds the way it is stored, and a value that rounds
+    // to zero keeps its sign. In a path a whole step drops its ".00", "-0.00" included.
+    struct Case {
+        double v;
+        const char* line;
+        const char* step;
+    };
+    const Case cases[] = {
+        {0.125, "0.12", "0.12"},
+        {0.375, "0.38", "0.38"},
+        {2.675, "2.67", "2.67"},
+        {1.005, "1.00", "1"},
+        {-0.005, "-0.01", "-0.01"},
+        {-0.004, "-0.00", "-0"},
+        {-0.0, "-0.00", "-0"},
+        {0.015, "0.01", "0.01"},
+        {-1234.5675, "-1234.57", "-1234.57"},
+        {1e16, "10000000000000000.00", "10000000000000000"},
+        {250.0, "250.00", "250"},
+    };
+    for (const Case& c : cases) {
+        const DPOINT pts[2] = {{0, 0}, {c.v, 0}};
+        const std::string body = Body(Write([&](CSvgExport& s) {
+            s.SetColor(0x12, 0xAB, 0xEF);
+            s.Line(c.v, 0, 0, 0);
+            s.Polyline(pts, 2);
+        }));
+        EXPECT_EQ(
+            body,
+            std::string("<line x1=\"") + c.line +
+                "\" y1=\"900.00\" x2=\"0.00\" y2=\"900.00\" style=\"stroke:#12ABEF;stroke-width:1\"/>\r\n"
+                "<path d=\"M0.00,900.00 l" +
+                c.step + ",0 \" style=\"fill:none;stroke:#12ABEF;stroke-width:1\"/>\r\n")
+            << c.v;
+    }
+}
+
 TEST_F(SvgWriter, DocumentIsWellFormedXml)
 {
     const DPOINT pts[3] = {{0, 0}, {90, 45}, {10, 80}};
