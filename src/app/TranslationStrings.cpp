@@ -6,6 +6,7 @@
 #include <QFile>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -43,15 +44,22 @@ BOOL CTranslationStrings::LoadFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return FALSE;
-    while (!file.atEnd()) {
-        QByteArray bytes = file.readLine(kMaxLineBytes + 1);
-        if (bytes.isEmpty())
-            break;
+    // Read at once and cut into the pieces a line reader with a buffer of kMaxLineBytes gives:
+    // each piece ends after its line break or at kMaxLineBytes bytes, whichever comes first.
+    const QByteArray all = file.readAll();
+    const char* p = all.constData();
+    const char* const end = p + all.size();
+    while (p < end) {
+        const char* const limit = std::min(end, p + kMaxLineBytes);
+        const void* const nl = std::memchr(p, '\n', std::size_t(limit - p));
+        const char* const next = nl ? static_cast<const char*>(nl) + 1 : limit;
+        QByteArrayView piece(p, next - p);
+        p = next;
         // The line is a C string: a stray NUL byte ends it.
-        const qsizetype nul = bytes.indexOf('\0');
+        const qsizetype nul = piece.indexOf('\0');
         if (nul >= 0)
-            bytes.truncate(nul);
-        ParseLine(qx::ConvertFromCodePage(m_nCodePage, bytes));
+            piece = piece.first(nul);
+        ParseLine(qx::ConvertFromCodePage(m_nCodePage, piece));
     }
     return TRUE;
 }
@@ -80,15 +88,21 @@ void CTranslationStrings::ParseLine(const QString& line)
     const QStringView idPart = dash < 0 ? key : TrimBoth(key.sliced(dash + 1));
     int group = 0;
     int id = 0;
-    if (!ParseNumber(groupPart.toString(), group) || !ParseNumber(idPart.toString(), id))
+    if (!ParseDigits(groupPart, group) || !ParseDigits(idPart, id))
         return;
     QString text = trimmed.sliced(open + 1, close - open - 1).toString();
-    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    if (text.contains(u'\\'))
+        text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
     // try_emplace keeps the first definition of a key.
     m_groups[group].try_emplace(id, std::move(text));
 }
 
 BOOL CTranslationStrings::ParseNumber(const QString& text, int& number)
+{
+    return ParseDigits(text, number);
+}
+
+BOOL CTranslationStrings::ParseDigits(QStringView text, int& number)
 {
     if (text.isEmpty() || text.front() < u'0' || text.front() > u'9')
         return FALSE;

@@ -30,6 +30,8 @@ public:
     const QString& GetString(int group, int id) const;
 
 private:
+    static BOOL ParseDigits(QStringView text, int& number);
+
     std::map<int, std::map<int, QString>> m_groups;
     // The file's bytes are Windows-1252 whatever the user's locale.
     int m_nCodePage = qx::kAnsiCodePage;

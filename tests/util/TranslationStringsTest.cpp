@@ -100,6 +100,15 @@ TEST_F(TranslationStrings, MissingFileLeavesEveryLookupEmpty)
     EXPECT_TRUE(t.GetString(-1, -1).isEmpty());
 }
 
+TEST_F(TranslationStrings, NulByteEndsItsLine)
+{
+    CTranslationStrings t;
+    EXPECT_TRUE(t.LoadFile(Write(QByteArray("1-1 \"cut\0off\"\n3-3 \"kept\"\0tail\n2-2 \"after\"\n", 42))));
+    EXPECT_TRUE(t.GetString(1, 1).isEmpty());
+    EXPECT_EQ(t.GetString(3, 3), "kept");
+    EXPECT_EQ(t.GetString(2, 2), "after");
+}
+
 TEST_F(TranslationStrings, LongLinesAreReadInPiecesOf1023Bytes)
 {
     // 3000 bytes: pieces of 1023, 1023 and 954. Each piece is parsed as a line of its own, so a
