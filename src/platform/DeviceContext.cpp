@@ -834,7 +834,7 @@ void CDeviceContext::WideLine(const WideStroke& stroke, int x0, int y0, int x1, 
     if (top > bottom)
         return;
     const long long q0 = 2 * (top - ay) + 1;
-    // Each bound of the band is a X <= or >= (a linear function of q), stepped row by row.
+    // Each side of the band bounds X by a linear function of q, stepped from row to row.
     RowBound cross(2 * dy, -t - dy, t - dy, dx, q0);
     RowBound along(2 * dx, -dx, 2 * len2 - dx, -dy, q0);
     const int* disc = stroke.disc;
@@ -864,6 +864,8 @@ void CDeviceContext::WideLine(const WideStroke& stroke, int x0, int y0, int x1, 
         if (startCap)
             discSpan(q, lo, hi, 0);
         discSpan(q - 2 * dy, lo, hi, dx);
+        if (lo > hi)
+            continue;
         lo = std::max(lo + ax, left);
         hi = std::min(hi + ax, right);
         if (lo > hi)
