@@ -659,6 +659,112 @@ void CDeviceContext::FastPolyline(const POINT* points, int count, const QPoint& 
     }
 }
 
+namespace {
+
+// Wide segments are walked in whole numbers up to these sizes (the products of the walk stay far
+// within 64 bits); longer segments and wider pens, which no page of drawings holds, are worked
+// out in floating point.
+constexpr long long kMostWalkedLength = 1LL << 20;
+constexpr int kMostWalkedWidth = 4096;
+
+long long IntegerSquareRoot(unsigned __int128 v)
+{
+    auto t = static_cast<long long>(std::sqrt(static_cast<double>(v)));
+    while (t > 0 && static_cast<unsigned __int128>(t) * static_cast<unsigned __int128>(t) > v)
+        --t;
+    while (static_cast<unsigned __int128>(t + 1) * static_cast<unsigned __int128>(t + 1) <= v)
+        ++t;
+    return t;
+}
+
+// floor(n / d) for d > 0, carried along as n grows by a fixed step: the quotient and the remainder
+// are stepped, so a row costs two additions instead of a division.
+class SteppedQuotient {
+public:
+    SteppedQuotient() = default;
+    SteppedQuotient(long long n, long long d, long long step) : m_d(d)
+    {
+        Divide(n, m_quot, m_rem);
+        Divide(step, m_stepQuot, m_stepRem);
+    }
+    long long Value() const { return m_quot; }
+    void Step()
+    {
+        m_quot += m_stepQuot;
+        m_rem += m_stepRem;
+        if (m_rem >= m_d) {
+            m_rem -= m_d;
+            ++m_quot;
+        }
+    }
+
+private:
+    void Divide(long long n, long long& quot, long long& rem) const
+    {
+        quot = n / m_d;
+        rem = n % m_d;
+        if (rem < 0) {
+            rem += m_d;
+            --quot;
+        }
+    }
+    long long m_d = 1;
+    long long m_quot = 0, m_rem = 0, m_stepQuot = 0, m_stepRem = 0;
+};
+
+// The columns X of a row with lo + s q <= a X <= hi + s q, where q grows by 2 from one row to the
+// next (starting at q0).
+class RowBound {
+public:
+    RowBound(long long a, long long lo, long long hi, long long s, long long q0)
+    {
+        if (a < 0) {
+            a = -a;
+            std::swap(lo, hi);
+            lo = -lo;
+            hi = -hi;
+            s = -s;
+        }
+        m_a = a;
+        if (a == 0) {
+            // Not a bound on the columns: the whole row or none of it.
+            m_lo = lo + s * q0;
+            m_hi = hi + s * q0;
+            m_step = 2 * s;
+            return;
+        }
+        // X >= ceil((lo + s q) / a) = -floor((-lo - s q) / a), X <= floor((hi + s q) / a).
+        m_first = SteppedQuotient(-lo - s * q0, a, -2 * s);
+        m_last = SteppedQuotient(hi + s * q0, a, 2 * s);
+    }
+    // Narrows lo .. hi to the row's columns; false when the row has none.
+    bool Within(long long& lo, long long& hi) const
+    {
+        if (m_a == 0)
+            return m_lo <= 0 && m_hi >= 0;
+        lo = std::max(lo, -m_first.Value());
+        hi = std::min(hi, m_last.Value());
+        return true;
+    }
+    void Step()
+    {
+        if (m_a == 0) {
+            m_lo += m_step;
+            m_hi += m_step;
+            return;
+        }
+        m_first.Step();
+        m_last.Step();
+    }
+
+private:
+    long long m_a = 0;
+    long long m_lo = 0, m_hi = 0, m_step = 0;
+    SteppedQuotient m_first, m_last;
+};
+
+} // namespace
+
 bool CDeviceContext::IsPlainImage() const
 {
     return m_bits && m_image->depth() == 32 && !m_clipped && m_brushOrg.x == 0 && m_brushOrg.y == 0 &&
@@ -674,20 +780,106 @@ bool CDeviceContext::WideLines() const
            !m_painter.testRenderHint(QPainter::Antialiasing) && PixelWritesShift(nullptr);
 }
 
-void CDeviceContext::WideLine(int x0, int y0, int x1, int y1, bool startCap)
+CDeviceContext::WideStroke CDeviceContext::WideStrokeSetUp()
+{
+    WideStroke stroke;
+    stroke.area = PixelWriteArea();
+    PixelWritesShift(&stroke.shift);
+    const COLORREF c = m_rop2 == R2_BLACK ? 0 : m_rop2 == R2_WHITE ? 0xFFFFFFu : m_pen.color;
+    stroke.color = 0xFF000000u | ToQColor(c).rgb();
+    stroke.width = m_pen.width;
+    if (m_pen.width <= kMostWalkedWidth) {
+        if (m_wideDiscWidth != m_pen.width) {
+            // Twice the scale, centres at odd offsets 2k + 1 from the end point's row and column:
+            // the disc takes the odd offsets p with p^2 <= w^2 - (2k + 1)^2.
+            const long long w = m_pen.width;
+            m_wideDisc.assign(std::size_t((w + 1) / 2), -1);
+            for (long long k = 0; 2 * k + 1 <= w; ++k) {
+                const long long s = IntegerSquareRoot(w * w - (2 * k + 1) * (2 * k + 1));
+                m_wideDisc[std::size_t(k)] = s >= 1 ? int((s - 1) / 2) : -1;
+            }
+            m_wideDiscWidth = m_pen.width;
+        }
+        stroke.disc = m_wideDisc.data();
+    }
+    return stroke;
+}
+
+void CDeviceContext::WideLine(const WideStroke& stroke, int x0, int y0, int x1, int y1, bool startCap)
 {
     // A segment of no length adds nothing to a stroke (a dot gets its length from the caller).
     if (x0 == x1 && y0 == y1)
         return;
-    const QRect area = PixelWriteArea();
+    const QRect& area = stroke.area;
     if (area.isEmpty())
         return;
-    QPoint shift;
-    PixelWritesShift(&shift);
-    const COLORREF c = m_rop2 == R2_BLACK ? 0 : m_rop2 == R2_WHITE ? 0xFFFFFFu : m_pen.color;
-    const std::uint32_t color = 0xFF000000u | ToQColor(c).rgb();
-    const double r = m_pen.width / 2.0;
-    const double ax = double(x0) + shift.x(), ay = double(y0) + shift.y();
+    const long long dx = static_cast<long long>(x1) - x0, dy = static_cast<long long>(y1) - y0;
+    if (!stroke.disc || std::llabs(dx) > kMostWalkedLength || std::llabs(dy) > kMostWalkedLength) {
+        WideLineFar(stroke, x0, y0, x1, y1, startCap);
+        return;
+    }
+    // Whole numbers at twice the scale: a pixel's centre lies at the odd offsets p = 2X + 1,
+    // q = 2Y + 1 from the start point (X, Y its column and row less the start's). It is inside
+    // when it lies in a disc of diameter w about an end, or in the band beside the segment:
+    // |dy p - dx q| <= T, T = floor(w |d|) (the left side is whole), and 0 <= dx p + dy q <= 2 |d|^2.
+    // Exact, so the outline's own pixel centres are in, as the painter's stroker has them.
+    const long long ax = static_cast<long long>(x0) + stroke.shift.x();
+    const long long ay = static_cast<long long>(y0) + stroke.shift.y();
+    const long long w = stroke.width;
+    const long long len2 = dx * dx + dy * dy;
+    const long long t = IntegerSquareRoot(static_cast<unsigned __int128>(w * w) * std::uint64_t(len2));
+    // Rows the discs reach: centres within w / 2 of an end's row.
+    const long long top = std::max<long long>(area.top(), std::min(ay, ay + dy) - (w + 1) / 2);
+    const long long bottom = std::min<long long>(area.bottom(), std::max(ay, ay + dy) + (w - 1) / 2);
+    if (top > bottom)
+        return;
+    const long long q0 = 2 * (top - ay) + 1;
+    // Each side of the band bounds X by a linear function of q, stepped from row to row.
+    RowBound cross(2 * dy, -t - dy, t - dy, dx, q0);
+    RowBound along(2 * dx, -dx, 2 * len2 - dx, -dy, q0);
+    const int* disc = stroke.disc;
+    const auto discSpan = [disc, w](long long q, long long& lo, long long& hi, long long at) {
+        const long long twoK = (q < 0 ? -q : q) - 1; // |q| = 2k + 1
+        if (twoK >= w)
+            return;
+        const int m = disc[twoK >> 1];
+        if (m < 0)
+            return;
+        lo = std::min(lo, at - m - 1);
+        hi = std::max(hi, at + m);
+    };
+    std::uint32_t* const bits = m_bits;
+    const qsizetype stride = m_stride;
+    const long long left = area.left(), right = area.right();
+    long long q = q0;
+    for (long long y = top; y <= bottom; ++y, q += 2) {
+        long long lo = LLONG_MAX, hi = LLONG_MIN;
+        long long bandLo = LLONG_MIN, bandHi = LLONG_MAX;
+        if (cross.Within(bandLo, bandHi) && along.Within(bandLo, bandHi) && bandLo <= bandHi) {
+            lo = bandLo;
+            hi = bandHi;
+        }
+        cross.Step();
+        along.Step();
+        if (startCap)
+            discSpan(q, lo, hi, 0);
+        discSpan(q - 2 * dy, lo, hi, dx);
+        if (lo > hi)
+            continue;
+        lo = std::max(lo + ax, left);
+        hi = std::min(hi + ax, right);
+        if (lo > hi)
+            continue;
+        std::uint32_t* row = bits + y * stride;
+        std::fill(row + lo, row + hi + 1, stroke.color);
+    }
+}
+
+void CDeviceContext::WideLineFar(const WideStroke& stroke, int x0, int y0, int x1, int y1, bool startCap)
+{
+    const QRect& area = stroke.area;
+    const double r = stroke.width / 2.0;
+    const double ax = double(x0) + stroke.shift.x(), ay = double(y0) + stroke.shift.y();
     const double dx = double(x1) - x0, dy = double(y1) - y0;
     const double len2 = dx * dx + dy * dy;
     const double len = std::sqrt(len2);
@@ -735,7 +927,7 @@ void CDeviceContext::WideLine(int x0, int y0, int x1, int y1, bool startCap)
         if (left > right)
             continue;
         std::fill(m_bits + y * m_stride + qsizetype(left), m_bits + y * m_stride + qsizetype(right) + 1,
-                  color);
+                  stroke.color);
     }
 }
 
@@ -772,11 +964,12 @@ void CDeviceContext::Polyline(const POINT* points, int count)
     if (WideLines()) {
         // Each joint's round is the end cap of the segment before it: drawn once, not again as the
         // start of the next (the pen is opaque, so the pixels are the same).
+        const WideStroke stroke = WideStrokeSetUp();
         bool capped = false;
         for (int i = 1; i < count; ++i) {
             if (points[i - 1].x == points[i].x && points[i - 1].y == points[i].y)
                 continue;
-            WideLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, !capped);
+            WideLine(stroke, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, !capped);
             capped = true;
         }
         return;

@@ -201,9 +201,21 @@ private:
     // so a page of wide pens costs little more than one of thin lines. The union of a polyline's
     // capsules is its round-joined stroke.
     bool WideLines() const;
+    // What every segment of one wide polyline shares: the area written, the painter's move, the
+    // colour, and the half widths of the pen's end disc on each row (see WideDiscSpans).
+    struct WideStroke {
+        QRect area;
+        QPoint shift;
+        std::uint32_t color = 0;
+        int width = 0;
+        const int* disc = nullptr;
+    };
+    WideStroke WideStrokeSetUp();
     // One segment of a wide round-capped line; without startCap the round at its start is left
     // to the segment before it, which ended there.
-    void WideLine(int x0, int y0, int x1, int y1, bool startCap = true);
+    void WideLine(const WideStroke& stroke, int x0, int y0, int x1, int y1, bool startCap = true);
+    // The same for segments too long or pens too wide for the whole-number walk of WideLine.
+    void WideLineFar(const WideStroke& stroke, int x0, int y0, int x1, int y1, bool startCap);
     // Solid fills of outlines of many edges on 32-bit images are filled here (the painter sorts
     // each row's crossings one by one, in the square of their number), then outlined by the
     // painter; false when the painter has to fill them.
@@ -244,6 +256,10 @@ private:
     QPainterPath m_strokes;
     int m_strokePoints = 0;
     QPoint m_strokeEnd;
+    // Per pen width: entry k holds m, the pixels -m - 1 .. m beside an end point's column that the
+    // end disc covers on the rows k + 1 above and k below it (-1: none).
+    std::vector<int> m_wideDisc;
+    int m_wideDiscWidth = 0;
     std::uint32_t* m_bits = nullptr;
     qsizetype m_stride = 0; // in pixels
 };

@@ -2,6 +2,7 @@
 
 #include "model/Dither.h"
 #include "model/GreyScale.h"
+#include "platform/LargeImage.h"
 #include "platform/Prompt.h"
 #include "util/ColorHelpers.h"
 
@@ -165,7 +166,7 @@ HRESULT CRasterExport::CreatePageRaster(double x0, double y0, double x1, double 
         return E_OUTOFMEMORY;
 
     try {
-        m_Page = QImage(int(width), int(height), QImage::Format_RGB32);
+        m_Page = qx::NewLargeImage(int(width), int(height), QImage::Format_RGB32);
     } catch (const std::bad_alloc&) {
         m_Page = QImage();
     }
