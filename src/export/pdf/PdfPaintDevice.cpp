@@ -161,7 +161,13 @@ public:
         m_pen = QPen();
         m_brush = QBrush();
         m_transform = QTransform();
-        StartPage();
+        // A painter begun again goes on drawing the page that is open.
+        if (m_bPageOpen) {
+            m_bClipDirty = true;
+            m_bClip = false;
+        } else {
+            StartPage();
+        }
         return true;
     }
 
@@ -751,33 +757,59 @@ private:
     }
 
     // ---- pictures and patterns ----
+    // Rows of a picture as 32-bit pixels, a slice at a time: a large scan is never converted
+    // whole.
+    template <typename Each> static void ForSlices(const QImage& image, Each each)
+    {
+        const bool alpha = image.hasAlphaChannel();
+        const int rows = std::max<int>(1, static_cast<int>(kImageChunk / (4 * std::max(1, image.width()))));
+        for (int y = 0; y < image.height(); y += rows) {
+            const int n = std::min(rows, image.height() - y);
+            const QImage slice =
+                image.format() == (alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32)
+                    ? QImage(image.constScanLine(y), image.width(), n, image.bytesPerLine(), image.format())
+                    : image.copy(0, y, image.width(), n)
+                          .convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            each(slice);
+        }
+    }
+
+    // A two-colour picture of black and white, whose rows the file takes as they are.
+    static bool BlackAndWhite(const QImage& image)
+    {
+        if (image.format() != QImage::Format_Mono || image.colorCount() != 2)
+            return false;
+        const QRgb a = image.color(0) | 0xFF000000u, b = image.color(1) | 0xFF000000u;
+        return (a == 0xFF000000u && b == 0xFFFFFFFFu) || (a == 0xFFFFFFFFu && b == 0xFF000000u);
+    }
+
     // Writes a picture as an image object (with a soft mask of its alpha where some of it is not
-    // opaque); its number, 0 when it cannot be converted.
+    // opaque); its number, 0 when it is empty.
     int WriteImage(const QImage& image, bool inContent)
     {
-        QImage rgb =
-            image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        if (rgb.isNull())
+        if (image.isNull())
             return 0;
         bool masked = false;
-        if (rgb.hasAlphaChannel()) {
-            for (int y = 0; y < rgb.height() && !masked; ++y) {
-                const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-                for (int x = 0; x < rgb.width(); ++x)
-                    if (qAlpha(row[x]) != 255) {
-                        masked = true;
-                        break;
-                    }
-            }
+        if (image.hasAlphaChannel()) {
+            ForSlices(image, [&masked](const QImage& slice) {
+                for (int y = 0; y < slice.height() && !masked; ++y) {
+                    const auto* row = reinterpret_cast<const QRgb*>(slice.constScanLine(y));
+                    for (int x = 0; x < slice.width(); ++x)
+                        if (qAlpha(row[x]) != 255) {
+                            masked = true;
+                            break;
+                        }
+                }
+            });
         }
         const auto write = [&] {
             int mask = 0;
             if (masked) {
                 mask = NewObject();
-                WriteSamples(mask, rgb, true);
+                WriteSamples(mask, image, true);
             }
             const int number = NewObject();
-            WriteSamples(number, rgb, false, mask);
+            WriteSamples(number, image, false, mask);
             m_images.push_back(number);
             return number;
         };
@@ -787,39 +819,56 @@ private:
     void WriteSamples(int number, const QImage& image, bool alpha, int mask = 0)
     {
         const int w = image.width(), h = image.height();
+        const bool bits = !alpha && BlackAndWhite(image);
         std::string entries = "/Type /XObject /Subtype /Image /Width ";
         qx::AppendInt(entries, w);
         entries += " /Height ";
         qx::AppendInt(entries, h);
-        entries += alpha ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB";
-        entries += " /BitsPerComponent 8";
+        entries += alpha || bits ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB";
+        entries += bits ? " /BitsPerComponent 1" : " /BitsPerComponent 8";
+        // The file's one bits are white.
+        if (bits && (image.color(0) & 0xFFFFFFu) == 0xFFFFFFu)
+            entries += " /Decode [1 0]";
         if (mask) {
             entries += " /SMask ";
             qx::AppendInt(entries, mask);
             entries += " 0 R";
         }
         BeginStream(number, entries);
-        const std::size_t rowBytes = static_cast<std::size_t>(w) * (alpha ? 1 : 3);
         std::vector<std::uint8_t> chunk;
-        chunk.reserve(std::max(rowBytes, kImageChunk));
-        for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < w; ++x) {
-                const QRgb p = row[x];
-                if (alpha) {
-                    chunk.push_back(static_cast<std::uint8_t>(qAlpha(p)));
-                } else {
-                    chunk.push_back(static_cast<std::uint8_t>(qRed(p)));
-                    chunk.push_back(static_cast<std::uint8_t>(qGreen(p)));
-                    chunk.push_back(static_cast<std::uint8_t>(qBlue(p)));
-                }
-            }
-            if (chunk.size() + rowBytes > kImageChunk) {
+        chunk.reserve(kImageChunk + 4 * static_cast<std::size_t>(w));
+        const auto flush = [&](bool always) {
+            if (always || chunk.size() >= kImageChunk) {
                 StreamBytes(chunk.data(), chunk.size());
                 chunk.clear();
             }
+        };
+        if (bits) {
+            const std::size_t rowBytes = (static_cast<std::size_t>(w) + 7) / 8;
+            for (int y = 0; y < h; ++y) {
+                const uchar* row = image.constScanLine(y);
+                chunk.insert(chunk.end(), row, row + rowBytes);
+                flush(false);
+            }
+        } else {
+            ForSlices(image, [&](const QImage& slice) {
+                for (int y = 0; y < slice.height(); ++y) {
+                    const auto* row = reinterpret_cast<const QRgb*>(slice.constScanLine(y));
+                    for (int x = 0; x < w; ++x) {
+                        const QRgb p = row[x];
+                        if (alpha) {
+                            chunk.push_back(static_cast<std::uint8_t>(qAlpha(p)));
+                        } else {
+                            chunk.push_back(static_cast<std::uint8_t>(qRed(p)));
+                            chunk.push_back(static_cast<std::uint8_t>(qGreen(p)));
+                            chunk.push_back(static_cast<std::uint8_t>(qBlue(p)));
+                        }
+                    }
+                    flush(false);
+                }
+            });
         }
-        StreamBytes(chunk.data(), chunk.size());
+        flush(true);
         EndStream();
     }
 
