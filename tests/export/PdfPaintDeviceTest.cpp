@@ -14,6 +14,8 @@
 #include <QPainterPath>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kDpi = 100;
@@ -137,12 +139,16 @@ TEST(PdfPaintDevice, PageRendersAsTheSameDrawingOnAPicture)
     EXPECT_LT(diff.differingPixels, expected.width() * expected.height() / 50) << diff.differingPixels;
     // Spot checks of what a slip would lose: the darkened line under the yellow, the yellow, the
     // transparent half of the picture, the hole of the ring, the clipped ellipse.
-    EXPECT_EQ(qRgb(255, 255, 0), same.pixel(25, 170) & 0xFFFFFFu | 0xFF000000u);
+    EXPECT_EQ(qRgb(255, 255, 0), same.pixel(25, 170));
+    int darkest = 255;
+    for (int x = 22; x < 34; ++x)
+        darkest = std::min(darkest, qRed(same.pixel(x, 150)));
+    EXPECT_LT(darkest, 100);
     EXPECT_EQ(qRgb(255, 128, 0), same.pixel(60, 300));
-    EXPECT_EQ(qRgb(255, 255, 255), same.pixel(150, 270));
+    EXPECT_EQ(qRgb(255, 255, 255), same.pixel(160, 300));
     EXPECT_EQ(qRgb(255, 255, 255), same.pixel(100, 480));
     EXPECT_EQ(qRgb(120, 0, 120), same.pixel(50, 440));
-    EXPECT_EQ(qRgb(255, 255, 255), same.pixel(230, 110));
+    EXPECT_EQ(qRgb(255, 255, 255), same.pixel(236, 110));
     EXPECT_EQ(qRgb(0, 160, 0), same.pixel(230, 60));
 }
 

@@ -938,28 +938,23 @@ private:
     {
         StartObject(kResourcesObject);
         std::string s = "<< /ProcSet [/PDF /Text /ImageC /ImageB]";
-        if (!m_images.empty()) {
-            s += " /XObject <<";
-            for (const int i : m_images) {
-                s += " /Im";
+        // Objects named by their numbers: /Im12 is object 12.
+        const auto named = [&s](const char* kind, const char* prefix, const std::vector<int>& objects) {
+            if (objects.empty())
+                return;
+            s += kind;
+            s += " <<";
+            for (const int i : objects) {
+                s += prefix;
                 qx::AppendInt(s, i);
                 s += ' ';
                 qx::AppendInt(s, i);
                 s += " 0 R";
             }
             s += " >>";
-        }
-        if (!m_patternObjects.empty()) {
-            s += " /Pattern <<";
-            for (const int p : m_patternObjects) {
-                s += " /P";
-                qx::AppendInt(s, p);
-                s += ' ';
-                qx::AppendInt(s, p);
-                s += " 0 R";
-            }
-            s += " >>";
-        }
+        };
+        named(" /XObject", " /Im", m_images);
+        named(" /Pattern", " /P", m_patternObjects);
         if (!m_states.empty()) {
             s += " /ExtGState <<";
             for (const auto& [key, name] : m_states) {
