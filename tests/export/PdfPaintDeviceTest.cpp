@@ -173,6 +173,18 @@ TEST(PdfPaintDevice, PagesTitleAndTextReachTheFile)
         QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
                                       QStringLiteral("2"), pdf, QStringLiteral("-")}));
     EXPECT_TRUE(text.contains(QStringLiteral("Sheet 2 (A)"))) << text.toStdString();
+    // The glyphs themselves are drawn: black where the text stands, 10 mm in from the corner of the
+    // paper (39 pixels at 100 dpi), on its baseline 30 pixels lower.
+    if (!qx::test::HaveTools({"pdftoppm"}))
+        return;
+    const QImage page = Rendered(pdf, dir.File(QStringLiteral("pages")), 2);
+    ASSERT_FALSE(page.isNull());
+    int ink = 0;
+    for (int y = 50; y < 72; ++y)
+        for (int x = 40; x < 140; ++x)
+            ink += qRed(page.pixel(x, y)) < 100 && qGreen(page.pixel(x, y)) < 100 &&
+                   qBlue(page.pixel(x, y)) < 100;
+    EXPECT_GT(ink, 40);
 }
 
 TEST(PdfPaintDevice, AnUnfinishedFileLeavesTheOlderOneAsItWas)
