@@ -42,6 +42,15 @@ void AppendNumber(std::string& out, double v)
     qx::AppendFixed(out, v, 2);
 }
 
+// A point and what follows it ("m", "l", or a blank before the next number).
+void AppendPoint(std::string& out, const QPointF& p, const char* after)
+{
+    AppendNumber(out, p.x());
+    out += ' ';
+    AppendNumber(out, p.y());
+    out += after;
+}
+
 void AppendColor(std::string& out, const QColor& c, const char* op)
 {
     const auto part = [&out](int v) {
@@ -219,49 +228,29 @@ public:
         const QTransform& t = m_transform;
         const bool plain = t.type() <= QTransform::TxTranslate;
         const double dx = t.dx(), dy = t.dy();
-        const auto point = [&](double x, double y, char op) {
-            if (plain) {
-                AppendNumber(c, x + dx);
-                c += ' ';
-                AppendNumber(c, y + dy);
-            } else {
-                const QPointF p = t.map(QPointF(x, y));
-                AppendNumber(c, p.x());
-                c += ' ';
-                AppendNumber(c, p.y());
-            }
-            c += ' ';
-            c += op;
-            c += '\n';
+        const auto map = [&](double x, double y) {
+            return plain ? QPointF(x + dx, y + dy) : t.map(QPointF(x, y));
         };
         const int n = path.elementCount();
         for (int i = 0; i < n; ++i) {
             const QPainterPath::Element e = path.elementAt(i);
             switch (e.type) {
             case QPainterPath::MoveToElement:
-                point(e.x, e.y, 'm');
+                AppendPoint(c, map(e.x, e.y), " m\n");
                 break;
             case QPainterPath::LineToElement:
-                point(e.x, e.y, 'l');
+                AppendPoint(c, map(e.x, e.y), " l\n");
                 break;
             case QPainterPath::CurveToElement: {
                 if (i + 2 >= n) {
-                    point(e.x, e.y, 'l');
+                    AppendPoint(c, map(e.x, e.y), " l\n");
                     break;
                 }
                 const QPainterPath::Element b = path.elementAt(i + 1);
                 const QPainterPath::Element d = path.elementAt(i + 2);
-                const QPointF p0 = plain ? QPointF(e.x + dx, e.y + dy) : t.map(QPointF(e.x, e.y));
-                const QPointF p1 = plain ? QPointF(b.x + dx, b.y + dy) : t.map(QPointF(b.x, b.y));
-                AppendNumber(c, p0.x());
-                c += ' ';
-                AppendNumber(c, p0.y());
-                c += ' ';
-                AppendNumber(c, p1.x());
-                c += ' ';
-                AppendNumber(c, p1.y());
-                c += ' ';
-                point(d.x, d.y, 'c');
+                AppendPoint(c, map(e.x, e.y), " ");
+                AppendPoint(c, map(b.x, b.y), " ");
+                AppendPoint(c, map(d.x, d.y), " c\n");
                 i += 2;
                 break;
             }
@@ -284,11 +273,7 @@ public:
             return;
         Prepare(fill, stroke);
         for (int i = 0; i < count; ++i) {
-            const QPointF p = m_transform.map(points[i]);
-            AppendNumber(m_content, p.x());
-            m_content += ' ';
-            AppendNumber(m_content, p.y());
-            m_content += i == 0 ? " m\n" : " l\n";
+            AppendPoint(m_content, m_transform.map(points[i]), i == 0 ? " m\n" : " l\n");
             MaybeFlush();
         }
         if (!polyline)
@@ -308,16 +293,8 @@ public:
             return;
         Prepare(false, true);
         for (int i = 0; i < count; ++i) {
-            const QPointF a = m_transform.map(lines[i].p1());
-            const QPointF b = m_transform.map(lines[i].p2());
-            AppendNumber(m_content, a.x());
-            m_content += ' ';
-            AppendNumber(m_content, a.y());
-            m_content += " m ";
-            AppendNumber(m_content, b.x());
-            m_content += ' ';
-            AppendNumber(m_content, b.y());
-            m_content += " l\n";
+            AppendPoint(m_content, m_transform.map(lines[i].p1()), " m ");
+            AppendPoint(m_content, m_transform.map(lines[i].p2()), " l\n");
             MaybeFlush();
         }
         Paint(false, true, false);
@@ -604,12 +581,10 @@ private:
         const int n = m_clip.elementCount();
         for (int i = 0; i < n; ++i) {
             const QPainterPath::Element e = m_clip.elementAt(i);
-            AppendNumber(m_content, e.x);
-            m_content += ' ';
-            AppendNumber(m_content, e.y);
-            m_content += e.type == QPainterPath::MoveToElement   ? " m\n"
-                         : e.type == QPainterPath::LineToElement ? " l\n"
-                                                                 : " ";
+            AppendPoint(m_content, QPointF(e.x, e.y),
+                        e.type == QPainterPath::MoveToElement   ? " m\n"
+                        : e.type == QPainterPath::LineToElement ? " l\n"
+                                                                : " ");
             if (e.type == QPainterPath::CurveToDataElement &&
                 (i + 1 == n || m_clip.elementAt(i + 1).type != QPainterPath::CurveToDataElement))
                 m_content += "c\n";
