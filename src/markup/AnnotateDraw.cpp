@@ -241,8 +241,9 @@ int CAnnotate::Draw(qx::CDeviceContext* dc, double zoom, int xOffset, int yOffse
         DrawElements(c, page, monochrome, grey, part);
         if (antialiased)
             dc->SetAntialiasing(false);
-    } else if (part != Part::All) {
-        // Straight onto the device: the opaque elements need no raster operation.
+    } else if (part != Part::All || dc->BlendsMask()) {
+        // Straight onto the device: the opaque elements need no raster operation, and a device
+        // that blends takes the transparent ones as they are.
         c.dc = dc;
         if (antialiased) {
             c.graphics = dc;

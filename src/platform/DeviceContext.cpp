@@ -364,7 +364,16 @@ void CDeviceContext::ApplyRop()
     if (!m_ropDirty)
         return;
     m_ropDirty = false;
-    m_painter.setCompositionMode(m_image ? Rop2Mode(m_rop2) : QPainter::CompositionMode_SourceOver);
+    m_painter.setCompositionMode(m_image ? Rop2Mode(m_rop2)
+                                 : m_blendsMask && m_rop2 == R2_MASKPEN
+                                     ? QPainter::CompositionMode_Darken
+                                     : QPainter::CompositionMode_SourceOver);
+}
+
+void CDeviceContext::SetBlendsMask(bool on)
+{
+    m_blendsMask = !m_image && on;
+    m_ropDirty = true;
 }
 
 void CDeviceContext::ApplyPen()

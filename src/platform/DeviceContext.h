@@ -116,6 +116,11 @@ public:
     // mode, antialiasing or transform of its own): parts of it may be drawn through other contexts
     // over the same pixels, each clipped to its part, with the same result.
     bool IsPlainImage() const;
+    // A vector device that blends what it draws with what lies below (our own PDF writer): the
+    // mask pen darkens there, each colour channel taking the smaller value, which is what the
+    // mask gives for the plain colours of highlights and pens. Other vector devices copy.
+    void SetBlendsMask(bool on);
+    bool BlendsMask() const { return m_blendsMask; }
     // Device capabilities: bits per pixel (BITSPIXEL x PLANES), logical resolution (LOGPIXELSX/Y).
     int BitsPerPixel() const;
     int LogPixelsX() const { return m_dpiX; }
@@ -262,6 +267,7 @@ private:
     int m_wideDiscWidth = 0;
     std::uint32_t* m_bits = nullptr;
     qsizetype m_stride = 0; // in pixels
+    bool m_blendsMask = false;
 };
 
 } // namespace qx

@@ -261,6 +261,12 @@ TEST_F(PrintMarkupTest, MarkedUpPagePrintsLikeSaveAsPdf)
         for (int x = 0; x < under.width(); ++x)
             darker += qRed(under.pixel(x, y)) < 240 || qGreen(under.pixel(x, y)) < 240 ? 1 : 0;
     EXPECT_GT(darker, highlight.height() * 2);
+    // A PDF file takes the highlight as vectors blended with the drawing: no picture of it.
+    if (qx::test::HaveTools({"pdfimages"})) {
+        const QByteArray list =
+            qx::test::RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), printed});
+        EXPECT_EQ(list.count('\n'), 2) << list.toStdString();
+    }
 }
 
 // The preview shows each page as one picture made at about screen resolution, whatever the
@@ -392,6 +398,9 @@ TEST_F(PrintMarkupTest, HighlightBandsShowProgressAndEscapeStopsThem)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
     printer.setPageSize(QPageSize(QPageSize::ArchE));
+    // A grey job goes through the printer's own engine, which cannot blend a highlight with the
+    // drawing as our PDF writer does: the highlight is printed in picture bands, as on a printer.
+    printer.setColorMode(QPrinter::GrayScale);
     frame.cancelAt = QStringLiteral("picture band 2 of");
     EXPECT_FALSE(view.PrintUnattended(QString(), &printer));
     EXPECT_FALSE(QFile::exists(pdf));

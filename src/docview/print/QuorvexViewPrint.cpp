@@ -9,6 +9,7 @@
 #include "docview/print/PrintInfo.h"
 #include "docview/print/PrinterRecord.h"
 #include "docview/print/QXPrintDialog.h"
+#include "export/pdf/PdfPaintDevice.h"
 #include "markup/Annotate.h"
 #include "model/WorkLimit.h"
 #include "model/Zuvezed.h"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -322,7 +324,7 @@ bool CQuorvexView::DrawPrintedMarkup(qx::CDeviceContext& dc, const PRINTMETRICS&
 {
     CAnnotate* markup = m_pDocument->GetAnnotate();
     const BOOL printing = m_bPreview ? FALSE : TRUE;
-    if (dc.HasRasterOps()) {
+    if (dc.HasRasterOps() || dc.BlendsMask()) {
         DrawMarkup(dc, z, ox, oy, clip, printing, 0xFFFFFF, page);
         return true;
     }
@@ -552,9 +554,23 @@ BOOL CQuorvexView::PrintPages(QPrinter& printer, CPrintInfo& info)
 {
     info.m_pPrinter = &printer;
     const PRINTMETRICS device = PRINTMETRICS::Of(printer);
-    qx::CDeviceContext dc(printer);
+    // A PDF file is written by our own writer, several times faster than the printer's, with the
+    // printer's paper, margins and resolution. Copies and grey printing stay with the printer.
+    std::unique_ptr<CPdfPaintDevice> file;
+    if (!info.m_bPreview && printer.outputFormat() == QPrinter::PdfFormat &&
+        !printer.outputFileName().isEmpty() && printer.copyCount() <= 1 &&
+        printer.colorMode() == QPrinter::Color) {
+        file =
+            std::make_unique<CPdfPaintDevice>(printer.pageLayout(), printer.resolution(), printer.fullPage());
+        file->SetTitle(printer.docName());
+        if (!file->Open(printer.outputFileName()))
+            return FALSE;
+    }
+    qx::CDeviceContext dc(file ? static_cast<QPaintDevice&>(*file) : printer);
     if (!dc.Painter().isActive())
         return FALSE;
+    // Our writer blends highlights with the drawing below them: they stay vectors.
+    dc.SetBlendsMask(file != nullptr);
     // A preview draws each page into a picture at screen resolution and shows that.
     double previewScale = 1.0;
     if (info.m_bPreview && device.horzRes > 0 && device.vertRes > 0) {
@@ -580,7 +596,7 @@ BOOL CQuorvexView::PrintPages(QPrinter& printer, CPrintInfo& info)
             break;
         }
         if (page != first)
-            printer.newPage();
+            file ? file->NewPage() : printer.newPage();
         info.m_nCurPage = page;
         if (info.m_bPreview) {
             QImage sheet(metrics.horzRes, metrics.vertRes, QImage::Format_RGB32);
@@ -619,13 +635,20 @@ BOOL CQuorvexView::PrintPages(QPrinter& printer, CPrintInfo& info)
     if (!info.m_bContinuePrinting && !info.m_bPreview) {
         // A job that did not end whole is aborted where the printer can, and a PDF printer's file
         // of it would pass for the whole drawing.
+        if (file) {
+            dc.Painter().end();
+            file->Discard();
+            return FALSE;
+        }
         printer.abort();
         dc.Painter().end();
         if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
             QFile::remove(printer.outputFileName());
         return FALSE;
     }
-    const bool ended = dc.Painter().end();
+    bool ended = dc.Painter().end();
+    if (file)
+        ended = file->Finish() && ended;
     return ended && info.m_bContinuePrinting ? TRUE : FALSE;
 }
 
