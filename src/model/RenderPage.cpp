@@ -188,6 +188,18 @@ private:
             top = std::min(a.y, b.y);
             bottom = std::max(a.y, b.y);
             reach = std::max(width, m_tableWidest) / 2 + 2;
+        } else if (op == REC_LINERUN) {
+            // The rows of all its lines; each is tested again as a line where it is drawn.
+            int x = r[3], y = r[4];
+            top = bottom = m_xf.MapInt(x, y).y;
+            for (int i = 0; i < r[2]; ++i) {
+                x += RunStepX(r[5 + i]);
+                y += RunStepY(r[5 + i]);
+                const long long py = m_xf.MapInt(x, y).y;
+                top = std::min(top, py);
+                bottom = std::max(bottom, py);
+            }
+            reach = std::max(width, m_tableWidest) / 2 + 2;
         } else if ((op == REC_POLYLINE || op == REC_POLYGON) && r[2] > 0) {
             const RECT box = m_xf.MapBox(r[3], r[4], r[5], r[6]);
             top = box.top;
@@ -439,6 +451,16 @@ int PageRenderer::WalkSorted(const std::vector<SortedRun>& runs, int band, COLOR
 
 bool PageRenderer::Step(const std::int32_t* r, int op, int words, int& result)
 {
+    if (op == REC_LINERUN) {
+        // Drawn as the line records it stands for.
+        std::int32_t line[6];
+        int x = r[3], y = r[4];
+        for (int i = 0; i < r[2]; ++i) {
+            RunSegmentRecord(r, i, x, y, line);
+            Step(line, REC_LINE, 6, result);
+        }
+        return true;
+    }
     m_words = words;
     Charge(1);
     if (op < kFirstNonPrimitive) {
@@ -801,9 +823,9 @@ void PageRenderer::FillPattern(const std::int32_t* r, int words)
 
 namespace {
 
-// Pages of at least this many display-list blocks (64 KiB each) are worth drawing on several
-// threads.
-constexpr int kMinBlocksForBands = 32;
+// Pages of at least this many display-list blocks (64 KiB each, some 10,000 lines where lines
+// continue each other) are worth drawing on several threads.
+constexpr int kMinBlocksForBands = 8;
 
 } // namespace
 
