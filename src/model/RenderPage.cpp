@@ -287,7 +287,10 @@ private:
         return m_band ? double(m_band->bottom) - m_band->top + 1 : double(m_clip.bottom) - m_clip.top + 1;
     }
     void Primitive(const std::int32_t* r, int op);
-    void Line(const std::int32_t* r);
+    // Only sets up the colour and attributes of a primitive (the first line of a run).
+    static constexpr int kRunSetup = -1;
+    // A line between two mapped points.
+    void Line(POINT from, POINT to);
     void Rectangle(const std::int32_t* r, bool filled);
     void ArcRecord(double cx, double cy, double radius, double start, double sweep);
     void Poly(const std::int32_t* r, bool polygon);
@@ -378,15 +381,23 @@ int PageRenderer::Walk(COLORREF initialColor)
     ProgressSink& progress = Progress();
     if (m_poll)
         progress.ClearCancel();
-    RecordWalker walker = m_model.WalkPage(m_o.page);
-    bool first = true;
+    // The blocks are walked as a page walk walks them, but a line run reaches Step whole.
+    bool first = true, stopped = false, failed = false;
     int result = 1;
-    while (walker.Next()) {
-        if (walker.EnteredBlock() && !first && Stopped())
-            break;
-        first = false;
-        if (!Step(walker.Record(), walker.Opcode(), walker.Size(), result))
+    for (const RECORDBLOCK* block = m_model.GetPage(m_o.page).firstBlock; block; block = block->next) {
+        const bool more = ForEachRecord(block, [&](const std::int32_t* r, int op, int words) {
+            if (!first && r == block->words && Stopped()) {
+                stopped = true;
+                return false;
+            }
+            first = false;
+            failed = !Step(r, op, words, result);
+            return !failed;
+        });
+        if (failed)
             return result;
+        if (stopped || !more)
+            break;
     }
     return 1;
 }
@@ -452,12 +463,25 @@ int PageRenderer::WalkSorted(const std::vector<SortedRun>& runs, int band, COLOR
 bool PageRenderer::Step(const std::int32_t* r, int op, int words, int& result)
 {
     if (op == REC_LINERUN) {
-        // Drawn as the line records it stands for.
+        // Drawn as the line records it stands for. They share the run's colour and attributes,
+        // which are set up once, and each point is mapped once for the two lines meeting there.
+        m_words = 6;
+        Charge(1);
         std::int32_t line[6];
         int x = r[3], y = r[4];
-        for (int i = 0; i < r[2]; ++i) {
-            RunSegmentRecord(r, i, x, y, line);
-            Step(line, REC_LINE, 6, result);
+        RunSegmentRecord(r, 0, x, y, line);
+        Primitive(line, kRunSetup);
+        POINT from = m_xf.MapInt(line[2], line[3]);
+        for (int i = 0;;) {
+            const POINT to = m_xf.MapInt(x, y);
+            if (m_visible)
+                Line(from, to);
+            if (++i == r[2])
+                break;
+            Charge(1);
+            from = to;
+            x += RunStepX(r[5 + i]);
+            y += RunStepY(r[5 + i]);
         }
         return true;
     }
@@ -549,7 +573,7 @@ void PageRenderer::Primitive(const std::int32_t* r, int op)
         return;
     switch (op) {
     case REC_LINE:
-        Line(r);
+        Line(m_xf.MapInt(r[2], r[3]), m_xf.MapInt(r[4], r[5]));
         break;
     case REC_RECTANGLE:
     case REC_FILLEDRECTANGLE:
@@ -573,9 +597,9 @@ void PageRenderer::Primitive(const std::int32_t* r, int op)
     }
 }
 
-void PageRenderer::Line(const std::int32_t* r)
+void PageRenderer::Line(POINT from, POINT to)
 {
-    POINT ends[2] = {m_xf.MapInt(r[2], r[3]), m_xf.MapInt(r[4], r[5])};
+    POINT ends[2] = {from, to};
     // Most records of a large page are lines: those far from this band are passed over before
     // clipping and pen selection. Leaving out the selection is safe: a record hands the device
     // back with the pen and brush of the pen state it selected, so the next one selects by
