@@ -22,8 +22,10 @@ namespace qx::model {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-// Also the most a spare mapping holds beyond what the list uses.
-constexpr std::size_t kMaxChunkBytes = std::size_t{8} << 20;
+// Also the most a spare mapping holds beyond what the list uses. The spare and the rest of the
+// mapping being filled are both faulted in, up to twice this in memory the list does not use yet:
+// mappings of two huge pages keep that small beside a large plot's list.
+constexpr std::size_t kMaxChunkBytes = std::size_t{4} << 20;
 // A list that has taken this many mappings is a large load: the next one is prepared ahead.
 constexpr std::size_t kChunksBeforeAhead = 3;
 

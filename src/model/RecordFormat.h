@@ -13,6 +13,9 @@
 //   0x06 polygon         2n+7   as 0x05
 //   0x07 poly-polygon    k+2n+8 1 attr; 2 k; 3 n; 4-7 bounding box; 8..k+7 counts; then n pairs
 //   0x08 arc             9      1 attr; 2 cx; 3 cy; 4 radius; 5-6 start; 7-8 sweep (doubles)
+//   0x09 line run        n+5    1 attr; 2 n (1 on); 3-4 x0 y0; 5.. n steps, each dx (low 16 bits)
+//                               and dy (high 16 bits) as signed 16-bit values from the point
+//                               before: n lines of one pen, each starting where the last ended
 //   0x40 bitmap          8      1 ternary rop; 2 transparent; 3-6 x1 y1 x2 y2; 7 bitmap index
 //   0x41 page end        1
 //   0x42 fill type       4      1 type; 2 option 1; 3 option 2
@@ -28,6 +31,9 @@
 //   0x4B line type       3      1 type (below 9); 2 pattern length
 //   0x4C fill mode       2      1 2 = winding, 1 = alternate
 //   0x4D compressed bmp  9      as 0x40; 8 byte size of the uncompressed packed DIB
+//
+// A line run is a compact form of consecutive line records: every walker and query sees it as
+// those n line records, each with the run's colour and attribute word.
 //
 // Doubles are stored little-endian, low word first. Records never span blocks. Each page starts
 // in a fresh block; its records run through the chain from the page's first block to the page-end
@@ -52,6 +58,9 @@ constexpr int kInitialBitmapCapacity = 100;
 constexpr int kBitmapCapacityStep = 1000;
 // Opcodes below this carry a colour.
 constexpr int kFirstNonPrimitive = 0x3F;
+// A line run holds at most this many lines: a banded render takes a run to every band its box
+// touches, and a short run keeps that box close to its lines.
+constexpr int kMaxRunLines = 64;
 // Page descriptions keep at most this many characters.
 constexpr int kMaxDescriptionChars = 63;
 
@@ -64,6 +73,7 @@ enum RecordOpcode : int {
     REC_POLYGON = 0x06,
     REC_POLYPOLYGON = 0x07,
     REC_ARC = 0x08,
+    REC_LINERUN = 0x09,
     REC_BITMAP = 0x40,
     REC_PAGEEND = 0x41,
     REC_FILLTYPE = 0x42,
@@ -143,6 +153,42 @@ inline int ClampToInt(std::int64_t v)
     return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
 }
 
+// The steps of a line run: a signed 16-bit move along each axis in one word.
+inline bool FitsRunStep(std::int64_t dx, std::int64_t dy)
+{
+    return dx >= INT16_MIN && dx <= INT16_MAX && dy >= INT16_MIN && dy <= INT16_MAX;
+}
+inline std::int32_t PackRunStep(std::int64_t dx, std::int64_t dy)
+{
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(dx) & 0xFFFFu) |
+                                     (static_cast<std::uint32_t>(dy) << 16));
+}
+inline int RunStepX(std::int32_t step)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint32_t>(step) & 0xFFFFu);
+}
+inline int RunStepY(std::int32_t step)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint32_t>(step) >> 16);
+}
+
+// Line number `segment` of a line run written out as the line record it stands for, given the
+// point it starts from (x, y); returns the point it ends at in x and y. Every point of a run lies
+// in the coordinate range (the run was made from them), so the sums do not overflow.
+inline void RunSegmentRecord(const std::int32_t* run, int segment, int& x, int& y, std::int32_t* line)
+{
+    const std::int32_t step = run[5 + segment];
+    line[0] = static_cast<std::int32_t>((static_cast<std::uint32_t>(REC_LINE) << 24) |
+                                        (static_cast<std::uint32_t>(run[0]) & 0xFFFFFFu));
+    line[1] = run[1];
+    line[2] = x;
+    line[3] = y;
+    x += RunStepX(step);
+    y += RunStepY(step);
+    line[4] = x;
+    line[5] = y;
+}
+
 // Word count of the record at rec, given the words left in its block; 0 for an unknown opcode
 // or a record whose counts do not fit in what is left.
 inline int RecordLength(const std::int32_t* rec, std::uint32_t available)
@@ -172,6 +218,11 @@ inline int RecordLength(const std::int32_t* rec, std::uint32_t available)
         break;
     case REC_ARC:
         n = 9;
+        break;
+    case REC_LINERUN:
+        if (available < 3 || rec[2] < 1)
+            return 0;
+        n = static_cast<std::int64_t>(rec[2]) + 5;
         break;
     case REC_BITMAP:
         n = 8;

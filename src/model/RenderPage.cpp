@@ -188,6 +188,18 @@ private:
             top = std::min(a.y, b.y);
             bottom = std::max(a.y, b.y);
             reach = std::max(width, m_tableWidest) / 2 + 2;
+        } else if (op == REC_LINERUN) {
+            // The rows of all its lines; each is tested again as a line where it is drawn.
+            int x = r[3], y = r[4];
+            top = bottom = m_xf.MapInt(x, y).y;
+            for (int i = 0; i < r[2]; ++i) {
+                x += RunStepX(r[5 + i]);
+                y += RunStepY(r[5 + i]);
+                const long long py = m_xf.MapInt(x, y).y;
+                top = std::min(top, py);
+                bottom = std::max(bottom, py);
+            }
+            reach = std::max(width, m_tableWidest) / 2 + 2;
         } else if ((op == REC_POLYLINE || op == REC_POLYGON) && r[2] > 0) {
             const RECT box = m_xf.MapBox(r[3], r[4], r[5], r[6]);
             top = box.top;
@@ -275,7 +287,10 @@ private:
         return m_band ? double(m_band->bottom) - m_band->top + 1 : double(m_clip.bottom) - m_clip.top + 1;
     }
     void Primitive(const std::int32_t* r, int op);
-    void Line(const std::int32_t* r);
+    // Only sets up the colour and attributes of a primitive (the first line of a run).
+    static constexpr int kRunSetup = -1;
+    // A line between two mapped points.
+    void Line(POINT from, POINT to);
     void Rectangle(const std::int32_t* r, bool filled);
     void ArcRecord(double cx, double cy, double radius, double start, double sweep);
     void Poly(const std::int32_t* r, bool polygon);
@@ -366,15 +381,23 @@ int PageRenderer::Walk(COLORREF initialColor)
     ProgressSink& progress = Progress();
     if (m_poll)
         progress.ClearCancel();
-    RecordWalker walker = m_model.WalkPage(m_o.page);
-    bool first = true;
+    // The blocks are walked as a page walk walks them, but a line run reaches Step whole.
+    bool first = true, stopped = false, failed = false;
     int result = 1;
-    while (walker.Next()) {
-        if (walker.EnteredBlock() && !first && Stopped())
-            break;
-        first = false;
-        if (!Step(walker.Record(), walker.Opcode(), walker.Size(), result))
+    for (const RECORDBLOCK* block = m_model.GetPage(m_o.page).firstBlock; block; block = block->next) {
+        const bool more = ForEachRecord(block, [&](const std::int32_t* r, int op, int words) {
+            if (!first && r == block->words && Stopped()) {
+                stopped = true;
+                return false;
+            }
+            first = false;
+            failed = !Step(r, op, words, result);
+            return !failed;
+        });
+        if (failed)
             return result;
+        if (stopped || !more)
+            break;
     }
     return 1;
 }
@@ -439,6 +462,29 @@ int PageRenderer::WalkSorted(const std::vector<SortedRun>& runs, int band, COLOR
 
 bool PageRenderer::Step(const std::int32_t* r, int op, int words, int& result)
 {
+    if (op == REC_LINERUN) {
+        // Drawn as the line records it stands for. They share the run's colour and attributes,
+        // which are set up once, and each point is mapped once for the two lines meeting there.
+        m_words = 6;
+        Charge(1);
+        std::int32_t line[6];
+        int x = r[3], y = r[4];
+        RunSegmentRecord(r, 0, x, y, line);
+        Primitive(line, kRunSetup);
+        POINT from = m_xf.MapInt(line[2], line[3]);
+        for (int i = 0;;) {
+            const POINT to = m_xf.MapInt(x, y);
+            if (m_visible)
+                Line(from, to);
+            if (++i == r[2])
+                break;
+            Charge(1);
+            from = to;
+            x += RunStepX(r[5 + i]);
+            y += RunStepY(r[5 + i]);
+        }
+        return true;
+    }
     m_words = words;
     Charge(1);
     if (op < kFirstNonPrimitive) {
@@ -527,7 +573,7 @@ void PageRenderer::Primitive(const std::int32_t* r, int op)
         return;
     switch (op) {
     case REC_LINE:
-        Line(r);
+        Line(m_xf.MapInt(r[2], r[3]), m_xf.MapInt(r[4], r[5]));
         break;
     case REC_RECTANGLE:
     case REC_FILLEDRECTANGLE:
@@ -551,9 +597,9 @@ void PageRenderer::Primitive(const std::int32_t* r, int op)
     }
 }
 
-void PageRenderer::Line(const std::int32_t* r)
+void PageRenderer::Line(POINT from, POINT to)
 {
-    POINT ends[2] = {m_xf.MapInt(r[2], r[3]), m_xf.MapInt(r[4], r[5])};
+    POINT ends[2] = {from, to};
     // Most records of a large page are lines: those far from this band are passed over before
     // clipping and pen selection. Leaving out the selection is safe: a record hands the device
     // back with the pen and brush of the pen state it selected, so the next one selects by
@@ -801,9 +847,9 @@ void PageRenderer::FillPattern(const std::int32_t* r, int words)
 
 namespace {
 
-// Pages of at least this many display-list blocks (64 KiB each) are worth drawing on several
-// threads.
-constexpr int kMinBlocksForBands = 32;
+// Pages of at least this many display-list blocks (64 KiB each, some 10,000 lines where lines
+// continue each other) are worth drawing on several threads.
+constexpr int kMinBlocksForBands = 8;
 
 } // namespace
 

@@ -72,6 +72,7 @@ RECORDBLOCK* CZuvezed::NewBlock(int words, bool pageEndOnly)
     m_lastBlock = raw;
     m_currentBlock = raw;
     m_writePos = raw->words;
+    m_runRecord = nullptr;
     return raw;
 }
 

@@ -378,6 +378,11 @@ private:
     }
     // Inlined into each of its three callers: every line of a plot comes this way.
     [[gnu::always_inline]] HRESULT WriteBox(int op, int x1, int y1, int x2, int y2);
+    // The page extents grow by a stroke from (x1, y1) to (x2, y2) with the current width.
+    void ExtendStroke(int x1, int y1, int x2, int y2);
+    // Adds the line to the line or line run just written when it continues it; false when it
+    // cannot (another pen, a gap, a step too long, no room left in the block).
+    bool ExtendRun(int x1, int y1, int x2, int y2);
     HRESULT WritePoly(int op, int count, const POINT* points);
     HRESULT WritePattern(int index, int width, int height, int bitsPerPixel, int length, const BYTE* data);
     HRESULT ResetPageAttributes();
@@ -387,8 +392,9 @@ private:
     HRESULT RecordBitmap(int op, int x1, int y1, int x2, int y2, BITMAPENTRY entry, DWORD rop,
                          int transparent, std::uint32_t uncompressedSize);
     void FitPages();
-    // The record a reference names, or null when it names none in its block.
-    const std::int32_t* CheckedRecord(RecordRef record) const;
+    // The record a reference names, or null when it names none in its block; a line of a run is
+    // written out into line.
+    const std::int32_t* CheckedRecord(RecordRef record, std::int32_t (&line)[6]) const;
     HRESULT ReplayCropped(RECORDBLOCK* from, int left, int bottom, int w, int h, const RECT& rect);
     HRESULT ReplayCroppedBitmap(const std::int32_t* rec, int w, int h, const RECT& rect);
 
@@ -397,6 +403,10 @@ private:
     qx::model::LoadOptions m_loadOptions;
     std::int32_t m_recordingCut = 0;
     std::int32_t* m_writePos = nullptr;
+    // The line or line run written last, which a line continuing it may grow, and its end point;
+    // null once another block was started.
+    std::int32_t* m_runRecord = nullptr;
+    std::int32_t m_runEndX = 0, m_runEndY = 0;
     RECORDBLOCK* m_firstBlock = nullptr;
     RECORDBLOCK* m_lastBlock = nullptr;
     RECORDBLOCK* m_currentBlock = nullptr;

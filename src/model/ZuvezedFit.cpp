@@ -39,6 +39,24 @@ void ShiftRecord(std::int32_t* r, int op, std::int32_t dx, std::int32_t dy)
     case REC_TEXTBEGIN:
         shiftXY(2);
         break;
+    case REC_LINERUN: {
+        // Each point moves as a line's end would, clamped alike; a clamp only brings points
+        // closer together, so the steps between the moved points still fit.
+        std::int64_t x = r[3], y = r[4];
+        std::int32_t px = ShiftCoord(r[3], dx), py = ShiftCoord(r[4], dy);
+        r[3] = px;
+        r[4] = py;
+        for (int i = 0; i < r[2]; ++i) {
+            x += RunStepX(r[5 + i]);
+            y += RunStepY(r[5 + i]);
+            const std::int32_t nx = ShiftCoord(static_cast<std::int32_t>(x), dx);
+            const std::int32_t ny = ShiftCoord(static_cast<std::int32_t>(y), dy);
+            r[5 + i] = PackRunStep(std::int64_t{nx} - px, std::int64_t{ny} - py);
+            px = nx;
+            py = ny;
+        }
+        break;
+    }
     case REC_POLYLINE:
     case REC_POLYGON:
         shiftXY(3);

@@ -123,7 +123,7 @@ void GroupPenWords(RecordRef begin, std::int32_t& word0, std::int32_t& word1)
     while (w.Next()) {
         const std::int32_t* r = w.Record();
         if (!inGroup) {
-            inGroup = w.CurrentBlock() == begin.block && r == begin.block->words + begin.offset;
+            inGroup = w.CurrentBlock() == begin.block && w.Offset() == begin.offset;
             continue;
         }
         const int op = w.Opcode();
@@ -162,7 +162,7 @@ RecordRef CZuvezed::HitTest(RecordRef previous, int& kind, int x, int y, int pag
         }
         const std::int32_t* r = w.Record();
         const int op = w.Opcode();
-        const RecordRef here{block, static_cast<std::uint32_t>(r - block->words)};
+        const RecordRef here{block, w.Offset(), w.Segment()};
         if (op == REC_TEXTBEGIN) {
             group = here;
             continue;
@@ -213,7 +213,8 @@ RecordRef CZuvezed::HitTest(RecordRef previous, int& kind, int x, int y, int pag
 int CZuvezed::DescribeRecord(RecordRef record, QString& text, BOOL metric, int& pen, double userScale,
                              const QString* userUnitName) const
 {
-    const std::int32_t* r = CheckedRecord(record);
+    std::int32_t line[6];
+    const std::int32_t* r = CheckedRecord(record, line);
     if (!r)
         return 0;
     const IdentifyUnits u(metric, userScale, userUnitName);
@@ -299,7 +300,8 @@ BOOL CZuvezed::GetRecordGeometry(RecordRef record, int& kind, std::vector<POINT>
     points.clear();
     kind = pen = lineType = width = 0;
     color = 0;
-    const std::int32_t* r = CheckedRecord(record);
+    std::int32_t line[6];
+    const std::int32_t* r = CheckedRecord(record, line);
     if (!r)
         return FALSE;
     const int op = RecordOp(r[0]);
@@ -339,11 +341,20 @@ BOOL CZuvezed::GetRecordGeometry(RecordRef record, int& kind, std::vector<POINT>
     return points.empty() ? FALSE : TRUE;
 }
 
-const std::int32_t* CZuvezed::CheckedRecord(RecordRef record) const
+const std::int32_t* CZuvezed::CheckedRecord(RecordRef record, std::int32_t (&line)[6]) const
 {
     const RECORDBLOCK* b = record.block;
     if (!b || b->used > static_cast<std::uint32_t>(b->capacity) || record.offset >= b->used)
         return nullptr;
     const std::int32_t* r = b->words + record.offset;
-    return RecordLength(r, b->used - record.offset) > 0 ? r : nullptr;
+    if (RecordLength(r, b->used - record.offset) <= 0)
+        return nullptr;
+    if (RecordOp(r[0]) != REC_LINERUN)
+        return record.segment == 0 ? r : nullptr;
+    if (record.segment >= static_cast<std::uint32_t>(r[2]))
+        return nullptr;
+    int x = r[3], y = r[4];
+    for (std::uint32_t i = 0; i <= record.segment; ++i)
+        RunSegmentRecord(r, static_cast<int>(i), x, y, line);
+    return line;
 }

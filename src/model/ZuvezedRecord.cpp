@@ -69,19 +69,71 @@ inline HRESULT CZuvezed::WriteBox(int op, int x1, int y1, int x2, int y2)
         Extend(x1, y1);
         Extend(x2, y2);
     } else {
-        const std::int64_t reach = StrokeReach(m_attrWidth);
-        Extend(ClampToInt(std::min<std::int64_t>(x1, x2) - reach),
-               ClampToInt(std::min<std::int64_t>(y1, y2) - reach));
-        Extend(ClampToInt(std::max<std::int64_t>(x1, x2) + reach),
-               ClampToInt(std::max<std::int64_t>(y1, y2) + reach));
+        ExtendStroke(x1, y1, x2, y2);
     }
     CountPen();
     return S_OK;
 }
 
+void CZuvezed::ExtendStroke(int x1, int y1, int x2, int y2)
+{
+    const std::int64_t reach = StrokeReach(m_attrWidth);
+    Extend(ClampToInt(std::min<std::int64_t>(x1, x2) - reach),
+           ClampToInt(std::min<std::int64_t>(y1, y2) - reach));
+    Extend(ClampToInt(std::max<std::int64_t>(x1, x2) + reach),
+           ClampToInt(std::max<std::int64_t>(y1, y2) + reach));
+}
+
 HRESULT CZuvezed::Line(int x1, int y1, int x2, int y2)
 {
-    return WriteBox(REC_LINE, x1, y1, x2, y2);
+    if (ExtendRun(x1, y1, x2, y2))
+        return S_OK;
+    const HRESULT hr = WriteBox(REC_LINE, x1, y1, x2, y2);
+    if (SUCCEEDED(hr) && !Discarding()) {
+        m_runRecord = m_writePos - 6;
+        m_runEndX = x2;
+        m_runEndY = y2;
+    }
+    return hr;
+}
+
+// Most lines of a plot start where the one before ended, with the same pen: such a line joins
+// the line (or run) written last as one more step of a run, a word instead of six. Only the
+// record just written can grow, in its own block.
+bool CZuvezed::ExtendRun(int x1, int y1, int x2, int y2)
+{
+    std::int32_t* r = m_runRecord;
+    if (!r || Discarding() || m_recordingCut || x1 != m_runEndX || y1 != m_runEndY)
+        return false;
+    const bool run = RecordOp(r[0]) == REC_LINERUN;
+    if (r + (run ? r[2] + 5 : 6) != m_writePos || (run && r[2] >= kMaxRunLines))
+        return false;
+    if (r[0] != OpWord(run ? REC_LINERUN : REC_LINE, m_attrColor) ||
+        r[1] != MakeAttr(m_attrWidth, m_attrLineType, m_attrPen))
+        return false;
+    const std::int64_t dx = std::int64_t{x2} - x1, dy = std::int64_t{y2} - y1;
+    if (!FitsRunStep(dx, dy) || static_cast<std::int64_t>(m_currentBlock->used) + 1 + 4 >= kBlockWords)
+        return false;
+    if (!run) {
+        // The line becomes a run of one step, of the same six words.
+        const std::int64_t fx = std::int64_t{r[4]} - r[2], fy = std::int64_t{r[5]} - r[3];
+        if (!FitsRunStep(fx, fy))
+            return false;
+        r[0] = OpWord(REC_LINERUN, m_attrColor);
+        r[4] = r[3];
+        r[3] = r[2];
+        r[2] = 1;
+        r[5] = PackRunStep(fx, fy);
+    }
+    r[5 + r[2]] = PackRunStep(dx, dy);
+    ++r[2];
+    ++m_writePos;
+    ++m_currentBlock->used;
+    m_runEndX = x2;
+    m_runEndY = y2;
+    ExtendStroke(x1, y1, x2, y2);
+    CountPen();
+    return true;
 }
 
 HRESULT CZuvezed::Rectangle(int x1, int y1, int x2, int y2)

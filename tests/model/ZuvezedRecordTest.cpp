@@ -178,6 +178,107 @@ TEST(ZuvezedRecording, SlotsBecomeTheseRecords)
     }
 }
 
+TEST(ZuvezedRecording, LinesContinuingEachOtherShareARecordAndReadBackAsTheseLines)
+{
+    // words: what the page's records take before its page end; every walker still meets each line.
+    struct Case {
+        const char* name;
+        std::function<void(CZuvezed&)> call;
+        std::uint32_t words;
+        std::vector<std::string> records;
+    };
+    const std::vector<Case> cases = {
+        {"a chain",
+         [](CZuvezed& m) {
+             m.Line(10, 20, 30, 40);
+             m.Line(30, 40, -32738, 40);
+             m.Line(-32738, 40, -32738, 32807);
+         },
+         8,
+         {"line 0x000000 p1 t9 w0 10 20 30 40", "line 0x000000 p1 t9 w0 30 40 -32738 40",
+          "line 0x000000 p1 t9 w0 -32738 40 -32738 32807"}},
+        {"a gap",
+         [](CZuvezed& m) {
+             m.Line(0, 0, 10, 0);
+             m.Line(11, 0, 20, 0);
+         },
+         12,
+         {"line 0x000000 p1 t9 w0 0 0 10 0", "line 0x000000 p1 t9 w0 11 0 20 0"}},
+        {"another pen, width, colour",
+         [](CZuvezed& m) {
+             m.Line(0, 0, 10, 0);
+             m.SelectPen(2);
+             m.Line(10, 0, 20, 0);
+             m.SetPenWidth(5);
+             m.Line(20, 0, 30, 0);
+             m.SetPenColor(0x0000FF);
+             m.Line(30, 0, 40, 0);
+         },
+         24,
+         {"line 0x000000 p1 t9 w0 0 0 10 0", "line 0x000000 p2 t9 w0 10 0 20 0",
+          "line 0x000000 p2 t9 w5 20 0 30 0", "line 0x0000ff p2 t9 w5 30 0 40 0"}},
+        {"a step beyond 16 bits",
+         [](CZuvezed& m) {
+             m.Line(0, 0, 32768, 0);
+             m.Line(32768, 0, 32768, 5);
+             m.Line(32768, 5, 32768, -32763);
+         },
+         6 + 7,
+         {"line 0x000000 p1 t9 w0 0 0 32768 0", "line 0x000000 p1 t9 w0 32768 0 32768 5",
+          "line 0x000000 p1 t9 w0 32768 5 32768 -32763"}},
+        {"another record between",
+         [](CZuvezed& m) {
+             m.Line(0, 0, 10, 0);
+             m.SetRop2(7);
+             m.Line(10, 0, 20, 0);
+         },
+         14,
+         {"line 0x000000 p1 t9 w0 0 0 10 0", "rop2 7", "line 0x000000 p1 t9 w0 10 0 20 0"}},
+        {"sixty-five lines",
+         [](CZuvezed& m) {
+             for (int i = 0; i < 65; ++i)
+                 m.Line(i, 0, i + 1, 0);
+         },
+         64 + 5 + 6,
+         {}},
+    };
+    for (const Case& c : cases) {
+        CZuvezed m;
+        c.call(m);
+        m.NewPage();
+        const RECORDBLOCK* block = m.GetPage(0).firstBlock;
+        EXPECT_EQ(block->used, c.words + 1) << c.name;
+        auto records = DumpPage(m, 0);
+        ASSERT_FALSE(records.empty()) << c.name;
+        EXPECT_EQ(records.back(), "pageend") << c.name;
+        records.pop_back();
+        if (c.records.empty()) {
+            ASSERT_EQ(records.size(), 65u) << c.name;
+            for (int i = 0; i < 65; ++i)
+                EXPECT_EQ(records[std::size_t(i)], qx::CFormat("line 0x000000 p1 t9 w0 %d 0 %d 0", i, i + 1));
+        } else {
+            EXPECT_EQ(records, c.records) << c.name;
+        }
+    }
+}
+
+TEST(ZuvezedRecording, ConnectedLinesCountTheirPenAndExtentsOnceEach)
+{
+    CZuvezed m;
+    m.SetPenWidth(10);
+    m.Line(0, 0, 100, 0);
+    m.Line(100, 0, 100, 300);
+    m.Line(100, 300, -50, 300);
+    m.NewPage();
+    int minX, minY, maxX, maxY;
+    m.GetPageExtents(0, minX, minY, maxX, maxY);
+    EXPECT_EQ((std::vector<int>{minX, minY, maxX, maxY}), (std::vector<int>{-55, -5, 105, 305}));
+    int use = 0, lt = 0, width = 0;
+    COLORREF color = 0;
+    ASSERT_TRUE(m.GetPenInfo(1, use, color, lt, width));
+    EXPECT_EQ(use, 3);
+}
+
 TEST(ZuvezedRecording, SelectingAnInvalidPenKeepsTheCurrentPenAndStoresItsAttributes)
 {
     for (int bad : {256, -1}) {
@@ -381,6 +482,27 @@ TEST(ZuvezedFit, LargePagesAreMovedWholeAndEachByItsOwnShift)
         EXPECT_EQ(wrong, 0) << "page " << page;
         EXPECT_TRUE(ended) << "page " << page;
     }
+}
+
+// The fit moves each point of a run as it moves the ends of a line record, clamped the same where
+// a page spans more than the coordinate range.
+TEST(ZuvezedFit, ConnectedLinesMoveAsSeparateLinesWould)
+{
+    qx::test::ScopedSetting paper(theSettings.ShowFilePaperSize, 0);
+    CZuvezed m;
+    m.Line(-2000000000, 0, -1999999999, 0);
+    m.Line(2147400000, 0, 2147430000, 10);
+    m.Line(2147430000, 10, 2147460000, 0);
+    m.Line(2147460000, 0, 2147483647, -20);
+    m.Line(-1000, 7, -990, 8);
+    m.Line(-990, 8, -980, 9);
+    m.EndDocument();
+    EXPECT_THAT(DumpPage(m, 0), ElementsAre("line 0x000000 p1 t9 w0 0 20 1 20",
+                                            "line 0x000000 p1 t9 w0 2147483647 20 2147483647 30",
+                                            "line 0x000000 p1 t9 w0 2147483647 30 2147483647 20",
+                                            "line 0x000000 p1 t9 w0 2147483647 20 2147483647 0",
+                                            "line 0x000000 p1 t9 w0 1999999000 27 1999999010 28",
+                                            "line 0x000000 p1 t9 w0 1999999010 28 1999999020 29", "pageend"));
 }
 
 TEST(ZuvezedFit, PaperModeTurnsThePaperLikePageZeroAndSpansIt)

@@ -123,6 +123,45 @@ TEST(ZuvezedHitTest, TextStrokeAnswersItsGroupAndPreviousStepsThroughOverlaps)
     EXPECT_FALSE(empty.HitTest({}, kind, 0, 0, 0, 0));
 }
 
+// Lines continuing each other are stored together; each is still found, told and highlighted
+// on its own.
+TEST(ZuvezedHitTest, EachOfConnectedLinesIsItsOwnTarget)
+{
+    CZuvezed m;
+    m.Line(0, 0, 1016, 0);
+    m.Line(1016, 0, 1016, 2032);
+    m.Line(1016, 2032, 0, 0);
+    m.NewPage();
+    int kind = 0;
+    const RecordRef second = m.HitTest({}, kind, 1016, 1016, 0, 0);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(kind, REC_LINE << 24);
+    QString text;
+    int pen = -1;
+    ASSERT_EQ(m.DescribeRecord(second, text, TRUE, pen, 0, nullptr), 1);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Line\nX1: 25.4000\nY1: 0.0000\nX2: 25.4000\nY2: 50.8000\n")))
+        << text.toStdString();
+    std::vector<POINT> points;
+    int lineType = 0, width = 0;
+    COLORREF color = 0;
+    ASSERT_TRUE(m.GetRecordGeometry(second, kind, points, pen, lineType, width, color));
+    EXPECT_EQ(points, Pts({{1016, 0}, {1016, 2032}}));
+
+    // At the shared corner both lines answer in turn.
+    const RecordRef a = m.HitTest({}, kind, 1016, 2032, 0, 0);
+    const RecordRef b = m.HitTest(a, kind, 1016, 2032, 0, 0);
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(a, second);
+    EXPECT_NE(a, b);
+    ASSERT_TRUE(m.GetRecordGeometry(b, kind, points, pen, lineType, width, color));
+    EXPECT_EQ(points, Pts({{1016, 2032}, {0, 0}}));
+    EXPECT_EQ(m.HitTest(b, kind, 1016, 2032, 0, 0), a);
+
+    // A line number past the run names no record.
+    EXPECT_EQ(m.DescribeRecord({second.block, second.offset, 3}, text, TRUE, pen, 0, nullptr), 0);
+}
+
 // ---- identify ----------------------------------------------------------------------------------
 
 TEST(ZuvezedIdentify, TextsInEachUnitAreTheSameUnderAGermanLocale)

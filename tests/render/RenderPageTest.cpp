@@ -474,6 +474,19 @@ TEST(RenderPage, BandsSortedByRowsDrawWhatOnePassDraws)
             model.Polyline(4, p);
         }
     }
+    // Chains of lines, each continuing the last, with steps both short and too long to share a
+    // record.
+    std::uniform_int_distribution<int> far(-40000, 40000);
+    for (int chain = 0; chain < 40; ++chain) {
+        int x = at(rng), y = at(rng);
+        for (int i = 0; i < 50; ++i) {
+            const int nx = std::clamp(x + (i % 17 == 16 ? far(rng) : step(rng)), -5000, 25000);
+            const int ny = std::clamp(y + step(rng), -5000, 25000);
+            model.Line(x, y, nx, ny);
+            x = nx;
+            y = ny;
+        }
+    }
     model.NewPage();
     model.FilledRectangle(0, 0, 20000, 20000);
     model.EndDocument();
