@@ -87,14 +87,42 @@ void CLzwEncoder::Add(const BYTE* data, std::size_t count)
     // At most a code and a Clear code, three bytes, for every byte coded, and the strip's first
     // Clear code.
     Reserve(3 * count + 4);
+    // The coder's state in locals while the bytes go: the output bytes written could otherwise be
+    // any of the members.
+    std::uint64_t bits = m_bits;
+    int bitCount = m_bitCount;
+    BYTE* out = m_out.get() + m_outSize;
+    int width = m_width;
+    unsigned maxCode = m_maxCode;
+    std::int64_t inCount = m_inCount;
+    std::int64_t outBits = m_outBits;
+    const auto put = [&](unsigned code) {
+        bits = (bits << width) | code;
+        bitCount += width;
+        while (bitCount >= 8) {
+            bitCount -= 8;
+            *out++ = BYTE(bits >> bitCount);
+        }
+        outBits += width;
+    };
     const BYTE* end = data + count;
     if (m_prefix < 0) {
-        Put(kClear);
+        put(kClear);
         m_prefix = *data++;
-        ++m_inCount;
+        ++inCount;
     }
     std::uint16_t* const next = m_next.get();
     unsigned prefix = unsigned(m_prefix);
+    const auto startAgain = [&] {
+        // The Clear code goes out at the width of the codes before it.
+        ClearTable();
+        m_ratio = 0;
+        inCount = 0;
+        outBits = 0;
+        put(kClear);
+        width = kMinWidth;
+        maxCode = MaxCode(kMinWidth);
+    };
     while (data != end) {
         if (prefix == *data) {
             // The string so far is the one byte v and more of it follow: walk the runs of v the
@@ -115,19 +143,19 @@ void CLzwEncoder::Add(const BYTE* data, std::size_t count)
             if (run) {
                 prefix = m_runCode[v << kMaxWidth | (1 + run)];
                 data += run;
-                m_inCount += std::int64_t(run);
+                inCount += std::int64_t(run);
                 if (data == end)
                     break;
             }
         }
         const unsigned byte = *data++;
-        ++m_inCount;
+        ++inCount;
         const std::uint32_t key = byte << kMaxWidth | prefix;
         if (const unsigned known = next[key]) {
             prefix = known;
             continue;
         }
-        Put(prefix);
+        put(prefix);
         const unsigned runLength = m_runLength[byte];
         if (prefix == m_runCode[byte << kMaxWidth | runLength]) {
             m_runLength[byte] = std::uint16_t(runLength + 1);
@@ -138,42 +166,35 @@ void CLzwEncoder::Add(const BYTE* data, std::size_t count)
         m_keyOf[m_freeCode] = key;
         ++m_freeCode;
         if (m_freeCode == kFullAt) {
-            // The Clear code goes out at the width of the codes before it.
-            ClearTable();
-            m_ratio = 0;
-            m_inCount = 0;
-            m_outBits = 0;
-            Put(kClear);
-            m_width = kMinWidth;
-            m_maxCode = MaxCode(kMinWidth);
-        } else if (m_freeCode > m_maxCode) {
-            ++m_width;
-            m_maxCode = MaxCode(m_width);
-        } else if (m_inCount >= m_checkpoint) {
+            startAgain();
+        } else if (m_freeCode > maxCode) {
+            ++width;
+            maxCode = MaxCode(width);
+        } else if (inCount >= m_checkpoint) {
             // The ratio as a number with 8 fraction bits; a table that stopped paying is
             // started again.
-            m_checkpoint = m_inCount + kCheckGap;
+            m_checkpoint = inCount + kCheckGap;
             std::int64_t ratio;
-            if (m_inCount > 0x007fffff) {
-                ratio = m_outBits >> 8;
-                ratio = ratio == 0 ? 0x7fffffff : m_inCount / ratio;
+            if (inCount > 0x007fffff) {
+                ratio = outBits >> 8;
+                ratio = ratio == 0 ? 0x7fffffff : inCount / ratio;
             } else {
-                ratio = (m_inCount << 8) / m_outBits;
+                ratio = (inCount << 8) / outBits;
             }
-            if (ratio <= m_ratio) {
-                ClearTable();
-                m_ratio = 0;
-                m_inCount = 0;
-                m_outBits = 0;
-                Put(kClear);
-                m_width = kMinWidth;
-                m_maxCode = MaxCode(kMinWidth);
-            } else {
+            if (ratio <= m_ratio)
+                startAgain();
+            else
                 m_ratio = ratio;
-            }
         }
     }
     m_prefix = int(prefix);
+    m_bits = bits;
+    m_bitCount = bitCount;
+    m_outSize = std::size_t(out - m_out.get());
+    m_width = width;
+    m_maxCode = maxCode;
+    m_inCount = inCount;
+    m_outBits = outBits;
 }
 
 const BYTE* CLzwEncoder::Finish(std::size_t& size)
