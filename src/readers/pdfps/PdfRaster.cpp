@@ -50,11 +50,10 @@ qx::PackedDib ToDib(const QImage& image, const KitLoadOptions& options, KitPage&
         const QImage rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
                                ? image
                                : image.convertToFormat(QImage::Format_RGB32);
-        qx::PackedDib dib = AllocateKitDib(rgb.width(), rgb.height(), 24, 0, options, page);
-        if (dib.isNull())
-            return dib;
-        dib.SetPelsPerMeter(rgb.dotsPerMeterX(), rgb.dotsPerMeterY());
-        qx::readers::CopyRgbRows(rgb, dib);
+        qx::PackedDib dib = MakeKitDib(rgb.width(), rgb.height(), 24, 0, options, page,
+                                       [&rgb](int y, BYTE* row) { qx::readers::CopyRgbRow(rgb, y, row); });
+        if (!dib.isNull())
+            dib.SetPelsPerMeter(rgb.dotsPerMeterX(), rgb.dotsPerMeterY());
         return dib;
     }
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
