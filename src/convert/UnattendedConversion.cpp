@@ -29,9 +29,24 @@
 #include <cstdio>
 #include <memory>
 
+#include <malloc.h>
+
 namespace qx::convert {
 
 namespace {
+
+// A conversion draws page after page of the same size: the rasteriser's page, the page it hands
+// over and the page written are each tens of megabytes. Handed back to the system when freed,
+// every next page had to fault its blocks in again, zeroed by the kernel, which took about as
+// long as drawing the page. Blocks up to this size stay with the process for the next page; the
+// run ends with the process, so nothing is kept past it.
+constexpr int kReusedBlockBytes = 256 << 20;
+
+void KeepFreedPagesForReuse()
+{
+    mallopt(M_MMAP_THRESHOLD, kReusedBlockBytes);
+    mallopt(M_TRIM_THRESHOLD, kReusedBlockBytes);
+}
 
 // A list line longer than this names no file anybody typed; it is skipped as unreadable.
 constexpr qint64 kMaxListLine = 32 * 1024;
@@ -485,10 +500,13 @@ int RunUnattendedConversion(const CQXCommandLineInfo& cmd, CSettings& settings)
         WriteReport(run, true);
     else if (cmd.m_bLogOnly)
         WriteReport(run, false);
-    else if (cmd.m_bConvert)
-        Convert(run);
-    else
-        Merge(run);
+    else {
+        KeepFreedPagesForReuse();
+        if (cmd.m_bConvert)
+            Convert(run);
+        else
+            Merge(run);
+    }
     return run.status.ExitCode();
 }
 

@@ -1,4 +1,5 @@
 #include "platform/PackedDib.h"
+#include "platform/PackedDibRows.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -132,14 +133,25 @@ std::uint8_t ReservedFill(const QImage& image, std::vector<std::uint8_t>& plane)
 }
 
 // Appends stride x rows zero bytes for the pixel rows; false when the size overflows or memory runs out.
-bool AppendRows(std::vector<std::uint8_t>& block, std::uint64_t stride, std::uint64_t rows)
+// The size of `front` bytes and `rows` rows of `stride` bytes after them; false past what memory
+// can address.
+bool SizeWithRows(std::size_t front, std::uint64_t stride, std::uint64_t rows, std::size_t& size)
 {
     std::uint64_t total = 0;
-    if (__builtin_mul_overflow(stride, rows, &total) || __builtin_add_overflow(total, block.size(), &total) ||
+    if (__builtin_mul_overflow(stride, rows, &total) || __builtin_add_overflow(total, front, &total) ||
         total > SIZE_MAX)
         return false;
+    size = static_cast<std::size_t>(total);
+    return true;
+}
+
+bool AppendRows(std::vector<std::uint8_t>& block, std::uint64_t stride, std::uint64_t rows)
+{
+    std::size_t total = 0;
+    if (!SizeWithRows(block.size(), stride, rows, total))
+        return false;
     try {
-        block.resize(static_cast<std::size_t>(total), 0);
+        block.resize(total, 0);
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {
@@ -325,15 +337,51 @@ PackedDib PackedDib::Clone() const
     return FromBytes(data(), size());
 }
 
-PackedDib PackedDib::Create(int width, int height, int bitCount, DWORD clrUsed)
+namespace {
+
+// The header and zeroed colour table of a DIB Create makes; empty for what Create refuses.
+std::vector<std::uint8_t> FreshFront(int width, int height, int bitCount, DWORD clrUsed)
 {
     if (width <= 0 || height <= 0 || !IsDibDepth(static_cast<unsigned>(bitCount)) || clrUsed > 0xFFFF)
         return {};
     std::vector<std::uint8_t> block = FreshHeader(width, height, bitCount, clrUsed);
     block.resize(kDibHeaderSize + GetDibPaletteSize(block.data()), 0);
-    if (!AppendRows(block, DibStride(width, bitCount), static_cast<std::uint64_t>(height)))
+    return block;
+}
+
+} // namespace
+
+PackedDib PackedDib::Create(int width, int height, int bitCount, DWORD clrUsed)
+{
+    std::vector<std::uint8_t> block = FreshFront(width, height, bitCount, clrUsed);
+    if (block.empty() || !AppendRows(block, DibStride(width, bitCount), static_cast<std::uint64_t>(height)))
         return {};
     return FromBytes(std::move(block));
+}
+
+PackedDib CreateDibFromRows(int width, int height, int bitCount, DWORD clrUsed,
+                            const std::function<void(int, BYTE*)>& row)
+{
+    std::vector<std::uint8_t> block = FreshFront(width, height, bitCount, clrUsed);
+    const std::uint64_t stride = DibStride(width, bitCount);
+    std::size_t total = 0;
+    if (block.empty() || !SizeWithRows(block.size(), stride, static_cast<std::uint64_t>(height), total))
+        return {};
+    std::vector<std::uint8_t> one;
+    try {
+        block.reserve(total);
+        one.resize(static_cast<std::size_t>(stride), 0);
+    } catch (const std::bad_alloc&) {
+        return {};
+    } catch (const std::length_error&) {
+        return {};
+    }
+    // Bottom-up: the last row from the top comes first.
+    for (int y = height - 1; y >= 0; --y) {
+        row(y, one.data());
+        block.insert(block.end(), one.begin(), one.end());
+    }
+    return PackedDib::FromBytes(std::move(block));
 }
 
 DWORD PackedDib::PaletteEntry(int index) const

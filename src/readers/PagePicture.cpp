@@ -23,18 +23,20 @@ HRESULT PlacePicture(CParserInterface& sink, int x2, int y2, qx::PackedDib dib, 
     return placed == E_OUTOFMEMORY ? E_OUTOFMEMORY : S_OK;
 }
 
+void CopyRgbRow(const QImage& rgb32, int y, BYTE* to)
+{
+    const auto* from = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+    for (int x = 0, width = rgb32.width(); x < width; ++x, to += 3) {
+        to[0] = static_cast<BYTE>(qBlue(from[x]));
+        to[1] = static_cast<BYTE>(qGreen(from[x]));
+        to[2] = static_cast<BYTE>(qRed(from[x]));
+    }
+}
+
 void CopyRgbRows(const QImage& rgb32, qx::PackedDib& dib)
 {
-    const int width = rgb32.width(), height = rgb32.height();
-    for (int y = 0; y < height; ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
-        BYTE* to = dib.ScanLineFromTop(y);
-        for (int x = 0; x < width; ++x, to += 3) {
-            to[0] = static_cast<BYTE>(qBlue(from[x]));
-            to[1] = static_cast<BYTE>(qGreen(from[x]));
-            to[2] = static_cast<BYTE>(qRed(from[x]));
-        }
-    }
+    for (int y = 0; y < rgb32.height(); ++y)
+        CopyRgbRow(rgb32, y, dib.ScanLineFromTop(y));
 }
 
 } // namespace qx::readers

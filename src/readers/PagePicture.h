@@ -20,6 +20,8 @@ int PictureUnits(std::int64_t pixels, double dpi, std::int32_t unitsPerInch);
 
 // Copies the rows of a 32-bit RGB picture into a 24-bit DIB of the same size, top row first.
 void CopyRgbRows(const QImage& rgb32, qx::PackedDib& dib);
+// Row y of such a picture as 24-bit pixels into `to`.
+void CopyRgbRow(const QImage& rgb32, int y, BYTE* to);
 
 // Places the picture from (0, 0) to (x2, y2), copied as it is; `compressed` keeps it compressed
 // (the later pages of a multi-page file). S_OK when the sink kept it, E_OUTOFMEMORY when the sink

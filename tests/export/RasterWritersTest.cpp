@@ -550,6 +550,67 @@ TEST_F(RasterWriters, TiffPicturePagesAndDrawnPagesKeepTheirOrderAndPixels)
     }
 }
 
+// A rasterised page at 8 bits holds each pixel's nearest palette entry, whatever runs its
+// colours make (paper, runs that end anywhere in a group of eight, single blended pixels), page
+// after page, in LZW strips of several rows with a shorter last one.
+TEST_F(RasterWriters, TiffRasterisedPagesAtEightBitsHoldEachPixelsNearestEntry)
+{
+    constexpr int kW = 203, kH = 100;
+    const auto page = [](int seed) {
+        qx::PackedDib dib = qx::PackedDib::Create(kW, kH, 24);
+        std::uint32_t state = std::uint32_t(seed);
+        const auto random = [&state] { return (state = state * 1664525u + 1013904223u) >> 24; };
+        for (int y = 0; y < kH; ++y) {
+            BYTE* row = dib.ScanLineFromTop(y);
+            for (int x = 0; x < kW;) {
+                // A run of 1 to 40 pixels: mostly paper, else a blend of ink and paper.
+                const int run = std::min<int>(1 + int(random() % 40), kW - x);
+                const bool paper = random() % 3 != 0;
+                const BYTE b = paper ? 255 : BYTE(random()), g = paper ? 255 : BYTE(random()),
+                           r = paper ? 255 : BYTE(random());
+                for (int k = 0; k < run; ++k, ++x) {
+                    row[3 * x] = b;
+                    row[3 * x + 1] = g;
+                    row[3 * x + 2] = r;
+                }
+            }
+        }
+        return dib;
+    };
+    const qx::PackedDib pages[] = {page(1), page(2)};
+    theSettings.RasterBitsPerPixel = 8;
+    const QString out = Path("rasterised.tif");
+    CTiffExport dev(qx::exporter::ExporterSettings::FromSettings(theSettings));
+    ASSERT_EQ(dev.Begin(out, 0, 0, kW, kH, 2), S_OK);
+    for (const qx::PackedDib& dib : pages) {
+        ASSERT_EQ(dev.Image(0, kH, kW, 0, dib.data(), dib.size(), SRCCOPY, 0), S_OK);
+        ASSERT_EQ(dev.NewPage(), S_OK);
+    }
+    ASSERT_EQ(dev.End(), S_OK);
+
+    TIFF* tif = TIFFOpen(QFile::encodeName(out).constData(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::vector<BYTE> row(kW);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(TIFFSetDirectory(tif, tdir_t(i)));
+        std::uint16_t compression = 0;
+        TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+        EXPECT_EQ(compression, COMPRESSION_LZW);
+        EXPECT_GT(TIFFNumberOfStrips(tif), 2u);
+        int differing = 0;
+        for (int y = 0; y < kH; ++y) {
+            ASSERT_EQ(TIFFReadScanline(tif, row.data(), std::uint32_t(y), 0), 1)
+                << "page " << i << " row " << y;
+            const BYTE* src = pages[i].ScanLineFromTop(y);
+            for (int x = 0; x < kW; ++x)
+                differing += row[std::size_t(x)] !=
+                             qx::exporter::NearestPaletteIndex(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+        }
+        EXPECT_EQ(differing, 0) << "page " << i;
+    }
+    TIFFClose(tif);
+}
+
 TEST_F(RasterWriters, TiffBlackAndWhitePagesAndTheirByteOrder)
 {
     struct Case {

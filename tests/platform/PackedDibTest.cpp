@@ -1,4 +1,5 @@
 #include "platform/PackedDib.h"
+#include "platform/PackedDibRows.h"
 
 #include <QImage>
 #include <climits>
@@ -289,6 +290,36 @@ TEST(PackedDib, CreateChecksItsArgumentsAndLaysOutTheBlock)
     EXPECT_TRUE(qx::PackedDib::Create(1, 1, 2).isNull());
     EXPECT_TRUE(qx::PackedDib::Create(1, 1, 8, 0x10000).isNull());
     EXPECT_TRUE(qx::PackedDib::Create(INT_MAX, INT_MAX, 32).isNull());
+}
+
+// A DIB made from its rows is byte for byte the DIB Create makes with the same rows written into
+// it: header, colour table, bottom-up order and zero padding; what Create refuses it refuses.
+TEST(PackedDib, MadeFromItsRowsIsTheDibCreateMakesWithThoseRows)
+{
+    struct Case {
+        int width, height, bits;
+        DWORD clrUsed;
+    };
+    for (const Case c : {Case{7, 5, 24, 0}, Case{33, 3, 1, 0}, Case{5, 4, 8, 16}, Case{1, 1, 32, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.bits);
+        const auto fill = [&c](int y, BYTE* row) {
+            const int bytes = (c.width * c.bits + 7) / 8;
+            for (int i = 0; i < bytes; ++i)
+                row[i] = BYTE(31 * y + i + 1);
+        };
+        qx::PackedDib expected = qx::PackedDib::Create(c.width, c.height, c.bits, c.clrUsed);
+        ASSERT_FALSE(expected.isNull());
+        for (int y = 0; y < c.height; ++y)
+            fill(y, expected.ScanLineFromTop(y));
+        const qx::PackedDib made = qx::CreateDibFromRows(c.width, c.height, c.bits, c.clrUsed, fill);
+        ASSERT_FALSE(made.isNull());
+        EXPECT_EQ(made.bytes(), expected.bytes());
+    }
+    const auto none = [](int, BYTE*) {};
+    EXPECT_TRUE(qx::CreateDibFromRows(0, 1, 8, 0, none).isNull());
+    EXPECT_TRUE(qx::CreateDibFromRows(1, 1, 2, 0, none).isNull());
+    EXPECT_TRUE(qx::CreateDibFromRows(1, 1, 8, 0x10000, none).isNull());
+    EXPECT_TRUE(qx::CreateDibFromRows(INT_MAX, INT_MAX, 32, 0, none).isNull());
 }
 
 TEST(PackedDib, MovingHandsTheBlockOver)

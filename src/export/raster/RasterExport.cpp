@@ -12,9 +12,88 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
+
+#include <sys/mman.h>
 
 namespace {
+
+// A table of 16-bit entries mapped straight from the system, all zero; no entries when the
+// system has no room for it.
+struct AnswerTable {
+    std::uint16_t* entries = nullptr;
+    std::size_t bytes = 0;
+
+    explicit AnswerTable(std::size_t count) : bytes(count * sizeof(std::uint16_t))
+    {
+        if (!count)
+            return;
+        void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped != MAP_FAILED)
+            entries = static_cast<std::uint16_t*>(mapped);
+    }
+    ~AnswerTable()
+    {
+        if (entries)
+            ::munmap(entries, bytes);
+    }
+    AnswerTable(const AnswerTable&) = delete;
+    AnswerTable& operator=(const AnswerTable&) = delete;
+};
+
+// The answer tables of the 16- and 256-entry palettes, lent to one reading of a page at a time
+// and kept between pages: what a colour answers does not change, and a table faulted in afresh
+// for every page cost more than all its look-ups.
+class AnswerTableLoan {
+public:
+    explicit AnswerTableLoan(int entries) : m_which(entries == 16 ? 0 : 1)
+    {
+        {
+            const std::lock_guard<std::mutex> hold(Lock());
+            auto& kept = Kept()[m_which];
+            if (!kept.empty()) {
+                m_table = std::move(kept.back());
+                kept.pop_back();
+            }
+        }
+        if (!m_table) {
+            auto table = std::make_unique<AnswerTable>(std::size_t{1} << 24);
+            if (table->entries)
+                m_table = std::move(table);
+        }
+    }
+    ~AnswerTableLoan()
+    {
+        if (!m_table)
+            return;
+        const std::lock_guard<std::mutex> hold(Lock());
+        if (Kept()[m_which].size() < kKept)
+            Kept()[m_which].push_back(std::move(m_table));
+    }
+    AnswerTableLoan(const AnswerTableLoan&) = delete;
+    AnswerTableLoan& operator=(const AnswerTableLoan&) = delete;
+
+    std::uint16_t* Entries() const { return m_table ? m_table->entries : nullptr; }
+
+private:
+    // Pages read at once by one conversion: one being written, one being drawn.
+    static constexpr std::size_t kKept = 2;
+    static std::mutex& Lock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::vector<std::unique_ptr<AnswerTable>>* Kept()
+    {
+        static std::vector<std::unique_ptr<AnswerTable>> kept[2];
+        return kept;
+    }
+
+    int m_which;
+    std::unique_ptr<AnswerTable> m_table;
+};
 
 using qx::PS_DASH;
 using qx::PS_DASHDOT;
@@ -512,19 +591,33 @@ bool CRasterExport::ReadRows(const QImage& surface, bool blank, const HeldPictur
     int lastIndex = -1;
     const int entries = bits == 4 ? 16 : 256;
     const bool indexed = bits != 24 && (bits != 1 || deferredMono);
-    // One entry a colour, 0 until answered, else the index plus one. Zeroed by the allocator: a
-    // table this size comes as untouched pages, and a page of few colours touches few of them.
-    const std::unique_ptr<std::uint16_t, void (*)(void*)> answers(
-        indexed ? static_cast<std::uint16_t*>(std::calloc(std::size_t{1} << 24, sizeof(std::uint16_t)))
-                : nullptr,
-        std::free);
-    if (indexed && !answers)
-        return false;
+    // One entry a colour, 0 until answered, else the index plus one. Mapped from the system as
+    // untouched zero pages: a page of few colours touches few of them.
+    std::optional<AnswerTableLoan> answers;
+    if (indexed) {
+        answers.emplace(entries);
+        if (!answers->Entries())
+            return false;
+    }
+    // The colours answered last, by a hash of the colour: the edges of drawn lines blend a few
+    // colours over and over, and the table above is too large to stay in the cache.
+    constexpr int kRecentBits = 12;
+    std::uint32_t recentColour[1 << kRecentBits];
+    BYTE recentIndex[1 << kRecentBits];
+    std::fill(std::begin(recentColour), std::end(recentColour), 0xFFFFFFFFu);
     const auto nearest = [&](QRgb c) {
         if (lastIndex >= 0 && c == lastColor)
             return lastIndex;
-        const std::size_t key = c & 0xFFFFFF;
-        if (const int known = answers.get()[key]) {
+        const std::uint32_t key = c & 0xFFFFFF;
+        const std::uint32_t slot = (key * 0x9E3779B1u) >> (32 - kRecentBits);
+        if (recentColour[slot] == key) {
+            lastColor = c;
+            lastIndex = recentIndex[slot];
+            return lastIndex;
+        }
+        if (const int known = answers->Entries()[key]) {
+            recentColour[slot] = key;
+            recentIndex[slot] = BYTE(known - 1);
             lastColor = c;
             lastIndex = known - 1;
             return lastIndex;
@@ -543,7 +636,9 @@ bool CRasterExport::ReadRows(const QImage& surface, bool blank, const HeldPictur
                 }
             }
         }
-        answers.get()[key] = std::uint16_t(best + 1);
+        answers->Entries()[key] = std::uint16_t(best + 1);
+        recentColour[slot] = key;
+        recentIndex[slot] = BYTE(best);
         lastColor = c;
         lastIndex = best;
         return best;
@@ -561,20 +656,32 @@ bool CRasterExport::ReadRows(const QImage& surface, bool blank, const HeldPictur
     }
     if (heldPage && heldPage->bits == 24 && bits == 8) {
         // A rasterised page: long runs of one colour, so a pixel like the one before it takes
-        // that one's entry without a look-up.
+        // that one's entry without a look-up, and eight of them (three words of the colour
+        // repeated) take it at once.
         for (int y = 0; y < h; ++y) {
             const BYTE* src = heldPage->layout.RowFromTop(heldPage->block, y);
             BYTE* dst = row.data();
             std::uint32_t before = 0xFFFFFFFF;
             BYTE index = 0;
-            for (int x = 0; x < w; ++x, src += 3) {
+            BYTE eight[24];
+            int x = 0;
+            while (x < w) {
+                if (before != 0xFFFFFFFF && x + 8 <= w && std::memcmp(src, eight, sizeof eight) == 0) {
+                    std::memset(dst + x, index, 8);
+                    x += 8;
+                    src += 24;
+                    continue;
+                }
                 const std::uint32_t bgr =
                     std::uint32_t(src[0]) | std::uint32_t(src[1]) << 8 | std::uint32_t(src[2]) << 16;
                 if (bgr != before) {
                     before = bgr;
                     index = BYTE(nearest(qRgb(src[2], src[1], src[0])));
+                    for (int k = 0; k < 8; ++k)
+                        std::memcpy(eight + 3 * k, src, 3);
                 }
-                dst[x] = index;
+                dst[x++] = index;
+                src += 3;
             }
             if (!take(y, dst))
                 return false;

@@ -1,5 +1,6 @@
 #include "export/raster/TiffExport.h"
 
+#include "codec/LzwEncoder.h"
 #include "util/PathHelpers.h"
 
 #include <QFile>
@@ -22,12 +23,26 @@ constexpr int kColorCompressions[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRES
 // Writes a page's rows, as read gives them to the row writer, and closes its directory: S_OK,
 // E_OUTOFMEMORY when the rows could not be read, E_FAIL when the file refused them. The page's
 // 1-bit rows hold 1 for white; the file says 0 is white, so they are inverted unless the user
-// asks for a negative.
-HRESULT WriteTiffPage(TIFF* tif, int depth, int width, bool invert,
+// asks for a negative. LZW strips are coded here, byte for byte as the library would code them
+// but in a fraction of its time, and handed to it whole.
+HRESULT WriteTiffPage(TIFF* tif, int depth, int width, bool invert, bool lzw,
                       const std::function<bool(const std::function<bool(int, BYTE*)>&)>& read)
 {
     const bool invertRows = depth == 1 && !invert;
     const std::size_t rowBytes = std::size_t(qx::DibStride(width, depth));
+    std::unique_ptr<qx::lzw::CLzwEncoder> coder;
+    std::uint32_t rowsPerStrip = 0, height = 0;
+    const tmsize_t scanline = TIFFScanlineSize(tif);
+    if (lzw && TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) == 1 &&
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) == 1 && rowsPerStrip > 0 && scanline > 0 &&
+        std::size_t(scanline) <= rowBytes) {
+        try {
+            coder = std::make_unique<qx::lzw::CLzwEncoder>();
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+    }
+    std::uint32_t strip = 0, rowInStrip = 0;
     bool written = true;
     const bool complete = read([&](int y, BYTE* row) {
         if (depth == 24) {
@@ -37,7 +52,19 @@ HRESULT WriteTiffPage(TIFF* tif, int depth, int width, bool invert,
             for (std::size_t i = 0; i < rowBytes; ++i)
                 row[i] = BYTE(~row[i]);
         }
-        written = TIFFWriteScanline(tif, row, std::uint32_t(y), 0) == 1;
+        if (!coder) {
+            written = TIFFWriteScanline(tif, row, std::uint32_t(y), 0) == 1;
+            return written;
+        }
+        coder->Add(row, std::size_t(scanline));
+        if (++rowInStrip == rowsPerStrip || std::uint32_t(y) + 1 == height) {
+            std::size_t size = 0;
+            const BYTE* coded = coder->Finish(size);
+            written =
+                TIFFWriteRawStrip(tif, strip++, const_cast<BYTE*>(coded), tmsize_t(size)) == tmsize_t(size);
+            coder->Begin();
+            rowInStrip = 0;
+        }
         return written;
     });
     // A page that could not be read (no memory) is not kept in the file.
@@ -149,6 +176,7 @@ HRESULT CTiffExport::NewPage()
     const int compression = depth == 1 ? MonoCompression() : ColorCompression();
     const int width = GetPageWidth(), height = GetPageHeight();
     const bool invert = ExportSettings().invertRaster != 0;
+    const bool lzw = compression == COMPRESSION_LZW;
     TIFF* tif = m_pTiff;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(height));
@@ -205,21 +233,21 @@ HRESULT CTiffExport::NewPage()
         m_bWritingLent = held->picture.copy.isNull();
         m_hrWritten = S_OK;
         try {
-            m_Writer = std::thread([this, tif, depth, width, invert, deferred, held] {
-                m_hrWritten = WriteTiffPage(tif, depth, width, invert, [&](const auto& take) {
+            m_Writer = std::thread([this, tif, depth, width, invert, lzw, deferred, held] {
+                m_hrWritten = WriteTiffPage(tif, depth, width, invert, lzw, [&](const auto& take) {
                     return HeldPageRows(*held, depth, deferred, take);
                 });
             });
             return S_OK;
         } catch (const std::system_error&) {
             // Without a thread the page is written here.
-            m_hrWritten = WriteTiffPage(tif, depth, width, invert, [&](const auto& take) {
+            m_hrWritten = WriteTiffPage(tif, depth, width, invert, lzw, [&](const auto& take) {
                 return HeldPageRows(*held, depth, deferred, take);
             });
             return FinishPage();
         }
     }
-    HRESULT hr = WriteTiffPage(tif, depth, width, invert,
+    HRESULT hr = WriteTiffPage(tif, depth, width, invert, lzw,
                                [&](const auto& take) { return PageRows(depth, deferred, take); });
     ClearPage();
     if (FAILED(hr)) {

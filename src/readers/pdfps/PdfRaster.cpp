@@ -50,11 +50,10 @@ qx::PackedDib ToDib(const QImage& image, const KitLoadOptions& options, KitPage&
         const QImage rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
                                ? image
                                : image.convertToFormat(QImage::Format_RGB32);
-        qx::PackedDib dib = AllocateKitDib(rgb.width(), rgb.height(), 24, 0, options, page);
-        if (dib.isNull())
-            return dib;
-        dib.SetPelsPerMeter(rgb.dotsPerMeterX(), rgb.dotsPerMeterY());
-        qx::readers::CopyRgbRows(rgb, dib);
+        qx::PackedDib dib = MakeKitDib(rgb.width(), rgb.height(), 24, 0, options, page,
+                                       [&rgb](int y, BYTE* row) { qx::readers::CopyRgbRow(rgb, y, row); });
+        if (!dib.isNull())
+            dib.SetPelsPerMeter(rgb.dotsPerMeterX(), rgb.dotsPerMeterY());
         return dib;
     }
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
@@ -303,20 +302,24 @@ public:
         return true;
     }
 
-    // Asks for the pages after `page` up to `ahead` of them that are not asked for yet; pages of
-    // the same file outside that window are called off. The oldest are called off past `most`
-    // entries, so that readings left unfinished keep no pages.
+    // Asks for the pages after `page`, up to `ahead` of them, that are not asked for yet: of each
+    // ahead + 1 pages in a row the first is left to the reading's own thread, which draws it while
+    // the workers draw the others (were every page asked for, the reading would only ever wait for
+    // the one page a worker draws). Pages of the same file outside that window are called off. The oldest are
+    // called off past `most` entries, so that readings left unfinished keep no pages.
     void Ask(const QString& key, int page, int ahead, int pages, std::size_t most,
              const std::function<void(int, const std::shared_ptr<AheadPage>&)>& draw)
     {
         const std::lock_guard<std::mutex> hold(m_lock);
         std::erase_if(m_entries, [&](const AheadEntry& e) {
-            const bool outside = e.key == key && (e.page < page || e.page > page + ahead);
+            const bool outside = e.key == key && (e.page < page || e.page > page + ahead + 1);
             if (outside)
                 e.state->calledOff = true;
             return outside;
         });
-        for (int next = page + 1; next <= page + ahead && next < pages; ++next) {
+        for (int next = page + 1; next <= page + ahead + 1 && next < pages; ++next) {
+            if (next % (ahead + 1) == 0)
+                continue;
             if (std::any_of(m_entries.begin(), m_entries.end(),
                             [&](const AheadEntry& e) { return e.page == next && e.key == key; }))
                 continue;
@@ -373,8 +376,8 @@ QString AheadKey(const KitFile& file, const KitLoadOptions& options)
 }
 
 // Starts drawing the pages after `page` on the worker threads, as many as the cores allowed
-// besides the reading's own thread, which draws the page it asks for when no worker did: on two
-// cores at most two pages are drawn at once.
+// besides the reading's own thread, which draws the pages left to it (and any page no worker took
+// yet) while the workers draw theirs: on two cores two pages are drawn at once.
 void DrawPagesAhead(const QString& key, const KitFile& file, int page, const KitLoadOptions& options)
 {
     const int ahead = qx::AllowedCoreCount() - 1;

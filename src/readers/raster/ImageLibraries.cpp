@@ -124,6 +124,8 @@ QX_PASS_ON(Tiff, int, TIFFReadScanline, (TIFF * tif, void* buffer, uint32_t row,
            (tif, buffer, row, sample))
 QX_PASS_ON(Tiff, int, TIFFWriteScanline, (TIFF * tif, void* buffer, uint32_t row, uint16_t sample),
            (tif, buffer, row, sample))
+QX_PASS_ON(Tiff, tmsize_t, TIFFWriteRawStrip, (TIFF * tif, uint32_t strip, void* data, tmsize_t size),
+           (tif, strip, data, size))
 QX_PASS_ON(Tiff, tmsize_t, TIFFScanlineSize, (TIFF * tif), (tif))
 QX_PASS_ON(Tiff, uint64_t, TIFFScanlineSize64, (TIFF * tif), (tif))
 QX_PASS_ON(Tiff, int, TIFFSetDirectory, (TIFF * tif, tdir_t directory), (tif, directory))

@@ -1,5 +1,7 @@
 #include "readers/raster/RasterKit.h"
 
+#include "platform/PackedDibRows.h"
+
 #include "model/MemoryBudget.h"
 #include "model/RecordFormat.h"
 #include "model/Zuvezed.h"
@@ -24,13 +26,16 @@ KitPage KitFailure(int result, ReadFailure cause, const char* text)
     return page;
 }
 
-qx::PackedDib AllocateKitDib(int width, int height, int bitCount, DWORD clrUsed,
-                             const KitLoadOptions& options, KitPage& page)
+namespace {
+
+// Refuses (false; result kKitOutOfMemory, reason set) a picture past kKitMaxPageBytes or one the
+// budget will not allow.
+bool KitDibAllowed(int width, int height, int bitCount, const KitLoadOptions& options, KitPage& page)
 {
     const auto refuse = [&page](int result, ReadFailure cause, const char* text) {
         page.result = result;
         page.reason = {cause, QString::fromLatin1(text)};
-        return qx::PackedDib();
+        return false;
     };
     if (width <= 0 || height <= 0)
         return refuse(kKitFailure, ReadFailure::Unsupported, "width or height not positive");
@@ -40,10 +45,34 @@ qx::PackedDib AllocateKitDib(int width, int height, int bitCount, DWORD clrUsed,
         return refuse(kKitOutOfMemory, ReadFailure::OverBound, "picture larger than the bitmap bound");
     if (options.budget && !options.budget->Allows(static_cast<std::int64_t>(bytes)))
         return refuse(kKitOutOfMemory, ReadFailure::Budget, "picture over the document's memory budget");
+    return true;
+}
+
+qx::PackedDib NoMemory(KitPage& page)
+{
+    page.result = kKitOutOfMemory;
+    page.reason = {ReadFailure::OutOfMemory, QStringLiteral("no memory for the picture")};
+    return {};
+}
+
+} // namespace
+
+qx::PackedDib AllocateKitDib(int width, int height, int bitCount, DWORD clrUsed,
+                             const KitLoadOptions& options, KitPage& page)
+{
+    if (!KitDibAllowed(width, height, bitCount, options, page))
+        return {};
     qx::PackedDib dib = qx::PackedDib::Create(width, height, bitCount, clrUsed);
-    if (dib.isNull())
-        return refuse(kKitOutOfMemory, ReadFailure::OutOfMemory, "no memory for the picture");
-    return dib;
+    return dib.isNull() ? NoMemory(page) : std::move(dib);
+}
+
+qx::PackedDib MakeKitDib(int width, int height, int bitCount, DWORD clrUsed, const KitLoadOptions& options,
+                         KitPage& page, const std::function<void(int, BYTE*)>& row)
+{
+    if (!KitDibAllowed(width, height, bitCount, options, page))
+        return {};
+    qx::PackedDib dib = qx::CreateDibFromRows(width, height, bitCount, clrUsed, row);
+    return dib.isNull() ? NoMemory(page) : std::move(dib);
 }
 
 void FinishKitPage(KitPage& page, int xDpi, int yDpi)

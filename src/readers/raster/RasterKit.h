@@ -107,6 +107,10 @@ KitPage KitFailure(int result, qx::model::ReadFailure cause, const char* text);
 // a picture past kKitMaxPageBytes or one the budget will not allow, before allocating.
 qx::PackedDib AllocateKitDib(int width, int height, int bitCount, DWORD clrUsed,
                              const KitLoadOptions& options, KitPage& page);
+// The same for a picture whose rows are at hand: refused alike, else made with its rows given by
+// `row` (y from the top) without being cleared first.
+qx::PackedDib MakeKitDib(int width, int height, int bitCount, DWORD clrUsed, const KitLoadOptions& options,
+                         KitPage& page, const std::function<void(int, BYTE*)>& row);
 // Fills width, height and result of a page whose dib is made, and the resolution.
 void FinishKitPage(KitPage& page, int xDpi, int yDpi);
 
