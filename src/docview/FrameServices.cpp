@@ -1,6 +1,7 @@
 #include "docview/FrameServices.h"
 
 #include "app/Settings.h"
+#include "docview/QuorvexView.h"
 #include "docview/ReferenceWindow.h"
 
 namespace qx::docview {
@@ -13,8 +14,7 @@ void CFrameServices::HideReferenceWindow()
 
 void CFrameServices::PostCommand(unsigned id)
 {
-    constexpr unsigned kToggleSnap = 1277;
-    if (id == kToggleSnap)
+    if (id == ID_TOGGLE_SNAP)
         ToggleSnapFlag();
 }
 

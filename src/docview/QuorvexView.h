@@ -94,6 +94,9 @@ enum : unsigned {
     ID_PDF_PUBLISHER = 33115,
     ID_ADD_PDF_SIGNATURE = 33110,
     ID_APPEND_FILE = 33114,
+    // Document features.
+    ID_PEN_TABLE = 32806,
+    ID_PAGE_EXTRACTOR = 33107,
     // Markup tools, defaults and edits.
     ID_MARKUP_SELECT = 32884,
     ID_LINEWIDTH_FIRST = 33006,
@@ -121,6 +124,9 @@ enum : unsigned {
     ID_PICTURE_FILE = 32921,
     ID_INSERT_SYMBOL = 33108,
     ID_ORTHOGONAL = 33059,
+    // The colour buttons of the markup bars.
+    ID_MARKUP_COLOR = 33098,
+    ID_MARKUP_FILL_COLOR = 33099,
     // The markup element list's commands on its selected row.
     ID_GOTO_ELEMENT = 32983,
     ID_STATUS_FIRST = 32984,

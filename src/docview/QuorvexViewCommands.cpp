@@ -185,7 +185,7 @@ std::span<const ViewCommand> CQuorvexView::CommandTable()
         {ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_PREVIEW, "Print Pre&view", 0, [](V& v, unsigned) { v.OnFilePrintPreview(); }, D, Mark::None, 0},
         {32826, 32826, "Print &Direct...", 0, [](V& v, unsigned) { v.OnPrintDirect(); }, D, Mark::None, 0},
         // Document features.
-        {32806, 32806, "Pen &Table...", Key(Qt::Key_T, Qt::ControlModifier), [](V& v, unsigned) { v.OnPenTable(); }, kNeedPens, Mark::None, 0},
+        {ID_PEN_TABLE, ID_PEN_TABLE, "Pen &Table...", Key(Qt::Key_T, Qt::ControlModifier), [](V& v, unsigned) { v.OnPenTable(); }, kNeedPens, Mark::None, 0},
         {32803, 32803, "Pen &Visibility Control...", 0, [](V& v, unsigned) { v.OnPenVisibility(); }, kNeedPens, Mark::None, 0},
         {ID_FIND_TEXT, ID_FIND_TEXT, "&Find Text...", Key(Qt::Key_F, Qt::ControlModifier),
          [](V& v, unsigned id) {
@@ -204,7 +204,7 @@ std::span<const ViewCommand> CQuorvexView::CommandTable()
         {33076, 33076, "Close Compare File", 0, [](V& v, unsigned) { v.OnCloseCompareFile(); }, kNeedCompare, Mark::None, 0},
         {33077, 33077, "Save Comparison Result to File...", 0, [](V& v, unsigned) { v.OnSaveComparison(); }, kNeedCompare | kNeedSave, Mark::None, 0},
         {33113, 33113, "Comparison Options...", 0, [](V& v, unsigned) { v.OnCompareOptions(); }, kNeedCompare, Mark::None, 0},
-        {33107, 33107, "Page Extractor...", 0, [](V& v, unsigned) { v.OnPageExtractor(); }, kNeedPages | kNeedSave, Mark::None, 0},
+        {ID_PAGE_EXTRACTOR, ID_PAGE_EXTRACTOR, "Page Extractor...", 0, [](V& v, unsigned) { v.OnPageExtractor(); }, kNeedPages | kNeedSave, Mark::None, 0},
         {32797, 32797, "File &Information...\tCtrl+I", Key(Qt::Key_I, Qt::ControlModifier), [](V& v, unsigned) { v.OnFileInformation(); }, 0, Mark::None, 0},
         {ID_ADD_PDF_SIGNATURE, ID_ADD_PDF_SIGNATURE, "Add PDF Signature...", 0, [](V& v, unsigned) { v.OnAddPdfSignature(); }, kNeedPdf | kNeedSave, Mark::None, 0},
         {ID_APPEND_FILE, ID_APPEND_FILE, "Append File as Pages...", 0, [](V& v, unsigned) { v.OnAppendFile(); }, 0, Mark::None, 0},
@@ -245,7 +245,7 @@ std::span<const ViewCommand> CQuorvexView::CommandTable()
         {ID_LAYERS, ID_LAYERS, "&Layers...", 0, [](V& v, unsigned) { v.OnLayers(); }, kNeedE, Mark::None, 0},
         {ID_HIGHLIGHT, ID_HIGHLIGHT, "Highlight Mode", 0, [](V& v, unsigned) { v.OnHighlightMode(); }, kNeedE, Mark::Highlight, 0},
         {ID_COLOR, ID_COLOR, "Color", 0, [](V& v, unsigned) { v.OnMarkupColor(); }, kNeedE | kNeedColorChange, Mark::None, 0},
-        {33098, 33099, nullptr, 0, nullptr, kNeedE | kNeedColorChange, Mark::None, 0},
+        {ID_MARKUP_COLOR, ID_MARKUP_FILL_COLOR, nullptr, 0, nullptr, kNeedE | kNeedColorChange, Mark::None, 0},
         {32923, 32923, "&Add From File...", 0, [](V& v, unsigned) { dv::ImportMarkup(v); }, kNeedE, Mark::None, 0},
         {ID_SHOW_MARKUPS, ID_SHOW_MARKUPS, "&Show Markups", 0,
          [](V& v, unsigned) {
@@ -334,8 +334,8 @@ QString ViewCommandText(unsigned id)
         return QString::fromLatin1(kStatus[id - ID_STATUS_FIRST]);
     if (id >= ID_MAGNIFIER_ZOOM_IN && id <= ID_MAGNIFIER_DEFAULT)
         return QString::fromLatin1(kMagnifier[id - ID_MAGNIFIER_ZOOM_IN]);
-    if (id == 33098 || id == 33099)
-        return id == 33098 ? QStringLiteral("Markup Color") : QStringLiteral("Markup Fill Color");
+    if (id == ID_MARKUP_COLOR || id == ID_MARKUP_FILL_COLOR)
+        return id == ID_MARKUP_COLOR ? QStringLiteral("Markup Color") : QStringLiteral("Markup Fill Color");
     const ViewCommand* row = FindViewCommand(id);
     return row && row->text ? QString::fromUtf8(row->text) : QString();
 }
@@ -541,7 +541,7 @@ BOOL CQuorvexView::IsMarkupCommandEnabled(unsigned id) const
 
 bool CQuorvexView::HasPens() const
 {
-    return QueryCommandState(32806).enabled;
+    return QueryCommandState(ID_PEN_TABLE).enabled;
 }
 
 BOOL CQuorvexView::OnUpdatePdfPublisher() const

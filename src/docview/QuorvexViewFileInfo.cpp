@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr unsigned kPageExtractorCommand = 33107;
-
 // The File Information sheet: each page's help topic opens in the program's help.
 class CFileInfoSheet : public qx::util::CPropertySheetLogo {
 public:
@@ -38,7 +36,7 @@ protected:
 void CQuorvexView::OnPageExtractor()
 {
     // Only a document of several pages, and never one that may not be saved from.
-    if (!m_pDocument || !IsCommandEnabled(kPageExtractorCommand))
+    if (!m_pDocument || !IsCommandEnabled(ID_PAGE_EXTRACTOR))
         return;
     CPageExtractor dialog(this);
     dialog.SetDocument(m_pDocument);

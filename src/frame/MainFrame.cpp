@@ -311,7 +311,7 @@ void CMainFrame::CreateToolBars()
          "Utils",
          {ids::kMagnifier, ids::kReference, 0, ids::kPreviousFile, ids::kNextFile, 0, ID_MONOCHROME,
           ID_GRAYSCALE, ID_NORMAL, ID_TOGGLE_BACKGROUND}},
-        {ids::kToolbarMarkup, "Markup", {33003, 1277, ID_ORTHOGONAL, 0, 32890}},
+        {ids::kToolbarMarkup, "Markup", {33003, ids::kToggleSnap, ID_ORTHOGONAL, 0, 32890}},
     };
     for (const Bar& b : bars) {
         auto* bar = new QToolBar(QString::fromLatin1(b.caption), this);

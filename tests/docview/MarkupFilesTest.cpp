@@ -14,6 +14,7 @@
 #include "support/ModalDialog.h"
 #include "support/OutsideTools.h"
 #include "support/RecordingPrompt.h"
+#include "support/ScopedSetting.h"
 #include "support/TextTable.h"
 #include "util/SystemHelpers.h"
 
@@ -106,16 +107,12 @@ private:
     }
 };
 
-class SettingsBackup {
+class SettingsBackup : public qx::test::SettingsRestore {
 public:
-    ~SettingsBackup()
+    SettingsBackup()
+        : SettingsRestore(&theSettings.LastExportPath, &theSettings.LastLoadPath, &theMarkupDefaults)
     {
-        theSettings.LastExportPath = exportPath;
-        theSettings.LastLoadPath = loadPath;
-        theMarkupDefaults = defaults;
     }
-    QString exportPath = theSettings.LastExportPath, loadPath = theSettings.LastLoadPath;
-    MARKUPDEFAULTS defaults = theMarkupDefaults;
 };
 
 // The binary layout a markup file names in its header; -1 for anything else.

@@ -5,6 +5,7 @@
 #include "markup/Annotate.h"
 #include "markup/elements/AnnotateElementRectangle.h"
 #include "markup/elements/AnnotateElementStamp.h"
+#include "support/ScopedSetting.h"
 
 #include <QMenu>
 #include <QScrollBar>
@@ -25,20 +26,14 @@ public:
     int reports = 0;
 };
 
-class SettingsBackup {
+class SettingsBackup : public qx::test::SettingsRestore {
 public:
-    ~SettingsBackup()
+    SettingsBackup()
+        : SettingsRestore{&theSettings.SnapEnabled, &theSettings.SnapModes,
+                          &theSettings.SnapBoxSize, &theSettings.FilledZoomWindow,
+                          &theSettings.SnapMarkup,  &theSettings.EditAfterCreate}
     {
-        theSettings.SnapEnabled = snap;
-        theSettings.SnapModes = modes;
-        theSettings.SnapBoxSize = box;
-        theSettings.FilledZoomWindow = filled;
-        theSettings.SnapMarkup = markup;
-        theSettings.EditAfterCreate = editAfterCreate;
     }
-    int snap = theSettings.SnapEnabled, modes = theSettings.SnapModes, box = theSettings.SnapBoxSize;
-    int filled = theSettings.FilledZoomWindow, markup = theSettings.SnapMarkup;
-    int editAfterCreate = theSettings.EditAfterCreate;
 };
 
 class MouseToolTest : public ::testing::Test {

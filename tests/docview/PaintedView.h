@@ -8,6 +8,7 @@
 #include "docview/QuorvexView.h"
 #include "docview/RecordingFrame.h"
 #include "platform/DeviceContext.h"
+#include "support/ScopedSetting.h"
 #include "support/TempFolder.h"
 #include "support/TempProfile.h"
 
@@ -75,34 +76,16 @@ public:
 };
 
 // Puts back the settings the view commands and the painting tests change.
-class ViewSettingsGuard {
+class ViewSettingsGuard : public SettingsRestore {
 public:
     ViewSettingsGuard()
-        : m_saved{theSettings.MinimizeRedraws, theSettings.OptimizedRedraw,
-                  theSettings.MaxBitmapSize,   theSettings.GUILook,
-                  theSettings.BackColorIndex,  theSettings.Monochrome,
-                  theSettings.Grayscale,       theSettings.ClipboardFormat,
-                  theSettings.InitZoomType,    static_cast<int>(theSettings.CustomBackColor)},
-          m_magnifier(theSettings.MagnifierScale)
+        : SettingsRestore(&theSettings.MinimizeRedraws, &theSettings.OptimizedRedraw,
+                          &theSettings.MaxBitmapSize, &theSettings.GUILook, &theSettings.BackColorIndex,
+                          &theSettings.Monochrome, &theSettings.Grayscale, &theSettings.ClipboardFormat,
+                          &theSettings.InitZoomType, &theSettings.CustomBackColor,
+                          &theSettings.MagnifierScale)
     {
     }
-    ~ViewSettingsGuard()
-    {
-        int* members[] = {
-            &theSettings.MinimizeRedraws, &theSettings.OptimizedRedraw, &theSettings.MaxBitmapSize,
-            &theSettings.GUILook,         &theSettings.BackColorIndex,  &theSettings.Monochrome,
-            &theSettings.Grayscale,       &theSettings.ClipboardFormat, &theSettings.InitZoomType};
-        for (std::size_t i = 0; i < std::size(members); ++i)
-            *members[i] = m_saved[i];
-        theSettings.CustomBackColor = static_cast<COLORREF>(m_saved[9]);
-        theSettings.MagnifierScale = m_magnifier;
-    }
-    ViewSettingsGuard(const ViewSettingsGuard&) = delete;
-    ViewSettingsGuard& operator=(const ViewSettingsGuard&) = delete;
-
-private:
-    int m_saved[10];
-    double m_magnifier;
 };
 
 // An HPGL page of exactly width x height units with a diagonal from its lower-left to its

@@ -8,6 +8,7 @@
 #include "convert/PenTableFile.h"
 #include "export/ExportTestSupport.h"
 #include "support/RecordingPrompt.h"
+#include "support/ScopedSetting.h"
 #include "util/controls/ColorButton.h"
 
 #include <QCheckBox>
@@ -38,22 +39,10 @@ class PenTableTest : public qx::test::PaintedViewTest {
 protected:
     void SetUp() override
     {
-        saved = {theSettings.Metric, theSettings.UsePenTable, theSettings.ScalePenTable,
-                 theSettings.ShowUsedPens, theSettings.AutoLoadPenTable};
-        savedName = theSettings.AutoLoadPenTableName;
         theSettings.Metric = 1;
         theSettings.UsePenTable = 0;
         theSettings.ShowUsedPens = 0;
         theSettings.AutoLoadPenTable = 0;
-    }
-    void TearDown() override
-    {
-        theSettings.Metric = saved[0];
-        theSettings.UsePenTable = saved[1];
-        theSettings.ScalePenTable = saved[2];
-        theSettings.ShowUsedPens = saved[3];
-        theSettings.AutoLoadPenTable = saved[4];
-        theSettings.AutoLoadPenTableName = savedName;
     }
 
     template <class T> static T* Control(QWidget& dialog, const char* id)
@@ -96,8 +85,10 @@ protected:
                            [](QRgb p) { return qGreen(p) > 200 && qRed(p) < 80 && qBlue(p) < 80; });
     }
 
-    std::array<int, 5> saved{};
-    QString savedName;
+    qx::test::SettingsRestore restore{&theSettings.Metric, &theSettings.UsePenTable,
+                                      &theSettings.ScalePenTable, &theSettings.ShowUsedPens,
+                                      &theSettings.AutoLoadPenTable};
+    qx::test::ScopedSetting<QString> restoreName{theSettings.AutoLoadPenTableName};
 };
 
 TEST_F(PenTableTest, SaveWritesTheTableWhateverTheLocale)

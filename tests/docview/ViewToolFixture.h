@@ -8,6 +8,7 @@
 #include "docview/PaintedView.h"
 #include "markup/Annotate.h"
 #include "markup/MarkupDefaults.h"
+#include "support/ScopedSetting.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -53,32 +54,16 @@ public:
 };
 
 // The settings these tests change, put back afterwards.
-class ToolSettings {
+class ToolSettings : public qx::test::SettingsRestore {
 public:
-    ~ToolSettings()
+    ToolSettings()
+        : SettingsRestore(&theSettings.Metric, &theSettings.UseUserUnits, &theSettings.UserUnitScale,
+                          &theSettings.UserUnitName, &theSettings.CoordinatePrecision,
+                          &theSettings.ShowMeasureReport, &theSettings.MeasureTooltip,
+                          &theSettings.SnapEnabled, &theSettings.WheelZoomPan, &theSettings.WheelZoomCentered,
+                          &theSettings.RasterDpi, &theSettings.RasterBitsPerPixel, &theMarkupDefaults)
     {
-        theSettings.Metric = metric;
-        theSettings.UseUserUnits = user;
-        theSettings.UserUnitScale = userScale;
-        theSettings.UserUnitName = userName;
-        theSettings.CoordinatePrecision = precision;
-        theSettings.ShowMeasureReport = report;
-        theSettings.MeasureTooltip = tooltip;
-        theSettings.SnapEnabled = snap;
-        theSettings.WheelZoomPan = wheelZoom;
-        theSettings.WheelZoomCentered = wheelCentred;
-        theSettings.RasterDpi = rasterDpi;
-        theSettings.RasterBitsPerPixel = rasterBits;
-        theMarkupDefaults = defaults;
     }
-    int metric = theSettings.Metric, user = theSettings.UseUserUnits;
-    double userScale = theSettings.UserUnitScale;
-    QString userName = theSettings.UserUnitName;
-    int precision = theSettings.CoordinatePrecision, report = theSettings.ShowMeasureReport;
-    int tooltip = theSettings.MeasureTooltip, snap = theSettings.SnapEnabled;
-    int wheelZoom = theSettings.WheelZoomPan, wheelCentred = theSettings.WheelZoomCentered;
-    int rasterDpi = theSettings.RasterDpi, rasterBits = theSettings.RasterBitsPerPixel;
-    MARKUPDEFAULTS defaults = theMarkupDefaults;
 };
 
 class ViewToolTest : public ::testing::Test {

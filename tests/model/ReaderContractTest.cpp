@@ -14,6 +14,7 @@
 #include "support/RasterKitFiles.h"
 #include "support/ReaderFiles.h"
 #include "support/ReaderOverride.h"
+#include "support/ScopedSetting.h"
 #include "support/TempFolder.h"
 
 #include <QByteArray>
@@ -406,13 +407,7 @@ protected:
         theSettings.LoadRTLImages = 1;
         theSettings.StrictTypeDetection = 1;
     }
-    void TearDown() override
-    {
-        theSettings.LoadRTLImages = m_loadRtl;
-        theSettings.StrictTypeDetection = m_strict;
-    }
-    int m_loadRtl = theSettings.LoadRTLImages;
-    int m_strict = theSettings.StrictTypeDetection;
+    qx::test::SettingsRestore m_restore{&theSettings.LoadRTLImages, &theSettings.StrictTypeDetection};
 };
 
 TEST_F(ReaderContract, EveryReaderRowKeepsIt)

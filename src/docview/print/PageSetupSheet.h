@@ -187,7 +187,6 @@ public:
 private:
     void OnFixedPosition();
     void OnSelectFont();
-    void OnColor();
 
     int m_bEnable = 0;
     QString m_strText;

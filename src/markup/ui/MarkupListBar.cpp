@@ -242,10 +242,10 @@ QMenu* CMarkupListBar::CreateContextMenu(QWidget* parent) const
     if (!m_fillCommands)
         return menu;
     // The commands belong to the active view; the frame routes them there and gives their states.
-    m_fillCommands(menu, {32983, 32992, 33058});
+    m_fillCommands(menu, {ID_GOTO_ELEMENT, ID_LIST_PROPERTIES, ID_LIST_CHANGE_LAYER});
     QMenu* status = menu->addMenu(QStringLiteral("Set Status"));
-    m_fillCommands(status, {32984, 32985, 32986, 32987});
-    m_fillCommands(menu, {0, 33066, 33067, 0, 32993});
+    m_fillCommands(status, {ID_STATUS_FIRST, ID_STATUS_FIRST + 1, ID_STATUS_FIRST + 2, ID_STATUS_LAST});
+    m_fillCommands(menu, {0, ID_LIST_DELETE, ID_LIST_EXPORT, 0, ID_LIST_OPTIONS});
     return menu;
 }
 

@@ -13,6 +13,7 @@
 #include "markup/elements/AnnotateElementText.h"
 #include "platform/PackedDib.h"
 #include "support/ModalDialog.h"
+#include "support/ScopedSetting.h"
 #include "util/SystemHelpers.h"
 
 #include <QBuffer>
@@ -60,18 +61,13 @@ public:
     CMarkupListBar bar;
 };
 
-class ListSettingsBackup {
+class ListSettingsBackup : public qx::test::SettingsRestore {
 public:
-    ~ListSettingsBackup()
+    ListSettingsBackup()
+        : SettingsRestore(&theSettings.MarkupListColumns, &theSettings.MarkupListExclude,
+                          &theSettings.EditAfterCreate, &theSettings.LastExportPath)
     {
-        theSettings.MarkupListColumns = columns;
-        theSettings.MarkupListExclude = hide;
-        theSettings.EditAfterCreate = edit;
-        theSettings.LastExportPath = exportPath;
     }
-    int columns = theSettings.MarkupListColumns, hide = theSettings.MarkupListExclude;
-    int edit = theSettings.EditAfterCreate;
-    QString exportPath = theSettings.LastExportPath;
 };
 
 std::unique_ptr<TestElement> Element(int type, double x1 = 1000, double y1 = 1000, double x2 = 3000,

@@ -13,6 +13,7 @@
 #include "support/DialogControls.h"
 #include "support/ModalDialog.h"
 #include "support/RecordingPrompt.h"
+#include "support/ScopedSetting.h"
 #include "support/Screenshot.h"
 #include "support/TempFolder.h"
 
@@ -81,23 +82,13 @@ class MeasureReportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved = {theSettings.Metric, theSettings.MeasureLast, theSettings.CoordinatePrecision,
-                 theSettings.DecimalSeparator, theSettings.LastExportPath};
         theSettings.Metric = 1;
         theSettings.MeasureLast = 0;
         theSettings.CoordinatePrecision = 3;
         theSettings.DecimalSeparator = QStringLiteral(".");
         theSettings.SetDefaultDrawingScales();
     }
-    void TearDown() override
-    {
-        theSettings.Metric = saved.metric;
-        theSettings.MeasureLast = saved.last;
-        theSettings.CoordinatePrecision = saved.precision;
-        theSettings.DecimalSeparator = saved.separator;
-        theSettings.LastExportPath = saved.exportPath;
-        QXCFileDialog::SetModalRunner(nullptr);
-    }
+    void TearDown() override { QXCFileDialog::SetModalRunner(nullptr); }
 
     // A shown report over the points with the view scale first : second.
     std::unique_ptr<CMeasureReport> Open(std::span<const POINT> points, int area, int first = 1,
@@ -112,10 +103,9 @@ protected:
         return dialog;
     }
 
-    struct {
-        int metric, last, precision;
-        QString separator, exportPath;
-    } saved;
+    qx::test::SettingsRestore saved{&theSettings.Metric, &theSettings.MeasureLast,
+                                    &theSettings.CoordinatePrecision, &theSettings.DecimalSeparator,
+                                    &theSettings.LastExportPath};
 };
 
 TEST_F(MeasureReportTest, RowsAndTotalsFollowUnitScaleAndDecimals)

@@ -21,6 +21,7 @@
 #include "support/DialogControls.h"
 #include "support/ModalDialog.h"
 #include "support/RecordingPrompt.h"
+#include "support/ScopedSetting.h"
 #include "support/Screenshot.h"
 #include "support/TempFolder.h"
 
@@ -90,15 +91,11 @@ class SymbolDialogs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_saved = {theSettings.SymbolFolder, theSettings.LastImpPath, theSettings.Metric};
         theSettings.SymbolFolder = symbols.Path();
         SymbolCatalogue().ScanFolder(symbols.Path());
     }
     void TearDown() override
     {
-        theSettings.SymbolFolder = m_saved.folder;
-        theSettings.LastImpPath = m_saved.lastImport;
-        theSettings.Metric = m_saved.metric;
         QXCFileDialog::SetModalRunner(nullptr);
         SymbolCatalogue().ScanFolder(symbols.Path() + QStringLiteral("/none"));
     }
@@ -142,11 +139,8 @@ protected:
     TempFolder images;
 
 private:
-    struct {
-        QString folder;
-        QString lastImport;
-        int metric;
-    } m_saved;
+    qx::test::SettingsRestore m_saved{&theSettings.SymbolFolder, &theSettings.LastImpPath,
+                                      &theSettings.Metric};
 };
 
 // The stream names olefile reads in one storage of a library.

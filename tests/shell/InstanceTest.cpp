@@ -1,4 +1,4 @@
-#include "AppFixture.h"
+#include "gui/AppFixture.h"
 
 #include "shell/InstanceChecker.h"
 #include "docview/QuorvexDoc.h"

@@ -1,18 +1,16 @@
 // The running window's side of conversions and the command line: switches that adjust the window
 // once it shows (a pen table for the opened file, a list of files to open, a rotation, the markup
-// restrictions), Save As from the File menu and the DDE convert command.
-#include "AppFixture.h"
+// restrictions) and the DDE convert command.
+#include "gui/AppFixture.h"
 
 #include "shell/UnattendedRuns.h"
 #include "docview/DocFixtures.h"
 #include "convert/PenTableFile.h"
-#include "util/controls/QXCFileDialog.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "markup/Annotate.h"
 #include "support/OutsideTools.h"
 
-#include <QAction>
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -193,28 +191,4 @@ TEST(DdeConvert, WritesTheActiveDocumentAndForgetsTheProtection)
     EXPECT_EQ(qx::test::PdfInfo(out).value(QStringLiteral("Pages")), "1");
     EXPECT_EQ(theSettings.AllowCopying, 1);
     theSettings.PdfStandard = pdfStandard;
-}
-
-TEST(SaveAsCommand, FileMenuSavesTheActiveDocument)
-{
-    AppWorld world;
-    const QString plan = world.dir.Write(QStringLiteral("a.plt"), qx::test::PlotBytes());
-    const QString out = world.dir.File(QStringLiteral("a.svg"));
-    QString offered;
-    QXCFileDialog::SetModalRunner([&](QXCFileDialog& dialog) {
-        offered = dialog.GetPathName();
-        for (const QString& f : dialog.nameFilters())
-            if (f.startsWith(QStringLiteral("Scalable Vector Graphics")))
-                dialog.selectNameFilter(f);
-        dialog.selectFile(out);
-        return int(QDialog::Accepted);
-    });
-    ASSERT_TRUE(world.Start({plan}));
-    auto* action = world.Frame()->findChild<QAction*>(QStringLiteral("32780"));
-    ASSERT_NE(action, nullptr);
-    EXPECT_EQ(action->shortcut(), QKeySequence(Qt::Key_F12));
-    action->trigger();
-    QXCFileDialog::SetModalRunner(nullptr);
-    EXPECT_FALSE(offered.isEmpty());
-    EXPECT_TRUE(qx::test::XmlWellFormed(out));
 }

@@ -1,6 +1,6 @@
 // The command line's comparison: "-compare a b" opens a in its window compared with b, and the
 // frame's command ends it.
-#include "AppFixture.h"
+#include "gui/AppFixture.h"
 
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
