@@ -2,13 +2,16 @@
 
 #include "platform/Cores.h"
 #include "platform/TempFile.h"
+#include "platform/UnnamedFile.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <csignal>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -24,6 +27,15 @@ namespace {
 // Finished conversions whose messages wait for an earlier, slower one are held at most this far
 // ahead of it.
 constexpr size_t kMostAhead = 64;
+// A worker is handed a few files at once, so that it can name their outputs together; at most
+// this many, and fewer towards the end of the run, so that the last ones spread over the workers.
+constexpr size_t kMostAtOnce = 16;
+
+// What a worker is sent: the files first to first + count - 1.
+struct JobHeader {
+    std::uint64_t first;
+    std::uint64_t count;
+};
 
 // What a conversion's status comes back as. Anything else means the worker did not come back.
 constexpr std::int32_t kInputFailed = 1;
@@ -89,9 +101,29 @@ QByteArray TakeWritten(int fd)
     return bytes;
 }
 
-// A child process that converts the files it is sent, one at a time: it reads a file's number,
-// converts it with its stdout and stderr going to memory, and answers with the file's status and
-// what it wrote.
+// What a conversion that ended with this status failed in.
+std::int32_t FailedIn(const RunStatus& status)
+{
+    const int code = status.ExitCode();
+    return code == kExitOutputFailed ? kOutputFailed : code == kExitInputFailed ? kInputFailed : 0;
+}
+
+// Converts file `index` with its stdout and stderr going to memory; its status and what it wrote.
+Outcome ConvertCaptured(size_t index, const std::function<void(size_t, RunStatus&)>& convert)
+{
+    RunStatus status;
+    convert(index, status);
+    std::fflush(nullptr);
+    Outcome outcome;
+    outcome.failed = FailedIn(status);
+    outcome.out = TakeWritten(STDOUT_FILENO);
+    outcome.err = TakeWritten(STDERR_FILENO);
+    return outcome;
+}
+
+// A child process that converts the files it is sent, a few at a time: it reads their numbers,
+// converts them with their stdout and stderr going to memory, gives their outputs their names and
+// answers with each file's status and what it wrote.
 class Worker {
 public:
     // Starts the worker; false when the system has no process or pipe to spare. `others` are the
@@ -136,21 +168,24 @@ public:
         return true;
     }
 
-    bool Send(size_t index)
+    bool Send(size_t first, size_t count)
     {
-        const std::uint64_t number = index;
-        m_busy = ::send(m_jobs, &number, sizeof number, MSG_NOSIGNAL) == ssize_t(sizeof number);
-        m_index = index;
-        return m_busy;
+        const JobHeader job{first, count};
+        m_first = first;
+        m_count = ::send(m_jobs, &job, sizeof job, MSG_NOSIGNAL) == ssize_t(sizeof job) ? count : 0;
+        m_received = 0;
+        return m_count > 0;
     }
 
-    // The outcome of the file it was sent; abnormal when the worker ended without answering.
+    // The outcome of the next file of those it was sent (Index() before the call); abnormal when
+    // the worker ended without answering, and then the others it was sent are not answered either.
     Outcome Receive()
     {
         Outcome outcome;
         ResultHeader header{};
-        m_busy = false;
-        if (!ReadAll(m_results, &header, sizeof header) || header.index != m_index) {
+        const size_t index = Index();
+        ++m_received;
+        if (!ReadAll(m_results, &header, sizeof header) || header.index != index) {
             outcome.abnormal = true;
             Stop();
             return outcome;
@@ -178,6 +213,7 @@ public:
     {
         CloseEnds();
         m_jobs = m_results = -1;
+        m_count = m_received = 0;
     }
 
     // Waits for the end of a worker that was released.
@@ -192,8 +228,10 @@ public:
     }
 
     bool Running() const { return m_pid > 0; }
-    bool Busy() const { return m_busy; }
-    size_t Index() const { return m_index; }
+    bool Busy() const { return m_received < m_count; }
+    // The next file it answers for, and the files it was sent and has not answered for.
+    size_t Index() const { return m_first + m_received; }
+    size_t Unanswered() const { return m_count - m_received; }
     int Results() const { return m_results; }
 
 private:
@@ -205,6 +243,15 @@ private:
             ::close(m_results);
     }
 
+    static bool Answer(int results, size_t index, const Outcome& outcome)
+    {
+        const ResultHeader header{index, outcome.failed, std::uint32_t(outcome.out.size()),
+                                  std::uint32_t(outcome.err.size())};
+        return WriteAll(results, &header, sizeof header) &&
+               WriteAll(results, outcome.out.constData(), size_t(outcome.out.size())) &&
+               WriteAll(results, outcome.err.constData(), size_t(outcome.err.size()));
+    }
+
     [[noreturn]] static void Serve(int jobs, int results,
                                    const std::function<void(size_t, RunStatus&)>& convert)
     {
@@ -212,23 +259,27 @@ private:
         const int err = ::memfd_create("quorvex-stderr", 0);
         if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0)
             ::_exit(127);
-        std::uint64_t index = 0;
-        while (ReadAll(jobs, &index, sizeof index)) {
-            RunStatus status;
-            convert(size_t(index), status);
-            std::fflush(nullptr);
-            const int code = status.ExitCode();
-            const QByteArray said = TakeWritten(STDOUT_FILENO);
-            const QByteArray complained = TakeWritten(STDERR_FILENO);
-            const ResultHeader header{index,
-                                      code == kExitOutputFailed  ? kOutputFailed
-                                      : code == kExitInputFailed ? kInputFailed
-                                                                 : 0,
-                                      std::uint32_t(said.size()), std::uint32_t(complained.size())};
-            if (!WriteAll(results, &header, sizeof header) ||
-                !WriteAll(results, said.constData(), size_t(said.size())) ||
-                !WriteAll(results, complained.constData(), size_t(complained.size())))
-                break;
+        JobHeader job{};
+        std::vector<Outcome> outcomes;
+        bool answering = true;
+        while (answering && ReadAll(jobs, &job, sizeof job)) {
+            // The outputs of the files sent together take their names together, once all are on
+            // the disk; what the conversions said goes out only after that.
+            qx::HoldFinishedFiles(true);
+            outcomes.clear();
+            for (size_t i = 0; i < job.count; ++i) {
+                qx::SetFinishedFilesOwner(i);
+                outcomes.push_back(ConvertCaptured(size_t(job.first + i), convert));
+            }
+            size_t failed = 0;
+            const bool named = qx::NameHeldFiles(failed);
+            qx::HoldFinishedFiles(false);
+            // An output that could not be synced or named: that conversion and the later ones
+            // go again one by one, to fail (or not) and say so as they would have on their own.
+            for (size_t i = failed; !named && i < job.count; ++i)
+                outcomes[i] = ConvertCaptured(size_t(job.first + i), convert);
+            for (size_t i = 0; answering && i < job.count; ++i)
+                answering = Answer(results, size_t(job.first + i), outcomes[i]);
         }
         // No exit handlers and no destructors: they belong to the parent's run (its scratch folder
         // above all), which goes on.
@@ -238,8 +289,9 @@ private:
     pid_t m_pid = -1;
     int m_jobs = -1;
     int m_results = -1;
-    bool m_busy = false;
-    size_t m_index = 0;
+    size_t m_first = 0;
+    size_t m_count = 0;
+    size_t m_received = 0;
 };
 
 // Hands a conversion's messages and status on, as if it had run in this process.
@@ -293,11 +345,26 @@ void ConvertFilesInWorkers(const std::vector<QString>& outputs, RunStatus& statu
     std::map<size_t, Outcome> finished;
     size_t next = 0;    // the next file to send
     size_t emitted = 0; // the files whose messages are out
+    // Files of a worker that ended before it answered for them: each goes again, on its own, so
+    // that only the one it ended on is said to have stopped abnormally.
+    std::set<size_t> again;
     const auto collides = [&](size_t i) {
         for (const Worker& worker : workers)
-            if (worker.Busy() && stems[worker.Index()] == stems[i])
-                return true;
+            for (size_t k = 0; k < worker.Unanswered(); ++k)
+                if (stems[worker.Index() + k] == stems[i])
+                    return true;
         return false;
+    };
+    // How many files from `next` on go to a worker together: none of them may share an output
+    // with another of them or with a file being converted.
+    const auto batch = [&]() {
+        const size_t wanted = std::clamp((count - next) / (2 * most), size_t{1}, kMostAtOnce);
+        size_t n = 0;
+        while (n < wanted && next + n < count && next + n - emitted < kMostAhead && !collides(next + n) &&
+               std::find(stems.begin() + qsizetype(next), stems.begin() + qsizetype(next + n),
+                         stems[next + n]) == stems.begin() + qsizetype(next + n))
+            ++n;
+        return n;
     };
     while (emitted < count) {
         // Out in the order of the files, whichever finished first.
@@ -308,7 +375,12 @@ void ConvertFilesInWorkers(const std::vector<QString>& outputs, RunStatus& statu
         }
         if (emitted == count)
             break;
-        while (next < count && next - emitted < kMostAhead && !collides(next)) {
+        for (;;) {
+            const bool retry = !again.empty() && !collides(*again.begin());
+            const size_t first = retry ? *again.begin() : next;
+            const size_t n = retry ? 1 : batch();
+            if (n == 0)
+                break;
             Worker* idle = nullptr;
             for (Worker& worker : workers)
                 if (worker.Running() && !worker.Busy()) {
@@ -325,11 +397,14 @@ void ConvertFilesInWorkers(const std::vector<QString>& outputs, RunStatus& statu
                 workers.push_back(started);
                 idle = &workers.back();
             }
-            if (!idle->Send(next)) {
+            if (!idle->Send(first, n)) {
                 idle->Stop();
                 continue;
             }
-            ++next;
+            if (retry)
+                again.erase(again.begin());
+            else
+                next += n;
         }
         std::vector<pollfd> fds;
         std::vector<Worker*> owners;
@@ -340,16 +415,19 @@ void ConvertFilesInWorkers(const std::vector<QString>& outputs, RunStatus& statu
             }
         if (fds.empty()) {
             // No worker could be started or kept: the next file converts here, in its turn.
-            if (next == emitted && next < count) {
+            const bool retry = !again.empty() && *again.begin() == emitted;
+            if (retry || (next == emitted && next < count)) {
                 Outcome here;
                 RunStatus own;
                 std::fflush(nullptr);
-                convert(next, own);
-                here.failed = own.ExitCode() == kExitOutputFailed  ? kOutputFailed
-                              : own.ExitCode() == kExitInputFailed ? kInputFailed
-                                                                   : 0;
+                convert(emitted, own);
+                here.failed = FailedIn(own);
                 // Its messages went straight out; only the status is to merge.
-                finished.emplace(next++, here);
+                finished.emplace(emitted, here);
+                if (retry)
+                    again.erase(again.begin());
+                else
+                    ++next;
             }
             continue;
         }
@@ -357,8 +435,16 @@ void ConvertFilesInWorkers(const std::vector<QString>& outputs, RunStatus& statu
         }
         for (size_t i = 0; i < fds.size(); ++i)
             if (fds[i].revents != 0) {
-                const size_t index = owners[i]->Index();
-                finished.emplace(index, owners[i]->Receive());
+                Worker& worker = *owners[i];
+                const size_t index = worker.Index();
+                const size_t sent = worker.Unanswered();
+                Outcome outcome = worker.Receive();
+                if (outcome.abnormal && sent > 1) {
+                    for (size_t k = 0; k < sent; ++k)
+                        again.insert(index + k);
+                    continue;
+                }
+                finished.emplace(index, std::move(outcome));
             }
     }
     // All are told first, so that they end side by side: taking down a process's memory is work.

@@ -115,6 +115,13 @@ HRESULT COutputFile::Commit()
         return done;
     };
     bool ok = !m_bFailed && step(std::fflush(m_pStream) == 0) && !std::ferror(m_pStream);
+    // A worker that names its files together takes this one over, complete, to be synced and
+    // named with the others before it says the file is written.
+    if (ok && m_TempName.isEmpty() && qx::HoldingFinishedFiles()) {
+        qx::HoldFinishedFile(m_pStream, m_FinalName, true);
+        m_pStream = nullptr;
+        return S_OK;
+    }
     ok = ok && step(::fsync(::fileno(m_pStream)) == 0);
     // The unnamed file is named while it is still open: its descriptor is its only handle.
     if (ok && m_TempName.isEmpty())

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +21,90 @@ bool LinkUnnamedFile(int fd, const QByteArray& name)
     return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+struct HeldFile {
+    std::FILE* file;
+    QByteArray finalName;
+    bool sync;
+    std::size_t owner;
+};
+
+// A worker holds the files of the few conversions it was handed at once; more than this (a
+// document written one file per page) are named as they come, in batches of this many.
+constexpr std::size_t kMostHeld = 64;
+
+struct Held {
+    bool on = false;
+    std::size_t owner = 0;
+    std::vector<HeldFile> files;
+    // A batch named early failed: the files after it are dropped and the holder told so.
+    bool failed = false;
+    std::size_t failedOwner = 0;
+};
+
+Held& TheHeld()
+{
+    static Held held;
+    return held;
+}
+
+bool NameHeld(Held& held)
+{
+    bool ok = !held.failed;
+    size_t synced = 0;
+    for (; ok && synced < held.files.size(); ++synced)
+        if (held.files[synced].sync && ::fsync(::fileno(held.files[synced].file)) != 0)
+            break;
+    for (size_t i = 0; i < held.files.size(); ++i) {
+        HeldFile& f = held.files[i];
+        if (ok && (i >= synced || !NameUnnamedFile(::fileno(f.file), f.finalName))) {
+            ok = false;
+            held.failed = true;
+            held.failedOwner = f.owner;
+        }
+        std::fclose(f.file);
+    }
+    held.files.clear();
+    return ok;
+}
+
 } // namespace
+
+void HoldFinishedFiles(bool on)
+{
+    TheHeld().on = on;
+}
+
+bool HoldingFinishedFiles()
+{
+    return TheHeld().on;
+}
+
+void SetFinishedFilesOwner(std::size_t owner)
+{
+    TheHeld().owner = owner;
+}
+
+void HoldFinishedFile(std::FILE* file, const QByteArray& finalName, bool sync)
+{
+    Held& held = TheHeld();
+    // Its data leave for the disk now, while the next conversions run; the sync that makes it
+    // durable waits later, for them all.
+    if (sync)
+        ::sync_file_range(::fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+    held.files.push_back({file, finalName, sync, held.owner});
+    if (held.files.size() >= kMostHeld)
+        NameHeld(held);
+}
+
+bool NameHeldFiles(std::size_t& failedOwner)
+{
+    Held& held = TheHeld();
+    NameHeld(held);
+    const bool ok = !held.failed;
+    failedOwner = held.failedOwner;
+    held.failed = false;
+    return ok;
+}
 
 mode_t NewFileMode()
 {

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+#include <cstddef>
+#include <cstdio>
 #include <sys/types.h>
 
 namespace qx {
@@ -27,5 +29,24 @@ QByteArray DescriptorLink(int fd);
 QByteArray HiddenTempName(const QByteArray& finalName);
 // The mode a plain fopen("wb") would give a new file: 0666 less the umask.
 mode_t NewFileMode();
+
+// Naming put off. A process that writes many small files one after another (a conversion worker)
+// may have its finished unnamed files held back and named together: their data are all sent to
+// the disk first and then synced in order, so that the first sync finds the others' data on
+// their way and the run does not wait for the disk once per file. Every file is still complete
+// and on the disk before it takes its name, and the files take their names in the order they
+// were finished. Off unless turned on; the holder names or drops what it holds before it says
+// anything about those files.
+void HoldFinishedFiles(bool on);
+bool HoldingFinishedFiles();
+// The conversion the files finished from now on belong to, to tell which one a failure hits.
+void SetFinishedFilesOwner(std::size_t owner);
+// Takes the finished unnamed file (its stream, already flushed) to be synced (when sync) and
+// named finalName later; the stream is closed then.
+void HoldFinishedFile(std::FILE* file, const QByteArray& finalName, bool sync);
+// Syncs and names the held files in order and closes them. False when one could not be synced
+// or named: that one and every later one are dropped unnamed, and failedOwner tells whose the
+// first was. The files held before it have their names.
+bool NameHeldFiles(std::size_t& failedOwner);
 
 } // namespace qx

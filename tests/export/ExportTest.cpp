@@ -353,6 +353,44 @@ TEST_F(ExportFile, AnUnfinishedOutputHasNoName)
     EXPECT_EQ(Entries(), QStringList{"a.bin"});
 }
 
+// Outputs finished while a worker holds them take their names only when they are named together,
+// in the order they were finished; one that cannot take its name stops the naming there, and it
+// and the later ones are left with no name while the earlier ones keep theirs.
+TEST_F(ExportFile, HeldOutputsAreNamedTogetherInOrder)
+{
+    const int probe = qx::OpenUnnamedFile(QFile::encodeName(Path("probe")));
+    if (probe < 0)
+        GTEST_SKIP() << "this file system keeps no unnamed files; outputs are named as they finish";
+    ::close(probe);
+    const auto holdAndSave = [&](std::size_t owner, const char* name) {
+        qx::SetFinishedFilesOwner(owner);
+        return SaveNew(Path(name));
+    };
+    qx::HoldFinishedFiles(true);
+    EXPECT_EQ(holdAndSave(0, "a.bin"), S_OK);
+    EXPECT_EQ(holdAndSave(1, "b.bin"), S_OK);
+    EXPECT_EQ(Entries(), QStringList());
+    std::size_t failed = 99;
+    EXPECT_TRUE(qx::NameHeldFiles(failed));
+    EXPECT_EQ(Entries(), (QStringList{"a.bin", "b.bin"}));
+    EXPECT_EQ(Contents(Path("b.bin")), "new");
+
+    // "d.bin" becomes a folder before the names are given: the file cannot replace it.
+    EXPECT_EQ(holdAndSave(2, "c.bin"), S_OK);
+    EXPECT_EQ(holdAndSave(3, "d.bin"), S_OK);
+    EXPECT_EQ(holdAndSave(4, "e.bin"), S_OK);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("d.bin")));
+    EXPECT_FALSE(qx::NameHeldFiles(failed));
+    EXPECT_EQ(failed, 3u);
+    EXPECT_EQ(Entries(), (QStringList{"a.bin", "b.bin", "c.bin"}));
+    qx::HoldFinishedFiles(false);
+
+    // Not held: named at once, as always.
+    EXPECT_EQ(SaveNew(Path("e.bin")), S_OK);
+    EXPECT_EQ(Contents(Path("e.bin")), "new");
+    EXPECT_TRUE(qx::NameHeldFiles(failed));
+}
+
 TEST_F(ExportFile, BeginFailsInAFolderThatDoesNotExist)
 {
     CExport dev;
