@@ -52,17 +52,9 @@ bool CConversionLog::Open(const QString& outputPath)
 void CConversionLog::Close()
 {
     if (m_pFile && m_bOwned) {
-        if (m_bUnnamed && std::fflush(m_pFile) == 0) {
-            // Named in its turn after the files before it, when those are held back.
-            if (qx::HoldingFinishedFiles()) {
-                qx::HoldFinishedFile(m_pFile, m_Name, false);
-                m_pFile = nullptr;
-            } else {
-                qx::NameUnnamedFile(::fileno(m_pFile), m_Name);
-            }
-        }
-        if (m_pFile)
-            std::fclose(m_pFile);
+        if (m_bUnnamed && std::fflush(m_pFile) == 0)
+            qx::NameUnnamedFile(::fileno(m_pFile), m_Name);
+        std::fclose(m_pFile);
     }
     m_pFile = nullptr;
     m_bOwned = false;
