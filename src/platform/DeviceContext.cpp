@@ -699,12 +699,12 @@ public:
     long long Value() const { return m_quot; }
     void Step()
     {
-        m_quot += m_stepQuot;
+        // Without a branch: whether the remainder wraps follows the slope's fraction, which no
+        // predictor guesses, and a row costs little more than its missed guesses otherwise.
         m_rem += m_stepRem;
-        if (m_rem >= m_d) {
-            m_rem -= m_d;
-            ++m_quot;
-        }
+        const long long wrap = -static_cast<long long>(m_rem >= m_d);
+        m_rem -= m_d & wrap;
+        m_quot += m_stepQuot - wrap;
     }
 
 private:
