@@ -116,7 +116,8 @@ TEST(DeviceContext, WidePolylinesGiveExactlyThePixelsWithinHalfTheirWidth)
                 continue;
             const long long p = 2 * (x - x0) + 1, q = 2 * (y - y0) + 1, len2 = dx * dx + dy * dy;
             const long long cross = dy * p - dx * q, along = dx * p + dy * q;
-            if (p * p + q * q <= w * w || (p - 2 * dx) * (p - 2 * dx) + (q - 2 * dy) * (q - 2 * dy) <= w * w ||
+            if (p * p + q * q <= w * w ||
+                (p - 2 * dx) * (p - 2 * dx) + (q - 2 * dy) * (q - 2 * dy) <= w * w ||
                 (cross * cross <= w * w * len2 && along >= 0 && along <= 2 * len2))
                 return true;
         }
@@ -137,7 +138,9 @@ TEST(DeviceContext, WidePolylinesGiveExactlyThePixelsWithinHalfTheirWidth)
         {"one pixel long", {{100, 60}, {101, 60}}, false},
         {"shorter than the pen", {{100, 60}, {102, 57}, {101, 58}, {104, 61}}, false},
         {"turning back on itself", {{30, 30}, {90, 35}, {30, 40}, {90, 45}}, false},
-        {"joints at every angle", {{10, 10}, {60, 100}, {110, 12}, {115, 100}, {190, 60}, {190, 60}, {20, 60}}, false},
+        {"joints at every angle",
+         {{10, 10}, {60, 100}, {110, 12}, {115, 100}, {190, 60}, {190, 60}, {20, 60}},
+         false},
         {"leaving the picture", {{-50, -40}, {100, 60}, {400, 70}, {150, 300}}, false},
         {"clipped", {{10, 10}, {180, 110}, {20, 100}, {100, 5}}, true},
     };
@@ -168,8 +171,8 @@ TEST(DeviceContext, WidePolylinesGiveExactlyThePixelsWithinHalfTheirWidth)
             int wrong = 0, inked = 0;
             for (int y = 0; y < image.height(); ++y) {
                 for (int x = 0; x < image.width(); ++x) {
-                    const bool shown = !c.clipped || (x >= clip.left && x < clip.right && y >= clip.top &&
-                                                      y < clip.bottom);
+                    const bool shown =
+                        !c.clipped || (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom);
                     const bool expected = shown && within(c.points, w, x, y);
                     const bool ink = Pixel(image, x, y) != 0xFFFFFFu;
                     wrong += ink != expected;
