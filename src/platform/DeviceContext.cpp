@@ -699,12 +699,12 @@ public:
     long long Value() const { return m_quot; }
     void Step()
     {
-        m_quot += m_stepQuot;
+        // Without a branch: whether the remainder wraps follows the slope's fraction, which no
+        // predictor guesses, and a row costs little more than its missed guesses otherwise.
         m_rem += m_stepRem;
-        if (m_rem >= m_d) {
-            m_rem -= m_d;
-            ++m_quot;
-        }
+        const long long wrap = -static_cast<long long>(m_rem >= m_d);
+        m_rem -= m_d & wrap;
+        m_quot += m_stepQuot - wrap;
     }
 
 private:
@@ -721,8 +721,8 @@ private:
     long long m_quot = 0, m_rem = 0, m_stepQuot = 0, m_stepRem = 0;
 };
 
-// The columns X of a row with lo + s q <= a X <= hi + s q, where q grows by 2 from one row to the
-// next (starting at q0).
+// The columns X of a row with lo + s q <= a X <= hi + s q, a != 0, where q grows by 2 from one
+// row to the next (starting at q0).
 class RowBound {
 public:
     RowBound(long long a, long long lo, long long hi, long long s, long long q0)
@@ -734,43 +734,43 @@ public:
             hi = -hi;
             s = -s;
         }
-        m_a = a;
-        if (a == 0) {
-            // Not a bound on the columns: the whole row or none of it.
-            m_lo = lo + s * q0;
-            m_hi = hi + s * q0;
-            m_step = 2 * s;
-            return;
-        }
         // X >= ceil((lo + s q) / a) = -floor((-lo - s q) / a), X <= floor((hi + s q) / a).
         m_first = SteppedQuotient(-lo - s * q0, a, -2 * s);
         m_last = SteppedQuotient(hi + s * q0, a, 2 * s);
     }
-    // Narrows lo .. hi to the row's columns; false when the row has none.
-    bool Within(long long& lo, long long& hi) const
-    {
-        if (m_a == 0)
-            return m_lo <= 0 && m_hi >= 0;
-        lo = std::max(lo, -m_first.Value());
-        hi = std::min(hi, m_last.Value());
-        return true;
-    }
+    // No bound at all: every column of every row.
+    static RowBound None() { return RowBound(1, -kNoColumn, kNoColumn, 0, 0); }
+    long long First() const { return -m_first.Value(); }
+    long long Last() const { return m_last.Value(); }
     void Step()
     {
-        if (m_a == 0) {
-            m_lo += m_step;
-            m_hi += m_step;
-            return;
-        }
         m_first.Step();
         m_last.Step();
     }
 
+    // Beyond every column a page or a walked segment has, and far from overflowing when moved.
+    static constexpr long long kNoColumn = 1LL << 40;
+
 private:
-    long long m_a = 0;
-    long long m_lo = 0, m_hi = 0, m_step = 0;
     SteppedQuotient m_first, m_last;
 };
+
+// Fills n > 0 pixels from row with one colour in blocks of four, the last block overlapping the
+// one before it rather than being finished pixel by pixel: the spans of a wide pen are short
+// and of every length, so a loop with a tail guesses its way through most of them.
+inline void FillSpan(std::uint32_t* row, long long n, std::uint32_t color)
+{
+    if (n < 4) {
+        row[0] = color;
+        row[n >> 1] = color;
+        row[n - 1] = color;
+        return;
+    }
+    const std::uint32_t block[4] = {color, color, color, color};
+    for (long long i = 0; i < n - 4; i += 4)
+        std::memcpy(row + i, block, sizeof block);
+    std::memcpy(row + n - 4, block, sizeof block);
+}
 
 } // namespace
 
@@ -802,10 +802,12 @@ CDeviceContext::WideStroke CDeviceContext::WideStrokeSetUp()
             // Twice the scale, centres at odd offsets 2k + 1 from the end point's row and column:
             // the disc takes the odd offsets p with p^2 <= w^2 - (2k + 1)^2.
             const long long w = m_pen.width;
-            m_wideDisc.assign(std::size_t((w + 1) / 2), -1);
+            // One entry more, past the disc, for the rows it does not reach.
+            m_wideDisc.assign(std::size_t((w + 1) / 2 + 1), WideStroke::kNoDisc);
             for (long long k = 0; 2 * k + 1 <= w; ++k) {
                 const long long s = IntegerSquareRoot(w * w - (2 * k + 1) * (2 * k + 1));
-                m_wideDisc[std::size_t(k)] = s >= 1 ? int((s - 1) / 2) : -1;
+                if (s >= 1)
+                    m_wideDisc[std::size_t(k)] = int((s - 1) / 2);
             }
             m_wideDiscWidth = m_pen.width;
         }
@@ -843,44 +845,46 @@ void CDeviceContext::WideLine(const WideStroke& stroke, int x0, int y0, int x1, 
     if (top > bottom)
         return;
     const long long q0 = 2 * (top - ay) + 1;
-    // Each side of the band bounds X by a linear function of q, stepped from row to row.
-    RowBound cross(2 * dy, -t - dy, t - dy, dx, q0);
-    RowBound along(2 * dx, -dx, 2 * len2 - dx, -dy, q0);
-    const int* disc = stroke.disc;
-    const auto discSpan = [disc, w](long long q, long long& lo, long long& hi, long long at) {
-        const long long twoK = (q < 0 ? -q : q) - 1; // |q| = 2k + 1
-        if (twoK >= w)
-            return;
-        const int m = disc[twoK >> 1];
-        if (m < 0)
-            return;
-        lo = std::min(lo, at - m - 1);
-        hi = std::max(hi, at + m);
-    };
-    std::uint32_t* const bits = m_bits;
+    // Each side of the band bounds X by a linear function of q, stepped from row to row. Across
+    // a level segment there is no bound within these rows (they are the discs' rows, which the
+    // band's width spans); along an upright one the band's rows are those between the ends.
+    RowBound cross = dy != 0 ? RowBound(2 * dy, -t - dy, t - dy, dx, q0) : RowBound::None();
+    RowBound along = dx != 0 ? RowBound(2 * dx, -dx, 2 * len2 - dx, -dy, q0) : RowBound::None();
+    const long long bandTop = dx != 0 ? top : std::min(ay, ay + dy);
+    const long long bandBottom = dx != 0 ? bottom : std::max(ay, ay + dy) - 1;
+    // The discs' half widths by |q| / 2, each table ending in an entry for the rows they miss;
+    // without a start cap the start's table is that entry alone.
+    const int* const endDisc = stroke.disc;
+    const long long endLast = (w + 1) / 2;
+    static const int kNoDisc[1] = {WideStroke::kNoDisc};
+    const int* const startDisc = startCap ? endDisc : kNoDisc;
+    const long long startLast = startCap ? endLast : 0;
+    const auto absolute = [](long long v) { return v < 0 ? -v : v; };
+    std::uint32_t* row = m_bits + top * m_stride;
     const qsizetype stride = m_stride;
-    const long long left = area.left(), right = area.right();
+    const std::uint32_t color = stroke.color;
+    const long long left = area.left() - ax, right = area.right() - ax;
     long long q = q0;
-    for (long long y = top; y <= bottom; ++y, q += 2) {
-        long long lo = LLONG_MAX, hi = LLONG_MIN;
-        long long bandLo = LLONG_MIN, bandHi = LLONG_MAX;
-        if (cross.Within(bandLo, bandHi) && along.Within(bandLo, bandHi) && bandLo <= bandHi) {
-            lo = bandLo;
-            hi = bandHi;
-        }
+    // Every row without a branch but the one on whether it has pixels: which rows reach a disc or
+    // the band, and where, changes too often for a predictor.
+    for (long long y = top; y <= bottom; ++y, q += 2, row += stride) {
+        long long lo = std::max(cross.First(), along.First());
+        long long hi = std::min(cross.Last(), along.Last());
         cross.Step();
         along.Step();
-        if (startCap)
-            discSpan(q, lo, hi, 0);
-        discSpan(q - 2 * dy, lo, hi, dx);
-        if (lo > hi)
-            continue;
-        lo = std::max(lo + ax, left);
-        hi = std::min(hi + ax, right);
-        if (lo > hi)
-            continue;
-        std::uint32_t* row = bits + y * stride;
-        std::fill(row + lo, row + hi + 1, stroke.color);
+        const bool band = lo <= hi && y >= bandTop && y <= bandBottom;
+        lo = band ? lo : RowBound::kNoColumn;
+        hi = band ? hi : -RowBound::kNoColumn;
+        const long long m0 = startDisc[std::min(absolute(q) >> 1, startLast)];
+        lo = std::min(lo, -m0 - 1);
+        hi = std::max(hi, m0);
+        const long long m1 = endDisc[std::min(absolute(q - 2 * dy) >> 1, endLast)];
+        lo = std::min(lo, dx - m1 - 1);
+        hi = std::max(hi, dx + m1);
+        lo = std::max(lo, left);
+        hi = std::min(hi, right);
+        if (lo <= hi)
+            FillSpan(row + ax + lo, hi - lo + 1, color);
     }
 }
 

@@ -214,6 +214,9 @@ private:
         std::uint32_t color = 0;
         int width = 0;
         const int* disc = nullptr;
+        // A disc's half width on a row it does not reach: -m - 1 .. m is then no column at all,
+        // and far enough beyond any that taking the least and the most of it changes nothing.
+        static constexpr int kNoDisc = -(1 << 30);
     };
     WideStroke WideStrokeSetUp();
     // One segment of a wide round-capped line; without startCap the round at its start is left
@@ -262,7 +265,8 @@ private:
     int m_strokePoints = 0;
     QPoint m_strokeEnd;
     // Per pen width: entry k holds m, the pixels -m - 1 .. m beside an end point's column that the
-    // end disc covers on the rows k + 1 above and k below it (-1: none).
+    // end disc covers on the rows k + 1 above and k below it (WideStroke::kNoDisc: none), and
+    // one entry more for all the rows beyond.
     std::vector<int> m_wideDisc;
     int m_wideDiscWidth = 0;
     std::uint32_t* m_bits = nullptr;

@@ -7,6 +7,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -98,6 +99,89 @@ TEST(DeviceContext, WidePolylinesCoverWhatTheStrokerCovers)
         }
         EXPECT_GT(InkCount(ours), c.width * 5) << c.name;
         EXPECT_TRUE(qx::test::EdgesWithinOnePixel(ours, theirs)) << c.name;
+    }
+}
+
+// A wide round-capped polyline puts down exactly the pixels whose centres lie within half the pen
+// width of one of its segments, worked out here pixel by pixel in whole numbers at twice the scale
+// (p, q a centre's offsets from a segment's start): inside the disc about an end, p^2 + q^2 <= w^2,
+// or the band beside the segment, (dy p - dx q)^2 <= w^2 |d|^2 and 0 <= dx p + dy q <= 2 |d|^2.
+TEST(DeviceContext, WidePolylinesGiveExactlyThePixelsWithinHalfTheirWidth)
+{
+    const auto within = [](const std::vector<POINT>& points, int w, long long x, long long y) {
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const long long x0 = points[i - 1].x, y0 = points[i - 1].y;
+            const long long dx = points[i].x - x0, dy = points[i].y - y0;
+            if (dx == 0 && dy == 0)
+                continue;
+            const long long p = 2 * (x - x0) + 1, q = 2 * (y - y0) + 1, len2 = dx * dx + dy * dy;
+            const long long cross = dy * p - dx * q, along = dx * p + dy * q;
+            if (p * p + q * q <= w * w ||
+                (p - 2 * dx) * (p - 2 * dx) + (q - 2 * dy) * (q - 2 * dy) <= w * w ||
+                (cross * cross <= w * w * len2 && along >= 0 && along <= 2 * len2))
+                return true;
+        }
+        return false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<POINT> points;
+        bool clipped;
+    };
+    std::vector<Case> cases = {
+        {"level", {{10, 40}, {150, 40}}, false},
+        {"upright", {{60, 5}, {60, 110}}, false},
+        {"upright upwards", {{60, 110}, {60, 5}}, false},
+        {"shallow", {{3, 100}, {190, 71}}, false},
+        {"steep", {{20, 10}, {41, 115}}, false},
+        {"diagonal", {{20, 20}, {100, 100}}, false},
+        {"one pixel long", {{100, 60}, {101, 60}}, false},
+        {"shorter than the pen", {{100, 60}, {102, 57}, {101, 58}, {104, 61}}, false},
+        {"turning back on itself", {{30, 30}, {90, 35}, {30, 40}, {90, 45}}, false},
+        {"joints at every angle",
+         {{10, 10}, {60, 100}, {110, 12}, {115, 100}, {190, 60}, {190, 60}, {20, 60}},
+         false},
+        {"leaving the picture", {{-50, -40}, {100, 60}, {400, 70}, {150, 300}}, false},
+        {"clipped", {{10, 10}, {180, 110}, {20, 100}, {100, 5}}, true},
+    };
+    // Random walks of short strokes, as a drawing is made of.
+    unsigned seed = 12345;
+    const auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % unsigned(n));
+    };
+    for (int walk = 0; walk < 4; ++walk) {
+        std::vector<POINT> points{{100, 60}};
+        for (int i = 0; i < 30; ++i)
+            points.push_back({std::clamp(points.back().x + next(41) - 20, -10, 210),
+                              std::clamp(points.back().y + next(41) - 20, -10, 130)});
+        cases.push_back({"random walk", points, walk % 2 == 1});
+    }
+    const RECT clip{40, 20, 120, 90};
+    for (const Case& c : cases) {
+        for (int w : {2, 3, 4, 5, 6, 7, 9, 16, 33}) {
+            QImage image = WhiteImage(200, 120);
+            {
+                CDeviceContext dc(image);
+                if (c.clipped)
+                    dc.SetClipRect(&clip);
+                dc.SelectPen(DcPen::Create(PS_SOLID, w, RGB(200, 0, 30)));
+                dc.Polyline(c.points.data(), static_cast<int>(c.points.size()));
+            }
+            int wrong = 0, inked = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const bool shown =
+                        !c.clipped || (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom);
+                    const bool expected = shown && within(c.points, w, x, y);
+                    const bool ink = Pixel(image, x, y) != 0xFFFFFFu;
+                    wrong += ink != expected;
+                    inked += ink;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << c.name << ", width " << w;
+            EXPECT_GT(inked, 0) << c.name << ", width " << w;
+        }
     }
 }
 
