@@ -289,8 +289,18 @@ private:
     void Primitive(const std::int32_t* r, int op);
     // Only sets up the colour and attributes of a primitive (the first line of a run).
     static constexpr int kRunSetup = -1;
-    // A line between two mapped points.
-    void Line(POINT from, POINT to);
+    // The pen of a line run, selected at the first of its lines that is drawn: every line of
+    // the run has the same colour and attributes. While the device draws the pen's lines
+    // straight into its pixels, they go there without the set-up of a stroke each.
+    struct RunPen {
+        bool selected = false;
+        bool direct = false;
+        CPixelLines lines;
+        // The stroke steps of the lines drawn directly.
+        std::int64_t steps = 0;
+    };
+    // A line between two mapped points; run is the pen of the line run it belongs to.
+    void Line(POINT from, POINT to, RunPen* run = nullptr);
     void Rectangle(const std::int32_t* r, bool filled);
     void ArcRecord(double cx, double cy, double radius, double start, double sweep);
     void Poly(const std::int32_t* r, bool polygon);
@@ -466,23 +476,25 @@ bool PageRenderer::Step(const std::int32_t* r, int op, int words, int& result)
         // Drawn as the line records it stands for. They share the run's colour and attributes,
         // which are set up once, and each point is mapped once for the two lines meeting there.
         m_words = 6;
-        Charge(1);
         std::int32_t line[6];
         int x = r[3], y = r[4];
         RunSegmentRecord(r, 0, x, y, line);
         Primitive(line, kRunSetup);
         POINT from = m_xf.MapInt(line[2], line[3]);
+        // The steps of the run are counted once at its end: nothing looks at the count before
+        // the next record.
+        RunPen pen;
         for (int i = 0;;) {
             const POINT to = m_xf.MapInt(x, y);
             if (m_visible)
-                Line(from, to);
+                Line(from, to, &pen);
             if (++i == r[2])
                 break;
-            Charge(1);
             from = to;
             x += RunStepX(r[5 + i]);
             y += RunStepY(r[5 + i]);
         }
+        Charge(r[2] + pen.steps);
         return true;
     }
     m_words = words;
@@ -597,7 +609,7 @@ void PageRenderer::Primitive(const std::int32_t* r, int op)
     }
 }
 
-void PageRenderer::Line(POINT from, POINT to)
+void PageRenderer::Line(POINT from, POINT to, RunPen* run)
 {
     POINT ends[2] = {from, to};
     // Most records of a large page are lines: those far from this band are passed over before
@@ -608,11 +620,33 @@ void PageRenderer::Line(POINT from, POINT to)
         return;
     if (m_clipper.ClipSegment(ends[0].x, ends[0].y, ends[1].x, ends[1].y) == CClipper::Outside)
         return;
-    Select(m_o.penTable);
+    // Selecting the same pen again changes nothing.
+    if (!run || !run->selected) {
+        Select(m_o.penTable);
+        if (run) {
+            run->selected = true;
+            run->direct = !m_model.RenderState().dashActive && m_dc.TakePixelLines(run->lines);
+        }
+    }
     if (OutsideBand(RECT{std::min(ends[0].x, ends[1].x), std::min(ends[0].y, ends[1].y),
                          std::max(ends[0].x, ends[1].x), std::max(ends[0].y, ends[1].y)}))
         return;
-    Stroke(ends, 2);
+    if (!run || !run->direct) {
+        Stroke(ends, 2);
+        return;
+    }
+    // A line shorter than a step's pixels is counted as no step (StrokeSteps counts whole steps
+    // of each stroke); most lines of a sheet fitted to the window are that short.
+    if (std::llabs(static_cast<long long>(ends[1].x) - ends[0].x) +
+            std::llabs(static_cast<long long>(ends[1].y) - ends[0].y) >=
+        static_cast<long long>(kLinePixelsPerStep))
+        run->steps += StrokeSteps(ends, 2, m_dc.GetPen().width, PictureWidth(), PictureRows(), m_diagonal);
+    // As Stroke draws a one-pixel solid line: a line of no length is a dot (the most common line
+    // of a sheet fitted to the window).
+    if (ends[0] == ends[1])
+        run->lines.Dot(ends[0]);
+    else
+        run->lines.Segment(ends[0], ends[1]);
 }
 
 void PageRenderer::Rectangle(const std::int32_t* r, bool filled)

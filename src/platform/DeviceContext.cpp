@@ -530,142 +530,33 @@ QRect CDeviceContext::PixelWriteArea() const
     return area;
 }
 
-namespace {
-
-inline std::uint32_t ApplyRop2(int rop2, std::uint32_t d, std::uint32_t c)
+CPixelLines CDeviceContext::MakePixelLines(const QPoint& shift) const
 {
-    switch (rop2) {
-    case R2_BLACK:
-        return 0;
-    case R2_NOTMERGEPEN:
-        return ~(d | c);
-    case R2_MASKNOTPEN:
-        return d & ~c;
-    case R2_NOTCOPYPEN:
-        return ~c;
-    case R2_MASKPENNOT:
-        return c & ~d;
-    case R2_NOT:
-        return ~d;
-    case R2_XORPEN:
-        return d ^ c;
-    case R2_NOTMASKPEN:
-        return ~(d & c);
-    case R2_MASKPEN:
-        return d & c;
-    case R2_NOTXORPEN:
-        return ~(d ^ c);
-    case R2_MERGENOTPEN:
-        return d | ~c;
-    case R2_MERGEPEN:
-        return d | c;
-    case R2_MERGEPENNOT:
-        return c | ~d;
-    case R2_WHITE:
-        return 0xFFFFFFu;
-    case R2_NOP:
-        return d;
-    default:
-        return c;
-    }
+    CPixelLines lines;
+    lines.m_bits = m_bits;
+    lines.m_stride = m_stride;
+    lines.m_area = PixelWriteArea();
+    lines.m_color = qRgb(GetRValue(m_pen.color), GetGValue(m_pen.color), GetBValue(m_pen.color));
+    lines.m_rop2 = m_rop2;
+    lines.m_shiftX = shift.x();
+    lines.m_shiftY = shift.y();
+    return lines;
 }
 
-template <class Plot>
-void Bresenham(long long x0, long long y0, long long x1, long long y1, const QRect& area, Plot plot)
+bool CDeviceContext::TakePixelLines(CPixelLines& lines) const
 {
-    const long long adx = std::llabs(x1 - x0);
-    const long long ady = std::llabs(y1 - y0);
-    const bool xMajor = adx >= ady;
-    const long long n = xMajor ? adx : ady; // pixels drawn: the end point is left out
-    if (n == 0)
-        return;
-    const long long sMaj = (xMajor ? x1 - x0 : y1 - y0) < 0 ? -1 : 1;
-    const long long sMin = (xMajor ? y1 - y0 : x1 - x0) < 0 ? -1 : 1;
-    const long long major0 = xMajor ? x0 : y0;
-    const long long minor0 = xMajor ? y0 : x0;
-    const long long dMin = xMajor ? ady : adx;
-    const long long majLo = xMajor ? area.left() : area.top();
-    const long long majHi = xMajor ? area.right() : area.bottom();
-    // Only the steps whose major coordinate lies in the area are walked, however long the line.
-    long long lo = 0, hi = n - 1;
-    if (sMaj > 0) {
-        lo = std::max(lo, majLo - major0);
-        hi = std::min(hi, majHi - major0);
-    } else {
-        lo = std::max(lo, major0 - majHi);
-        hi = std::min(hi, major0 - majLo);
-    }
-    if (lo > hi)
-        return;
-    // Minor offset of step i: floor((2 i dMin + n) / 2n), kept as quotient and remainder.
-    long long q = 0;
-    long long r = n;
-    if (lo > 0) {
-        const __int128 start = static_cast<__int128>(2) * lo * dMin + n;
-        q = static_cast<long long>(start / (2 * static_cast<__int128>(n)));
-        r = static_cast<long long>(start % (2 * static_cast<__int128>(n)));
-    }
-    // Compared in full width (not through QRect::contains, a call per end and a cut to int):
-    // this runs for every segment of a page of short lines.
-    const auto within = [&area](long long x, long long y) {
-        return x >= area.left() && x <= area.right() && y >= area.top() && y <= area.bottom();
-    };
-    const bool inside = within(x0, y0) && within(x1, y1);
-    if (inside) {
-        // The common case: no test per pixel.
-        long long major = major0;
-        long long minor = minor0;
-        for (long long i = 0; i < n; ++i) {
-            plot(static_cast<int>(xMajor ? major : minor), static_cast<int>(xMajor ? minor : major));
-            major += sMaj;
-            r += 2 * dMin;
-            if (r >= 2 * n) {
-                r -= 2 * n;
-                minor += sMin;
-            }
-        }
-        return;
-    }
-    for (long long i = lo; i <= hi; ++i) {
-        const long long major = major0 + i * sMaj;
-        const long long minor = minor0 + q * sMin;
-        const long long x = xMajor ? major : minor;
-        const long long y = xMajor ? minor : major;
-        if (x >= area.left() && x <= area.right() && y >= area.top() && y <= area.bottom())
-            plot(static_cast<int>(x), static_cast<int>(y));
-        r += 2 * dMin;
-        if (r >= 2 * n) {
-            r -= 2 * n;
-            ++q;
-        }
-    }
+    QPoint shift;
+    if (!Drawing() || !FastLines(&shift))
+        return false;
+    lines = MakePixelLines(shift);
+    return true;
 }
-
-} // namespace
 
 void CDeviceContext::FastPolyline(const POINT* points, int count, const QPoint& shift)
 {
-    const QRect area = PixelWriteArea();
-    if (area.isEmpty())
-        return;
-    const std::uint32_t color = qRgb(GetRValue(m_pen.color), GetGValue(m_pen.color), GetBValue(m_pen.color));
-    std::uint32_t* bits = m_bits;
-    const qsizetype stride = m_stride;
-    const int rop2 = m_rop2;
-    for (int i = 1; i < count; ++i) {
-        const long long ax = static_cast<long long>(points[i - 1].x) + shift.x();
-        const long long ay = static_cast<long long>(points[i - 1].y) + shift.y();
-        const long long bx = static_cast<long long>(points[i].x) + shift.x();
-        const long long by = static_cast<long long>(points[i].y) + shift.y();
-        if (rop2 == R2_COPYPEN) {
-            Bresenham(ax, ay, bx, by, area, [=](int x, int y) { bits[y * stride + x] = color; });
-            continue;
-        }
-        Bresenham(ax, ay, bx, by, area, [=](int x, int y) {
-            std::uint32_t& d = bits[y * stride + x];
-            d = 0xFF000000u | ApplyRop2(rop2, d, color);
-        });
-    }
+    const CPixelLines lines = MakePixelLines(shift);
+    for (int i = 1; i < count; ++i)
+        lines.Segment(points[i - 1], points[i]);
 }
 
 namespace {

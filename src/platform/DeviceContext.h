@@ -10,6 +10,7 @@
 // Pens and brushes are values: selecting one returns the previous one, so nothing has to be deleted.
 #pragma once
 
+#include "platform/PixelLines.h"
 #include "platform/Types.h"
 
 #include <QImage>
@@ -181,6 +182,11 @@ public:
     // rectangle at a constant opacity, whatever the raster operation.
     void DrawImageBlended(const QRect& target, const QImage& image, const QRect& source, double opacity);
 
+    // Whether Polyline draws the segments of the pen selected straight into the pixels (see
+    // FastLines); if so, `lines` draws them as Polyline would for as long as the pen, raster
+    // operation, clip and painter stay as they are.
+    bool TakePixelLines(CPixelLines& lines) const;
+
 private:
     void Init();
     void ApplyPen();
@@ -201,6 +207,7 @@ private:
     // move, clip and pen worked out once: a page of short lines spends most of its time on that
     // set-up otherwise.
     void FastPolyline(const POINT* points, int count, const QPoint& shift);
+    CPixelLines MakePixelLines(const QPoint& shift) const;
     // Solid opaque lines wider than a pixel with round ends and joins on 32-bit images: each
     // segment is filled as a capsule (the pixels whose centres lie within half the width of it),
     // so a page of wide pens costs little more than one of thin lines. The union of a polyline's

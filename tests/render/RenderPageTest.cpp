@@ -516,6 +516,60 @@ TEST(RenderPage, BandsSortedByRowsDrawWhatOnePassDraws)
     }
 }
 
+// Lines that continue each other are stored as one run, whose one-pixel solid lines go straight
+// into the pixels; the same lines stored apart (every other one first, so none continues the one
+// before) are each drawn as a stroke of their own. Both give the same pixels: a dot for a line of
+// no length, lines cut at the picture's edges, the mask pen of merged pens, and the pens a run
+// strokes as before (wide, dashed).
+TEST(RenderPage, ALineRunDrawsWhatItsLinesDrawApart)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> shortStep(-40, 40), longStep(-4000, 4000), place(0, 20000);
+    std::vector<std::vector<POINT>> runs(60);
+    for (std::vector<POINT>& run : runs) {
+        run.push_back({place(rng), place(rng) * 3 / 4});
+        for (int i = 0; i < 400; ++i) {
+            const POINT& p = run.back();
+            const bool jump = i % 37 == 0;
+            run.push_back({std::clamp(p.x + (jump ? longStep(rng) : shortStep(rng)), 0, 20000),
+                           std::clamp(p.y + (jump ? longStep(rng) : shortStep(rng)), 0, 15000)});
+        }
+    }
+    struct Case {
+        BOOL merge;
+        int width;
+        int lineType;
+    } cases[] = {{FALSE, 0, -1}, {TRUE, 0, -1}, {FALSE, 200, -1}, {FALSE, 0, 2}};
+    for (const Case& c : cases) {
+        const auto record = [&](bool apart) {
+            return Page(20000, 15000, [&](CZuvezed& m) {
+                m.SetMergeMode(c.merge);
+                m.SetPenWidth(c.width);
+                if (c.lineType >= 0)
+                    m.SetLineType(c.lineType, 0);
+                int colour = 0;
+                for (const std::vector<POINT>& run : runs) {
+                    m.SetPenColor(colour++ % 2 ? 0x2040C0 : 0x00A000);
+                    for (std::size_t first : {std::size_t{1}, std::size_t{2}})
+                        for (std::size_t i = first; i < run.size(); i += apart ? 2 : 1)
+                            if (apart || first == 1)
+                                m.Line(run[i - 1].x, run[i - 1].y, run[i].x, run[i].y);
+                }
+            });
+        };
+        auto joined = record(false);
+        auto apart = record(true);
+        RENDEROPTIONS o = Options(0.02);
+        // The page reaches past the picture's left and top edges.
+        o.offsetX = -30;
+        o.offsetY = -20;
+        const QImage together = Render(*joined, o, 380, 280);
+        EXPECT_GT(InkCount(together), 5000) << c.width << " " << c.lineType;
+        EXPECT_TRUE(together == Render(*apart, o, 380, 280))
+            << c.merge << " " << c.width << " " << c.lineType;
+    }
+}
+
 TEST(RenderPage, MonochromeDrawsBitmapInkInTheCurrentColour)
 {
     // A black-on-white and a white-on-black 1-bit bitmap after a red line sets the colour.
