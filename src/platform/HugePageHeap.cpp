@@ -38,10 +38,16 @@ void RunOnHugePageHeap(char** argv)
     const std::optional<std::string> settings = SettingsWithHugePageHeap(before);
     if (!settings || !argv || !argv[0])
         return;
+    // The program's own file by its name, so that the process keeps its name.
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0 || length >= static_cast<ssize_t>(sizeof self) - 1)
+        return;
+    self[length] = '\0';
     const std::string kept = before ? before : "";
     if (setenv(kSettings, settings->c_str(), 1) != 0)
         return;
-    execv("/proc/self/exe", argv);
+    execv(self, argv);
     // Not started again: the run goes on with the environment it was given.
     if (before)
         setenv(kSettings, kept.c_str(), 1);
