@@ -49,10 +49,9 @@ int main(int argc, char** argv)
         probeArguments << QString::fromLocal8Bit(argv[i]);
     CQXCommandLineInfo probe;
     ParseCommandLine(probe, probeArguments);
-    // A conversion draws and writes pages of tens of megabytes: it runs on a heap in huge pages,
-    // started again on one before anything else is done.
-    if (qx::app::IsWindowlessStart(probe) && (probe.m_bConvert || probe.m_bMerge) && !probe.m_bAnalyze &&
-        !probe.m_bLogOnly)
+    // A conversion of PDF or PostScript pages runs on a heap in huge pages, started again on one
+    // before anything else is done.
+    if (qx::app::DrawsPageDescriptions(probe))
         qx::RunOnHugePageHeap(argv);
     // A run that needs no person works without a display; one that shows a window cannot.
     if (!HasDisplay()) {
