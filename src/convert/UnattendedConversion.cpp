@@ -41,11 +41,17 @@ namespace {
 // long as drawing the page. Blocks up to this size stay with the process for the next page; the
 // run ends with the process, so nothing is kept past it.
 constexpr int kReusedBlockBytes = 256 << 20;
+// A page drawn on a worker thread comes from that thread's own heap, which the C library gives
+// back to the system whole once its last block is freed, whatever the trimming threshold: each
+// page made there was faulted in and cleared by the system again. Heaps are kept while their
+// free top is below this padding, which is as large as such a heap grows.
+constexpr int kKeptHeapBytes = 64 << 20;
 
 void KeepFreedPagesForReuse()
 {
     mallopt(M_MMAP_THRESHOLD, kReusedBlockBytes);
     mallopt(M_TRIM_THRESHOLD, kReusedBlockBytes);
+    mallopt(M_TOP_PAD, kKeptHeapBytes);
 }
 
 // A list line longer than this names no file anybody typed; it is skipped as unreadable.

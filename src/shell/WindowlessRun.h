@@ -13,6 +13,12 @@ namespace qx::app {
 // run first).
 bool IsWindowlessStart(const CQXCommandLineInfo& cmd);
 
+// Whether the run is a conversion of PDF or PostScript pages, which the rasteriser draws on
+// pages of tens of megabytes in any order, worth a heap in huge pages: the file named is one by
+// its first bytes, or a pattern names such files by their extension. Lists and other drawings
+// are not looked into, so that a small run does not pay for starting twice.
+bool DrawsPageDescriptions(const CQXCommandLineInfo& cmd);
+
 // Reads the stored settings as the main frame would and applies the command line's log and
 // multi-file switches. The start-up settings and the drawing scales are read already.
 void LoadWindowlessSettings(const CQXCommandLineInfo& cmd);

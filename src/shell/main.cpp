@@ -2,6 +2,7 @@
 // its message loop and its exit.
 #include "app/QXCommandLineInfo.h"
 #include "shell/WindowlessRun.h"
+#include "platform/HugePageHeap.h"
 #include "platform/LazyModule.h"
 #include "platform/ProgramVersion.h"
 #include "platform/TempFile.h"
@@ -48,6 +49,10 @@ int main(int argc, char** argv)
         probeArguments << QString::fromLocal8Bit(argv[i]);
     CQXCommandLineInfo probe;
     ParseCommandLine(probe, probeArguments);
+    // A conversion of PDF or PostScript pages runs on a heap in huge pages, started again on one
+    // before anything else is done.
+    if (qx::app::DrawsPageDescriptions(probe))
+        qx::RunOnHugePageHeap(argv);
     // A run that needs no person works without a display; one that shows a window cannot.
     if (!HasDisplay()) {
         if (!probe.IsUnattended()) {
