@@ -10,6 +10,7 @@
 #include "readers/pdfps/PsRaster.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <span>
 
@@ -31,6 +32,10 @@ bool DrawsPageDescriptions(const CQXCommandLineInfo& cmd)
         return name.endsWith(QLatin1String(".pdf")) || name.endsWith(QLatin1String(".ps")) ||
                name.endsWith(QLatin1String(".eps"));
     }
+    // Only a regular file is looked into: opening a pipe would wait for its writer, and what was
+    // read from it here would be gone for the conversion.
+    if (!QFileInfo(input).isFile())
+        return false;
     QFile file(input);
     if (!file.open(QIODevice::ReadOnly))
         return false;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Only conversions of PDF or PostScript pages start again on a heap in huge pages: the file is
@@ -25,6 +27,9 @@ TEST(HugePageStart, OnlyConversionsOfPdfOrPostScriptPages)
     const QString ps = write("job.prn", "%!PS-Adobe-3.0\n%%Pages: 1\nshowpage\n");
     const QString plot = write("plan.pdf", "IN;SP1;PA0,0;PD100,100;PU;\n");
     const QString out = dir.filePath(QStringLiteral("out.tif"));
+    // A pipe is not looked into: opening it would wait for a writer.
+    const QString pipe = dir.filePath(QStringLiteral("pipe.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     struct Case {
         QStringList arguments;
         bool expected;
@@ -36,6 +41,7 @@ TEST(HugePageStart, OnlyConversionsOfPdfOrPostScriptPages)
         {{QStringLiteral("-c"), QStringLiteral("TIF"), dir.filePath(QStringLiteral("*.PDF")), out}, true},
         {{QStringLiteral("-c"), QStringLiteral("TIF"), dir.filePath(QStringLiteral("*.plt")), out}, false},
         {{QStringLiteral("-c"), QStringLiteral("TIF"), dir.filePath(QStringLiteral("missing.pdf")), out}, false},
+        {{QStringLiteral("-c"), QStringLiteral("TIF"), pipe, out}, false},
         {{QStringLiteral("-analyze"), pdf}, false},
         {{pdf}, false},
     };
