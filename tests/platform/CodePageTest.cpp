@@ -133,7 +133,8 @@ TEST(CodePage, AnsiPageMatchesTheSystemConverterForEveryByteAndCharacter)
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         const bool written = iconv(cd, &in, &inLeft, &dst, &outLeft) != size_t(-1);
         const bool undefined = u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D;
-        const QByteArray expected = written ? QByteArray(out, dst - out) : QByteArray(1, undefined ? char(u) : '?');
+        const QByteArray expected =
+            written ? QByteArray(out, dst - out) : QByteArray(1, undefined ? char(u) : '?');
         ASSERT_EQ(qx::UnicodeToAnsi(QString(QChar(unit))), expected) << "character " << u;
     }
     iconv_close(cd);
