@@ -12,18 +12,23 @@ namespace qx::app {
 
 namespace {
 
+// The lines of /proc/meminfo; empty when it cannot be read. /proc files state a size of 0, so a
+// read up to the end the file claims would read nothing: the file is read until the read itself
+// ends.
+QList<QByteArray> MemInfoLines()
+{
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return {};
+    return meminfo.read(64 * 1024).split('\n');
+}
+
 // A "Name:  123456 kB" line of /proc/meminfo in bytes; 0 when it is missing. MemAvailable is the
 // kernel's own estimate of what can be used without swapping, the closest match to "available
 // physical memory"; MemTotal is the machine's physical memory.
-std::int64_t MemInfoBytes(const char* name)
+std::int64_t MemInfoBytes(const QList<QByteArray>& lines, const char* name)
 {
     const QByteArray key = QByteArray(name) + ':';
-    QFile meminfo(QStringLiteral("/proc/meminfo"));
-    if (!meminfo.open(QIODevice::ReadOnly))
-        return 0;
-    // /proc files state a size of 0, so a read up to the end the file claims would read nothing:
-    // the file is read until the read itself ends.
-    const QList<QByteArray> lines = meminfo.read(64 * 1024).split('\n');
     for (const QByteArray& line : lines) {
         if (!line.startsWith(key))
             continue;
@@ -47,8 +52,9 @@ MachineFacts CurrentMachineFacts()
     const QString decimal = QLocale::system().decimalPoint();
     if (!decimal.isEmpty())
         facts.decimalSeparator = decimal.at(0);
-    facts.availableMemory = MemInfoBytes("MemAvailable");
-    facts.totalMemory = MemInfoBytes("MemTotal");
+    const QList<QByteArray> meminfo = MemInfoLines();
+    facts.availableMemory = MemInfoBytes(meminfo, "MemAvailable");
+    facts.totalMemory = MemInfoBytes(meminfo, "MemTotal");
     qx::util::GetCurrentUserName(facts.userName);
     return facts;
 }

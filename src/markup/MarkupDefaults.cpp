@@ -3,6 +3,9 @@
 #include "app/Settings.h"
 #include "markup/Annotate.h"
 #include "platform/ProfileStore.h"
+#include "util/PathHelpers.h"
+
+#include <QFileInfo>
 
 MARKUPDEFAULTS theMarkupDefaults;
 
@@ -139,6 +142,19 @@ int SaveMarkupSettings()
     p.WriteProfileBinary(kMarkupSection, QStringLiteral("tf"), d.tf.ToBytes());
     p.WriteProfileBinary(kMarkupSection, QStringLiteral("mf"), d.mf.ToBytes());
     return 1;
+}
+
+bool MarkupFileWouldLoad(const QString& drawingPath)
+{
+    qx::ProfileStore& p = qx::Profile();
+    if (!p.GetProfileString(kMarkupSection, QStringLiteral("DefaultFile"), theMarkupDefaults.DefaultFile)
+             .isEmpty())
+        return true;
+    const QString usual = MARKUPDEFAULTS{}.Extension;
+    const QString extension = p.GetProfileString(kMarkupSection, QStringLiteral("Extension"), usual);
+    return QFileInfo::exists(
+               qx::util::ReplaceExtension(drawingPath, extension.isEmpty() ? usual : extension)) ||
+           QFileInfo::exists(qx::util::ReplaceExtension(drawingPath, usual));
 }
 
 HRESULT LoadMarkupOrDefault(CAnnotate& markup, const QString& markupPath)

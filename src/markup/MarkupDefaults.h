@@ -79,3 +79,8 @@ int SaveMarkupSettings();
 // Loads the markup file of a drawing into the markup; when that fails, the default markup file
 // ("DefaultFile") when one is named. A drawing without either opens without markup, silently.
 HRESULT LoadMarkupOrDefault(CAnnotate& markup, const QString& markupPath);
+
+// Whether opening the drawing would bring markup from a file: its own markup file (under the
+// extension the profile names, or the usual one) or the profile's default markup file. Reads only
+// those two values from the profile, so that it can be asked before the settings are loaded.
+bool MarkupFileWouldLoad(const QString& drawingPath);

@@ -86,6 +86,62 @@ iconv_t Converter(const char* charset, bool toUnicode)
     return converters.Get(charset, toUnicode);
 }
 
+// Windows-1252 is the program's own page and the one nearly every stored text uses: it is read and
+// written through this table rather than iconv, whose first use loads two converter modules. Bytes
+// 0x00-0x7F and 0xA0-0xFF are the characters of the same number; of 0x80-0x9F these are the
+// characters, 0 where the page defines none (0x81, 0x8D, 0x8F, 0x90, 0x9D).
+constexpr char16_t kAnsiHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// An undefined byte reads as the character of the same number, as the converter's replacement does.
+QString AnsiBytesToText(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        const char16_t high = b >= 0x80 && b < 0xA0 ? kAnsiHigh[b - 0x80] : char16_t{0};
+        *out++ = QChar(high ? high : char16_t{b});
+    }
+    return text;
+}
+
+// The byte of a character, or -1 when the page cannot hold it. The five undefined bytes go back
+// to their byte, as their characters came from them.
+int AnsiByte(char16_t unit)
+{
+    if (unit < 0x80 || (unit >= 0xA0 && unit < 0x100))
+        return unit;
+    if (unit == 0x81 || unit == 0x8D || unit == 0x8F || unit == 0x90 || unit == 0x9D)
+        return unit;
+    for (int i = 0; i < 32; ++i)
+        if (kAnsiHigh[i] == unit)
+            return 0x80 + i;
+    return -1;
+}
+
+QByteArray AnsiTextToBytes(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t unit = text.at(i).unicode();
+        const int b = AnsiByte(unit);
+        if (b >= 0) {
+            bytes.append(static_cast<char>(b));
+            continue;
+        }
+        // A surrogate pair is one character the page cannot hold: one '?' for both units.
+        if (QChar::isHighSurrogate(unit) && i + 1 < n && text.at(i + 1).isLowSurrogate())
+            ++i;
+        bytes.append('?');
+    }
+    return bytes;
+}
+
 struct Replacement {
     std::size_t skip;  // input bytes replaced
     QByteArray output; // what stands for them
@@ -153,6 +209,8 @@ QString ConvertFromCodePage(int codePage, QByteArrayView bytes)
     if (page.asciiBelow128 &&
         std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return QString::fromLatin1(bytes.data(), bytes.size());
+    if (page.number == kAnsiCodePage)
+        return AnsiBytesToText(bytes);
     iconv_t cd = Converter(page.charset, true);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return QString::fromLatin1(bytes.data(), bytes.size());
@@ -171,6 +229,8 @@ QByteArray ConvertToCodePage(int codePage, const QString& text)
     const CodePageName& page = Lookup(codePage);
     if (text.isEmpty())
         return QByteArray();
+    if (page.number == kAnsiCodePage)
+        return AnsiTextToBytes(text);
     iconv_t cd = Converter(page.charset, false);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return text.toLatin1();

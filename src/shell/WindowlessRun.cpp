@@ -5,7 +5,9 @@
 #include "app/CommandLineSwitches.h"
 #include "convert/UnattendedConversion.h"
 #include "markup/MarkupDefaults.h"
+#include "model/FileTypes.h"
 #include "model/ThumbnailSettings.h"
+#include "readers/ReaderEntryPoints.h"
 #include "readers/pdfps/PdfRaster.h"
 #include "readers/pdfps/PsRaster.h"
 
@@ -43,6 +45,29 @@ bool DrawsPageDescriptions(const CQXCommandLineInfo& cmd)
     const std::span<const BYTE> bytes(reinterpret_cast<const BYTE*>(head.constData()),
                                       static_cast<std::size_t>(head.size()));
     return qx::readers::IsPdfHeader(bytes) || qx::readers::IsPsHeader(bytes);
+}
+
+bool NeedsGuiPlatform(const CQXCommandLineInfo& cmd, const QStringList& arguments)
+{
+    // "-c FORMAT input [output]" and nothing else: any other switch, the platform's own
+    // (-platform, -display, ...) among them, keeps the usual start.
+    if (arguments.size() < 3 || arguments.size() > 4 ||
+        arguments[0].compare(QLatin1String("-c"), Qt::CaseInsensitive) != 0)
+        return true;
+    if (!cmd.m_bConvert || cmd.m_bConvertConfig || cmd.m_bMerge || cmd.m_bAnalyze || cmd.m_bLogOnly ||
+        cmd.m_strFormat != arguments[1] || cmd.m_strFileName != arguments[2] ||
+        (arguments.size() == 4 && cmd.m_strOutput != arguments[3]))
+        return true;
+    // A plot file (the first type the detection tries, whichever the strict-detection setting)
+    // is drawn with the program's own fonts; any other type may hold a metafile.
+    const QString& input = cmd.m_strFileName;
+    if (!QFileInfo(input).isFile())
+        return true;
+    static_assert(qx::model::kProbeOrder[0] == qx::model::FT_HPGL);
+    const qx::model::READERENTRIES* plot = qx::model::FindReader(qx::model::FT_HPGL);
+    if (!plot || !plot->probe || plot->probe(input, 0) < 0 || plot->probe(input, 1) < 0)
+        return true;
+    return MarkupFileWouldLoad(input);
 }
 
 void LoadWindowlessSettings(const CQXCommandLineInfo& cmd)

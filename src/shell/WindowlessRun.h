@@ -19,6 +19,12 @@ bool IsWindowlessStart(const CQXCommandLineInfo& cmd);
 // are not looked into, so that a small run does not pay for starting twice.
 bool DrawsPageDescriptions(const CQXCommandLineInfo& cmd);
 
+// Whether the run needs the platform's graphics part (QGuiApplication) rather than the core
+// application object alone. Only that part gives the system's fonts, which a conversion draws
+// with where it plays a metafile (metafile drawings, pictures in markup); every run that is not
+// plainly one plot converted on its own takes it. Asked before any application object exists.
+bool NeedsGuiPlatform(const CQXCommandLineInfo& cmd, const QStringList& arguments);
+
 // Reads the stored settings as the main frame would and applies the command line's log and
 // multi-file switches. The start-up settings and the drawing scales are read already.
 void LoadWindowlessSettings(const CQXCommandLineInfo& cmd);

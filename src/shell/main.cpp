@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,13 +26,16 @@ bool HasDisplay()
 }
 
 // A conversion or report: the conversion engine on the platform's graphics (fonts, pictures),
-// with no window system part started and no window made.
-[[noreturn]] void RunWithoutWindows(int argc, char** argv)
+// with no window system part started and no window made. A run that draws with no font of the
+// system goes without the graphics part, whose start (the platform plug-in, its screens and
+// services) costs about as much as a small conversion.
+[[noreturn]] void RunWithoutWindows(int argc, char** argv, bool graphics)
 {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setOrganizationName(QStringLiteral("Oltrane Systemworks"));
-    QGuiApplication::setApplicationName(QString::fromLatin1(qx::kProgramName));
-    QGuiApplication::setApplicationVersion(QString::fromLatin1(qx::kProgramVersion));
+    const std::unique_ptr<QCoreApplication> app = graphics ? std::make_unique<QGuiApplication>(argc, argv)
+                                                           : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Oltrane Systemworks"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(qx::kProgramName));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(qx::kProgramVersion));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     const int code = qx::app::RunWindowless(arguments);
@@ -70,7 +74,7 @@ int main(int argc, char** argv)
     // unencrypted copies) with them; what nobody owns any more goes now.
     qx::RemoveStalePrivateFolders();
     if (qx::app::IsWindowlessStart(probe))
-        RunWithoutWindows(argc, argv);
+        RunWithoutWindows(argc, argv, qx::app::NeedsGuiPlatform(probe, probeArguments));
 
     // Everything with windows is a module of its own, so that a conversion does not load it.
     using RunWithWindows = int (*)(int*, char**);

@@ -106,3 +106,36 @@ TEST(CodePage, AsciiTextReadsAsTheSystemConverterReadsIt)
         }
     }
 }
+
+TEST(CodePage, AnsiPageMatchesTheSystemConverterForEveryByteAndCharacter)
+{
+    // Each defined byte reads as the system's converter reads it; an undefined one (refused by
+    // the converter) as the character of its own number.
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray one(1, char(b));
+        const QString system = SystemReading("CP1252", one);
+        const QString expected = system == QStringLiteral("<refused>") ? QString(QChar(char16_t(b))) : system;
+        ASSERT_EQ(qx::AnsiToUnicode(one), expected) << "byte " << b;
+    }
+    // Each character of the basic plane the converter can write becomes that byte; every other
+    // one becomes '?', except the five undefined bytes' own characters.
+    iconv_t cd = iconv_open("CP1252", "UTF-16LE");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    for (int u = 1; u < 0x10000; ++u) {
+        if (u >= 0xD800 && u < 0xE000)
+            continue;
+        char16_t unit = char16_t(u);
+        char* in = reinterpret_cast<char*>(&unit);
+        size_t inLeft = 2;
+        char out[8] = {};
+        char* dst = out;
+        size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool written = iconv(cd, &in, &inLeft, &dst, &outLeft) != size_t(-1);
+        const bool undefined = u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D;
+        const QByteArray expected =
+            written ? QByteArray(out, dst - out) : QByteArray(1, undefined ? char(u) : '?');
+        ASSERT_EQ(qx::UnicodeToAnsi(QString(QChar(unit))), expected) << "character " << u;
+    }
+    iconv_close(cd);
+}

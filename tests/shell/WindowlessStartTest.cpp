@@ -1,0 +1,68 @@
+// Which command-line runs start without the platform's graphics part: only a plot converted on
+// its own, with no markup that could hold a picture drawn with the system's fonts.
+#include "support/TempFolder.h"
+#include "support/TempProfile.h"
+
+#include "app/QXCommandLineInfo.h"
+#include "markup/MarkupDefaults.h"
+#include "platform/ProfileStore.h"
+#include "shell/WindowlessRun.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool NeedsGui(const QStringList& arguments)
+{
+    CQXCommandLineInfo cmd;
+    ParseCommandLine(cmd, arguments);
+    return qx::app::NeedsGuiPlatform(cmd, arguments);
+}
+
+TEST(WindowlessStart, OnlyAPlainPlotConversionGoesWithoutTheGraphicsPart)
+{
+    qx::test::TempProfile profile;
+    qx::test::TempFolder dir;
+    const QByteArray plotBytes("IN;SP1;PU0,0;PD1000,0,1000,1000;PU;PA100,100;LBplan\x03;SP0;");
+    const QString plot = dir.Write(QStringLiteral("plan.plt"), plotBytes);
+    const QString marked = dir.Write(QStringLiteral("marked.plt"), plotBytes);
+    dir.Write(QStringLiteral("marked.qxm"), QByteArray("markup"));
+    const QString picture =
+        dir.Write(QStringLiteral("picture.png"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    const QString out = dir.File(QStringLiteral("out.svg"));
+    struct Case {
+        QStringList arguments;
+        bool gui;
+    };
+    const Case cases[] = {
+        {{"-c", "SVG", plot, out}, false},
+        {{"-c", "SVG", plot}, false},
+        {{"-C", "PDF", plot, out}, false},
+        // Markup beside the plot may hold a metafile picture.
+        {{"-c", "SVG", marked, out}, true},
+        // Another type may be, or hold, a metafile.
+        {{"-c", "SVG", picture, out}, true},
+        {{"-c", "SVG", dir.File(QStringLiteral("missing.plt")), out}, true},
+        // Any other switch, the platform's own among them, or another kind of run.
+        {{"-c", "SVG", plot, out, "-platform", "offscreen"}, true},
+        {{"-ro90", "-c", "SVG", plot, out}, true},
+        {{"-ci", "SVG", plot, out}, true},
+        {{"-cm", "PDF", plot, out}, true},
+        {{"-analyze", plot}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NeedsGui(c.arguments), c.gui) << c.arguments.join(u' ').toStdString();
+
+    // The profile's own markup extension, and its default markup file, count as markup too.
+    qx::Profile().WriteProfileString(kMarkupSection, QStringLiteral("Extension"), QStringLiteral("mkp"));
+    EXPECT_FALSE(NeedsGui({"-c", "SVG", plot, out}));
+    dir.Write(QStringLiteral("plan.mkp"), QByteArray("markup"));
+    EXPECT_TRUE(NeedsGui({"-c", "SVG", plot, out}));
+    const QString other = dir.Write(QStringLiteral("other.plt"), plotBytes);
+    EXPECT_FALSE(NeedsGui({"-c", "SVG", other, out}));
+    qx::Profile().WriteProfileString(kMarkupSection, QStringLiteral("DefaultFile"),
+                                     dir.File(QStringLiteral("d.qxm")));
+    EXPECT_TRUE(NeedsGui({"-c", "SVG", other, out}));
+}
+
+} // namespace
