@@ -97,7 +97,8 @@ TEST(FileWorkers, AWorkerThatEndsMidwayCostsOnlyTheFileItEndedOn)
     QByteArray expectedOut, expectedErr;
     for (size_t i = 0; i < kFiles; ++i) {
         if (i == kEnds) {
-            expectedErr += "Quorvex: the conversion stopped abnormally: " + QFile::encodeName(outputs[i]) + "\n";
+            expectedErr +=
+                "Quorvex: the conversion stopped abnormally: " + QFile::encodeName(outputs[i]) + "\n";
             continue;
         }
         expectedOut += "converting " + QByteArray::number(qulonglong(i)) + "\n";
