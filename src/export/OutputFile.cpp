@@ -118,7 +118,7 @@ HRESULT COutputFile::Commit()
     // A worker that names its files together takes this one over, complete, to be synced and
     // named with the others before it says the file is written.
     if (ok && m_TempName.isEmpty() && qx::HoldingFinishedFiles()) {
-        qx::HoldFinishedFile(m_pStream, m_FinalName, true);
+        qx::HoldFinishedFile(m_pStream, m_FinalName);
         m_pStream = nullptr;
         return S_OK;
     }

@@ -24,7 +24,6 @@ bool LinkUnnamedFile(int fd, const QByteArray& name)
 struct HeldFile {
     std::FILE* file;
     QByteArray finalName;
-    bool sync;
     std::size_t owner;
 };
 
@@ -52,7 +51,7 @@ bool NameHeld(Held& held)
     bool ok = !held.failed;
     size_t synced = 0;
     for (; ok && synced < held.files.size(); ++synced)
-        if (held.files[synced].sync && ::fsync(::fileno(held.files[synced].file)) != 0)
+        if (::fsync(::fileno(held.files[synced].file)) != 0)
             break;
     for (size_t i = 0; i < held.files.size(); ++i) {
         HeldFile& f = held.files[i];
@@ -84,14 +83,13 @@ void SetFinishedFilesOwner(std::size_t owner)
     TheHeld().owner = owner;
 }
 
-void HoldFinishedFile(std::FILE* file, const QByteArray& finalName, bool sync)
+void HoldFinishedFile(std::FILE* file, const QByteArray& finalName)
 {
     Held& held = TheHeld();
     // Its data leave for the disk now, while the next conversions run; the sync that makes it
     // durable waits later, for them all.
-    if (sync)
-        ::sync_file_range(::fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
-    held.files.push_back({file, finalName, sync, held.owner});
+    ::sync_file_range(::fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+    held.files.push_back({file, finalName, held.owner});
     if (held.files.size() >= kMostHeld)
         NameHeld(held);
 }

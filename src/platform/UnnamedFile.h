@@ -41,9 +41,9 @@ void HoldFinishedFiles(bool on);
 bool HoldingFinishedFiles();
 // The conversion the files finished from now on belong to, to tell which one a failure hits.
 void SetFinishedFilesOwner(std::size_t owner);
-// Takes the finished unnamed file (its stream, already flushed) to be synced (when sync) and
-// named finalName later; the stream is closed then.
-void HoldFinishedFile(std::FILE* file, const QByteArray& finalName, bool sync);
+// Takes the finished unnamed file (its stream, already flushed) to be synced and named
+// finalName later; the stream is closed then.
+void HoldFinishedFile(std::FILE* file, const QByteArray& finalName);
 // Syncs and names the held files in order and closes them. False when one could not be synced
 // or named: that one and every later one are dropped unnamed, and failedOwner tells whose the
 // first was. The files held before it have their names.
