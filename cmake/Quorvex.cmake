@@ -65,3 +65,38 @@ function(qx_headers_of target)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
   endforeach()
 endfunction()
+
+# qx_lazy_library_stubs(<target> LIBRARY <imported library> [OTHERS <imported libraries...>]
+#                       INPUTS <archives and objects...> DEPENDS <targets and files...>)
+# Binds <target> to a shared library the first time it calls one of its functions rather than at
+# start: the stubs for every function of LIBRARY that INPUTS call (cmake/LazyLibraryStubs.cmake)
+# and their binder (src/shell/LazyLibrary.cpp) join the target's sources, and the library is
+# linked only as needed, which then is never. OTHERS are linked ahead of it and keep what they
+# define.
+function(qx_lazy_library_stubs target)
+  cmake_parse_arguments(ARG "" "LIBRARY" "OTHERS;INPUTS;DEPENDS" ${ARGN})
+  get_target_property(library ${ARG_LIBRARY} LOCATION)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${library} OUTPUT_VARIABLE dump ERROR_QUIET)
+  if(NOT dump MATCHES "SONAME +([^ \n]+)")
+    message(FATAL_ERROR "No soname found in ${library}")
+  endif()
+  set(soname ${CMAKE_MATCH_1})
+  set(others)
+  foreach(other IN LISTS ARG_OTHERS)
+    get_target_property(location ${other} LOCATION)
+    list(APPEND others ${location})
+  endforeach()
+  set(stubs ${CMAKE_CURRENT_BINARY_DIR}/${target}_stubs.s)
+  add_custom_command(OUTPUT ${stubs}
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=${library} -DSONAME=${soname}
+            "-DOTHERS=$<JOIN:${others},|>" "-DINPUTS=$<JOIN:${ARG_INPUTS},|>" -DOUTPUT=${stubs}
+            -P ${CMAKE_SOURCE_DIR}/cmake/LazyLibraryStubs.cmake
+    DEPENDS ${ARG_DEPENDS} ${CMAKE_SOURCE_DIR}/cmake/LazyLibraryStubs.cmake
+    COMMENT "Writing the stubs of ${soname} for ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${stubs} ${CMAKE_SOURCE_DIR}/src/shell/LazyLibrary.cpp)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBRARY})
+  # The compiler links only the libraries a program needs, except with a sanitizer, where it links
+  # all it is given.
+  target_link_options(${target} PRIVATE LINKER:--as-needed)
+endfunction()

@@ -187,9 +187,22 @@ BOOL PlaySoundFromMemory(const QByteArray& waveImage, DWORD flags)
     return play(&format, &samples, flags);
 }
 
+namespace {
+
+// Whether the application object is the graphics one, asked by its class name: a cast would
+// compare with the graphics library's description of the class, data that the program would then
+// need from that library when it starts, which a run that draws no picture never loads.
+bool IsGuiApplication()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->inherits("QGuiApplication");
+}
+
+} // namespace
+
 BOOL CopyTextToClipboard(QObject* /*owner*/, const QString& text)
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (!IsGuiApplication())
         return FALSE;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
@@ -225,7 +238,7 @@ BOOL OpenInBrowser(const QString& target, int /*showCommand*/)
         IsInternetUrl(target) || target.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive)
             ? QUrl(target)
             : QUrl::fromLocalFile(target);
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QDesktopServices::openUrl(url))
+    if (IsGuiApplication() && QDesktopServices::openUrl(url))
         return TRUE;
 
     QString htmlClass;

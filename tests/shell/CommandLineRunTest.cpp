@@ -107,8 +107,8 @@ TEST_F(CommandLine, ConvertsAPlotToPdfWithoutAWindow)
 }
 
 // Most of a small conversion's time is the loader binding libraries: a conversion loads none of
-// the window part's (widgets, printing, help and their databases), only what drawing needs, and
-// the image libraries only when a file in their format is read or written.
+// the window part's (widgets, printing, help and their databases), the graphics library only when
+// it draws a picture, and the image libraries only when a file in their format is read or written.
 TEST_F(CommandLine, ConvertsWithoutLoadingTheWindowLibraries)
 {
     work.Write(QStringLiteral("plan.plt"), Plot(1));
@@ -127,12 +127,13 @@ TEST_F(CommandLine, ConvertsWithoutLoadingTheWindowLibraries)
     };
     ASSERT_EQ(Run({"-c", "SVG", "plan.plt", "plan.svg"}), 0) << stderrText.toStdString();
     QByteArray loaded = takeLoaded();
-    EXPECT_TRUE(loaded.contains("libQt6Gui.so")) << "the loader's report names what it loads";
-    for (const char* library : {"libQt6Widgets.so", "libQt6PrintSupport.so", "libQt6Help.so", "libQt6Sql.so",
-                                "libcups.so", "qxwindow.so", "libtiff.so", "libjpeg.so", "libgif.so"})
+    EXPECT_TRUE(loaded.contains("libQt6Core.so")) << "the loader's report names what it loads";
+    for (const char* library :
+         {"libQt6Gui.so", "libQt6Widgets.so", "libQt6PrintSupport.so", "libQt6Help.so", "libQt6Sql.so",
+          "libcups.so", "qxwindow.so", "libtiff.so", "libjpeg.so", "libgif.so"})
         EXPECT_FALSE(loaded.contains(library)) << library;
 
-    // Each image library comes when its format does, and does its work.
+    // Each library comes when its format does, and does its work.
     struct Case {
         const char* format;
         const char* output;
@@ -140,6 +141,7 @@ TEST_F(CommandLine, ConvertsWithoutLoadingTheWindowLibraries)
         QByteArray start; // how the output file begins
     };
     const Case cases[] = {
+        {"PNG", "plan.png", "libQt6Gui.so", QByteArray("\x89PNG")},
         {"TIF", "plan.tif", "libtiff.so", QByteArray("MM\0*", 4)},
         {"JPG", "plan.jpg", "libjpeg.so", QByteArray("\xFF\xD8\xFF")},
     };
@@ -745,8 +747,9 @@ TEST_F(CommandLine, InputsLeftOutAreNamedAndFailTheRun)
     EXPECT_FALSE(stderrText.contains(QStringLiteral("raster pictures"))) << "a PDF carries the raster";
 }
 
-// The libraries of sound, downloads, raw printing and PDF reading are not loaded at start: the
-// program does not link them, and the part that needs one loads it from the plug-in folder.
+// The libraries of sound, downloads, raw printing, PDF reading and graphics are not loaded at
+// start: the program does not link them, and the part that needs one loads it from the plug-in
+// folder (the graphics library on the first call of one of its functions).
 TEST_F(CommandLine, LargeLibrariesWaitForThePartThatUsesThem)
 {
     QProcess readelf;
@@ -755,7 +758,7 @@ TEST_F(CommandLine, LargeLibrariesWaitForThePartThatUsesThem)
         GTEST_SKIP() << "readelf is needed";
     const QByteArray needed = readelf.readAllStandardOutput();
     ASSERT_TRUE(needed.contains("(NEEDED)"));
-    for (const char* library : {"libcurl", "libcups", "libpoppler", "libQt6Multimedia"})
+    for (const char* library : {"libcurl", "libcups", "libpoppler", "libQt6Multimedia", "libQt6Gui"})
         EXPECT_FALSE(needed.contains(library)) << library;
 
     work.Write(QStringLiteral("plan.plt"), Plot(1));

@@ -84,6 +84,18 @@ constexpr int kMaxPatternSide = 256;
 // Embedded JPEG and PNG pictures are decoded up to this many pixels.
 constexpr qint64 kMaxEmbeddedPixels = qint64{1} << 24;
 
+// A region that is copied where it would be moved: a copy only shares the region's rectangles. The
+// toolkit writes the region's move out in its header, where it names the graphics library's own
+// empty region, data the program would then need from that library when it starts, which a run
+// that plays no metafile never loads.
+class ClipRegion : public QRegion {
+public:
+    ClipRegion(const QRegion& region) : QRegion(region) {}
+    ClipRegion(const ClipRegion&) = default;
+    ClipRegion& operator=(const ClipRegion&) = default;
+    ~ClipRegion() = default;
+};
+
 struct LogPen {
     int style = PS_SOLID;
     double width = 0; // logical units; 0 is one pixel
@@ -159,9 +171,9 @@ struct State {
     int textAlign = 0;
     int stretchMode = BLACKONWHITE;
     int arcDirection = AD_COUNTERCLOCKWISE;
-    QPoint brushOrg{0, 0};       // device pixels
-    std::optional<QRegion> clip; // device pixels
-    QPointF current{0, 0};       // logical
+    QPoint brushOrg{0, 0};          // device pixels
+    std::optional<ClipRegion> clip; // device pixels
+    QPointF current{0, 0};          // logical
 };
 
 int CodePageOfCharset(int charset)
@@ -517,7 +529,7 @@ public:
     }
 
     // ---- Clipping ---------------------------------------------------------------------------
-    void SetClip(std::optional<QRegion> clip)
+    void SetClip(std::optional<ClipRegion> clip)
     {
         if (clip && clip->rectCount() > kMaxClipRects)
             clip = QRegion(clip->boundingRect());
@@ -1523,7 +1535,7 @@ public:
                     m_p.SetClip(std::nullopt);
                 break;
             }
-            const std::optional<QRegion> region = RegionData(r, 16, bytes);
+            const std::optional<ClipRegion> region = RegionData(r, 16, bytes);
             if (!region)
                 return false;
             m_p.CombineClip(*region, static_cast<int>(mode));
@@ -1854,7 +1866,7 @@ private:
     }
     // Region data in the reference device's pixels: a 32-byte header (size, type, count, bytes,
     // bounds) then the rectangles.
-    std::optional<QRegion> RegionData(Reader& r, std::size_t at, std::uint32_t bytes)
+    std::optional<ClipRegion> RegionData(Reader& r, std::size_t at, std::uint32_t bytes)
     {
         const std::uint32_t count = r.U32(at + 8);
         if (r.Overrun() || !r.Has(at, bytes) || bytes < 32 || count > (bytes - 32) / 16)
