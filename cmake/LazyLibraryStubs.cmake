@@ -9,7 +9,8 @@
 # Every function of the library that the inputs call and do not define themselves gets a hidden
 # definition of its own name: a jump through a slot that first leads to a common entry, which
 # saves the argument registers, has QxBindLazyLibrary (shell/LazyLibrary.cpp) open the library
-# and fill every slot, and goes on to the library's function. Vtables and type descriptions the
+# and fill every slot, and goes on to the library's function. All else in the file is local to
+# it, so that a program may bind several libraries so. Vtables and type descriptions the
 # inputs name get a hidden copy, filled from the library's at the same time: an object can only
 # point at one after a constructor of the library ran, which went through a slot. Any other piece
 # of the library's data the inputs name would tie the program to the library at start: the build
@@ -93,10 +94,9 @@ string(APPEND asm "\t.text\n")
 set(index 0)
 foreach(name IN LISTS functions)
   string(APPEND asm "\t.p2align 4\n\t.globl ${name}\n\t.hidden ${name}\n\t.type ${name}, @function\n"
-    "${name}:\n\tjmp *qx_lazy_slots+${index}*8(%rip)\n\t.size ${name}, .-${name}\n")
+    "${name}:\n\tjmp *.Lslots+${index}*8(%rip)\n\t.size ${name}, .-${name}\n")
   math(EXPR index "${index} + 1")
 endforeach()
-set(count ${index})
 
 # Each slot's first target says which slot it is, then all go the same way.
 set(index 0)
@@ -129,6 +129,7 @@ string(APPEND asm [=[
 	movdqa %xmm6, 160(%rsp)
 	movdqa %xmm7, 176(%rsp)
 	movl %r11d, %edi
+	leaq .Llibrary(%rip), %rsi
 	call QxBindLazyLibrary
 	movq %rax, %r11
 	movq 0(%rsp), %rdi
@@ -150,7 +151,7 @@ string(APPEND asm [=[
 	jmp *%r11
 ]=])
 
-string(APPEND asm "\t.data\n\t.p2align 3\n\t.globl qx_lazy_slots\n\t.hidden qx_lazy_slots\nqx_lazy_slots:\n")
+string(APPEND asm "\t.data\n\t.p2align 3\n.Lslots:\n")
 set(index 0)
 foreach(name IN LISTS functions)
   string(APPEND asm "\t.quad .Lbind${index}\n")
@@ -166,20 +167,21 @@ foreach(name IN LISTS copies)
   string(APPEND asm "\t.p2align 4\n\t.globl ${name}\n\t.hidden ${name}\n\t.type ${name}, @object\n"
     "\t.size ${name}, ${size}\n${name}:\n\t.zero ${size}\n")
 endforeach()
-string(APPEND asm "\t.p2align 3\n\t.globl qx_lazy_copies\n\t.hidden qx_lazy_copies\nqx_lazy_copies:\n")
+string(APPEND asm "\t.p2align 3\n.Lcopies:\n")
 foreach(name IN LISTS copies)
   math(EXPR size "0x${data_${name}}")
   string(APPEND asm "\t.quad ${name}, ${size}\n")
 endforeach()
 string(APPEND asm "\t.quad 0, 0\n")
 
-# The names, one after the other: the functions' in the order of the slots, then the copies'.
+# The library as the binder sees it (struct LazyLibrary): slots, copies, file name, names, the
+# counts, and whether it is bound.
+list(LENGTH functions count)
 list(LENGTH copies copyCount)
-string(APPEND asm "\t.section .rodata\n\t.p2align 2\n"
-  "\t.globl qx_lazy_slot_count\n\t.hidden qx_lazy_slot_count\nqx_lazy_slot_count:\n\t.long ${count}\n"
-  "\t.globl qx_lazy_copy_count\n\t.hidden qx_lazy_copy_count\nqx_lazy_copy_count:\n\t.long ${copyCount}\n"
-  "\t.globl qx_lazy_soname\n\t.hidden qx_lazy_soname\nqx_lazy_soname:\n\t.asciz \"${SONAME}\"\n"
-  "\t.globl qx_lazy_names\n\t.hidden qx_lazy_names\nqx_lazy_names:\n")
+string(APPEND asm "\t.p2align 3\n.Llibrary:\n\t.quad .Lslots, .Lcopies, .Lsoname, .Lnames\n"
+  "\t.long ${count}, ${copyCount}, 0, 0\n")
+# The names, one after the other: the functions' in the order of the slots, then the copies'.
+string(APPEND asm "\t.section .rodata\n.Lsoname:\n\t.asciz \"${SONAME}\"\n.Lnames:\n")
 foreach(name IN LISTS functions copies)
   string(APPEND asm "\t.asciz \"${name}\"\n")
 endforeach()

@@ -72,7 +72,7 @@ endfunction()
 # start: the stubs for every function of LIBRARY that INPUTS call (cmake/LazyLibraryStubs.cmake)
 # and their binder (src/shell/LazyLibrary.cpp) join the target's sources, and the library is
 # linked only as needed, which then is never. OTHERS are linked ahead of it and keep what they
-# define.
+# define. A target may bind several libraries so.
 function(qx_lazy_library_stubs target)
   cmake_parse_arguments(ARG "" "LIBRARY" "OTHERS;INPUTS;DEPENDS" ${ARGN})
   get_target_property(library ${ARG_LIBRARY} LOCATION)
@@ -86,7 +86,8 @@ function(qx_lazy_library_stubs target)
     get_target_property(location ${other} LOCATION)
     list(APPEND others ${location})
   endforeach()
-  set(stubs ${CMAKE_CURRENT_BINARY_DIR}/${target}_stubs.s)
+  string(MAKE_C_IDENTIFIER ${soname} id)
+  set(stubs ${CMAKE_CURRENT_BINARY_DIR}/${target}_${id}_stubs.s)
   add_custom_command(OUTPUT ${stubs}
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=${library} -DSONAME=${soname}
             "-DOTHERS=$<JOIN:${others},|>" "-DINPUTS=$<JOIN:${ARG_INPUTS},|>" -DOUTPUT=${stubs}
@@ -94,9 +95,14 @@ function(qx_lazy_library_stubs target)
     DEPENDS ${ARG_DEPENDS} ${CMAKE_SOURCE_DIR}/cmake/LazyLibraryStubs.cmake
     COMMENT "Writing the stubs of ${soname} for ${target}"
     VERBATIM)
-  target_sources(${target} PRIVATE ${stubs} ${CMAKE_SOURCE_DIR}/src/shell/LazyLibrary.cpp)
+  target_sources(${target} PRIVATE ${stubs})
   target_link_libraries(${target} PRIVATE ${ARG_LIBRARY})
-  # The compiler links only the libraries a program needs, except with a sanitizer, where it links
-  # all it is given.
-  target_link_options(${target} PRIVATE LINKER:--as-needed)
+  get_target_property(binder ${target} QX_LAZY_BINDER)
+  if(NOT binder)
+    set_target_properties(${target} PROPERTIES QX_LAZY_BINDER ON)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/shell/LazyLibrary.cpp)
+    # The compiler links only the libraries a program needs, except with a sanitizer, where it
+    # links all it is given.
+    target_link_options(${target} PRIVATE LINKER:--as-needed)
+  endif()
 endfunction()

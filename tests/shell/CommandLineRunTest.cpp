@@ -107,8 +107,9 @@ TEST_F(CommandLine, ConvertsAPlotToPdfWithoutAWindow)
 }
 
 // Most of a small conversion's time is the loader binding libraries: a conversion loads none of
-// the window part's (widgets, printing, help and their databases), the graphics library only when
-// it draws a picture, and the image libraries only when a file in their format is read or written.
+// the window part's (widgets, printing, help and their databases), the graphics and font libraries
+// only when it draws a picture or a font's text, and the image libraries only when a file in their
+// format is read or written.
 TEST_F(CommandLine, ConvertsWithoutLoadingTheWindowLibraries)
 {
     work.Write(QStringLiteral("plan.plt"), Plot(1));
@@ -128,9 +129,9 @@ TEST_F(CommandLine, ConvertsWithoutLoadingTheWindowLibraries)
     ASSERT_EQ(Run({"-c", "SVG", "plan.plt", "plan.svg"}), 0) << stderrText.toStdString();
     QByteArray loaded = takeLoaded();
     EXPECT_TRUE(loaded.contains("libQt6Core.so")) << "the loader's report names what it loads";
-    for (const char* library :
-         {"libQt6Gui.so", "libQt6Widgets.so", "libQt6PrintSupport.so", "libQt6Help.so", "libQt6Sql.so",
-          "libcups.so", "qxwindow.so", "libtiff.so", "libjpeg.so", "libgif.so"})
+    for (const char* library : {"libQt6Gui.so", "libfreetype.so", "libfontconfig.so", "libQt6Widgets.so",
+                                "libQt6PrintSupport.so", "libQt6Help.so", "libQt6Sql.so", "libcups.so",
+                                "qxwindow.so", "libtiff.so", "libjpeg.so", "libgif.so"})
         EXPECT_FALSE(loaded.contains(library)) << library;
 
     // Each library comes when its format does, and does its work.
@@ -747,9 +748,9 @@ TEST_F(CommandLine, InputsLeftOutAreNamedAndFailTheRun)
     EXPECT_FALSE(stderrText.contains(QStringLiteral("raster pictures"))) << "a PDF carries the raster";
 }
 
-// The libraries of sound, downloads, raw printing, PDF reading and graphics are not loaded at
-// start: the program does not link them, and the part that needs one loads it from the plug-in
-// folder (the graphics library on the first call of one of its functions).
+// The libraries of sound, downloads, raw printing, PDF reading, graphics and fonts are not loaded
+// at start: the program does not link them, and the part that needs one loads it from the plug-in
+// folder (the graphics and font libraries on the first call of one of their functions).
 TEST_F(CommandLine, LargeLibrariesWaitForThePartThatUsesThem)
 {
     QProcess readelf;
@@ -758,7 +759,8 @@ TEST_F(CommandLine, LargeLibrariesWaitForThePartThatUsesThem)
         GTEST_SKIP() << "readelf is needed";
     const QByteArray needed = readelf.readAllStandardOutput();
     ASSERT_TRUE(needed.contains("(NEEDED)"));
-    for (const char* library : {"libcurl", "libcups", "libpoppler", "libQt6Multimedia", "libQt6Gui"})
+    for (const char* library : {"libcurl", "libcups", "libpoppler", "libQt6Multimedia", "libQt6Gui",
+                                "libfreetype", "libfontconfig"})
         EXPECT_FALSE(needed.contains(library)) << library;
 
     work.Write(QStringLiteral("plan.plt"), Plot(1));
