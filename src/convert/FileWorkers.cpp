@@ -93,6 +93,9 @@ QByteArray TakeWritten(int fd)
 {
     QByteArray bytes;
     const off_t size = ::lseek(fd, 0, SEEK_END);
+    // Most conversions say nothing: then the file is empty and already at its start.
+    if (size == 0)
+        return bytes;
     if (size > 0) {
         bytes.resize(qsizetype(size));
         if (::pread(fd, bytes.data(), size_t(size), 0) != size)
