@@ -884,6 +884,9 @@ namespace {
 // Pages of at least this many display-list blocks (64 KiB each, some 10,000 lines where lines
 // continue each other) are worth drawing on several threads.
 constexpr int kMinBlocksForBands = 8;
+// Pages of at least this many blocks (some 4 MB of display list) take long enough to walk that
+// even a window-sized picture is drawn on several threads.
+constexpr int kMinBlocksForSmallBands = 64;
 
 } // namespace
 
@@ -895,6 +898,8 @@ int RenderBandCount(const CZuvezed& model, const CDeviceContext& dc, const RECT&
         std::max(0, std::min(clip.right, dc.Image()->width() - 1) - std::max(clip.left, 0) + 1);
     const long long height =
         std::max(0, std::min(clip.bottom, dc.Image()->height() - 1) - std::max(clip.top, 0) + 1);
+    if (model.GetBlockCount() >= kMinBlocksForSmallBands)
+        return qx::BandsForHeavyPicture(width, height);
     return qx::BandsForPicture(width, height);
 }
 

@@ -451,6 +451,48 @@ TEST(RenderPage, BandsOnSeveralThreadsDrawWhatOnePassDraws)
     }
 }
 
+// A page long to walk is drawn in bands even into a picture the size of a window's view (its
+// first paint at fit zoom), as long as a band keeps at least 32 rows; the pixels are those of one
+// pass, also turned and under a pen table that widens every pen.
+TEST(RenderPage, AHeavyPageIsDrawnInBandsIntoASmallPicture)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plot.plt"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const std::string text = qx::test::MakeRealisticPlot(4500000, 7);
+        f.write(text.data(), qint64(text.size()));
+    }
+    CZuvezed model;
+    ASSERT_EQ(LoadDrawingFile(path, 0, &model, 0), S_OK);
+    std::vector<PENTABLEENTRY> wide(kPenCount);
+    for (PENTABLEENTRY& e : wide)
+        e.width = 0.3;
+    struct Case {
+        QSize size;
+        double rotation;
+        bool penTable;
+    } cases[] = {
+        {{610, 449}, 0, false}, {{610, 449}, 90, true}, {{200, 64}, 0, false}, {{64, 300}, 30, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " " << c.rotation);
+        RENDEROPTIONS o = Options(std::min(double(c.size.width()) / model.GetPage(0).maxX,
+                                           double(c.size.height()) / model.GetPage(0).maxY));
+        o.rotation = c.rotation;
+        if (c.penTable)
+            o.penTable = wide.data();
+        const QImage banded = RenderInBands(model, o, c.size, true);
+        const QImage single = RenderInBands(model, o, c.size, false);
+        EXPECT_GT(InkCount(banded), c.size.width() * c.size.height() / 20);
+        EXPECT_TRUE(banded == single);
+    }
+    // Bands thinner than 32 rows are not worth their threads.
+    QImage strip = WhiteImage(610, 63);
+    CDeviceContext dc(strip);
+    EXPECT_EQ(RenderBandCount(model, dc, RECT{0, 0, 609, 62}), 1);
+}
+
 // Each band draws only the records sorted to it by their rows: lines and polylines crossing the
 // band edges with pens up to far wider than a band's margin, zoomed, turned and under a pen table,
 // and a second page whose records must stay out of the first.
