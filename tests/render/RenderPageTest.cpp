@@ -609,6 +609,12 @@ TEST(RenderPage, ALineRunDrawsWhatItsLinesDrawApart)
         EXPECT_GT(InkCount(together), 5000) << c.width << " " << c.lineType;
         EXPECT_TRUE(together == Render(*apart, o, 380, 280))
             << c.merge << " " << c.width << " " << c.lineType;
+        // A clip within the picture (a view repainting part of itself) cuts both alike.
+        const RECT inner{60, 40, 300, 220};
+        o.clipRect = &inner;
+        const QImage clipped = Render(*joined, o, 380, 280);
+        EXPECT_EQ(InkCount(clipped, QRect(0, 0, 380, 30)), 0);
+        EXPECT_TRUE(clipped == Render(*apart, o, 380, 280)) << c.merge << " " << c.width << " " << c.lineType;
     }
 }
 
