@@ -77,6 +77,29 @@ QImage RenderInBands(CZuvezed& model, const RENDEROPTIONS& o, QSize size, bool b
     return image;
 }
 
+// A realistic plot of about `bytes` bytes (tests/support/RealisticPlot.h), loaded into model.
+void LoadRealisticPlot(CZuvezed& model, std::size_t bytes, unsigned seed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plot.plt"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const std::string text = qx::test::MakeRealisticPlot(bytes, seed);
+        f.write(text.data(), qint64(text.size()));
+    }
+    ASSERT_EQ(LoadDrawingFile(path, 0, &model, 0), S_OK);
+}
+
+// A pen table that widens every pen: bands must reach as far as the widest pen.
+std::vector<PENTABLEENTRY> WidePenTable()
+{
+    std::vector<PENTABLEENTRY> wide(kPenCount);
+    for (PENTABLEENTRY& e : wide)
+        e.width = 0.3;
+    return wide;
+}
+
 // A 1-bit DIB: white with the given cells black (x, y from the top).
 PackedDib MonoDib(int width, int height, const std::vector<POINT>& black = {}, bool allBlack = false)
 {
@@ -412,22 +435,11 @@ TEST(RenderPage, CancelEndsTheWalkAfterTheCurrentBlock)
 // (a context clipped to the whole picture draws in one pass), and a cancel still ends the drawing.
 TEST(RenderPage, BandsOnSeveralThreadsDrawWhatOnePassDraws)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("plot.plt"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        const std::string text = qx::test::MakeRealisticPlot(1500000, 5);
-        f.write(text.data(), qint64(text.size()));
-    }
     CZuvezed model;
-    ASSERT_EQ(LoadDrawingFile(path, 0, &model, 0), S_OK);
+    ASSERT_NO_FATAL_FAILURE(LoadRealisticPlot(model, 1500000, 5));
     const QSize size(1600, 1400);
     const double fit = std::min(1600.0 / model.GetPage(0).maxX, 1400.0 / model.GetPage(0).maxY);
-    // A pen table that widens every pen: bands must reach as far as the widest pen.
-    std::vector<PENTABLEENTRY> wide(kPenCount);
-    for (PENTABLEENTRY& e : wide)
-        e.width = 0.3;
+    const std::vector<PENTABLEENTRY> wide = WidePenTable();
     for (double scale : {fit, 3 * fit, -fit}) {
         RENDEROPTIONS o = Options(std::fabs(scale));
         if (scale < 0)
@@ -456,19 +468,9 @@ TEST(RenderPage, BandsOnSeveralThreadsDrawWhatOnePassDraws)
 // pass, also turned and under a pen table that widens every pen.
 TEST(RenderPage, AHeavyPageIsDrawnInBandsIntoASmallPicture)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("plot.plt"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        const std::string text = qx::test::MakeRealisticPlot(4500000, 7);
-        f.write(text.data(), qint64(text.size()));
-    }
     CZuvezed model;
-    ASSERT_EQ(LoadDrawingFile(path, 0, &model, 0), S_OK);
-    std::vector<PENTABLEENTRY> wide(kPenCount);
-    for (PENTABLEENTRY& e : wide)
-        e.width = 0.3;
+    ASSERT_NO_FATAL_FAILURE(LoadRealisticPlot(model, 4500000, 7));
+    const std::vector<PENTABLEENTRY> wide = WidePenTable();
     struct Case {
         QSize size;
         double rotation;
