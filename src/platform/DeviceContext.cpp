@@ -588,6 +588,13 @@ public:
         Divide(step, m_stepQuot, m_stepRem);
     }
     long long Value() const { return m_quot; }
+    // n >= 0 steps at once: one division instead of n steps.
+    void Skip(long long n)
+    {
+        m_rem += n * m_stepRem;
+        m_quot += n * m_stepQuot + m_rem / m_d;
+        m_rem %= m_d;
+    }
     void Step()
     {
         // Without a branch: whether the remainder wraps follows the slope's fraction, which no
@@ -637,6 +644,11 @@ public:
     {
         m_first.Step();
         m_last.Step();
+    }
+    void Skip(long long n)
+    {
+        m_first.Skip(n);
+        m_last.Skip(n);
     }
 
     // Beyond every column a page or a walked segment has, and far from overflowing when moved.
@@ -755,28 +767,53 @@ void CDeviceContext::WideLine(const WideStroke& stroke, int x0, int y0, int x1, 
     const qsizetype stride = m_stride;
     const std::uint32_t color = stroke.color;
     const long long left = area.left() - ax, right = area.right() - ax;
+    // Rows whose pixel centres lie more than w / 2 from both ends' rows, and between them: no
+    // pixel there is in a disc or beyond the perpendicular through an end (either would be within
+    // w / 2 of that end), so the band's sides alone bound them. Most rows of a long segment are
+    // such rows, and they cost a third of the others.
+    const long long upper = std::min(ay, ay + dy), lower = std::max(ay, ay + dy);
+    const long long middleTop = std::max(top, upper + (w + 1) / 2);
+    const long long middleBottom = std::min(bottom, lower - (w + 1) / 2 - 1);
+    const long long endsBottom = middleTop <= middleBottom ? middleTop - 1 : bottom;
     long long q = q0;
-    // Every row without a branch but the one on whether it has pixels: which rows reach a disc or
-    // the band, and where, changes too often for a predictor.
-    for (long long y = top; y <= bottom; ++y, q += 2, row += stride) {
-        long long lo = std::max(cross.First(), along.First());
-        long long hi = std::min(cross.Last(), along.Last());
+    long long y = top;
+    // Every row near an end without a branch but the one on whether it has pixels: which rows
+    // reach a disc or the band, and where, changes too often for a predictor.
+    const auto nearEnds = [&](long long last) {
+        for (; y <= last; ++y, q += 2, row += stride) {
+            long long lo = std::max(cross.First(), along.First());
+            long long hi = std::min(cross.Last(), along.Last());
+            cross.Step();
+            along.Step();
+            const bool band = lo <= hi && y >= bandTop && y <= bandBottom;
+            lo = band ? lo : RowBound::kNoColumn;
+            hi = band ? hi : -RowBound::kNoColumn;
+            const long long m0 = startDisc[std::min(absolute(q) >> 1, startLast)];
+            lo = std::min(lo, -m0 - 1);
+            hi = std::max(hi, m0);
+            const long long m1 = endDisc[std::min(absolute(q - 2 * dy) >> 1, endLast)];
+            lo = std::min(lo, dx - m1 - 1);
+            hi = std::max(hi, dx + m1);
+            lo = std::max(lo, left);
+            hi = std::min(hi, right);
+            if (lo <= hi)
+                FillSpan(row + ax + lo, hi - lo + 1, color);
+        }
+    };
+    nearEnds(endsBottom);
+    if (y > bottom)
+        return;
+    for (; y <= middleBottom; ++y, row += stride) {
+        const long long lo = std::max(cross.First(), left);
+        const long long hi = std::min(cross.Last(), right);
         cross.Step();
-        along.Step();
-        const bool band = lo <= hi && y >= bandTop && y <= bandBottom;
-        lo = band ? lo : RowBound::kNoColumn;
-        hi = band ? hi : -RowBound::kNoColumn;
-        const long long m0 = startDisc[std::min(absolute(q) >> 1, startLast)];
-        lo = std::min(lo, -m0 - 1);
-        hi = std::max(hi, m0);
-        const long long m1 = endDisc[std::min(absolute(q - 2 * dy) >> 1, endLast)];
-        lo = std::min(lo, dx - m1 - 1);
-        hi = std::max(hi, dx + m1);
-        lo = std::max(lo, left);
-        hi = std::min(hi, right);
         if (lo <= hi)
             FillSpan(row + ax + lo, hi - lo + 1, color);
     }
+    const long long skipped = middleBottom - middleTop + 1;
+    along.Skip(skipped);
+    q += 2 * skipped;
+    nearEnds(bottom);
 }
 
 void CDeviceContext::WideLineFar(const WideStroke& stroke, int x0, int y0, int x1, int y1, bool startCap)
