@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace qx {
 
@@ -740,13 +741,14 @@ void CDeviceContext::WideLine(const WideStroke& stroke, int x0, int y0, int x1, 
     const long long ax = static_cast<long long>(x0) + stroke.shift.x();
     const long long ay = static_cast<long long>(y0) + stroke.shift.y();
     const long long w = stroke.width;
-    const long long len2 = dx * dx + dy * dy;
-    const long long t = IntegerSquareRoot(static_cast<unsigned __int128>(w * w) * std::uint64_t(len2));
     // Rows the discs reach: centres within w / 2 of an end's row.
-    const long long top = std::max<long long>(area.top(), std::min(ay, ay + dy) - (w + 1) / 2);
-    const long long bottom = std::min<long long>(area.bottom(), std::max(ay, ay + dy) + (w - 1) / 2);
+    const long long upper = std::min(ay, ay + dy), lower = std::max(ay, ay + dy);
+    const long long top = std::max<long long>(area.top(), upper - (w + 1) / 2);
+    const long long bottom = std::min<long long>(area.bottom(), lower + (w - 1) / 2);
     if (top > bottom)
         return;
+    const long long len2 = dx * dx + dy * dy;
+    const long long t = IntegerSquareRoot(static_cast<unsigned __int128>(w * w) * std::uint64_t(len2));
     const long long q0 = 2 * (top - ay) + 1;
     // Each side of the band bounds X by a linear function of q, stepped from row to row. Across
     // a level segment there is no bound within these rows (they are the discs' rows, which the
@@ -771,15 +773,16 @@ void CDeviceContext::WideLine(const WideStroke& stroke, int x0, int y0, int x1, 
     // pixel there is in a disc or beyond the perpendicular through an end (either would be within
     // w / 2 of that end), so the band's sides alone bound them. Most rows of a long segment are
     // such rows, and they cost a third of the others.
-    const long long upper = std::min(ay, ay + dy), lower = std::max(ay, ay + dy);
     const long long middleTop = std::max(top, upper + (w + 1) / 2);
     const long long middleBottom = std::min(bottom, lower - (w + 1) / 2 - 1);
     const long long endsBottom = middleTop <= middleBottom ? middleTop - 1 : bottom;
     long long q = q0;
     long long y = top;
     // Every row near an end without a branch but the one on whether it has pixels: which rows
-    // reach a disc or the band, and where, changes too often for a predictor.
-    const auto nearEnds = [&](long long last) {
+    // reach a disc or the band, and where, changes too often for a predictor. Where there are
+    // rows between the ends, the rows above them are too far from the lower end for its disc and
+    // those below from the upper end's; the rows of a short segment may reach both discs.
+    const auto nearEnds = [&](auto startRows, auto endRows, long long last) {
         for (; y <= last; ++y, q += 2, row += stride) {
             long long lo = std::max(cross.First(), along.First());
             long long hi = std::min(cross.Last(), along.Last());
@@ -788,21 +791,32 @@ void CDeviceContext::WideLine(const WideStroke& stroke, int x0, int y0, int x1, 
             const bool band = lo <= hi && y >= bandTop && y <= bandBottom;
             lo = band ? lo : RowBound::kNoColumn;
             hi = band ? hi : -RowBound::kNoColumn;
-            const long long m0 = startDisc[std::min(absolute(q) >> 1, startLast)];
-            lo = std::min(lo, -m0 - 1);
-            hi = std::max(hi, m0);
-            const long long m1 = endDisc[std::min(absolute(q - 2 * dy) >> 1, endLast)];
-            lo = std::min(lo, dx - m1 - 1);
-            hi = std::max(hi, dx + m1);
+            if constexpr (startRows) {
+                const long long m0 = startDisc[std::min(absolute(q) >> 1, startLast)];
+                lo = std::min(lo, -m0 - 1);
+                hi = std::max(hi, m0);
+            }
+            if constexpr (endRows) {
+                const long long m1 = endDisc[std::min(absolute(q - 2 * dy) >> 1, endLast)];
+                lo = std::min(lo, dx - m1 - 1);
+                hi = std::max(hi, dx + m1);
+            }
             lo = std::max(lo, left);
             hi = std::min(hi, right);
             if (lo <= hi)
                 FillSpan(row + ax + lo, hi - lo + 1, color);
         }
     };
-    nearEnds(endsBottom);
-    if (y > bottom)
+    using Yes = std::true_type;
+    using No = std::false_type;
+    if (endsBottom == bottom) {
+        nearEnds(Yes(), Yes(), bottom);
         return;
+    }
+    if (dy > 0)
+        nearEnds(Yes(), No(), endsBottom);
+    else
+        nearEnds(No(), Yes(), endsBottom);
     for (; y <= middleBottom; ++y, row += stride) {
         const long long lo = std::max(cross.First(), left);
         const long long hi = std::min(cross.Last(), right);
@@ -813,7 +827,10 @@ void CDeviceContext::WideLine(const WideStroke& stroke, int x0, int y0, int x1, 
     const long long skipped = middleBottom - middleTop + 1;
     along.Skip(skipped);
     q += 2 * skipped;
-    nearEnds(bottom);
+    if (dy > 0)
+        nearEnds(No(), Yes(), bottom);
+    else
+        nearEnds(Yes(), No(), bottom);
 }
 
 void CDeviceContext::WideLineFar(const WideStroke& stroke, int x0, int y0, int x1, int y1, bool startCap)
