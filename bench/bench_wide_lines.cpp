@@ -29,10 +29,9 @@ std::vector<Walk> Walks()
     int x = kWidth / 2, y = kHeight / 2;
     for (Walk& walk : walks) {
         walk.width = uniform(2, 7);
-        // Mostly strokes about 30 pixels long, some as short as a lettering's.
+        // Mostly strokes about 30 pixels long, some as short as a lettering's; each walk goes on
+        // from where the last one ended, as a plotter's pen does.
         const int reach = uniform(0, 3) == 0 ? 8 : 60;
-        x = uniform(0, kWidth - 1);
-        y = uniform(0, kHeight - 1);
         const int count = uniform(4, 40);
         for (int i = 0; i < count; ++i) {
             x = std::clamp(x + uniform(-reach, reach), 0, kWidth - 1);
