@@ -757,13 +757,9 @@ void CDeviceContext::WideLine(const WideStroke& stroke, int x0, int y0, int x1, 
     RowBound along = dx != 0 ? RowBound(2 * dx, -dx, 2 * len2 - dx, -dy, q0) : RowBound::None();
     const long long bandTop = dx != 0 ? top : std::min(ay, ay + dy);
     const long long bandBottom = dx != 0 ? bottom : std::max(ay, ay + dy) - 1;
-    // The discs' half widths by |q| / 2, each table ending in an entry for the rows they miss;
-    // without a start cap the start's table is that entry alone.
-    const int* const endDisc = stroke.disc;
-    const long long endLast = (w + 1) / 2;
-    static const int kNoDisc[1] = {WideStroke::kNoDisc};
-    const int* const startDisc = startCap ? endDisc : kNoDisc;
-    const long long startLast = startCap ? endLast : 0;
+    // A disc's half widths by |q| / 2, the table ending in an entry for the rows it misses.
+    const int* const disc = stroke.disc;
+    const long long discLast = (w + 1) / 2;
     const auto absolute = [](long long v) { return v < 0 ? -v : v; };
     std::uint32_t* row = m_bits + top * m_stride;
     const qsizetype stride = m_stride;
@@ -792,12 +788,12 @@ void CDeviceContext::WideLine(const WideStroke& stroke, int x0, int y0, int x1, 
             lo = band ? lo : RowBound::kNoColumn;
             hi = band ? hi : -RowBound::kNoColumn;
             if constexpr (startRows) {
-                const long long m0 = startDisc[std::min(absolute(q) >> 1, startLast)];
+                const long long m0 = disc[std::min(absolute(q) >> 1, discLast)];
                 lo = std::min(lo, -m0 - 1);
                 hi = std::max(hi, m0);
             }
             if constexpr (endRows) {
-                const long long m1 = endDisc[std::min(absolute(q - 2 * dy) >> 1, endLast)];
+                const long long m1 = disc[std::min(absolute(q - 2 * dy) >> 1, discLast)];
                 lo = std::min(lo, dx - m1 - 1);
                 hi = std::max(hi, dx + m1);
             }
@@ -809,12 +805,19 @@ void CDeviceContext::WideLine(const WideStroke& stroke, int x0, int y0, int x1, 
     };
     using Yes = std::true_type;
     using No = std::false_type;
+    // The start's rows of a segment going on from a joint have no disc of their own to look up.
+    const auto withStart = [&](auto endRows, long long last) {
+        if (startCap)
+            nearEnds(Yes(), endRows, last);
+        else
+            nearEnds(No(), endRows, last);
+    };
     if (endsBottom == bottom) {
-        nearEnds(Yes(), Yes(), bottom);
+        withStart(Yes(), bottom);
         return;
     }
     if (dy > 0)
-        nearEnds(Yes(), No(), endsBottom);
+        withStart(No(), endsBottom);
     else
         nearEnds(No(), Yes(), endsBottom);
     for (; y <= middleBottom; ++y, row += stride) {
@@ -830,7 +833,7 @@ void CDeviceContext::WideLine(const WideStroke& stroke, int x0, int y0, int x1, 
     if (dy > 0)
         nearEnds(No(), Yes(), bottom);
     else
-        nearEnds(Yes(), No(), bottom);
+        withStart(No(), bottom);
 }
 
 void CDeviceContext::WideLineFar(const WideStroke& stroke, int x0, int y0, int x1, int y1, bool startCap)
