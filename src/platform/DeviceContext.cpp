@@ -820,13 +820,27 @@ void CDeviceContext::WideLine(const WideStroke& stroke, int x0, int y0, int x1, 
         withStart(No(), endsBottom);
     else
         nearEnds(No(), Yes(), endsBottom);
-    for (; y <= middleBottom; ++y, row += stride) {
-        const long long lo = std::max(cross.First(), left);
-        const long long hi = std::min(cross.Last(), right);
-        cross.Step();
-        if (lo <= hi)
-            FillSpan(row + ax + lo, hi - lo + 1, color);
-    }
+    // A segment whose pixels all lie within w of its ends' columns, and those within the area,
+    // needs no clipping: the fewer values the loop keeps, the more of them stay in registers.
+    const auto middle = [&](auto clipped) {
+        std::uint32_t* at = row + ax;
+        for (; y <= middleBottom; ++y, at += stride) {
+            long long lo = cross.First();
+            long long hi = cross.Last();
+            cross.Step();
+            if constexpr (clipped) {
+                lo = std::max(lo, left);
+                hi = std::min(hi, right);
+            }
+            if (lo <= hi)
+                FillSpan(at + lo, hi - lo + 1, color);
+        }
+        row = at - ax;
+    };
+    if (std::min(dx, 0LL) - w >= left && std::max(dx, 0LL) + w <= right)
+        middle(No());
+    else
+        middle(Yes());
     const long long skipped = middleBottom - middleTop + 1;
     along.Skip(skipped);
     q += 2 * skipped;
