@@ -1,6 +1,8 @@
 // 'quorvex -c SVG "in/*" out' of 200 small plots, timed in one run on one core (the first this
 // program may use) and on every core it may use (goal: at least 5 times faster on 8 cores). Run
 // it pinned to the cores to compare, e.g. taskset -c 0-7; each figure is the median of its runs.
+// The processor time of each run (the program and its workers) is reported beside: workers that
+// lose time to something a one-core run does not pay show as more time in all.
 #include "support/FirstCore.h"
 
 #include <QCoreApplication>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <sched.h>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -56,8 +59,22 @@ bool WriteInputs()
     return true;
 }
 
-// Wall seconds of the whole pattern conversion; negative when it failed.
-double Run(bool oneCore)
+// Processor seconds of the children this process has waited for.
+double ChildrenCpu()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Times {
+    double wall = -1; // negative when the conversion failed
+    double cpu = 0;
+};
+
+// Wall and processor seconds of the whole pattern conversion.
+Times Run(bool oneCore)
 {
     const QString out = g_home + QStringLiteral("/out");
     QDir(out).removeRecursively();
@@ -74,27 +91,32 @@ double Run(bool oneCore)
     process.setStandardErrorFile(QProcess::nullDevice());
     if (oneCore)
         process.setChildProcessModifier(qx::test::KeepToFirstAllowedCore);
+    const double cpu = ChildrenCpu();
     const auto t = Clock::now();
     process.start(QStringLiteral(QX_BIN_DIR "/quorvex"), {QStringLiteral("-c"), QStringLiteral("SVG"),
                                                           QStringLiteral("in/*"), QStringLiteral("out")});
     const bool ok = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
                     process.exitCode() == 0;
     const double s = std::chrono::duration<double>(Clock::now() - t).count();
-    return ok && QDir(out).entryList(QDir::Files).size() == kFiles ? s : -1.0;
+    if (!ok || QDir(out).entryList(QDir::Files).size() != kFiles)
+        return {};
+    return {s, ChildrenCpu() - cpu};
 }
 
 void OneCoreVsAllCores(benchmark::State& state)
 {
-    std::vector<double> one, all;
+    std::vector<double> one, all, oneCpu, allCpu;
     for (auto _ : state) {
-        const double a = Run(true);
-        const double b = Run(false);
-        if (a < 0 || b < 0) {
+        const Times a = Run(true);
+        const Times b = Run(false);
+        if (a.wall < 0 || b.wall < 0) {
             state.SkipWithError("a run failed");
             return;
         }
-        one.push_back(a);
-        all.push_back(b);
+        one.push_back(a.wall);
+        all.push_back(b.wall);
+        oneCpu.push_back(a.cpu);
+        allCpu.push_back(b.cpu);
     }
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
@@ -104,6 +126,8 @@ void OneCoreVsAllCores(benchmark::State& state)
     state.counters["one_core_s"] = a;
     state.counters["all_cores_s"] = b;
     state.counters["speedup"] = a / b;
+    state.counters["one_core_cpu_s"] = Median(oneCpu);
+    state.counters["all_cores_cpu_s"] = Median(allCpu);
 }
 BENCHMARK(OneCoreVsAllCores)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

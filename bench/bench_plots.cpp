@@ -7,7 +7,9 @@
 //   same drawing with PW0;
 // - PdfVsWarmLoad: vector PDF of the 20 MB plot against its warm load;
 // - RenderBands: fit render of a page of 10 M segments in bands on several threads against one
-//   pass (a context clipped to the whole picture draws in one pass).
+//   pass (a context clipped to the whole picture draws in one pass);
+// - RenderWindowFit: fit render of the 100 MB plot into a picture the size of a document window's
+//   view (what the window's first paint draws), in bands against one pass.
 #include "ProcessMemory.h"
 #include "RandomLinePage.h"
 #include "export/Export.h"
@@ -152,29 +154,29 @@ void BM_LoadRatios(benchmark::State& state)
     state.counters["list_MB"] = list / 1e6;
 }
 
-RENDEROPTIONS FitOptions(const CZuvezed& m)
+RENDEROPTIONS FitOptions(const CZuvezed& m, QSize size)
 {
     RENDEROPTIONS o;
     GetRenderOptions(theSettings, o);
     const PAGEINFO& p = m.GetPage(0);
-    o.scale = std::min(1920.0 / (p.maxX + 1), 1080.0 / (p.maxY + 1));
+    o.scale = std::min(double(size.width()) / (p.maxX + 1), double(size.height()) / (p.maxY + 1));
     o.showFills = 1;
     o.background = 0xFFFFFF;
     o.monoColour = 0xFFFFFFFFu;
     return o;
 }
 
-double RenderFit(CZuvezed& m, bool onePass = false, int* bands = nullptr)
+double RenderFit(CZuvezed& m, bool onePass = false, int* bands = nullptr, QSize size = QSize(1920, 1080))
 {
-    QImage image(1920, 1080, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
-    const RECT clip{0, 0, 1919, 1079};
-    RENDEROPTIONS o = FitOptions(m);
+    const RECT clip{0, 0, size.width() - 1, size.height() - 1};
+    RENDEROPTIONS o = FitOptions(m, size);
     o.clipRect = &clip;
     const auto t = Clock::now();
     CDeviceContext dc(image);
     if (onePass) {
-        const RECT all{0, 0, 1920, 1080};
+        const RECT all{0, 0, size.width(), size.height()};
         dc.SetClipRect(&all);
     }
     if (bands)
@@ -192,6 +194,27 @@ void BM_RenderBands(benchmark::State& state)
     for (auto _ : state) {
         one = RenderFit(*page, true);
         several = RenderFit(*page, false, &bands);
+    }
+    state.counters["bands"] = bands;
+    state.counters["one_pass_s"] = one;
+    state.counters["bands_s"] = several;
+    state.counters["bands_vs_one"] = several / one;
+}
+
+void BM_RenderWindowFit(benchmark::State& state)
+{
+    static std::unique_ptr<CZuvezed> page;
+    if (!page) {
+        page = std::make_unique<CZuvezed>();
+        LoadDrawingFile(WritePlot("plot100.plt", 100u << 20, true).path, 0, page.get(), 0);
+    }
+    // The view of a document window opened in a new main frame.
+    const QSize view(610, 449);
+    double one = 0, several = 0;
+    int bands = 0;
+    for (auto _ : state) {
+        one = RenderFit(*page, true, nullptr, view);
+        several = RenderFit(*page, false, &bands, view);
     }
     state.counters["bands"] = bands;
     state.counters["one_pass_s"] = one;
@@ -252,6 +275,7 @@ BENCHMARK(BM_LoadRatios)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RenderPenWidths)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PdfVsWarmLoad)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_RenderBands)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RenderWindowFit)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

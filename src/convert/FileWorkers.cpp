@@ -24,12 +24,14 @@ namespace qx::convert {
 
 namespace {
 
-// Finished conversions whose messages wait for an earlier, slower one are held at most this far
-// ahead of it.
-constexpr size_t kMostAhead = 64;
 // A worker is handed a few files at once, so that it can name their outputs together; at most
 // this many, and fewer towards the end of the run, so that the last ones spread over the workers.
 constexpr size_t kMostAtOnce = 16;
+// Finished conversions whose messages wait for an earlier, slower one are held at most this far
+// ahead of it, per worker. A worker answers for the files it was handed once all of them are
+// done, so the first of them waits for the last: the bound must let every other worker hold two
+// handfuls meanwhile, or the workers past the first few sit idle until the first answers.
+constexpr size_t kMostAheadPerWorker = 2 * kMostAtOnce;
 
 // What a worker is sent: the files first to first + count - 1.
 struct JobHeader {
@@ -91,6 +93,9 @@ QByteArray TakeWritten(int fd)
 {
     QByteArray bytes;
     const off_t size = ::lseek(fd, 0, SEEK_END);
+    // Most conversions say nothing: then the file is empty and already at its start.
+    if (size == 0)
+        return bytes;
     if (size > 0) {
         bytes.resize(qsizetype(size));
         if (::pread(fd, bytes.data(), size_t(size), 0) != size)
@@ -329,6 +334,7 @@ void ConvertFilesInWorkers(const std::vector<QString>& outputs, RunStatus& statu
 {
     const size_t count = outputs.size();
     const size_t most = std::min(count, static_cast<size_t>(qx::AllowedCoreCount()));
+    const size_t mostAhead = most * kMostAheadPerWorker;
     if (most <= 1) {
         for (size_t i = 0; i < count; ++i)
             convert(i, status);
@@ -360,7 +366,7 @@ void ConvertFilesInWorkers(const std::vector<QString>& outputs, RunStatus& statu
     const auto batch = [&]() {
         const size_t wanted = std::clamp((count - next) / (2 * most), size_t{1}, kMostAtOnce);
         size_t n = 0;
-        while (n < wanted && next + n < count && next + n - emitted < kMostAhead && !collides(next + n) &&
+        while (n < wanted && next + n < count && next + n - emitted < mostAhead && !collides(next + n) &&
                std::find(stems.begin() + qsizetype(next), stems.begin() + qsizetype(next + n),
                          stems[next + n]) == stems.begin() + qsizetype(next + n))
             ++n;

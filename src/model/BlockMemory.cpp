@@ -3,8 +3,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <new>
+#include <atomic>
+#include <cstring>
 #include <exception>
+#include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QX_BLOCKS_ASAN 1
@@ -28,6 +30,14 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kMaxChunkBytes = std::size_t{4} << 20;
 // A list that has taken this many mappings is a large load: the next one is prepared ahead.
 constexpr std::size_t kChunksBeforeAhead = 3;
+
+// A list's first mapping (one huge page's worth, in small pages), kept for the next list instead
+// of going back to the system. A run of many small drawings would otherwise map, fault in and
+// unmap one per drawing; unmapping takes down the mapping's page tables and flushes the address
+// translations of every core the process ran on, which costs a converting process more than the
+// drawing itself. Only the pages a drawing wrote are in memory, and they are zeroed when kept, so
+// the next list finds the mapping as a fresh one would be.
+std::atomic<void*> g_keptFirst{nullptr};
 
 // Memory the allocator has not handed out stays poisoned under the address sanitizer, so a write
 // past the end of a block is still caught although the blocks share one mapping.
@@ -105,8 +115,23 @@ void BlockMemory::Unmap(const Chunk& c)
 BlockMemory::~BlockMemory()
 {
     ReleaseSpare();
-    for (const Chunk& c : m_chunks)
-        Unmap(c);
+    for (std::size_t i = 0; i < m_chunks.size(); ++i)
+        if (i != 0 || !Keep(m_chunks[0], m_chunks.size() == 1 ? m_next : nullptr))
+            Unmap(m_chunks[i]);
+}
+
+bool BlockMemory::Keep(const Chunk& c, const std::byte* usedEnd)
+{
+    if (c.bytes != kHugePage || g_keptFirst.load(std::memory_order_relaxed) != nullptr)
+        return false;
+    // A list that went on to further mappings may have used all of its first one.
+    const std::size_t used =
+        usedEnd ? static_cast<std::size_t>(usedEnd - static_cast<std::byte*>(c.base)) : c.bytes;
+    Unpoison(c.base, used);
+    std::memset(c.base, 0, used);
+    Poison(c.base, c.bytes);
+    void* none = nullptr;
+    return g_keptFirst.compare_exchange_strong(none, c.base);
 }
 
 void BlockMemory::ReleaseSpare()
@@ -126,7 +151,10 @@ bool BlockMemory::NextChunk(std::size_t bytes)
         return false;
     }
     Chunk c;
-    if (m_spare.base && m_spare.bytes >= bytes) {
+    void* kept = m_chunks.empty() && bytes <= kHugePage ? g_keptFirst.exchange(nullptr) : nullptr;
+    if (kept) {
+        c = {kept, kHugePage};
+    } else if (m_spare.base && m_spare.bytes >= bytes) {
         m_spareReady.Wait();
         m_spareReady = {};
         c = m_spare;

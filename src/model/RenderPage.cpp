@@ -191,13 +191,27 @@ private:
         } else if (op == REC_LINERUN) {
             // The rows of all its lines; each is tested again as a line where it is drawn.
             int x = r[3], y = r[4];
-            top = bottom = m_xf.MapInt(x, y).y;
-            for (int i = 0; i < r[2]; ++i) {
-                x += RunStepX(r[5 + i]);
-                y += RunStepY(r[5 + i]);
-                const long long py = m_xf.MapInt(x, y).y;
-                top = std::min(top, py);
-                bottom = std::max(bottom, py);
+            if (!m_xf.Rotated()) {
+                // Unturned, a row depends on y alone and never goes back as y grows: the
+                // highest and lowest y give the run's first and last rows.
+                int low = y, high = y;
+                for (int i = 0; i < r[2]; ++i) {
+                    y += RunStepY(r[5 + i]);
+                    low = std::min(low, y);
+                    high = std::max(high, y);
+                }
+                const long long a = m_xf.MapInt(x, low).y, b = m_xf.MapInt(x, high).y;
+                top = std::min(a, b);
+                bottom = std::max(a, b);
+            } else {
+                top = bottom = m_xf.MapInt(x, y).y;
+                for (int i = 0; i < r[2]; ++i) {
+                    x += RunStepX(r[5 + i]);
+                    y += RunStepY(r[5 + i]);
+                    const long long py = m_xf.MapInt(x, y).y;
+                    top = std::min(top, py);
+                    bottom = std::max(bottom, py);
+                }
             }
             reach = std::max(width, m_tableWidest) / 2 + 2;
         } else if ((op == REC_POLYLINE || op == REC_POLYGON) && r[2] > 0) {
@@ -246,6 +260,11 @@ public:
         const int resolution = options.arcResolution > 0 ? options.arcResolution : 60;
         m_arcStep = 2 * kPi / resolution;
         m_diagonal = std::hypot(PictureWidth(), PictureRows());
+        m_unclipped = clip;
+        if (band) {
+            m_unclipped.top = std::max(m_unclipped.top, band->top);
+            m_unclipped.bottom = std::min(m_unclipped.bottom, band->bottom);
+        }
     }
 
     int Walk(COLORREF initialColor);
@@ -339,6 +358,13 @@ private:
     {
         return m_band && OutsideBand(m_xf.MapBox(x1, y1, x2, y2));
     }
+    // The point lies within the clip and this band's rows: the clip leaves a line between two
+    // such points as it is, and the band tests pass it.
+    bool Unclipped(POINT p) const
+    {
+        return p.x >= m_unclipped.left && p.x <= m_unclipped.right && p.y >= m_unclipped.top &&
+               p.y <= m_unclipped.bottom;
+    }
 
     CZuvezed& m_model;
     CDeviceContext& m_dc;
@@ -356,6 +382,8 @@ private:
     bool m_poll;
     CWorkLimit* m_work;
     long long m_tableWidest = 0;
+    // The clip narrowed to this band's rows (see Unclipped).
+    RECT m_unclipped{};
 
     COLORREF m_color = 0;
     bool m_visible = true;
@@ -612,28 +640,33 @@ void PageRenderer::Primitive(const std::int32_t* r, int op)
 void PageRenderer::Line(POINT from, POINT to, RunPen* run)
 {
     POINT ends[2] = {from, to};
-    // Most records of a large page are lines: those far from this band are passed over before
-    // clipping and pen selection. Leaving out the selection is safe: a record hands the device
-    // back with the pen and brush of the pen state it selected, so the next one selects by
-    // content alone.
-    if (m_band && FarFromBand(std::min(ends[0].y, ends[1].y), std::max(ends[0].y, ends[1].y)))
-        return;
-    if (m_clipper.ClipSegment(ends[0].x, ends[0].y, ends[1].x, ends[1].y) == CClipper::Outside)
-        return;
-    // Selecting the same pen again changes nothing.
-    if (!run || !run->selected) {
-        Select(m_o.penTable);
-        if (run) {
-            run->selected = true;
-            run->direct = !m_model.RenderState().dashActive && m_dc.TakePixelLines(run->lines);
+    // A line of a run whose pen draws into the pixels, with both ends within the clip and this
+    // band's rows, passes every test below unchanged (it is neither far from the band nor cut):
+    // most lines of a sheet fitted to the window go straight to their pixels.
+    if (!run || !run->direct || !Unclipped(from) || !Unclipped(to)) {
+        // Most records of a large page are lines: those far from this band are passed over
+        // before clipping and pen selection. Leaving out the selection is safe: a record hands
+        // the device back with the pen and brush of the pen state it selected, so the next one
+        // selects by content alone.
+        if (m_band && FarFromBand(std::min(ends[0].y, ends[1].y), std::max(ends[0].y, ends[1].y)))
+            return;
+        if (m_clipper.ClipSegment(ends[0].x, ends[0].y, ends[1].x, ends[1].y) == CClipper::Outside)
+            return;
+        // Selecting the same pen again changes nothing.
+        if (!run || !run->selected) {
+            Select(m_o.penTable);
+            if (run) {
+                run->selected = true;
+                run->direct = !m_model.RenderState().dashActive && m_dc.TakePixelLines(run->lines);
+            }
         }
-    }
-    if (OutsideBand(RECT{std::min(ends[0].x, ends[1].x), std::min(ends[0].y, ends[1].y),
-                         std::max(ends[0].x, ends[1].x), std::max(ends[0].y, ends[1].y)}))
-        return;
-    if (!run || !run->direct) {
-        Stroke(ends, 2);
-        return;
+        if (OutsideBand(RECT{std::min(ends[0].x, ends[1].x), std::min(ends[0].y, ends[1].y),
+                             std::max(ends[0].x, ends[1].x), std::max(ends[0].y, ends[1].y)}))
+            return;
+        if (!run || !run->direct) {
+            Stroke(ends, 2);
+            return;
+        }
     }
     // A line shorter than a step's pixels is counted as no step (StrokeSteps counts whole steps
     // of each stroke); most lines of a sheet fitted to the window are that short.
@@ -884,6 +917,9 @@ namespace {
 // Pages of at least this many display-list blocks (64 KiB each, some 10,000 lines where lines
 // continue each other) are worth drawing on several threads.
 constexpr int kMinBlocksForBands = 8;
+// Pages of at least this many blocks (some 4 MB of display list) take long enough to walk that
+// even a window-sized picture is drawn on several threads.
+constexpr int kMinBlocksForSmallBands = 64;
 
 } // namespace
 
@@ -895,6 +931,8 @@ int RenderBandCount(const CZuvezed& model, const CDeviceContext& dc, const RECT&
         std::max(0, std::min(clip.right, dc.Image()->width() - 1) - std::max(clip.left, 0) + 1);
     const long long height =
         std::max(0, std::min(clip.bottom, dc.Image()->height() - 1) - std::max(clip.top, 0) + 1);
+    if (model.GetBlockCount() >= kMinBlocksForSmallBands)
+        return qx::BandsForHeavyPicture(width, height);
     return qx::BandsForPicture(width, height);
 }
 

@@ -11,6 +11,8 @@ namespace {
 
 // A band smaller than this is not worth a thread.
 constexpr long long kMinBandPixels = 1LL << 18;
+// A band thinner than this crosses too many of the lines it is given to gain from a thread.
+constexpr long long kMinHeavyBandRows = 32;
 
 } // namespace
 
@@ -19,6 +21,15 @@ int BandsForPicture(long long width, long long height)
     const long long byPixels = std::max(0LL, width) * std::max(0LL, height) / kMinBandPixels;
     const long long cores = AllowedCoreCount();
     return static_cast<int>(std::clamp<long long>(std::min({byPixels, cores, height}), 1, kMaxBands));
+}
+
+int BandsForHeavyPicture(long long width, long long height)
+{
+    if (width <= 0)
+        return 1;
+    const long long byRows = std::max(0LL, height) / kMinHeavyBandRows;
+    const long long cores = AllowedCoreCount();
+    return static_cast<int>(std::clamp<long long>(std::min(byRows, cores), 1, kMaxBands));
 }
 
 std::vector<RECT> SplitIntoBands(int left, int right, int top, int bottom, int bands)

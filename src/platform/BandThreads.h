@@ -20,6 +20,11 @@ constexpr int kMaxBands = 4;
 // kMaxBands, each of at least 2^18 pixels; at least 1.
 int BandsForPicture(long long width, long long height);
 
+// The bands a picture is worth drawing in when the work lies in what is drawn rather than in the
+// pixels (a display list of millions of lines into a window-sized picture): one per allowed core,
+// at most kMaxBands, each of at least 32 rows; at least 1.
+int BandsForHeavyPicture(long long width, long long height);
+
 // Rows top..bottom split into at most `bands` bands of equal height (the last may be shorter),
 // each across left..right; bounds included.
 std::vector<RECT> SplitIntoBands(int left, int right, int top, int bottom, int bands);

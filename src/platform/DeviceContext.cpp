@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace qx {
 
@@ -588,6 +589,13 @@ public:
         Divide(step, m_stepQuot, m_stepRem);
     }
     long long Value() const { return m_quot; }
+    // n >= 0 steps at once: one division instead of n steps.
+    void Skip(long long n)
+    {
+        m_rem += n * m_stepRem;
+        m_quot += n * m_stepQuot + m_rem / m_d;
+        m_rem %= m_d;
+    }
     void Step()
     {
         // Without a branch: whether the remainder wraps follows the slope's fraction, which no
@@ -637,6 +645,11 @@ public:
     {
         m_first.Step();
         m_last.Step();
+    }
+    void Skip(long long n)
+    {
+        m_first.Skip(n);
+        m_last.Skip(n);
     }
 
     // Beyond every column a page or a walked segment has, and far from overflowing when moved.
@@ -728,13 +741,14 @@ void CDeviceContext::WideLine(const WideStroke& stroke, int x0, int y0, int x1, 
     const long long ax = static_cast<long long>(x0) + stroke.shift.x();
     const long long ay = static_cast<long long>(y0) + stroke.shift.y();
     const long long w = stroke.width;
-    const long long len2 = dx * dx + dy * dy;
-    const long long t = IntegerSquareRoot(static_cast<unsigned __int128>(w * w) * std::uint64_t(len2));
     // Rows the discs reach: centres within w / 2 of an end's row.
-    const long long top = std::max<long long>(area.top(), std::min(ay, ay + dy) - (w + 1) / 2);
-    const long long bottom = std::min<long long>(area.bottom(), std::max(ay, ay + dy) + (w - 1) / 2);
+    const long long upper = std::min(ay, ay + dy), lower = std::max(ay, ay + dy);
+    const long long top = std::max<long long>(area.top(), upper - (w + 1) / 2);
+    const long long bottom = std::min<long long>(area.bottom(), lower + (w - 1) / 2);
     if (top > bottom)
         return;
+    const long long len2 = dx * dx + dy * dy;
+    const long long t = IntegerSquareRoot(static_cast<unsigned __int128>(w * w) * std::uint64_t(len2));
     const long long q0 = 2 * (top - ay) + 1;
     // Each side of the band bounds X by a linear function of q, stepped from row to row. Across
     // a level segment there is no bound within these rows (they are the discs' rows, which the
@@ -743,40 +757,97 @@ void CDeviceContext::WideLine(const WideStroke& stroke, int x0, int y0, int x1, 
     RowBound along = dx != 0 ? RowBound(2 * dx, -dx, 2 * len2 - dx, -dy, q0) : RowBound::None();
     const long long bandTop = dx != 0 ? top : std::min(ay, ay + dy);
     const long long bandBottom = dx != 0 ? bottom : std::max(ay, ay + dy) - 1;
-    // The discs' half widths by |q| / 2, each table ending in an entry for the rows they miss;
-    // without a start cap the start's table is that entry alone.
-    const int* const endDisc = stroke.disc;
-    const long long endLast = (w + 1) / 2;
-    static const int kNoDisc[1] = {WideStroke::kNoDisc};
-    const int* const startDisc = startCap ? endDisc : kNoDisc;
-    const long long startLast = startCap ? endLast : 0;
+    // A disc's half widths by |q| / 2, the table ending in an entry for the rows it misses.
+    const int* const disc = stroke.disc;
+    const long long discLast = (w + 1) / 2;
     const auto absolute = [](long long v) { return v < 0 ? -v : v; };
     std::uint32_t* row = m_bits + top * m_stride;
     const qsizetype stride = m_stride;
     const std::uint32_t color = stroke.color;
     const long long left = area.left() - ax, right = area.right() - ax;
+    // Rows whose pixel centres lie more than w / 2 from both ends' rows, and between them: no
+    // pixel there is in a disc or beyond the perpendicular through an end (either would be within
+    // w / 2 of that end), so the band's sides alone bound them. Most rows of a long segment are
+    // such rows, and they cost a third of the others.
+    const long long middleTop = std::max(top, upper + (w + 1) / 2);
+    const long long middleBottom = std::min(bottom, lower - (w + 1) / 2 - 1);
+    const long long endsBottom = middleTop <= middleBottom ? middleTop - 1 : bottom;
     long long q = q0;
-    // Every row without a branch but the one on whether it has pixels: which rows reach a disc or
-    // the band, and where, changes too often for a predictor.
-    for (long long y = top; y <= bottom; ++y, q += 2, row += stride) {
-        long long lo = std::max(cross.First(), along.First());
-        long long hi = std::min(cross.Last(), along.Last());
-        cross.Step();
-        along.Step();
-        const bool band = lo <= hi && y >= bandTop && y <= bandBottom;
-        lo = band ? lo : RowBound::kNoColumn;
-        hi = band ? hi : -RowBound::kNoColumn;
-        const long long m0 = startDisc[std::min(absolute(q) >> 1, startLast)];
-        lo = std::min(lo, -m0 - 1);
-        hi = std::max(hi, m0);
-        const long long m1 = endDisc[std::min(absolute(q - 2 * dy) >> 1, endLast)];
-        lo = std::min(lo, dx - m1 - 1);
-        hi = std::max(hi, dx + m1);
-        lo = std::max(lo, left);
-        hi = std::min(hi, right);
-        if (lo <= hi)
-            FillSpan(row + ax + lo, hi - lo + 1, color);
+    long long y = top;
+    // Every row near an end without a branch but the one on whether it has pixels: which rows
+    // reach a disc or the band, and where, changes too often for a predictor. Where there are
+    // rows between the ends, the rows above them are too far from the lower end for its disc and
+    // those below from the upper end's; the rows of a short segment may reach both discs.
+    const auto nearEnds = [&](auto startRows, auto endRows, long long last) {
+        for (; y <= last; ++y, q += 2, row += stride) {
+            long long lo = std::max(cross.First(), along.First());
+            long long hi = std::min(cross.Last(), along.Last());
+            cross.Step();
+            along.Step();
+            const bool band = lo <= hi && y >= bandTop && y <= bandBottom;
+            lo = band ? lo : RowBound::kNoColumn;
+            hi = band ? hi : -RowBound::kNoColumn;
+            if constexpr (startRows) {
+                const long long m0 = disc[std::min(absolute(q) >> 1, discLast)];
+                lo = std::min(lo, -m0 - 1);
+                hi = std::max(hi, m0);
+            }
+            if constexpr (endRows) {
+                const long long m1 = disc[std::min(absolute(q - 2 * dy) >> 1, discLast)];
+                lo = std::min(lo, dx - m1 - 1);
+                hi = std::max(hi, dx + m1);
+            }
+            lo = std::max(lo, left);
+            hi = std::min(hi, right);
+            if (lo <= hi)
+                FillSpan(row + ax + lo, hi - lo + 1, color);
+        }
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+    // The start's rows of a segment going on from a joint have no disc of their own to look up.
+    const auto withStart = [&](auto endRows, long long last) {
+        if (startCap)
+            nearEnds(Yes(), endRows, last);
+        else
+            nearEnds(No(), endRows, last);
+    };
+    if (endsBottom == bottom) {
+        withStart(Yes(), bottom);
+        return;
     }
+    if (dy > 0)
+        withStart(No(), endsBottom);
+    else
+        nearEnds(No(), Yes(), endsBottom);
+    // A segment whose pixels all lie within w of its ends' columns, and those within the area,
+    // needs no clipping: the fewer values the loop keeps, the more of them stay in registers.
+    const auto middle = [&](auto clipped) {
+        std::uint32_t* at = row + ax;
+        for (; y <= middleBottom; ++y, at += stride) {
+            long long lo = cross.First();
+            long long hi = cross.Last();
+            cross.Step();
+            if constexpr (clipped) {
+                lo = std::max(lo, left);
+                hi = std::min(hi, right);
+            }
+            if (lo <= hi)
+                FillSpan(at + lo, hi - lo + 1, color);
+        }
+        row = at - ax;
+    };
+    if (std::min(dx, 0LL) - w >= left && std::max(dx, 0LL) + w <= right)
+        middle(No());
+    else
+        middle(Yes());
+    const long long skipped = middleBottom - middleTop + 1;
+    along.Skip(skipped);
+    q += 2 * skipped;
+    if (dy > 0)
+        nearEnds(No(), Yes(), bottom);
+    else
+        withStart(No(), bottom);
 }
 
 void CDeviceContext::WideLineFar(const WideStroke& stroke, int x0, int y0, int x1, int y1, bool startCap)

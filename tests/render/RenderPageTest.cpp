@@ -77,6 +77,29 @@ QImage RenderInBands(CZuvezed& model, const RENDEROPTIONS& o, QSize size, bool b
     return image;
 }
 
+// A realistic plot of about `bytes` bytes (tests/support/RealisticPlot.h), loaded into model.
+void LoadRealisticPlot(CZuvezed& model, std::size_t bytes, unsigned seed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plot.plt"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const std::string text = qx::test::MakeRealisticPlot(bytes, seed);
+        f.write(text.data(), qint64(text.size()));
+    }
+    ASSERT_EQ(LoadDrawingFile(path, 0, &model, 0), S_OK);
+}
+
+// A pen table that widens every pen: bands must reach as far as the widest pen.
+std::vector<PENTABLEENTRY> WidePenTable()
+{
+    std::vector<PENTABLEENTRY> wide(kPenCount);
+    for (PENTABLEENTRY& e : wide)
+        e.width = 0.3;
+    return wide;
+}
+
 // A 1-bit DIB: white with the given cells black (x, y from the top).
 PackedDib MonoDib(int width, int height, const std::vector<POINT>& black = {}, bool allBlack = false)
 {
@@ -412,22 +435,11 @@ TEST(RenderPage, CancelEndsTheWalkAfterTheCurrentBlock)
 // (a context clipped to the whole picture draws in one pass), and a cancel still ends the drawing.
 TEST(RenderPage, BandsOnSeveralThreadsDrawWhatOnePassDraws)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("plot.plt"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        const std::string text = qx::test::MakeRealisticPlot(1500000, 5);
-        f.write(text.data(), qint64(text.size()));
-    }
     CZuvezed model;
-    ASSERT_EQ(LoadDrawingFile(path, 0, &model, 0), S_OK);
+    ASSERT_NO_FATAL_FAILURE(LoadRealisticPlot(model, 1500000, 5));
     const QSize size(1600, 1400);
     const double fit = std::min(1600.0 / model.GetPage(0).maxX, 1400.0 / model.GetPage(0).maxY);
-    // A pen table that widens every pen: bands must reach as far as the widest pen.
-    std::vector<PENTABLEENTRY> wide(kPenCount);
-    for (PENTABLEENTRY& e : wide)
-        e.width = 0.3;
+    const std::vector<PENTABLEENTRY> wide = WidePenTable();
     for (double scale : {fit, 3 * fit, -fit}) {
         RENDEROPTIONS o = Options(std::fabs(scale));
         if (scale < 0)
@@ -449,6 +461,38 @@ TEST(RenderPage, BandsOnSeveralThreadsDrawWhatOnePassDraws)
         // they saw the stop depends on the scheduler, so only "less than the whole" is certain.
         EXPECT_LT(InkCount(cut), InkCount(banded)) << scale;
     }
+}
+
+// A page long to walk is drawn in bands even into a picture the size of a window's view (its
+// first paint at fit zoom), as long as a band keeps at least 32 rows; the pixels are those of one
+// pass, also turned and under a pen table that widens every pen.
+TEST(RenderPage, AHeavyPageIsDrawnInBandsIntoASmallPicture)
+{
+    CZuvezed model;
+    ASSERT_NO_FATAL_FAILURE(LoadRealisticPlot(model, 4500000, 7));
+    const std::vector<PENTABLEENTRY> wide = WidePenTable();
+    struct Case {
+        QSize size;
+        double rotation;
+        bool penTable;
+    } cases[] = {
+        {{610, 449}, 0, false}, {{610, 449}, 90, true}, {{200, 64}, 0, false}, {{64, 300}, 30, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " " << c.rotation);
+        RENDEROPTIONS o = Options(std::min(double(c.size.width()) / model.GetPage(0).maxX,
+                                           double(c.size.height()) / model.GetPage(0).maxY));
+        o.rotation = c.rotation;
+        if (c.penTable)
+            o.penTable = wide.data();
+        const QImage banded = RenderInBands(model, o, c.size, true);
+        const QImage single = RenderInBands(model, o, c.size, false);
+        EXPECT_GT(InkCount(banded), c.size.width() * c.size.height() / 20);
+        EXPECT_TRUE(banded == single);
+    }
+    // Bands thinner than 32 rows are not worth their threads.
+    QImage strip = WhiteImage(610, 63);
+    CDeviceContext dc(strip);
+    EXPECT_EQ(RenderBandCount(model, dc, RECT{0, 0, 609, 62}), 1);
 }
 
 // Each band draws only the records sorted to it by their rows: lines and polylines crossing the
@@ -567,6 +611,12 @@ TEST(RenderPage, ALineRunDrawsWhatItsLinesDrawApart)
         EXPECT_GT(InkCount(together), 5000) << c.width << " " << c.lineType;
         EXPECT_TRUE(together == Render(*apart, o, 380, 280))
             << c.merge << " " << c.width << " " << c.lineType;
+        // A clip within the picture (a view repainting part of itself) cuts both alike.
+        const RECT inner{60, 40, 300, 220};
+        o.clipRect = &inner;
+        const QImage clipped = Render(*joined, o, 380, 280);
+        EXPECT_EQ(InkCount(clipped, QRect(0, 0, 380, 30)), 0);
+        EXPECT_TRUE(clipped == Render(*apart, o, 380, 280)) << c.merge << " " << c.width << " " << c.lineType;
     }
 }
 
