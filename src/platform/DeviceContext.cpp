@@ -768,7 +768,7 @@ void CDeviceContext::WideLine(const WideStroke& stroke, int x0, int y0, int x1, 
     // Rows whose pixel centres lie more than w / 2 from both ends' rows, and between them: no
     // pixel there is in a disc or beyond the perpendicular through an end (either would be within
     // w / 2 of that end), so the band's sides alone bound them. Most rows of a long segment are
-    // such rows, and they cost a third of the others.
+    // such rows, and they take about half the instructions of the others.
     const long long middleTop = std::max(top, upper + (w + 1) / 2);
     const long long middleBottom = std::min(bottom, lower - (w + 1) / 2 - 1);
     const long long endsBottom = middleTop <= middleBottom ? middleTop - 1 : bottom;
