@@ -35,8 +35,10 @@ constexpr std::size_t kChunksBeforeAhead = 3;
 // of going back to the system. A run of many small drawings would otherwise map, fault in and
 // unmap one per drawing; unmapping takes down the mapping's page tables and flushes the address
 // translations of every core the process ran on, which costs a converting process more than the
-// drawing itself. Only the pages a drawing wrote are in memory, and they are zeroed when kept, so
-// the next list finds the mapping as a fresh one would be.
+// drawing itself. Only the pages a drawing wrote are in memory. The next list finds the mapping
+// as a fresh one would be: it is zeroed when taken again, not when kept, because a process that
+// converts one drawing and ends would otherwise write every page the list had reserved, unwritten
+// ones too, each a page fault, for nobody. How far it was used is noted in its first bytes.
 std::atomic<void*> g_keptFirst{nullptr};
 
 // Memory the allocator has not handed out stays poisoned under the address sanitizer, so a write
@@ -127,11 +129,25 @@ bool BlockMemory::Keep(const Chunk& c, const std::byte* usedEnd)
     // A list that went on to further mappings may have used all of its first one.
     const std::size_t used =
         usedEnd ? static_cast<std::size_t>(usedEnd - static_cast<std::byte*>(c.base)) : c.bytes;
-    Unpoison(c.base, used);
-    std::memset(c.base, 0, used);
+    Unpoison(c.base, sizeof used);
+    std::memcpy(c.base, &used, sizeof used);
     Poison(c.base, c.bytes);
     void* none = nullptr;
     return g_keptFirst.compare_exchange_strong(none, c.base);
+}
+
+BlockMemory::Chunk BlockMemory::TakeKept()
+{
+    void* kept = g_keptFirst.exchange(nullptr);
+    if (!kept)
+        return {};
+    std::size_t used = 0;
+    Unpoison(kept, sizeof used);
+    std::memcpy(&used, kept, sizeof used);
+    used = std::max(used, sizeof used);
+    Unpoison(kept, used);
+    std::memset(kept, 0, used);
+    return {kept, kHugePage};
 }
 
 void BlockMemory::ReleaseSpare()
@@ -150,10 +166,9 @@ bool BlockMemory::NextChunk(std::size_t bytes)
     } catch (const std::bad_alloc&) {
         return false;
     }
-    Chunk c;
-    void* kept = m_chunks.empty() && bytes <= kHugePage ? g_keptFirst.exchange(nullptr) : nullptr;
-    if (kept) {
-        c = {kept, kHugePage};
+    Chunk c = m_chunks.empty() && bytes <= kHugePage ? TakeKept() : Chunk{};
+    if (c.base) {
+        // The last list's first mapping, zeroed.
     } else if (m_spare.base && m_spare.bytes >= bytes) {
         m_spareReady.Wait();
         m_spareReady = {};

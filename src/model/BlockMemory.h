@@ -34,9 +34,11 @@ private:
     // `huge`: advise the system to back the mapping with huge pages.
     static Chunk Map(std::size_t bytes, bool huge);
     static void Unmap(const Chunk& c);
-    // Keeps the list's first mapping for the next list, zeroing it up to `usedEnd` (all of it when
-    // null); false when it is not of the kept size or one is kept already.
+    // Keeps the list's first mapping for the next list, to be zeroed up to `usedEnd` (all of it
+    // when null) when taken; false when it is not of the kept size or one is kept already.
     static bool Keep(const Chunk& c, const std::byte* usedEnd);
+    // The kept mapping, zeroed where its last list used it; empty when none is kept.
+    static Chunk TakeKept();
     bool NextChunk(std::size_t bytes);
 
     std::vector<Chunk> m_chunks;
