@@ -9,6 +9,7 @@
 #include "markup/AnnotateView.h"
 #include "markup/MarkupTypes.h"
 #include "model/PageMarkup.h"
+#include "platform/ZeroPages.h"
 
 #include <QByteArray>
 #include <QString>
@@ -386,15 +387,15 @@ protected:
     int m_nCapacity = kInitialCapacity;
     std::vector<std::unique_ptr<CAnnotateElement>> m_elements;
     int m_nLayerCount = 1;
-    std::array<MARKUPLAYER, kLayerSlots> m_layers{};
+    qx::ZeroPages<MARKUPLAYER, kLayerSlots> m_layers;
     int m_nCurrentLayer = 0;
     int m_nViewCount = 0;
-    std::array<MARKUPVIEW, kViewSlots> m_views{};
+    qx::ZeroPages<MARKUPVIEW, kViewSlots> m_views;
     int m_nTool = -1;
     char16_t m_szUserName[kUserNameSize] = {};
     int m_nMode = 0;
-    std::array<POINT, kGesturePoints> m_devicePoints{};
-    std::array<POINT, kGesturePoints> m_modelPoints{};
+    qx::ZeroPages<POINT, kGesturePoints> m_devicePoints;
+    qx::ZeroPages<POINT, kGesturePoints> m_modelPoints;
     int m_nPoints = 0;
     POINT m_ptLast;
     POINT m_ptAnchor;

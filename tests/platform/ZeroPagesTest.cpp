@@ -1,0 +1,47 @@
+#include "platform/ZeroPages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+struct Slot {
+    std::int32_t a;
+    double b;
+    char name[20];
+};
+
+// Large enough to span several pages, so that slots on pages never touched before are read too.
+using Table = qx::ZeroPages<Slot, 1000>;
+
+bool IsZero(const Slot& s)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&s);
+    return std::all_of(bytes, bytes + sizeof s, [](unsigned char c) { return c == 0; });
+}
+
+TEST(ZeroPages, StartsZeroedKeepsWritesAndEachTableIsItsOwn)
+{
+    Table first;
+    EXPECT_EQ(Table::size(), 1000u);
+    EXPECT_EQ(first.end() - first.begin(), 1000);
+    EXPECT_EQ(first.data(), &first[0]);
+    EXPECT_TRUE(std::all_of(first.begin(), first.end(), IsZero));
+
+    first[0].a = 7;
+    first[999].b = 2.5;
+    first[500].name[3] = 'x';
+    Table second;
+    EXPECT_TRUE(std::all_of(second.begin(), second.end(), IsZero));
+    second[999].b = -1;
+
+    const Table& view = first;
+    EXPECT_EQ(view[0].a, 7);
+    EXPECT_EQ(view[999].b, 2.5);
+    EXPECT_EQ(view[500].name[3], 'x');
+    EXPECT_EQ(std::count_if(view.begin(), view.end(), IsZero), 997);
+}
+
+} // namespace
