@@ -2,25 +2,41 @@
 
 #include "util/SystemHelpers.h"
 
-#include <QFile>
 #include <QLocale>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace qx::app {
 
 namespace {
 
-// The lines of /proc/meminfo; empty when it cannot be read. /proc files state a size of 0, so a
-// read up to the end the file claims would read nothing: the file is read until the read itself
-// ends.
+// The lines of /proc/meminfo (its first 64 KiB); empty when it cannot be read. /proc files state
+// a size of 0, so the file is read until the read itself ends. Read with the system's calls: this
+// runs at every start, and a file object of the toolkit costs more than the reading.
 QList<QByteArray> MemInfoLines()
 {
-    QFile meminfo(QStringLiteral("/proc/meminfo"));
-    if (!meminfo.open(QIODevice::ReadOnly))
+    constexpr qsizetype kMaxBytes = 64 * 1024;
+    const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    return meminfo.read(64 * 1024).split('\n');
+    QByteArray text;
+    char chunk[4096];
+    while (text.size() < kMaxBytes) {
+        const ssize_t n = ::read(
+            fd, chunk, static_cast<std::size_t>(std::min<qsizetype>(sizeof chunk, kMaxBytes - text.size())));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(chunk, n);
+    }
+    ::close(fd);
+    return text.split('\n');
 }
 
 // A "Name:  123456 kB" line of /proc/meminfo in bytes; 0 when it is missing. MemAvailable is the

@@ -22,7 +22,6 @@
 #include <memory>
 #include <pwd.h>
 #include <unistd.h>
-#include <vector>
 
 namespace qx::util {
 
@@ -41,10 +40,13 @@ BOOL IsWindowsNT()
 
 BOOL GetCurrentUserName(QString& out)
 {
-    std::vector<char> buffer(16384);
+    // Room for the entry's strings, left uncleared: the call writes what it returns, and clearing
+    // would write four pages for a name of a few bytes.
+    constexpr std::size_t kBufferSize = 16384;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name &&
+    if (getpwuid_r(geteuid(), &entry, buffer.get(), kBufferSize, &found) == 0 && found && found->pw_name &&
         *found->pw_name) {
         out = QString::fromLocal8Bit(found->pw_name);
         return TRUE;
