@@ -31,8 +31,16 @@ bool HasDisplay()
 // services) costs about as much as a small conversion.
 [[noreturn]] void RunWithoutWindows(int argc, char** argv, bool graphics)
 {
+    // The toolkit's own event loop serves a run without windows: there are no other libraries'
+    // events to share a loop with, and setting up the shared one costs more at start than such a
+    // run ever waits in a loop. Programs this run starts get the environment as it was.
+    const bool loopChosen = qEnvironmentVariableIsSet("QT_NO_GLIB");
+    if (!loopChosen)
+        qputenv("QT_NO_GLIB", "1");
     const std::unique_ptr<QCoreApplication> app = graphics ? std::make_unique<QGuiApplication>(argc, argv)
                                                            : std::make_unique<QCoreApplication>(argc, argv);
+    if (!loopChosen)
+        qunsetenv("QT_NO_GLIB");
     QCoreApplication::setOrganizationName(QStringLiteral("Oltrane Systemworks"));
     QCoreApplication::setApplicationName(QString::fromLatin1(qx::kProgramName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(qx::kProgramVersion));
