@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 
 namespace qx {
@@ -38,12 +39,22 @@ public:
     const T* data() const { return m_data; }
     T& operator[](std::size_t i) { return m_data[i]; }
     const T& operator[](std::size_t i) const { return m_data[i]; }
+    // Checked like std::array's: an index past the end throws std::out_of_range.
+    T& at(std::size_t i) { return m_data[Checked(i)]; }
+    const T& at(std::size_t i) const { return m_data[Checked(i)]; }
     T* begin() { return m_data; }
     T* end() { return m_data + N; }
     const T* begin() const { return m_data; }
     const T* end() const { return m_data + N; }
 
 private:
+    static std::size_t Checked(std::size_t i)
+    {
+        if (i >= N)
+            throw std::out_of_range("ZeroPages::at");
+        return i;
+    }
+
     static constexpr std::size_t kBytes = sizeof(T) * N;
     T* m_data;
 };

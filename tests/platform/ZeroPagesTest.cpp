@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 
 namespace {
 
@@ -42,6 +43,8 @@ TEST(ZeroPages, StartsZeroedKeepsWritesAndEachTableIsItsOwn)
     EXPECT_EQ(view[999].b, 2.5);
     EXPECT_EQ(view[500].name[3], 'x');
     EXPECT_EQ(std::count_if(view.begin(), view.end(), IsZero), 997);
+    EXPECT_EQ(&view.at(999), &view[999]);
+    EXPECT_THROW(view.at(1000), std::out_of_range);
 }
 
 } // namespace
