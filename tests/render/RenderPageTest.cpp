@@ -3,10 +3,12 @@
 #include "readers/FileLoad.h"
 #include "model/RenderPage.h"
 #include "model/RenderTransform.h"
+#include "model/WorkLimit.h"
 #include "model/Zuvezed.h"
 #include "platform/DeviceContext.h"
 #include "platform/Progress.h"
 #include "support/RealisticPlot.h"
+#include "support/RecordingPrompt.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -461,6 +463,37 @@ TEST(RenderPage, BandsOnSeveralThreadsDrawWhatOnePassDraws)
         // they saw the stop depends on the scheduler, so only "less than the whole" is certain.
         EXPECT_LT(InkCount(cut), InkCount(banded)) << scale;
     }
+}
+
+// Every band counts its steps towards the one limit of the render: past it, banded and one-pass
+// renders alike stop short of the whole picture and say so once; within it they draw the whole.
+TEST(RenderPage, BandsAndOnePassStopAtTheStepsTheRenderMayTake)
+{
+    CZuvezed model;
+    ASSERT_NO_FATAL_FAILURE(LoadRealisticPlot(model, 1500000, 5));
+    const QSize size(1600, 1400);
+    const RENDEROPTIONS o = Options(std::min(1600.0 / model.GetPage(0).maxX, 1400.0 / model.GetPage(0).maxY));
+    const QImage whole = RenderInBands(model, o, size, false);
+    const std::int64_t fileSteps = WorkAllowed(model);
+    struct Case {
+        std::int64_t steps;
+        bool stopped;
+    } cases[] = {{fileSteps, false}, {20000, true}};
+    for (const Case& c : cases)
+        for (const bool bands : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.steps << (bands ? " bands" : " one pass"));
+            SetWorkAllowed(model, c.steps);
+            qx::test::RecordingPrompt prompt;
+            const std::int64_t cutsBefore = RenderWorkCuts(model);
+            const QImage image = RenderInBands(model, o, size, bands);
+            EXPECT_EQ(RenderWorkCuts(model) - cutsBefore, c.stopped ? 1 : 0);
+            EXPECT_EQ(prompt.texts.size(), c.stopped ? 1 : 0);
+            if (c.stopped)
+                EXPECT_LT(InkCount(image), InkCount(whole) / 2);
+            else
+                EXPECT_TRUE(image == whole);
+        }
+    SetWorkAllowed(model, fileSteps);
 }
 
 // A page long to walk is drawn in bands even into a picture the size of a window's view (its
