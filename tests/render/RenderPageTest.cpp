@@ -469,16 +469,24 @@ TEST(RenderPage, BandsOnSeveralThreadsDrawWhatOnePassDraws)
 // renders alike stop short of the whole picture and say so once; within it they draw the whole.
 TEST(RenderPage, BandsAndOnePassStopAtTheStepsTheRenderMayTake)
 {
+    // Lines only: no fill on the way looks at the steps before the walk does.
     CZuvezed model;
-    ASSERT_NO_FATAL_FAILURE(LoadRealisticPlot(model, 1500000, 5));
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> at(0, 20000), step(-300, 300);
+    model.Line(0, 0, 0, 0);
+    model.Line(20000, 20000, 20000, 20000);
+    for (int i = 0; i < 300000; ++i) {
+        const int x = at(rng), y = at(rng);
+        model.Line(x, y, x + step(rng), y + step(rng));
+    }
+    model.EndDocument();
     const QSize size(1600, 1400);
-    const RENDEROPTIONS o = Options(std::min(1600.0 / model.GetPage(0).maxX, 1400.0 / model.GetPage(0).maxY));
+    const RENDEROPTIONS o = Options(1400.0 / 20000);
     const QImage whole = RenderInBands(model, o, size, false);
-    const std::int64_t fileSteps = WorkAllowed(model);
     struct Case {
         std::int64_t steps;
         bool stopped;
-    } cases[] = {{fileSteps, false}, {20000, true}};
+    } cases[] = {{std::int64_t{1} << 40, false}, {20000, true}};
     for (const Case& c : cases)
         for (const bool bands : {true, false}) {
             SCOPED_TRACE(testing::Message() << c.steps << (bands ? " bands" : " one pass"));
@@ -493,7 +501,6 @@ TEST(RenderPage, BandsAndOnePassStopAtTheStepsTheRenderMayTake)
             else
                 EXPECT_TRUE(image == whole);
         }
-    SetWorkAllowed(model, fileSteps);
 }
 
 // A page long to walk is drawn in bands even into a picture the size of a window's view (its
