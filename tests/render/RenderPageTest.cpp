@@ -4,6 +4,7 @@
 #include "model/RenderPage.h"
 #include "model/RenderTransform.h"
 #include "model/Zuvezed.h"
+#include "platform/BandThreads.h"
 #include "platform/DeviceContext.h"
 #include "platform/Progress.h"
 #include "support/RealisticPlot.h"
@@ -440,14 +441,24 @@ TEST(RenderPage, BandsOnSeveralThreadsDrawWhatOnePassDraws)
     const QSize size(1600, 1400);
     const double fit = std::min(1600.0 / model.GetPage(0).maxX, 1400.0 / model.GetPage(0).maxY);
     const std::vector<PENTABLEENTRY> wide = WidePenTable();
-    for (double scale : {fit, 3 * fit, -fit}) {
-        RENDEROPTIONS o = Options(std::fabs(scale));
-        if (scale < 0)
+    // The first rows belong to the calling thread's band however many bands there are.
+    const QRect firstRows(0, 0, size.width(), size.height() / qx::kMaxBands);
+    struct Case {
+        double scale;
+        bool widePens;
+        // The first rows hold ink (at three times the fit they show none of the drawing).
+        bool firstRowsInked;
+    } cases[] = {{fit, false, true}, {3 * fit, false, false}, {fit, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scale << (c.widePens ? " wide pens" : ""));
+        RENDEROPTIONS o = Options(c.scale);
+        if (c.widePens)
             o.penTable = wide.data();
         const QImage banded = RenderInBands(model, o, size, true);
         const QImage single = RenderInBands(model, o, size, false);
-        EXPECT_GT(InkCount(banded), 10000) << scale;
-        EXPECT_TRUE(banded == single) << scale;
+        EXPECT_GT(InkCount(banded), 10000);
+        EXPECT_TRUE(banded == single);
+        EXPECT_EQ(InkCount(banded, firstRows) > 0, c.firstRowsInked);
 
         CancelAfterFirstPoll sink;
         SetProgressSink(&sink);
@@ -457,9 +468,13 @@ TEST(RenderPage, BandsOnSeveralThreadsDrawWhatOnePassDraws)
             EXPECT_EQ(RenderPage(model, dc, o), 1);
         }
         SetProgressSink(nullptr);
-        // The calling thread's band stops at its second block; how far the other bands got before
-        // they saw the stop depends on the scheduler, so only "less than the whole" is certain.
-        EXPECT_LT(InkCount(cut), InkCount(banded)) << scale;
+        // Only the calling thread polls for the cancel, so its band stops at its second poll
+        // whatever the scheduler does. The other bands stop when they next look at the stop it
+        // raises: a band whose thread ran while the calling thread waited for a core may have
+        // finished by then, so nothing is certain of their rows.
+        if (c.firstRowsInked) {
+            EXPECT_LT(InkCount(cut, firstRows), InkCount(banded, firstRows));
+        }
     }
 }
 
