@@ -258,6 +258,9 @@ HRESULT CRasterExport::CreatePageRaster(double x0, double y0, double x1, double 
     m_variant = variant;
     m_pDC = std::make_unique<qx::CDeviceContext>(m_Page);
     m_pCanvas = std::make_unique<CBandedCanvas>(*m_pDC, m_Page);
+    // The page is drawn band by band as the writer reads it while its calls take less memory than
+    // a quarter of the page they spare; a page of more strokes is drawn as a whole.
+    m_pCanvas->HoldCalls(std::size_t(drawn / 4));
     // Pictures shrunk onto the page keep their one-pixel dark lines, as a bilevel page keeps its
     // ink: a line must not come and go with the column it happens to stand in.
     m_pDC->SetStretchBltMode(qx::BLACKONWHITE);
@@ -549,21 +552,30 @@ bool CRasterExport::PageRows(int bits, bool deferredMono, const std::function<bo
     // An output that failed is not written: what the canvas still holds is not drawn.
     if (!m_pDC || FAILED(OutputFailure()))
         return false;
+    const HeldPicture* held = m_Held.block ? &m_Held : nullptr;
+    if (m_pCanvas->Settle()) {
+        // The page is drawn band by band as its rows are read, never as a whole.
+        CBandedCanvas::Rows rows(*m_pCanvas);
+        return ReadRows([&rows](int y) { return rows.Row(y); }, m_bSurfaceBlank, held, m_crBackground,
+                        m_nPageWidth, m_nPageHeight, bits, deferredMono, take);
+    }
     m_pCanvas->Flush();
-    return ReadRows(m_Page, m_bSurfaceBlank, m_Held.block ? &m_Held : nullptr, m_crBackground, m_nPageWidth,
-                    m_nPageHeight, bits, deferredMono, take);
+    const QImage& page = m_Page;
+    return ReadRows([&page](int y) { return reinterpret_cast<const QRgb*>(page.constScanLine(y)); },
+                    m_bSurfaceBlank, held, m_crBackground, m_nPageWidth, m_nPageHeight, bits, deferredMono,
+                    take);
 }
 
 bool CRasterExport::HeldPageRows(const HeldPage& page, int bits, bool deferredMono,
                                  const std::function<bool(int, BYTE*)>& take)
 {
-    return page.picture.block && ReadRows(QImage(), true, &page.picture, page.background, page.width,
+    return page.picture.block && ReadRows(nullptr, true, &page.picture, page.background, page.width,
                                           page.height, bits, deferredMono, take);
 }
 
-bool CRasterExport::ReadRows(const QImage& surface, bool blank, const HeldPicture* held, COLORREF background,
-                             int width, int height, int bits, bool deferredMono,
-                             const std::function<bool(int, BYTE*)>& take)
+bool CRasterExport::ReadRows(const std::function<const QRgb*(int)>& surfaceRow, bool blank,
+                             const HeldPicture* held, COLORREF background, int width, int height, int bits,
+                             bool deferredMono, const std::function<bool(int, BYTE*)>& take)
 {
     const int w = width, h = height;
     // A page not drawn on yet is its background, or the picture it holds.
@@ -689,7 +701,9 @@ bool CRasterExport::ReadRows(const QImage& surface, bool blank, const HeldPictur
         return true;
     }
     for (int y = 0; y < h; ++y) {
-        const QRgb* src = blank ? unpainted.data() : reinterpret_cast<const QRgb*>(surface.constScanLine(y));
+        const QRgb* src = blank ? unpainted.data() : surfaceRow(y);
+        if (!src)
+            return false;
         if (heldPage)
             heldPage->Colours(y, w, unpainted.data());
         BYTE* dst = row.data();
