@@ -20,13 +20,6 @@ constexpr std::size_t kMostKeptBytes = std::size_t{8} << 20;
 // the calls are not gone through too often, few enough that the bands stay a small part of the page.
 constexpr std::size_t kRowsBandBytes = std::size_t{16} << 20;
 
-std::size_t BatchBytes(std::size_t calls, std::size_t points, std::size_t counts, std::size_t pens,
-                       std::size_t brushes)
-{
-    return calls * 32 + points * sizeof(POINT) + counts * sizeof(int) + pens * sizeof(qx::DcPen) +
-           brushes * sizeof(qx::DcBrush);
-}
-
 int ClampRow(long long row)
 {
     return int(std::clamp<long long>(row, INT_MIN, INT_MAX));
@@ -54,6 +47,10 @@ void CBandedCanvas::Begin()
 {
     if (!m_kept.calls.empty())
         return;
+    // A held batch is not used again: its calls get the room a batch may fill at once, instead of
+    // being copied while it grows and keeping up to twice that room.
+    if (m_hold)
+        m_kept.calls.reserve(kMostKeptBytes / sizeof(Call) + 1);
     m_kept.pens.push_back(m_dc.GetPen());
     m_kept.brushes.push_back(m_dc.GetBrush());
     m_kept.calls.push_back({Op::Pen, 0, -1, std::int64_t(m_kept.pens.size() - 1)});
@@ -358,12 +355,10 @@ void CBandedCanvas::Wait()
 void CBandedCanvas::Hold()
 {
     const Batch& b = m_kept;
-    m_heldBytes +=
-        BatchBytes(b.calls.size(), b.points.size(), b.counts.size(), b.pens.size(), b.brushes.size());
+    m_heldBytes += b.calls.size() * sizeof(Call) + b.points.size() * sizeof(POINT) +
+                   b.counts.size() * sizeof(int) + b.pens.size() * sizeof(qx::DcPen) +
+                   b.brushes.size() * sizeof(qx::DcBrush);
     try {
-        // Held long, so without the room grown ahead.
-        m_kept.calls.shrink_to_fit();
-        m_kept.points.shrink_to_fit();
         m_held.push_back(std::move(m_kept));
         m_kept = Batch{};
     } catch (const std::bad_alloc&) {
@@ -455,7 +450,32 @@ CBandedCanvas::Rows::Rows(CBandedCanvas& canvas, int bandRows)
         m_bands[1].reset();
         return;
     }
+    m_covered = canvas.FirstCallCoversPage();
     Start(*m_bands[0], 0);
+}
+
+bool CBandedCanvas::FirstCallCoversPage() const
+{
+    if (m_held.empty())
+        return false;
+    const Batch& batch = m_held.front();
+    int rop2 = R2_COPYPEN;
+    for (const Call& k : batch.calls) {
+        if (k.op == Op::Rop2) {
+            rop2 = int(k.a);
+            continue;
+        }
+        if (k.op < Op::LineTo)
+            continue;
+        if (k.op != Op::FillRect || rop2 != R2_COPYPEN)
+            return false;
+        // A solid fill of a rectangle holding the page sets each of its pixels to the colour.
+        const POINT* corners = batch.points.data() + k.a;
+        const qx::DcBrush& brush = batch.brushes[std::size_t(k.b)];
+        return brush.style == qx::BS_SOLID && corners[0].x <= 0 && corners[0].y <= 0 &&
+               corners[1].x >= m_page.width() && corners[1].y >= m_page.height();
+    }
+    return false;
 }
 
 CBandedCanvas::Rows::~Rows()
@@ -480,8 +500,10 @@ void CBandedCanvas::Rows::Draw(Band& band) const
     const QImage& page = m_canvas.m_page;
     const int top = band.group * m_rows;
     const int bottom = std::min(top + m_rows, page.height()) - 1;
-    // A page starts as the system's fresh memory, all zero, before the calls draw on it.
-    std::fill_n(band.pixels.get(), std::size_t(bottom - top + 1) * std::size_t(m_stride), uchar(0));
+    // A page starts as the system's fresh memory, all zero, before the calls draw on it; unless
+    // the first of them paints every pixel anyway.
+    if (!m_covered)
+        std::fill_n(band.pixels.get(), std::size_t(bottom - top + 1) * std::size_t(m_stride), uchar(0));
     // The band's memory stands where the page's rows top..bottom would: every call is drawn at
     // its place on the page, clipped to rows the band holds. Counted as an address, not as a
     // pointer into the band, since it lies before the band's memory.

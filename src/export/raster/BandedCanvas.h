@@ -3,7 +3,8 @@
 // bands at once, each band on a thread of its own replaying the calls that may reach its rows
 // through a context clipped to them: every call is drawn exactly as one pass would draw it, so
 // the page comes out the same. Kept calls are played while the next ones are kept. On a smaller
-// page every call goes straight to the context.
+// page every call goes straight to the context. A page may instead be held as its calls (HoldCalls)
+// and drawn only band by band while its rows are read, so that the whole page never exists.
 //
 // The context itself always takes the state (pen, brush, raster operation, fill mode, text
 // colour), so that it can be read back; calls that the canvas does not keep (pictures) are
@@ -87,6 +88,8 @@ public:
         int m_rows = 0;
         std::unique_ptr<Band> m_bands[2];
         int m_current = -1;
+        // The first call paints every pixel: the bands need no clearing.
+        bool m_covered = false;
     };
 
 private:
@@ -149,6 +152,8 @@ private:
     void PlayBands(const Batch& batch) const;
     static void Play(const Batch& batch, qx::CDeviceContext& dc, int top, int bottom);
 
+    // Whether the first held call to draw is a solid fill of the whole page.
+    bool FirstCallCoversPage() const;
     // Keeps a batch while the page is held; once the kept calls outgrow their bound, draws them.
     void Hold();
     // Draws the held calls onto the page and stops holding.

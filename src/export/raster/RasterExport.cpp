@@ -554,10 +554,13 @@ bool CRasterExport::PageRows(int bits, bool deferredMono, const std::function<bo
         return false;
     const HeldPicture* held = m_Held.block ? &m_Held : nullptr;
     if (m_pCanvas->Settle()) {
-        // The page is drawn band by band as its rows are read, never as a whole.
-        CBandedCanvas::Rows rows(*m_pCanvas);
-        return ReadRows([&rows](int y) { return rows.Row(y); }, m_bSurfaceBlank, held, m_crBackground,
-                        m_nPageWidth, m_nPageHeight, bits, deferredMono, take);
+        // A page still held as its calls is drawn band by band as its rows are read, never as a
+        // whole; a blank one is not read at all.
+        std::optional<CBandedCanvas::Rows> rows;
+        if (!m_bSurfaceBlank)
+            rows.emplace(*m_pCanvas);
+        return ReadRows([&rows](int y) { return rows ? rows->Row(y) : nullptr; }, m_bSurfaceBlank, held,
+                        m_crBackground, m_nPageWidth, m_nPageHeight, bits, deferredMono, take);
     }
     m_pCanvas->Flush();
     const QImage& page = m_Page;
@@ -718,8 +721,22 @@ bool CRasterExport::ReadRows(const std::function<const QRgb*(int)>& surfaceRow, 
             }
             break;
         case 8:
-            for (int x = 0; x < w; ++x)
+            for (int x = 0; x < w;) {
+                // Drawn pages are mostly long runs of one colour: eight pixels like the one before
+                // take its entry at once.
+                if (lastIndex >= 0 && x + 8 <= w) {
+                    bool same = true;
+                    for (int k = 0; k < 8; ++k)
+                        same &= src[x + k] == lastColor;
+                    if (same) {
+                        std::memset(dst + x, lastIndex, 8);
+                        x += 8;
+                        continue;
+                    }
+                }
                 dst[x] = BYTE(nearest(src[x]));
+                ++x;
+            }
             break;
         case 4:
             for (int x = 0; x < w; ++x)
