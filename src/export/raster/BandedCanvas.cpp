@@ -421,9 +421,15 @@ void CBandedCanvas::Flush()
     Wait();
 }
 
+namespace {
+struct FreeLarge {
+    void operator()(uchar* memory) const { std::free(memory); }
+};
+} // namespace
+
 struct CBandedCanvas::Rows::Band {
     // Set by Draw before it is read.
-    std::unique_ptr<uchar[]> pixels;
+    std::unique_ptr<uchar[], FreeLarge> pixels;
     int group = -1;
     std::thread worker;
     void Join()
@@ -443,7 +449,10 @@ CBandedCanvas::Rows::Rows(CBandedCanvas& canvas, int bandRows)
     try {
         for (auto& band : m_bands) {
             band = std::make_unique<Band>();
-            band->pixels.reset(new uchar[std::size_t(m_rows) * std::size_t(m_stride)]);
+            band->pixels.reset(
+                static_cast<uchar*>(qx::AllocateLarge(std::size_t(m_rows) * std::size_t(m_stride))));
+            if (!band->pixels)
+                throw std::bad_alloc();
         }
     } catch (const std::bad_alloc&) {
         m_bands[0].reset();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "platform/DeviceContext.h"
+#include "platform/LargeImage.h"
 #include "platform/Types.h"
 
 #include <QImage>
@@ -126,8 +127,8 @@ private:
 
     // Calls kept to be played together, with what they refer to.
     struct Batch {
-        std::vector<Call> calls;
-        std::vector<POINT> points;
+        std::vector<Call, qx::LargeAllocator<Call>> calls;
+        std::vector<POINT, qx::LargeAllocator<POINT>> points;
         std::vector<int> counts;
         std::vector<qx::DcPen> pens;
         std::vector<qx::DcBrush> brushes;
