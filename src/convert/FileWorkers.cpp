@@ -88,6 +88,13 @@ bool ReadAll(int fd, void* data, size_t size)
     return true;
 }
 
+// Whether the descriptor has something to read (or its other end is gone) right now.
+bool Readable(int fd)
+{
+    pollfd ready{fd, POLLIN, 0};
+    return ::poll(&ready, 1, 0) > 0;
+}
+
 // Everything written to the descriptor since it was emptied, and empties it for the next file.
 QByteArray TakeWritten(int fd)
 {
@@ -348,6 +355,7 @@ void ConvertFilesInWorkers(const std::vector<QString>& outputs, RunStatus& statu
     // removed once, by this process.
     qx::PrivateTempFolder();
     std::vector<Worker> workers;
+    std::vector<Worker> leaving; // released, to be waited for at the end
     std::map<size_t, Outcome> finished;
     size_t next = 0;    // the next file to send
     size_t emitted = 0; // the files whose messages are out
@@ -382,11 +390,8 @@ void ConvertFilesInWorkers(const std::vector<QString>& outputs, RunStatus& statu
         if (emitted == count)
             break;
         for (;;) {
-            const bool retry = !again.empty() && !collides(*again.begin());
-            const size_t first = retry ? *again.begin() : next;
-            const size_t n = retry ? 1 : batch();
-            if (n == 0)
-                break;
+            // Which worker takes the next files is settled first: while all are busy, as they
+            // are for most of a run, the files they could take are not worth working out.
             Worker* idle = nullptr;
             for (Worker& worker : workers)
                 if (worker.Running() && !worker.Busy()) {
@@ -397,6 +402,13 @@ void ConvertFilesInWorkers(const std::vector<QString>& outputs, RunStatus& statu
                 std::erase_if(workers, [](const Worker& w) { return !w.Running(); });
                 if (workers.size() >= most)
                     break;
+            }
+            const bool retry = !again.empty() && !collides(*again.begin());
+            const size_t first = retry ? *again.begin() : next;
+            const size_t n = retry ? 1 : batch();
+            if (n == 0)
+                break;
+            if (!idle) {
                 Worker started;
                 if (!started.Start(workers, convert))
                     break;
@@ -412,6 +424,15 @@ void ConvertFilesInWorkers(const std::vector<QString>& outputs, RunStatus& statu
             else
                 next += n;
         }
+        // A worker with nothing left to do is let go now: its end, which takes the system a
+        // while, goes on beside the conversions still running rather than after the last.
+        if (next == count && again.empty())
+            for (Worker& worker : workers)
+                if (worker.Running() && !worker.Busy()) {
+                    worker.Release();
+                    leaving.push_back(worker);
+                    worker = Worker();
+                }
         std::vector<pollfd> fds;
         std::vector<Worker*> owners;
         for (Worker& worker : workers)
@@ -441,21 +462,27 @@ void ConvertFilesInWorkers(const std::vector<QString>& outputs, RunStatus& statu
         }
         for (size_t i = 0; i < fds.size(); ++i)
             if (fds[i].revents != 0) {
+                // A worker answers for all the files it was handed at once: they are taken in
+                // one go rather than one per wait.
                 Worker& worker = *owners[i];
-                const size_t index = worker.Index();
-                const size_t sent = worker.Unanswered();
-                Outcome outcome = worker.Receive();
-                if (outcome.abnormal && sent > 1) {
-                    for (size_t k = 0; k < sent; ++k)
-                        again.insert(index + k);
-                    continue;
-                }
-                finished.emplace(index, std::move(outcome));
+                do {
+                    const size_t index = worker.Index();
+                    const size_t sent = worker.Unanswered();
+                    Outcome outcome = worker.Receive();
+                    if (outcome.abnormal && sent > 1) {
+                        for (size_t k = 0; k < sent; ++k)
+                            again.insert(index + k);
+                        break;
+                    }
+                    finished.emplace(index, std::move(outcome));
+                } while (worker.Busy() && Readable(worker.Results()));
             }
     }
     // All are told first, so that they end side by side: taking down a process's memory is work.
     for (Worker& worker : workers)
         worker.Release();
+    for (Worker& worker : leaving)
+        worker.Wait();
     for (Worker& worker : workers)
         worker.Wait();
 }

@@ -97,7 +97,8 @@ bool CompressPiece(std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out
                    bool last)
 {
     try {
-        adler = static_cast<std::uint32_t>(adler32_z(1, in.data(), in.size()));
+        // libdeflate's checksum is the same sum as zlib's, several times faster.
+        adler = libdeflate_adler32(1, in.data(), in.size());
         libdeflate_compressor* c = libdeflate_alloc_compressor(DeflateStream::kLevel);
         if (!c)
             return false;

@@ -266,6 +266,9 @@ public:
             m_unclipped.bottom = std::min(m_unclipped.bottom, band->bottom);
         }
     }
+    ~PageRenderer() { WorkHit(); }
+    PageRenderer(const PageRenderer&) = delete;
+    PageRenderer& operator=(const PageRenderer&) = delete;
 
     int Walk(COLORREF initialColor);
     // Draws the records a banded render sorted for this band.
@@ -277,11 +280,20 @@ private:
     // The walk is to end: a band saw the user cancel, or this band polls and sees it now, or the
     // render's steps ran out.
     bool Stopped();
-    // Counts steps of drawing: a record, the points it draws (one step for eight).
-    void Charge(std::int64_t units)
+    // Counts steps of drawing: a record, the points it draws (one step for eight). They are kept
+    // here and added to the render's count only where the walk looks at that count (WorkHit) and
+    // when the renderer ends: the bands of a render then do not all write one counter for every
+    // record, and every look still sees all the steps charged before it.
+    void Charge(std::int64_t units) { m_charged += units; }
+    bool WorkHit()
     {
-        if (m_work)
-            m_work->Charge(units);
+        if (!m_work)
+            return false;
+        if (m_charged != 0) {
+            m_work->Charge(m_charged);
+            m_charged = 0;
+        }
+        return m_work->Hit();
     }
     // Draws a stroke with the pen selected, counting what its width fills of this band.
     void Stroke(POINT* points, int count)
@@ -381,6 +393,8 @@ private:
     std::atomic<bool>* m_stop;
     bool m_poll;
     CWorkLimit* m_work;
+    // Steps charged since the count was last looked at.
+    std::int64_t m_charged = 0;
     long long m_tableWidest = 0;
     // The clip narrowed to this band's rows (see Unclipped).
     RECT m_unclipped{};
@@ -444,7 +458,7 @@ bool PageRenderer::Stopped()
 {
     if (m_stop && m_stop->load(std::memory_order_relaxed))
         return true;
-    if (m_work && m_work->Hit()) {
+    if (WorkHit()) {
         if (m_stop)
             m_stop->store(true, std::memory_order_relaxed);
         return true;
@@ -778,7 +792,7 @@ void PageRenderer::DrawArea(Area area, POINT* points, int count, const int* coun
     // The outlines of a poly-polygon close each on its own; counted as one outline, its edges
     // between them add a few more crossings only.
     Charge(FillSteps(points, count, PictureRows()));
-    if (m_work && m_work->Hit())
+    if (WorkHit())
         return;
     if (area == Area::PolyPolygon)
         m_dc.PolyPolygon(points, counts, polygons);

@@ -1,5 +1,6 @@
 #include "platform/LargeImage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -20,6 +21,20 @@ void FreePixels(void* pixels)
 
 } // namespace
 
+void* AllocateLarge(std::size_t bytes)
+{
+    if (bytes < kHugePage)
+        return std::malloc(std::max<std::size_t>(bytes, 1));
+    if (bytes > std::numeric_limits<std::size_t>::max() - kHugePage)
+        return nullptr;
+    const std::size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* memory = std::aligned_alloc(kHugePage, size);
+    // Only advice: where the system keeps huge pages for itself, the memory is ordinary memory.
+    if (memory)
+        madvise(memory, size, MADV_HUGEPAGE);
+    return memory;
+}
+
 QImage NewLargeImage(int width, int height, QImage::Format format)
 {
     const int depth = QImage::toPixelFormat(format).bitsPerPixel();
@@ -31,12 +46,9 @@ QImage NewLargeImage(int width, int height, QImage::Format format)
     if (bytes < kLargePicture || bytesPerLine > unsigned(std::numeric_limits<int>::max()) ||
         bytes > std::numeric_limits<std::size_t>::max() - kHugePage)
         return QImage(width, height, format);
-    const std::size_t size = (std::size_t(bytes) + kHugePage - 1) / kHugePage * kHugePage;
-    void* pixels = std::aligned_alloc(kHugePage, size);
+    void* pixels = AllocateLarge(std::size_t(bytes));
     if (!pixels)
         return {};
-    // Only advice: where the system keeps huge pages for itself, the pixels are ordinary memory.
-    madvise(pixels, size, MADV_HUGEPAGE);
     QImage image(static_cast<uchar*>(pixels), width, height, qsizetype(bytesPerLine), format, FreePixels,
                  pixels);
     if (image.isNull())

@@ -119,4 +119,52 @@ TEST(FileWorkers, AWorkerThatEndsMidwayCostsOnlyTheFileItEndedOn)
     }
 }
 
+// Whether the process has ended: gone, or a zombie its parent has not waited for yet.
+bool ProcessEnded(const QByteArray& pid)
+{
+    QFile stat(QStringLiteral("/proc/") + QString::fromLatin1(pid) + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    // The state follows the command name, which is in parentheses and may hold anything.
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+TEST(FileWorkers, AWorkerWithNothingLeftEndsWhileAnotherStillConverts)
+{
+    if (qx::AllowedCoreCount() < 2)
+        GTEST_SKIP() << "one core: the files convert here, one after another";
+    TempFolder dir;
+    const std::vector<QString> outputs{dir.File(QStringLiteral("a.out")), dir.File(QStringLiteral("b.out"))};
+    const QString firstWorker = dir.File(QStringLiteral("first-worker"));
+    // The first file says which process converted it; the second, in the other worker, looks
+    // whether that process ends while it is still being converted.
+    const auto convert = [&](size_t i, RunStatus&) {
+        if (i == 0) {
+            QFile f(firstWorker + QStringLiteral(".part"));
+            if (f.open(QIODevice::WriteOnly) && f.write(QByteArray::number(::getpid())) > 0) {
+                f.close();
+                f.rename(firstWorker);
+            }
+            return;
+        }
+        bool ended = false;
+        for (int wait = 0; wait < 1000 && !ended; ++wait) {
+            QFile f(firstWorker);
+            const QByteArray pid = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            ended = !pid.isEmpty() && ProcessEnded(pid);
+            if (!ended)
+                ::usleep(10000);
+        }
+        std::printf(ended ? "the other worker ended\n" : "the other worker is still there\n");
+    };
+    RunStatus status;
+    Captured captured(dir);
+    qx::convert::ConvertFilesInWorkers(outputs, status, convert);
+    captured.Restore();
+    EXPECT_EQ(captured.Out().toStdString(), "the other worker ended\n");
+    EXPECT_EQ(status.ExitCode(), 0);
+}
+
 } // namespace

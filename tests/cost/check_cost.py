@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Small files that ask for huge expansions end quickly and within memory, through the built
 program: each conversion ends with a drawing or with a message naming the limit (exit status 1
-then, and no output file), within generous ceilings of wall time and peak resident memory that
-still prove the bound. The compressed bombs are made here, never kept in the tree.
+then, and no output file), within generous ceilings of processor time and peak resident memory
+that still prove the bound. The compressed bombs are made here, never kept in the tree.
 
 usage: check_cost.py <quorvex> <fixture folder> <work folder>
 """
@@ -16,8 +16,10 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_fixtures  # noqa: E402
 
-# Generous for CI and sanitizer builds; an unbounded expansion takes gigabytes and minutes.
-WALL_SECONDS = float(os.environ.get("QX_COST_WALL_SECONDS", "60"))
+# Generous for CI and sanitizer builds; an unbounded expansion takes gigabytes and minutes. Time
+# is the processor time the program spends: its wall time also counts the time it waits for a
+# core, which on a loaded machine is longer than its work.
+CPU_SECONDS = float(os.environ.get("QX_COST_CPU_SECONDS", "60"))
 EXTRA_RSS_KB = int(os.environ.get("QX_COST_EXTRA_RSS_MB", "1024")) * 1024
 
 
@@ -44,11 +46,11 @@ def run(program, args, work, profile):
                 "QUORVEX_DATA_HOME": os.path.join(profile, "data"), "LC_ALL": "C.UTF-8"})
     env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
     stats = os.path.join(work, "time.txt")
-    proc = subprocess.run(["/usr/bin/time", "-o", stats, "-f", "%M %e", program] + args, cwd=work, env=env,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=WALL_SECONDS * 4)
+    proc = subprocess.run(["/usr/bin/time", "-o", stats, "-f", "%M %U %S", program] + args, cwd=work, env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=CPU_SECONDS * 4)
     with open(stats) as f:
         last = f.read().strip().splitlines()[-1].split()
-    return proc.returncode, proc.stderr.decode("utf-8", "replace"), int(last[0]), float(last[1])
+    return proc.returncode, proc.stderr.decode("utf-8", "replace"), int(last[0]), float(last[1]) + float(last[2])
 
 
 def main():
@@ -109,13 +111,13 @@ def main():
         failures = 0
         for label, source, word, *ceiling in cases:
             output = source + ".png"
-            status, err, rss_kb, wall = run(program, ["-c", "PNG", source, output], work, profile)
+            status, err, rss_kb, cpu = run(program, ["-c", "PNG", source, output], work, profile)
             written = os.path.exists(os.path.join(work, output))
             print(f"{label}: exit {status}, {rss_kb // 1024} MB resident (small plot {base_kb // 1024} MB), "
-                  f"{wall:.1f} s, output {'written' if written else 'none'}")
+                  f"{cpu:.1f} s of processor time, output {'written' if written else 'none'}")
             problems = []
-            if wall > WALL_SECONDS:
-                problems.append(f"took {wall:.1f} s")
+            if cpu > CPU_SECONDS:
+                problems.append(f"took {cpu:.1f} s")
             if rss_kb > base_kb + (ceiling[0] * 1024 if ceiling else EXTRA_RSS_KB):
                 problems.append(f"took {rss_kb // 1024} MB")
             if status == 0:

@@ -337,6 +337,72 @@ TEST(RasterDevice, BandedDrawingMatchesOnePass)
     EXPECT_EQ(pages[0], pages[1]);
 }
 
+// A page held as its calls gives, row by row and in bands of any height, the rows the calls drawn
+// in one pass on a fresh page give, without a pixel of the page itself drawn on; past its bound
+// the canvas draws the calls on the page after all and the page comes out the same.
+TEST(RasterDevice, HeldPageRowsMatchOnePass)
+{
+    using namespace qx;
+    const auto draw = [](CBandedCanvas& c) {
+        c.SelectPen(DcPen::CreateExt(PS_GEOMETRIC | PS_SOLID, 9, RGB(200, 0, 0)));
+        const POINT zig[] = {{10, 10}, {290, 120}, {20, 230}, {150, 5}};
+        c.Polyline(zig, 4);
+        c.SelectPen(DcPen::CreateExt(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, 7, RGB(0, 90, 0)));
+        for (int i = 0; i < 40; ++i) {
+            const POINT segment[] = {{5 + 7 * i, 3 + 5 * i}, {295 - 6 * i, 20 + 4 * i}};
+            c.Polyline(segment, 2);
+        }
+        c.SetROP2(R2_XORPEN);
+        c.SelectPen(DcPen::Create(PS_SOLID, 1, RGB(255, 255, 0)));
+        c.MoveTo(0, 240);
+        c.LineTo(299, 0);
+        c.SetROP2(R2_COPYPEN);
+        const POINT wedge[] = {{100, 20}, {280, 200}, {60, 220}};
+        c.Polygon(wedge, 3);
+        c.FillRect(RECT{30, 150, 120, 160}, DcBrush::Solid(RGB(0, 0, 255)));
+        c.Ellipse(150, 60, 290, 200);
+    };
+    constexpr int kWidth = 300, kHeight = 241;
+    // Fresh memory from the system, all zero (fill would set the unused alpha byte).
+    QImage once(kWidth, kHeight, QImage::Format_RGB32);
+    std::fill_n(once.bits(), once.sizeInBytes(), uchar(0));
+    {
+        CDeviceContext dc(once);
+        CBandedCanvas canvas(dc, once, 1);
+        draw(canvas);
+        canvas.Flush();
+    }
+    QImage untouched(kWidth, kHeight, QImage::Format_RGB32);
+    untouched.fill(0x12345678);
+    for (const int bandRows : {0, 1, 7, 100, kHeight}) {
+        SCOPED_TRACE(bandRows);
+        QImage page = untouched.copy();
+        CDeviceContext dc(page);
+        CBandedCanvas canvas(dc, page, 3);
+        canvas.HoldCalls(std::size_t{1} << 30);
+        draw(canvas);
+        ASSERT_TRUE(canvas.Settle());
+        CBandedCanvas::Rows rows(canvas, bandRows);
+        for (int y = 0; y < kHeight; ++y) {
+            const QRgb* row = rows.Row(y);
+            ASSERT_NE(row, nullptr);
+            ASSERT_TRUE(std::equal(row, row + kWidth, reinterpret_cast<const QRgb*>(once.constScanLine(y))))
+                << "row " << y;
+        }
+        EXPECT_EQ(page, untouched);
+    }
+    // Bound by a few bytes: the calls go onto the page as they come.
+    QImage page(kWidth, kHeight, QImage::Format_RGB32);
+    std::fill_n(page.bits(), page.sizeInBytes(), uchar(0));
+    CDeviceContext dc(page);
+    CBandedCanvas canvas(dc, page, 3);
+    canvas.HoldCalls(64);
+    draw(canvas);
+    EXPECT_FALSE(canvas.Settle());
+    canvas.Flush();
+    EXPECT_EQ(page, once);
+}
+
 // A wide round-capped polyline paints what its segments drawn one by one paint: its joints, repeated
 // points and parts past the picture's edge included.
 TEST(RasterDevice, WidePolylinesPaintWhatTheirSegmentsPaintOneByOne)

@@ -1,7 +1,10 @@
 #include "platform/LargeImage.h"
 
 #include <QPainter>
+#include <cstdint>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -49,6 +52,26 @@ TEST(LargeImage, PicturesOfAnySizeKeepQImagesLayoutAndTheirPixels)
             EXPECT_EQ(copy.pixel(s.width - 1, s.height - 1), qRgb(10, 20, 30));
         }
     }
+}
+
+// Vectors in large memory keep what is put in them across growth, small and past a huge page
+// alike, and large memory starts on a huge page's boundary, where the system can give it one.
+TEST(LargeImage, LargeMemoryKeepsVectorsAndStartsOnAHugePage)
+{
+    for (const std::size_t count : {std::size_t{3}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(count);
+        std::vector<std::uint32_t, qx::LargeAllocator<std::uint32_t>> values;
+        for (std::size_t i = 0; i < count; ++i)
+            values.push_back(std::uint32_t(i * 2654435761u));
+        for (std::size_t i : {std::size_t{0}, count / 2, count - 1})
+            EXPECT_EQ(values[i], std::uint32_t(i * 2654435761u));
+    }
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    void* memory = qx::AllocateLarge(3 * kHugePage + 5);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % kHugePage, 0u);
+    static_cast<unsigned char*>(memory)[3 * kHugePage + 4] = 7;
+    std::free(memory);
 }
 
 } // namespace

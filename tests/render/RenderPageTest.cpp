@@ -3,10 +3,13 @@
 #include "readers/FileLoad.h"
 #include "model/RenderPage.h"
 #include "model/RenderTransform.h"
+#include "model/WorkLimit.h"
 #include "model/Zuvezed.h"
+#include "platform/BandThreads.h"
 #include "platform/DeviceContext.h"
 #include "platform/Progress.h"
 #include "support/RealisticPlot.h"
+#include "support/RecordingPrompt.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -440,14 +443,24 @@ TEST(RenderPage, BandsOnSeveralThreadsDrawWhatOnePassDraws)
     const QSize size(1600, 1400);
     const double fit = std::min(1600.0 / model.GetPage(0).maxX, 1400.0 / model.GetPage(0).maxY);
     const std::vector<PENTABLEENTRY> wide = WidePenTable();
-    for (double scale : {fit, 3 * fit, -fit}) {
-        RENDEROPTIONS o = Options(std::fabs(scale));
-        if (scale < 0)
+    // The first rows belong to the calling thread's band however many bands there are.
+    const QRect firstRows(0, 0, size.width(), size.height() / qx::kMaxBands);
+    struct Case {
+        double scale;
+        bool widePens;
+        // The first rows hold ink (at three times the fit they show none of the drawing).
+        bool firstRowsInked;
+    } cases[] = {{fit, false, true}, {3 * fit, false, false}, {fit, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scale << (c.widePens ? " wide pens" : ""));
+        RENDEROPTIONS o = Options(c.scale);
+        if (c.widePens)
             o.penTable = wide.data();
         const QImage banded = RenderInBands(model, o, size, true);
         const QImage single = RenderInBands(model, o, size, false);
-        EXPECT_GT(InkCount(banded), 10000) << scale;
-        EXPECT_TRUE(banded == single) << scale;
+        EXPECT_GT(InkCount(banded), 10000);
+        EXPECT_TRUE(banded == single);
+        EXPECT_EQ(InkCount(banded, firstRows) > 0, c.firstRowsInked);
 
         CancelAfterFirstPoll sink;
         SetProgressSink(&sink);
@@ -457,10 +470,52 @@ TEST(RenderPage, BandsOnSeveralThreadsDrawWhatOnePassDraws)
             EXPECT_EQ(RenderPage(model, dc, o), 1);
         }
         SetProgressSink(nullptr);
-        // The calling thread's band stops at its second block; how far the other bands got before
-        // they saw the stop depends on the scheduler, so only "less than the whole" is certain.
-        EXPECT_LT(InkCount(cut), InkCount(banded)) << scale;
+        // Only the calling thread polls for the cancel, so its band stops at its second poll
+        // whatever the scheduler does. The other bands stop when they next look at the stop it
+        // raises: a band whose thread ran while the calling thread waited for a core may have
+        // finished by then, so nothing is certain of their rows.
+        if (c.firstRowsInked) {
+            EXPECT_LT(InkCount(cut, firstRows), InkCount(banded, firstRows));
+        }
     }
+}
+
+// Every band counts its steps towards the one limit of the render: past it, banded and one-pass
+// renders alike stop short of the whole picture and say so once; within it they draw the whole.
+TEST(RenderPage, BandsAndOnePassStopAtTheStepsTheRenderMayTake)
+{
+    // Lines only: no fill on the way looks at the steps before the walk does.
+    CZuvezed model;
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> at(0, 20000), step(-300, 300);
+    model.Line(0, 0, 0, 0);
+    model.Line(20000, 20000, 20000, 20000);
+    for (int i = 0; i < 300000; ++i) {
+        const int x = at(rng), y = at(rng);
+        model.Line(x, y, x + step(rng), y + step(rng));
+    }
+    model.EndDocument();
+    const QSize size(1600, 1400);
+    const RENDEROPTIONS o = Options(1400.0 / 20000);
+    const QImage whole = RenderInBands(model, o, size, false);
+    struct Case {
+        std::int64_t steps;
+        bool stopped;
+    } cases[] = {{std::int64_t{1} << 40, false}, {20000, true}};
+    for (const Case& c : cases)
+        for (const bool bands : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.steps << (bands ? " bands" : " one pass"));
+            SetWorkAllowed(model, c.steps);
+            qx::test::RecordingPrompt prompt;
+            const std::int64_t cutsBefore = RenderWorkCuts(model);
+            const QImage image = RenderInBands(model, o, size, bands);
+            EXPECT_EQ(RenderWorkCuts(model) - cutsBefore, c.stopped ? 1 : 0);
+            EXPECT_EQ(prompt.texts.size(), c.stopped ? 1 : 0);
+            if (c.stopped)
+                EXPECT_LT(InkCount(image), InkCount(whole) / 2);
+            else
+                EXPECT_TRUE(image == whole);
+        }
 }
 
 // A page long to walk is drawn in bands even into a picture the size of a window's view (its

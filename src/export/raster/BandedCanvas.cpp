@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <new>
 #include <system_error>
 
 namespace {
@@ -13,6 +15,10 @@ namespace {
 // again once played, so a small batch also keeps the memory the calls pass through warm instead
 // of asking the system for fresh pages, which it must clear first.
 constexpr std::size_t kMostKeptBytes = std::size_t{8} << 20;
+
+// Rows a page held as calls is drawn in at a time (two such bands live at once): enough rows that
+// the calls are not gone through too often, few enough that the bands stay a small part of the page.
+constexpr std::size_t kRowsBandBytes = std::size_t{16} << 20;
 
 int ClampRow(long long row)
 {
@@ -31,10 +37,20 @@ CBandedCanvas::CBandedCanvas(qx::CDeviceContext& dc, QImage& page, int bands) : 
         m_pixels = page.bits();
 }
 
+void CBandedCanvas::HoldCalls(std::size_t mostBytes)
+{
+    m_hold = Kept() && m_held.empty() && m_kept.calls.empty();
+    m_mostHeldBytes = mostBytes;
+}
+
 void CBandedCanvas::Begin()
 {
     if (!m_kept.calls.empty())
         return;
+    // A held batch is not used again: its calls get the room a batch may fill at once, instead of
+    // being copied while it grows and keeping up to twice that room.
+    if (m_hold)
+        m_kept.calls.reserve(kMostKeptBytes / sizeof(Call) + 1);
     m_kept.pens.push_back(m_dc.GetPen());
     m_kept.brushes.push_back(m_dc.GetBrush());
     m_kept.calls.push_back({Op::Pen, 0, -1, std::int64_t(m_kept.pens.size() - 1)});
@@ -176,6 +192,13 @@ void CBandedCanvas::Shapes(Op op, void (qx::CDeviceContext::*draw)(const POINT*,
 
 void CBandedCanvas::Polyline(const POINT* points, int count)
 {
+    // Plots are mostly single segments: kept without a place in the points, a third less memory.
+    if (Kept() && points && count == 2) {
+        Begin();
+        Draw({Op::Line, 0, -1, points[0].x, points[0].y, points[1].x, points[1].y},
+             std::min(points[0].y, points[1].y), std::max(points[0].y, points[1].y));
+        return;
+    }
     Shape(Op::Polyline, &qx::CDeviceContext::Polyline, points, count);
 }
 
@@ -265,6 +288,11 @@ void CBandedCanvas::Play(const Batch& batch, qx::CDeviceContext& dc, int top, in
         case Op::LineTo:
             dc.LineTo(int(k.a), k.b);
             break;
+        case Op::Line: {
+            const POINT line[2] = {{LONG(k.a), LONG(k.b)}, {LONG(k.c), LONG(k.d)}};
+            dc.Polyline(line, 2);
+            break;
+        }
         case Op::Polyline:
             dc.Polyline(points + k.a, k.b);
             break;
@@ -321,10 +349,60 @@ void CBandedCanvas::Wait()
     if (m_player.joinable())
         m_player.join();
     m_playing.Clear();
+    m_releasing.clear();
+}
+
+void CBandedCanvas::Hold()
+{
+    const Batch& b = m_kept;
+    m_heldBytes += b.calls.size() * sizeof(Call) + b.points.size() * sizeof(POINT) +
+                   b.counts.size() * sizeof(int) + b.pens.size() * sizeof(qx::DcPen) +
+                   b.brushes.size() * sizeof(qx::DcBrush);
+    try {
+        m_held.push_back(std::move(m_kept));
+        m_kept = Batch{};
+    } catch (const std::bad_alloc&) {
+        Release();
+        return;
+    }
+    if (m_heldBytes > m_mostHeldBytes)
+        Release();
+}
+
+void CBandedCanvas::Release()
+{
+    m_hold = false;
+    m_heldBytes = 0;
+    Wait();
+    // Played while the next calls are kept, as a batch is; each given up once drawn.
+    m_releasing.swap(m_held);
+    const auto play = [this] {
+        for (Batch& batch : m_releasing) {
+            PlayBands(batch);
+            batch = Batch{};
+        }
+    };
+    try {
+        m_player = std::thread(play);
+    } catch (const std::system_error&) {
+        play();
+    }
+}
+
+bool CBandedCanvas::Settle()
+{
+    if (m_hold && !m_kept.calls.empty())
+        Hold();
+    return m_hold;
 }
 
 void CBandedCanvas::Hand()
 {
+    if (m_hold) {
+        Hold();
+        if (m_hold || m_kept.calls.empty())
+            return;
+    }
     Wait();
     std::swap(m_kept, m_playing);
     try {
@@ -338,7 +416,142 @@ void CBandedCanvas::Flush()
 {
     if (!m_kept.calls.empty())
         Hand();
+    if (m_hold)
+        Release();
     Wait();
+}
+
+namespace {
+struct FreeLarge {
+    void operator()(uchar* memory) const { std::free(memory); }
+};
+} // namespace
+
+struct CBandedCanvas::Rows::Band {
+    // Set by Draw before it is read.
+    std::unique_ptr<uchar[], FreeLarge> pixels;
+    int group = -1;
+    std::thread worker;
+    void Join()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
+CBandedCanvas::Rows::Rows(CBandedCanvas& canvas, int bandRows)
+    : m_canvas(canvas), m_stride(canvas.m_page.bytesPerLine())
+{
+    const int height = canvas.m_page.height();
+    const std::size_t rows =
+        bandRows > 0 ? std::size_t(bandRows) : kRowsBandBytes / std::size_t(std::max<qsizetype>(m_stride, 1));
+    m_rows = int(std::clamp<std::size_t>(rows, 1, std::size_t(std::max(height, 1))));
+    try {
+        for (auto& band : m_bands) {
+            band = std::make_unique<Band>();
+            band->pixels.reset(
+                static_cast<uchar*>(qx::AllocateLarge(std::size_t(m_rows) * std::size_t(m_stride))));
+            if (!band->pixels)
+                throw std::bad_alloc();
+        }
+    } catch (const std::bad_alloc&) {
+        m_bands[0].reset();
+        m_bands[1].reset();
+        return;
+    }
+    m_covered = canvas.FirstCallCoversPage();
+    Start(*m_bands[0], 0);
+}
+
+bool CBandedCanvas::FirstCallCoversPage() const
+{
+    if (m_held.empty())
+        return false;
+    const Batch& batch = m_held.front();
+    int rop2 = R2_COPYPEN;
+    for (const Call& k : batch.calls) {
+        if (k.op == Op::Rop2) {
+            rop2 = int(k.a);
+            continue;
+        }
+        if (k.op < Op::LineTo)
+            continue;
+        if (k.op != Op::FillRect || rop2 != R2_COPYPEN)
+            return false;
+        // A solid fill of a rectangle holding the page sets each of its pixels to the colour.
+        const POINT* corners = batch.points.data() + k.a;
+        const qx::DcBrush& brush = batch.brushes[std::size_t(k.b)];
+        return brush.style == qx::BS_SOLID && corners[0].x <= 0 && corners[0].y <= 0 &&
+               corners[1].x >= m_page.width() && corners[1].y >= m_page.height();
+    }
+    return false;
+}
+
+CBandedCanvas::Rows::~Rows()
+{
+    for (auto& band : m_bands)
+        if (band)
+            band->Join();
+}
+
+void CBandedCanvas::Rows::Start(Band& band, int group)
+{
+    band.group = group;
+    try {
+        band.worker = std::thread([this, &band] { Draw(band); });
+    } catch (const std::system_error&) {
+        Draw(band);
+    }
+}
+
+void CBandedCanvas::Rows::Draw(Band& band) const
+{
+    const QImage& page = m_canvas.m_page;
+    const int top = band.group * m_rows;
+    const int bottom = std::min(top + m_rows, page.height()) - 1;
+    // A page starts as the system's fresh memory, all zero, before the calls draw on it; unless
+    // the first of them paints every pixel anyway.
+    if (!m_covered)
+        std::fill_n(band.pixels.get(), std::size_t(bottom - top + 1) * std::size_t(m_stride), uchar(0));
+    // The band's memory stands where the page's rows top..bottom would: every call is drawn at
+    // its place on the page, clipped to rows the band holds. Counted as an address, not as a
+    // pointer into the band, since it lies before the band's memory.
+    auto* const pixels = reinterpret_cast<uchar*>(reinterpret_cast<std::uintptr_t>(band.pixels.get()) -
+                                                  std::uintptr_t(top) * std::uintptr_t(m_stride));
+    const std::vector<RECT> rows = qx::SplitIntoBands(0, page.width() - 1, top, bottom, m_canvas.m_bands);
+    const auto play = [&](int b) {
+        const RECT& part = rows[std::size_t(b)];
+        for (const Batch& batch : m_canvas.m_held) {
+            qx::CBandContext context(pixels, page, int(part.top), int(part.bottom));
+            Play(batch, context.Dc(), int(part.top), int(part.bottom));
+        }
+    };
+    qx::CBandThreads threads(int(rows.size()), play);
+    play(0);
+    threads.Finish(play);
+}
+
+const QRgb* CBandedCanvas::Rows::Row(int y)
+{
+    if (!m_bands[0] || y < 0 || y >= m_canvas.m_page.height())
+        return nullptr;
+    const int group = y / m_rows;
+    Band& band = *m_bands[group & 1];
+    if (group != m_current) {
+        band.Join();
+        if (band.group != group) {
+            band.group = group;
+            Draw(band);
+        }
+        m_current = group;
+        // The next rows are drawn while these are read.
+        Band& next = *m_bands[(group + 1) & 1];
+        next.Join();
+        if ((group + 1) * m_rows < m_canvas.m_page.height())
+            Start(next, group + 1);
+    }
+    return reinterpret_cast<const QRgb*>(band.pixels.get() +
+                                         std::size_t(y - group * m_rows) * std::size_t(m_stride));
 }
 
 CBandedCanvas::~CBandedCanvas()

@@ -3,7 +3,8 @@
 // bands at once, each band on a thread of its own replaying the calls that may reach its rows
 // through a context clipped to them: every call is drawn exactly as one pass would draw it, so
 // the page comes out the same. Kept calls are played while the next ones are kept. On a smaller
-// page every call goes straight to the context.
+// page every call goes straight to the context. A page may instead be held as its calls (HoldCalls)
+// and drawn only band by band while its rows are read, so that the whole page never exists.
 //
 // The context itself always takes the state (pen, brush, raster operation, fill mode, text
 // colour), so that it can be read back; calls that the canvas does not keep (pictures) are
@@ -11,12 +12,14 @@
 #pragma once
 
 #include "platform/DeviceContext.h"
+#include "platform/LargeImage.h"
 #include "platform/Types.h"
 
 #include <QImage>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -50,6 +53,46 @@ public:
     // Draws every kept call onto the page; after it the page shows all that was asked.
     void Flush();
 
+    // From now on, while the kept calls take at most mostBytes, none is drawn on the page: its
+    // rows are read through Rows, drawn a few at a time into memory of their own, and the page's
+    // own pixels are never touched (so the system gives them no memory). Rows start all zero, as
+    // fresh memory from the system does, whatever the page held. Beyond the bound, or at Flush,
+    // the calls are drawn on the page after all. Only before any call, and only on a page drawn
+    // in bands.
+    void HoldCalls(std::size_t mostBytes);
+    // Whether the page is still only its held calls.
+    bool Holds() const { return m_hold; }
+    // Ends the batch being kept (held, or drawn when the held calls outgrow their bound); whether
+    // the page is still held.
+    bool Settle();
+
+    // The rows of a held page from the top, drawn from the held calls band after band (of
+    // bandRows rows; 0: as many as some megabytes hold): the next band is drawn on other threads
+    // while the caller reads this one. Reading the rows changes nothing of the canvas, which must
+    // be Settled and not drawn on while they are read.
+    class Rows {
+    public:
+        explicit Rows(CBandedCanvas& canvas, int bandRows = 0);
+        ~Rows();
+        Rows(const Rows&) = delete;
+        Rows& operator=(const Rows&) = delete;
+        // Row y (0 .. height - 1, in order); null when memory for the bands ran out.
+        const QRgb* Row(int y);
+
+    private:
+        struct Band;
+        void Start(Band& band, int top);
+        void Draw(Band& band) const;
+
+        CBandedCanvas& m_canvas;
+        qsizetype m_stride = 0;
+        int m_rows = 0;
+        std::unique_ptr<Band> m_bands[2];
+        int m_current = -1;
+        // The first call paints every pixel: the bands need no clearing.
+        bool m_covered = false;
+    };
+
 private:
     enum class Op : std::uint8_t {
         Pen,
@@ -60,6 +103,8 @@ private:
         BkColor,
         MoveTo,
         LineTo,
+        // A polyline of two points, kept in the call itself.
+        Line,
         Polyline,
         Polygon,
         PolyPolygon,
@@ -82,8 +127,8 @@ private:
 
     // Calls kept to be played together, with what they refer to.
     struct Batch {
-        std::vector<Call> calls;
-        std::vector<POINT> points;
+        std::vector<Call, qx::LargeAllocator<Call>> calls;
+        std::vector<POINT, qx::LargeAllocator<POINT>> points;
         std::vector<int> counts;
         std::vector<qx::DcPen> pens;
         std::vector<qx::DcBrush> brushes;
@@ -108,9 +153,23 @@ private:
     void PlayBands(const Batch& batch) const;
     static void Play(const Batch& batch, qx::CDeviceContext& dc, int top, int bottom);
 
+    // Whether the first held call to draw is a solid fill of the whole page.
+    bool FirstCallCoversPage() const;
+    // Keeps a batch while the page is held; once the kept calls outgrow their bound, draws them.
+    void Hold();
+    // Draws the held calls onto the page and stops holding.
+    void Release();
+
     qx::CDeviceContext& m_dc;
     QImage& m_page;
     int m_bands = 1;
+    // The calls kept so far, in order, while nothing is drawn on the page.
+    bool m_hold = false;
+    std::vector<Batch> m_held;
+    // The held calls being drawn on the page once they outgrew their bound.
+    std::vector<Batch> m_releasing;
+    std::size_t m_heldBytes = 0;
+    std::size_t m_mostHeldBytes = 0;
     uchar* m_pixels = nullptr;
     POINT m_current{0, 0};
     Batch m_kept;

@@ -258,6 +258,9 @@ HRESULT CRasterExport::CreatePageRaster(double x0, double y0, double x1, double 
     m_variant = variant;
     m_pDC = std::make_unique<qx::CDeviceContext>(m_Page);
     m_pCanvas = std::make_unique<CBandedCanvas>(*m_pDC, m_Page);
+    // The page is drawn band by band as the writer reads it while its calls take less memory than
+    // a quarter of the page they spare; a page of more strokes is drawn as a whole.
+    m_pCanvas->HoldCalls(std::size_t(drawn / 4));
     // Pictures shrunk onto the page keep their one-pixel dark lines, as a bilevel page keeps its
     // ink: a line must not come and go with the column it happens to stand in.
     m_pDC->SetStretchBltMode(qx::BLACKONWHITE);
@@ -549,21 +552,33 @@ bool CRasterExport::PageRows(int bits, bool deferredMono, const std::function<bo
     // An output that failed is not written: what the canvas still holds is not drawn.
     if (!m_pDC || FAILED(OutputFailure()))
         return false;
+    const HeldPicture* held = m_Held.block ? &m_Held : nullptr;
+    if (m_pCanvas->Settle()) {
+        // A page still held as its calls is drawn band by band as its rows are read, never as a
+        // whole; a blank one is not read at all.
+        std::optional<CBandedCanvas::Rows> rows;
+        if (!m_bSurfaceBlank)
+            rows.emplace(*m_pCanvas);
+        return ReadRows([&rows](int y) { return rows ? rows->Row(y) : nullptr; }, m_bSurfaceBlank, held,
+                        m_crBackground, m_nPageWidth, m_nPageHeight, bits, deferredMono, take);
+    }
     m_pCanvas->Flush();
-    return ReadRows(m_Page, m_bSurfaceBlank, m_Held.block ? &m_Held : nullptr, m_crBackground, m_nPageWidth,
-                    m_nPageHeight, bits, deferredMono, take);
+    const QImage& page = m_Page;
+    return ReadRows([&page](int y) { return reinterpret_cast<const QRgb*>(page.constScanLine(y)); },
+                    m_bSurfaceBlank, held, m_crBackground, m_nPageWidth, m_nPageHeight, bits, deferredMono,
+                    take);
 }
 
 bool CRasterExport::HeldPageRows(const HeldPage& page, int bits, bool deferredMono,
                                  const std::function<bool(int, BYTE*)>& take)
 {
-    return page.picture.block && ReadRows(QImage(), true, &page.picture, page.background, page.width,
+    return page.picture.block && ReadRows(nullptr, true, &page.picture, page.background, page.width,
                                           page.height, bits, deferredMono, take);
 }
 
-bool CRasterExport::ReadRows(const QImage& surface, bool blank, const HeldPicture* held, COLORREF background,
-                             int width, int height, int bits, bool deferredMono,
-                             const std::function<bool(int, BYTE*)>& take)
+bool CRasterExport::ReadRows(const std::function<const QRgb*(int)>& surfaceRow, bool blank,
+                             const HeldPicture* held, COLORREF background, int width, int height, int bits,
+                             bool deferredMono, const std::function<bool(int, BYTE*)>& take)
 {
     const int w = width, h = height;
     // A page not drawn on yet is its background, or the picture it holds.
@@ -689,7 +704,9 @@ bool CRasterExport::ReadRows(const QImage& surface, bool blank, const HeldPictur
         return true;
     }
     for (int y = 0; y < h; ++y) {
-        const QRgb* src = blank ? unpainted.data() : reinterpret_cast<const QRgb*>(surface.constScanLine(y));
+        const QRgb* src = blank ? unpainted.data() : surfaceRow(y);
+        if (!src)
+            return false;
         if (heldPage)
             heldPage->Colours(y, w, unpainted.data());
         BYTE* dst = row.data();
@@ -704,8 +721,22 @@ bool CRasterExport::ReadRows(const QImage& surface, bool blank, const HeldPictur
             }
             break;
         case 8:
-            for (int x = 0; x < w; ++x)
+            for (int x = 0; x < w;) {
+                // Drawn pages are mostly long runs of one colour: eight pixels like the one before
+                // take its entry at once.
+                if (lastIndex >= 0 && x + 8 <= w) {
+                    bool same = true;
+                    for (int k = 0; k < 8; ++k)
+                        same &= src[x + k] == lastColor;
+                    if (same) {
+                        std::memset(dst + x, lastIndex, 8);
+                        x += 8;
+                        continue;
+                    }
+                }
                 dst[x] = BYTE(nearest(src[x]));
+                ++x;
+            }
             break;
         case 4:
             for (int x = 0; x < w; ++x)

@@ -153,11 +153,12 @@ private:
     void HoldPagePicture(const BYTE* dib, std::size_t size, const qx::DibLayout& layout, qx::PackedDib owned);
     // Gives the held picture up (the page is its background again, or drawn on).
     void DropHeldPicture();
-    // The rows of a page: the surface drawn, or while it is blank its background or the picture
-    // held (when held is given).
-    static bool ReadRows(const QImage& surface, bool blank, const HeldPicture* held, COLORREF background,
-                         int width, int height, int bits, bool deferredMono,
-                         const std::function<bool(int, BYTE*)>& take);
+    // The rows of a page: the surface drawn (row y of it from surfaceRow, rows asked top first,
+    // null when it cannot be had), or while it is blank its background or the picture held (when
+    // held is given).
+    static bool ReadRows(const std::function<const QRgb*(int)>& surfaceRow, bool blank,
+                         const HeldPicture* held, COLORREF background, int width, int height, int bits,
+                         bool deferredMono, const std::function<bool(int, BYTE*)>& take);
     COLORREF AdjustColor(COLORREF color) const;
     void UpdatePen();
     void UpdateBrush();
