@@ -390,13 +390,15 @@ TEST_F(PdfPsFiles, AHugePageFillsNeitherMemoryNorDisk)
         dir.Write(QStringLiteral("huge.ps"), "%!PS-Adobe-3.0\n<< /PageSize [100000 100000] >> "
                                              "setpagedevice\n0 0 moveto 100 100 lineto stroke showpage\n");
     CZuvezed model;
-    model.Budget().SetLimit(64 * 1024 * 1024);
     model.SetPsRasterOptions(72, 24, 1);
     // Writing the page up to the limit takes longer than a file this small may run on a busy
-    // machine: the memory limit, not the time, is what stops it here.
+    // machine: the memory limit, not the time, is what stops it here. The load options carry the
+    // document's limit, so it is given with them.
     qx::model::LoadOptions options = model.GetLoadOptions();
     options.workPerInputByte = 1 << 20;
+    options.documentBudget = 64 * 1024 * 1024;
     model.SetLoadOptions(options);
+    ASSERT_EQ(model.Budget().GetLimit(), options.documentBudget);
     ASSERT_EQ(qx::model::LoadDrawingFile(huge, 0, &model, 0), S_OK);
     EXPECT_EQ(model.GetBitmapCount(), 0);
     ASSERT_EQ(prompt.captions.size(), 1u);
