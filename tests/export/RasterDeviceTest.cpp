@@ -403,6 +403,45 @@ TEST(RasterDevice, HeldPageRowsMatchOnePass)
     EXPECT_EQ(page, once);
 }
 
+// A held page whose calls outgrow their bound several batches over is drawn on the page after
+// all, the held batches and those kept after them in the order the calls came, while the calls go
+// on: the page comes out as one pass draws it. Between its strokes come enough calls outside the
+// page to fill several batches; each stroke crosses the ones before, so a batch drawn out of turn
+// or lost shows.
+TEST(RasterDevice, ReleasedHeldPageDrawsItsBatchesInOrder)
+{
+    using namespace qx;
+    const auto draw = [](CBandedCanvas& c) {
+        for (int i = 0; i < 12; ++i) {
+            c.SetROP2(i % 3 == 2 ? R2_XORPEN : R2_COPYPEN);
+            c.SelectPen(
+                DcPen::CreateExt(PS_GEOMETRIC | PS_SOLID, 5 + i % 4, RGB(20 * i, 255 - 20 * i, 90 + 10 * i)));
+            const POINT stroke[] = {{10 + 23 * i, 5}, {290 - 23 * i, 235}, {150, 120 - 9 * i}};
+            c.Polyline(stroke, 3);
+            // Above the page: kept and handed as every call is, drawn by no band.
+            for (int j = 0; j < 100000; ++j) {
+                const POINT outside[] = {{j % 300, -5000}, {(j * 7) % 300, -4000}};
+                c.Polyline(outside, 2);
+            }
+        }
+    };
+    constexpr int kWidth = 300, kHeight = 241;
+    QImage pages[2];
+    for (int bands = 1; bands <= 3; bands += 2) {
+        QImage& page = pages[bands / 2];
+        page = QImage(kWidth, kHeight, QImage::Format_RGB32);
+        std::fill_n(page.bits(), page.sizeInBytes(), uchar(0));
+        CDeviceContext dc(page);
+        CBandedCanvas canvas(dc, page, bands);
+        // Some 48 MB of calls in batches of 8 MB: three are held before the bound is passed.
+        canvas.HoldCalls(std::size_t{20} << 20);
+        draw(canvas);
+        EXPECT_FALSE(canvas.Holds());
+        canvas.Flush();
+    }
+    EXPECT_EQ(pages[0], pages[1]);
+}
+
 // A wide round-capped polyline paints what its segments drawn one by one paint: its joints, repeated
 // points and parts past the picture's edge included.
 TEST(RasterDevice, WidePolylinesPaintWhatTheirSegmentsPaintOneByOne)

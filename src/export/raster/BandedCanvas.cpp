@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <new>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -330,6 +331,12 @@ void CBandedCanvas::Batch::Clear()
     brushes.clear();
 }
 
+std::size_t CBandedCanvas::Batch::Bytes() const
+{
+    return calls.size() * sizeof(Call) + points.size() * sizeof(POINT) + counts.size() * sizeof(int) +
+           pens.size() * sizeof(qx::DcPen) + brushes.size() * sizeof(qx::DcBrush);
+}
+
 void CBandedCanvas::PlayBands(const Batch& batch) const
 {
     uchar* const pixels = m_pixels;
@@ -344,27 +351,62 @@ void CBandedCanvas::PlayBands(const Batch& batch) const
     threads.Finish(play);
 }
 
-void CBandedCanvas::Wait()
+bool CBandedCanvas::StartPlayer()
 {
     if (m_player.joinable())
-        m_player.join();
-    m_playing.Clear();
-    m_releasing.clear();
+        return true;
+    try {
+        m_player = std::thread([this] { PlayHanded(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void CBandedCanvas::PlayHanded()
+{
+    for (;;) {
+        Batch* batch = nullptr;
+        {
+            std::unique_lock lock(m_lock);
+            m_changed.wait(lock, [this] { return m_ending || !m_handed.empty(); });
+            if (m_handed.empty())
+                return;
+            // Batches are only added behind it, which leaves it where it is.
+            batch = &m_handed.front();
+        }
+        const std::size_t bytes = batch->Bytes();
+        PlayBands(*batch);
+        batch->Clear();
+        Batch drawn;
+        {
+            const std::lock_guard lock(m_lock);
+            drawn = std::exchange(m_spare, std::move(*batch));
+            m_handed.pop_front();
+            m_handedBytes -= bytes;
+        }
+        m_changed.notify_all();
+        // The spare before it is given up here, with no one waiting on the lock for that.
+    }
+}
+
+void CBandedCanvas::Wait()
+{
+    std::unique_lock lock(m_lock);
+    m_changed.wait(lock, [this] { return m_handed.empty(); });
 }
 
 void CBandedCanvas::Hold()
 {
-    const Batch& b = m_kept;
-    m_heldBytes += b.calls.size() * sizeof(Call) + b.points.size() * sizeof(POINT) +
-                   b.counts.size() * sizeof(int) + b.pens.size() * sizeof(qx::DcPen) +
-                   b.brushes.size() * sizeof(qx::DcBrush);
+    const std::size_t bytes = m_kept.Bytes();
     try {
         m_held.push_back(std::move(m_kept));
-        m_kept = Batch{};
     } catch (const std::bad_alloc&) {
         Release();
         return;
     }
+    m_kept = Batch{};
+    m_heldBytes += bytes;
     if (m_heldBytes > m_mostHeldBytes)
         Release();
 }
@@ -372,21 +414,26 @@ void CBandedCanvas::Hold()
 void CBandedCanvas::Release()
 {
     m_hold = false;
-    m_heldBytes = 0;
-    Wait();
-    // Played while the next calls are kept, as a batch is; each given up once drawn.
-    m_releasing.swap(m_held);
-    const auto play = [this] {
-        for (Batch& batch : m_releasing) {
+    if (!StartPlayer()) {
+        for (Batch& batch : m_held) {
             PlayBands(batch);
             batch = Batch{};
         }
-    };
-    try {
-        m_player = std::thread(play);
-    } catch (const std::system_error&) {
-        play();
+        m_held.clear();
+        m_heldBytes = 0;
+        return;
     }
+    // Drawn in order while the next calls are kept, each given up once drawn. The batches not
+    // yet drawn may take as much as the held ones were allowed to: the calls that follow are
+    // kept and handed while the player works through them, not after.
+    {
+        const std::lock_guard lock(m_lock);
+        m_handed.swap(m_held);
+        m_handedBytes = m_heldBytes;
+        m_mostHandedBytes = m_mostHeldBytes;
+    }
+    m_heldBytes = 0;
+    m_changed.notify_all();
 }
 
 bool CBandedCanvas::Settle()
@@ -403,13 +450,20 @@ void CBandedCanvas::Hand()
         if (m_hold || m_kept.calls.empty())
             return;
     }
-    Wait();
-    std::swap(m_kept, m_playing);
-    try {
-        m_player = std::thread([this] { PlayBands(m_playing); });
-    } catch (const std::system_error&) {
-        PlayBands(m_playing);
+    if (!StartPlayer()) {
+        PlayBands(m_kept);
+        m_kept.Clear();
+        return;
     }
+    const std::size_t bytes = m_kept.Bytes();
+    {
+        std::unique_lock lock(m_lock);
+        m_changed.wait(lock, [&] { return m_handed.empty() || m_handedBytes + bytes <= m_mostHandedBytes; });
+        m_handed.push_back(std::move(m_kept));
+        m_handedBytes += bytes;
+        m_kept = std::exchange(m_spare, Batch{});
+    }
+    m_changed.notify_all();
 }
 
 void CBandedCanvas::Flush()
@@ -556,5 +610,12 @@ const QRgb* CBandedCanvas::Rows::Row(int y)
 
 CBandedCanvas::~CBandedCanvas()
 {
-    Wait();
+    {
+        const std::lock_guard lock(m_lock);
+        m_ending = true;
+    }
+    m_changed.notify_all();
+    // The player draws what was handed before it ends.
+    if (m_player.joinable())
+        m_player.join();
 }

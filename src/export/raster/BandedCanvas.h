@@ -2,7 +2,8 @@
 // bands (see BandsForPicture) the calls are kept in order and played onto the page in horizontal
 // bands at once, each band on a thread of its own replaying the calls that may reach its rows
 // through a context clipped to them: every call is drawn exactly as one pass would draw it, so
-// the page comes out the same. Kept calls are played while the next ones are kept. On a smaller
+// the page comes out the same. Kept calls are played, on one player thread and in the order they
+// came, while the next ones are kept. On a smaller
 // page every call goes straight to the context. A page may instead be held as its calls (HoldCalls)
 // and drawn only band by band while its rows are read, so that the whole page never exists.
 //
@@ -17,9 +18,12 @@
 
 #include <QImage>
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -133,6 +137,8 @@ private:
         std::vector<qx::DcPen> pens;
         std::vector<qx::DcBrush> brushes;
         void Clear();
+        // The memory its calls and what they refer to take.
+        std::size_t Bytes() const;
     };
 
     bool Kept() const { return m_bands > 1; }
@@ -145,19 +151,24 @@ private:
     void Shape(Op op, void (qx::CDeviceContext::*draw)(const POINT*, int), const POINT* points, int count);
     void Shapes(Op op, void (qx::CDeviceContext::*draw)(const POINT*, const int*, int), const POINT* points,
                 const int* counts, int shapeCount);
-    // Starts playing the kept calls (once the batch before them is drawn) and keeps on in a new
-    // batch.
+    // Gives the kept calls to the player (once the batches handed before leave room for them) and
+    // keeps on in a new batch.
     void Hand();
-    // Waits until the batch being played is drawn.
+    // Whether the player thread runs, starting it if need be.
+    bool StartPlayer();
+    // The player thread: draws the handed batches in order until the canvas ends.
+    void PlayHanded();
+    // Waits until every handed batch is drawn.
     void Wait();
     void PlayBands(const Batch& batch) const;
     static void Play(const Batch& batch, qx::CDeviceContext& dc, int top, int bottom);
 
     // Whether the first held call to draw is a solid fill of the whole page.
     bool FirstCallCoversPage() const;
-    // Keeps a batch while the page is held; once the kept calls outgrow their bound, draws them.
+    // Keeps a batch while the page is held; once the kept calls outgrow their bound, hands them to
+    // be drawn.
     void Hold();
-    // Draws the held calls onto the page and stops holding.
+    // Hands the held calls to the player to be drawn onto the page and stops holding.
     void Release();
 
     qx::CDeviceContext& m_dc;
@@ -165,14 +176,25 @@ private:
     int m_bands = 1;
     // The calls kept so far, in order, while nothing is drawn on the page.
     bool m_hold = false;
-    std::vector<Batch> m_held;
-    // The held calls being drawn on the page once they outgrew their bound.
-    std::vector<Batch> m_releasing;
+    std::deque<Batch> m_held;
     std::size_t m_heldBytes = 0;
     std::size_t m_mostHeldBytes = 0;
     uchar* m_pixels = nullptr;
     POINT m_current{0, 0};
     Batch m_kept;
-    Batch m_playing;
+    // The batches handed to the player, in order; the first is the one being drawn. A handed
+    // batch waits while the ones not yet drawn take more than m_mostHandedBytes with it: none
+    // as the page is drawn while its calls come (one batch drawn while the next is kept), the
+    // bound of the held calls once they were released, so that the producer goes on while the
+    // player works through them.
+    std::deque<Batch> m_handed;
+    std::size_t m_handedBytes = 0;
+    std::size_t m_mostHandedBytes = 0;
+    // The last batch drawn, emptied, whose memory the next kept calls use again.
+    Batch m_spare;
+    bool m_ending = false;
+    std::mutex m_lock;
+    // Signalled when a batch is handed or drawn, and when the canvas ends.
+    std::condition_variable m_changed;
     std::thread m_player;
 };
