@@ -38,6 +38,7 @@ namespace hpgl {
 using RtlEntry = void (*)(HPGLRead& reader, bool cursorFromPen);
 
 constexpr int kMnemonicCount = 6425;
+constexpr int kHandledMnemonics = 96;
 constexpr int kBufferSize = 32768;
 // Bytes kept in front of a refilled buffer, so that stepping back across a buffer boundary
 // needs no seek (a backward seek in a gzip stream would restart the decompression).
@@ -66,7 +67,13 @@ inline constexpr std::array<BYTE, 256> kByteFlags = MakeByteFlags();
 class HPGLRead {
 public:
     using Handler = void (HPGLRead::*)();
-    using MnemonicTable = std::array<Handler, hpgl::kMnemonicCount>;
+    // The two-letter dispatch: each pair's place holds the number of its handler (0: none), and
+    // only the short list of handlers holds addresses. A table of member pointers by pair would
+    // be a hundred kilobytes that the loader writes, page by page, in every process that starts.
+    struct MnemonicTable {
+        std::array<std::uint8_t, hpgl::kMnemonicCount> slots{};
+        std::array<Handler, hpgl::kHandledMnemonics + 1> handlers{};
+    };
 
     HPGLRead();
     virtual ~HPGLRead();
@@ -492,7 +499,9 @@ private:
     bool m_bEnd = false;
     bool m_bAbort = false;
     hpgl::RtlEntry m_pfnRtlEntry = nullptr;
-    std::array<BYTE, hpgl::kHistorySize + hpgl::kBufferSize> m_buf{};
+    // Only the bytes from m_nBufLow to m_nBufCount are ever read, and each was written first: left
+    // uninitialised, a reader touches only the pages its input fills (a small plot, one).
+    std::array<BYTE, hpgl::kHistorySize + hpgl::kBufferSize> m_buf;
 
     // encoded polyline decoder
     double m_dPEFraction = 0.5;

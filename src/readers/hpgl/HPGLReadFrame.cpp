@@ -174,10 +174,13 @@ constexpr HPGLRead::MnemonicTable HPGLRead::BuildMnemonicTable()
         {'S', 'T', &HPGLRead::CmdAccepted},
         {'V', 'S', &HPGLRead::CmdReadIntAndDrop},
     };
-    static_assert(std::size(entries) == 96);
+    static_assert(std::size(entries) == hpgl::kHandledMnemonics);
     MnemonicTable table{};
-    for (const Entry& e : entries)
-        table[MnemonicIndex(e.first, e.second)] = e.handler;
+    std::uint8_t slot = 0;
+    for (const Entry& e : entries) {
+        table.handlers[++slot] = e.handler;
+        table.slots[MnemonicIndex(e.first, e.second)] = slot;
+    }
     return table;
 }
 
@@ -212,10 +215,10 @@ bool HPGLRead::Dispatch(BYTE first, BYTE second)
     const unsigned index = MnemonicIndex(first, second);
     if (index >= static_cast<unsigned>(hpgl::kMnemonicCount))
         return false;
-    const Handler handler = s_mnemonics[index];
-    if (!handler)
+    const std::uint8_t slot = s_mnemonics.slots[index];
+    if (slot == 0)
         return false;
-    (this->*handler)();
+    (this->*s_mnemonics.handlers[slot])();
     return true;
 }
 

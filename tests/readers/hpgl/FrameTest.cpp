@@ -109,10 +109,18 @@ TEST(HpglFrame, UnknownPairsDropOnlyTheirFirstLetter)
 
 TEST(HpglFrame, TableHoldsTheHandledMnemonics)
 {
-    int entries = 0;
-    for (const auto& h : HPGLRead::Mnemonics())
-        entries += h != nullptr;
-    EXPECT_EQ(entries, 96);
+    // Every handler is named by exactly one pair, and every pair names a handler or none.
+    const HPGLRead::MnemonicTable& table = HPGLRead::Mnemonics();
+    std::vector<int> uses(table.handlers.size(), 0);
+    for (const std::uint8_t slot : table.slots) {
+        ASSERT_LT(slot, table.handlers.size());
+        ++uses[slot];
+    }
+    EXPECT_EQ(table.handlers[0], nullptr);
+    for (std::size_t i = 1; i < uses.size(); ++i) {
+        EXPECT_EQ(uses[i], 1) << "handler " << i;
+        EXPECT_NE(table.handlers[i], nullptr) << "handler " << i;
+    }
 }
 
 TEST(HpglFrame, PjlResolution)
