@@ -129,9 +129,10 @@ TEST_F(CommandLine, ConvertsWithoutLoadingTheWindowLibraries)
     ASSERT_EQ(Run({"-c", "SVG", "plan.plt", "plan.svg"}), 0) << stderrText.toStdString();
     QByteArray loaded = takeLoaded();
     EXPECT_TRUE(loaded.contains("libQt6Core.so")) << "the loader's report names what it loads";
-    for (const char* library : {"libQt6Gui.so", "libfreetype.so", "libfontconfig.so", "libQt6Widgets.so",
-                                "libQt6PrintSupport.so", "libQt6Help.so", "libQt6Sql.so", "libcups.so",
-                                "qxwindow.so", "libtiff.so", "libjpeg.so", "libgif.so"})
+    for (const char* library :
+         {"libQt6Gui.so", "libfreetype.so", "libfontconfig.so", "libQt6Widgets.so", "libQt6PrintSupport.so",
+          "libQt6Help.so", "libQt6Sql.so", "libcups.so", "qxwindow.so", "libtiff.so", "libjpeg.so",
+          "libgif.so", "libpng16.so", "libdeflate.so", "libpolyclipping.so"})
         EXPECT_FALSE(loaded.contains(library)) << library;
 
     // Each library comes when its format does, and does its work.
@@ -143,6 +144,7 @@ TEST_F(CommandLine, ConvertsWithoutLoadingTheWindowLibraries)
     };
     const Case cases[] = {
         {"PNG", "plan.png", "libQt6Gui.so", QByteArray("\x89PNG")},
+        {"PNG", "plan.png", "libpng16.so", QByteArray("\x89PNG")},
         {"TIF", "plan.tif", "libtiff.so", QByteArray("MM\0*", 4)},
         {"JPG", "plan.jpg", "libjpeg.so", QByteArray("\xFF\xD8\xFF")},
     };
@@ -154,6 +156,15 @@ TEST_F(CommandLine, ConvertsWithoutLoadingTheWindowLibraries)
         ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << c.format;
         EXPECT_EQ(out.read(c.start.size()), c.start) << c.format;
     }
+    // A fill the input window cuts goes through the polygon clipper: a square of 2500 units cut to
+    // the window's 1000 (88.58 of the drawing's units).
+    work.Write(QStringLiteral("cut.plt"),
+               "IN;IW0,0,1000,1000;PA-500,-500;PM0;PD2000,-500,2000,2000,-500,2000,-500,-500;PM2;FP;");
+    ASSERT_EQ(Run({"-c", "SVG", "cut.plt", "cut.svg"}), 0) << stderrText.toStdString();
+    EXPECT_TRUE(takeLoaded().contains("libpolyclipping.so"));
+    QFile cut(work.File(QStringLiteral("cut.svg")));
+    ASSERT_TRUE(cut.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(cut.readAll().contains("d=\"M88.58,0.09 l-88.58,0 0,88.58 88.58,0 z\""));
     // A GIF read through its library, written as a TIFF: both libraries, the picture's shape kept.
     work.Write(QStringLiteral("dot.gif"), qx::test::MakeGif(3, 2));
     ASSERT_EQ(Run({"-c", "TIF", "dot.gif", "dot.tif"}), 0) << stderrText.toStdString();
@@ -760,7 +771,7 @@ TEST_F(CommandLine, LargeLibrariesWaitForThePartThatUsesThem)
     const QByteArray needed = readelf.readAllStandardOutput();
     ASSERT_TRUE(needed.contains("(NEEDED)"));
     for (const char* library : {"libcurl", "libcups", "libpoppler", "libQt6Multimedia", "libQt6Gui",
-                                "libfreetype", "libfontconfig"})
+                                "libfreetype", "libfontconfig", "libpng16", "libdeflate", "libpolyclipping"})
         EXPECT_FALSE(needed.contains(library)) << library;
 
     work.Write(QStringLiteral("plan.plt"), Plot(1));
