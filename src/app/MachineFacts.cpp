@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <string_view>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -64,15 +66,37 @@ MachineFacts CurrentMachineFacts()
 {
     MachineFacts facts;
     // Only a locale that reports metric units counts as metric; one that cannot tell does not.
-    facts.usMeasurement = qx::util::GetMeasurementSystem() != 0;
-    const QString decimal = QLocale::system().decimalPoint();
-    if (!decimal.isEmpty())
-        facts.decimalSeparator = decimal.at(0);
+    facts.usMeasurement = !IsPlainCLocale("LC_MEASUREMENT") && qx::util::GetMeasurementSystem() != 0;
+    if (IsPlainCLocale("LC_NUMERIC")) {
+        facts.decimalSeparator = QLatin1Char('.');
+    } else {
+        const QString decimal = QLocale::system().decimalPoint();
+        if (!decimal.isEmpty())
+            facts.decimalSeparator = decimal.at(0);
+    }
     const QList<QByteArray> meminfo = MemInfoLines();
     facts.availableMemory = MemInfoBytes(meminfo, "MemAvailable");
     facts.totalMemory = MemInfoBytes(meminfo, "MemTotal");
     qx::util::GetCurrentUserName(facts.userName);
     return facts;
+}
+
+// The C locale is the unattended run's usual one: telling it from the rest needs only the
+// variables, where asking the toolkit would load its locale tables, a large part of the start of a
+// small conversion.
+bool IsPlainCLocale(const char* category)
+{
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", category, "LANG"}) {
+        name = std::getenv(variable);
+        if (name && *name)
+            break;
+    }
+    if (!name || !*name)
+        return true;
+    const std::string_view text(name);
+    const std::string_view base = text.substr(0, text.find('.'));
+    return base == "C" || base == "POSIX";
 }
 
 std::int64_t DefaultDocumentMemoryMB(std::int64_t totalMemory, bool wholeQuarter)

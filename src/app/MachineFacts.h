@@ -23,6 +23,11 @@ struct MachineFacts {
 
 MachineFacts CurrentMachineFacts();
 
+// True when the locale the toolkit takes for a category (LC_ALL, else the category's own variable
+// such as "LC_NUMERIC", else LANG; an empty one counts as unset) is C or POSIX in any character
+// set, or none is set: a metric locale with a decimal point.
+bool IsPlainCLocale(const char* category);
+
 // The memory one document may take by default, in megabytes, for a machine of `totalMemory`
 // bytes (0 = unknown, no limit): a quarter of it, at most 2 GiB unless `wholeQuarter`.
 std::int64_t DefaultDocumentMemoryMB(std::int64_t totalMemory, bool wholeQuarter);

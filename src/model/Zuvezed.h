@@ -19,6 +19,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,6 +48,29 @@ struct PAGEINFO {
     // The bitmap table entries the page's last read on demand added: [firstBitmap, endBitmap).
     std::int32_t firstBitmap = 0;
     std::int32_t endBitmap = 0;
+};
+
+// The pages' entries, each made when first reached: a drawing of one page does not clear room for
+// every page a document may hold. An entry stays where it is while more are made.
+class PageTable {
+public:
+    PAGEINFO& operator[](int page)
+    {
+        const auto at = static_cast<std::size_t>(page);
+        if (at >= m_entries.size())
+            m_entries.resize(at + 1);
+        return m_entries[at];
+    }
+    // A page not reached yet reads as a new one.
+    const PAGEINFO& operator[](int page) const
+    {
+        static const PAGEINFO kUnreached;
+        const auto at = static_cast<std::size_t>(page);
+        return at < m_entries.size() ? m_entries[at] : kUnreached;
+    }
+
+private:
+    std::deque<PAGEINFO> m_entries;
 };
 
 // One bitmap the records refer to: a packed DIB, or for a compressed bitmap record the zlib bytes
@@ -436,7 +460,7 @@ private:
     // table (on demand, an append, a crop) resumes recording. pageIndex cannot tell: a declared
     // count of 500 moves it to the end while pages are still read into the table.
     std::int32_t m_discarding = 0;
-    PAGEINFO m_pages[qx::model::kMaxPages];
+    PageTable m_pages;
     std::vector<BITMAPENTRY> m_bitmaps;
     std::int32_t m_bitmapCount = 0;
     std::int32_t m_transparentBitmapCount = 0;

@@ -14,7 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <span>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qx::app {
 
@@ -35,15 +40,27 @@ bool DrawsPageDescriptions(const CQXCommandLineInfo& cmd)
                name.endsWith(QLatin1String(".eps"));
     }
     // Only a regular file is looked into: opening a pipe would wait for its writer, and what was
-    // read from it here would be gone for the conversion.
-    if (!QFileInfo(input).isFile())
+    // read from it here would be gone for the conversion. Read with the system's calls: this runs
+    // before every conversion, and the toolkit's file objects cost more than the reading.
+    const QByteArray name = QFile::encodeName(input);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    QFile file(input);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const QByteArray head = file.read(qx::readers::kPsHeadBytes);
-    const std::span<const BYTE> bytes(reinterpret_cast<const BYTE*>(head.constData()),
-                                      static_cast<std::size_t>(head.size()));
+    BYTE head[qx::readers::kPsHeadBytes];
+    std::size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n = ::read(fd, head + got, sizeof head - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    const std::span<const BYTE> bytes(head, got);
     return qx::readers::IsPdfHeader(bytes) || qx::readers::IsPsHeader(bytes);
 }
 

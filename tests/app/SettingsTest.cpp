@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -112,6 +113,41 @@ TEST(SettingsDefaults, MachineDependentDefaultsFollowLocaleMemoryAndLogon)
     metric.availableMemory = 268435456;
     s.ApplyMachineDefaults(metric);
     EXPECT_EQ(s.TransparentRaster, 0);
+}
+
+// The locale of a category is LC_ALL's, else the category's own, else LANG's; an empty variable
+// counts as unset, and none at all is the C locale.
+TEST(SettingsDefaults, PlainCLocaleIsToldFromTheVariables)
+{
+    struct Case {
+        const char* all;
+        const char* numeric;
+        const char* lang;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"", "", "", true},
+        {"", "", "C.UTF-8", true},
+        {"", "", "C.utf8", true},
+        {"", "", "POSIX", true},
+        {"", "", "de_DE.UTF-8", false},
+        {"", "de_DE", "C", false},
+        {"", "C", "de_DE.UTF-8", true},
+        {"C.UTF-8", "de_DE", "de_DE", true},
+        {"en_US.UTF-8", "C", "C", false},
+        {"", "", "Custom", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.all) + "|" + c.numeric + "|" + c.lang);
+        ScopedEnv all("LC_ALL", QString::fromLatin1(c.all));
+        ScopedEnv numeric("LC_NUMERIC", QString::fromLatin1(c.numeric));
+        ScopedEnv lang("LANG", QString::fromLatin1(c.lang));
+        EXPECT_EQ(qx::app::IsPlainCLocale("LC_NUMERIC"), c.plain);
+        if (c.plain) {
+            const qx::app::MachineFacts facts = qx::app::CurrentMachineFacts();
+            EXPECT_EQ(facts.decimalSeparator, QLatin1Char('.'));
+        }
+    }
 }
 
 TEST_F(DrawingScaleTest, WithoutListFileTheTwentyTwoDefaultsStay)
