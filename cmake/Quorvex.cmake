@@ -66,13 +66,6 @@ function(qx_headers_of target)
   endforeach()
 endfunction()
 
-# qx_lazy_library_stubs(<target> LIBRARY <imported library> [OTHERS <imported libraries...>]
-#                       INPUTS <archives and objects...> DEPENDS <targets and files...>)
-# Binds <target> to a shared library the first time it calls one of its functions rather than at
-# start: the stubs for every function of LIBRARY that INPUTS call (cmake/LazyLibraryStubs.cmake)
-# and their binder (src/shell/LazyLibrary.cpp) join the target's sources, and the library is
-# linked only as needed, which then is never. OTHERS are linked ahead of it and keep what they
-# define. A target may bind several libraries so.
 # The shared library file of an imported library: its location, or for a pkg-config target the
 # library file among what it links.
 function(qx_library_file out target)
@@ -90,6 +83,13 @@ function(qx_library_file out target)
   set(${out} ${links} PARENT_SCOPE)
 endfunction()
 
+# qx_lazy_library_stubs(<target> LIBRARY <imported library> [OTHERS <imported libraries...>]
+#                       INPUTS <archives and objects...> DEPENDS <targets and files...>)
+# Binds <target> to a shared library the first time it calls one of its functions rather than at
+# start: the stubs for every function of LIBRARY that INPUTS call (cmake/LazyLibraryStubs.cmake)
+# and their binder (src/shell/LazyLibrary.cpp) join the target's sources, and the library is
+# linked only as needed, which then is never. OTHERS are linked ahead of it and keep what they
+# define. A target may bind several libraries so.
 function(qx_lazy_library_stubs target)
   cmake_parse_arguments(ARG "" "LIBRARY" "OTHERS;INPUTS;DEPENDS" ${ARGN})
   qx_library_file(library ${ARG_LIBRARY})

@@ -112,8 +112,7 @@ HRESULT CZuvezed::ResetPageAttributes()
 
 const PAGEINFO& CZuvezed::GetPage(int page) const
 {
-    static const PAGEINFO kNoPage;
-    return page >= 0 && page < kMaxPages ? m_pages[page] : kNoPage;
+    return m_pages[page];
 }
 
 PAGEINFO* CZuvezed::GetMutablePage(int page)

@@ -61,7 +61,7 @@ public:
             m_entries.resize(at + 1);
         return m_entries[at];
     }
-    // A page not reached yet reads as a new one.
+    // A page not reached yet, or none (a negative number), reads as a new one.
     const PAGEINFO& operator[](int page) const
     {
         static const PAGEINFO kUnreached;

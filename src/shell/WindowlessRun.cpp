@@ -39,25 +39,26 @@ bool DrawsPageDescriptions(const CQXCommandLineInfo& cmd)
         return name.endsWith(QLatin1String(".pdf")) || name.endsWith(QLatin1String(".ps")) ||
                name.endsWith(QLatin1String(".eps"));
     }
-    // Only a regular file is looked into: opening a pipe would wait for its writer, and what was
-    // read from it here would be gone for the conversion. Read with the system's calls: this runs
-    // before every conversion, and the toolkit's file objects cost more than the reading.
-    const QByteArray name = QFile::encodeName(input);
-    struct stat info {};
-    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is looked into: a pipe would wait for its writer, and what was read
+    // from it here would be gone for the conversion. It is opened without waiting and then asked
+    // what it is, so that nothing put in the file's place meanwhile is read either. Read with the
+    // system's calls: this runs before every conversion, and the toolkit's file objects cost more
+    // than the reading.
+    const int fd = ::open(QFile::encodeName(input).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     BYTE head[qx::readers::kPsHeadBytes];
     std::size_t got = 0;
-    while (got < sizeof head) {
-        const ssize_t n = ::read(fd, head + got, sizeof head - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        while (got < sizeof head) {
+            const ssize_t n = ::read(fd, head + got, sizeof head - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
     }
     ::close(fd);
     const std::span<const BYTE> bytes(head, got);

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <cstdlib>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <tiffio.h>
@@ -139,19 +140,19 @@ TEST_F(CommandLine, ConvertsWithoutLoadingTheWindowLibraries)
     struct Case {
         const char* format;
         const char* output;
-        const char* library;
+        std::vector<const char*> libraries;
         QByteArray start; // how the output file begins
     };
     const Case cases[] = {
-        {"PNG", "plan.png", "libQt6Gui.so", QByteArray("\x89PNG")},
-        {"PNG", "plan.png", "libpng16.so", QByteArray("\x89PNG")},
-        {"TIF", "plan.tif", "libtiff.so", QByteArray("MM\0*", 4)},
-        {"JPG", "plan.jpg", "libjpeg.so", QByteArray("\xFF\xD8\xFF")},
+        {"PNG", "plan.png", {"libQt6Gui.so", "libpng16.so"}, QByteArray("\x89PNG")},
+        {"TIF", "plan.tif", {"libtiff.so"}, QByteArray("MM\0*", 4)},
+        {"JPG", "plan.jpg", {"libjpeg.so"}, QByteArray("\xFF\xD8\xFF")},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(Run({"-c", c.format, "plan.plt", c.output}), 0) << c.format << stderrText.toStdString();
         loaded = takeLoaded();
-        EXPECT_TRUE(loaded.contains(c.library)) << c.format;
+        for (const char* library : c.libraries)
+            EXPECT_TRUE(loaded.contains(library)) << c.format << " " << library;
         QFile out(work.File(QString::fromLatin1(c.output)));
         ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << c.format;
         EXPECT_EQ(out.read(c.start.size()), c.start) << c.format;
