@@ -154,11 +154,6 @@ bool PenTableReadable(const QString& path)
     return ReadPenTableFile(path, table, FALSE);
 }
 
-bool IsPattern(const QString& input)
-{
-    return input.contains(u'*') || input.contains(u'?');
-}
-
 // The run's own state: the settings it reads, the inputs no output may replace, how it ends.
 struct Run {
     const CQXCommandLineInfo& cmd;
@@ -305,21 +300,17 @@ void ConvertList(Run& run, int format)
 void ConvertPattern(Run& run, int format)
 {
     const CQXCommandLineInfo& cmd = run.cmd;
-    const QString& input = cmd.m_strFileName;
-    const qsizetype slash = input.lastIndexOf(u'/');
-    const QString folder = input.left(slash + 1);
-    const QString pattern = input.mid(slash + 1);
-    QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-    if (!dir.exists()) {
-        Say("cannot read the folder", dir.path());
+    const PatternFiles matches = MatchPattern(cmd.m_strFileName);
+    const QString& folder = matches.folder;
+    const QStringList& names = matches.names;
+    if (!matches.folderFound) {
+        Say("cannot read the folder", folder.isEmpty() ? QStringLiteral(".") : QDir(folder).path());
         run.status.InputFailed();
         return;
     }
     ConversionPenTable pens(run.settings);
     if (!pens.Load(cmd))
         run.status.InputFailed();
-    QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    names.removeIf([&pattern](const QString& name) { return !qx::util::MatchWildcard(pattern, name); });
     // Every match is an input of the run before the first output is written: "a.plt" must not
     // convert over the "a.pdf" that is itself one of the inputs.
     for (const QString& name : names)
@@ -411,13 +402,9 @@ void Merge(Run& run)
     std::vector<QString> paths;
     const QString& input = cmd.m_strFileName;
     if (IsPattern(input)) {
-        const qsizetype slash = input.lastIndexOf(u'/');
-        const QString folder = input.left(slash + 1);
-        const QString pattern = input.mid(slash + 1);
-        const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
-            if (qx::util::MatchWildcard(pattern, name))
-                paths.push_back(qx::util::JoinPath(folder, name));
+        const PatternFiles matches = MatchPattern(input);
+        for (const QString& name : matches.names)
+            paths.push_back(qx::util::JoinPath(matches.folder, name));
         std::sort(paths.begin(), paths.end(),
                   [](const QString& a, const QString& b) { return CompareFilePaths(a, b) < 0; });
     } else {
@@ -475,6 +462,26 @@ bool IsWindowlessRun(const CQXCommandLineInfo& cmd)
     if (cmd.m_bAnalyze || cmd.m_bLogOnly)
         return true;
     return (cmd.m_bConvert || cmd.m_bMerge) && !cmd.m_bPrintConfig;
+}
+
+bool IsPattern(const QString& input)
+{
+    return input.contains(u'*') || input.contains(u'?');
+}
+
+PatternFiles MatchPattern(const QString& input)
+{
+    PatternFiles matches;
+    const qsizetype slash = input.lastIndexOf(u'/');
+    matches.folder = input.left(slash + 1);
+    const QString pattern = input.mid(slash + 1);
+    const QDir dir(matches.folder.isEmpty() ? QStringLiteral(".") : matches.folder);
+    matches.folderFound = dir.exists();
+    if (!matches.folderFound)
+        return matches;
+    matches.names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    matches.names.removeIf([&pattern](const QString& name) { return !qx::util::MatchWildcard(pattern, name); });
+    return matches;
 }
 
 int RunUnattendedConversion(const CQXCommandLineInfo& cmd, CSettings& settings)

@@ -8,6 +8,7 @@
 #include "platform/Types.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class CQXCommandLineInfo;
@@ -27,6 +28,18 @@ int RunUnattendedConversion(const CQXCommandLineInfo& cmd, CSettings& settings);
 // empty lines and lines that begin with white space left out. FALSE when the file is not a
 // readable regular file.
 BOOL ReadListFile(const QString& path, std::vector<QString>& lines);
+
+// Whether an input names its files by a pattern: a "*" or "?" in it.
+bool IsPattern(const QString& input);
+
+// The files a pattern input names: its folder part as given (with its slash, or empty), and the
+// names in that folder, hidden ones included, that match the rest, in the order of their names.
+struct PatternFiles {
+    QString folder;
+    QStringList names;
+    bool folderFound = false;
+};
+PatternFiles MatchPattern(const QString& input);
 
 // Order of merged files: whole paths compared with the letters A to Z counting as a to z.
 int CompareFilePaths(const QString& a, const QString& b);

@@ -10,10 +10,12 @@
 #include "readers/ReaderEntryPoints.h"
 #include "readers/pdfps/PdfRaster.h"
 #include "readers/pdfps/PsRaster.h"
+#include "util/PathHelpers.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <span>
 
@@ -77,15 +79,22 @@ bool NeedsGuiPlatform(const CQXCommandLineInfo& cmd, const QStringList& argument
         (arguments.size() == 4 && cmd.m_strOutput != arguments[3]))
         return true;
     // A plot file (the first type the detection tries, whichever the strict-detection setting)
-    // is drawn with the program's own fonts; any other type may hold a metafile.
-    const QString& input = cmd.m_strFileName;
-    if (!QFileInfo(input).isFile())
-        return true;
+    // is drawn with the program's own fonts; any other type may hold a metafile. A pattern goes
+    // without the graphics part only when every file it matches would.
     static_assert(qx::model::kProbeOrder[0] == qx::model::FT_HPGL);
     const qx::model::READERENTRIES* plot = qx::model::FindReader(qx::model::FT_HPGL);
-    if (!plot || !plot->probe || plot->probe(input, 0) < 0 || plot->probe(input, 1) < 0)
-        return true;
-    return MarkupFileWouldLoad(input);
+    const auto needs = [plot](const QString& input) {
+        return !plot || !plot->probe || plot->probe(input, 0) < 0 || plot->probe(input, 1) < 0 ||
+               MarkupFileWouldLoad(input);
+    };
+    const QString& input = cmd.m_strFileName;
+    if (qx::convert::IsPattern(input)) {
+        const qx::convert::PatternFiles matches = qx::convert::MatchPattern(input);
+        return std::any_of(matches.names.begin(), matches.names.end(), [&](const QString& name) {
+            return needs(qx::util::JoinPath(matches.folder, name));
+        });
+    }
+    return !QFileInfo(input).isFile() || needs(input);
 }
 
 void LoadWindowlessSettings(const CQXCommandLineInfo& cmd)

@@ -1,5 +1,5 @@
-// Which command-line runs start without the platform's graphics part: only a plot converted on
-// its own, with no markup that could hold a picture drawn with the system's fonts.
+// Which command-line runs start without the platform's graphics part: only plots converted on
+// their own, with no markup that could hold a picture drawn with the system's fonts.
 #include "support/TempFolder.h"
 #include "support/TempProfile.h"
 
@@ -43,6 +43,11 @@ TEST(WindowlessStart, OnlyAPlainPlotConversionGoesWithoutTheGraphicsPart)
         // Another type may be, or hold, a metafile.
         {{"-c", "SVG", picture, out}, true},
         {{"-c", "SVG", dir.File(QStringLiteral("missing.plt")), out}, true},
+        // A pattern goes as every file it matches would; one that matches nothing needs nothing.
+        {{"-c", "SVG", dir.File(QStringLiteral("pla?.*")), dir.Path()}, false},
+        {{"-c", "SVG", dir.File(QStringLiteral("*.plt")), dir.Path()}, true},
+        {{"-c", "SVG", dir.File(QStringLiteral("p*")), dir.Path()}, true},
+        {{"-c", "SVG", dir.File(QStringLiteral("none*")), dir.Path()}, false},
         // Any other switch, the platform's own among them, or another kind of run.
         {{"-c", "SVG", plot, out, "-platform", "offscreen"}, true},
         {{"-ro90", "-c", "SVG", plot, out}, true},
