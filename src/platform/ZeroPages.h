@@ -2,7 +2,8 @@
 // system. A large table of which a run uses a few slots (markup layers, saved views, the points
 // of a gesture) would otherwise be cleared in full when its owner is made: every one of its pages
 // written, each a page fault, although most are never read. Pages of a fresh mapping read as zero
-// and cost nothing until first used.
+// and cost nothing until first used. A table given back is kept, a few at most, for the next one
+// of its size, which finds it cleared.
 #pragma once
 
 #include <cstddef>

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -45,6 +47,25 @@ TEST(ZeroPages, StartsZeroedKeepsWritesAndEachTableIsItsOwn)
     EXPECT_EQ(std::count_if(view.begin(), view.end(), IsZero), 997);
     EXPECT_EQ(&view.at(999), &view[999]);
     EXPECT_THROW(view.at(1000), std::out_of_range);
+}
+
+// A table given back is kept for the next of its size, which must still find every slot zero,
+// the written ones and those never touched alike.
+TEST(ZeroPages, ATableMadeAfterOneIsGoneStartsZeroed)
+{
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<Table>> tables;
+        for (int i = 0; i < 12; ++i) {
+            tables.push_back(std::make_unique<Table>());
+            EXPECT_TRUE(std::all_of(tables.back()->begin(), tables.back()->end(), IsZero)) << round << ' ' << i;
+            for (Slot& slot : *tables.back()) {
+                slot.a = i + 1;
+                slot.name[19] = 'z';
+            }
+        }
+    }
+    qx::ZeroPages<char, 10> small;
+    EXPECT_TRUE(std::all_of(small.begin(), small.end(), [](char c) { return c == 0; }));
 }
 
 } // namespace
