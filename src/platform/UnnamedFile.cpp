@@ -104,7 +104,9 @@ bool NameHeldFiles(std::size_t& failedOwner)
     return ok;
 }
 
-mode_t NewFileMode()
+namespace {
+
+mode_t ReadNewFileMode()
 {
     // The kernel reports the umask in the process status; setting it to read it back would open
     // a moment in which files that other threads create are writable by everyone.
@@ -121,6 +123,15 @@ mode_t NewFileMode()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+} // namespace
+
+mode_t NewFileMode()
+{
+    // Read once: the program never changes its umask, and a batch writes thousands of files.
+    static const mode_t mode = ReadNewFileMode();
+    return mode;
 }
 
 QByteArray HiddenTempName(const QByteArray& finalName)
