@@ -160,6 +160,8 @@ struct Run {
     CSettings& settings;
     qx::CRunInputs inputs;
     RunStatus status;
+    // The files of the pattern input as the start found them, or null.
+    const PatternFiles* checked = nullptr;
 };
 
 // -lxml: the XML markup file added to the drawing's markup (after the markup found beside it).
@@ -300,7 +302,7 @@ void ConvertList(Run& run, int format)
 void ConvertPattern(Run& run, int format)
 {
     const CQXCommandLineInfo& cmd = run.cmd;
-    const PatternFiles matches = MatchPattern(cmd.m_strFileName);
+    const PatternFiles matches = run.checked ? *run.checked : MatchPattern(cmd.m_strFileName);
     const QString& folder = matches.folder;
     const QStringList& names = matches.names;
     if (!matches.folderFound) {
@@ -484,12 +486,12 @@ PatternFiles MatchPattern(const QString& input)
     return matches;
 }
 
-int RunUnattendedConversion(const CQXCommandLineInfo& cmd, CSettings& settings)
+int RunUnattendedConversion(const CQXCommandLineInfo& cmd, CSettings& settings, const PatternFiles* checked)
 {
     const bool report = cmd.m_bAnalyze || cmd.m_bLogOnly;
     if (!report && SayWhatIsMissing(cmd))
         return kExitInputFailed;
-    Run run{cmd, settings, {}, {}};
+    Run run{cmd, settings, {}, {}, checked};
     // What the run reads stays what it was: no output of this run may take the place of its
     // input, list, configuration or markup.
     if (!IsPattern(cmd.m_strFileName))

@@ -20,9 +20,6 @@ namespace qx::convert {
 // one: it prints through a view).
 bool IsWindowlessRun(const CQXCommandLineInfo& cmd);
 
-// Runs the mode and answers the exit status. settings are the program's, as start-up read them;
-// a configuration run (-ci, -cmi) reads its configuration into them.
-int RunUnattendedConversion(const CQXCommandLineInfo& cmd, CSettings& settings);
 
 // The lines of a list file (file lists, markup lists, merge lists): trailing white space cut,
 // empty lines and lines that begin with white space left out. FALSE when the file is not a
@@ -40,6 +37,13 @@ struct PatternFiles {
     bool folderFound = false;
 };
 PatternFiles MatchPattern(const QString& input);
+
+// Runs the mode and answers the exit status. settings are the program's, as start-up read them;
+// a configuration run (-ci, -cmi) reads its configuration into them. checked, when given, are
+// the files the pattern input matched when the start looked at them: the run converts those, and
+// none that came later.
+int RunUnattendedConversion(const CQXCommandLineInfo& cmd, CSettings& settings,
+                            const PatternFiles* checked = nullptr);
 
 // Order of merged files: whole paths compared with the letters A to Z counting as a to z.
 int CompareFilePaths(const QString& a, const QString& b);

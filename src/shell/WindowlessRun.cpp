@@ -67,7 +67,8 @@ bool DrawsPageDescriptions(const CQXCommandLineInfo& cmd)
     return qx::readers::IsPdfHeader(bytes) || qx::readers::IsPsHeader(bytes);
 }
 
-bool NeedsGuiPlatform(const CQXCommandLineInfo& cmd, const QStringList& arguments)
+bool NeedsGuiPlatform(const CQXCommandLineInfo& cmd, const QStringList& arguments,
+                      qx::convert::PatternFiles* checked)
 {
     // "-c FORMAT input [output]" and nothing else: any other switch, the platform's own
     // (-platform, -display, ...) among them, keeps the usual start.
@@ -89,10 +90,13 @@ bool NeedsGuiPlatform(const CQXCommandLineInfo& cmd, const QStringList& argument
     };
     const QString& input = cmd.m_strFileName;
     if (qx::convert::IsPattern(input)) {
-        const qx::convert::PatternFiles matches = qx::convert::MatchPattern(input);
-        return std::any_of(matches.names.begin(), matches.names.end(), [&](const QString& name) {
-            return needs(qx::util::JoinPath(matches.folder, name));
-        });
+        qx::convert::PatternFiles matches = qx::convert::MatchPattern(input);
+        if (std::any_of(matches.names.begin(), matches.names.end(),
+                        [&](const QString& name) { return needs(qx::util::JoinPath(matches.folder, name)); }))
+            return true;
+        if (checked)
+            *checked = std::move(matches);
+        return false;
     }
     return !QFileInfo(input).isFile() || needs(input);
 }
@@ -105,14 +109,14 @@ void LoadWindowlessSettings(const CQXCommandLineInfo& cmd)
     qx::app::ApplyCommandLineSwitches(cmd);
 }
 
-int RunWindowless(const QStringList& arguments)
+int RunWindowless(const QStringList& arguments, const qx::convert::PatternFiles* checked)
 {
     theSettings.LoadStartupSettings();
     theSettings.LoadDrawingScales();
     CQXCommandLineInfo cmd;
     ParseCommandLine(cmd, arguments);
     LoadWindowlessSettings(cmd);
-    const int code = qx::convert::RunUnattendedConversion(cmd, theSettings);
+    const int code = qx::convert::RunUnattendedConversion(cmd, theSettings, checked);
     qx::app::StoreCommandLineSwitches(cmd);
     return code;
 }

@@ -2,6 +2,8 @@
 // start would read, runs the conversion engine and ends, without making any window.
 #pragma once
 
+#include "convert/UnattendedConversion.h"
+
 #include <QStringList>
 
 class CQXCommandLineInfo;
@@ -22,14 +24,18 @@ bool DrawsPageDescriptions(const CQXCommandLineInfo& cmd);
 // Whether the run needs the platform's graphics part (QGuiApplication) rather than the core
 // application object alone. Only that part gives the system's fonts, which a conversion draws
 // with where it plays a metafile (metafile drawings, pictures in markup); every run that is not
-// plainly one plot converted on its own takes it. Asked before any application object exists.
-bool NeedsGuiPlatform(const CQXCommandLineInfo& cmd, const QStringList& arguments);
+// plainly plots converted on their own takes it. Asked before any application object exists.
+// When a pattern's files need no graphics, checked (if given) gets them: the run is to convert
+// those and no file that came later, which could need them.
+bool NeedsGuiPlatform(const CQXCommandLineInfo& cmd, const QStringList& arguments,
+                      qx::convert::PatternFiles* checked = nullptr);
 
 // Reads the stored settings as the main frame would and applies the command line's log and
 // multi-file switches. The start-up settings and the drawing scales are read already.
 void LoadWindowlessSettings(const CQXCommandLineInfo& cmd);
 
 // The whole run from the arguments (without the program name): the process exit status.
-int RunWindowless(const QStringList& arguments);
+// checked are the pattern's files as NeedsGuiPlatform found them, or null.
+int RunWindowless(const QStringList& arguments, const qx::convert::PatternFiles* checked = nullptr);
 
 } // namespace qx::app

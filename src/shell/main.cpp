@@ -29,7 +29,8 @@ bool HasDisplay()
 // with no window system part started and no window made. A run that draws with no font of the
 // system goes without the graphics part, whose start (the platform plug-in, its screens and
 // services) costs about as much as a small conversion.
-[[noreturn]] void RunWithoutWindows(int argc, char** argv, bool graphics)
+[[noreturn]] void RunWithoutWindows(int argc, char** argv, bool graphics,
+                                    const qx::convert::PatternFiles* checked)
 {
     // The toolkit's own event loop serves a run without windows: there are no other libraries'
     // events to share a loop with, and setting up the shared one costs more at start than such a
@@ -46,7 +47,7 @@ bool HasDisplay()
     QCoreApplication::setApplicationVersion(QString::fromLatin1(qx::kProgramVersion));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    const int code = qx::app::RunWindowless(arguments);
+    const int code = qx::app::RunWindowless(arguments, checked);
     qx::RemovePrivateTempFolder();
     std::fflush(nullptr);
     std::_Exit(code);
@@ -81,8 +82,14 @@ int main(int argc, char** argv)
     // Runs that were killed could not take their scratch folders (extracted entries, downloads,
     // unencrypted copies) with them; what nobody owns any more goes now.
     qx::RemoveStalePrivateFolders();
-    if (qx::app::IsWindowlessStart(probe))
-        RunWithoutWindows(argc, argv, qx::app::NeedsGuiPlatform(probe, probeArguments));
+    if (qx::app::IsWindowlessStart(probe)) {
+        // A pattern converted without the graphics part converts the files that were found not
+        // to need it.
+        qx::convert::PatternFiles checked;
+        const bool graphics = qx::app::NeedsGuiPlatform(probe, probeArguments, &checked);
+        const bool pattern = !graphics && qx::convert::IsPattern(probe.m_strFileName);
+        RunWithoutWindows(argc, argv, graphics, pattern ? &checked : nullptr);
+    }
 
     // Everything with windows is a module of its own, so that a conversion does not load it.
     using RunWithWindows = int (*)(int*, char**);

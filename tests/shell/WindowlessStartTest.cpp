@@ -8,6 +8,7 @@
 #include "platform/ProfileStore.h"
 #include "shell/WindowlessRun.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,6 +58,20 @@ TEST(WindowlessStart, OnlyAPlainPlotConversionGoesWithoutTheGraphicsPart)
     };
     for (const Case& c : cases)
         EXPECT_EQ(NeedsGui(c.arguments), c.gui) << c.arguments.join(u' ').toStdString();
+
+    // A pattern that goes without the graphics part hands on the files it was judged by, and
+    // only those are converted.
+    qx::convert::PatternFiles checked;
+    CQXCommandLineInfo cmd;
+    const QStringList arguments{"-c", "SVG", dir.File(QStringLiteral("pla*")), dir.Path()};
+    ParseCommandLine(cmd, arguments);
+    ASSERT_FALSE(qx::app::NeedsGuiPlatform(cmd, arguments, &checked));
+    EXPECT_EQ(checked.names, QStringList{"plan.plt"});
+    EXPECT_EQ(checked.folder, dir.Path() + u'/');
+    dir.Write(QStringLiteral("plan2.plt"), plotBytes);
+    ASSERT_EQ(qx::app::RunWindowless(arguments, &checked), 0);
+    EXPECT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("plan.svg"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("plan2.svg"))));
 
     // The profile's own markup extension, and its default markup file, count as markup too.
     qx::Profile().WriteProfileString(kMarkupSection, QStringLiteral("Extension"), QStringLiteral("mkp"));
