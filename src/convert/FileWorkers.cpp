@@ -354,7 +354,10 @@ void ConvertFilesInWorkers(const std::vector<QString>& outputs, RunStatus& statu
     // The workers use the run's scratch folder, which must exist before them to be shared and be
     // removed once, by this process.
     qx::PrivateTempFolder();
+    // Room for every worker at once: each start copies this process, after which every page it
+    // writes is copied again, and a list that moves as it grows would write fresh ones.
     std::vector<Worker> workers;
+    workers.reserve(most);
     std::vector<Worker> leaving; // released, to be waited for at the end
     std::map<size_t, Outcome> finished;
     size_t next = 0;    // the next file to send
