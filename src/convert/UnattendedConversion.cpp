@@ -482,7 +482,8 @@ PatternFiles MatchPattern(const QString& input)
     if (!matches.folderFound)
         return matches;
     matches.names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    matches.names.removeIf([&pattern](const QString& name) { return !qx::util::MatchWildcard(pattern, name); });
+    matches.names.removeIf(
+        [&pattern](const QString& name) { return !qx::util::MatchWildcard(pattern, name); });
     return matches;
 }
 

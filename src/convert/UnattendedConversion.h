@@ -20,7 +20,6 @@ namespace qx::convert {
 // one: it prints through a view).
 bool IsWindowlessRun(const CQXCommandLineInfo& cmd);
 
-
 // The lines of a list file (file lists, markup lists, merge lists): trailing white space cut,
 // empty lines and lines that begin with white space left out. FALSE when the file is not a
 // readable regular file.

@@ -57,7 +57,8 @@ TEST(ZeroPages, ATableMadeAfterOneIsGoneStartsZeroed)
         std::vector<std::unique_ptr<Table>> tables;
         for (int i = 0; i < 12; ++i) {
             tables.push_back(std::make_unique<Table>());
-            EXPECT_TRUE(std::all_of(tables.back()->begin(), tables.back()->end(), IsZero)) << round << ' ' << i;
+            EXPECT_TRUE(std::all_of(tables.back()->begin(), tables.back()->end(), IsZero))
+                << round << ' ' << i;
             for (Slot& slot : *tables.back()) {
                 slot.a = i + 1;
                 slot.name[19] = 'z';
