@@ -1,14 +1,21 @@
 // Page rendering speed: a page of a million vectors and a large 1-bit scan, drawn to fit a
 // 1920 x 1080 window and at one scan pixel per screen pixel. The goal for the vector page is a
-// fit-to-window repaint under 100 ms on one core.
+// fit-to-window repaint under 100 ms on one core. RealisticPlotFit draws the 100 MB realistic plot
+// whose first paint bench_startup times (its runs of short lines, labels, areas, circles and
+// arcs) fitted to the same window: the drawing half of that first paint, on as many threads as
+// the cores it may use (run it pinned, e.g. taskset -c 0,1).
 #include "app/Settings.h"
 #include "BenchMain.h"
 #include "model/RenderPage.h"
 #include "model/Zuvezed.h"
 #include "RandomLinePage.h"
 #include "platform/DeviceContext.h"
+#include "readers/FileLoad.h"
+#include "support/RealisticPlot.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -124,11 +131,45 @@ void BM_CompressedScanFit(benchmark::State& state)
     Run(state, ScanPage(true), Fit());
 }
 
+// The plot bench_startup opens, loaded once.
+CZuvezed* RealisticPlot()
+{
+    static std::unique_ptr<CZuvezed> model;
+    if (model)
+        return model.get();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plot100.plt"));
+    const std::string text = qx::test::MakeRealisticPlot(100u << 20, 20, true);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) != qint64(text.size()))
+        return nullptr;
+    out.close();
+    auto loaded = std::make_unique<CZuvezed>();
+    if (FAILED(LoadDrawingFile(path, 0, loaded.get(), 0)))
+        return nullptr;
+    model = std::move(loaded);
+    return model.get();
+}
+
+void BM_RealisticPlotFit(benchmark::State& state)
+{
+    CZuvezed* model = RealisticPlot();
+    if (!model) {
+        state.SkipWithError("the plot could not be written or loaded");
+        return;
+    }
+    const PAGEINFO& page = model->GetPage(0);
+    RENDEROPTIONS o = Fit();
+    o.scale = std::min(static_cast<double>(kWindowW) / page.maxX, static_cast<double>(kWindowH) / page.maxY);
+    Run(state, *model, o);
+}
+
 BENCHMARK(BM_VectorsFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorsOneToOne)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanOneToOne)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompressedScanFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealisticPlotFit)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 

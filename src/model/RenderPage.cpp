@@ -166,10 +166,10 @@ private:
     {
         const RECORDBLOCK* block = run.blocks[index];
         const std::uint32_t base = static_cast<std::uint32_t>(index) << SortedRun::kOffsetBits;
-        return ForEachRecord(block, [&](const std::int32_t* r, int op, int) {
+        return ForEachRecord(block, [&](const std::int32_t* r, int op, int words) {
             int first = 0, last = m_bands - 1;
             if (op < kFirstNonPrimitive)
-                Reach(r, op, first, last);
+                Reach(r, op, words, first, last);
             const std::uint32_t at = base | static_cast<std::uint32_t>(r - block->words);
             for (int b = first; b <= last; ++b)
                 run.records[static_cast<std::size_t>(b)].push_back(at);
@@ -177,8 +177,35 @@ private:
         });
     }
 
+    // The plotter box that the band's own test maps for a shape other than a line, as x1, y1, x2,
+    // y2; false for shapes of other kinds.
+    static bool ShapeBox(const std::int32_t* r, int op, int words, std::array<double, 4>& box)
+    {
+        switch (op) {
+        case REC_POLYLINE:
+        case REC_POLYGON:
+            box = {double(r[3]), double(r[4]), double(r[5]), double(r[6])};
+            return r[2] > 0;
+        case REC_RECTANGLE:
+        case REC_FILLEDRECTANGLE:
+            box = {double(r[2]), double(r[3]), double(r[4]), double(r[5])};
+            return true;
+        case REC_CIRCLE:
+        case REC_ARC: {
+            const double cx = r[2], cy = r[3], radius = r[4];
+            box = {cx - radius, cy - radius, cx + radius, cy + radius};
+            return true;
+        }
+        case REC_POLYPOLYGON:
+            box = {double(r[4]), double(r[5]), double(r[6]), double(r[7])};
+            return words >= 8;
+        default:
+            return false;
+        }
+    }
+
     // The bands a shape may draw in (none when first > last); shapes of other kinds go to all.
-    void Reach(const std::int32_t* r, int op, int& first, int& last) const
+    void Reach(const std::int32_t* r, int op, int words, int& first, int& last) const
     {
         const long long width = m_o.showFills ? RenderTransform::Trunc(AttrWidth(r[1]) * m_o.scale) : 0;
         long long top = 0, bottom = 0, reach = 0;
@@ -214,8 +241,8 @@ private:
                 }
             }
             reach = std::max(width, m_tableWidest) / 2 + 2;
-        } else if ((op == REC_POLYLINE || op == REC_POLYGON) && r[2] > 0) {
-            const RECT box = m_xf.MapBox(r[3], r[4], r[5], r[6]);
+        } else if (std::array<double, 4> plotted; ShapeBox(r, op, words, plotted)) {
+            const RECT box = m_xf.MapBox(plotted[0], plotted[1], plotted[2], plotted[3]);
             top = box.top;
             bottom = box.bottom;
             // A whole pen width, more than the band's own test allows for.
@@ -332,6 +359,25 @@ private:
     };
     // A line between two mapped points; run is the pen of the line run it belongs to.
     void Line(POINT from, POINT to, RunPen* run = nullptr);
+    // A line of a run whose pen draws straight into the pixels, that the clip and the band
+    // leave as it is.
+    void DirectLine(POINT from, POINT to, RunPen& run)
+    {
+        // A line shorter than a step's pixels is counted as no step (StrokeSteps counts whole
+        // steps of each stroke); most lines of a sheet fitted to the window are that short.
+        if (std::llabs(static_cast<long long>(to.x) - from.x) +
+                std::llabs(static_cast<long long>(to.y) - from.y) >=
+            static_cast<long long>(kLinePixelsPerStep)) {
+            const POINT ends[2] = {from, to};
+            run.steps += StrokeSteps(ends, 2, m_dc.GetPen().width, PictureWidth(), PictureRows(), m_diagonal);
+        }
+        // As Stroke draws a one-pixel solid line: a line of no length is a dot (the most common
+        // line of a sheet fitted to the window).
+        if (from == to)
+            run.lines.Dot(from);
+        else
+            run.lines.Segment(from, to);
+    }
     void Rectangle(const std::int32_t* r, bool filled);
     void ArcRecord(double cx, double cy, double radius, double start, double sweep);
     void Poly(const std::int32_t* r, bool polygon);
@@ -522,19 +568,34 @@ bool PageRenderer::Step(const std::int32_t* r, int op, int words, int& result)
         int x = r[3], y = r[4];
         RunSegmentRecord(r, 0, x, y, line);
         Primitive(line, kRunSetup);
-        POINT from = m_xf.MapInt(line[2], line[3]);
         // The steps of the run are counted once at its end: nothing looks at the count before
         // the next record.
         RunPen pen;
-        for (int i = 0;;) {
-            const POINT to = m_xf.MapInt(x, y);
-            if (m_visible)
-                Line(from, to, &pen);
-            if (++i == r[2])
-                break;
-            from = to;
-            x += RunStepX(r[5 + i]);
-            y += RunStepY(r[5 + i]);
+        if (m_visible) {
+            // The transform and the unclipped rows are the loop's own copies: the pixels it
+            // writes cannot be taken for them, so they stay in registers. Each point is mapped
+            // and tested once, for the two lines that meet there.
+            const RenderTransform xf = m_xf;
+            const RECT inside = m_unclipped;
+            const auto unclipped = [&inside](POINT p) {
+                return p.x >= inside.left && p.x <= inside.right && p.y >= inside.top && p.y <= inside.bottom;
+            };
+            POINT from = xf.MapInt(line[2], line[3]);
+            bool fromInside = unclipped(from);
+            for (int i = 0;;) {
+                const POINT to = xf.MapInt(x, y);
+                const bool toInside = unclipped(to);
+                if (pen.direct && fromInside && toInside)
+                    DirectLine(from, to, pen);
+                else
+                    Line(from, to, &pen);
+                if (++i == r[2])
+                    break;
+                from = to;
+                fromInside = toInside;
+                x += RunStepX(r[5 + i]);
+                y += RunStepY(r[5 + i]);
+            }
         }
         Charge(r[2] + pen.steps);
         return true;
@@ -682,18 +743,7 @@ void PageRenderer::Line(POINT from, POINT to, RunPen* run)
             return;
         }
     }
-    // A line shorter than a step's pixels is counted as no step (StrokeSteps counts whole steps
-    // of each stroke); most lines of a sheet fitted to the window are that short.
-    if (std::llabs(static_cast<long long>(ends[1].x) - ends[0].x) +
-            std::llabs(static_cast<long long>(ends[1].y) - ends[0].y) >=
-        static_cast<long long>(kLinePixelsPerStep))
-        run->steps += StrokeSteps(ends, 2, m_dc.GetPen().width, PictureWidth(), PictureRows(), m_diagonal);
-    // As Stroke draws a one-pixel solid line: a line of no length is a dot (the most common line
-    // of a sheet fitted to the window).
-    if (ends[0] == ends[1])
-        run->lines.Dot(ends[0]);
-    else
-        run->lines.Segment(ends[0], ends[1]);
+    DirectLine(ends[0], ends[1], *run);
 }
 
 void PageRenderer::Rectangle(const std::int32_t* r, bool filled)

@@ -615,6 +615,71 @@ TEST(RenderPage, BandsSortedByRowsDrawWhatOnePassDraws)
     }
 }
 
+// Rectangles, circles, arcs and areas go to the bands their boxes reach, however far those lie
+// from the points the records start with: each band draws its part of a shape that crosses its
+// edges, zoomed, turned and under a pen table.
+TEST(RenderPage, ShapesCrossingBandEdgesAreDrawnInEveryBandTheyReach)
+{
+    auto model = Page(20000, 20000, [](CZuvezed& m) {
+        // Enough records for bands: dots in a corner, none continuing the one before.
+        for (int i = 0; i < 40000; ++i)
+            m.Line(i % 2 * 10, 0, i % 2 * 10, 0);
+        std::mt19937 rng(8);
+        std::uniform_int_distribution<int> at(2000, 18000), radii(500, 4000), width(0, 300);
+        for (int i = 0; i < 200; ++i) {
+            if (i % 10 == 0) {
+                m.SelectPen(1 + i / 10 % 8);
+                m.SetPenWidth(width(rng));
+            }
+            const int x = at(rng), y = at(rng), r = radii(rng);
+            switch (i % 5) {
+            case 0:
+                m.Circle(x, y, r);
+                break;
+            case 1:
+                m.Arc(x, y, r, i * 0.1, -2.5);
+                break;
+            case 2:
+                m.Rectangle(x - r, y - r, x + r, y + r / 2);
+                break;
+            case 3:
+                m.SetFillType(3, 150, 45);
+                m.FilledRectangle(x, y - r, x + r, y + r);
+                m.SetFillType(1, 0, 0);
+                break;
+            default: {
+                const POINT p[7] = {{x, y}, {x + r, y}, {x, y + r}, {x, y}, {x - r, y}, {x, y - r}, {x, y}};
+                const int counts[2] = {4, 3};
+                m.PolyPolygon(p, counts, 2);
+                break;
+            }
+            }
+        }
+    });
+    ASSERT_GE(model->GetBlockCount(), 8);
+    const QSize size(1000, 1000);
+    const double fit = 1000.0 / 20000;
+    std::vector<PENTABLEENTRY> wide(kPenCount);
+    for (PENTABLEENTRY& e : wide)
+        e.width = 0.5;
+    struct Case {
+        double scale;
+        double rotation;
+        bool penTable;
+    } cases[] = {{fit, 0, false}, {3 * fit, 0, false}, {fit, 30, false}, {fit, 90, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scale << " " << c.rotation << " " << c.penTable);
+        RENDEROPTIONS o = Options(c.scale);
+        o.rotation = c.rotation;
+        if (c.penTable)
+            o.penTable = wide.data();
+        const QImage banded = RenderInBands(*model, o, size, true);
+        const QImage single = RenderInBands(*model, o, size, false);
+        EXPECT_GT(InkCount(banded), 50000);
+        EXPECT_TRUE(banded == single);
+    }
+}
+
 // Lines that continue each other are stored as one run, whose one-pixel solid lines go straight
 // into the pixels; the same lines stored apart (every other one first, so none continues the one
 // before) are each drawn as a stroke of their own. Both give the same pixels: a dot for a line of
