@@ -550,6 +550,39 @@ TEST(RenderPage, AHeavyPageIsDrawnInBandsIntoASmallPicture)
     EXPECT_EQ(RenderBandCount(model, dc, RECT{0, 0, 609, 62}), 1);
 }
 
+namespace {
+
+// A page of 20,000 plotter units drawn in bands gives the pixels of one pass, at the fit of a
+// picture of `size` and three times that, turned by 45 degrees and moved, and turned by 90 under a
+// pen table that widens every pen; each picture holds at least `ink` inked pixels and some white.
+void ExpectBandsDrawWhatOnePassDraws(CZuvezed& model, QSize size, int ink)
+{
+    const double fit = size.height() / 20000.0;
+    std::vector<PENTABLEENTRY> wide(kPenCount);
+    for (PENTABLEENTRY& e : wide)
+        e.width = 0.5;
+    struct Case {
+        double scale;
+        double rotation;
+        bool penTable;
+    } cases[] = {{fit, 0, false}, {3 * fit, 0, false}, {fit, 45, false}, {fit, 90, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scale << " " << c.rotation << " " << c.penTable);
+        RENDEROPTIONS o = Options(c.scale);
+        o.rotation = c.rotation;
+        o.offsetX = c.rotation == 45 ? 500 : 0;
+        if (c.penTable)
+            o.penTable = wide.data();
+        const QImage banded = RenderInBands(model, o, size, true);
+        const QImage single = RenderInBands(model, o, size, false);
+        EXPECT_GT(InkCount(banded), ink);
+        EXPECT_LT(InkCount(banded), size.width() * size.height() - 1000);
+        EXPECT_TRUE(banded == single);
+    }
+}
+
+} // namespace
+
 // Each band draws only the records sorted to it by their rows: lines and polylines crossing the
 // band edges with pens up to far wider than a band's margin, zoomed, turned and under a pen table,
 // and a second page whose records must stay out of the first.
@@ -590,29 +623,7 @@ TEST(RenderPage, BandsSortedByRowsDrawWhatOnePassDraws)
     model.FilledRectangle(0, 0, 20000, 20000);
     model.EndDocument();
 
-    const QSize size(1200, 1000);
-    const double fit = 1000.0 / 20000;
-    std::vector<PENTABLEENTRY> wide(kPenCount);
-    for (PENTABLEENTRY& e : wide)
-        e.width = 0.5;
-    struct Case {
-        double scale;
-        double rotation;
-        bool penTable;
-    } cases[] = {{fit, 0, false}, {3 * fit, 0, false}, {fit, 45, false}, {fit, 90, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.scale << " " << c.rotation << " " << c.penTable);
-        RENDEROPTIONS o = Options(c.scale);
-        o.rotation = c.rotation;
-        o.offsetX = c.rotation == 45 ? 500 : 0;
-        if (c.penTable)
-            o.penTable = wide.data();
-        const QImage banded = RenderInBands(model, o, size, true);
-        const QImage single = RenderInBands(model, o, size, false);
-        EXPECT_GT(InkCount(banded), 100000);
-        EXPECT_LT(InkCount(banded), size.width() * size.height() - 1000);
-        EXPECT_TRUE(banded == single);
-    }
+    ExpectBandsDrawWhatOnePassDraws(model, QSize(1200, 1000), 100000);
 }
 
 // Rectangles, circles, arcs and areas go to the bands their boxes reach, however far those lie
@@ -657,27 +668,7 @@ TEST(RenderPage, ShapesCrossingBandEdgesAreDrawnInEveryBandTheyReach)
         }
     });
     ASSERT_GE(model->GetBlockCount(), 8);
-    const QSize size(1000, 1000);
-    const double fit = 1000.0 / 20000;
-    std::vector<PENTABLEENTRY> wide(kPenCount);
-    for (PENTABLEENTRY& e : wide)
-        e.width = 0.5;
-    struct Case {
-        double scale;
-        double rotation;
-        bool penTable;
-    } cases[] = {{fit, 0, false}, {3 * fit, 0, false}, {fit, 30, false}, {fit, 90, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.scale << " " << c.rotation << " " << c.penTable);
-        RENDEROPTIONS o = Options(c.scale);
-        o.rotation = c.rotation;
-        if (c.penTable)
-            o.penTable = wide.data();
-        const QImage banded = RenderInBands(*model, o, size, true);
-        const QImage single = RenderInBands(*model, o, size, false);
-        EXPECT_GT(InkCount(banded), 50000);
-        EXPECT_TRUE(banded == single);
-    }
+    ExpectBandsDrawWhatOnePassDraws(*model, QSize(1000, 1000), 50000);
 }
 
 // Lines that continue each other are stored as one run, whose one-pixel solid lines go straight
