@@ -184,8 +184,10 @@ private:
         switch (op) {
         case REC_POLYLINE:
         case REC_POLYGON:
+            if (r[2] <= 0)
+                return false;
             box = {double(r[3]), double(r[4]), double(r[5]), double(r[6])};
-            return r[2] > 0;
+            return true;
         case REC_RECTANGLE:
         case REC_FILLEDRECTANGLE:
             box = {double(r[2]), double(r[3]), double(r[4]), double(r[5])};
@@ -197,8 +199,10 @@ private:
             return true;
         }
         case REC_POLYPOLYGON:
+            if (words < 8)
+                return false;
             box = {double(r[4]), double(r[5]), double(r[6]), double(r[7])};
-            return words >= 8;
+            return true;
         default:
             return false;
         }
@@ -418,10 +422,10 @@ private:
     }
     // The point lies within the clip and this band's rows: the clip leaves a line between two
     // such points as it is, and the band tests pass it.
-    bool Unclipped(POINT p) const
+    bool Unclipped(POINT p) const { return Within(m_unclipped, p); }
+    static bool Within(const RECT& r, POINT p)
     {
-        return p.x >= m_unclipped.left && p.x <= m_unclipped.right && p.y >= m_unclipped.top &&
-               p.y <= m_unclipped.bottom;
+        return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
     }
 
     CZuvezed& m_model;
@@ -576,15 +580,12 @@ bool PageRenderer::Step(const std::int32_t* r, int op, int words, int& result)
             // writes cannot be taken for them, so they stay in registers. Each point is mapped
             // and tested once, for the two lines that meet there.
             const RenderTransform xf = m_xf;
-            const RECT inside = m_unclipped;
-            const auto unclipped = [&inside](POINT p) {
-                return p.x >= inside.left && p.x <= inside.right && p.y >= inside.top && p.y <= inside.bottom;
-            };
+            const RECT unclipped = m_unclipped;
             POINT from = xf.MapInt(line[2], line[3]);
-            bool fromInside = unclipped(from);
+            bool fromInside = Within(unclipped, from);
             for (int i = 0;;) {
                 const POINT to = xf.MapInt(x, y);
-                const bool toInside = unclipped(to);
+                const bool toInside = Within(unclipped, to);
                 if (pen.direct && fromInside && toInside)
                     DirectLine(from, to, pen);
                 else
