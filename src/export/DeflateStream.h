@@ -40,6 +40,11 @@ public:
     // Writes the rest of the stream and closes it.
     bool Finish(const Sink& out);
 
+    // Clears the final-block mark of the raw deflate stream in bytes and ends it on a byte boundary
+    // with an empty stored block, so that another deflate stream may follow it. False when the
+    // bytes are not one complete deflate stream.
+    static bool MakeContinuable(std::vector<std::uint8_t>& bytes);
+
 private:
     struct Piece;
     bool Submit(bool last);
