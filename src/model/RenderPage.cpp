@@ -377,10 +377,7 @@ private:
         }
         // As Stroke draws a one-pixel solid line: a line of no length is a dot (the most common
         // line of a sheet fitted to the window).
-        if (from == to)
-            run.lines.Dot(from);
-        else
-            run.lines.Segment(from, to);
+        run.lines.SegmentOrDot(from, to);
     }
     void Rectangle(const std::int32_t* r, bool filled);
     void ArcRecord(double cx, double cy, double radius, double start, double sweep);

@@ -9,6 +9,7 @@
 
 #include <QRect>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 
@@ -125,6 +126,38 @@ void Bresenham(long long x0, long long y0, long long x1, long long y1, const QRe
     }
 }
 
+// Lines reaching at most this many pixels each way are drawn from a table.
+constexpr int kShortReach = 7;
+// The pixels of a short line as Bresenham draws them from (0, 0) to its end, which it leaves out,
+// and then its start again up to kShortReach pixels in all. Drawn as a fixed count of writes, a
+// line costs no branch on its length or direction: among a page's millions of short lines
+// nothing could foretell those.
+struct ShortLine {
+    std::array<std::int8_t, kShortReach> x, y;
+};
+constexpr int kShortSide = 2 * kShortReach + 1;
+using ShortLineTable = std::array<ShortLine, kShortSide * kShortSide>;
+
+inline ShortLineTable MakeShortLines()
+{
+    ShortLineTable table{};
+    const QRect area(-kShortReach, -kShortReach, kShortSide, kShortSide);
+    for (int dy = -kShortReach; dy <= kShortReach; ++dy)
+        for (int dx = -kShortReach; dx <= kShortReach; ++dx) {
+            ShortLine& line =
+                table[static_cast<std::size_t>((dy + kShortReach) * kShortSide + dx + kShortReach)];
+            std::size_t k = 0;
+            Bresenham(0, 0, dx, dy, area, [&](int x, int y) {
+                line.x[k] = static_cast<std::int8_t>(x);
+                line.y[k] = static_cast<std::int8_t>(y);
+                ++k;
+            });
+        }
+    return table;
+}
+
+inline const ShortLineTable kShortLines = MakeShortLines();
+
 } // namespace pixel
 
 class CPixelLines {
@@ -136,6 +169,12 @@ public:
         const long long ay = static_cast<long long>(from.y) + m_shiftY;
         const long long bx = static_cast<long long>(to.x) + m_shiftX;
         const long long by = static_cast<long long>(to.y) + m_shiftY;
+        if (IsShort(ax, ay, bx, by)) {
+            // A segment of no length draws nothing: its writes go to a pixel of no picture.
+            std::uint32_t spare = 0;
+            DrawShort(ax == bx && ay == by ? &spare : m_bits + ay * m_stride + ax, bx - ax, by - ay);
+            return;
+        }
         std::uint32_t* const bits = m_bits;
         const qsizetype stride = m_stride;
         const std::uint32_t color = m_color;
@@ -162,8 +201,44 @@ public:
         d = m_rop2 == R2_COPYPEN ? m_color : 0xFF000000u | pixel::ApplyRop2(m_rop2, d, m_color);
     }
 
+    // What Segment draws, or for a segment of no length the pixel at `from`: a one-pixel stroke
+    // of no length is a dot.
+    void SegmentOrDot(POINT from, POINT to) const
+    {
+        const long long ax = static_cast<long long>(from.x) + m_shiftX;
+        const long long ay = static_cast<long long>(from.y) + m_shiftY;
+        const long long bx = static_cast<long long>(to.x) + m_shiftX;
+        const long long by = static_cast<long long>(to.y) + m_shiftY;
+        if (IsShort(ax, ay, bx, by))
+            DrawShort(m_bits + ay * m_stride + ax, bx - ax, by - ay);
+        else if (from == to)
+            Dot(from);
+        else
+            Segment(from, to);
+    }
+
 private:
     friend class CDeviceContext;
+
+    // Both ends within the area and at most kShortReach pixels apart each way, drawn by copying.
+    bool IsShort(long long ax, long long ay, long long bx, long long by) const
+    {
+        return m_rop2 == R2_COPYPEN && std::llabs(bx - ax) <= pixel::kShortReach &&
+               std::llabs(by - ay) <= pixel::kShortReach && Within(ax, ay) && Within(bx, by);
+    }
+    bool Within(long long x, long long y) const
+    {
+        return x >= m_area.left() && x <= m_area.right() && y >= m_area.top() && y <= m_area.bottom();
+    }
+    // The short line from `at` reaching dx, dy.
+    void DrawShort(std::uint32_t* at, long long dx, long long dy) const
+    {
+        const pixel::ShortLine& line = pixel::kShortLines[static_cast<std::size_t>(
+            (dy + pixel::kShortReach) * pixel::kShortSide + dx + pixel::kShortReach)];
+        for (int k = 0; k < pixel::kShortReach; ++k)
+            at[line.y[k] * m_stride + line.x[k]] = m_color;
+    }
+
     std::uint32_t* m_bits = nullptr;
     qsizetype m_stride = 0;
     QRect m_area;

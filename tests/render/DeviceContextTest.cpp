@@ -2,6 +2,7 @@
 #include "platform/DcStretch.h"
 #include "platform/DeviceContext.h"
 #include "platform/PackedDib.h"
+#include "platform/PixelLines.h"
 #include "support/ImageCompare.h"
 
 #include <QPaintEngine>
@@ -685,6 +686,47 @@ TEST(DeviceContext, LinesUnderAMovedPainterLandMovedAndClipped)
                 for (int x = 0; x < 100; ++x)
                     if (!kept.contains(x, y))
                         ASSERT_EQ(Pixel(moved, x, y), 0xFFFFFFu) << x << "," << y;
+        }
+    }
+}
+
+// Short one-pixel lines are drawn from a table: every line of up to nine pixels each way, from
+// points inside the picture, on its edges and beyond them, under a painter moved or not, gives
+// the pixels of Bresenham's walk (a segment leaves its end out and a segment of no length draws
+// nothing; SegmentOrDot draws the start of one).
+TEST(DeviceContext, ShortLinesGiveTheWalksPixels)
+{
+    const QRgb ink = qRgb(0x35, 0xC4, 0x5A);
+    const QRect area(0, 0, 24, 20);
+    for (const QPoint move : {QPoint(0, 0), QPoint(3, -2)}) {
+        for (const POINT from : {POINT{12, 10}, POINT{0, 0}, POINT{23, 19}, POINT{3, 17}, POINT{-2, 5}}) {
+            for (int dy = -9; dy <= 9; ++dy) {
+                for (int dx = -9; dx <= 9; ++dx) {
+                    const POINT to{from.x + dx, from.y + dy};
+                    for (const bool dot : {false, true}) {
+                        QImage drawn = WhiteImage(area.width(), area.height());
+                        {
+                            CDeviceContext dc(drawn);
+                            dc.Painter().translate(move);
+                            dc.SelectPen(DcPen::Create(PS_SOLID, 1, RGB(0x35, 0xC4, 0x5A)));
+                            CPixelLines lines;
+                            ASSERT_TRUE(dc.TakePixelLines(lines));
+                            if (dot)
+                                lines.SegmentOrDot(from, to);
+                            else
+                                lines.Segment(from, to);
+                        }
+                        QImage expected = WhiteImage(area.width(), area.height());
+                        const QPoint a = QPoint(from.x, from.y) + move, b = QPoint(to.x, to.y) + move;
+                        pixel::Bresenham(a.x(), a.y(), b.x(), b.y(), area,
+                                         [&](int x, int y) { expected.setPixel(x, y, ink); });
+                        if (dot && a == b && area.contains(a))
+                            expected.setPixel(a, ink);
+                        ASSERT_EQ(drawn, expected) << "from " << a.x() << "," << a.y() << " to " << b.x()
+                                                   << "," << b.y() << (dot ? " or dot" : "");
+                    }
+                }
+            }
         }
     }
 }
