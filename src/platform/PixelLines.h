@@ -175,18 +175,7 @@ public:
             DrawShort(ax == bx && ay == by ? &spare : m_bits + ay * m_stride + ax, bx - ax, by - ay);
             return;
         }
-        std::uint32_t* const bits = m_bits;
-        const qsizetype stride = m_stride;
-        const std::uint32_t color = m_color;
-        if (m_rop2 == R2_COPYPEN) {
-            pixel::Bresenham(ax, ay, bx, by, m_area, [=](int x, int y) { bits[y * stride + x] = color; });
-            return;
-        }
-        const int rop2 = m_rop2;
-        pixel::Bresenham(ax, ay, bx, by, m_area, [=](int x, int y) {
-            std::uint32_t& d = bits[y * stride + x];
-            d = 0xFF000000u | pixel::ApplyRop2(rop2, d, color);
-        });
+        Walk(ax, ay, bx, by);
     }
 
     // What Segment draws from `at` to the pixel to its right: the one pixel at `at`, if the area
@@ -214,11 +203,30 @@ public:
         else if (from == to)
             Dot(from);
         else
-            Segment(from, to);
+            Walk(ax, ay, bx, by);
     }
 
 private:
     friend class CDeviceContext;
+
+    // Bresenham's walk from a to b in the picture's own coordinates, its end left out: the lines
+    // that the table does not hold. Kept out of the callers, whose loops then keep their values
+    // in registers.
+    Q_NEVER_INLINE void Walk(long long ax, long long ay, long long bx, long long by) const
+    {
+        std::uint32_t* const bits = m_bits;
+        const qsizetype stride = m_stride;
+        const std::uint32_t color = m_color;
+        if (m_rop2 == R2_COPYPEN) {
+            pixel::Bresenham(ax, ay, bx, by, m_area, [=](int x, int y) { bits[y * stride + x] = color; });
+            return;
+        }
+        const int rop2 = m_rop2;
+        pixel::Bresenham(ax, ay, bx, by, m_area, [=](int x, int y) {
+            std::uint32_t& d = bits[y * stride + x];
+            d = 0xFF000000u | pixel::ApplyRop2(rop2, d, color);
+        });
+    }
 
     // Both ends within the area and at most kShortReach pixels apart each way, drawn by copying.
     bool IsShort(long long ax, long long ay, long long bx, long long by) const
