@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace qx::model {
 
@@ -47,6 +48,17 @@ std::int64_t StrokeSteps(const Point* points, int count, double width, double pi
         return 0;
     const bool wide = width > 1;
     double steps = 0;
+    if constexpr (std::is_integral_v<decltype(points->x)> && std::is_integral_v<decltype(points->y)>) {
+        // Whole-number points always give finite lengths; a thin stroke adds them up alone.
+        if (!wide) {
+            for (int i = 1; i < count; ++i) {
+                const double dx = static_cast<double>(points[i].x) - static_cast<double>(points[i - 1].x);
+                const double dy = static_cast<double>(points[i].y) - static_cast<double>(points[i - 1].y);
+                steps += std::min(std::sqrt(dx * dx + dy * dy), diagonal) / kLinePixelsPerStep;
+            }
+            return WholeSteps(steps);
+        }
+    }
     for (int i = 1; i < count; ++i) {
         const double dx = std::fabs(static_cast<double>(points[i].x) - static_cast<double>(points[i - 1].x));
         const double dy = std::fabs(static_cast<double>(points[i].y) - static_cast<double>(points[i - 1].y));

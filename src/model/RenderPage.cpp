@@ -578,22 +578,28 @@ bool PageRenderer::Step(const std::int32_t* r, int op, int words, int& result)
             // and tested once, for the two lines that meet there.
             const RenderTransform xf = m_xf;
             const RECT unclipped = m_unclipped;
-            POINT from = xf.MapInt(line[2], line[3]);
-            bool fromInside = Within(unclipped, from);
-            for (int i = 0;;) {
-                const POINT to = xf.MapInt(x, y);
-                const bool toInside = Within(unclipped, to);
-                if (pen.direct && fromInside && toInside)
-                    DirectLine(from, to, pen);
-                else
-                    Line(from, to, &pen);
-                if (++i == r[2])
-                    break;
-                from = to;
-                fromInside = toInside;
-                x += RunStepX(r[5 + i]);
-                y += RunStepY(r[5 + i]);
-            }
+            const auto walk = [&](auto map) {
+                POINT from = map(line[2], line[3]);
+                bool fromInside = Within(unclipped, from);
+                for (int i = 0;;) {
+                    const POINT to = map(x, y);
+                    const bool toInside = Within(unclipped, to);
+                    if (pen.direct && fromInside && toInside)
+                        DirectLine(from, to, pen);
+                    else
+                        Line(from, to, &pen);
+                    if (++i == r[2])
+                        break;
+                    from = to;
+                    fromInside = toInside;
+                    x += RunStepX(r[5 + i]);
+                    y += RunStepY(r[5 + i]);
+                }
+            };
+            if (xf.Plain())
+                walk([&xf](int px, int py) { return xf.MapPlain(px, py); });
+            else
+                walk([&xf](int px, int py) { return xf.MapInt(px, py); });
         }
         Charge(r[2] + pen.steps);
         return true;
@@ -795,8 +801,7 @@ void PageRenderer::Poly(const std::int32_t* r, bool polygon)
     }
     Charge(n / 8);
     const std::int32_t* p = r + 7;
-    for (int i = 0; i < n; ++i)
-        m_points[static_cast<std::size_t>(i)] = m_xf.MapPoly(p[2 * i], p[2 * i + 1]);
+    m_xf.MapPolyPoints(p, n, m_points.data());
     if (polygon && m_o.showFills)
         FillArea(Area::Polygon, m_points.data(), n, nullptr, 0, p);
     else
@@ -824,8 +829,7 @@ void PageRenderer::PolyPolygonRecord(const std::int32_t* r, int words)
     }
     Charge(n / 8);
     const std::int32_t* p = r + 8 + k;
-    for (int i = 0; i < n; ++i)
-        m_points[static_cast<std::size_t>(i)] = m_xf.MapPoly(p[2 * i], p[2 * i + 1]);
+    m_xf.MapPolyPoints(p, n, m_points.data());
     Select(m_o.penTable);
     if (OutsideBand(r[4], r[5], r[6], r[7]))
         return;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace qx::model {
@@ -24,6 +25,12 @@ public:
         const double theta = options.rotation * 3.141592653589793 / 180;
         m_cos = std::cos(theta);
         m_sin = std::sin(theta);
+        // Any int coordinate (mirrored about a page at most that wide) scales to within 2^30, and
+        // the offset adds at most 2^29: no step of MapInt or MapPoly can leave the int range or
+        // meet a NaN.
+        m_plain = !m_rotated && std::fabs(m_s) <= 0.25 && std::fabs(m_w) <= 2147483648.0 &&
+                  std::fabs(m_h) <= 2147483648.0 && std::fabs(m_ox) <= 536870912.0 &&
+                  std::fabs(m_oy) <= 536870912.0;
     }
 
     bool Rotated() const { return m_rotated; }
@@ -52,12 +59,36 @@ public:
         Map(x, y, dx, dy);
         return {Clamp(static_cast<double>(Trunc(dx)) + m_ox), Clamp(static_cast<double>(Trunc(dy)) + m_oy)};
     }
+    // Whether MapPlain maps whole-number points as MapInt does.
+    bool Plain() const { return m_plain; }
+    // MapInt of whole-number points for a Plain transform, without its clamps and NaN tests.
+    POINT MapPlain(int x, int y) const
+    {
+        const double xm = m_mirror ? m_w - x : x;
+        const double ym = m_flip ? y : m_h - y;
+        return {static_cast<int>(static_cast<double>(static_cast<int>(xm * m_s)) + m_ox),
+                static_cast<int>(static_cast<double>(static_cast<int>(ym * m_s)) + m_oy)};
+    }
     // Points of polylines, polygons and poly-polygons: offset in double precision, then truncated.
     POINT MapPoly(double x, double y) const
     {
         double dx, dy;
         Map(x, y, dx, dy);
         return {Trunc(dx + m_ox), Trunc(dy + m_oy)};
+    }
+    // MapPoly of n points stored as x, y pairs.
+    void MapPolyPoints(const std::int32_t* xy, int n, POINT* out) const
+    {
+        if (!m_plain) {
+            for (int i = 0; i < n; ++i)
+                out[i] = MapPoly(xy[2 * i], xy[2 * i + 1]);
+            return;
+        }
+        for (int i = 0; i < n; ++i) {
+            const double xm = m_mirror ? m_w - xy[2 * i] : xy[2 * i];
+            const double ym = m_flip ? xy[2 * i + 1] : m_h - xy[2 * i + 1];
+            out[i] = {static_cast<int>(xm * m_s + m_ox), static_cast<int>(ym * m_s + m_oy)};
+        }
     }
     // Points for the hatch routines stay in double precision.
     void MapDouble(double x, double y, double& outX, double& outY) const
@@ -99,6 +130,7 @@ private:
     double m_w, m_h;
     int m_halfW, m_halfH, m_halfRW, m_halfRH;
     bool m_mirror, m_flip, m_rotated;
+    bool m_plain = false;
     double m_ox, m_oy;
     double m_cos = 1, m_sin = 0;
 };

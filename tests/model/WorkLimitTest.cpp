@@ -6,6 +6,7 @@
 #include "export/Export.h"
 #include "export/ExportReplay.h"
 #include "export/ExporterFactory.h"
+#include "model/DrawingWork.h"
 #include "model/ExportOptions.h"
 #include "model/RenderPage.h"
 #include "model/WorkLimit.h"
@@ -21,8 +22,10 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 using namespace qx::model;
@@ -230,5 +233,37 @@ TEST(WorkLimit, StrokesAndHatchesCountThePixelsTheyDrawNotOnlyTheirPoints)
         qx::test::RecordingPrompt prompt;
         EXPECT_EQ(RenderPage(model, dc, o), 1);
         EXPECT_EQ(!prompt.texts.isEmpty(), c.stopped) << prompt.texts.join(u'\n').toStdString();
+    }
+}
+
+// Strokes through whole-number points are counted on a shorter path: it must give the steps the
+// general one gives the same points as doubles, for thin and wide pens, over short sheet strokes
+// and over strokes that span the int range, where the picture's diagonal cuts each length.
+TEST(WorkLimit, WholeNumberStrokesCountTheStepsOfTheGeneralWalk)
+{
+    struct DoublePoint {
+        double x, y;
+    };
+    std::mt19937 random(9);
+    for (const int reach : {3, 300, INT_MAX}) {
+        for (int stroke = 0; stroke < 200; ++stroke) {
+            std::vector<POINT> points;
+            std::vector<DoublePoint> doubles;
+            const int count = 2 + stroke % 40;
+            for (int i = 0; i < count; ++i) {
+                const auto coordinate = [&] {
+                    return reach == INT_MAX ? static_cast<int>(random())
+                                            : std::uniform_int_distribution<int>(-reach, reach)(random);
+                };
+                points.push_back({coordinate(), coordinate()});
+                doubles.push_back({double(points.back().x), double(points.back().y)});
+            }
+            for (const double width : {0.0, 1.0, 7.0}) {
+                SCOPED_TRACE(testing::Message()
+                             << "reach " << reach << " stroke " << stroke << " width " << width);
+                EXPECT_EQ(StrokeSteps(points.data(), count, width, 610, 449),
+                          StrokeSteps(doubles.data(), count, width, 610, 449));
+            }
+        }
     }
 }

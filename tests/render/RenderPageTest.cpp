@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -141,6 +142,61 @@ TEST(RenderPage, PointsLandWhereTheTransformPutsThem)
     missing.page = 3;
     Render(*model, missing, 10, 10, &result);
     EXPECT_EQ(result, 0);
+}
+
+// The clamp-free mapping of line runs and outlines must put every whole-number point where the
+// clamped one does, for any transform it takes, out to the ends of the int range; transforms that
+// could leave the range or that turn the page are not taken.
+TEST(RenderPage, PlainMappingPutsPointsWhereTheClampedOneDoes)
+{
+    struct Case {
+        double scale;
+        int pageWidth, pageHeight;
+        bool mirror, flip;
+        std::int32_t offsetX, offsetY;
+        double rotation;
+        bool plain;
+    } cases[] = {
+        {0.0134, 45350, 35233, false, false, 0, 0, 0, true},
+        {0.0134, 45350, 35233, true, true, -4, 17, 0, true},
+        {0.25, INT_MAX, INT_MAX, true, false, 536870912, -536870912, 0, true},
+        {-0.25, INT_MAX, 3, false, true, -536870912, 536870912, 0, true},
+        {1e-9, 7, 7, true, true, 1, -1, 0, true},
+        {0.2500001, 1000, 1000, false, false, 0, 0, 0, false},
+        {0.1, 1000, 1000, false, false, 536870913, 0, 0, false},
+        {0.1, 1000, 1000, false, false, 0, -536870913, 0, false},
+        {0.1, 1000, 1000, false, false, 0, 0, 90, false},
+        {2.5, 1000, 1000, true, false, 0, 0, 0, false},
+    };
+    std::mt19937 random(5);
+    std::vector<std::int32_t> xy = {0,       0,       INT_MAX, INT_MIN, INT_MIN, INT_MAX, INT_MAX,
+                                    INT_MAX, INT_MIN, INT_MIN, -1,      1,       45350,   35233};
+    for (int i = 0; i < 2000; ++i)
+        xy.push_back(i % 2 ? std::uniform_int_distribution<std::int32_t>(-70000, 70000)(random)
+                           : static_cast<std::int32_t>(random()));
+    const int n = static_cast<int>(xy.size() / 2);
+    for (const Case& c : cases) {
+        RENDEROPTIONS o = Options(c.scale);
+        o.mirrorLeftRight = c.mirror;
+        o.mirrorTopBottom = c.flip;
+        o.offsetX = c.offsetX;
+        o.offsetY = c.offsetY;
+        o.rotation = c.rotation;
+        const RenderTransform xf(o, c.pageWidth, c.pageHeight, c.pageWidth, c.pageHeight);
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " offset " << c.offsetX << "," << c.offsetY
+                                        << " turned " << c.rotation);
+        EXPECT_EQ(xf.Plain(), c.plain);
+        std::vector<POINT> poly(static_cast<std::size_t>(n));
+        xf.MapPolyPoints(xy.data(), n, poly.data());
+        int differing = 0;
+        for (int i = 0; i < n; ++i) {
+            const std::int32_t x = xy[2 * std::size_t(i)], y = xy[2 * std::size_t(i) + 1];
+            differing += !(poly[std::size_t(i)] == xf.MapPoly(x, y));
+            if (xf.Plain())
+                differing += !(xf.MapPlain(x, y) == xf.MapInt(x, y));
+        }
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST(RenderPage, ArcsBecomeChordsOfTheArcResolution)
