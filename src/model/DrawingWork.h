@@ -12,6 +12,10 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qx::model {
 
 // Pixels of a thin line a step sets; pixel rows a step of a wide stroke covers, and pixels it
@@ -51,7 +55,26 @@ std::int64_t StrokeSteps(const Point* points, int count, double width, double pi
     if constexpr (std::is_integral_v<decltype(points->x)> && std::is_integral_v<decltype(points->y)>) {
         // Whole-number points always give finite lengths; a thin stroke adds them up alone.
         if (!wide) {
-            for (int i = 1; i < count; ++i) {
+            int i = 1;
+#if defined(__SSE2__)
+            // Two lengths at a time: the square roots, not the sum, bound this loop. The sum
+            // still adds one length after the other, so the count is the same.
+            const __m128d cut = _mm_set1_pd(diagonal);
+            for (; i + 1 < count; i += 2) {
+                const __m128d dx = _mm_sub_pd(
+                    _mm_set_pd(static_cast<double>(points[i + 1].x), static_cast<double>(points[i].x)),
+                    _mm_set_pd(static_cast<double>(points[i].x), static_cast<double>(points[i - 1].x)));
+                const __m128d dy = _mm_sub_pd(
+                    _mm_set_pd(static_cast<double>(points[i + 1].y), static_cast<double>(points[i].y)),
+                    _mm_set_pd(static_cast<double>(points[i].y), static_cast<double>(points[i - 1].y)));
+                // min(length, cut) as std::min(length, diagonal) gives it: no length is a NaN.
+                const __m128d length =
+                    _mm_min_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy))), cut);
+                steps += _mm_cvtsd_f64(length) / kLinePixelsPerStep;
+                steps += _mm_cvtsd_f64(_mm_unpackhi_pd(length, length)) / kLinePixelsPerStep;
+            }
+#endif
+            for (; i < count; ++i) {
                 const double dx = static_cast<double>(points[i].x) - static_cast<double>(points[i - 1].x);
                 const double dy = static_cast<double>(points[i].y) - static_cast<double>(points[i - 1].y);
                 steps += std::min(std::sqrt(dx * dx + dy * dy), diagonal) / kLinePixelsPerStep;

@@ -14,6 +14,8 @@
 #include "platform/Progress.h"
 #include "util/Geometry.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -104,10 +106,11 @@ template <class F> bool ForEachRecord(const RECORDBLOCK* block, F&& f)
 // A band polls for a cancel after about as many records as a block of short lines holds.
 constexpr int kRecordsPerPoll = 2048;
 
-// A run of blocks of a page with, for every band, the records that band must see: those whose
-// pixels may reach its rows, and every record that is not a shape (they change the state later
-// shapes are drawn with). A banded render sorts the page once, each thread a share of the runs,
-// instead of every band looking at every record.
+// A run of blocks of a page with the records the bands must see, each with the slices of rows
+// its pixels may reach: every record that is not a shape reaches them all (they change the state
+// later shapes are drawn with), and shapes wholly outside the picture are left out. A banded
+// render sorts the page once, each thread a share of the runs, instead of every band working
+// out every record's rows.
 struct SortedRun {
     static constexpr int kBlocks = 4;
     // A record is kept as its block's place in the run and its word offset in that block.
@@ -116,7 +119,9 @@ struct SortedRun {
     static_assert(kBlocks <= (1 << (32 - kOffsetBits)));
 
     std::vector<const RECORDBLOCK*> blocks;
-    std::array<std::vector<std::uint32_t>, kMaxBands> records;
+    std::vector<std::uint32_t> records;
+    // Per record, its first slice and its last slice times 256.
+    std::vector<std::uint16_t> slices;
     // The page ends in this run.
     bool pageEnd = false;
     // A block too large for the offsets: every band looks at every record of the run.
@@ -125,19 +130,22 @@ struct SortedRun {
 
 long long WidestTablePen(const RENDEROPTIONS& o, int dpi);
 
-// Sorts runs of records into the bands of a banded render. A shape goes to the bands its rows,
-// widened by as far as its pen can reach, touch; the band still checks each shape itself, so a
-// band given too much draws the same, and the reach is never less than that check's.
+// A record weighs on a band's drawing by its words and this much more.
+constexpr long long kRecordWeight = 4;
+
+// Sorts runs of records for a banded render: a shape reaches the slices its rows, widened by as
+// far as its pen can reach, touch; the band still checks each shape itself, so a band given too
+// much draws the same, and the reach is never less than that check's. What the records weigh
+// where they lie is added to the weights the bands are then cut by.
 class BandSorter {
 public:
     BandSorter(const RENDEROPTIONS& o, const RenderTransform& xf, long long tableWidest, int top, int bottom,
-               int rows, int bands)
-        : m_o(o), m_xf(xf), m_tableWidest(tableWidest), m_top(top), m_bottom(bottom), m_rows(rows),
-          m_bands(bands)
+               const qx::RowSlices& slices)
+        : m_o(o), m_xf(xf), m_tableWidest(tableWidest), m_top(top), m_bottom(bottom), m_slices(slices)
     {
     }
 
-    void Sort(SortedRun& run) const
+    void Sort(SortedRun& run, qx::BandWeights& weights) const
     {
         run.pageEnd = false;
         run.whole = false;
@@ -147,32 +155,35 @@ public:
         try {
             if (!run.whole)
                 for (std::size_t i = 0; i < run.blocks.size() && !run.pageEnd; ++i)
-                    run.pageEnd = !SortBlock(run, i);
+                    run.pageEnd = !SortBlock(run, i, weights);
         } catch (const std::bad_alloc&) {
             run.whole = true;
         }
         if (!run.whole)
             return;
         // Without lists every band walks the run; only where the page ends is wanted.
-        for (auto& list : run.records)
-            std::vector<std::uint32_t>().swap(list);
+        std::vector<std::uint32_t>().swap(run.records);
+        std::vector<std::uint16_t>().swap(run.slices);
         run.pageEnd = false;
         for (std::size_t i = 0; i < run.blocks.size() && !run.pageEnd; ++i)
             run.pageEnd = !ForEachRecord(run.blocks[i], [](const std::int32_t*, int, int) { return true; });
     }
 
 private:
-    bool SortBlock(SortedRun& run, std::size_t index) const
+    bool SortBlock(SortedRun& run, std::size_t index, qx::BandWeights& weights) const
     {
         const RECORDBLOCK* block = run.blocks[index];
         const std::uint32_t base = static_cast<std::uint32_t>(index) << SortedRun::kOffsetBits;
         return ForEachRecord(block, [&](const std::int32_t* r, int op, int words) {
-            int first = 0, last = m_bands - 1;
-            if (op < kFirstNonPrimitive)
+            int first = 0, last = m_slices.Count() - 1;
+            if (op < kFirstNonPrimitive) {
                 Reach(r, op, words, first, last);
-            const std::uint32_t at = base | static_cast<std::uint32_t>(r - block->words);
-            for (int b = first; b <= last; ++b)
-                run.records[static_cast<std::size_t>(b)].push_back(at);
+                if (first > last)
+                    return true;
+            }
+            run.records.push_back(base | static_cast<std::uint32_t>(r - block->words));
+            run.slices.push_back(static_cast<std::uint16_t>(first | last << 8));
+            weights.Add(first, last, words + kRecordWeight);
             return true;
         });
     }
@@ -208,7 +219,7 @@ private:
         }
     }
 
-    // The bands a shape may draw in (none when first > last); shapes of other kinds go to all.
+    // The slices a shape may draw in (none when first > last); shapes of other kinds reach all.
     void Reach(const std::int32_t* r, int op, int words, int& first, int& last) const
     {
         const long long width = m_o.showFills ? RenderTransform::Trunc(AttrWidth(r[1]) * m_o.scale) : 0;
@@ -261,8 +272,8 @@ private:
             last = 0;
             return;
         }
-        first = static_cast<int>((lo - m_top) / m_rows);
-        last = static_cast<int>((hi - m_top) / m_rows);
+        first = m_slices.SliceOf(static_cast<int>(lo));
+        last = m_slices.SliceOf(static_cast<int>(hi));
     }
 
     const RENDEROPTIONS& m_o;
@@ -270,8 +281,7 @@ private:
     long long m_tableWidest;
     int m_top;
     int m_bottom;
-    int m_rows;
-    int m_bands;
+    const qx::RowSlices& m_slices;
 };
 
 class PageRenderer {
@@ -302,8 +312,8 @@ public:
     PageRenderer& operator=(const PageRenderer&) = delete;
 
     int Walk(COLORREF initialColor);
-    // Draws the records a banded render sorted for this band.
-    int WalkSorted(const std::vector<SortedRun>& runs, int band, COLORREF initialColor);
+    // Draws the records a banded render sorted that reach this band's slices.
+    int WalkSorted(const std::vector<SortedRun>& runs, int firstSlice, int lastSlice, COLORREF initialColor);
 
 private:
     // One record; false ends the walk with result.
@@ -364,8 +374,8 @@ private:
     // A line between two mapped points; run is the pen of the line run it belongs to.
     void Line(POINT from, POINT to, RunPen* run = nullptr);
     // A line of a run whose pen draws straight into the pixels, that the clip and the band
-    // leave as it is.
-    void DirectLine(POINT from, POINT to, RunPen& run)
+    // leave as it is. Kept out of the run's loop, which is slower with it inlined.
+    Q_NEVER_INLINE void DirectLine(POINT from, POINT to, RunPen& run)
     {
         // A line shorter than a step's pixels is counted as no step (StrokeSteps counts whole
         // steps of each stroke); most lines of a sheet fitted to the window are that short.
@@ -518,7 +528,8 @@ bool PageRenderer::Stopped()
     return false;
 }
 
-int PageRenderer::WalkSorted(const std::vector<SortedRun>& runs, int band, COLORREF initialColor)
+int PageRenderer::WalkSorted(const std::vector<SortedRun>& runs, int firstSlice, int lastSlice,
+                             COLORREF initialColor)
 {
     m_color = initialColor;
     int result = 1;
@@ -540,7 +551,11 @@ int PageRenderer::WalkSorted(const std::vector<SortedRun>& runs, int band, COLOR
                     return result;
             }
         } else {
-            for (const std::uint32_t at : run.records[static_cast<std::size_t>(band)]) {
+            for (std::size_t i = 0; i < run.records.size(); ++i) {
+                const int slices = run.slices[i];
+                if ((slices & 0xFF) > lastSlice || (slices >> 8) < firstSlice)
+                    continue;
+                const std::uint32_t at = run.records[i];
                 // As often as a walk polls per block of short records.
                 if (++sincePoll == kRecordsPerPoll) {
                     sincePoll = 0;
@@ -1008,7 +1023,8 @@ namespace {
 // the records sorted for the band.
 int DrawWith(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options, const RECT& clip,
              const RenderTransform& transform, COLORREF initial, const RECT* band, std::atomic<bool>* stop,
-             bool poll, CWorkLimit* work, const std::vector<SortedRun>* runs = nullptr, int bandIndex = 0)
+             bool poll, CWorkLimit* work, const std::vector<SortedRun>* runs = nullptr,
+             std::pair<int, int> slices = {0, 0})
 {
     const DcBrush oldBrush = dc.SelectBrush(DcBrush::Solid(initial));
     const DcPen oldPen = dc.SelectPen(DcPen::Create(PS_SOLID, 0, initial));
@@ -1024,7 +1040,8 @@ int DrawWith(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options, 
     dc.SetPolyFillMode(ALTERNATE);
 
     PageRenderer renderer(model, dc, options, clip, transform, band, stop, poll, work);
-    const int result = runs ? renderer.WalkSorted(*runs, bandIndex, initial) : renderer.Walk(initial);
+    const int result =
+        runs ? renderer.WalkSorted(*runs, slices.first, slices.second, initial) : renderer.Walk(initial);
 
     // Every way out hands the device back as it came: raster operation, pen, brush, background.
     if (!options.singleColour)
@@ -1105,11 +1122,14 @@ int RenderWithin(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& optio
     // calling thread draws the first band with the model's own state and polls for a cancel.
     const int top = std::max(clip.top, 0);
     const int bottom = std::min(clip.bottom, dc.Image()->height() - 1);
-    const std::vector<RECT> bandRects = qx::SplitIntoBands(clip.left, clip.right, top, bottom, bands);
-    bands = static_cast<int>(bandRects.size());
-    const int rows = bandRects[0].bottom - bandRects[0].top + 1;
-    // The page's blocks in runs, sorted into the bands first, each thread taking the next run, so
-    // that a band then looks only at its own records.
+    // The rows are cut into bands of whole slices once the records are sorted, where the bands'
+    // shares of the records weigh about the same.
+    const qx::RowSlices slices(top, bottom, qx::kMaxRowSlices);
+    bands = std::min(bands, slices.Count());
+    std::vector<std::pair<int, int>> bandSlices;
+    std::vector<RECT> bandRects;
+    // The page's blocks in runs, sorted first, each thread taking the next run, so that a band
+    // then looks only at the records that reach its rows.
     std::vector<SortedRun> runs;
     try {
         std::vector<const RECORDBLOCK*> chain;
@@ -1121,15 +1141,17 @@ int RenderWithin(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& optio
     } catch (const std::bad_alloc&) {
         return DrawWith(model, dc, options, clip, transform, initial, nullptr, nullptr, true, work);
     }
-    const BandSorter sorter(options, transform, WidestTablePen(options, dc.LogPixelsX()), top, bottom, rows,
-                            bands);
+    const BandSorter sorter(options, transform, WidestTablePen(options, dc.LogPixelsX()), top, bottom,
+                            slices);
+    // What each thread's sorted runs weigh where, slot b for the thread of band b.
+    std::vector<qx::BandWeights> weights(static_cast<std::size_t>(bands), qx::BandWeights(slices.Count()));
     std::atomic<bool> stop{false};
     std::atomic<std::size_t> nextRun{0};
     // Runs from here on lie beyond the page's end.
     std::atomic<std::size_t> endRun{runs.size()};
     // A cancel raised before this render belongs to an earlier operation.
     Progress().ClearCancel();
-    const auto sortRuns = [&](bool poll) {
+    const auto sortRuns = [&](bool poll, qx::BandWeights& weight) {
         for (bool first = true;; first = false) {
             const std::size_t i = nextRun.fetch_add(1);
             if (i >= endRun.load() || stop.load(std::memory_order_relaxed))
@@ -1138,7 +1160,7 @@ int RenderWithin(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& optio
                 stop.store(true);
                 return;
             }
-            sorter.Sort(runs[i]);
+            sorter.Sort(runs[i], weight);
             if (runs[i].pageEnd) {
                 std::size_t end = endRun.load();
                 while (i + 1 < end && !endRun.compare_exchange_weak(end, i + 1)) {
@@ -1146,15 +1168,25 @@ int RenderWithin(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& optio
             }
         }
     };
-    // Drawing starts once every run up to the page's end is sorted.
+    // Drawing starts once every run up to the page's end is sorted and the bands are cut.
     std::mutex sortLock;
     std::condition_variable sortDone;
     int sorting = bands;
-    const auto sortShare = [&](bool poll) {
-        sortRuns(poll);
+    const auto cutBands = [&] {
+        qx::BandWeights total(slices.Count());
+        for (const qx::BandWeights& w : weights)
+            total.Add(w);
+        bandSlices = qx::BalanceBands(total, bands);
+        for (const auto& [first, last] : bandSlices)
+            bandRects.push_back({clip.left, slices.FirstRow(first), clip.right, slices.LastRow(last)});
+    };
+    const auto sortShare = [&](bool poll, int band) {
+        sortRuns(poll, weights[static_cast<std::size_t>(band)]);
         std::unique_lock<std::mutex> hold(sortLock);
-        if (--sorting == 0)
+        if (--sorting == 0) {
+            cutBands();
             sortDone.notify_all();
+        }
         sortDone.wait(hold, [&] { return sorting == 0; });
     };
 
@@ -1170,24 +1202,25 @@ int RenderWithin(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& optio
         CBandContext band(pixels, *image, rows.top, rows.bottom);
         ZUVEZEDRENDERSTATE* const previous = CZuvezed::t_bandState;
         CZuvezed::t_bandState = &states[static_cast<std::size_t>(b)];
-        results[static_cast<std::size_t>(b)] = DrawWith(model, band.Dc(), options, clip, transform, initial,
-                                                        &rows, &stop, false, work, &runs, b);
+        results[static_cast<std::size_t>(b)] =
+            DrawWith(model, band.Dc(), options, clip, transform, initial, &rows, &stop, false, work, &runs,
+                     bandSlices[static_cast<std::size_t>(b)]);
         CZuvezed::t_bandState = previous;
     };
     CBandThreads threads(bands, [&](int b) {
-        sortShare(false);
+        sortShare(false, b);
         drawBand(b);
     });
     {
         std::lock_guard<std::mutex> hold(sortLock);
         sorting -= static_cast<int>(threads.Unstarted().size());
     }
-    sortShare(true);
+    sortShare(true, 0);
     if (!stop.load()) {
         const RECT clipRows{0, bandRects[0].top, image->width(), bandRects[0].bottom + 1};
         dc.SetClipRect(&clipRows);
         results[0] = DrawWith(model, dc, options, clip, transform, initial, &bandRects[0], &stop, true, work,
-                              &runs, 0);
+                              &runs, bandSlices[0]);
         dc.SetClipRect(nullptr);
     }
     // Bands that found no thread are drawn here after the first.

@@ -42,6 +42,80 @@ std::vector<RECT> SplitIntoBands(int left, int right, int top, int bottom, int b
     return out;
 }
 
+void BandWeights::Add(const BandWeights& other)
+{
+    for (std::size_t s = 0; s < first.size() && s < other.first.size(); ++s) {
+        first[s] += other.first[s];
+        last[s] += other.last[s];
+    }
+}
+
+std::vector<std::pair<int, int>> BalanceBands(const BandWeights& weights, int bands)
+{
+    const int n = static_cast<int>(weights.first.size());
+    if (n == 0)
+        return {};
+    bands = std::clamp(bands, 1, n);
+    // startsFrom[k]: the weight of the shapes that begin in slice k or later; endsBefore[k]: of
+    // those that end before slice k. A band of slices a..b draws all shapes but those that begin
+    // after b and those that end before a, which are never the same shapes.
+    std::vector<long long> startsFrom(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<long long> endsBefore(static_cast<std::size_t>(n) + 1, 0);
+    for (int k = n - 1; k >= 0; --k)
+        startsFrom[std::size_t(k)] = startsFrom[std::size_t(k) + 1] + weights.first[std::size_t(k)];
+    for (int k = 0; k < n; ++k)
+        endsBefore[std::size_t(k) + 1] = endsBefore[std::size_t(k)] + weights.last[std::size_t(k)];
+    const long long total = startsFrom[0];
+    const auto cost = [&](int a, int b) {
+        return total - startsFrom[std::size_t(b) + 1] - endsBefore[std::size_t(a)];
+    };
+    // Each band but the last as far as it goes without weighing more than `most`, leaving a
+    // slice for each band after it; whether no band then weighs more.
+    const auto split = [&](long long most, std::vector<std::pair<int, int>>* out) {
+        bool within = true;
+        int a = 0;
+        for (int k = 0; k + 1 < bands; ++k) {
+            int b = a;
+            while (b + 1 <= n - (bands - k) && cost(a, b + 1) <= most)
+                ++b;
+            within = within && cost(a, b) <= most;
+            if (out)
+                out->emplace_back(a, b);
+            a = b + 1;
+        }
+        if (out)
+            out->emplace_back(a, n - 1);
+        return within && cost(a, n - 1) <= most;
+    };
+    // Any band weighs at most the total; the least bound that the split keeps to.
+    long long low = 0, high = total;
+    while (low < high) {
+        const long long mid = low + (high - low) / 2;
+        if (split(mid, nullptr))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    std::vector<std::pair<int, int>> out;
+    split(high, &out);
+    return out;
+}
+
+RowSlices::RowSlices(int top, int bottom, int slices)
+    : m_top(top), m_rows(std::max(0, bottom - top + 1)),
+      m_count(std::clamp(slices, 1, std::clamp(m_rows, 1, kMaxRowSlices)))
+{
+    m_sliceOf.resize(static_cast<std::size_t>(m_rows));
+    for (int r = 0; r < m_rows; ++r)
+        m_sliceOf[std::size_t(r)] = static_cast<std::uint8_t>(static_cast<long long>(r) * m_count / m_rows);
+}
+
+int RowSlices::FirstRow(int slice) const
+{
+    // The first row r with floor(r * count / rows) >= slice.
+    return m_top + static_cast<int>((static_cast<long long>(slice) * m_rows + m_count - 1) / m_count);
+}
+
 CBandContext::CBandContext(uchar* pixels, const QImage& picture, int top, int bottom)
     : m_view(pixels, picture.width(), picture.height(), picture.bytesPerLine(), picture.format()),
       m_dc(m_view)

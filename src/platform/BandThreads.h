@@ -8,8 +8,10 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qx {
@@ -28,6 +30,41 @@ int BandsForHeavyPicture(long long width, long long height);
 // Rows top..bottom split into at most `bands` bands of equal height (the last may be shorter),
 // each across left..right; bounds included.
 std::vector<RECT> SplitIntoBands(int left, int right, int top, int bottom, int bands);
+
+// Where the work of a banded picture lies, in `slices` slices of its rows, as the shapes to draw
+// weigh: first[s] is the weight of the shapes whose rows begin in slice s, last[s] of those whose
+// rows end there. A band draws every shape that reaches one of its slices.
+struct BandWeights {
+    explicit BandWeights(int slices) : first(static_cast<std::size_t>(slices)), last(first) {}
+    void Add(int firstSlice, int lastSlice, long long weight)
+    {
+        first[static_cast<std::size_t>(firstSlice)] += weight;
+        last[static_cast<std::size_t>(lastSlice)] += weight;
+    }
+    void Add(const BandWeights& other);
+    std::vector<long long> first, last;
+};
+
+// The slices 0..slices-1 split into at most `bands` runs of whole slices, each as [first, last],
+// so that the heaviest band draws as little as it can: a shape that reaches several bands weighs
+// on each. Every band has at least one slice.
+std::vector<std::pair<int, int>> BalanceBands(const BandWeights& weights, int bands);
+
+// The rows top..bottom cut into `slices` slices (at most as many as rows, and at most
+// kMaxRowSlices): the slice of each row, and the rows of each slice.
+constexpr int kMaxRowSlices = 256;
+class RowSlices {
+public:
+    RowSlices(int top, int bottom, int slices);
+    int Count() const { return m_count; }
+    int SliceOf(int row) const { return m_sliceOf[static_cast<std::size_t>(row - m_top)]; }
+    int FirstRow(int slice) const;
+    int LastRow(int slice) const { return FirstRow(slice + 1) - 1; }
+
+private:
+    int m_top, m_rows, m_count;
+    std::vector<std::uint8_t> m_sliceOf;
+};
 
 // A context over the pixels of a 32-bit picture, clipped to rows top..bottom. The picture object
 // is its own, so no Qt image data is shared between threads; pixels must be taken from the

@@ -233,6 +233,8 @@ void CDeviceContext::Init()
         m_bits = reinterpret_cast<std::uint32_t*>(m_image->bits());
         m_stride = m_image->bytesPerLine() / 4;
     }
+    if (m_image)
+        m_imageArea = m_writeArea = m_image->rect();
 }
 
 CDeviceContext::~CDeviceContext()
@@ -346,6 +348,7 @@ void CDeviceContext::SetClipRect(const RECT* rect)
     FlushStrokes();
     if (!rect) {
         m_clipped = false;
+        m_writeArea = m_imageArea;
         m_painter.setClipping(false);
         return;
     }
@@ -356,6 +359,7 @@ void CDeviceContext::SetClipRect(const RECT* rect)
     QPoint shift;
     m_clipShifted = WholePixelShift(m_painter.transform(), &shift);
     m_clipDevice = m_clip.translated(shift);
+    m_writeArea = m_imageArea & m_clipDevice;
 }
 
 void CDeviceContext::ApplyRop()
@@ -521,14 +525,6 @@ bool CDeviceContext::FastLines(QPoint* shift) const
 bool CDeviceContext::PixelWritesShift(QPoint* shift) const
 {
     return WholePixelShift(m_painter.transform(), shift) && (!m_clipped || m_clipShifted);
-}
-
-QRect CDeviceContext::PixelWriteArea() const
-{
-    QRect area(0, 0, m_image->width(), m_image->height());
-    if (m_clipped)
-        area &= m_clipDevice;
-    return area;
 }
 
 CPixelLines CDeviceContext::MakePixelLines(const QPoint& shift) const

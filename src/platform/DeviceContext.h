@@ -202,7 +202,7 @@ private:
     // The direct pixel writers draw under a painter that at most moves by whole pixels, adding
     // the move themselves, and clip to the device rectangle the clip stands for.
     bool PixelWritesShift(QPoint* shift) const;
-    QRect PixelWriteArea() const;
+    const QRect& PixelWriteArea() const { return m_writeArea; }
     // The segments of a polyline through points, drawn by the pixel writer with the painter's
     // move, clip and pen worked out once: a page of short lines spends most of its time on that
     // set-up otherwise.
@@ -267,6 +267,10 @@ private:
     QRect m_clip;
     QRect m_clipDevice;
     bool m_clipShifted = true;
+    // The picture's pixels, and those of them within the clip: worked out when either changes,
+    // as every one-pixel line and wide stroke drawn straight into the pixels asks for them.
+    QRect m_imageArea;
+    QRect m_writeArea;
     std::vector<QPoint> m_points;
     QPainterPath m_strokes;
     int m_strokePoints = 0;
