@@ -151,7 +151,10 @@ CZuvezed* RealisticPlot()
     return model.get();
 }
 
-void BM_RealisticPlotFit(benchmark::State& state)
+// The realistic plot at `zoom` times its fit to the window; zoomed out, it lies in the middle of
+// the window, its rows a band of the picture's, and the bands the picture is drawn in must share
+// the work of those rows.
+void RunRealisticPlot(benchmark::State& state, double zoom)
 {
     CZuvezed* model = RealisticPlot();
     if (!model) {
@@ -160,8 +163,22 @@ void BM_RealisticPlotFit(benchmark::State& state)
     }
     const PAGEINFO& page = model->GetPage(0);
     RENDEROPTIONS o = Fit();
-    o.scale = std::min(static_cast<double>(kWindowW) / page.maxX, static_cast<double>(kWindowH) / page.maxY);
+    o.scale =
+        std::min(static_cast<double>(kWindowW) / page.maxX, static_cast<double>(kWindowH) / page.maxY) * zoom;
+    if (zoom < 1) {
+        o.offsetX = static_cast<int>((kWindowW - page.maxX * o.scale) / 2);
+        o.offsetY = static_cast<int>((kWindowH - page.maxY * o.scale) / 2);
+    }
     Run(state, *model, o);
+}
+
+void BM_RealisticPlotFit(benchmark::State& state)
+{
+    RunRealisticPlot(state, 1);
+}
+void BM_RealisticPlotZoomedOut(benchmark::State& state)
+{
+    RunRealisticPlot(state, 0.5);
 }
 
 BENCHMARK(BM_VectorsFit)->Unit(benchmark::kMillisecond);
@@ -170,6 +187,10 @@ BENCHMARK(BM_ScanFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanOneToOne)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompressedScanFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealisticPlotFit)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RealisticPlotZoomedOut)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
