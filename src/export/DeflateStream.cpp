@@ -18,7 +18,8 @@ namespace {
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x9C};
 
 // Pieces compressed at once, each on a thread of its own. Compression, not the writer, sets the
-// pace, so the writer waits while every core the process may use is compressing.
+// pace, so the writer waits while every core the process may use is compressing, and compresses
+// a piece itself while it waits.
 constexpr int kMostWorkers = 8;
 
 // The bits of a deflate stream, least significant first as the format packs them, read through
@@ -423,8 +424,15 @@ bool DeflateStream::Drain(const Sink& out, bool wait)
 {
     while (!m_InFlight.empty()) {
         Piece& front = *m_InFlight.front();
-        if (!wait && !front.done.Done())
-            return true;
+        if (!front.done.Done()) {
+            if (!wait)
+                return true;
+            // While a worker compresses the front piece, this thread compresses the newest one
+            // that no worker has taken yet instead of only waiting.
+            for (auto piece = m_InFlight.rbegin(); piece != m_InFlight.rend() - 1; ++piece)
+                if ((*piece)->done.RunHere())
+                    break;
+        }
         wait = false;
         front.done.Wait();
         if (!front.ok)

@@ -133,6 +133,11 @@ void CPoolTask::Wait() const
     m_task->finished.wait(hold, [this] { return m_task->state.load() == detail::PoolTask::Finished; });
 }
 
+bool CPoolTask::RunHere() const
+{
+    return m_task && m_task->Claim();
+}
+
 CPoolTask RunOnWorker(std::function<void()> work)
 {
     CPoolTask handle;

@@ -25,6 +25,8 @@ public:
     bool Done() const;
     // Runs the work here when no worker has taken it yet, else waits until it has run.
     void Wait() const;
+    // Runs the work here when no worker has taken it yet; false when one has.
+    bool RunHere() const;
 
 private:
     friend CPoolTask RunOnWorker(std::function<void()> work);

@@ -672,3 +672,39 @@ TEST(RasterDevice, PagesBeyondMemoryOrTheFormatAreRefusedBeforeAnyFile)
 }
 
 } // namespace
+
+TEST(RasterDevice, EightBitRowsTakeEachPixelsNearestEntry)
+{
+    // Rows of runs of every length up to nine in a few colours, so that runs end at every place of
+    // the four pixels compared at once, and the last reaches the row's end; pages of every width
+    // up to thirteen and a wider one.
+    const QRgb colours[] = {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(200, 30, 40), qRgb(10, 120, 250)};
+    for (const int width : {1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 37}) {
+        constexpr int kHeight = 9;
+        const auto draw = [&](TestPage& dev) {
+            unsigned step = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < width; ++step) {
+                    const int length = int(1 + (step * 7 + unsigned(y)) % 9);
+                    const QRgb c = colours[(step + unsigned(y)) % 4];
+                    dev.SetColor(BYTE(qRed(c)), BYTE(qGreen(c)), BYTE(qBlue(c)));
+                    dev.Line(x, y, std::min(x + length, width) - 1, y);
+                    x += length;
+                }
+        };
+        TestPage indexed, full;
+        ASSERT_EQ(indexed.Make(width, kHeight, 8), S_OK);
+        ASSERT_EQ(full.Make(width, kHeight, 24), S_OK);
+        draw(indexed);
+        draw(full);
+        const qx::PackedDib rows = indexed.PageDib(), pixels = full.PageDib();
+        ASSERT_FALSE(rows.isNull());
+        ASSERT_FALSE(pixels.isNull());
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < width; ++x) {
+                const BYTE* p = pixels.ScanLineFromTop(y) + 3 * x;
+                EXPECT_EQ(rows.ScanLineFromTop(y)[x], qx::exporter::NearestPaletteIndex(p[2], p[1], p[0]))
+                    << width << " wide, at " << x << ", " << y;
+            }
+    }
+}

@@ -58,3 +58,46 @@ TEST(WorkerPool, TasksWaitingForTheirOwnTasksAllFinish)
         t.Wait();
     EXPECT_EQ(leaves.load(), outer * 4);
 }
+
+TEST(WorkerPool, ATaskNobodyTookRunsWhereItIsAskedFor)
+{
+    // Every worker held busy, so that the task below stays queued.
+    const int workers = qx::WorkerPoolSize();
+    std::atomic<int> started{0};
+    std::atomic<bool> release{false};
+    std::vector<qx::CPoolTask> busy;
+    for (int i = 0; i < workers; ++i)
+        busy.push_back(qx::RunOnWorker([&] {
+            ++started;
+            while (!release.load())
+                std::this_thread::yield();
+        }));
+    while (started.load() < workers)
+        std::this_thread::yield();
+
+    std::thread::id ranOn;
+    const qx::CPoolTask task = qx::RunOnWorker([&] { ranOn = std::this_thread::get_id(); });
+    EXPECT_FALSE(task.Done());
+    EXPECT_TRUE(task.RunHere());
+    EXPECT_TRUE(task.Done());
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    // It ran once: neither this thread nor a worker runs it again.
+    EXPECT_FALSE(task.RunHere());
+
+    // A task a worker is running is not run here.
+    release = true;
+    for (const qx::CPoolTask& t : busy)
+        t.Wait();
+    std::atomic<bool> going{false}, stop{false};
+    const qx::CPoolTask held = qx::RunOnWorker([&] {
+        going = true;
+        while (!stop.load())
+            std::this_thread::yield();
+    });
+    while (!going.load())
+        std::this_thread::yield();
+    EXPECT_FALSE(held.RunHere());
+    stop = true;
+    held.Wait();
+    EXPECT_FALSE(qx::CPoolTask().RunHere());
+}

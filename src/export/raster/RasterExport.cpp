@@ -7,6 +7,7 @@
 #include "util/ColorHelpers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,8 @@
 #include <optional>
 
 #include <sys/mman.h>
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -576,6 +579,27 @@ bool CRasterExport::HeldPageRows(const HeldPage& page, int bits, bool deferredMo
                                           page.height, bits, deferredMono, take);
 }
 
+namespace {
+
+// The end of the run of pixels equal to row[x] from x on, four compared at once.
+int RunEnd(const QRgb* row, int x, int width)
+{
+    const QRgb colour = row[x];
+    const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+    int end = x + 1;
+    for (; end + 4 <= width; end += 4) {
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + end));
+        const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi32(next, four)));
+        if (same != 0xFFFFu)
+            return end + std::countr_one(same) / 4;
+    }
+    while (end < width && row[end] == colour)
+        ++end;
+    return end;
+}
+
+} // namespace
+
 bool CRasterExport::ReadRows(const std::function<const QRgb*(int)>& surfaceRow, bool blank,
                              const HeldPicture* held, COLORREF background, int width, int height, int bits,
                              bool deferredMono, const std::function<bool(int, BYTE*)>& take)
@@ -721,21 +745,12 @@ bool CRasterExport::ReadRows(const std::function<const QRgb*(int)>& surfaceRow, 
             }
             break;
         case 8:
+            // Drawn pages are mostly long runs of one colour: a run takes its colour's entry at
+            // once.
             for (int x = 0; x < w;) {
-                // Drawn pages are mostly long runs of one colour: eight pixels like the one before
-                // take its entry at once.
-                if (lastIndex >= 0 && x + 8 <= w) {
-                    bool same = true;
-                    for (int k = 0; k < 8; ++k)
-                        same &= src[x + k] == lastColor;
-                    if (same) {
-                        std::memset(dst + x, lastIndex, 8);
-                        x += 8;
-                        continue;
-                    }
-                }
-                dst[x] = BYTE(nearest(src[x]));
-                ++x;
+                const int end = RunEnd(src, x, w);
+                std::memset(dst + x, nearest(src[x]), std::size_t(end - x));
+                x = end;
             }
             break;
         case 4:
