@@ -377,13 +377,16 @@ QString AheadKey(const KitFile& file, const KitLoadOptions& options)
 
 // Starts drawing the pages after `page` on the worker threads, as many as the cores allowed
 // besides the reading's own thread, which draws the pages left to it (and any page no worker took
-// yet) while the workers draw theirs: on two cores two pages are drawn at once.
+// yet) while the workers draw theirs. The reading also hands every page to the output: with one
+// worker, drawing every other page itself, it would keep that worker waiting. The one worker is
+// asked for two pages instead, and draws two of every three.
 void DrawPagesAhead(const QString& key, const KitFile& file, int page, const KitLoadOptions& options)
 {
-    const int ahead = qx::AllowedCoreCount() - 1;
+    const int workers = qx::AllowedCoreCount() - 1;
     OpenPdfFn open = qx::LazyModuleFunction<OpenPdfFn>(kPdfModule, kOpenPdfExport);
-    if (ahead <= 0 || !open)
+    if (workers <= 0 || !open)
         return;
+    const int ahead = std::max(workers, 2);
     // Pages a reading left undrawn are called off at exit, after the rasteriser was loaded and
     // so before its globals are destroyed.
     static std::once_flag atExit;
