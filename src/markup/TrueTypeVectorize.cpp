@@ -12,8 +12,11 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <string>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 namespace qx::markup {
 
@@ -249,9 +252,10 @@ const char* LanguageOf(int charset)
     }
 }
 
-// Faces and decoded glyphs stay for the life of the program: the markup uses a handful of fonts,
-// and the decoded outlines are what makes a repaint cheap. One lock guards FreeType and the
-// tables, so texts can be laid out from any thread.
+// Faces and decoded glyphs stay for the life of the program. A face is opened once per font file
+// that fonts resolve to, however many names, weights and character sets lead there: a markup file
+// can name any number of fonts the system has not got, and each face holds about a quarter of a
+// megabyte. One lock guards FreeType and the tables, so texts can be laid out from any thread.
 class FontCache {
 public:
     static FontCache& Instance()
@@ -262,10 +266,9 @@ public:
 
     ~FontCache()
     {
-        for (auto& [key, entry] : m_fonts) {
-            if (entry.face)
-                FT_Done_Face(entry.face);
-        }
+        for (auto& [file, entry] : m_files)
+            if (entry)
+                FT_Done_Face(entry->face);
         if (m_library)
             FT_Done_FreeType(m_library);
     }
@@ -276,12 +279,12 @@ public:
         const FontKey key{lf.FaceName(), lf.lfWeight, lf.lfItalic != 0, lf.lfCharSet};
         auto found = m_fonts.find(key);
         if (found != m_fonts.end())
-            return found->second.face ? &found->second : nullptr;
-        FontEntry& entry = m_fonts[key];
-        entry.face = Open(lf);
-        if (entry.face)
-            entry.metrics = MetricsOf(entry.face);
-        return entry.face ? &entry : nullptr;
+            return found->second;
+        FontEntry* entry = nullptr;
+        if (const std::optional<FontFile> file = Match(lf))
+            entry = Open(*file);
+        m_fonts.emplace(key, entry);
+        return entry;
     }
 
     std::shared_ptr<const Glyph> GlyphOf(FontEntry& font, char16_t c)
@@ -299,24 +302,29 @@ public:
 
     void FlushGlyphs()
     {
-        for (auto& [key, entry] : m_fonts)
-            entry.glyphs.clear();
+        for (auto& [file, entry] : m_files)
+            if (entry)
+                entry->glyphs.clear();
     }
 
 private:
+    // A font file and the index of the face in it.
+    using FontFile = std::pair<std::string, int>;
+
     FontCache()
     {
         if (FT_Init_FreeType(&m_library) != 0)
             m_library = nullptr;
     }
 
-    FT_Face Open(const LOGFONTW& lf)
+    // The font file the system gives for the font.
+    std::optional<FontFile> Match(const LOGFONTW& lf) const
     {
         if (!m_library)
-            return nullptr;
+            return std::nullopt;
         FcPattern* pattern = FcPatternCreate();
         if (!pattern)
-            return nullptr;
+            return std::nullopt;
         const QByteArray family = lf.FaceName().toUtf8();
         FcPatternAddString(pattern, FC_FAMILY,
                            reinterpret_cast<const FcChar8*>(family.isEmpty() ? "Arial" : family.constData()));
@@ -337,21 +345,38 @@ private:
         FcPattern* match = FcFontMatch(nullptr, pattern, &result);
         FcPatternDestroy(pattern);
         if (!match)
-            return nullptr;
-        FcChar8* file = nullptr;
-        int index = 0;
-        FT_Face face = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+            return std::nullopt;
+        std::optional<FontFile> file;
+        FcChar8* path = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+            int index = 0;
             FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            if (FT_New_Face(m_library, reinterpret_cast<const char*>(file), index, &face) != 0)
-                face = nullptr;
+            file = FontFile{reinterpret_cast<const char*>(path), index};
         }
         FcPatternDestroy(match);
+        return file;
+    }
+
+    // The file's face, opened at its first use; null when it is no scalable font (asked once).
+    FontEntry* Open(const FontFile& file)
+    {
+        auto found = m_files.find(file);
+        if (found != m_files.end())
+            return found->second.get();
+        FT_Face face = nullptr;
+        if (FT_New_Face(m_library, file.first.c_str(), file.second, &face) != 0)
+            face = nullptr;
         if (face && (!FT_IS_SCALABLE(face) || FT_Set_Pixel_Sizes(face, 0, CTrueTypeVectorize::kEm) != 0)) {
             FT_Done_Face(face);
             face = nullptr;
         }
-        return face;
+        std::unique_ptr<FontEntry> entry;
+        if (face) {
+            entry = std::make_unique<FontEntry>();
+            entry->face = face;
+            entry->metrics = MetricsOf(face);
+        }
+        return m_files.emplace(file, std::move(entry)).first->second.get();
     }
 
     static FontMetrics MetricsOf(FT_Face face)
@@ -400,7 +425,9 @@ private:
     }
 
     FT_Library m_library = nullptr;
-    std::map<FontKey, FontEntry> m_fonts;
+    // Each font asked for, with the face of the file it resolves to (null: none).
+    std::map<FontKey, FontEntry*> m_fonts;
+    std::map<FontFile, std::unique_ptr<FontEntry>> m_files; // null: no scalable face
     std::mutex m_lock;
 };
 

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QLatin1String>
+#include <QString>
+
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -48,6 +52,22 @@ protected:
         glyphs.push_back(std::move(g));
     }
 };
+
+// How many of the process's memory mappings are of font files: an open face maps its file.
+int FontFileMappings()
+{
+    int count = 0;
+    if (std::FILE* maps = std::fopen("/proc/self/maps", "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, maps)) {
+            const QString text = QString::fromLocal8Bit(line).trimmed().toLower();
+            for (const char* extension : {".ttf", ".otf", ".ttc", ".pfb"})
+                count += text.endsWith(QLatin1String(extension));
+        }
+        std::fclose(maps);
+    }
+    return count;
+}
 
 } // namespace
 
@@ -169,4 +189,28 @@ TEST(TextVectorize, RightToLeftCharsetsLayOutFromTheLastCharacter)
         EXPECT_LT(v.glyphs[1].minX(), 150);
         EXPECT_GT(v.glyphs[2].minX(), 500);
     }
+}
+
+// A markup file can name any number of fonts that the system has not got, each standing in with
+// the same font file: they share its face and its glyphs (a face holds about a quarter of a
+// megabyte), whatever the file names.
+TEST(TextVectorize, FontsThatResolveToOneFileShareItsFace)
+{
+    CTrueTypeVectorize v;
+    double h = 0;
+    const auto measure = [&](const QString& face, int weight) {
+        LOGFONTW f = Arial();
+        f.SetFaceName(face);
+        f.lfWeight = weight;
+        v.SetFont(f);
+        double w = 0;
+        v.MeasureText(u"Quorvex 0123", 1000, &w, &h);
+        return w;
+    };
+    const double reference = measure(QStringLiteral("No Such Face"), 400);
+    ASSERT_GT(reference, 0);
+    const int before = FontFileMappings();
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(measure(QStringLiteral("No Such Face %1").arg(i), 400 + i % 3), reference) << i;
+    EXPECT_LE(FontFileMappings() - before, 1);
 }
