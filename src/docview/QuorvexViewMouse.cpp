@@ -78,6 +78,15 @@ POINT Pt(QPoint p)
     return POINT{p.x(), p.y()};
 }
 
+// The client point the markup is handed: snapped to the drawing while a markup tool draws, if
+// markup snapping is on. Selecting follows the pointer itself: the tracker measures a drag from
+// the press, so a snapped press would move an element that was only clicked by its distance
+// from the snap point.
+QPoint MarkupClientPoint(int tool, QPoint mouse, QPoint snapped)
+{
+    return tool == TOOLMODE_MARKUPDRAW && theSettings.SnapMarkup ? snapped : mouse;
+}
+
 // The markup container's mode: 0 none, 1 select, 2 draw.
 int ModeOf(const CAnnotate& markup)
 {
@@ -694,9 +703,7 @@ void CQuorvexView::OnMouseMove(unsigned flags, QPoint point)
     if (tool == TOOLMODE_NONE || tool == TOOLMODE_MARKUPDRAW || tool == TOOLMODE_MARKUPSELECT) {
         if (CAnnotate* markup = GetMarkup()) {
             PrepareMarkup();
-            const QPoint client =
-                tool == TOOLMODE_MARKUPDRAW && theSettings.SnapMarkup ? QPoint(cx, cy) : point;
-            markup->OnMouseMove(flags, Pt(client), POINT{mx, my});
+            markup->OnMouseMove(flags, Pt(MarkupClientPoint(tool, point, QPoint(cx, cy))), POINT{mx, my});
         }
     }
     OnSetCursor();
@@ -826,8 +833,7 @@ void CQuorvexView::OnLButtonDown(unsigned flags, QPoint point)
     case TOOLMODE_MIDDLEPAN:
         if (CAnnotate* markup = GetMarkup()) {
             PrepareMarkup();
-            const QPoint client = theSettings.SnapMarkup ? QPoint(cx, cy) : point;
-            markup->OnLButtonDown(flags, Pt(client), m);
+            markup->OnLButtonDown(flags, Pt(MarkupClientPoint(m_nToolMode, point, QPoint(cx, cy))), m);
         }
         break;
     default:
@@ -944,7 +950,7 @@ void CQuorvexView::OnLButtonUp(unsigned flags, QPoint point)
             int cx = mx, cy = my;
             DrawingToClient(cx, cy, TRUE);
             PrepareMarkup();
-            markup->OnLButtonUp(flags, Pt(theSettings.SnapMarkup ? QPoint(cx, cy) : point), POINT{mx, my});
+            markup->OnLButtonUp(flags, Pt(MarkupClientPoint(tool, point, QPoint(cx, cy))), POINT{mx, my});
             if (ModeOf(*markup) == 0) {
                 m_nToolMode = TOOLMODE_NONE;
                 SetToolCursorResource(0);

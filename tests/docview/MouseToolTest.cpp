@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,6 +98,25 @@ protected:
         QApplication::sendEvent(port(), &move);
     }
     void Click(QPoint p) { QTest::mouseClick(port(), Qt::LeftButton, {}, p); }
+    // A press in the markup's select mode starts the selection tracker's loop: the moves and the
+    // release (at the last point, or where the press was) arrive while it runs.
+    void TrackedDrag(QPoint start, const std::vector<QPoint>& moves)
+    {
+        QTimer::singleShot(0, [&] {
+            for (QPoint p : moves)
+                Move(p, Qt::LeftButton);
+            Release(moves.empty() ? start : moves.back());
+        });
+        Press(start);
+    }
+    // How far apart the two client points lie on the drawing.
+    QPoint DrawingDistance(QPoint from, QPoint to)
+    {
+        int fx = from.x(), fy = from.y(), tx = to.x(), ty = to.y();
+        view.ClientToDrawing(fx, fy, FALSE);
+        view.ClientToDrawing(tx, ty, FALSE);
+        return QPoint(tx - fx, ty - fy);
+    }
     // A right click and the context menu the press leads to.
     QMenu* RightClick(QPoint p)
     {
@@ -416,28 +437,65 @@ TEST_F(MouseToolTest, MarkupDragMovesTheRectangleByTheDrawingDistanceOnATurnedVi
     ASSERT_EQ(view.GetToolMode(), TOOLMODE_MARKUPSELECT);
     ASSERT_EQ(MarkupMode(), 1);
 
-    // The press starts the selection tracker's loop: the drag arrives while it runs.
     const QPoint start(80, 110), end(110, 110);
-    QTimer::singleShot(0, [&] {
-        Move({95, 110}, Qt::LeftButton);
-        Move(end, Qt::LeftButton);
-        Release(end);
-    });
-    Press(start);
-    int sx = start.x(), sy = start.y(), ex = end.x(), ey = end.y();
-    view.ClientToDrawing(sx, sy, FALSE);
-    view.ClientToDrawing(ex, ey, FALSE);
+    TrackedDrag(start, {{95, 110}, end});
+    const QPoint moved = DrawingDistance(start, end);
     double l = 0, b = 0, r = 0, t = 0;
     Markup().GetElementBoundary(0, &l, &b, &r, &t);
-    EXPECT_NEAR(l - l0, ex - sx, 1e-9);
-    EXPECT_NEAR(r - r0, ex - sx, 1e-9);
-    EXPECT_NEAR(b - b0, ey - sy, 1e-9);
-    EXPECT_NEAR(t - t0, ey - sy, 1e-9);
-    EXPECT_NE(ey - sy, 0) << "a quarter turn moves a horizontal drag vertically on the page";
+    EXPECT_NEAR(l - l0, moved.x(), 1e-9);
+    EXPECT_NEAR(r - r0, moved.x(), 1e-9);
+    EXPECT_NEAR(b - b0, moved.y(), 1e-9);
+    EXPECT_NEAR(t - t0, moved.y(), 1e-9);
+    EXPECT_NE(moved.y(), 0) << "a quarter turn moves a horizontal drag vertically on the page";
     EXPECT_EQ(view.GetToolMode(), TOOLMODE_MARKUPSELECT);
     int selected = 0;
     Markup().HasSelection(&selected);
     EXPECT_EQ(selected, 1);
+}
+
+// Snapping places new markup on the drawing; selecting and dragging an element follow the pointer
+// itself, even where the press lies near a point the drawing would snap to.
+TEST_F(MouseToolTest, SelectingBesideASnapPointMovesOnlyWithThePointer)
+{
+    theSettings.SnapEnabled = 1;
+    theSettings.SnapModes = 7;
+    theSettings.SnapBoxSize = 10;
+    theSettings.SnapMarkup = 1;
+    Show(DiagonalPlot(4001, 2001), 0.1, 500, 300);
+    // The diagonal's midpoint, and a rectangle whose left side runs 3 pixels to its right.
+    int midX = 2000, midY = 1000;
+    view.DrawingToClient(midX, midY, TRUE);
+    const QPoint edge(midX + 3, midY);
+    AddRectangle({edge.x(), midY - 20}, {edge.x() + 40, midY + 20});
+    double l0 = 0, b0 = 0, r0 = 0, t0 = 0;
+    Markup().GetElementBoundary(0, &l0, &b0, &r0, &t0);
+    int snappedX = edge.x(), snappedY = edge.y();
+    view.ClientToDrawing(snappedX, snappedY, TRUE);
+    ASSERT_EQ(QPoint(snappedX, snappedY), QPoint(2000, 1000)) << "the press lies within the snap box";
+    view.OnCommand(32884);
+    ASSERT_EQ(MarkupMode(), 1);
+
+    // A click selects the rectangle and leaves it where it was.
+    TrackedDrag(edge, {});
+    int selected = 0;
+    Markup().HasSelection(&selected);
+    EXPECT_EQ(selected, 1);
+    double l = 0, b = 0, r = 0, t = 0;
+    Markup().GetElementBoundary(0, &l, &b, &r, &t);
+    EXPECT_EQ(std::vector<double>({l, b, r, t}), std::vector<double>({l0, b0, r0, t0}));
+    EXPECT_FALSE(Markup().CanUndo()) << "a click is no move to undo";
+
+    // The press lies on the handle of the left side: a drag moves that side by the pointer's own
+    // distance.
+    const QPoint end = edge + QPoint(30, 0);
+    TrackedDrag(edge, {end});
+    Markup().GetElementBoundary(0, &l, &b, &r, &t);
+    EXPECT_NEAR(l - l0, DrawingDistance(edge, end).x(), 1e-9);
+    EXPECT_EQ(std::vector<double>({b, r, t}), std::vector<double>({b0, r0, t0}));
+    ASSERT_TRUE(Markup().CanUndo());
+    Markup().Undo();
+    Markup().GetElementBoundary(0, &l, &b, &r, &t);
+    EXPECT_EQ(std::vector<double>({l, b, r, t}), std::vector<double>({l0, b0, r0, t0}));
 }
 
 TEST_F(MouseToolTest, EscapeLeavesFullScreenOnly)
