@@ -764,9 +764,15 @@ void CQuorvexView::OnElementAdded(int)
     RefillMarkupList();
     if (theSettings.EditAfterCreate) {
         EraseSnapMark();
-        // After the mouse message that made the element: Select then ends the drawing tool.
+        // After the mouse message that made the element: Select then ends the drawing tool. A copy
+        // dragged off with Shift is added in the select tool, which Select would switch off.
         QMetaObject::invokeMethod(
-            this, [this] { OnCommand(ID_MARKUP_SELECT); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                if (m_nToolMode != TOOLMODE_MARKUPSELECT)
+                    OnCommand(ID_MARKUP_SELECT);
+            },
+            Qt::QueuedConnection);
     }
 }
 

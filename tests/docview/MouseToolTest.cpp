@@ -90,7 +90,10 @@ protected:
         ASSERT_TRUE(SUCCEEDED(
             Markup().AddElement(std::make_unique<CAnnotateElementRectangle>(x1, y1, x2, y2), TRUE, FALSE)));
     }
-    void Press(QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mousePress(port(), b, {}, p); }
+    void Press(QPoint p, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers keys = {})
+    {
+        QTest::mousePress(port(), b, keys, p);
+    }
     void Release(QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mouseRelease(port(), b, {}, p); }
     void Move(QPoint p, Qt::MouseButtons held = Qt::NoButton)
     {
@@ -100,14 +103,14 @@ protected:
     void Click(QPoint p) { QTest::mouseClick(port(), Qt::LeftButton, {}, p); }
     // A press in the markup's select mode starts the selection tracker's loop: the moves and the
     // release (at the last point, or where the press was) arrive while it runs.
-    void TrackedDrag(QPoint start, const std::vector<QPoint>& moves)
+    void TrackedDrag(QPoint start, const std::vector<QPoint>& moves, Qt::KeyboardModifiers keys = {})
     {
         QTimer::singleShot(0, [&] {
             for (QPoint p : moves)
                 Move(p, Qt::LeftButton);
             Release(moves.empty() ? start : moves.back());
         });
-        Press(start);
+        Press(start, Qt::LeftButton, keys);
     }
     // How far apart the two client points lie on the drawing.
     QPoint DrawingDistance(QPoint from, QPoint to)
@@ -451,6 +454,16 @@ TEST_F(MouseToolTest, MarkupDragMovesTheRectangleByTheDrawingDistanceOnATurnedVi
     int selected = 0;
     Markup().HasSelection(&selected);
     EXPECT_EQ(selected, 1);
+
+    // With Shift a copy is dragged off; the select tool stays on for the next element.
+    theSettings.EditAfterCreate = 1;
+    TrackedDrag({110, 110}, {{110, 160}}, Qt::ShiftModifier);
+    QApplication::processEvents();
+    int count = 0;
+    Markup().GetElementCount(&count);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(view.GetToolMode(), TOOLMODE_MARKUPSELECT);
+    EXPECT_EQ(MarkupMode(), 1);
 }
 
 // Snapping places new markup on the drawing; selecting and dragging an element follow the pointer
