@@ -100,6 +100,9 @@ void CQuorvexDoc::ReadPageExtents(int page)
     m_pModel->GetPageExtents(page, minX, minY, maxX, maxY);
     m_rcPage = RECT{minX, minY, maxX, maxY};
     m_sizePage = SIZE{maxX + 1, maxY + 1};
+    // The markup turns its page upside down by the page's height: the page shown, or markup on a
+    // page of another size than the first, or on a cropped page, shows away from where it was put.
+    m_Annotate.SetPageSize(m_sizePage.cx, m_sizePage.cy);
 }
 
 BOOL CQuorvexDoc::OnOpenDocument(const QString& path)
@@ -126,7 +129,6 @@ BOOL CQuorvexDoc::OnOpenDocument(const QString& path)
     m_nPageCount = m_pModel->GetPageCount();
     ReadPageExtents(0);
     m_nUnitsPerInch = kUnitsPerInch;
-    m_Annotate.SetPageSize(m_sizePage.cx, m_sizePage.cy);
     LoadMarkup(path);
     return TRUE;
 }

@@ -403,6 +403,10 @@ public:
     // The picture the rubber bands, the snap marker and the markup's drawing feedback are XORed
     // into; the paint XORs it over the page. Drawing a figure twice removes it.
     QImage& GetFeedbackImage();
+    // A repaint the markup asks for ends the inverted figures of its gesture, as a repaint of the
+    // window does: the rubber lines of a finished polyline, the strokes of a freehand line. The
+    // snap marker goes with them.
+    void ClearFeedback();
     // The selection tracker's frame, XORed like the bands.
     void DrawTrackerFrame(const QRect& rect);
     // Draws a figure in the inverting raster operation: each pixel becomes the complement of

@@ -399,6 +399,13 @@ QImage& CQuorvexView::GetFeedbackImage()
     return m_imgFeedback;
 }
 
+void CQuorvexView::ClearFeedback()
+{
+    if (!m_imgFeedback.isNull())
+        m_imgFeedback.fill(0);
+    m_bSnapMark = false;
+}
+
 template <class Draw>
 void CQuorvexView::XorFigure(COLORREF pen, const qx::DcBrush& brush, QRect bounds, Draw&& draw)
 {

@@ -185,6 +185,7 @@ void CViewMarkupWindow::SetCursor(HCURSOR cursor)
 
 void CViewMarkupWindow::Invalidate()
 {
+    m_pView->ClearFeedback();
     m_pView->viewport()->update();
 }
 
@@ -205,6 +206,11 @@ bool CViewMarkupWindow::TrackRect(RECT& rect, POINT press, bool resizable)
 QImage* CViewMarkupWindow::GetFeedbackImage()
 {
     return &m_pView->GetFeedbackImage();
+}
+
+void CViewMarkupWindow::FeedbackDrawn(const RECT& area)
+{
+    m_pView->viewport()->update(QRect(QPoint(area.left, area.top), QPoint(area.right, area.bottom)));
 }
 
 bool CViewMarkupWindow::IsShiftDown() const

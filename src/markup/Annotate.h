@@ -333,6 +333,9 @@ protected:
     void XorRect(POINT from, POINT to, int width);
     void DrawFeedbackSegment(POINT from, POINT to, COLORREF color, int style, int width);
     void DrawFeedbackRectOutline(POINT from, POINT to);
+    // Tells the window that a figure between the two points, drawn with a pen this wide, went
+    // into the feedback picture.
+    void ShowFeedback(POINT from, POINT to, int width);
     int GetFeedbackWidth() const;
     RECT ElementClientRect(const CAnnotateElement& element, bool widen) const;
     void SelectPress(UINT flags, POINT device, POINT model);

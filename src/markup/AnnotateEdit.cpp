@@ -352,6 +352,7 @@ void CAnnotate::XorLine(POINT from, POINT to, int width)
     dc.SelectPen(qx::DcPen::Create(qx::PS_SOLID, width, 0));
     dc.MoveTo(from.x, from.y);
     dc.LineTo(to.x, to.y);
+    ShowFeedback(from, to, width);
 }
 
 void CAnnotate::XorRect(POINT from, POINT to, int width)
@@ -364,6 +365,7 @@ void CAnnotate::XorRect(POINT from, POINT to, int width)
     dc.SelectPen(qx::DcPen::Create(qx::PS_SOLID, width, 0));
     const POINT corners[5] = {from, {to.x, from.y}, to, {from.x, to.y}, from};
     dc.Polyline(corners, 5);
+    ShowFeedback(from, to, width);
 }
 
 void CAnnotate::DrawFeedbackSegment(POINT from, POINT to, COLORREF color, int style, int width)
@@ -375,6 +377,7 @@ void CAnnotate::DrawFeedbackSegment(POINT from, POINT to, COLORREF color, int st
     dc.SelectPen(qx::DcPen::CreateExt(qx::PS_GEOMETRIC | style, std::max(width, 1), color));
     dc.MoveTo(from.x, from.y);
     dc.LineTo(to.x, to.y);
+    ShowFeedback(from, to, width);
 }
 
 void CAnnotate::DrawFeedbackRectOutline(POINT from, POINT to)
@@ -387,6 +390,15 @@ void CAnnotate::DrawFeedbackRectOutline(POINT from, POINT to)
         qx::DcPen::CreateExt(qx::PS_GEOMETRIC, std::max(GetFeedbackWidth(), 1), theMarkupDefaults.Color));
     const POINT corners[5] = {from, {to.x, from.y}, to, {from.x, to.y}, from};
     dc.Polyline(corners, 5);
+    ShowFeedback(from, to, GetFeedbackWidth());
+}
+
+void CAnnotate::ShowFeedback(POINT from, POINT to, int width)
+{
+    // Half the pen on either side, and a pixel for the ends of wide pens.
+    const LONG grow = std::max(width, 1) / 2 + 2;
+    m_pView->FeedbackDrawn(RECT{std::min(from.x, to.x) - grow, std::min(from.y, to.y) - grow,
+                                std::max(from.x, to.x) + grow, std::max(from.y, to.y) + grow});
 }
 
 // ---- mouse --------------------------------------------------------------------------------

@@ -46,6 +46,9 @@ public:
     // The picture the window lays over the page for rubber bands (white where nothing is
     // drawn); null when it shows none.
     virtual QImage* GetFeedbackImage() { return nullptr; }
+    // Something was drawn into the feedback picture within the area (client pixels, edges
+    // included): the window shows it.
+    virtual void FeedbackDrawn(const RECT& /*area*/) {}
     virtual bool IsShiftDown() const { return false; }
     // The text dialog: font, height, rotation and background come in and go back on OK.
     virtual bool AskText(MARKUPTEXTINPUT& /*input*/) { return false; }

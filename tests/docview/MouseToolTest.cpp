@@ -8,6 +8,7 @@
 #include "support/ScopedSetting.h"
 
 #include <QMenu>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -424,6 +425,102 @@ TEST_F(MouseToolTest, APolygonEndedByTheRightButtonShowsNoMenu)
     EXPECT_EQ(menu->objectName(), "182");
 }
 
+// What the window repaints of the viewport.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* port) { port->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted |= static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion painted;
+};
+
+// The rubber lines and rectangles and the freehand strokes show while the gesture goes on.
+TEST_F(MouseToolTest, MarkupFeedbackShowsWhileTheGestureGoesOn)
+{
+    theSettings.EditAfterCreate = 0;
+    theSettings.SnapEnabled = 0;
+    Show(DiagonalPlot(4000, 4000), 0.1);
+    PaintRecorder recorder(port());
+    struct Case {
+        const char* tool;
+        unsigned command;
+        bool drag;
+    };
+    const Case cases[] = {
+        {"rectangle", 32886, true},
+        {"polyline", 33087, false},
+        {"freehand", 32903, true},
+    };
+    const QPoint from(40, 40), to(120, 90);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        view.OnCommand(c.command);
+        c.drag ? Press(from) : Click(from);
+        QApplication::processEvents();
+        recorder.painted = QRegion();
+        Move(to, c.drag ? Qt::LeftButton : Qt::NoButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(recorder.painted.contains(from));
+        EXPECT_TRUE(recorder.painted.contains(to));
+        c.drag ? Release(to) : static_cast<void>(RightClick(to));
+        view.OnCommand(c.command);
+    }
+}
+
+// A finished gesture leaves none of its rubber lines or strokes over the page: the element shows
+// as the page shows it when drawn afresh.
+TEST_F(MouseToolTest, AFinishedMarkupGestureLeavesNoFeedbackOnThePage)
+{
+    theSettings.EditAfterCreate = 0;
+    theSettings.SnapEnabled = 0;
+    view.realMarkup = true;
+    Show(DiagonalPlot(4000, 4000), 0.1);
+    struct Case {
+        const char* tool;
+        unsigned command;
+        std::function<void()> draw;
+    };
+    const Case cases[] = {
+        {"a polyline ended by the right button", 33087,
+         [&] {
+             Click({40, 40});
+             Move({90, 40});
+             Click({90, 40});
+             Move({90, 90});
+             RightClick({90, 90});
+         }},
+        {"a freehand line", 32903,
+         [&] {
+             Press({40, 120});
+             Move({60, 130}, Qt::LeftButton);
+             Move({90, 140}, Qt::LeftButton);
+             Release({90, 140});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        const int before = [&] {
+            int count = 0;
+            Markup().GetElementCount(&count);
+            return count;
+        }();
+        view.OnCommand(c.command);
+        c.draw();
+        int count = 0;
+        Markup().GetElementCount(&count);
+        EXPECT_EQ(count, before + 1);
+        const QImage shown = Grab();
+        view.ClearFeedback();
+        view.RedrawDrawing();
+        EXPECT_TRUE(shown == Grab());
+        view.OnCommand(c.command);
+    }
+}
+
 TEST_F(MouseToolTest, MarkupDragMovesTheRectangleByTheDrawingDistanceOnATurnedView)
 {
     theSettings.SnapEnabled = 0;
@@ -509,6 +606,53 @@ TEST_F(MouseToolTest, SelectingBesideASnapPointMovesOnlyWithThePointer)
     Markup().Undo();
     Markup().GetElementBoundary(0, &l, &b, &r, &t);
     EXPECT_EQ(std::vector<double>({l, b, r, t}), std::vector<double>({l0, b0, r0, t0}));
+}
+
+// Markup placed on the screen shows where it was placed, also on a page of another size than the
+// first and on a page cut down by a crop.
+TEST_F(MouseToolTest, MarkupShowsWhereItWasPlacedOnEveryPageSize)
+{
+    constexpr unsigned kDrawRectangle = 32886;
+    theSettings.SnapEnabled = 0;
+    theSettings.EditAfterCreate = 0;
+    view.realMarkup = true;
+    // The second page is 2000 units lower than the first.
+    Show("IN;SP1;PU0,0;PD3999,2999;PG;PU0,0;PD1999,999;PU;SP0;", 0.1, 500, 400);
+    struct Case {
+        const char* page;
+        std::function<void()> show;
+    };
+    const Case cases[] = {
+        {"the second page", [&] { view.OnCommand(ID_NEXT_PAGE); }},
+        {"the first page cropped from the top",
+         [&] {
+             view.OnCommand(ID_PREVIOUS_PAGE);
+             ASSERT_TRUE(SUCCEEDED(doc.CropPage(RECT{0, 2000, 4000, 0})));
+             view.UpdateLayout(TRUE);
+             view.RedrawDrawing();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        c.show();
+        const QImage before = Grab();
+        // Drawn with the rectangle tool, as a user draws it.
+        const QPoint a(60, 40), b(100, 70);
+        view.OnCommand(kDrawRectangle);
+        Press(a);
+        Move(b, Qt::LeftButton);
+        Release(b);
+        view.OnCommand(kDrawRectangle);
+        const QImage after = Grab();
+        QRect changed;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (after.pixel(x, y) != before.pixel(x, y))
+                    changed |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(changed.isEmpty());
+        EXPECT_LE((changed.center() - QRect(a, b).center()).manhattanLength(), 2)
+            << changed.x() << "," << changed.y() << " " << changed.width() << "x" << changed.height();
+    }
 }
 
 TEST_F(MouseToolTest, EscapeLeavesFullScreenOnly)
