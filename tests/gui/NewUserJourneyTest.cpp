@@ -94,6 +94,9 @@ private:
 // Opens a menu of the menu bar by a click on its title and clicks the entry of the command.
 bool ClickMenuEntry(CMainFrame* frame, const QString& title, int command)
 {
+    // A document opened or closed rebuilds the menus from a queued call: the bar is read after
+    // it, as a person sees it, not the menus it is about to drop.
+    Settle();
     QMenuBar* bar = frame->menuBar();
     QAction* top = nullptr;
     for (QAction* action : bar->actions())
