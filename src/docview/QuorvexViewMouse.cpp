@@ -33,7 +33,7 @@ constexpr auto Trunc = &qx::model::RenderTransform::Trunc;
 // Mouse-message key flags.
 enum : unsigned { MK_LBUTTON = 1, MK_RBUTTON = 2, MK_SHIFT = 4, MK_CONTROL = 8, MK_MBUTTON = 0x10 };
 // Key codes the tools answer.
-enum : unsigned { VK_BACK = 8, VK_RETURN = 13, VK_ESCAPE = 27, VK_F5 = 116 };
+enum : unsigned { VK_BACK = 8, VK_RETURN = 13, VK_ESCAPE = 27, VK_DELETE = 46, VK_F5 = 116 };
 
 // A bubble shown by a tool stays while the mouse keeps this close to where it appeared.
 constexpr int kBubbleSlack = 30;
@@ -1270,9 +1270,23 @@ void CQuorvexView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_F5:
         key = VK_F5;
         break;
-    default:
+    default: {
+        // The markup tools take Delete, letters and digits too, by the codes of their keys (R
+        // turns a selected text, D deletes it); with Control or Alt they are commands.
+        const int typed = event->key();
+        const bool markupTool = m_nToolMode == TOOLMODE_MARKUPDRAW || m_nToolMode == TOOLMODE_MARKUPSELECT;
+        if (markupTool && typed == Qt::Key_Delete) {
+            key = VK_DELETE;
+            break;
+        }
+        if (markupTool && !control && !alt &&
+            ((typed >= Qt::Key_A && typed <= Qt::Key_Z) || (typed >= Qt::Key_0 && typed <= Qt::Key_9))) {
+            key = static_cast<unsigned>(typed);
+            break;
+        }
         event->ignore();
         return;
+    }
     }
     OnKeyDown(key, 1, 0);
     if (key == VK_ESCAPE)

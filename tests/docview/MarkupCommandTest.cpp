@@ -745,6 +745,26 @@ TEST_F(MarkupCommandTest, NoEditLeavesTheMarkupAsItWas)
     QGuiApplication::clipboard()->clear();
 }
 
+// In the select tool R turns the selected text a step, undoably, and D deletes it, typed on the
+// view as a person types them.
+TEST_F(MarkupCommandTest, KeysTurnAndDeleteTheSelectedText)
+{
+    const LOGFONTW font = Font();
+    auto* text = static_cast<CAnnotateElementText*>(
+        Add(std::make_unique<CAnnotateElementText>(1000, 1000, -400, 0, &font, u"A")));
+    view.OnCommand(kSelect);
+    Select(0);
+    QTest::keyClick(port(), Qt::Key_R);
+    EXPECT_NE(text->GetRotation(), 0.0);
+    ASSERT_TRUE(Markup().CanUndo());
+    Markup().Undo();
+    EXPECT_EQ(static_cast<CAnnotateElementText*>(At(0))->GetRotation(), 0.0);
+
+    Select(0);
+    QTest::keyClick(port(), Qt::Key_D);
+    EXPECT_EQ(Count(), 0);
+}
+
 TEST_F(MarkupCommandTest, OrthogonalModeTogglesTheDefault)
 {
     const int before = theMarkupDefaults.Ortho;
