@@ -403,6 +403,9 @@ public:
     // The picture the rubber bands, the snap marker and the markup's drawing feedback are XORed
     // into; the paint XORs it over the page. Drawing a figure twice removes it.
     QImage& GetFeedbackImage();
+    // The strokes a markup tool draws in their own colour while the button is held, laid over
+    // the page as they are (transparent where there are none).
+    QImage& GetOverlayImage();
     // A repaint the markup asks for ends the inverted figures of its gesture, as a repaint of the
     // window does: the rubber lines of a finished polyline, the strokes of a freehand line. The
     // snap marker goes with them.
@@ -726,6 +729,7 @@ protected:
     int m_nQueryPen = -1;
     CBubble m_wndInfoBubble;
     QImage m_imgFeedback;
+    QImage m_imgOverlay;
     // The placement the measuring figures on the feedback picture were drawn with.
     qx::docview::ViewTransform m_feedbackTransform;
     QPointer<QMenu> m_pContextMenu;

@@ -385,6 +385,9 @@ void CQuorvexView::paintEvent(QPaintEvent* event)
         over.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         over.drawImage(area, m_imgFeedback, area);
     }
+    // Strokes in their own colour go over the inverted figures as they are.
+    if (m_imgOverlay.size() == window.size())
+        QPainter(&window).drawImage(area, m_imgOverlay, area);
     QPainter(viewport()).drawImage(area, window, area);
 }
 

@@ -399,10 +399,21 @@ QImage& CQuorvexView::GetFeedbackImage()
     return m_imgFeedback;
 }
 
+QImage& CQuorvexView::GetOverlayImage()
+{
+    if (m_imgOverlay.size() != viewport()->size()) {
+        m_imgOverlay = QImage(viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        m_imgOverlay.fill(Qt::transparent);
+    }
+    return m_imgOverlay;
+}
+
 void CQuorvexView::ClearFeedback()
 {
     if (!m_imgFeedback.isNull())
         m_imgFeedback.fill(0);
+    if (!m_imgOverlay.isNull())
+        m_imgOverlay.fill(Qt::transparent);
     m_bSnapMark = false;
 }
 

@@ -208,6 +208,11 @@ QImage* CViewMarkupWindow::GetFeedbackImage()
     return &m_pView->GetFeedbackImage();
 }
 
+QImage* CViewMarkupWindow::GetOverlayImage()
+{
+    return &m_pView->GetOverlayImage();
+}
+
 void CViewMarkupWindow::FeedbackDrawn(const RECT& area)
 {
     m_pView->viewport()->update(QRect(QPoint(area.left, area.top), QPoint(area.right, area.bottom)));

@@ -21,6 +21,7 @@ public:
     // Escape or the right button ends it (the change is dropped).
     bool TrackRect(RECT& rect, POINT press, bool resizable) override;
     QImage* GetFeedbackImage() override;
+    QImage* GetOverlayImage() override;
     void FeedbackDrawn(const RECT& area) override;
     bool IsShiftDown() const override;
     bool AskText(MARKUPTEXTINPUT& input) override;

@@ -333,6 +333,8 @@ protected:
     void XorRect(POINT from, POINT to, int width);
     void DrawFeedbackSegment(POINT from, POINT to, COLORREF color, int style, int width);
     void DrawFeedbackRectOutline(POINT from, POINT to);
+    // Where strokes in their own colour go: the window's overlay, else its feedback picture.
+    QImage* StrokeImage() const;
     // Tells the window that a figure between the two points, drawn with a pen this wide, went
     // into the feedback picture.
     void ShowFeedback(POINT from, POINT to, int width);

@@ -368,9 +368,17 @@ void CAnnotate::XorRect(POINT from, POINT to, int width)
     ShowFeedback(from, to, width);
 }
 
+QImage* CAnnotate::StrokeImage() const
+{
+    if (!m_pView)
+        return nullptr;
+    QImage* overlay = m_pView->GetOverlayImage();
+    return overlay && !overlay->isNull() ? overlay : m_pView->GetFeedbackImage();
+}
+
 void CAnnotate::DrawFeedbackSegment(POINT from, POINT to, COLORREF color, int style, int width)
 {
-    QImage* image = m_pView ? m_pView->GetFeedbackImage() : nullptr;
+    QImage* image = StrokeImage();
     if (!image || image->isNull())
         return;
     qx::CDeviceContext dc(*image);
@@ -382,7 +390,7 @@ void CAnnotate::DrawFeedbackSegment(POINT from, POINT to, COLORREF color, int st
 
 void CAnnotate::DrawFeedbackRectOutline(POINT from, POINT to)
 {
-    QImage* image = m_pView ? m_pView->GetFeedbackImage() : nullptr;
+    QImage* image = StrokeImage();
     if (!image || image->isNull())
         return;
     qx::CDeviceContext dc(*image);

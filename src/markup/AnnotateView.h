@@ -46,8 +46,12 @@ public:
     // The picture the window lays over the page for rubber bands (white where nothing is
     // drawn); null when it shows none.
     virtual QImage* GetFeedbackImage() { return nullptr; }
-    // Something was drawn into the feedback picture within the area (client pixels, edges
-    // included): the window shows it.
+    // The picture the window lays over the page as it is, for strokes drawn in their own colour
+    // while the button is held (freehand lines, the eraser): transparent where nothing is drawn;
+    // null when it shows none, and the strokes then go to the feedback picture.
+    virtual QImage* GetOverlayImage() { return nullptr; }
+    // Something was drawn into the feedback picture or the overlay within the area (client
+    // pixels, edges included): the window shows it.
     virtual void FeedbackDrawn(const RECT& /*area*/) {}
     virtual bool IsShiftDown() const { return false; }
     // The text dialog: font, height, rotation and background come in and go back on OK.

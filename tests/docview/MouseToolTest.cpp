@@ -3,6 +3,7 @@
 // context menus, the markup hand-over, full screen and the info bubble.
 #include "docview/PaintedView.h"
 #include "markup/Annotate.h"
+#include "markup/MarkupDefaults.h"
 #include "markup/elements/AnnotateElementRectangle.h"
 #include "markup/elements/AnnotateElementStamp.h"
 #include "support/ScopedSetting.h"
@@ -466,6 +467,12 @@ TEST_F(MouseToolTest, MarkupFeedbackShowsWhileTheGestureGoesOn)
         QApplication::processEvents();
         EXPECT_TRUE(recorder.painted.contains(from));
         EXPECT_TRUE(recorder.painted.contains(to));
+        if (c.command == 32903) {
+            // A freehand stroke shows in the markup's own colour, not inverted over the page.
+            const QRgb middle = Grab().pixel((from + to) / 2);
+            const COLORREF color = theMarkupDefaults.Color;
+            EXPECT_EQ(QColor(middle), QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+        }
         c.drag ? Release(to) : static_cast<void>(RightClick(to));
         view.OnCommand(c.command);
     }
