@@ -1000,6 +1000,7 @@ void CQuorvexView::OnRButtonDown(unsigned flags, QPoint point)
                 m_bContextMenuAllowed = false;
             } else {
                 m_nToolMode = TOOLMODE_NONE;
+                ClearFeedback();
                 viewport()->update();
             }
         }
@@ -1045,8 +1046,10 @@ void CQuorvexView::OnKeyDown(unsigned key, unsigned repeat, unsigned flags)
         if (CAnnotate* markup = GetMarkup()) {
             markup->OnKeyDown(key, repeat, flags);
             if (ModeOf(*markup) == 0) {
+                // A gesture given up with Escape leaves none of its rubber lines.
                 m_nToolMode = TOOLMODE_NONE;
                 SetToolCursorResource(0);
+                ClearFeedback();
                 viewport()->update();
             }
         }

@@ -490,14 +490,25 @@ TEST_F(MouseToolTest, AFinishedMarkupGestureLeavesNoFeedbackOnThePage)
         const char* tool;
         unsigned command;
         std::function<void()> draw;
+        int added = 1;
+    };
+    // Two segments of a polyline, and the rubber line of a third out to the pointer.
+    const auto polyline = [&] {
+        Click({40, 40});
+        Move({90, 40});
+        Click({90, 40});
+        Move({90, 90});
     };
     const Case cases[] = {
+        {"a polyline given up with Escape", 33087,
+         [&] {
+             polyline();
+             QTest::keyClick(port(), Qt::Key_Escape);
+         },
+         0},
         {"a polyline ended by the right button", 33087,
          [&] {
-             Click({40, 40});
-             Move({90, 40});
-             Click({90, 40});
-             Move({90, 90});
+             polyline();
              RightClick({90, 90});
          }},
         {"a freehand line", 32903,
@@ -519,12 +530,13 @@ TEST_F(MouseToolTest, AFinishedMarkupGestureLeavesNoFeedbackOnThePage)
         c.draw();
         int count = 0;
         Markup().GetElementCount(&count);
-        EXPECT_EQ(count, before + 1);
+        EXPECT_EQ(count, before + c.added);
         const QImage shown = Grab();
         view.ClearFeedback();
         view.RedrawDrawing();
         EXPECT_TRUE(shown == Grab());
-        view.OnCommand(c.command);
+        if (view.GetToolMode() != TOOLMODE_NONE)
+            view.OnCommand(c.command);
     }
 }
 
