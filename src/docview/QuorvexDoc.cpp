@@ -120,8 +120,10 @@ BOOL CQuorvexDoc::OnOpenDocument(const QString& path)
     LoadProgress progress;
     ApplyImportSettings();
     qx::model::LoadDrawingFile(path, m_nFileType, m_pModel.get(), 0);
-    if (!LoadedSomething(*m_pModel))
+    if (!LoadedSomething(*m_pModel)) {
+        m_bLoadCancelled = LoadCancelled();
         return FALSE;
+    }
 
     m_strPathName = path;
     m_Inputs.Clear();

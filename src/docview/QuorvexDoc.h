@@ -122,6 +122,8 @@ public:
     const QString& GetTempFilePath() const { return m_strTempFile; }
     void SetOpenedFromInternet(BOOL fromInternet) { m_bOpenedFromInternet = fromInternet; }
     BOOL IsOpenedFromInternet() const { return m_bOpenedFromInternet; }
+    // TRUE when OnOpenDocument failed because Escape stopped the load, not because of the file.
+    BOOL WasLoadCancelled() const { return m_bLoadCancelled; }
     CZuvezed* GetModel() const { return m_pModel.get(); }
 
     // The framework's path, title and modified flag.
@@ -248,6 +250,7 @@ protected:
     qx::CRunInputs m_CompareInput;
 
     BOOL m_bOpenedFromInternet = 0;
+    BOOL m_bLoadCancelled = 0;
     QString m_strPathName;
     // The files shown (the drawing and what was appended to it): no output may replace them
     // while the document is open.

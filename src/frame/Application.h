@@ -26,6 +26,9 @@ public:
 
     // Every open of the program ends here; the last document that opened, or null.
     virtual CQuorvexDoc* OpenDocumentFile(const QString& path) = 0;
+    // TRUE when the last OpenDocumentFile opened nothing because Escape stopped its load: the
+    // file itself may be perfectly good.
+    virtual BOOL WasOpenCancelled() const = 0;
 
     // The application's commands.
     virtual void OnFileOpen() = 0;

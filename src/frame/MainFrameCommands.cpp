@@ -770,7 +770,8 @@ void CMainFrame::OnRecentFile(int index)
     CRecentFileList* list = m_pApp ? m_pApp->GetShortList() : nullptr;
     if (!list || index < 0 || index >= list->GetSize() || (*list)[index].isEmpty())
         return;
-    if (!m_pApp->OpenDocumentFile((*list)[index]))
+    // A file whose load was stopped with Escape stays in the list: nothing is wrong with it.
+    if (!m_pApp->OpenDocumentFile((*list)[index]) && !m_pApp->WasOpenCancelled())
         list->Remove(index);
 }
 
@@ -795,6 +796,9 @@ void CMainFrame::OnNextFile(bool next)
             child->close();
             return;
         }
+        // Escape stops the walk instead of moving on to the file after the one given up.
+        if (m_pApp->WasOpenCancelled())
+            return;
     }
 }
 

@@ -446,8 +446,10 @@ CQuorvexDoc* CQuorvexApp::OpenDocumentFileDirect(const QString& path)
         return open->GetDocument();
     }
     auto document = std::make_unique<CQuorvexDoc>();
-    if (!document->OnOpenDocument(QFileInfo(path).absoluteFilePath()))
+    if (!document->OnOpenDocument(QFileInfo(path).absoluteFilePath())) {
+        m_bOpenCancelled = document->WasLoadCancelled();
         return nullptr;
+    }
     CChildFrame* child = m_pMainFrame->AddDocumentWindow(std::move(document));
     AddToRecentFileList(QFileInfo(path).absoluteFilePath());
     return child->GetDocument();
@@ -455,6 +457,7 @@ CQuorvexDoc* CQuorvexApp::OpenDocumentFileDirect(const QString& path)
 
 CQuorvexDoc* CQuorvexApp::OpenDocumentFile(const QString& path)
 {
+    m_bOpenCancelled = FALSE;
     if (!qx::convert::StartsWithArchiveSignature(path))
         return OpenDocumentFileDirect(path);
 
@@ -462,9 +465,14 @@ CQuorvexDoc* CQuorvexApp::OpenDocumentFile(const QString& path)
     m_bExtractingArchive = TRUE;
     qx::convert::ExtractArchiveDrawings(
         path, qx::model::DocumentBudget(theSettings), [&](const qx::convert::ARCHIVEDRAWING& entry) {
-            auto document = std::make_unique<CQuorvexDoc>();
-            if (!m_pMainFrame || !document->OnOpenDocument(entry.drawing))
+            // Escape during one entry's load stops the whole archive.
+            if (m_bOpenCancelled)
                 return false;
+            auto document = std::make_unique<CQuorvexDoc>();
+            if (!m_pMainFrame || !document->OnOpenDocument(entry.drawing)) {
+                m_bOpenCancelled = document->WasLoadCancelled();
+                return false;
+            }
             // The window shows the entry's name; its markup is saved beside the archive.
             document->SetPathName(entry.shownPath);
             document->SetTempFilePath(entry.drawing);
@@ -657,7 +665,7 @@ void CQuorvexApp::OnOpenFromInternet()
 void CQuorvexApp::ReportOpenFailure(int messagesBefore)
 {
     if (!theSettings.ShowUnknownFormatMessage || m_bUnattended || !m_pMainFrame || m_bHiddenRun ||
-        qx::MessagesShown() != messagesBefore)
+        m_bOpenCancelled || qx::MessagesShown() != messagesBefore)
         return;
     CFormatError dialog(m_pMainFrame.get());
     if (dialog.exec() == QDialog::Accepted)

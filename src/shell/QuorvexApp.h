@@ -49,6 +49,7 @@ public:
     // Every open that shows its document ends here. ZIP archives open one window per drawing
     // entry; the last document that opened, or null.
     CQuorvexDoc* OpenDocumentFile(const QString& path) override;
+    BOOL WasOpenCancelled() const override { return m_bOpenCancelled; }
     // The document machinery's own open (no archive test): a document and its window, or null.
     CQuorvexDoc* OpenDocumentFileDirect(const QString& path);
     void AddToRecentFileList(const QString& path);
@@ -70,7 +71,8 @@ public:
     BOOL OnUpdateBatchPrint() const { return TRUE; }
     // The open-failure dialog, when the setting asks for it and somebody is there to see it,
     // unless a message shown since `messagesBefore` (qx::MessagesShown) already said why the file
-    // did not open: a file refused by a limit is not also called unrecognised.
+    // did not open: a file refused by a limit is not also called unrecognised, nor is one whose
+    // load was stopped with Escape.
     void ReportOpenFailure(int messagesBefore);
     // A DDE execute string; TRUE when a command was recognised.
     BOOL OnDDECommand(const QString& command);
@@ -126,6 +128,7 @@ public:
     std::function<BOOL(CQuorvexDoc& document, const QString& xml)> m_addXmlMarkup;
 
     BOOL m_bExtractingArchive = 0;
+    BOOL m_bOpenCancelled = FALSE;
     BOOL m_bNoExplorer = 0;
     BOOL m_bUnattended = 0;
     BOOL m_bHotFolderActive = 0;

@@ -20,9 +20,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
 #include <QTreeWidget>
@@ -317,13 +319,48 @@ TEST(MainFrameProgress, EscapeWaitingInTheQueueCancelsTheLoadThatTakesItIn)
         plot +=
             "PU" + QByteArray::number(i % 997 * 10) + ",0;PD" + QByteArray::number(i % 991 * 10) + ",8000;";
     const QString big = world.dir.Write(QStringLiteral("big.plt"), plot + "PU;SP0;");
-    QCoreApplication::postEvent(world.Frame(),
-                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    const auto pressEscape = [&] {
+        QCoreApplication::postEvent(world.Frame(),
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    };
+    // Counts the "Format Not Recognized." dialogs shown, closing each.
+    theSettings.ShowUnknownFormatMessage = 1;
+    int formatDialogs = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"166" && w->isVisible()) {
+                ++formatDialogs;
+                w->findChild<QPushButton*>(QStringLiteral("1"))->click();
+            }
+    });
+    closer.start(10);
+
+    pressEscape();
     EXPECT_EQ(world.app->OpenDocumentFile(big), nullptr);
+    EXPECT_TRUE(world.app->WasOpenCancelled());
     EXPECT_TRUE(world.WindowTitles().isEmpty());
+    // Given up by the person, the file is not called unrecognised ...
+    pressEscape();
+    EXPECT_EQ(world.app->OpenFromUrl(big), nullptr);
+    EXPECT_EQ(formatDialogs, 0);
+    // ... nor dropped from the recent files.
+    CRecentFileList* list = world.app->GetShortList();
+    list->Add(big);
+    pressEscape();
+    EXPECT_TRUE(world.Frame()->RunCommand(ids::kRecentFirst));
+    EXPECT_TRUE(world.WindowTitles().isEmpty());
+    ASSERT_GT(list->GetSize(), 0);
+    EXPECT_EQ((*list)[0], big);
     // The next load starts afresh.
     EXPECT_NE(world.app->OpenDocumentFile(big), nullptr);
+    EXPECT_FALSE(world.app->WasOpenCancelled());
     EXPECT_EQ(world.WindowTitles(), QStringList({"big.plt"}));
+    // A file that is no drawing still gets the dialog.
+    const QString text = world.dir.Write(QStringLiteral("notes.txt"), "no drawing here");
+    EXPECT_EQ(world.app->OpenFromUrl(text), nullptr);
+    EXPECT_FALSE(world.app->WasOpenCancelled());
+    EXPECT_EQ(formatDialogs, 1);
 }
 
 // ---- status panes and boxes ---------------------------------------------------------------------------
