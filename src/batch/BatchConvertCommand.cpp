@@ -46,6 +46,8 @@ struct BatchOutcome {
     QStringList written;
     // Inputs that could not be read or hold no drawing.
     QStringList unreadable;
+    // Inputs whose loading was given up with Escape.
+    QStringList givenUp;
     // Inputs whose output would replace an input, another output of the batch or what is no
     // regular file.
     QStringList replacing;
@@ -80,7 +82,7 @@ void ConvertEach(qx::frame::CApplication& app, const CBatchConvert& dialog, cons
         };
         CQuorvexDoc* doc = app.OpenDocumentFile(input);
         if (!doc) {
-            outcome.unreadable << input;
+            (app.WasOpenCancelled() ? outcome.givenUp : outcome.unreadable) << input;
             continue;
         }
         if (IsDrawingEmpty(*doc)) {
@@ -117,7 +119,8 @@ void ConvertEach(qx::frame::CApplication& app, const CBatchConvert& dialog, cons
 // nothing out says so on the status bar; one that did shows a message.
 void ReportOutcome(const BatchOutcome& outcome)
 {
-    if (outcome.unreadable.isEmpty() && outcome.replacing.isEmpty() && outcome.failed.isEmpty()) {
+    if (outcome.unreadable.isEmpty() && outcome.givenUp.isEmpty() && outcome.replacing.isEmpty() &&
+        outcome.failed.isEmpty()) {
         Status(QStringLiteral("Batch conversion: %1 file(s) written").arg(outcome.written.size()));
         return;
     }
@@ -127,6 +130,9 @@ void ReportOutcome(const BatchOutcome& outcome)
     if (!outcome.unreadable.isEmpty())
         parts << QStringLiteral("Not converted, because the file could not be read or holds no drawing:\n") +
                      outcome.unreadable.join(u'\n');
+    if (!outcome.givenUp.isEmpty())
+        parts << QStringLiteral("Not converted, because its loading was stopped with Escape:\n") +
+                     outcome.givenUp.join(u'\n');
     if (!outcome.replacing.isEmpty())
         parts << QStringLiteral("Not converted, because the output would replace the file itself or another "
                                 "output of this batch:\n") +

@@ -208,6 +208,18 @@ TEST_F(BatchConvertCommand, DocumentsTheUserHasOpenStayOpenAndTheEndSaysWhatHapp
     prompt.texts.clear();
     Convert({other}, pdf, out, false, 0, open);
     EXPECT_TRUE(prompt.texts.isEmpty());
+
+    // A file whose loading is stopped with Escape is not called unreadable, and the batch goes on.
+    const QString big = world.dir.Write(QStringLiteral("big.plt"), qx::test::LongPlotBytes());
+    QFile::remove(out + QStringLiteral("/other.pdf"));
+    qx::test::PostEscape(world.Frame());
+    Convert({big, other}, pdf, out, false, 0, open);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), (QStringList{"mine.pdf", "other.pdf"}));
+    ASSERT_EQ(prompt.texts.size(), 1);
+    EXPECT_TRUE(prompt.texts[0].contains(QStringLiteral("loading was stopped with Escape:\n") + big))
+        << prompt.texts[0].toStdString();
+    EXPECT_FALSE(prompt.texts[0].contains(QStringLiteral("could not be read")))
+        << prompt.texts[0].toStdString();
 }
 
 TEST_F(BatchConvertCommand, ExtraRotationAddsToTheInitialRotation)

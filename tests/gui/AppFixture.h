@@ -21,6 +21,7 @@
 #include <QEventLoop>
 #include <QBuffer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
@@ -35,6 +36,23 @@ inline QByteArray PlotBytes(int size = 4000)
 {
     return "IN;SP1;PU0,0;PD" + QByteArray::number(size) + ",0," + QByteArray::number(size) + "," +
            QByteArray::number(size) + ",0," + QByteArray::number(size) + ",0,0;PU;SP0;";
+}
+
+// A plot long enough that its load takes in the window's input at least once on its way: an
+// Escape waiting in the queue stops it.
+inline QByteArray LongPlotBytes()
+{
+    QByteArray plot = "IN;SP1;";
+    for (int i = 0; i < 150000; ++i)
+        plot +=
+            "PU" + QByteArray::number(i % 997 * 10) + ",0;PD" + QByteArray::number(i % 991 * 10) + ",8000;";
+    return plot + "PU;SP0;";
+}
+
+// Escape pressed in the main window, taken in by the next operation that pumps the input.
+inline void PostEscape(QWidget* window)
+{
+    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
 }
 
 inline QByteArray BmpBytes()

@@ -313,16 +313,8 @@ TEST(MainFrameProgress, EscapeWaitingInTheQueueCancelsTheLoadThatTakesItIn)
 {
     AppWorld world;
     StartFrame(world, 0);
-    // Long enough that the load takes in the input at least once on its way.
-    QByteArray plot = "IN;SP1;";
-    for (int i = 0; i < 150000; ++i)
-        plot +=
-            "PU" + QByteArray::number(i % 997 * 10) + ",0;PD" + QByteArray::number(i % 991 * 10) + ",8000;";
-    const QString big = world.dir.Write(QStringLiteral("big.plt"), plot + "PU;SP0;");
-    const auto pressEscape = [&] {
-        QCoreApplication::postEvent(world.Frame(),
-                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    };
+    const QString big = world.dir.Write(QStringLiteral("big.plt"), qx::test::LongPlotBytes());
+    const auto pressEscape = [&] { qx::test::PostEscape(world.Frame()); };
     // Counts the "Format Not Recognized." dialogs shown, closing each.
     theSettings.ShowUnknownFormatMessage = 1;
     int formatDialogs = 0;
