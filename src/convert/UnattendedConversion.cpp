@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include <malloc.h>
@@ -265,6 +266,43 @@ QString OutputInFolder(const CSettings& settings, const QString& folder, const Q
     return qx::util::JoinPath(folder, qx::util::ReplaceExtension(qx::util::FindFileName(input), extension));
 }
 
+QString SamePathKey(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Inputs of one name in an output folder (plan.plt and plan.pdf converted to TIFF, or sheet.plt of
+// two folders of a list) meet in one output. The first of them has it: for each later, other
+// input the index of that first one, so that it does not replace what the first one wrote; -1
+// where the output is the input's own. The same input listed twice writes its output again.
+std::vector<qsizetype> OutputsTakenEarlier(const std::vector<QString>& inputs,
+                                           const std::vector<QString>& outputs)
+{
+    std::vector<qsizetype> taken(outputs.size(), -1);
+    std::map<QString, size_t> first;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const auto [it, added] = first.emplace(SamePathKey(outputs[i]), i);
+        if (!added && SamePathKey(inputs[it->second]) != SamePathKey(inputs[i]))
+            taken[i] = qsizetype(it->second);
+    }
+    return taken;
+}
+
+// False, and said, when the output of input i is that of an earlier input of the run.
+bool OutputIsOwn(const std::vector<QString>& inputs, const std::vector<QString>& outputs,
+                 const std::vector<qsizetype>& taken, size_t i, RunStatus& status)
+{
+    if (taken[i] < 0)
+        return true;
+    std::fprintf(
+        stderr, "Quorvex: cannot write: %s is the output of the input %s too: %s is not converted over it\n",
+        QFile::encodeName(outputs[i]).constData(), QFile::encodeName(inputs[size_t(taken[i])]).constData(),
+        QFile::encodeName(inputs[i]).constData());
+    std::fflush(stderr);
+    status.OutputFailed();
+    return false;
+}
+
 void ConvertList(Run& run, int format)
 {
     const CQXCommandLineInfo& cmd = run.cmd;
@@ -285,8 +323,10 @@ void ConvertList(Run& run, int format)
     outputs.reserve(files.size());
     for (const QString& file : files)
         outputs.push_back(OutputInFolder(run.settings, cmd.m_strOutput, file, format));
+    const std::vector<qsizetype> taken = OutputsTakenEarlier(files, outputs);
     const auto convert = [&](size_t i, RunStatus& status) {
-        ConvertOne(run, status, pens, files[i], outputs[i], format);
+        if (OutputIsOwn(files, outputs, taken, i, status))
+            ConvertOne(run, status, pens, files[i], outputs[i], format);
     };
     // The profile's pen table that cannot be read is said once and then left off for the rest of
     // the list: the files go one after another, so the later ones know.
@@ -317,12 +357,19 @@ void ConvertPattern(Run& run, int format)
     // convert over the "a.pdf" that is itself one of the inputs.
     for (const QString& name : names)
         AddDrawingInput(run.inputs, qx::util::JoinPath(folder, name));
+    std::vector<QString> paths;
     std::vector<QString> outputs;
+    paths.reserve(size_t(names.size()));
     outputs.reserve(size_t(names.size()));
-    for (const QString& name : names)
+    for (const QString& name : names) {
+        paths.push_back(qx::util::JoinPath(folder, name));
         outputs.push_back(OutputInFolder(run.settings, cmd.m_strOutput, name, format));
+    }
+    const std::vector<qsizetype> taken = OutputsTakenEarlier(paths, outputs);
     ConvertFilesInWorkers(outputs, run.status, [&](size_t i, RunStatus& status) {
-        const QString path = qx::util::JoinPath(folder, names[qsizetype(i)]);
+        if (!OutputIsOwn(paths, outputs, taken, i, status))
+            return;
+        const QString& path = paths[i];
         const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(path, run.settings, status);
         if (!drawing) {
             SayCannotOpen(path);

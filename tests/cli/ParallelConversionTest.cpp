@@ -54,8 +54,8 @@ protected:
             work.Write(QStringLiteral("in/p%1.plt").arg(i, 2, 10, QLatin1Char('0')), SmallPlot(i));
         // Read as nothing the program knows: the run goes on and ends with the input failed.
         work.Write(QStringLiteral("in/p05.plt"), QByteArray(64, '\xff'));
-        // Two inputs with one output name: the one converted last must own the file, as it does
-        // when they go one after another.
+        // Two inputs with one output name: the one converted first must keep the file, and the
+        // later one be named, as when they go one after another.
         work.Write(QStringLiteral("in/p07.hpgl"), SmallPlot(99));
         // An output that is a folder is refused: the run ends with the output failed.
         QDir(work.Path()).mkpath(QStringLiteral("one/p11.svg"));
@@ -107,15 +107,16 @@ protected:
         for (auto it = one.files.cbegin(); it != one.files.cend(); ++it)
             EXPECT_TRUE(all.files.value(it.key()) == it.value()) << it.key().toStdString() << " differs";
         // Every plot but the unreadable one has its output; the name the two inputs share holds
-        // the one converted last ("p07.plt" after "p07.hpgl").
+        // the one converted first ("p07.hpgl", plot 99, the widest, before "p07.plt").
         EXPECT_TRUE(one.files.contains(QStringLiteral("p00.svg")));
         EXPECT_FALSE(one.files.contains(QStringLiteral("p05.svg")));
         EXPECT_TRUE(one.err.contains("p05.plt")) << one.err.toStdString();
         EXPECT_TRUE(one.err.contains("p11.svg")) << one.err.toStdString();
-        const double earlier = ViewWidth(one.files.value(QStringLiteral("p06.svg")));
+        EXPECT_TRUE(one.err.contains("p07.svg is the output of the input in/p07.hpgl too: in/p07.plt"))
+            << one.err.toStdString();
         const double shared = ViewWidth(one.files.value(QStringLiteral("p07.svg")));
-        EXPECT_LT(earlier, shared);
-        EXPECT_LT(shared, ViewWidth(one.files.value(QStringLiteral("p08.svg"))));
+        EXPECT_LT(ViewWidth(one.files.value(QStringLiteral("p06.svg"))), shared);
+        EXPECT_LT(ViewWidth(one.files.value(QStringLiteral("p08.svg"))), shared);
     }
 
     TempFolder work;

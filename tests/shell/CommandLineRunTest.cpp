@@ -344,6 +344,48 @@ TEST_F(CommandLine, PatternsConvertEveryMatch)
     EXPECT_TRUE(Files(QStringLiteral("out")).isEmpty());
 }
 
+// Two inputs of one name (sheet.hpg and sheet.plt of a folder, sheet.plt of two folders of a list)
+// have one output in the output folder: the first keeps it, the later one is named and not
+// converted over it. An input listed twice is only converted again.
+TEST_F(CommandLine, AnOutputIsNotWrittenOverByALaterInputOfTheSameName)
+{
+    for (const char* folder : {"in", "a", "b", "out"})
+        QDir(work.Path()).mkpath(QString::fromLatin1(folder));
+    work.Write(QStringLiteral("in/sheet.hpg"), Plot(2));
+    work.Write(QStringLiteral("in/sheet.plt"), Plot(1));
+    work.Write(QStringLiteral("in/other.plt"), Plot(1));
+    work.Write(QStringLiteral("a/sheet.plt"), Plot(3));
+    work.Write(QStringLiteral("b/sheet.plt"), Plot(1));
+    work.Write(QStringLiteral("list.txt"), "a/sheet.plt\nb/sheet.plt\n" +
+                                               QFile::encodeName(work.File(QStringLiteral("a/sheet.plt"))) +
+                                               "\nin/other.plt\n");
+    struct Case {
+        QStringList arguments;
+        QString first;
+        QString later;
+        int pages;
+    };
+    const Case cases[] = {
+        {{"-c", "PDF", "in/sheet.*", "out"}, "in/sheet.hpg", "in/sheet.plt", 2},
+        {{"-c", "PDF", "list.txt", "out", "-f"}, "a/sheet.plt", "b/sheet.plt", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        QDir(work.File(QStringLiteral("out"))).removeRecursively();
+        QDir(work.Path()).mkpath(QStringLiteral("out"));
+        EXPECT_EQ(Run(c.arguments), 2) << stderrText.toStdString();
+        EXPECT_EQ(stderrText.count(QStringLiteral("cannot write")), 1) << stderrText.toStdString();
+        EXPECT_TRUE(
+            stderrText.contains(QStringLiteral("cannot write: out/sheet.pdf is the output of the input ") +
+                                c.first + QStringLiteral(" too: ") + c.later))
+            << stderrText.toStdString();
+        EXPECT_EQ(
+            qx::test::PdfInfo(work.File(QStringLiteral("out/sheet.pdf"))).value(QStringLiteral("Pages")),
+            QString::number(c.pages));
+    }
+    EXPECT_EQ(Files(QStringLiteral("out")), (QStringList{"other.pdf", "sheet.pdf"}));
+}
+
 // The width of every page of a PDF in points, in page order.
 QList<int> PageWidths(const QString& pdf)
 {
