@@ -94,6 +94,7 @@ void CHotFolderPrinting::InitDialog()
     m_pFolder->setText(m_strFolder);
     m_pAutomatic->setChecked(m_bStartAutomatically != FALSE);
     m_bMonitoringAtOpening = m_app.IsHotFolderActive() ? TRUE : FALSE;
+    m_strFolderAtOpening = m_strFolder;
     UpdateControls();
 }
 
@@ -138,11 +139,13 @@ void CHotFolderPrinting::accept()
 
 void CHotFolderPrinting::reject()
 {
-    // Cancel puts the monitoring back as it was at the opening.
+    // Cancel puts the monitoring back as it was at the opening, of the opening's folder: one
+    // started since in its place (Stop, another folder, Start) would go on unseen, as the next
+    // opening shows and stops the stored folder.
     const bool active = m_app.IsHotFolderActive() != 0;
-    if (m_bMonitoringAtOpening && !active)
-        m_app.StartHotFolder(m_strFolder);
-    else if (!m_bMonitoringAtOpening && active)
+    if (active && (!m_bMonitoringAtOpening || m_strFolder != m_strFolderAtOpening))
         m_app.StopHotFolder(m_strFolder);
+    if (m_bMonitoringAtOpening && !m_app.IsHotFolderActive())
+        m_app.StartHotFolder(m_strFolderAtOpening);
     QDialog::reject();
 }

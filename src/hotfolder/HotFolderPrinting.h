@@ -44,6 +44,8 @@ private:
 
     qx::frame::CApplication& m_app;
     BOOL m_bMonitoringAtOpening = FALSE;
+    // The folder watched at the opening, which Cancel watches again.
+    QString m_strFolderAtOpening;
     bool m_bInitialised = false;
     CBCGPMyEdit* m_pFolder = nullptr;
     CBCGPMyEdit* m_pConfiguration = nullptr;

@@ -108,6 +108,29 @@ TEST_F(HotFolderApp, CancelPutsTheMonitoringBackAsItWas)
         EXPECT_FALSE(Watching(elsewhere.Path()));
         EXPECT_EQ(App().IsHotFolderActive(), 1);
     }
+    {
+        // Stop, another folder started, then Cancel: the folder of the opening is watched again,
+        // the other one no more, and the next opening's Stop stops every watch.
+        CHotFolderPrinting dialog(App(), world.Frame());
+        dialog.m_strFolder = hot.Path();
+        dialog.InitDialog();
+        Click(&dialog, 1445);
+        SetEdit(&dialog, 1150, elsewhere.Path());
+        Click(&dialog, 1446);
+        EXPECT_TRUE(Watching(elsewhere.Path()));
+        Click(&dialog, 2);
+        EXPECT_TRUE(Watching(hot.Path()));
+        EXPECT_FALSE(Watching(elsewhere.Path()));
+        EXPECT_EQ(App().IsHotFolderActive(), 1);
+
+        CHotFolderPrinting next(App(), world.Frame());
+        next.m_strFolder = hot.Path();
+        next.InitDialog();
+        Click(&next, 1445);
+        EXPECT_FALSE(Watching(hot.Path()));
+        EXPECT_FALSE(Watching(elsewhere.Path()));
+        EXPECT_EQ(App().IsHotFolderActive(), 0);
+    }
 }
 
 TEST_F(HotFolderApp, TheFramesCommandKeepsTheDialogsChoicesAndGoesToTheTray)
