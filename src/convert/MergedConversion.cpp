@@ -130,7 +130,7 @@ void MergedRun::Skipped(const QString& path)
 
 void MergedRun::LogSkipped() const
 {
-    if (m_skipped.empty() || !m_job.request.replay.conversionLog)
+    if ((m_skipped.empty() && m_job.leftOutBefore.empty()) || !m_job.request.replay.conversionLog)
         return;
     // After the replay, which writes the log's sections: the skipped inputs close it.
     const QString path = m_job.request.path + QStringLiteral(".log");
@@ -139,8 +139,9 @@ void MergedRun::LogSkipped() const
     if (!log)
         return;
     std::fputs("[skipped]\r\n", log);
-    for (const QString& path : m_skipped)
-        std::fprintf(log, "Filename=%s\r\n", QFile::encodeName(path).constData());
+    for (const std::vector<QString>* paths : {&m_job.leftOutBefore, &m_skipped})
+        for (const QString& path : *paths)
+            std::fprintf(log, "Filename=%s\r\n", QFile::encodeName(path).constData());
     std::fclose(log);
 }
 

@@ -31,6 +31,9 @@ struct MERGEJOB {
     // Filled with the inputs that gave no page (unreadable, not a drawing), when not null. They
     // are also named in the output's conversion log.
     std::vector<QString>* skipped = nullptr;
+    // Inputs the caller left out before the run (lines of a list that name no readable file): the
+    // conversion log names them with the inputs the run leaves out.
+    std::vector<QString> leftOutBefore;
 };
 
 // TRUE when the run completed (also for an empty list); FALSE when the output could not be

@@ -449,6 +449,7 @@ void Merge(Run& run)
     if (format == 0)
         return;
     std::vector<QString> paths;
+    std::vector<QString> unreadable;
     const QString& input = cmd.m_strFileName;
     if (IsPattern(input)) {
         const PatternFiles matches = MatchPattern(input);
@@ -472,6 +473,7 @@ void Merge(Run& run)
             } else {
                 SayCannotOpen(line);
                 run.status.InputFailed();
+                unreadable.push_back(line);
             }
         }
     }
@@ -492,6 +494,7 @@ void Merge(Run& run)
     job.request.penTable = pens.Get();
     job.searchCurrentFolder = true;
     job.skipped = &skipped;
+    job.leftOutBefore = std::move(unreadable);
     qx::TakeWriteError();
     const BOOL written = RunMergedConversion(job);
     for (const QString& path : skipped) {

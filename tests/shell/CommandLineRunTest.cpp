@@ -744,7 +744,7 @@ TEST_F(CommandLine, InputsLeftOutAreNamedAndFailTheRun)
     };
     const Case cases[] = {
         {{"-cm", "PDF", "in/*.plt", "all.pdf", "-lf"}, 1, {"cannot open: in/c.plt"}, "all.pdf", 2},
-        {{"-cm", "PDF", "list.txt", "list.pdf"}, 1, {"cannot open: in/gone.plt"}, "list.pdf", 1},
+        {{"-cm", "PDF", "list.txt", "list.pdf", "-lf"}, 1, {"cannot open: in/gone.plt"}, "list.pdf", 1},
         {{"-cm", "PDF", "bad.txt", "none.pdf"}, 1, {"cannot open: in/c.plt"}, "none.pdf", 0},
         {{"-cm", "PDF", "mk/*.plt", "mk.pdf"},
          1,
@@ -782,9 +782,12 @@ TEST_F(CommandLine, InputsLeftOutAreNamedAndFailTheRun)
         }
         EXPECT_EQ(qx::test::PdfInfo(out).value(QStringLiteral("Pages")), QString::number(c.pages));
     }
-    // The conversion log of the merge names the input it left out.
+    // The conversion log of the merge names the input it left out, a file of the pattern that is
+    // no drawing as much as a line of the list that names no file.
     const std::string log = qx::test::ReadFileBytes(work.File(QStringLiteral("all.pdf.log")));
     EXPECT_NE(log.find("[skipped]\r\nFilename=in/c.plt\r\n"), std::string::npos) << log;
+    const std::string listLog = qx::test::ReadFileBytes(work.File(QStringLiteral("list.pdf.log")));
+    EXPECT_NE(listLog.find("[skipped]\r\nFilename=in/gone.plt\r\n"), std::string::npos) << listLog;
 
     // A raster page in a format that leaves rasters out is written as it is, and said.
     for (const char* format : {"SVG", "DXF", "PS", "CGM"}) {
