@@ -30,7 +30,9 @@
 #include <map>
 #include <memory>
 
+#include <dirent.h>
 #include <malloc.h>
+#include <sys/stat.h>
 
 namespace qx::convert {
 
@@ -59,6 +61,37 @@ void KeepFreedPagesForReuse()
 constexpr qint64 kMaxListLine = 32 * 1024;
 // Project files can serve as merge lists: their header line is not a file.
 constexpr char kProjectHeader[] = "Quorvex Project File v.1.0";
+
+// The regular files of a folder whose names do not come back from text as they are (bytes that are
+// no UTF-8): the folder's listing passes over them, as no path made of their decoded names exists.
+QStringList UndecodableFileNames(const QString& folder)
+{
+    QStringList names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        const QString name = QFile::decodeName(raw);
+        struct stat info {};
+        if (QFile::encodeName(name) != raw && ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 &&
+            S_ISREG(info.st_mode))
+            names << name;
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
+}
+
+// The files of a pattern that cannot be opened by their names are inputs the run left out.
+void SayUnusable(const PatternFiles& matches, RunStatus& status)
+{
+    for (const QString& name : matches.unusable) {
+        Say("cannot open", qx::util::JoinPath(matches.folder, name),
+            QStringLiteral("its name is not UTF-8, as file names must be here"));
+        status.InputFailed();
+    }
+}
 
 // A drawing is read with the markup file beside it: both are inputs of the run.
 void AddDrawingInput(qx::CRunInputs& inputs, const QString& path)
@@ -350,6 +383,7 @@ void ConvertPattern(Run& run, int format)
         run.status.InputFailed();
         return;
     }
+    SayUnusable(matches, run.status);
     ConversionPenTable pens(run.settings);
     if (!pens.Load(cmd))
         run.status.InputFailed();
@@ -453,6 +487,7 @@ void Merge(Run& run)
     const QString& input = cmd.m_strFileName;
     if (IsPattern(input)) {
         const PatternFiles matches = MatchPattern(input);
+        SayUnusable(matches, run.status);
         for (const QString& name : matches.names)
             paths.push_back(qx::util::JoinPath(matches.folder, name));
         std::sort(paths.begin(), paths.end(),
@@ -533,6 +568,9 @@ PatternFiles MatchPattern(const QString& input)
         return matches;
     matches.names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
     matches.names.removeIf(
+        [&pattern](const QString& name) { return !qx::util::MatchWildcard(pattern, name); });
+    matches.unusable = UndecodableFileNames(dir.path());
+    matches.unusable.removeIf(
         [&pattern](const QString& name) { return !qx::util::MatchWildcard(pattern, name); });
     return matches;
 }

@@ -34,6 +34,9 @@ struct PatternFiles {
     QString folder;
     QStringList names;
     bool folderFound = false;
+    // Matching files whose names are no UTF-8 (from an older system or share): no path made of
+    // text opens them, so the run names them as inputs it could not open.
+    QStringList unusable;
 };
 PatternFiles MatchPattern(const QString& input);
 

@@ -17,6 +17,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <cstdlib>
 #include <vector>
@@ -727,6 +728,18 @@ TEST_F(CommandLine, InputsLeftOutAreNamedAndFailTheRun)
     work.Write(QStringLiteral("mk/a.plt"), Plot(1));
     work.Write(QStringLiteral("mk/b.plt"), Plot(1));
     work.Write(QStringLiteral("mk/b.qxm"), "not a markup file");
+    // A drawing named in Latin-1 by an older system, beside one named in UTF-8. No text names it,
+    // so the work folder's clean-up cannot remove it: it goes by its bytes.
+    QDir(work.Path()).mkpath(QStringLiteral("lat"));
+    work.Write(QStringLiteral("lat/b\u00e9.plt"), Plot(1));
+    const QByteArray latin1 = QFile::encodeName(work.File(QStringLiteral("lat"))) + "/caf\xe9.plt";
+    const auto removeLatin1 = qScopeGuard([&latin1] { ::unlink(latin1.constData()); });
+    {
+        std::FILE* file = std::fopen(latin1.constData(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs(Plot(1).constData(), file);
+        std::fclose(file);
+    }
     // Archives of as many drawings as are opened from one archive, and of three more.
     for (const int drawings : {100, 103}) {
         std::vector<std::pair<QByteArray, QByteArray>> entries;
@@ -751,6 +764,8 @@ TEST_F(CommandLine, InputsLeftOutAreNamedAndFailTheRun)
          {"cannot read the markup file, converting without it: mk/b.qxm"},
          "mk.pdf",
          2},
+        {{"-c", "PDF", "lat/*.plt", "lat"}, 1, {"cannot open: lat/caf"}, "lat/b\u00e9.pdf", 1},
+        {{"-cm", "PDF", "lat/*.plt", "lat.pdf"}, 1, {"cannot open: lat/caf"}, "lat.pdf", 1},
         {{"-c", "PDF", "set100.zip", "set100.pdf"}, 0, {}, "set100.pdf", 1},
         {{"-c", "PDF", "set103.zip", "set103.pdf"},
          1,
