@@ -24,6 +24,8 @@
 #include <functional>
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 // Beyond this many inches a PDF page in plain points is past what common viewers draw.
@@ -159,6 +161,16 @@ public:
             m_file.Discard();
     }
     std::FILE* File() const { return m_file.Stream(); }
+    // Where the next page's section begins.
+    long Mark() const { return File() ? std::ftell(File()) : -1; }
+    // Drops what was written since the mark: the section of a page file that was not written.
+    void Rewind(long mark)
+    {
+        std::FILE* file = File();
+        if (!file || mark < 0 || std::fflush(file) != 0 || ::ftruncate(::fileno(file), mark) != 0 ||
+            std::fseek(file, mark, SEEK_SET) != 0)
+            m_file.SetFailed();
+    }
 
 private:
     COutputFile m_file;
@@ -319,6 +331,7 @@ ConversionResult Conversion::OneFilePerPage()
         RotateSize(m_request.rotation, size);
 
         const QString file = qx::model::PageFileName(m_request.path, page + 1);
+        const long logMark = log.Mark();
         if (log.File())
             qx::model::WritePerFileLogPage(log.File(), m_model, page, m_request.path, size.width, size.height,
                                            device->GetUnitsPerInch(), m_request.replay.logInches != 0);
@@ -329,14 +342,17 @@ ConversionResult Conversion::OneFilePerPage()
             if (m_request.interactive)
                 qx::convert::ReportOutputFailure(begun);
             result = ConversionResult::OutputFailed;
+            log.Rewind(logMark);
             continue;
         }
         const EXPORTOPTIONS options = ReplayOptions(m_source, m_request, page, scale, log.File());
         CExportReplay::ExportPage(m_model, device.get(), &options);
-        if (FAILED(device->End()))
+        if (FAILED(device->End())) {
             result = ConversionResult::OutputFailed;
-        else
+            log.Rewind(logMark);
+        } else {
             ++written;
+        }
     }
     log.Finish(written > 0 || result != ConversionResult::OutputFailed);
     return result;

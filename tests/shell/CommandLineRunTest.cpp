@@ -265,6 +265,20 @@ TEST_F(CommandLine, OneFilePerPageWithTheConversionLog)
         QDir(work.File(QStringLiteral("out"))).removeRecursively();
         QDir(work.Path()).mkdir(QStringLiteral("out"));
     }
+    // A page file that cannot be written (a folder holds its name) has no section in the log:
+    // the log names the files that are there.
+    QDir(work.Path()).mkpath(QStringLiteral("out/plan_002.svg"));
+    EXPECT_EQ(Run({"-c", "SVG", "plan.plt", "out/plan.svg", "-mf", "-lf"}), 2);
+    EXPECT_TRUE(stderrText.contains(QStringLiteral("plan_002.svg"))) << stderrText.toStdString();
+    const std::string log = qx::test::ReadFileBytes(work.File(QStringLiteral("out/plan.svg.log")));
+    EXPECT_NE(log.find("[page_1]\r\nFilename="), std::string::npos) << log;
+    EXPECT_EQ(log.find("[page_2]"), std::string::npos) << log;
+    EXPECT_NE(log.find("\r\n\r\n[page_3]\r\nFilename=" +
+                       QFile::encodeName(work.File(QStringLiteral("out/plan_003.svg"))).toStdString()),
+              std::string::npos)
+        << log;
+    QDir(work.File(QStringLiteral("out"))).removeRecursively();
+    QDir(work.Path()).mkdir(QStringLiteral("out"));
     // One file: the PDF holds every page, the SVG the current one. The log switch given above
     // was stored; this run stores it off again.
     ASSERT_EQ(Run({"-c", "PDF", "plan.plt", "out/all.pdf", "-mf-", "-lf-"}), 0);
