@@ -199,11 +199,14 @@ struct Run {
 };
 
 // -lxml: the XML markup file added to the drawing's markup (after the markup found beside it).
-// A file that cannot be read is reported; the drawing goes on with the markup it has.
-void LoadXmlMarkup(CDrawingFile& drawing, const CQXCommandLineInfo& cmd)
+// A file that cannot be read is reported, and is an input the run could not use (as the markup
+// file beside the drawing is); the drawing goes on with the markup it has.
+void LoadXmlMarkup(CDrawingFile& drawing, const CQXCommandLineInfo& cmd, RunStatus& status)
 {
-    if (!cmd.m_strXmlMarkup.isEmpty() && FAILED(drawing.GetAnnotate()->LoadXmlFile(cmd.m_strXmlMarkup)))
+    if (!cmd.m_strXmlMarkup.isEmpty() && FAILED(drawing.GetAnnotate()->LoadXmlFile(cmd.m_strXmlMarkup))) {
         Say("cannot read the XML markup", cmd.m_strXmlMarkup);
+        status.InputFailed();
+    }
 }
 
 // Reads one input with no window. An archive gives its last drawing that could be read; the
@@ -279,7 +282,7 @@ void ConvertOne(Run& run, RunStatus& status, ConversionPenTable& pens, const QSt
         return;
     }
     CheckMarkupBeside(input, status);
-    LoadXmlMarkup(*drawing, run.cmd);
+    LoadXmlMarkup(*drawing, run.cmd, status);
     if (!pens.Load(run.cmd))
         status.InputFailed();
     if (!OutputAllowed(output, status))
@@ -411,7 +414,7 @@ void ConvertPattern(Run& run, int format)
             return;
         }
         CheckMarkupBeside(path, status);
-        LoadXmlMarkup(*drawing, cmd);
+        LoadXmlMarkup(*drawing, cmd, status);
         qx::TakeWriteError();
         if (OutputAllowed(outputs[i], status) &&
             !ConvertDrawing(run, *drawing, outputs[i], format, pens.Get())) {

@@ -207,7 +207,8 @@ TEST_F(CommandLine, LeavesNoTemporaryFilesBehind)
 TEST_F(CommandLine, LeavesTheProfileAsItWas)
 {
     work.Write(QStringLiteral("a.plt"), Plot(1));
-    work.Write(QStringLiteral("m.olmx"), "<markup/>");
+    work.Write(QStringLiteral("m.olmx"),
+               "<OLMarkupFormat><Header><Version>10</Version></Header></OLMarkupFormat>");
     work.Write(QStringLiteral("cfg.txt"), "[Quorvex Convert Configuration]\nSCALINGTYPE=2\nUSERWIDTH=10\n");
     // A first run that stores its log switch gives the profile something to keep.
     ASSERT_EQ(Run({"-c", "PDF", "a.plt", "o.pdf", "-lf"}), 0) << stderrText.toStdString();
@@ -594,6 +595,22 @@ TEST_F(CommandLine, ConversionsBurnTheDrawingsMarkup)
         << stderrText.toStdString();
     EXPECT_NEAR(RedShare(work.File(QStringLiteral("d.pdf")), 1, true), 0.0, 0.01);
     EXPECT_EQ(qx::test::FileContents(beside), QByteArray("not a markup file"));
+
+    // So does an XML markup file given with -lxml that is not there, for one file as for a
+    // pattern's.
+    QFile::remove(beside);
+    QDir(work.Path()).mkpath(QStringLiteral("pat"));
+    const std::pair<QStringList, QString> unread[] = {
+        {{"-c", "PDF", "a.plt", "e.pdf", "-lxml", "gone.olmx"}, "gone.olmx"},
+        {{"-lxml", "gone.olmx", "-c", "PDF", "a.pl?", "pat"}, "gone.olmx"},
+    };
+    for (const auto& [arguments, named] : unread) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        EXPECT_EQ(Run(arguments), 1) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains(QStringLiteral("cannot read the XML markup: ") + named))
+            << stderrText.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(work.File(QStringLiteral("pat/a.pdf"))).isFile());
 }
 
 TEST_F(CommandLine, MergeBurnsEachInputsMarkupElseTheDefaultFile)
