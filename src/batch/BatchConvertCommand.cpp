@@ -31,11 +31,6 @@ bool IsDrawingEmpty(const CQuorvexDoc& doc)
     return !model->GetPageSize(0, width, height) || (width <= 1 && height <= 1);
 }
 
-QString SamePathKey(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
 double BatchRotation(const CQuorvexDoc& doc, int extra)
 {
     return qx::docview::SettingsStartRotation(doc.GetFileRotation()) + extra;
@@ -97,8 +92,9 @@ void ConvertEach(qx::frame::CApplication& app, const CBatchConvert& dialog, cons
                                      qx::util::ReplaceExtension(qx::util::FindFileName(input), extension));
         // Two inputs of one name (x.plt and x.hpgl) meet in one output, and a TIFF converted to
         // TIFF in its own folder meets itself: the later one would destroy a file the user has.
-        const QString key = SamePathKey(output);
-        if (key == SamePathKey(input) || written.count(key) || qx::CheckOutputPath(output).Refused()) {
+        const QString key = qx::util::SamePathKey(output);
+        if (key == qx::util::SamePathKey(input) || written.count(key) ||
+            qx::CheckOutputPath(output).Refused()) {
             outcome.replacing << input;
             done(doc);
             continue;

@@ -302,11 +302,6 @@ QString OutputInFolder(const CSettings& settings, const QString& folder, const Q
     return qx::util::JoinPath(folder, qx::util::ReplaceExtension(qx::util::FindFileName(input), extension));
 }
 
-QString SamePathKey(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
 // Inputs of one name in an output folder (plan.plt and plan.pdf converted to TIFF, or sheet.plt of
 // two folders of a list) meet in one output. The first of them has it: for each later, other
 // input the index of that first one, so that it does not replace what the first one wrote; -1
@@ -317,8 +312,8 @@ std::vector<qsizetype> OutputsTakenEarlier(const std::vector<QString>& inputs,
     std::vector<qsizetype> taken(outputs.size(), -1);
     std::map<QString, size_t> first;
     for (size_t i = 0; i < outputs.size(); ++i) {
-        const auto [it, added] = first.emplace(SamePathKey(outputs[i]), i);
-        if (!added && SamePathKey(inputs[it->second]) != SamePathKey(inputs[i]))
+        const auto [it, added] = first.emplace(qx::util::SamePathKey(outputs[i]), i);
+        if (!added && qx::util::SamePathKey(inputs[it->second]) != qx::util::SamePathKey(inputs[i]))
             taken[i] = qsizetype(it->second);
     }
     return taken;

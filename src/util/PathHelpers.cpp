@@ -1,5 +1,6 @@
 #include "util/PathHelpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -51,6 +52,11 @@ QString JoinPath(const QString& folder, const QString& name)
     if (folder.endsWith(u'/'))
         return folder + name;
     return folder + u'/' + name;
+}
+
+QString SamePathKey(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 int CreateFolderPath(const QString& path)

@@ -35,6 +35,10 @@ QString JoinPath(const QString& folder, const QString& name);
 // also when it existed already.
 int CreateFolderPath(const QString& path);
 
+// The absolute, cleaned form of a path: two spellings of one file ("out/./a.pdf", "out/a.pdf")
+// give one key. Links are not followed.
+QString SamePathKey(const QString& path);
+
 // TRUE when the whole text matches the pattern: '*' any run of characters (also none), '?' exactly
 // one character, every other character itself, case-sensitively.
 BOOL MatchWildcard(const QString& pattern, const QString& text);
