@@ -167,8 +167,10 @@ void RunBatch(qx::frame::CApplication& app, CBatchConvert& dialog, BatchOutcome&
 
     if (dialog.GetSingleFile()) {
         std::vector<QString> skipped;
+        // A merge that could use none of its files makes no output: a file of its name from
+        // before is not this batch's.
         if (dialog.RunBatchConversion(penTable, penVisible, &skipped) &&
-            QFileInfo::exists(dialog.GetOutputFile()))
+            skipped.size() < size_t(dialog.GetFileCount()) && QFileInfo::exists(dialog.GetOutputFile()))
             outcome.written << dialog.GetOutputFile();
         for (const QString& file : skipped)
             outcome.unreadable << file;

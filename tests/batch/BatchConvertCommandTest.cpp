@@ -222,6 +222,35 @@ TEST_F(BatchConvertCommand, DocumentsTheUserHasOpenStayOpenAndTheEndSaysWhatHapp
         << prompt.texts[0].toStdString();
 }
 
+TEST_F(BatchConvertCommand, AMergeThatCouldUseNoFileDoesNotCallAFileFromBeforeWritten)
+{
+    const QString broken = world.dir.Write(QStringLiteral("broken.plt"), QByteArray());
+    const QString good = world.dir.Write(QStringLiteral("good.plt"), qx::test::PlotBytes());
+    const QString merged = world.dir.Write(QStringLiteral("merged.pdf"), "a file from before");
+    const auto merge = [&](const QString& file) {
+        CBatchConvert dialog(world.Frame());
+        dialog.SetFormat(CSettings::GetExportFormatFromName(QStringLiteral("PDF")));
+        dialog.OnInitDialog();
+        dialog.AddFiles({file});
+        dialog.findChild<QCheckBox*>(QStringLiteral("1263"))->click();
+        dialog.findChild<QLineEdit*>(QStringLiteral("1264"))->setText(merged);
+        dialog.accept();
+        ASSERT_TRUE(dialog.GetSingleFile());
+        qx::batch::RunBatchConvert(*world.app, dialog);
+    };
+    qx::test::RecordingPrompt prompt;
+    merge(broken);
+    ASSERT_EQ(prompt.texts.size(), 1);
+    EXPECT_FALSE(prompt.texts[0].contains(QStringLiteral("Written"))) << prompt.texts[0].toStdString();
+    EXPECT_TRUE(prompt.texts[0].contains(broken)) << prompt.texts[0].toStdString();
+    EXPECT_EQ(qx::test::FileContents(merged), QByteArray("a file from before"));
+    // One file it could use makes the output, and that is said.
+    prompt.texts.clear();
+    merge(good);
+    EXPECT_TRUE(prompt.texts.isEmpty()) << prompt.texts.join(u'\n').toStdString();
+    EXPECT_TRUE(qx::test::FileContents(merged).startsWith("%PDF"));
+}
+
 TEST_F(BatchConvertCommand, ExtraRotationAddsToTheInitialRotation)
 {
     const int png = CSettings::GetExportFormatFromName(QStringLiteral("PNG"));
