@@ -183,7 +183,12 @@ bool IntersectSegments(double x1, double y1, double x2, double y2, double x3, do
 {
     const double num = (x4 - x3) * (y1 - y3) - (y4 - y3) * (x1 - x3);
     const double den = (y4 - y3) * (x2 - x1) - (x4 - x3) * (y2 - y1);
-    const double t = den != 0 ? num / den : num;
+    // An edge parallel to the line meets it only when it lies on it, and then at its first end.
+    // (A parallel edge off the line never crosses it, however near it runs or however small the
+    // units of its coordinates.)
+    if (den == 0 && num != 0)
+        return false;
+    const double t = den != 0 ? num / den : 0.0;
     if (!(t >= 0 && t <= 1))
         return false;
     x = x1 + t * (x2 - x1);

@@ -186,6 +186,9 @@ TEST(HatchGeometry, IntersectionsSortsAndVerticalAngles)
     // An edge on the line reports its first end.
     EXPECT_TRUE(IntersectSegments(3, 0, 9, 0, 0, 0, 10, 0, x, y));
     EXPECT_EQ(x, 3);
+    // A parallel edge beside the line never meets it, also in units as small as inches.
+    EXPECT_FALSE(IntersectSegments(0.2, 0.1, 0.8, 0.1, 0.15, 0.0, 0.85, 0.0, x, y));
+    EXPECT_FALSE(IntersectSegments(3, 1, 9, 1, 0, 0, 1, 0, x, y));
 
     for (double a : {kPi / 2, -kPi / 2, 3 * kPi / 2})
         EXPECT_TRUE(IsVerticalAngle(a)) << a;
