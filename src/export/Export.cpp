@@ -447,10 +447,12 @@ HRESULT CExport::HatchDirections(const DPOINT* points, const int* counts, int po
         for (int d = 0; d < directionCount; ++d) {
             const double a = directions[d].angle;
             double s = directions[d].spacing;
-            // Lines closer than one output unit only cover the same ground again; drawn one unit
-            // apart, a spacing from the drawing cannot ask for an unbounded number of lines.
-            if (s > 0.0 && s < 1.0)
-                s = 1.0;
+            // Lines closer than the output tells apart only cover the same ground again; drawn
+            // that far apart, a spacing from the drawing cannot ask for an unbounded number of
+            // lines.
+            const double finest = GetFinestStep();
+            if (s > 0.0 && s < finest)
+                s = finest;
             crossings.reserve(total);
             if (std::fabs(a) < 1e-6) {
                 const long long n = ClampCount(std::trunc(height / s) + 1.0);

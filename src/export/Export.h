@@ -133,6 +133,11 @@ public:
     virtual bool DropsImages() const { return false; }
 
     int GetUnitsPerInch() const { return m_nUnitsPerInch; }
+    // The least distance, in output units, that the output tells apart: one unit where the unit
+    // is the output's resolution (a pixel, a point, a plotter step). Hatch lines are drawn no
+    // closer, and a drawing without width or height gets a page this wide. A writer whose unit is
+    // a length of its own (an inch, a large user unit) answers a finer step.
+    virtual double GetFinestStep() const { return 1.0; }
     int IsMultiPage() const { return m_bMultiPage; }
     int IsRaster() const { return m_bRaster; }
     int GetTextMode() const { return m_bTextMode; }

@@ -153,7 +153,7 @@ private:
     // placement
     double theta = 0, sinT = 0, cosT = 1;
     double w = 0, h = 0, wm = 0, hm = 0, hw = 0, hh = 0, cx = 0, cy = 0, s = 1;
-    // The page's least size in drawing units: one device unit across (see PageMetrics).
+    // The page's least size in drawing units: the device's finest step across (see PageMetrics).
     double leastW = 0, leastH = 0;
 
     // replay state
@@ -389,13 +389,15 @@ void Replay::PageMetrics(int p)
     h = info.maxY;
     const int modelUnits = m.GetUnitsPerInch() > 0 ? m.GetUnitsPerInch() : 1016;
     s = double(units) / double(modelUnits) * opt.scale;
-    // A drawing with no height or no width (one straight hairline) still gets a page one device
-    // unit across there, with the drawing along its middle: a page of no pixels cannot be made.
+    // A drawing with no height or no width (one straight hairline) still gets a page the device's
+    // finest step across there (a pixel, a point), with the drawing along its middle: a page of
+    // no pixels cannot be made.
     leastW = w;
     leastH = h;
     if ((w > 0 || h > 0) && s > 0) {
-        leastW = std::max(w, 1.0 / s);
-        leastH = std::max(h, 1.0 / s);
+        const double least = dev.GetFinestStep() / s;
+        leastW = std::max(w, least);
+        leastH = std::max(h, least);
     }
     double wr = leastW, hr = leastH;
     qx::util::GetRotatedExtent(opt.rotation, wr, hr);
@@ -572,7 +574,7 @@ constexpr double kMaxHatchLines = 65536.0;
 // An upper bound of the hatch lines over the outlines' box: its diagonal over the spacing, per
 // direction (the lines run past the box by a spacing on each side).
 double HatchLineEstimate(const DPOINT* points, int n, int polygons, const int* counts, double spacing,
-                         int directions)
+                         int directions, double finest)
 {
     std::int64_t total = n;
     if (counts) {
@@ -589,8 +591,8 @@ double HatchLineEstimate(const DPOINT* points, int n, int polygons, const int* c
         minY = std::min(minY, points[i].y);
         maxY = std::max(maxY, points[i].y);
     }
-    // Lines closer than one output unit are drawn one unit apart.
-    const double step = std::max(spacing, 1.0);
+    // Lines closer than the device's finest step are drawn that far apart.
+    const double step = std::max(spacing, finest);
     return directions * (std::hypot(maxX - minX, maxY - minY) / step + 3.0);
 }
 
@@ -655,9 +657,9 @@ void Replay::Hatch(const DPOINT* points, int n, const int* counts, int k)
     // A hatch denser than any page can show (a tiny spacing over a huge area) would write
     // millions of lines; past the cap the area is filled solid in the hatch colour instead.
     // (Without a spacing no line is drawn at all.)
-    const double lines =
-        d != 0.0 ? HatchLineEstimate(points, n, counts ? k : 1, counts, std::fabs(d), fillType == 4 ? 2 : 1)
-                 : 0.0;
+    const double lines = d != 0.0 ? HatchLineEstimate(points, n, counts ? k : 1, counts, std::fabs(d),
+                                                      fillType == 4 ? 2 : 1, dev.GetFinestStep())
+                                  : 0.0;
     if (lines > kMaxHatchLines) {
         Note(hatchNoted, "hatch too dense for the page, written as a solid fill");
         if (counts)

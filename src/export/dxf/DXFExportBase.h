@@ -12,6 +12,9 @@
 class CDXFExportBase : public CExport {
 public:
     bool DropsImages() const override { return true; }
+    // The replay hands over inches, a length and no resolution: the drawing's own plotter unit
+    // is the step kept apart.
+    double GetFinestStep() const override { return 1.0 / 1016.0; }
     HRESULT SetColor(BYTE red, BYTE green, BYTE blue) override;
     HRESULT SetLineWidth(double width) override;
     HRESULT SetLineType(int lineType) override;

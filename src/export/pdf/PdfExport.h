@@ -29,6 +29,8 @@ public:
     // Chooses the user unit of pages whose larger side (inches) is too large for plain points.
     void SetUserUnit(double largestSideInches);
     int GetUserUnit() const { return m_nUserUnit; }
+    // A point, also on pages measured in a larger user unit.
+    double GetFinestStep() const override { return 1.0 / m_nUserUnit; }
     int GetPdfAPart() const { return m_nPdfA; }
     void SetPdfAPart(int part) { m_nPdfA = part; }
     void SetCompression(int on) { m_bCompress = on; }
