@@ -458,3 +458,39 @@ TEST_F(OtherPrograms, ImageMagickIconOfAnySizeConvertsPixelExact)
             differing += ours.pixel(x, y) != theirs.pixel(x, y);
     EXPECT_EQ(differing, 0);
 }
+
+TEST_F(OtherPrograms, OneBitPagesKeepTheLinesOfEveryPenColour)
+{
+    // Six upright lines, one per pen: black, yellow, cyan, magenta, light grey and orange.
+    QByteArray plot = "IN;NP8;PC1,0,0,0;PC2,255,255,0;PC3,0,255,255;PC4,255,0,255;PC5,200,200,200;"
+                      "PC6,255,128,0;WU0;";
+    for (int pen = 1; pen <= 6; ++pen)
+        plot += QStringLiteral("SP%1;PW0.5;PU%2,0;PD%2,2000;").arg(pen).arg(500 * pen).toLatin1();
+    work.Write(QStringLiteral("pens.plt"), plot + "PU;SP0;");
+    SetRaster(kDpi, 1);
+    struct Case {
+        const char* format;
+        const char* file;
+    } const cases[] = {{"TIF", "pens.tif"}, {"BMP", "pens.bmp"}, {"PNG", "pens.png"}, {"CAL", "pens.cal"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        ASSERT_EQ(
+            Convert(QString::fromLatin1(c.format), QStringLiteral("pens.plt"), QString::fromLatin1(c.file)),
+            0)
+            << stderrText.toStdString();
+        QImage page;
+        if (std::string_view(c.format) == "CAL") {
+            if (!HaveTools({"convert"}))
+                continue;
+            Tool(QStringLiteral("convert"), {QStringLiteral("CAL:pens.cal"), QStringLiteral("cal.png")});
+            page = QImage(work.File(QStringLiteral("cal.png"))).convertToFormat(QImage::Format_RGB32);
+        } else {
+            page = Picture(QString::fromLatin1(c.format), QString::fromLatin1(c.file));
+        }
+        ASSERT_FALSE(page.isNull());
+        const std::vector<InkRun> runs = RowRuns(page, page.height() / 2);
+        ASSERT_EQ(runs.size(), 6u) << "every pen's line is ink";
+        for (std::size_t i = 1; i < runs.size(); ++i)
+            EXPECT_NEAR(runs[i].first - runs[i - 1].first, Pixels(500), 2.0);
+    }
+}

@@ -33,8 +33,9 @@ HRESULT CBMPExport::Begin(const QString& path, double x0, double y0, double x1, 
 
 CRasterExport::PageVariant CBMPExport::Variant() const
 {
+    // A 1-bit page draws every pen as ink, as the other raster outputs do.
     const int bits = RasterBitsSetting();
-    return {bits, bits, false, true};
+    return {bits, bits, true, true};
 }
 
 HRESULT CBMPExport::SetPageExtent(double x0, double y0, double x1, double y1)

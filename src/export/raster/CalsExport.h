@@ -26,6 +26,6 @@ protected:
     bool PageFitsFormat(std::int64_t width, std::int64_t height, int bits) const override;
 
 private:
-    // Always one bit, drawn in any colour and reduced to the nearer of black and white.
-    static constexpr PageVariant kVariant{1, 1, false, false};
+    // Always one bit: every pen draws ink, only white stays paper.
+    static constexpr PageVariant kVariant{1, 1, true, false};
 };

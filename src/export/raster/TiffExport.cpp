@@ -135,8 +135,10 @@ HRESULT CTiffExport::SetPageExtent(double x0, double y0, double x1, double y1)
 {
     // Pages with pictures that only combine correctly in colour are drawn at 8 bits and reduced
     // to black and white when they are written.
+    // On a 1-bit page every pen draws ink, as on the other raster outputs: a light colour
+    // (yellow, cyan) is not lost as paper.
     const int bits = m_bDeferredMonochrome ? 8 : RasterBitsSetting();
-    return CreatePageRaster(x0, y0, x1, y1, {bits, bits, false, true});
+    return CreatePageRaster(x0, y0, x1, y1, {bits, bits, true, true});
 }
 
 HRESULT CTiffExport::Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount)
