@@ -180,6 +180,33 @@ TEST_F(PagesAsDrawn, OwnHpglOfAMultiPagePlotReadsBackAsTheDirectConversion)
     }
 }
 
+TEST_F(PagesAsDrawn, OwnHpglKeepsTheWidthEveryPenDrawsWith)
+{
+    SetRaster(200, 24);
+    // One width for all pens (PW without a pen number), then three pens that set none of their
+    // own: the replay hands the width over once, and every pen of our own plot must carry it.
+    work.Write(QStringLiteral("pens.plt"), "IN;NP4;PC2,128,0,0;PC3,0,0,128;PC4,0,96,0;WU0;PW0.8;SP1;" +
+                                               kRectangle +
+                                               "SP2;PU2000,1500;CI400;SP3;PU1000,2500;PD3000,2500;PU;"
+                                               "SP4;PU1200,200;PD2800,200;PU;SP0;");
+    ASSERT_EQ(Run({"-c", "PNG", "pens.plt", "direct.png"}), 0) << stderrText.toStdString();
+    ASSERT_EQ(Run({"-c", "HPGL", "pens.plt", "own.plt"}), 0) << stderrText.toStdString();
+    ASSERT_EQ(Run({"-c", "PNG", "own.plt", "back.png"}), 0) << stderrText.toStdString();
+    const QImage direct = Png(QStringLiteral("direct.png"));
+    const QImage back = Png(QStringLiteral("back.png"));
+    ASSERT_FALSE(direct.isNull());
+    // 0.8 mm at 200 dpi: 6.3 pixels or a little more, on the rectangle (pen 1), the circle (pen 2)
+    // and the two lines (pens 3 and 4) alike; a pen at the default width would draw half of it.
+    const std::vector<int> across = ColumnRuns(direct, direct.width() / 2);
+    ASSERT_EQ(across.size(), 6u);
+    for (const int run : across) {
+        EXPECT_GE(run, 6);
+        EXPECT_NEAR(run, across[1], 1);
+    }
+    EXPECT_EQ(ColumnRuns(back, back.width() / 2), across);
+    EXPECT_EQ(back, direct);
+}
+
 TEST_F(PagesAsDrawn, BorderStrokesKeepTheirWholeWidth)
 {
     // A frame along the drawing's edge with a cross through its middle, all of one pen: each

@@ -64,9 +64,12 @@ HRESULT CHPGLExport::SelectPen(int pen)
 {
     if (pen == m_nCurrentPen)
         return S_OK;
-    // A newly selected pen takes the colour last set.
+    // A newly selected pen takes the colour and the width last set: the drawing goes on in
+    // them until they change, whatever pen carries it.
     m_nCurrentPen = pen;
     WriteOutput(qx::CFormat("SP%d;\r\nPC%d,%d,%d,%d;\r\n", pen, pen, m_Red, m_Green, m_Blue));
+    if (m_dWidth >= 0.0)
+        WriteOutput(qx::CFormat("PW%2.2f,%d;\r\n", m_dWidth / 40.0, pen));
     return S_OK;
 }
 
@@ -83,6 +86,7 @@ HRESULT CHPGLExport::SetLineWidth(double width)
 {
     // Widths in millimetres (WU0): 40 plotter units to the millimetre.
     WriteOutput(qx::CFormat("PW%2.2f,%d;\r\n", width / 40.0, m_nCurrentPen));
+    m_dWidth = width;
     return S_OK;
 }
 

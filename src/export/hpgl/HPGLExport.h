@@ -43,6 +43,9 @@ private:
     int m_nCurrentPen = 1;
     int m_nCurrentRop2 = 13;
     BYTE m_Red = 0, m_Green = 0, m_Blue = 0;
+    // The width last set (plotter units), which a newly selected pen takes like the colour;
+    // negative until one is set.
+    double m_dWidth = -1.0;
     int m_bPortrait = 0;
     int m_bEncoded = 0;
 };
