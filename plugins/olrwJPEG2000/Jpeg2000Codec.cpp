@@ -306,6 +306,13 @@ std::uint64_t DeclaredSamples(const opj_image_t& image)
 // header can cut a small picture into tens of thousands of tiles.
 constexpr std::uint64_t kSamplesPerTile = 1024;
 
+// Samples a picture may always declare, whatever the limit its file's size gives: a sheet of A3 at
+// 300 dpi in colour, about a second of decoding. A plain page compresses to a few kilobytes (a
+// letter page at 200 dpi in colour makes an 11 KB code stream), so its size says nothing of the
+// work its samples take. Tiles get no such allowance: their set-up is what a small file can
+// multiply.
+constexpr std::uint64_t kSamplesAlways = std::uint64_t{3} * 3508 * 4961;
+
 // The tiles the code stream's SIZ segment declares, as the samples their set-up is worth; read
 // from the bytes before the decoder sees them, as the decoder sets up every tile already while it
 // reads the header.
@@ -435,7 +442,7 @@ Jpeg2000Image DecodeJpeg2000(std::span<const std::uint8_t> file, std::uint64_t m
     // The header alone decides the size: nothing is decoded for a picture beyond the bounds.
     if (!WithinBounds(*image, maxDibBytes))
         return refuse(Jpeg2000Failure::OverBound);
-    if (maxSamples != 0 && DeclaredSamples(*image) + TileSamples(file) > maxSamples)
+    if (maxSamples != 0 && DeclaredSamples(*image) + TileSamples(file) > std::max(maxSamples, kSamplesAlways))
         return refuse(Jpeg2000Failure::OverWork);
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return refuse(endedEarly() ? Jpeg2000Failure::Truncated : Jpeg2000Failure::Unsupported);

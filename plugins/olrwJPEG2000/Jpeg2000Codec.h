@@ -33,7 +33,8 @@ struct Jpeg2000Image {
 // shifted to 8 bits, subsampled components repeated over their pixels. An image whose DIB would
 // take more than maxDibBytes is refused before anything is decoded; the decoder's own sample
 // buffers (32 bits a sample) may take four times as much. An image whose components declare
-// more than maxSamples samples together (0: no limit) is refused as well (OverWork): the decoder
+// more than maxSamples samples together (0: no limit; never fewer than a sheet of A3 at 300 dpi in
+// colour), or tiles whose set-up passes maxSamples, is refused as well (OverWork): the decoder
 // transforms every declared sample, however few bytes of code the file holds for them.
 Jpeg2000Image DecodeJpeg2000(std::span<const std::uint8_t> file, std::uint64_t maxDibBytes,
                              std::uint64_t maxSamples = 0);

@@ -4,6 +4,7 @@
 
 #include "readers/FileLoad.h"
 #include "model/FileTypes.h"
+#include "model/WorkLimit.h"
 #include "model/Zuvezed.h"
 #include "platform/PackedDib.h"
 #include "support/RecordingPrompt.h"
@@ -11,6 +12,7 @@
 
 #include <QColor>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -215,10 +217,11 @@ TEST_F(Jpeg2000Plugin, APictureDeclaringMoreSamplesThanItsFileMayTakeIsRefusedNa
     QFile file(Encode(GreyPicture(64, 64), "small.j2k"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QByteArray bytes = file.readAll();
-    // The image width (Xsiz) is the third field of the SIZ segment: 64 becomes 131136.
+    // The image width (Xsiz) is the third field of the SIZ segment: 64 becomes 1048640, more
+    // samples than any picture may declare without a file of their size.
     const qsizetype siz = bytes.indexOf(QByteArray("\xFF\x51", 2));
     ASSERT_GE(siz, 0);
-    bytes[siz + 7] = 0x02;
+    bytes[siz + 7] = 0x10;
     const QString wide = dir.Write("wide.j2k", bytes);
     qx::test::RecordingPrompt prompt;
     CZuvezed model;
@@ -230,6 +233,21 @@ TEST_F(Jpeg2000Plugin, APictureDeclaringMoreSamplesThanItsFileMayTakeIsRefusedNa
     CZuvezed plain;
     qx::model::LoadDrawingFile(file.fileName(), 0, &plain, 0);
     EXPECT_EQ(plain.GetBitmapCount(), 1);
+
+    // A plain letter page at 200 dpi in colour compresses to a few kilobytes, far fewer than its
+    // samples: a sheet of that size is read whatever its file's size.
+    QImage sheet(1700, 2200, QImage::Format_RGB888);
+    sheet.fill(Qt::white);
+    const QString source = dir.File("sheet.ppm");
+    ASSERT_TRUE(sheet.save(source, "PPM"));
+    const QString small = dir.File("sheet.j2k");
+    ASSERT_TRUE(ToolSucceeds("opj_compress", {"-i", source, "-o", small, "-r", "500"}));
+    ASSERT_LT(QFileInfo(small).size() * qx::model::kDefaultWorkPerInputByte, 1700 * 2200 * 3);
+    prompt.texts.clear();
+    CZuvezed page;
+    qx::model::LoadDrawingFile(small, 0, &page, 0);
+    EXPECT_EQ(page.GetBitmapCount(), 1);
+    EXPECT_TRUE(prompt.texts.isEmpty()) << prompt.texts.join(u'\n').toStdString();
 }
 
 // A 153-byte code stream declaring a picture 655376 x 12 in 16 x 12 tiles: forty thousand tiles,
