@@ -108,13 +108,8 @@ protected:
     // quorvex -c format input output in the work folder; the exit status.
     int Convert(const QString& format, const QString& input, const QString& output)
     {
-        QProcess process;
-        qx::test::PrepareQuorvex(process, work.Path(), profile.Path());
-        process.start(QStringLiteral(QX_BIN_DIR "/quorvex"), {QStringLiteral("-c"), format, input, output});
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-            return -1;
-        stderrText = QString::fromLocal8Bit(process.readAllStandardError());
-        return process.exitCode();
+        return qx::test::RunQuorvex(work.Path(), profile.Path(),
+                                    {QStringLiteral("-c"), format, input, output}, stderrText);
     }
 
     // The picture a conversion wrote: PNG and the like through Qt, TIFF through libtiff, a raster

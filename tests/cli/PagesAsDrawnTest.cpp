@@ -10,8 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QSettings>
 
 #include <tiffio.h>
 
@@ -62,8 +60,7 @@ protected:
 
     void SetExport(const QString& key, const QVariant& value)
     {
-        QSettings stored(profile.File(QStringLiteral("Quorvex.ini")), QSettings::IniFormat);
-        stored.setValue(QStringLiteral("Export/") + key, value);
+        qx::test::SetProfileValue(profile.Path(), QStringLiteral("Export/") + key, value);
     }
     void SetRaster(int dpi, int bits)
     {
@@ -74,13 +71,7 @@ protected:
     // The built program with these arguments in the work folder; its exit status.
     int Run(const QStringList& arguments)
     {
-        QProcess process;
-        qx::test::PrepareQuorvex(process, work.Path(), profile.Path());
-        process.start(QStringLiteral(QX_BIN_DIR "/quorvex"), arguments);
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-            return -1;
-        stderrText = QString::fromLocal8Bit(process.readAllStandardError());
-        return process.exitCode();
+        return qx::test::RunQuorvex(work.Path(), profile.Path(), arguments, stderrText);
     }
 
     QImage Png(const QString& name) const

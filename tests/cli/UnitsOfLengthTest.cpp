@@ -7,9 +7,7 @@
 #include "support/ProgramRun.h"
 #include "support/TempFolder.h"
 
-#include <QProcess>
 #include <QRegularExpression>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -36,19 +34,13 @@ protected:
 
     void SetExport(const QString& key, const QVariant& value)
     {
-        QSettings stored(profile.File(QStringLiteral("Quorvex.ini")), QSettings::IniFormat);
-        stored.setValue(QStringLiteral("Export/") + key, value);
+        qx::test::SetProfileValue(profile.Path(), QStringLiteral("Export/") + key, value);
     }
 
     int Convert(const QString& format, const QString& input, const QString& output)
     {
-        QProcess process;
-        qx::test::PrepareQuorvex(process, work.Path(), profile.Path());
-        process.start(QStringLiteral(QX_BIN_DIR "/quorvex"), {QStringLiteral("-c"), format, input, output});
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-            return -1;
-        stderrText = QString::fromLocal8Bit(process.readAllStandardError());
-        return process.exitCode();
+        return qx::test::RunQuorvex(work.Path(), profile.Path(),
+                                    {QStringLiteral("-c"), format, input, output}, stderrText);
     }
 
     // Every straight piece of the model space as ezdxf reads it (lines, and each edge of the
