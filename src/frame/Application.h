@@ -29,6 +29,9 @@ public:
     // TRUE when the last OpenDocumentFile opened nothing because Escape stopped its load: the
     // file itself may be perfectly good.
     virtual BOOL WasOpenCancelled() const = 0;
+    // Opens a path or an internet address as the user asked for it: what stops the open is said
+    // (the file is gone, its format is not recognised). The document, or null.
+    virtual CQuorvexDoc* OpenFromUrl(const QString& text) = 0;
 
     // The application's commands.
     virtual void OnFileOpen() = 0;

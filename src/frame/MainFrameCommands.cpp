@@ -770,8 +770,9 @@ void CMainFrame::OnRecentFile(int index)
     CRecentFileList* list = m_pApp ? m_pApp->GetShortList() : nullptr;
     if (!list || index < 0 || index >= list->GetSize() || (*list)[index].isEmpty())
         return;
-    // A file whose load was stopped with Escape stays in the list: nothing is wrong with it.
-    if (!m_pApp->OpenDocumentFile((*list)[index]) && !m_pApp->WasOpenCancelled())
+    // A file that does not open says why and leaves the list; one whose load was stopped with
+    // Escape stays: nothing is wrong with it.
+    if (!m_pApp->OpenFromUrl((*list)[index]) && !m_pApp->WasOpenCancelled())
         list->Remove(index);
 }
 

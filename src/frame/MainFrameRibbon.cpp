@@ -131,9 +131,10 @@ QList<QAction*> CMainFrame::CreateRecentFileActions(QObject* parent)
         entry->setObjectName(QString::number(57616 + i));
         const QString path = (*list)[i];
         connect(entry, &QAction::triggered, this, [this, path] {
-            // An entry that no longer opens leaves the list; one whose load was stopped stays.
+            // An entry that no longer opens says why and leaves the list; one whose load was
+            // stopped stays.
             CRecentFileList* list = m_pApp->GetRecentFileList();
-            if (!m_pApp->OpenDocumentFile(path) && !m_pApp->WasOpenCancelled() && list)
+            if (!m_pApp->OpenFromUrl(path) && !m_pApp->WasOpenCancelled() && list)
                 for (int k = 0; k < list->GetSize(); ++k)
                     if ((*list)[k] == path) {
                         list->Remove(k);

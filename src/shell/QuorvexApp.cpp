@@ -552,6 +552,7 @@ qx::app::DownloadResult DownloadShowingProgress(const QString& url, const qx::ap
 
 CQuorvexDoc* CQuorvexApp::OpenFromUrl(const QString& text)
 {
+    m_bOpenCancelled = FALSE;
     // Whatever stops the open is said: in a box at the window, on stderr without one.
     const auto sayWhyNot = [&](const QString& why) {
         qx::ShowMessage(text + QStringLiteral(": ") + why, m_strName, qx::PromptIcon::Warning);

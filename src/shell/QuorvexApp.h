@@ -53,7 +53,7 @@ public:
     // The document machinery's own open (no archive test): a document and its window, or null.
     CQuorvexDoc* OpenDocumentFileDirect(const QString& path);
     void AddToRecentFileList(const QString& path);
-    CQuorvexDoc* OpenFromUrl(const QString& text);
+    CQuorvexDoc* OpenFromUrl(const QString& text) override;
 
     // ---- commands ----------------------------------------------------------------------
     void OnFileOpen() override;

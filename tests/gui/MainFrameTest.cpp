@@ -607,6 +607,9 @@ TEST(MainFrameCommands, ResetAsksForARestartAndARecentFileThatFailsLeavesTheList
     EXPECT_TRUE(frame->RunCommand(ids::kRecentFirst));
     EXPECT_EQ((*list)[0], good);
     EXPECT_TRUE(world.WindowTitles().isEmpty());
+    // The click is answered: the file is gone.
+    EXPECT_EQ(prompt.texts.size(), 2);
+    EXPECT_EQ(prompt.texts.last(), gone + QStringLiteral(": there is no such file."));
     EXPECT_TRUE(frame->RunCommand(ids::kRecentFirst));
     EXPECT_EQ(world.WindowTitles(), QStringList({"good.plt"}));
 }
