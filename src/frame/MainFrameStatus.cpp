@@ -144,6 +144,9 @@ double LeadingNumber(const QString& text)
 void CMainFrame::ClearStatusBar()
 {
     QStatusBar* bar = statusBar();
+    // The bar keeps a pane added under a tip hidden after the tip has gone; the tip is of the
+    // button whose command is rebuilding the bar, so it goes first.
+    bar->clearMessage();
     for (QWidget* w : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         // The size grip is the bar's own.
         if (qobject_cast<QSizeGrip*>(w))

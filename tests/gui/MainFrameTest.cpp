@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -307,6 +308,38 @@ TEST(MainFrameProgress, ShowsTheKindAndABoundedBarAndStopsOnEscape)
     frame->BeginProgress(100, 1);
     EXPECT_TRUE(frame->SetProgress(50));
     EXPECT_FALSE(frame->EndProgress());
+}
+
+TEST(MainFrameProgress, ATipShowingWhenTheBarIsRebuiltHidesNoPaneAfterIt)
+{
+    // A button's tip is still up when its command loads a file: the dialog it opened kept the
+    // pointer's leaving from the button until the load had begun.
+    AppWorld world;
+    StartFrame(world, 0);
+    CMainFrame* frame = world.Frame();
+    const auto tip = [frame](const QString& text) {
+        QStatusTipEvent event(text);
+        QCoreApplication::sendEvent(frame, &event);
+    };
+    tip(QStringLiteral("Add a file as further pages"));
+    frame->BeginProgress(100, 0);
+    auto* bar = Element<QProgressBar>(frame, ids::kProgressBar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisibleTo(frame));
+    EXPECT_TRUE(Element<QLabel>(frame, ids::kPaneMessage)->isVisibleTo(frame));
+    tip(QStringLiteral("Show the drawing larger"));
+    EXPECT_TRUE(frame->EndProgress());
+    tip(QString());
+    for (int id : {ids::kPaneMessage, ids::kPaneX, ids::kPaneY}) {
+        auto* pane = Element<QLabel>(frame, id);
+        ASSERT_NE(pane, nullptr) << id;
+        EXPECT_TRUE(pane->isVisibleTo(frame)) << id;
+    }
+    // A tip over the rebuilt bar still takes the panes' place only while it shows.
+    tip(QStringLiteral("Show the drawing smaller"));
+    EXPECT_FALSE(Element<QLabel>(frame, ids::kPaneX)->isVisibleTo(frame));
+    tip(QString());
+    EXPECT_TRUE(Element<QLabel>(frame, ids::kPaneX)->isVisibleTo(frame));
 }
 
 TEST(MainFrameProgress, EscapeWaitingInTheQueueCancelsTheLoadThatTakesItIn)
