@@ -642,6 +642,39 @@ TEST_F(BatchPrintTest, EscapeEndsTheBatchWithTheJobInProgress)
     }
 }
 
+TEST_F(BatchPrintTest, APdfFilePrinterKeepsEveryJobAndTheFileItWasChosenWith)
+{
+    if (!qx::test::HaveTools({"pdfinfo"}))
+        GTEST_SKIP() << "no pdfinfo";
+    // The application's printer is the PDF file an earlier print from the dialog wrote.
+    const QString chosen = world.dir.Write(QStringLiteral("out.pdf"), QByteArray("printed before"));
+    qx::print::AppPrinter().mode = qx::print::PRINTERMODE{};
+    qx::print::AppPrinter().names = qx::print::PRINTERNAMES{QString(), chosen};
+    const QString a = Plot(QStringLiteral("a.plt"));
+    const QString b = Plot(QStringLiteral("b.plt"));
+    {
+        auto dialog = Dialog({a, b});
+        Print(*dialog);
+    }
+    EXPECT_EQ(qx::test::FileContents(chosen), QByteArray("printed before"));
+    EXPECT_EQ(qx::test::PdfInfo(world.dir.File(QStringLiteral("out_2.pdf"))).value(QStringLiteral("Title")),
+              QStringLiteral("a.plt"));
+    EXPECT_EQ(qx::test::PdfInfo(world.dir.File(QStringLiteral("out_3.pdf"))).value(QStringLiteral("Title")),
+              QStringLiteral("b.plt"));
+
+    // A job given up leaves no empty file under the name it took.
+    CancellingProgress cancel(
+        [this](int) { return Statuses().count(QStringLiteral("Printing File...")) == 3; });
+    qx::SetProgressSink(&cancel);
+    {
+        auto dialog = Dialog({a});
+        Print(*dialog);
+    }
+    qx::SetProgressSink(world.Frame());
+    EXPECT_FALSE(QFileInfo::exists(world.dir.File(QStringLiteral("out_4.pdf"))));
+    EXPECT_TRUE(QDir(world.dir.Path()).entryList({QStringLiteral("job*.pdf")}, QDir::Files).isEmpty());
+}
+
 TEST_F(BatchPrintTest, AnOpenDrawingPrintsFromItsWindowAndKeepsItsMarkup)
 {
     if (!qx::test::HaveTools({"pdfinfo"}))

@@ -3,8 +3,10 @@
 #include "docview/print/PrintDirect.h"
 #include "docview/print/PrintQueueModule.h"
 #include "platform/LazyModule.h"
+#include "platform/UnnamedFile.h"
 
 #include <QDataStream>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QPrinter>
@@ -14,6 +16,11 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qx::print {
 
@@ -106,6 +113,52 @@ void NumberJobFile(QPrinter& printer)
         return;
     QString numbered = name;
     printer.setOutputFileName(numbered.replace(QLatin1String("%d"), QString::number(++jobs)));
+}
+
+CJobFile::~CJobFile()
+{
+    if (m_claimed.isEmpty())
+        return;
+    // The writer puts a finished file in place of the empty one (another file) or fills it: only
+    // the empty file made here goes.
+    struct stat st {};
+    if (::stat(m_claimed.constData(), &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode &&
+        st.st_size == 0)
+        ::unlink(m_claimed.constData());
+}
+
+bool CJobFile::Claim(QPrinter& printer)
+{
+    const QString chosen = printer.outputFileName();
+    if (printer.outputFormat() != QPrinter::PdfFormat || chosen.isEmpty() || !m_claimed.isEmpty())
+        return true;
+    const qsizetype slash = chosen.lastIndexOf(QLatin1Char('/'));
+    qsizetype dot = chosen.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash + 1)
+        dot = chosen.size();
+    constexpr int kMostJobs = 9999;
+    for (int job = 1; job <= kMostJobs; ++job) {
+        const QString name =
+            job == 1 ? chosen : chosen.left(dot) + QLatin1Char('_') + QString::number(job) + chosen.mid(dot);
+        const QByteArray path = QFile::encodeName(name);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, qx::NewFileMode());
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return true;
+        }
+        struct stat st {};
+        const bool known = ::fstat(fd, &st) == 0;
+        ::close(fd);
+        if (known) {
+            m_claimed = path;
+            m_device = st.st_dev;
+            m_inode = st.st_ino;
+        }
+        printer.setOutputFileName(name);
+        return true;
+    }
+    return false;
 }
 
 bool SelectPrinter(QPrinter& printer, const QString& name)

@@ -97,6 +97,27 @@ QString TestPrinterPath();
 // (1 for the first job of the run). The number is put in as text: the name is no format.
 void NumberJobFile(QPrinter& printer);
 
+// The PDF file of a job printed without the print dialog: the printer's file name while no file
+// has it, else the first free one of name_2.pdf, name_3.pdf, ... A batch, a hot folder or a
+// print without the dialog thus keeps every job, and never writes over a file from before that
+// nobody chose for this job. The name is taken by making the file, empty, so that two jobs
+// running at once never share one; a job that ends without writing it leaves no empty file.
+class CJobFile {
+public:
+    CJobFile() = default;
+    CJobFile(const CJobFile&) = delete;
+    CJobFile& operator=(const CJobFile&) = delete;
+    ~CJobFile();
+    // Points a printer that writes a PDF file at a name of its own. False when every numbered
+    // name is taken; a folder that takes no new file is left for the writer to report.
+    bool Claim(QPrinter& printer);
+
+private:
+    QByteArray m_claimed;
+    unsigned long long m_device = 0;
+    unsigned long long m_inode = 0;
+};
+
 // Sets the printer up as the application's printer: its records when there are, else the
 // default queue (or the test printer's PDF file). FALSE when there is no printer at all.
 bool SetupAppPrinter(QPrinter& printer);

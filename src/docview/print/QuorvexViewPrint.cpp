@@ -678,6 +678,16 @@ BOOL CQuorvexView::PrintJob(CPrintInfo& info, QPrinter* given)
     if (m_pDocument)
         printer.setDocName(qx::util::FindFileName(m_pDocument->GetPathName()));
     qx::print::NumberJobFile(printer);
+    // A file the print dialog named is this job's; the application's PDF-file printer, used
+    // without the dialog, gives each job a file of its own.
+    qx::print::CJobFile jobFile;
+    if (info.m_bDirect && info.m_strPrinterName.isEmpty() && !given && !jobFile.Claim(printer)) {
+        qx::ShowMessage(
+            QStringLiteral("%1 and the numbered names after it are all taken: nothing was printed.")
+                .arg(printer.outputFileName()),
+            QStringLiteral("Print"), qx::PromptIcon::Warning);
+        return FALSE;
+    }
     // The progress display lets Escape through to the job and forgets a press from before.
     qx::docview::FrameProgressScope progress(qx::docview::kProgressPrinting);
     return qx::print::PrintFromChosenBin(
