@@ -507,6 +507,12 @@ TEST_F(CommandLine, PrintsWithoutAWindowAndKeepsTheProfile)
     EXPECT_EQ(qx::test::PdfInfo(work.File(QStringLiteral("printed.pdf"))).value(QStringLiteral("Pages")),
               "2");
     EXPECT_EQ(ProfileFiles(), before);
+    // The next run (a hot folder's next file) keeps the first one's file.
+    ASSERT_EQ(Run({"-p", "plan.plt"}), 0) << stderrText.toStdString();
+    EXPECT_EQ(qx::test::PdfInfo(work.File(QStringLiteral("printed.pdf"))).value(QStringLiteral("Pages")),
+              "2");
+    EXPECT_EQ(qx::test::PdfInfo(work.File(QStringLiteral("printed_2.pdf"))).value(QStringLiteral("Pages")),
+              "2");
 
     // -pt names the printer: here a PDF file of its own.
     ASSERT_EQ(Run({"-pt", "plan.plt", work.File(QStringLiteral("to.pdf"))}), 0) << stderrText.toStdString();
