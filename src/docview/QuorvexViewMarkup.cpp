@@ -172,6 +172,7 @@ void CQuorvexView::OnFillType(unsigned id)
     int fillable = 0;
     if (markup && markup->CanEdit() && HasSelection(*markup) &&
         SUCCEEDED(markup->GetSelectedFillable(&fillable)) && fillable) {
+        markup->RecordUndoSelected();
         markup->SetSelectedFillStyle(theMarkupDefaults.FillType);
         viewport()->update();
     }
@@ -194,6 +195,7 @@ void CQuorvexView::OnHighlightMode()
     CAnnotate* markup = GetMarkup();
     theMarkupDefaults.Transp = theMarkupDefaults.Transp ? 0 : 1;
     if (markup && markup->CanEdit() && HasSelection(*markup)) {
+        markup->RecordUndoSelected();
         markup->SetSelectedTransparent(theMarkupDefaults.Transp);
         viewport()->update();
     }

@@ -432,6 +432,38 @@ TEST_F(MarkupCommandTest, FillAndHighlightReachTheSelection)
     EXPECT_EQ(transparent, first);
 }
 
+TEST_F(MarkupCommandTest, UndoTakesBackAFillOrHighlightChangeAndNothingBeforeIt)
+{
+    AddRectangle()->SetFillStyle(1);
+    Select(0);
+    dialogs.onSheet = [](ELEMENTSHEET& s) { s.lineWidth = 7; };
+    view.OnCommand(ID_ELEMENT_PROPERTIES);
+    const auto attributes = [this] {
+        struct {
+            int fillStyle = -1, width = 0;
+            BOOL transparent = FALSE;
+        } a;
+        int style = 0, layer = 0, page = 0;
+        COLORREF color = 0, fill = 0;
+        At(0)->GetAttributes(&color, &fill, &a.fillStyle, &a.width, &style, &a.transparent, &layer, &page);
+        return a;
+    };
+    const BOOL transparent = attributes().transparent;
+
+    view.OnCommand(kOutlined);
+    EXPECT_EQ(attributes().fillStyle, 0);
+    view.OnCommand(kUndo);
+    EXPECT_EQ(attributes().fillStyle, 1);
+    EXPECT_EQ(attributes().width, 7);
+
+    Select(0);
+    view.OnCommand(kHighlight);
+    EXPECT_NE(attributes().transparent, transparent);
+    view.OnCommand(kUndo);
+    EXPECT_EQ(attributes().transparent, transparent);
+    EXPECT_EQ(attributes().width, 7);
+}
+
 TEST_F(MarkupCommandTest, DeleteOrderAndUndo)
 {
     AddRectangle();
