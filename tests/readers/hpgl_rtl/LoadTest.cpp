@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace qx::readers;
 using qx::test::Bytes;
@@ -215,5 +217,51 @@ TEST(RtlLoad, APictureEndsWithTheRowsItsDataSentNotTheHeightItDeclared)
         const qx::PackedDib& dib = run.sink.Bitmaps()[0];
         EXPECT_EQ(std::min(dib.Width(), dib.RowCount()), c.rows);
         EXPECT_EQ(std::max(dib.Width(), dib.RowCount()), c.width);
+    }
+}
+
+// A raster scaled to a destination size keeps its scale when its rows end before the width it
+// declares: the picture kept as wide as its data reach covers only its part of the destination,
+// at the same size per pixel as an unscaled or full-width one.
+TEST(RtlLoad, AScaledRasterWhoseRowsEndEarlyKeepsItsScale)
+{
+    // Declared 200 x 40 pixels at 100 dpi; every row sends a PackBits run of ten black bytes
+    // (80 pixels), or of 25 (the whole row).
+    auto raster = [](const char* scaling, int runBytes) {
+        QByteArray plot = Esc("IN;SP1;PU0,0;~%1A~*t100R~*r200S~*r40T") + Esc(scaling) + Esc("~*b2M");
+        for (int row = 0; row < 40; ++row)
+            plot += Esc("~*b2W") + Bytes({257 - runBytes, 0xFF});
+        return plot + Esc("~*rB");
+    };
+    struct Case {
+        const char* name;
+        QByteArray plot;
+        int pixels;         // along the rows
+        double unitsPerDot; // plotter units a pixel covers
+    };
+    const Case cases[] = {
+        {"rows of 80 pixels scaled to 2 x 0.4 inches", raster("~*t1440H~*t288V~*r3A", 10), 80, 10.16},
+        {"rows of 80 pixels scaled to 4 x 0.8 inches", raster("~*t2880H~*t576V~*r3A", 10), 80, 20.32},
+        {"rows of 80 pixels scaled to 4 inches, no height given", raster("~*t2880H~*r3A", 10), 80, 20.32},
+        {"full rows scaled to 4 x 0.8 inches", raster("~*t2880H~*t576V~*r3A", 25), 200, 20.32},
+        {"rows of 80 pixels unscaled", raster("~*r1A", 10), 80, 10.16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RtlRun run;
+        run.Run(c.plot);
+        const auto lines = run.Of("Bitmap");
+        ASSERT_EQ(lines.size(), 1u);
+        ASSERT_EQ(run.sink.Bitmaps().size(), 1u);
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        ASSERT_EQ(std::sscanf(lines[0].c_str(), "Bitmap %d %d %d %d", &x1, &y1, &x2, &y2), 4);
+        const qx::PackedDib& dib = run.sink.Bitmaps()[0];
+        // The picture is turned for the page: its rows may run either way.
+        const bool rowsAcross = dib.Width() == c.pixels;
+        const int along = rowsAcross ? std::abs(x2 - x1) : std::abs(y2 - y1);
+        const int down = rowsAcross ? std::abs(y2 - y1) : std::abs(x2 - x1);
+        EXPECT_EQ(std::max(dib.Width(), dib.RowCount()), c.pixels);
+        EXPECT_NEAR(along, c.pixels * c.unitsPerDot, 2.0);
+        EXPECT_NEAR(down, 40 * c.unitsPerDot, 2.0);
     }
 }

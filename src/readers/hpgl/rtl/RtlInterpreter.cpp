@@ -1023,16 +1023,20 @@ void CRtlInterpreter::EndRasterImage()
             raster->EndAfterRows(static_cast<unsigned>(rowIndex));
         // The part of a declared destination height that the rows sent fill.
         double shownPart = 1;
+        // A raster kept narrower than it declares (cut to the width a page shows, or as wide as
+        // its rows' data reach) keeps its scale: it covers only its part of the width.
+        const int keptWidth = std::min(sourceWidth, std::max(raster->Width(), 1));
         double e1, e2;
         if (destWidth != 0 && scaleMode && sourceWidth != 0) {
             const double s = (destWidth / 720.0) / (static_cast<double>(sourceWidth) / res);
             e1 = destWidth * 1016.0 / 720;
+            if (sourceWidth > 0)
+                e1 = e1 * keptWidth / sourceWidth;
             e2 = destHeight != 0 ? destHeight * 1016.0 / 720 : k * rowIndex * s;
             if (destHeight != 0 && sourceHeight > rowIndex)
                 shownPart = static_cast<double>(rowIndex) / sourceHeight;
         } else {
-            // A raster cut to the width a page shows keeps its scale.
-            double width = std::min(sourceWidth, std::max(raster->Width(), 1));
+            double width = keptWidth;
             double rows = rowIndex;
             if (sourceWidth == 0 || rowIndex == 0) {
                 width = raster->Width();
