@@ -53,15 +53,22 @@ QImage RenderPlot(const QByteArray& plot)
     return qx::test::RenderPageImage(model, 0.25, 10);
 }
 
-// The box of the inked pixels, cut out and sampled on a fixed grid: two drawings of one shape
-// turned the same way give the same grid, whatever their size and place on the page.
-QImage InkGrid(const QImage& image, int cells)
+// The box of the dark pixels of an image.
+QRect InkBox(const QImage& image)
 {
     QRect box;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (qGray(image.pixel(x, y)) < 128)
                 box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The box of the inked pixels, cut out and sampled on a fixed grid: two drawings of one shape
+// turned the same way give the same grid, whatever their size and place on the page.
+QImage InkGrid(const QImage& image, int cells)
+{
+    const QRect box = InkBox(image);
     QImage grid(cells, cells, QImage::Format_RGB32);
     grid.fill(Qt::white);
     if (box.isEmpty())
@@ -264,4 +271,47 @@ TEST(RtlLoad, AScaledRasterWhoseRowsEndEarlyKeepsItsScale)
         EXPECT_NEAR(along, c.pixels * c.unitsPerDot, 2.0);
         EXPECT_NEAR(down, 40 * c.unitsPerDot, 2.0);
     }
+}
+
+// Rows that end before the width their raster declares are its left part: the picture draws
+// them where the same rows sent at their full width are drawn, however the setup turns it.
+TEST(RtlLoad, ARasterWhoseRowsEndEarlyDrawsWhereItsFullRowsWould)
+{
+    // An F of 16 x 24 dots at 100 dpi in a raster declared 200 dots wide, its rows sent as two
+    // bytes each or with the blank rest of the row as well.
+    auto raster = [](const char* scaling, bool fullRows) {
+        QByteArray plot = Esc("~%1A~*t100R~*r200S~*r24T") + Esc(scaling) + Esc("~*b0M");
+        for (int y = 0; y < 24; ++y) {
+            int bits = 0;
+            for (int x = 0; x < 16; ++x)
+                if (x < 4 || y < 6 || (y >= 12 && y < 15 && x < 10))
+                    bits |= 0x8000 >> x;
+            QByteArray row = Bytes({bits >> 8, bits & 0xFF});
+            if (fullRows)
+                row += QByteArray(23, '\0');
+            plot += Esc("~*b") + QByteArray::number(row.size()) + "W" + row;
+        }
+        return plot + Esc("~*rB");
+    };
+    // A light frame that holds the whole declared raster gives both plots one page.
+    const QByteArray frame =
+        "SP4;PU-2500,-2500;PD8500,-2500,8500,8500,-2500,8500,-2500,-2500;PU;SP1;PU2000,4000;";
+    const char* const setups[] = {
+        "", "RO90;", "RO180;", "RO270;", "PS8000,12000;", "PS8000,12000;RO90;", "PS8000,12000;RO270;"};
+    const char* const scalings[] = {"~*r1A", "~*t2880H~*t690V~*r3A"};
+    for (const char* setup : setups)
+        for (const char* scaling : scalings) {
+            SCOPED_TRACE(std::string(setup) + " " + scaling);
+            const QByteArray head = QByteArray("IN;") + setup + frame;
+            const QImage full = RenderPlot(head + raster(scaling, true));
+            const QImage trimmed = RenderPlot(head + raster(scaling, false));
+            ASSERT_FALSE(full.isNull());
+            ASSERT_EQ(trimmed.size(), full.size());
+            const QRect expected = InkBox(full), got = InkBox(trimmed);
+            ASSERT_FALSE(expected.isEmpty());
+            EXPECT_NEAR(got.left(), expected.left(), 2);
+            EXPECT_NEAR(got.top(), expected.top(), 2);
+            EXPECT_NEAR(got.right(), expected.right(), 2);
+            EXPECT_NEAR(got.bottom(), expected.bottom(), 2);
+        }
 }

@@ -1023,20 +1023,21 @@ void CRtlInterpreter::EndRasterImage()
             raster->EndAfterRows(static_cast<unsigned>(rowIndex));
         // The part of a declared destination height that the rows sent fill.
         double shownPart = 1;
-        // A raster kept narrower than it declares (cut to the width a page shows, or as wide as
-        // its rows' data reach) keeps its scale: it covers only its part of the width.
-        const int keptWidth = std::min(sourceWidth, std::max(raster->Width(), 1));
+        // The part of the declared width the rows hold (they are kept as wide as their data reach
+        // and cut to the width a page shows): the picture covers that part of the declared box,
+        // at the scale of the whole.
+        double widthPart = 1;
+        if (sourceWidth > 0 && rowIndex > 0 && raster->Width() < sourceWidth)
+            widthPart = static_cast<double>(std::max(raster->Width(), 1)) / sourceWidth;
         double e1, e2;
         if (destWidth != 0 && scaleMode && sourceWidth != 0) {
             const double s = (destWidth / 720.0) / (static_cast<double>(sourceWidth) / res);
             e1 = destWidth * 1016.0 / 720;
-            if (sourceWidth > 0)
-                e1 = e1 * keptWidth / sourceWidth;
             e2 = destHeight != 0 ? destHeight * 1016.0 / 720 : k * rowIndex * s;
             if (destHeight != 0 && sourceHeight > rowIndex)
                 shownPart = static_cast<double>(rowIndex) / sourceHeight;
         } else {
-            double width = keptWidth;
+            double width = sourceWidth;
             double rows = rowIndex;
             if (sourceWidth == 0 || rowIndex == 0) {
                 width = raster->Width();
@@ -1080,6 +1081,23 @@ void CRtlInterpreter::EndRasterImage()
             else
                 y2 = Trunc(y1 + (y2 - y1) * shownPart);
         }
+        const int bottom = std::min(y1, y2);
+        if (widthPart < 1) {
+            // The rows start on the left of the picture as built, at its bottom turned by 90, on
+            // its right turned by 180 and at its top turned by 270: the part they hold lies there.
+            int& lowX = x1 <= x2 ? x1 : x2;
+            int& highX = x1 <= x2 ? x2 : x1;
+            int& lowY = y1 <= y2 ? y1 : y2;
+            int& highY = y1 <= y2 ? y2 : y1;
+            if (rotation == 90)
+                highY = Trunc(lowY + (highY - lowY) * widthPart);
+            else if (rotation == 180)
+                lowX = Trunc(highX - (highX - lowX) * widthPart);
+            else if (rotation == 270)
+                lowY = Trunc(highY - (highY - lowY) * widthPart);
+            else
+                highX = Trunc(lowX + (highX - lowX) * widthPart);
+        }
         // An image that sent no rows has no picture: its declared area is not drawn.
         if (rowIndex == 0)
             raster->EndAfterRows(0);
@@ -1095,7 +1113,7 @@ void CRtlInterpreter::EndRasterImage()
                     palette[0] = fg;
             }
             // The last rows seed a following strip that continues this image downwards.
-            strip.savedBottom = std::min(y1, y2);
+            strip.savedBottom = bottom;
             strip.savedStride = raster->Stride();
             strip.savedRows.clear();
             const unsigned last = raster->LastRow();
