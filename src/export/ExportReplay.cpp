@@ -4,6 +4,7 @@
 #include "model/ConversionLog.h"
 #include "model/DibTransform.h"
 #include "model/DrawingWork.h"
+#include "model/Hatch.h"
 #include "model/PageMarkup.h"
 #include "model/RenderPage.h"
 #include "model/RenderPen.h"
@@ -651,7 +652,8 @@ void Replay::Hatch(const DPOINT* points, int n, const int* counts, int k)
     const double d = hatchSpacing * s;
     double a1 = a, s1 = d, a2 = 0.0, s2 = 0.0;
     if (fillType == 4) {
-        a2 = hatchAngle == 0 ? std::numbers::pi / 2 : -a;
+        // The second family crosses the first at right angles.
+        a2 = qx::model::CrossingHatchAngle(a);
         s2 = d;
     }
     // A hatch denser than any page can show (a tiny spacing over a huge area) would write

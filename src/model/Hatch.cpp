@@ -218,6 +218,21 @@ bool IsVerticalAngle(double angle)
     return f < kTiny || std::fabs(1 - f) < kTiny;
 }
 
+double CrossingHatchAngle(double angle)
+{
+    // The direction the placement draws, from 0 up to a half turn.
+    double drawn = 0;
+    if (!std::isfinite(angle) || std::fabs(angle) < kTiny || std::fabs(std::sin(angle)) < kTiny)
+        drawn = 0;
+    else if (IsVerticalAngle(angle))
+        drawn = kPi / 2;
+    else {
+        const double slope = std::atan(std::fabs(std::tan(angle)));
+        drawn = angle < kPi / 2 ? slope : kPi - slope;
+    }
+    return drawn < kPi / 2 ? drawn + kPi / 2 : drawn - kPi / 2;
+}
+
 HRESULT HatchFillPolygon(CDeviceContext& dc, const double* points, int count, double angle1, double spacing1,
                          double angle2, double spacing2)
 {

@@ -43,6 +43,11 @@ void SortIntPointsByX(POINT* points, int count);
 void SortIntPointsByY(POINT* points, int count);
 // Odd multiples of pi/2.
 bool IsVerticalAngle(double angle);
+// The angle of the second family of a cross hatch for the single-polygon placement: its lines
+// cross those that `angle` gives at right angles. That placement takes no account of an angle's
+// sign and leans the lines of pi/2 and more to the left, so the negated angle, or the angle half
+// a turn on, gives the same lines again.
+double CrossingHatchAngle(double angle);
 
 // Points ArcToPolyline appends for a sweep (degrees).
 int ArcPointCount(double sweep);

@@ -911,13 +911,14 @@ void PageRenderer::FillArea(Area area, POINT* points, int count, const int* coun
     case 3:
         Hatch(area, points, count, counts, polygons, source, -angle, spacing, 0, 0);
         break;
-    case 4:
-        if (m_fill.angle == 0)
-            Hatch(area, points, count, counts, polygons, source, 0, spacing, kPi / 2, spacing);
-        else
-            Hatch(area, points, count, counts, polygons, source, -angle, spacing,
-                  (m_fill.angle + 180.0) * kPi / 180, spacing);
+    case 4: {
+        // Two families at right angles. The poly-polygon placement turns with the sign of an
+        // angle; the single-polygon placement does not.
+        const double first = m_fill.angle == 0 ? 0 : -angle;
+        const double second = area == Area::PolyPolygon ? first + kPi / 2 : CrossingHatchAngle(first);
+        Hatch(area, points, count, counts, polygons, source, first, spacing, second, spacing);
         break;
+    }
     case 11: {
         const int index = m_fill.pattern;
         if (index >= 0 && index < kPatternSlots && m_patterns[static_cast<std::size_t>(index)]) {

@@ -9,6 +9,10 @@
 #include "support/RecordingExport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
 #include <sstream>
 
 namespace {
@@ -242,31 +246,42 @@ TEST_F(ReplaySettings, ShadedPolygonIsLightenedAndTheColourRestored)
     EXPECT_EQ(c[3], "SetColor 0 0 0");
 }
 
-TEST_F(ReplaySettings, CrossHatchedRectangleDrawsTwoSets)
+TEST_F(ReplaySettings, CrossHatchedRectangleDrawsTwoSetsAtRightAngles)
 {
-    CZuvezed m;
-    Pen(m, 1, RGB(0, 0, 0));
-    m.SetFillType(4, 100, 0);
-    m.FilledRectangle(0, 0, 1000, 1000);
-    m.EndDocument();
-    CRecordingExport dev;
-    EXPORTOPTIONS o;
-    CExportReplay::ExportPage(m, &dev, &o);
-    int horizontal = 0, vertical = 0;
     const auto coordinate = [](const std::string& pair, bool y) {
         const auto comma = pair.find(',');
         return qx::CParseDouble((y ? pair.substr(comma + 1) : pair.substr(0, comma)).c_str());
     };
-    for (const std::string& c : dev.CallsOf({"Polyline"})) {
-        std::istringstream in(c.substr(c.find(':') + 1));
-        std::string a, b;
-        in >> a >> b;
-        horizontal += coordinate(a, true) == coordinate(b, true);
-        vertical += coordinate(a, false) == coordinate(b, false);
+    // The hatch's own direction and the one across it, in whole degrees from 0 to 179.
+    for (int angle : {0, 30, 45, 90}) {
+        CZuvezed m;
+        Pen(m, 1, RGB(0, 0, 0));
+        m.SetFillType(4, 100, angle);
+        m.FilledRectangle(0, 0, 1000, 1000);
+        m.EndDocument();
+        CRecordingExport dev;
+        EXPORTOPTIONS o;
+        CExportReplay::ExportPage(m, &dev, &o);
+        std::map<int, int> directions;
+        for (const std::string& c : dev.CallsOf({"Polyline"})) {
+            std::istringstream in(c.substr(c.find(':') + 1));
+            std::string a, b;
+            in >> a >> b;
+            const double dx = coordinate(b, false) - coordinate(a, false);
+            const double dy = coordinate(b, true) - coordinate(a, true);
+            if (std::hypot(dx, dy) < 200) // corner pieces are too short to tell their direction
+                continue;
+            const int degrees = static_cast<int>(std::lround(std::atan2(dy, dx) * 180 / std::numbers::pi));
+            ++directions[((degrees % 180) + 180) % 180];
+        }
+        // The page's y axis may run down the device: the hatch's angle then shows mirrored.
+        ASSERT_EQ(directions.size(), 2u) << angle;
+        const int first = directions.begin()->first, second = directions.rbegin()->first;
+        EXPECT_EQ(second - first, 90) << angle;
+        EXPECT_TRUE(directions.count(angle % 180) || directions.count((180 - angle) % 180)) << angle;
+        EXPECT_GE(std::min(directions.begin()->second, directions.rbegin()->second), 5) << angle;
+        EXPECT_TRUE(dev.CallsOf({"Rectangle"}).empty());
     }
-    EXPECT_GE(horizontal, 9);
-    EXPECT_GE(vertical, 9);
-    EXPECT_TRUE(dev.CallsOf({"Rectangle"}).empty());
 }
 
 TEST_F(ReplaySettings, FailedDeviceCallStopsThePage)

@@ -915,9 +915,9 @@ TEST(RenderPage, HatchFillsUseTheRecordSpacingAtTheViewScale)
 {
     // Spacing 20 plotter units at scale 0.5: a line every 10 device rows across the rectangle,
     // which lies at (50,50)-(150,150) on the device.
-    auto hatched = [](int type) {
+    auto hatched = [](int type, int angle = 0) {
         auto model = Page(400, 400, [&](CZuvezed& m) {
-            m.SetFillType(type, 20, 0);
+            m.SetFillType(type, 20, angle);
             m.FilledRectangle(100, 100, 300, 300);
         });
         return Render(*model, Options(0.5), 201, 201);
@@ -937,6 +937,16 @@ TEST(RenderPage, HatchFillsUseTheRecordSpacingAtTheViewScale)
             columns.push_back(x);
     EXPECT_EQ(columns, (std::vector<int>{50, 60, 70, 80, 90, 100, 110, 120, 130, 140}));
     EXPECT_EQ(InkCount(cross, QRect(0, 100, 201, 1)), 100);
+
+    // Turned by a right angle a cross hatch is the same grid: lines across as well as up.
+    const QImage turned = hatched(4, 90);
+    int across = 0, up = 0;
+    for (int y = 51; y < 150; ++y)
+        across += InkCount(turned, QRect(51, y, 98, 1)) >= 90;
+    for (int x = 51; x < 150; ++x)
+        up += InkCount(turned, QRect(x, 51, 1, 98)) >= 90;
+    EXPECT_GE(across, 9);
+    EXPECT_GE(up, 9);
 }
 
 TEST(RenderPage, TextStrokesKeepTheirOwnPenUnlessTheTextPenTableIsOn)
