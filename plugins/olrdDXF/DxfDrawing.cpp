@@ -8,6 +8,7 @@
 #include <dxflib/dl_dxf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -55,6 +56,31 @@ struct Style {
     double ltscale = 1;
 };
 
+// x' = a x + c y + e, y' = b x + d y + f
+struct Xform {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+    Xform Then(const Xform& o) const // o applied after this
+    {
+        return {o.a * a + o.c * b, o.b * a + o.d * b,       o.a * c + o.c * d,
+                o.b * c + o.d * d, o.a * e + o.c * f + o.e, o.b * e + o.d * f + o.f};
+    }
+    void Apply(double x, double y, double& X, double& Y) const
+    {
+        X = a * x + c * y + e;
+        Y = b * x + d * y + f;
+    }
+    double Det() const { return a * d - b * c; }
+    // Uniform scale with or without a mirror: circles stay circles.
+    bool Similar() const
+    {
+        const double sx = std::hypot(a, b), sy = std::hypot(c, d);
+        return std::fabs(sx - sy) <= 1e-9 * std::max(sx, sy) && std::fabs(a * c + b * d) <= 1e-9 * sx * sy;
+    }
+    double ScaleFactor() const { return std::hypot(a, b); }
+    double Rotation() const { return std::atan2(b, a); }
+};
+
 struct Vertex {
     double x = 0, y = 0, bulge = 0;
 };
@@ -64,10 +90,14 @@ enum class Kind { Line, Point, Circle, Arc, Ellipse, Poly, Spline, Solid, Hatch,
 struct Entity {
     Kind kind = Kind::Line;
     Style style;
-    // Line: x1 y1 x2 y2; Point: x y; Circle/Arc: cx cy r a1 a2 (degrees); Ellipse: cx cy mx my
-    // ratio t1 t2; Text: x y ax ay height widthFactor angle(radians); MText: x y height angle
-    // spacing; Insert: x y sx sy angle(degrees) colSpacing rowSpacing.
+    // Line: x1 y1 x2 y2; Point: x y; Circle/Arc: cx cy r a1 a2 (degrees); Ellipse: cx cy, the
+    // major and minor axes as they lie in the plan view (mx my nx ny), t1 t2; Text: x y ax ay
+    // height widthFactor angle(radians); MText: x y height angle spacing; Insert: x y sx sy
+    // angle(degrees) colSpacing rowSpacing.
     double v[8] = {};
+    // From the entity's own plane to the plan view (see PlaneToPlan); the identity for entities
+    // given in world coordinates.
+    Xform plane;
     std::vector<Vertex> points;             // polyline vertices, solid corners, spline control points
     std::vector<double> knots, weights;     // spline
     std::vector<Vertex> fit;                // spline fit points
@@ -104,6 +134,40 @@ struct Drawing {
     std::size_t entityCount = 0;
     bool overCap = false; // entities past kMaxEntities were left out
 };
+
+// An extrusion direction as a unit vector; the z axis for one without a length.
+std::array<double, 3> UnitDirection(const double* d)
+{
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!Finite(length) || length == 0)
+        return {0, 0, 1};
+    return {d[0] / length, d[1] / length, d[2] / length};
+}
+
+// Arcs, circles, 2D polylines, texts, solids, hatches and inserts are given in the coordinates
+// of the plane their extrusion direction stands on, at its elevation; the plan view shows that
+// plane from above. A drawing mirrored in its editor keeps its arcs with the direction 0, 0, -1:
+// their x runs leftwards. The plane's x axis is the world's y (or, for directions far from the
+// z axis, z) crossed with the direction, as the format defines it.
+Xform PlaneToPlan(const double* direction, double elevation)
+{
+    if (!Finite(elevation))
+        return {};
+    const auto [nx, ny, nz] = UnitDirection(direction);
+    double ax = -ny, ay = nx, az = 0;
+    if (std::fabs(nx) < 1.0 / 64 && std::fabs(ny) < 1.0 / 64) {
+        ax = nz;
+        ay = 0;
+        az = -nx;
+    }
+    const double axis = std::sqrt(ax * ax + ay * ay + az * az);
+    ax /= axis;
+    ay /= axis;
+    az /= axis;
+    // The y axis is the direction crossed with the x axis.
+    const double bx = ny * az - nz * ay, by = nz * ax - nx * az;
+    return {ax, ay, bx, by, elevation * nx, elevation * ny};
+}
 
 std::string Upper(std::string s)
 {
@@ -181,18 +245,28 @@ public:
     }
     void addCircle(const DL_CircleData& d) override
     {
-        if (Entity* e = Add(Kind::Circle))
+        if (Entity* e = Add(Kind::Circle)) {
             Set(*e, {d.cx, d.cy, d.radius});
+            e->plane = Plane();
+        }
     }
     void addArc(const DL_ArcData& d) override
     {
-        if (Entity* e = Add(Kind::Arc))
+        if (Entity* e = Add(Kind::Arc)) {
             Set(*e, {d.cx, d.cy, d.radius, d.angle1, d.angle2});
+            e->plane = Plane();
+        }
     }
     void addEllipse(const DL_EllipseData& d) override
     {
-        if (Entity* e = Add(Kind::Ellipse))
-            Set(*e, {d.cx, d.cy, d.mx, d.my, d.ratio, d.angle1, d.angle2});
+        // An ellipse lies in world coordinates; its minor axis is the extrusion direction
+        // crossed with the major one, so that a mirrored ellipse runs the other way round.
+        Entity* e = Add(Kind::Ellipse);
+        if (!e)
+            return;
+        const auto [nx, ny, nz] = UnitDirection(extrusion->getDirection());
+        Set(*e, {d.cx, d.cy, d.mx, d.my, d.ratio * (ny * d.mz - nz * d.my), d.ratio * (nz * d.mx - nx * d.mz),
+                 d.angle1, d.angle2});
     }
     void addPolyline(const DL_PolylineData& d) override
     {
@@ -203,6 +277,9 @@ public:
         }
         if (Entity* e = Add(Kind::Poly)) {
             e->closed = (d.flags & 1) != 0;
+            // A 3D polyline's vertices are world points.
+            if ((d.flags & 8) == 0)
+                e->plane = Plane();
             m_open = e;
         }
     }
@@ -246,8 +323,10 @@ public:
             m_open = nullptr;
             return;
         }
-        if (Entity* e = Add(Kind::Hatch))
+        if (Entity* e = Add(Kind::Hatch)) {
+            e->plane = Plane();
             m_open = e;
+        }
     }
     void addHatchLoop(const DL_HatchLoopData&) override
     {
@@ -281,6 +360,7 @@ public:
             e->columns = std::max(d.cols, 1);
             e->rows = std::max(d.rows, 1);
             e->text = Upper(d.name);
+            e->plane = Plane();
         }
     }
 
@@ -343,6 +423,8 @@ private:
         e.style.ltscale = Finite(lts) && lts > 0 ? lts : 1;
         return &e;
     }
+    // The plane of the entity being added, from its extrusion direction and elevation.
+    Xform Plane() const { return PlaneToPlan(extrusion->getDirection(), extrusion->getElevation()); }
     static void Set(Entity& e, std::initializer_list<double> values)
     {
         std::copy(values.begin(), values.end(), e.v);
@@ -355,6 +437,7 @@ private:
         // The corners run 1, 2, 4, 3 around the outline; a triangle repeats its third.
         for (int i : {0, 1, 3, 2})
             e->points.push_back({d.x[i], d.y[i], 0});
+        e->plane = Plane();
     }
     void Text(const DL_TextData& d)
     {
@@ -364,6 +447,7 @@ private:
         Set(*e, {d.ipx, d.ipy, d.apx, d.apy, d.height, d.xScaleFactor > 0 ? d.xScaleFactor : 1.0, d.angle});
         e->hJust = d.hJustification;
         e->vJust = d.vJustification;
+        e->plane = Plane();
         e->text = DxfTextTo1252(d.text.substr(0, kMaxTextBytes), m_d.utf8);
     }
     void Dimension()
@@ -544,31 +628,6 @@ void Collector::addHatchEdge(const DL_HatchEdgeData& d)
 }
 
 // ---- drawing ---------------------------------------------------------------------------------
-
-// x' = a x + c y + e, y' = b x + d y + f
-struct Xform {
-    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-
-    Xform Then(const Xform& o) const // o applied after this
-    {
-        return {o.a * a + o.c * b, o.b * a + o.d * b,       o.a * c + o.c * d,
-                o.b * c + o.d * d, o.a * e + o.c * f + o.e, o.b * e + o.d * f + o.f};
-    }
-    void Apply(double x, double y, double& X, double& Y) const
-    {
-        X = a * x + c * y + e;
-        Y = b * x + d * y + f;
-    }
-    double Det() const { return a * d - b * c; }
-    // Uniform scale with or without a mirror: circles stay circles.
-    bool Similar() const
-    {
-        const double sx = std::hypot(a, b), sy = std::hypot(c, d);
-        return std::fabs(sx - sy) <= 1e-9 * std::max(sx, sy) && std::fabs(a * c + b * d) <= 1e-9 * sx * sy;
-    }
-    double ScaleFactor() const { return std::hypot(a, b); }
-    double Rotation() const { return std::atan2(b, a); }
-};
 
 Xform Translate(double x, double y)
 {
@@ -779,7 +838,7 @@ private:
             }
             ApplyStyle(e.style, layer, in);
             if (Going())
-                DrawEntity(e, m);
+                DrawEntity(e, e.plane.Then(m));
         }
     }
 
@@ -855,6 +914,7 @@ private:
                 const Xform place = local.Then(Translate(c * e.v[5], r * e.v[6]))
                                         .Then(Rotate(rot))
                                         .Then(Translate(e.v[0], e.v[1]))
+                                        .Then(e.plane)
                                         .Then(m);
                 DrawList(b.entities, place, inner, depth + 1);
             }
@@ -1081,15 +1141,15 @@ private:
             break;
         }
         case Kind::Ellipse: {
-            const double major = std::hypot(v[2], v[3]);
-            double sweep = std::fmod(v[6] - v[5], 2 * kPi);
+            double sweep = std::fmod(v[7] - v[6], 2 * kPi);
             if (sweep <= 1e-12)
                 sweep += 2 * kPi;
-            if (!Finite(major) || !Finite(v[4]) || !Finite(sweep) || !Finite(v[5]))
+            if (!std::all_of(v, v + 8, Finite) || !Finite(sweep))
                 break;
+            // The unit circle carried onto the ellipse by its two axes.
             std::vector<Vertex> pts;
-            AppendArc(pts, v[0], v[1], major, major * v[4], std::atan2(v[3], v[2]), v[5], sweep);
-            Polyline(pts, m, false);
+            AppendArc(pts, 0, 0, 1, 1, 0, v[6], sweep);
+            Polyline(pts, Xform{v[2], v[3], v[4], v[5], v[0], v[1]}.Then(m), false);
             break;
         }
         case Kind::Poly:

@@ -104,11 +104,12 @@ protected:
 std::unique_ptr<TempFolder> DxfPlugin::s_fixtures;
 bool DxfPlugin::s_haveFixtures = false;
 
-// The recording's geometry as numbers: Line ends, Circle and Arc centres and radii, polyline points.
+// The recording's geometry as numbers: Line ends, Circle and Arc centres and radii, where each
+// Arc starts and ends, polyline points.
 struct Drawn {
     std::vector<std::array<double, 4>> lines;
     std::vector<std::array<double, 3>> circles, arcs;
-    std::vector<std::array<double, 2>> points;
+    std::vector<std::array<double, 2>> arcEnds, points;
 };
 
 Drawn Geometry(const std::vector<std::string>& recording)
@@ -120,9 +121,13 @@ Drawn Geometry(const std::vector<std::string>& recording)
             d.lines.push_back({std::stod(w[1]), std::stod(w[2]), std::stod(w[3]), std::stod(w[4])});
         else if (w[0] == "Circle")
             d.circles.push_back({std::stod(w[1]), std::stod(w[2]), std::stod(w[3])});
-        else if (w[0] == "Arc")
-            d.arcs.push_back({std::stod(w[1]), std::stod(w[2]), std::stod(w[3])});
-        else if (w[0] == "Polyline" || w[0] == "Polygon")
+        else if (w[0] == "Arc") {
+            const double cx = std::stod(w[1]), cy = std::stod(w[2]), r = std::stod(w[3]);
+            const double start = std::stod(w[4]), end = start + std::stod(w[5]);
+            d.arcs.push_back({cx, cy, r});
+            d.arcEnds.push_back({cx + r * std::cos(start), cy + r * std::sin(start)});
+            d.arcEnds.push_back({cx + r * std::cos(end), cy + r * std::sin(end)});
+        } else if (w[0] == "Polyline" || w[0] == "Polygon")
             for (std::size_t i = 2; i < w.size(); ++i) {
                 const auto comma = w[i].find(',');
                 d.points.push_back({std::stod(w[i].substr(0, comma)), std::stod(w[i].substr(comma + 1))});
@@ -146,7 +151,7 @@ bool Near(const std::vector<std::array<double, N>>& drawn, const std::array<doub
 
 TEST_F(DxfPlugin, GeometryLandsWhereEzdxfReadsIt)
 {
-    for (const char* name : {"geometry_R12", "geometry_R2000", "geometry_R2018", "arrays"})
+    for (const char* name : {"geometry_R12", "geometry_R2000", "geometry_R2018", "arrays", "mirrored"})
         for (const int unit : {kDxfUnitMetric, kDxfUnitImperial}) {
             SCOPED_TRACE(std::string(name) + (unit == kDxfUnitMetric ? " mm" : " inch"));
             const double k = unit == kDxfUnitMetric ? 40 : 1016;
@@ -171,8 +176,11 @@ TEST_F(DxfPlugin, GeometryLandsWhereEzdxfReadsIt)
                     EXPECT_TRUE(Near(drawn.circles, {v[0], v[1], v[2]})) << raw.toStdString();
                 } else if (kind == 'A') {
                     EXPECT_TRUE(Near(drawn.arcs, {v[0], v[1], v[2]})) << raw.toStdString();
-                } else if (kind == 'V') {
-                    EXPECT_TRUE(Near(drawn.points, {v[0], v[1]})) << raw.toStdString();
+                } else if (kind == 'V' || kind == 'P') {
+                    // Vertices and the ends of arcs, whether drawn as arcs or in chords (a vertex
+                    // followed by a bulge begins an arc).
+                    EXPECT_TRUE(Near(drawn.points, {v[0], v[1]}) || Near(drawn.arcEnds, {v[0], v[1]}))
+                        << raw.toStdString();
                 }
             }
             EXPECT_GT(items, 0);

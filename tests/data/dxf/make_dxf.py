@@ -4,6 +4,7 @@ back from each: the geometry of model space with every INSERT expanded, one item
   C cx cy r        circle
   A cx cy r        arc
   V x y            polyline vertex
+  P x y            start or end of an arc or an elliptic arc
 Run with Debian's python3, which has ezdxf."""
 import math
 import sys
@@ -42,14 +43,19 @@ def oracle(doc):
                     walk(ref.virtual_entities())
             elif t == "LINE":
                 out.append("L %.6f %.6f %.6f %.6f" % (e.dxf.start.x, e.dxf.start.y, e.dxf.end.x, e.dxf.end.y))
-            elif t == "CIRCLE":
-                out.append("C %.6f %.6f %.6f" % (e.dxf.center.x, e.dxf.center.y, e.dxf.radius))
-            elif t == "ARC":
-                out.append("A %.6f %.6f %.6f" % (e.dxf.center.x, e.dxf.center.y, e.dxf.radius))
+            elif t in ("CIRCLE", "ARC"):
+                # Centres lie in the entity's own plane; the plan view shows them in world x and y.
+                c = e.ocs().to_wcs(e.dxf.center)
+                out.append("%s %.6f %.6f %.6f" % (t[0], c.x, c.y, e.dxf.radius))
+                if t == "ARC":
+                    out.extend("P %.6f %.6f" % (p.x, p.y) for p in (e.start_point, e.end_point))
+            elif t == "ELLIPSE":
+                out.extend("P %.6f %.6f" % (p.x, p.y) for p in (e.start_point, e.end_point))
             elif t == "LWPOLYLINE":
-                out.extend("V %.6f %.6f" % (p[0], p[1]) for p in e.get_points("xy"))
+                out.extend("V %.6f %.6f" % (p.x, p.y) for p in e.vertices_in_wcs())
             elif t == "POLYLINE":
-                out.extend("V %.6f %.6f" % (v.dxf.location.x, v.dxf.location.y) for v in e.vertices)
+                ocs = e.ocs()
+                out.extend("V %.6f %.6f" % (p.x, p.y) for p in (ocs.to_wcs(v.dxf.location) for v in e.vertices))
 
     walk(doc.modelspace())
     return out
@@ -61,6 +67,25 @@ def save(folder, name, doc, with_oracle=False):
         read = ezdxf.readfile(f"{folder}/{name}.dxf")
         with open(f"{folder}/{name}.txt", "w") as f:
             f.write("\n".join(oracle(read)) + "\n")
+
+
+def mirrored():
+    """Entities as an editor leaves them mirrored: on planes whose extrusion direction is 0, 0, -1,
+    where x runs leftwards; and a polyline on a tilted plane, above the ground."""
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    down = {"extrusion": (0, 0, -1)}
+    msp.add_arc((-80, 20), 10, 0, 90, dxfattribs=down)
+    msp.add_circle((-80, 60), 8, dxfattribs=down)
+    msp.add_lwpolyline([(-10, 80, 0.5), (-40, 80, 0), (-40, 90, 0)], format="xyb", dxfattribs=down)
+    msp.add_polyline2d([(-50, 10), (-60, 15), (-70, 10)], dxfattribs=down)
+    msp.add_ellipse((50, 50), (15, 0), 0.5, 0, 1.5, dxfattribs=down)
+    block = doc.blocks.new("FLAG")
+    block.add_line((0, 0), (0, 10))
+    block.add_arc((0, 5), 5, 0, 90)
+    msp.add_blockref("FLAG", (-30, 30), dxfattribs={"extrusion": (0, 0, -1), "rotation": 20})
+    msp.add_lwpolyline([(0, 0), (20, 0), (20, 10)], dxfattribs={"extrusion": (0, 1, 1), "elevation": 5})
+    return doc
 
 
 def styles():
@@ -160,6 +185,7 @@ if __name__ == "__main__":
     folder = sys.argv[1]
     for version in ("R12", "R2000", "R2018"):
         save(folder, "geometry_" + version, geometry(version), True)
+    save(folder, "mirrored", mirrored(), True)
     save(folder, "arrays", block_array(lambda b: b.add_circle((0, 0), 1), 3, 4, 7, 5, (10, 10)), True)
     save(folder, "styles", styles())
     save(folder, "text_R2000", text("R2000"))
