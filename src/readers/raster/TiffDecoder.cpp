@@ -732,13 +732,18 @@ void PageDecoder::DecodeRgba(bool grey)
     if (grey)
         for (int i = 0; i < 256; ++i)
             m_out.dib.SetPaletteEntry(i, i, i, i);
+    // The rows come in the order the file stores them, as every other layout of page is read,
+    // whatever its orientation tag says: asked for the file's own orientation, libtiff turns
+    // nothing (asked for another, it would flip some pages and mirror those stored on their side).
     // Rows left unread stay transparent and come out white.
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_ORIENTATION, &orientation);
     if (!TIFFReadRGBAImageOriented(m_tif, static_cast<uint32_t>(m_width), static_cast<uint32_t>(m_height),
-                                   raster.data(), ORIENTATION_BOTLEFT, 0))
+                                   raster.data(), orientation, 0))
         Short("pixel rows end early");
     for (int y = 0; y < m_height; ++y) {
         const uint32_t* src = raster.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
-        BYTE* dst = m_out.dib.ScanLine(y);
+        BYTE* dst = m_out.dib.ScanLineFromTop(y);
         for (int x = 0; x < m_width; ++x) {
             const uint32_t p = src[x];
             const int white = 255 - static_cast<int>(TIFFGetA(p));

@@ -226,6 +226,45 @@ TEST_F(TiffFiles, CompressionNamesThePage)
     }
 }
 
+// A page shows its rows as the file stores them, whatever its orientation tag says, in every
+// layout: those read row by row and those read through libtiff's RGBA reading (tiles, CMYK, 16-bit
+// samples) alike. None comes out flipped, and none stored on its side comes out mirrored.
+TEST_F(TiffFiles, EveryLayoutShowsItsRowsAsStoredWhateverItsOrientation)
+{
+    if (!HaveTools({"tiffset"}))
+        GTEST_SKIP() << "libtiff-tools are needed";
+    RunTool(QStringLiteral("convert"), {dir.File(QStringLiteral("rgb.tif")), QStringLiteral("-colorspace"),
+                                        QStringLiteral("CMYK"), dir.File(QStringLiteral("cmyk.tif"))});
+    RunTool(QStringLiteral("convert"), {dir.File(QStringLiteral("grey.tif")), QStringLiteral("-depth"),
+                                        QStringLiteral("16"), dir.File(QStringLiteral("grey16.tif"))});
+    struct Layout {
+        QStringList options;
+        const char* from;
+    };
+    const Layout layouts[] = {
+        {{"-c", "g4"}, "bi.tif"},    {{"-c", "lzw"}, "grey.tif"},
+        {{"-c", "lzw"}, "rgb.tif"},  {{"-c", "lzw", "-t", "-w", "16", "-l", "16"}, "rgb.tif"},
+        {{"-c", "zip"}, "cmyk.tif"}, {{"-c", "zip"}, "grey16.tif"},
+    };
+    for (const Layout& layout : layouts) {
+        const QString plain = Copy(layout.options, QString::fromLatin1(layout.from), QStringLiteral("o.tif"));
+        RecordingSink stored;
+        ASSERT_EQ(ReadPage(stored, FileContents(plain), 0), S_OK);
+        ASSERT_EQ(stored.Bitmaps().size(), 1u);
+        for (const char* orientation : {"2", "3", "4", "5", "6", "7", "8"}) {
+            SCOPED_TRACE(std::string(layout.from) + " " + layout.options.join(u' ').toStdString() +
+                         ", orientation " + orientation);
+            RunTool(QStringLiteral("tiffset"),
+                    {QStringLiteral("-s"), QStringLiteral("274"), QString::fromLatin1(orientation), plain});
+            RecordingSink turned;
+            ASSERT_EQ(ReadPage(turned, FileContents(plain), 0), S_OK);
+            ASSERT_EQ(turned.Bitmaps().size(), 1u);
+            EXPECT_TRUE(qx::test::ImagesMatch(turned.Bitmaps().front().ToQImage(),
+                                              stored.Bitmaps().front().ToQImage()));
+        }
+    }
+}
+
 // A page whose pixel rows pass the budget is refused before anything is allocated.
 TEST_F(TiffFiles, APageOverTheBudgetIsRefused)
 {
