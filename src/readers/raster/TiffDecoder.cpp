@@ -741,14 +741,25 @@ void PageDecoder::DecodeRgba(bool grey)
     if (!TIFFReadRGBAImageOriented(m_tif, static_cast<uint32_t>(m_width), static_cast<uint32_t>(m_height),
                                    raster.data(), orientation, 0))
         Short("pixel rows end early");
+    // libtiff premultiplies colours by an unassociated alpha, except on 8-bit grey pages, which
+    // it hands over as stored.
+    uint16_t extraCount = 0;
+    uint16_t* extra = nullptr;
+    const bool greyUnassociated =
+        m_samples == 2 && m_bits == 8 &&
+        (m_photometric == PHOTOMETRIC_MINISBLACK || m_photometric == PHOTOMETRIC_MINISWHITE) &&
+        TIFFGetField(m_tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount >= 1 && extra &&
+        extra[0] == EXTRASAMPLE_UNASSALPHA;
     for (int y = 0; y < m_height; ++y) {
         const uint32_t* src = raster.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
         BYTE* dst = m_out.dib.ScanLineFromTop(y);
         for (int x = 0; x < m_width; ++x) {
             const uint32_t p = src[x];
-            const int white = 255 - static_cast<int>(TIFFGetA(p));
-            const auto onWhite = [white](uint32_t c) {
-                return static_cast<BYTE>(std::min(255, static_cast<int>(c) + white));
+            const uint32_t alpha = TIFFGetA(p);
+            const int white = 255 - static_cast<int>(alpha);
+            const auto onWhite = [white, alpha, greyUnassociated](uint32_t c) {
+                return greyUnassociated ? KitOnWhite(c, alpha)
+                                        : static_cast<BYTE>(std::min(255, static_cast<int>(c) + white));
             };
             if (grey) {
                 dst[x] = onWhite(TIFFGetR(p));

@@ -265,6 +265,40 @@ TEST_F(TiffFiles, EveryLayoutShowsItsRowsAsStoredWhateverItsOrientation)
     }
 }
 
+// Pages with an alpha channel lie on white as ImageMagick lays them, grey or colour, with the alpha
+// associated with the colours or not.
+TEST_F(TiffFiles, TransparentPagesLieOnWhiteAsImageMagickLaysThem)
+{
+    struct Case {
+        const char* from;
+        const char* alpha;
+    };
+    const Case cases[] = {
+        {"grey.tif", "unassociated"},
+        {"grey.tif", "associated"},
+        {"rgb.tif", "unassociated"},
+        {"rgb.tif", "associated"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + c.alpha);
+        const QString tif = dir.File(QStringLiteral("alpha.tif"));
+        const QString png = dir.File(QStringLiteral("alpha.png"));
+        // Opaque at the left edge, clear at the right.
+        RunTool(QStringLiteral("convert"),
+                {dir.File(QString::fromLatin1(c.from)), QStringLiteral("-alpha"), QStringLiteral("set"),
+                 QStringLiteral("-channel"), QStringLiteral("A"), QStringLiteral("-fx"),
+                 QStringLiteral("1-i/w"), QStringLiteral("+channel"), QStringLiteral("-define"),
+                 QStringLiteral("tiff:alpha=") + QString::fromLatin1(c.alpha), tif});
+        RunTool(QStringLiteral("convert"), {tif, QStringLiteral("-background"), QStringLiteral("white"),
+                                            QStringLiteral("-alpha"), QStringLiteral("remove"), png});
+        RecordingSink sink;
+        ASSERT_EQ(ReadPage(sink, FileContents(tif), 0), S_OK);
+        ASSERT_EQ(sink.Bitmaps().size(), 1u);
+        EXPECT_TRUE(qx::test::ImagesMatch(sink.Bitmaps().front().ToQImage(),
+                                          QImage(png).convertToFormat(QImage::Format_RGB32), 1));
+    }
+}
+
 // A page whose pixel rows pass the budget is refused before anything is allocated.
 TEST_F(TiffFiles, APageOverTheBudgetIsRefused)
 {
