@@ -127,6 +127,8 @@ QX_PASS_ON(Tiff, int, TIFFWriteScanline, (TIFF * tif, void* buffer, uint32_t row
 QX_PASS_ON(Tiff, tmsize_t, TIFFWriteRawStrip, (TIFF * tif, uint32_t strip, void* data, tmsize_t size),
            (tif, strip, data, size))
 QX_PASS_ON(Tiff, tmsize_t, TIFFScanlineSize, (TIFF * tif), (tif))
+QX_PASS_ON(Tiff, tmsize_t, TIFFTileSize, (TIFF * tif), (tif))
+QX_PASS_ON(Tiff, int, TIFFReadBufferSetup, (TIFF * tif, void* buffer, tmsize_t size), (tif, buffer, size))
 QX_PASS_ON(Tiff, uint64_t, TIFFScanlineSize64, (TIFF * tif), (tif))
 QX_PASS_ON(Tiff, int, TIFFSetDirectory, (TIFF * tif, tdir_t directory), (tif, directory))
 QX_PASS_ON(Tiff, int, TIFFWriteDirectory, (TIFF * tif), (tif))

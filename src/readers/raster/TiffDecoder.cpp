@@ -738,8 +738,26 @@ void PageDecoder::DecodeRgba(bool grey)
     // Rows left unread stay transparent and come out white.
     uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(m_tif, TIFFTAG_ORIENTATION, &orientation);
-    if (!TIFFReadRGBAImageOriented(m_tif, static_cast<uint32_t>(m_width), static_cast<uint32_t>(m_height),
-                                   raster.data(), orientation, 0))
+    // Read where it lies (not mapped), an uncompressed tile goes into a buffer that libtiff
+    // rounds up to whole kilobytes, and libtiff then refuses the tile for not filling it: a page
+    // of small tiles would show nothing. A buffer of exactly one tile is filled by every tile.
+    std::vector<std::uint8_t> tileBuffer;
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_COMPRESSION, &compression);
+    if (TIFFIsTiled(m_tif) && compression == COMPRESSION_NONE) {
+        const tmsize_t tile = TIFFTileSize(m_tif);
+        if (tile > 0 && tile % 1024 != 0 && static_cast<std::uint64_t>(tile) <= pixels * 4) {
+            tileBuffer.resize(static_cast<std::size_t>(tile));
+            TIFFReadBufferSetup(m_tif, tileBuffer.data(), tile);
+        }
+    }
+    const int read =
+        TIFFReadRGBAImageOriented(m_tif, static_cast<uint32_t>(m_width), static_cast<uint32_t>(m_height),
+                                  raster.data(), orientation, 0);
+    // libtiff takes a buffer of its own again before ours goes.
+    if (!tileBuffer.empty())
+        TIFFReadBufferSetup(m_tif, nullptr, 1024);
+    if (!read)
         Short("pixel rows end early");
     // libtiff premultiplies colours by an unassociated alpha, except on 8-bit grey pages, which
     // it hands over as stored.

@@ -265,6 +265,24 @@ TEST_F(TiffFiles, EveryLayoutShowsItsRowsAsStoredWhateverItsOrientation)
     }
 }
 
+// Uncompressed tiles of any size, also those of no whole number of kilobytes, give the picture
+// libtiff's own tool gives.
+TEST_F(TiffFiles, UncompressedTilesOfEverySizeShowTheirPicture)
+{
+    for (const char* from : {"rgb.tif", "grey.tif"}) {
+        for (const char* size : {"16", "32", "256"}) {
+            SCOPED_TRACE(std::string(from) + " in tiles of " + size);
+            const QString tiled = Copy({"-c", "none", "-t", "-w", size, "-l", "16"},
+                                       QString::fromLatin1(from), QStringLiteral("t.tif"));
+            RecordingSink sink;
+            ASSERT_EQ(ReadPage(sink, FileContents(tiled), 0), S_OK);
+            ASSERT_EQ(sink.Bitmaps().size(), 1u);
+            EXPECT_TRUE(
+                qx::test::ImagesMatch(sink.Bitmaps().front().ToQImage(), Oracle(QStringLiteral("t.tif"))));
+        }
+    }
+}
+
 // Pages with an alpha channel lie on white as ImageMagick lays them, grey or colour, with the alpha
 // associated with the colours or not.
 TEST_F(TiffFiles, TransparentPagesLieOnWhiteAsImageMagickLaysThem)
