@@ -127,7 +127,14 @@ QX_PASS_ON(Tiff, int, TIFFWriteScanline, (TIFF * tif, void* buffer, uint32_t row
 QX_PASS_ON(Tiff, tmsize_t, TIFFWriteRawStrip, (TIFF * tif, uint32_t strip, void* data, tmsize_t size),
            (tif, strip, data, size))
 QX_PASS_ON(Tiff, tmsize_t, TIFFScanlineSize, (TIFF * tif), (tif))
+QX_PASS_ON(Tiff, tmsize_t, TIFFStripSize, (TIFF * tif), (tif))
 QX_PASS_ON(Tiff, tmsize_t, TIFFTileSize, (TIFF * tif), (tif))
+QX_PASS_ON(Tiff, uint32_t, TIFFComputeStrip, (TIFF * tif, uint32_t row, uint16_t sample), (tif, row, sample))
+QX_PASS_ON(Tiff, tmsize_t, TIFFReadEncodedStrip, (TIFF * tif, uint32_t strip, void* buffer, tmsize_t size),
+           (tif, strip, buffer, size))
+QX_PASS_ON(Tiff, tmsize_t, TIFFReadTile,
+           (TIFF * tif, void* buffer, uint32_t x, uint32_t y, uint32_t z, uint16_t sample),
+           (tif, buffer, x, y, z, sample))
 QX_PASS_ON(Tiff, int, TIFFReadBufferSetup, (TIFF * tif, void* buffer, tmsize_t size), (tif, buffer, size))
 QX_PASS_ON(Tiff, uint64_t, TIFFScanlineSize64, (TIFF * tif), (tif))
 QX_PASS_ON(Tiff, int, TIFFSetDirectory, (TIFF * tif, tdir_t directory), (tif, directory))

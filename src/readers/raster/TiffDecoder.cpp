@@ -465,6 +465,10 @@ private:
     void DecodeIndexed();
     void DecodeRgb();
     void DecodeRgba(bool grey);
+    void DecodeGreyAlpha16();
+    bool RoomForRgba(std::uint64_t pixels);
+    void SetGreyRamp();
+    uint16_t GreyAlpha() const;
 
     TIFF* m_tif;
     const TiffSource& m_source;
@@ -532,6 +536,8 @@ void PageDecoder::Decode()
         DecodeIndexed();
     else if (IsPlainRgb())
         DecodeRgb();
+    else if (m_bits == 16 && GreyAlpha() != 0)
+        DecodeGreyAlpha16();
     else
         DecodeRgba(m_samples == 1 && m_photometric != PHOTOMETRIC_PALETTE);
 }
@@ -700,6 +706,128 @@ void PageDecoder::DecodeRgb()
     }
 }
 
+// A grey or colour sample laid on white by its alpha; an associated alpha was stored already
+// multiplied into the sample.
+BYTE OnWhite(unsigned sample, unsigned alpha, bool unassociated)
+{
+    return unassociated ? KitOnWhite(sample, alpha)
+                        : static_cast<BYTE>(std::min(255u, sample + 255u - alpha));
+}
+
+// The alpha a grey page carries in its extra sample: EXTRASAMPLE_ASSOCALPHA, EXTRASAMPLE_UNASSALPHA,
+// or 0 for none.
+uint16_t PageDecoder::GreyAlpha() const
+{
+    uint16_t extraCount = 0;
+    uint16_t* extra = nullptr;
+    if (m_samples != 2 ||
+        (m_photometric != PHOTOMETRIC_MINISBLACK && m_photometric != PHOTOMETRIC_MINISWHITE) ||
+        !TIFFGetField(m_tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) || extraCount < 1 || !extra)
+        return 0;
+    return extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA ? extra[0] : 0;
+}
+
+// Pages read beside a picture of four bytes a pixel are held to that picture's bound and budget.
+bool PageDecoder::RoomForRgba(std::uint64_t pixels)
+{
+    if (pixels > kKitMaxPageBytes / 4)
+        return Fail(kKitOutOfMemory, ReadFailure::OverBound, "page larger than the bitmap bound");
+    if (m_options.budget && !m_options.budget->Allows(static_cast<std::int64_t>(pixels * 4)))
+        return Fail(kKitOutOfMemory, ReadFailure::Budget, "page over the document's memory budget");
+    return true;
+}
+
+void PageDecoder::SetGreyRamp()
+{
+    for (int i = 0; i < 256; ++i)
+        m_out.dib.SetPaletteEntry(i, i, i, i);
+}
+
+// 16-bit grey pages with alpha are decoded here, a strip or a tile at a time: libtiff's RGBA
+// reading drops their alpha. Rows or tiles that cannot be read stay white.
+void PageDecoder::DecodeGreyAlpha16()
+{
+    const std::uint64_t pixels =
+        std::uint64_t{static_cast<unsigned>(m_width)} * static_cast<unsigned>(m_height);
+    if (!RoomForRgba(pixels) || !MakeDib(8, 256))
+        return;
+    SetGreyRamp();
+    for (int y = 0; y < m_height; ++y)
+        std::memset(m_out.dib.ScanLineFromTop(y), 0xFF, static_cast<std::size_t>(m_width));
+    const bool unassociated = GreyAlpha() == EXTRASAMPLE_UNASSALPHA;
+    const bool inverted = m_photometric == PHOTOMETRIC_MINISWHITE;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_PLANARCONFIG, &planar);
+    const bool separate = planar == PLANARCONFIG_SEPARATE;
+    const bool tiled = TIFFIsTiled(m_tif);
+    uint32_t blockWidth = static_cast<uint32_t>(m_width), blockHeight = 0;
+    if (tiled) {
+        TIFFGetField(m_tif, TIFFTAG_TILEWIDTH, &blockWidth);
+        TIFFGetField(m_tif, TIFFTAG_TILELENGTH, &blockHeight);
+    } else {
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_ROWSPERSTRIP, &blockHeight);
+        blockHeight = std::clamp<uint32_t>(blockHeight, 1, static_cast<uint32_t>(m_height));
+    }
+    const tmsize_t blockSize = tiled ? TIFFTileSize(m_tif) : TIFFStripSize(m_tif);
+    const std::uint64_t pixelBytes = separate ? 2 : 4;
+    const std::uint64_t rowBytes = std::uint64_t{blockWidth} * pixelBytes;
+    if (blockWidth == 0 || blockHeight == 0 || blockSize <= 0 ||
+        static_cast<std::uint64_t>(blockSize) < rowBytes * blockHeight) {
+        Fail(kKitFailure, ReadFailure::Unsupported, "rows of an unexpected size");
+        return;
+    }
+    // A strip or tile is held to the bound and budget libtiff holds its own buffers to.
+    if (static_cast<std::uint64_t>(blockSize) > kKitMaxPageBytes) {
+        Fail(kKitOutOfMemory, ReadFailure::OverBound, "page larger than the bitmap bound");
+        return;
+    }
+    if (m_options.budget && !m_options.budget->Allows(static_cast<std::int64_t>(blockSize))) {
+        Fail(kKitOutOfMemory, ReadFailure::Budget, "page over the document's memory budget");
+        return;
+    }
+    // Samples come in the machine's byte order; in one plane grey and alpha alternate. Only the
+    // rows a block's data reach are laid into the page.
+    const std::size_t words = static_cast<std::size_t>(blockSize) / 2;
+    std::unique_ptr<uint16_t[]> grey, alpha;
+    try {
+        grey.reset(new uint16_t[words]);
+        if (separate)
+            alpha.reset(new uint16_t[words]);
+    } catch (const std::bad_alloc&) {
+        Fail(kKitOutOfMemory, ReadFailure::OutOfMemory, "no memory for the page");
+        return;
+    }
+    const auto read = [&](uint16_t* into, uint32_t left, uint32_t top, uint16_t sample) -> std::uint64_t {
+        const tmsize_t got =
+            tiled ? TIFFReadTile(m_tif, into, left, top, 0, sample)
+                  : TIFFReadEncodedStrip(m_tif, TIFFComputeStrip(m_tif, top, sample), into, blockSize);
+        return got > 0 ? static_cast<std::uint64_t>(got) / rowBytes : 0;
+    };
+    const auto toByte = [](unsigned v) { return (v + 128) / 257; };
+    for (uint32_t top = 0; top < static_cast<uint32_t>(m_height); top += blockHeight) {
+        const uint32_t rows = std::min<uint32_t>(blockHeight, static_cast<uint32_t>(m_height) - top);
+        for (uint32_t left = 0; left < static_cast<uint32_t>(m_width); left += blockWidth) {
+            std::uint64_t reached = read(grey.get(), left, top, 0);
+            if (separate)
+                reached = std::min(reached, read(alpha.get(), left, top, 1));
+            if (reached < rows)
+                Short("pixel rows end early");
+            const uint32_t columns = std::min<uint32_t>(blockWidth, static_cast<uint32_t>(m_width) - left);
+            for (uint32_t r = 0; r < std::min<std::uint64_t>(rows, reached); ++r) {
+                BYTE* dst = m_out.dib.ScanLineFromTop(static_cast<int>(top + r)) + left;
+                for (uint32_t x = 0; x < columns; ++x) {
+                    const std::size_t at = std::size_t{r} * blockWidth + x;
+                    unsigned g = toByte(separate ? grey[at] : grey[2 * at]);
+                    const unsigned a = toByte(separate ? alpha[at] : grey[2 * at + 1]);
+                    if (inverted)
+                        g = 255 - g;
+                    dst[x] = OnWhite(g, a, unassociated);
+                }
+            }
+        }
+    }
+}
+
 // Everything else through libtiff's RGBA reading, laid on white where it carries alpha (libtiff
 // hands the colours premultiplied).
 void PageDecoder::DecodeRgba(bool grey)
@@ -712,14 +840,8 @@ void PageDecoder::DecodeRgba(bool grey)
     const std::uint64_t pixels =
         std::uint64_t{static_cast<unsigned>(m_width)} * static_cast<unsigned>(m_height);
     // libtiff's picture takes four bytes a pixel beside the page itself.
-    if (pixels > kKitMaxPageBytes / 4) {
-        Fail(kKitOutOfMemory, ReadFailure::OverBound, "page larger than the bitmap bound");
+    if (!RoomForRgba(pixels))
         return;
-    }
-    if (m_options.budget && !m_options.budget->Allows(static_cast<std::int64_t>(pixels * 4))) {
-        Fail(kKitOutOfMemory, ReadFailure::Budget, "page over the document's memory budget");
-        return;
-    }
     std::vector<uint32_t> raster;
     try {
         raster.resize(static_cast<std::size_t>(pixels));
@@ -730,8 +852,7 @@ void PageDecoder::DecodeRgba(bool grey)
     if (!MakeDib(grey ? 8 : 24, grey ? 256 : 0))
         return;
     if (grey)
-        for (int i = 0; i < 256; ++i)
-            m_out.dib.SetPaletteEntry(i, i, i, i);
+        SetGreyRamp();
     // The rows come in the order the file stores them, as every other layout of page is read,
     // whatever its orientation tag says: asked for the file's own orientation, libtiff turns
     // nothing (asked for another, it would flip some pages and mirror those stored on their side).
@@ -761,23 +882,15 @@ void PageDecoder::DecodeRgba(bool grey)
         Short("pixel rows end early");
     // libtiff premultiplies colours by an unassociated alpha, except on 8-bit grey pages, which
     // it hands over as stored.
-    uint16_t extraCount = 0;
-    uint16_t* extra = nullptr;
-    const bool greyUnassociated =
-        m_samples == 2 && m_bits == 8 &&
-        (m_photometric == PHOTOMETRIC_MINISBLACK || m_photometric == PHOTOMETRIC_MINISWHITE) &&
-        TIFFGetField(m_tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount >= 1 && extra &&
-        extra[0] == EXTRASAMPLE_UNASSALPHA;
+    const bool greyUnassociated = m_bits == 8 && GreyAlpha() == EXTRASAMPLE_UNASSALPHA;
     for (int y = 0; y < m_height; ++y) {
         const uint32_t* src = raster.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
         BYTE* dst = m_out.dib.ScanLineFromTop(y);
         for (int x = 0; x < m_width; ++x) {
             const uint32_t p = src[x];
             const uint32_t alpha = TIFFGetA(p);
-            const int white = 255 - static_cast<int>(alpha);
-            const auto onWhite = [white, alpha, greyUnassociated](uint32_t c) {
-                return greyUnassociated ? KitOnWhite(c, alpha)
-                                        : static_cast<BYTE>(std::min(255, static_cast<int>(c) + white));
+            const auto onWhite = [alpha, greyUnassociated](uint32_t c) {
+                return OnWhite(c, alpha, greyUnassociated);
             };
             if (grey) {
                 dst[x] = onWhite(TIFFGetR(p));

@@ -290,23 +290,33 @@ TEST_F(TiffFiles, TransparentPagesLieOnWhiteAsImageMagickLaysThem)
     struct Case {
         const char* from;
         const char* alpha;
+        const char* depth;
+        QStringList layout; // tiffcp options the page is rewritten with; none keeps it as written
     };
     const Case cases[] = {
-        {"grey.tif", "unassociated"},
-        {"grey.tif", "associated"},
-        {"rgb.tif", "unassociated"},
-        {"rgb.tif", "associated"},
+        {"grey.tif", "unassociated", "8", {}},
+        {"grey.tif", "associated", "8", {}},
+        {"rgb.tif", "unassociated", "8", {}},
+        {"rgb.tif", "associated", "8", {}},
+        {"grey.tif", "unassociated", "16", {}},
+        {"grey.tif", "associated", "16", {}},
+        {"grey.tif", "unassociated", "16", {"-t", "-w", "16", "-l", "16"}},
+        {"grey.tif", "associated", "16", {"-B", "-c", "zip", "-r", "5"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.from) + " " + c.alpha);
-        const QString tif = dir.File(QStringLiteral("alpha.tif"));
+        SCOPED_TRACE(std::string(c.from) + " " + c.alpha + " " + c.depth + " " +
+                     c.layout.join(QLatin1Char(' ')).toStdString());
+        QString tif = dir.File(QStringLiteral("alpha.tif"));
         const QString png = dir.File(QStringLiteral("alpha.png"));
         // Opaque at the left edge, clear at the right.
         RunTool(QStringLiteral("convert"),
-                {dir.File(QString::fromLatin1(c.from)), QStringLiteral("-alpha"), QStringLiteral("set"),
+                {dir.File(QString::fromLatin1(c.from)), QStringLiteral("-depth"),
+                 QString::fromLatin1(c.depth), QStringLiteral("-alpha"), QStringLiteral("set"),
                  QStringLiteral("-channel"), QStringLiteral("A"), QStringLiteral("-fx"),
                  QStringLiteral("1-i/w"), QStringLiteral("+channel"), QStringLiteral("-define"),
                  QStringLiteral("tiff:alpha=") + QString::fromLatin1(c.alpha), tif});
+        if (!c.layout.isEmpty())
+            tif = Copy(c.layout, QStringLiteral("alpha.tif"), QStringLiteral("alpha-copy.tif"));
         RunTool(QStringLiteral("convert"), {tif, QStringLiteral("-background"), QStringLiteral("white"),
                                             QStringLiteral("-alpha"), QStringLiteral("remove"), png});
         RecordingSink sink;
@@ -315,6 +325,32 @@ TEST_F(TiffFiles, TransparentPagesLieOnWhiteAsImageMagickLaysThem)
         EXPECT_TRUE(qx::test::ImagesMatch(sink.Bitmaps().front().ToQImage(),
                                           QImage(png).convertToFormat(QImage::Format_RGB32), 1));
     }
+}
+
+// A 16-bit grey page with its alpha in a plane of its own, zero for white, written by hand: white
+// and black fully opaque, then black half and not at all opaque.
+TEST(TiffAlpha, SixteenBitGreyWithAlphaInItsOwnPlaneLiesOnWhite)
+{
+    TiffBlock b(true);
+    std::vector<TiffEntry> entries = {
+        b.Short(256, 4), b.Short(257, 1), {258, 3, 2, b.U16(16) + b.U16(16)},
+        b.Short(259, 1), b.Short(262, 0), {273, 3, 2, b.U16(0) + b.U16(0)},
+        b.Short(277, 2), b.Short(278, 1), {279, 3, 2, b.U16(8) + b.U16(8)},
+        b.Short(284, 2), b.Short(338, 2),
+    };
+    const std::uint32_t dir = b.Add(entries);
+    const auto grey = static_cast<std::uint32_t>(b.Data().size());
+    b.SetValue(dir, 5, grey << 16 | (grey + 8));
+    const QByteArray planes = b.U16(0) + b.U16(0xFFFF) + b.U16(0xFFFF) + b.U16(0xFFFF) + b.U16(0xFFFF) +
+                              b.U16(0xFFFF) + b.U16(0x8080) + b.U16(0);
+    RecordingSink sink;
+    ASSERT_EQ(ReadPage(sink, b.Data() + planes, 0), S_OK);
+    ASSERT_EQ(sink.Bitmaps().size(), 1u);
+    const QImage page = sink.Bitmaps().front().ToQImage();
+    ASSERT_EQ(page.size(), QSize(4, 1));
+    const int expected[] = {255, 0, 127, 255};
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(qGray(page.pixel(x, 0)), expected[x]) << "pixel " << x;
 }
 
 // A page whose pixel rows pass the budget is refused before anything is allocated.
