@@ -28,4 +28,35 @@ struct DibLayout {
     }
 };
 
+// A packed DIB block that somebody else owns, read where it lies: a writer handed a picture for
+// the length of one call reads it through this instead of copying it.
+class DibView {
+public:
+    DibView() = default;
+    // Null when the block does not hold a whole DIB (the checks of PackedDib::FromBytes).
+    static DibView Of(const BYTE* block, std::size_t size);
+
+    bool isNull() const { return m_data == nullptr; }
+    const BYTE* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+    DWORD HeaderSize() const;
+    LONG Width() const;
+    int RowCount() const { return m_layout.rows; }
+    bool IsTopDown() const { return m_layout.topDown; }
+    WORD BitCount() const;
+    DWORD Compression() const;
+    int PaletteEntries() const { return static_cast<int>(m_layout.paletteSize / 4); }
+    // As PackedDib::PaletteEntry: 0 for an index the table does not hold.
+    DWORD PaletteEntry(int index) const;
+    const BYTE* Bits() const { return isNull() ? nullptr : m_data + m_layout.bitsOffset; }
+    std::size_t ImageSize() const { return m_layout.imageSize; }
+    // Row y counted from the top; null when out of range or for a run-length picture.
+    const BYTE* ScanLineFromTop(int y) const;
+
+private:
+    const BYTE* m_data = nullptr;
+    std::size_t m_size = 0;
+    DibLayout m_layout;
+};
+
 } // namespace qx

@@ -384,6 +384,51 @@ PackedDib CreateDibFromRows(int width, int height, int bitCount, DWORD clrUsed,
     return PackedDib::FromBytes(std::move(block));
 }
 
+DibView DibView::Of(const BYTE* block, std::size_t size)
+{
+    DibView view;
+    if (!view.m_layout.Read(block, size))
+        return {};
+    view.m_data = block;
+    view.m_size = size;
+    return view;
+}
+
+DWORD DibView::HeaderSize() const
+{
+    return isNull() ? 0 : Read32(m_data);
+}
+
+LONG DibView::Width() const
+{
+    return isNull() ? 0 : static_cast<LONG>(Read32(m_data + 4));
+}
+
+WORD DibView::BitCount() const
+{
+    return isNull() ? 0 : static_cast<WORD>(Read16(m_data + 14));
+}
+
+DWORD DibView::Compression() const
+{
+    return isNull() ? 0 : Read32(m_data + 16);
+}
+
+DWORD DibView::PaletteEntry(int index) const
+{
+    if (index < 0 || index >= PaletteEntries())
+        return 0;
+    return Read32(m_data + m_layout.paletteOffset + 4 * static_cast<std::size_t>(index));
+}
+
+const BYTE* DibView::ScanLineFromTop(int y) const
+{
+    const DWORD compression = Compression();
+    if (isNull() || y < 0 || y >= m_layout.rows || compression == BI_RLE8 || compression == BI_RLE4)
+        return nullptr;
+    return m_layout.RowFromTop(m_data, y);
+}
+
 DWORD PackedDib::PaletteEntry(int index) const
 {
     if (index < 0 || index >= PaletteEntries())

@@ -38,19 +38,59 @@ def gzip_bomb(path, head, chunk, total):
 PARTIAL = ("many-plots.zip", "one-name.zip")
 
 
-def run(program, args, work, profile):
+def run(program, args, work, profile, asan=None):
     env = dict(os.environ)
     for name in ("DISPLAY", "WAYLAND_DISPLAY"):
         env.pop(name, None)
     env.update({"QT_QPA_PLATFORM": "offscreen", "QUORVEX_CONFIG_HOME": profile,
                 "QUORVEX_DATA_HOME": os.path.join(profile, "data"), "LC_ALL": "C.UTF-8"})
     env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    if asan:
+        env["ASAN_OPTIONS"] += ":" + asan
     stats = os.path.join(work, "time.txt")
     proc = subprocess.run(["/usr/bin/time", "-o", stats, "-f", "%M %U %S", program] + args, cwd=work, env=env,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=CPU_SECONDS * 4)
     with open(stats) as f:
         last = f.read().strip().splitlines()[-1].split()
     return proc.returncode, proc.stderr.decode("utf-8", "replace"), int(last[0]), float(last[1]) + float(last[2])
+
+
+# A picture of 144,000,000 pixels, read whole into the drawing, goes through the writers that carry
+# pictures: each may keep one copy of it besides the drawing's own, and no more.
+PICTURE_SIDE = 12000
+WRITER_FORMATS = ("PDF", "DWF", "PLT")
+PICTURE_COPIES = 2.6
+
+
+def check_writers(program, work, profile):
+    source = "zeros.png"
+    with open(os.path.join(work, source), "wb") as f:
+        f.write(make_fixtures.png_of_zeros(PICTURE_SIDE))
+    picture_kb = PICTURE_SIDE * PICTURE_SIDE // 1024
+    # Freed blocks go back at once under the address sanitizer too, so that resident memory counts
+    # the copies alive together.
+    _, _, base_kb, _ = run(program, ["-c", "PNG", "small.plt", "small.png"], work, profile,
+                           asan="quarantine_size_mb=0")
+    failures = 0
+    for fmt in WRITER_FORMATS:
+        output = f"{source}.{fmt.lower()}"
+        status, err, rss_kb, cpu = run(program, ["-c", fmt, source, output], work, profile,
+                                       asan="quarantine_size_mb=0")
+        copies = (rss_kb - base_kb) / picture_kb
+        print(f"picture of {PICTURE_SIDE} x {PICTURE_SIDE} to {fmt}: exit {status}, {rss_kb // 1024} MB "
+              f"resident ({copies:.2f} pictures over the small plot), {cpu:.1f} s of processor time")
+        problems = []
+        if status != 0 or not os.path.exists(os.path.join(work, output)):
+            problems.append(f"not written: {err.strip()[-400:]!r}")
+        if copies > PICTURE_COPIES:
+            problems.append(f"held {copies:.2f} copies of the picture")
+        if cpu > CPU_SECONDS:
+            problems.append(f"took {cpu:.1f} s")
+        if problems:
+            failures += 1
+            print("  FAILED:", "; ".join(problems))
+        os.remove(os.path.join(work, output))
+    return failures
 
 
 def main():
@@ -135,6 +175,7 @@ def main():
             if problems:
                 failures += 1
                 print("  FAILED:", "; ".join(problems))
+        failures += check_writers(program, work, profile)
         return 1 if failures else 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -210,6 +210,17 @@ def endless_postscript():
     return b"%!PS-Adobe-3.0\n{ 1 pop } loop\nshowpage\n%%EOF\n"
 
 
+def png_of_zeros(side):
+    """An 8-bit grey PNG `side` pixels square, all black: a file of a few hundred kilobytes whose
+    picture is side * side bytes once read."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = zlib.compressobj(9)
+    body = b"".join(rows.compress(b"\0" * (side + 1)) for _ in range(side)) + rows.flush()
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 0, 0, 0, 0)) +
+            chunk(b"IDAT", body) + chunk(b"IEND", b""))
+
+
 # Fixtures made by an outside encoder that may be missing.
 OPTIONAL = ("flipped-bit.j2k",)
 

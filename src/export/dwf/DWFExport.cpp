@@ -390,7 +390,8 @@ HRESULT CDWFExport::Image(double x1, double y1, double x2, double y2, const BYTE
 {
     if (!dibBytes)
         return S_OK;
-    qx::PackedDib dib = qx::PackedDib::FromBytes(dibBytes, dibSize);
+    // The picture is read where it lies: the stream takes its rows one at a time.
+    const qx::DibView dib = qx::DibView::Of(dibBytes, dibSize);
     if (dib.isNull() || dib.Compression() != BI_RGB || dib.Width() <= 0 || dib.RowCount() <= 0)
         return S_OK;
     const int bits = dib.BitCount();
@@ -405,17 +406,9 @@ HRESULT CDWFExport::Image(double x1, double y1, double x2, double y2, const BYTE
     const std::size_t rowBytes = bits == 24  ? std::size_t(width) * 3
                                  : bits == 8 ? std::size_t(width)
                                              : (std::size_t(width) + 7) / 8;
-    std::vector<BYTE> data;
-    std::vector<BYTE> map;
-    try {
-        data.resize(rowBytes * std::size_t(height));
-        map.resize(bits == 24 ? 0 : bits == 8 ? 256 * 4 : 2 * 4);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    for (int y = 0; y < height; ++y) {
+    std::vector<BYTE> map(bits == 24 ? 0 : bits == 8 ? 256 * 4 : 2 * 4);
+    const auto row = [&dib, bits, width, rowBytes](int y, BYTE* dst) {
         const BYTE* src = dib.ScanLineFromTop(y);
-        BYTE* dst = data.data() + rowBytes * std::size_t(y);
         if (bits == 24) {
             for (int x = 0; x < width; ++x) {
                 dst[x * 3] = src[x * 3 + 2];
@@ -425,7 +418,7 @@ HRESULT CDWFExport::Image(double x1, double y1, double x2, double y2, const BYTE
         } else {
             std::copy(src, src + rowBytes, dst);
         }
-    }
+    };
     // Entries the DIB's table does not hold stay black.
     for (std::size_t i = 0; i < map.size() / 4; ++i) {
         const DWORD quad = int(i) < dib.PaletteEntries() ? dib.PaletteEntry(int(i)) : 0;
@@ -437,6 +430,6 @@ HRESULT CDWFExport::Image(double x1, double y1, double x2, double y2, const BYTE
     const auto kind = bits == 24  ? CW2dWriter::ImageKind::Rgb
                       : bits == 8 ? CW2dWriter::ImageKind::Mapped
                                   : CW2dWriter::ImageKind::Bitonal;
-    m_W2d.Image(kind, width, height, Pt(x1, y1), Pt(x2, y2), map, data);
+    m_W2d.Image(kind, width, height, Pt(x1, y1), Pt(x2, y2), map, rowBytes, row);
     return S_OK;
 }

@@ -179,7 +179,8 @@ void CW2dWriter::ContourSet(const W2dPoint* points, const int* counts, int conto
 }
 
 void CW2dWriter::Image(ImageKind kind, int columns, int rows, W2dPoint min, W2dPoint max,
-                       const std::vector<BYTE>& colourMap, const std::vector<BYTE>& data)
+                       const std::vector<BYTE>& colourMap, std::size_t rowBytes,
+                       const std::function<void(int y, BYTE* out)>& row)
 {
     FlushRendition();
     const char* format = kind == ImageKind::Rgb      ? "RGB"
@@ -194,8 +195,14 @@ void CW2dWriter::Image(ImageKind kind, int columns, int rows, W2dPoint min, W2dP
                                 colourMap[i + 3]);
         text += ')';
     }
-    text += qx::CFormat(" %zu ", data.size());
+    text += qx::CFormat(" %zu ", rowBytes * std::size_t(rows));
     Put(text);
-    Put(std::string(reinterpret_cast<const char*>(data.data()), data.size()));
+    for (int y = 0; y < rows; ++y) {
+        const std::size_t at = m_Buffer.size();
+        m_Buffer.resize(at + rowBytes);
+        row(y, reinterpret_cast<BYTE*>(m_Buffer.data() + at));
+        if (m_Buffer.size() >= kSpillSize)
+            Spill();
+    }
     Put(")");
 }

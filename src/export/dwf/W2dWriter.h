@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,11 @@ public:
     void Polygon(const W2dPoint* points, int count);
     void Ellipse(W2dPoint centre, std::int32_t rx, std::int32_t ry, bool filled);
     void ContourSet(const W2dPoint* points, const int* counts, int contours);
-    // rows top row first; colourMap holds RGBA quadruples (empty for RGB images).
+    // colourMap holds RGBA quadruples (empty for RGB images). The rows, top row first, rowBytes
+    // each, are written as row(y, out) fills them in, so no copy of the whole picture is made.
     void Image(ImageKind kind, int columns, int rows, W2dPoint min, W2dPoint max,
-               const std::vector<BYTE>& colourMap, const std::vector<BYTE>& data);
+               const std::vector<BYTE>& colourMap, std::size_t rowBytes,
+               const std::function<void(int y, BYTE* out)>& row);
 
     static std::int32_t Clamp(double v);
 

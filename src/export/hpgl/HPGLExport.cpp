@@ -234,12 +234,16 @@ HRESULT CHPGLExport::Image(double x1, double y1, double x2, double y2, const BYT
 
     // The picture is checked whole (header, colours, rows against its size) before anything of
     // it is written.
-    const qx::PackedDib source = dib ? qx::PackedDib::FromBytes(dib, dibSize) : qx::PackedDib();
+    // It is read where it lies: only its turned copy is made.
+    const qx::DibView source = qx::DibView::Of(dib, dibSize);
     if (source.isNull() || source.HeaderSize() != 40 || source.Compression() != 0 || source.IsTopDown())
         return E_FAIL;
     const int w = int(source.Width()), h = source.RowCount();
-    const qx::PackedDib turned = m_bPortrait ? qx::model::RotatePackedDib(source, 90, h, w, h, w, 255)
-                                             : qx::model::RotatePackedDib(source, 180, w, h, w, h, 255);
+    const auto turn = [&source](double angle, int width, int height) {
+        return qx::model::RotateDibBits(source.data(), source.Bits(), source.ImageSize(), angle, width,
+                                        height, width, height, 255);
+    };
+    const qx::PackedDib turned = m_bPortrait ? turn(90, h, w) : turn(180, w, h);
     if (turned.isNull())
         return E_FAIL;
     const int dw = I(width / 1016.0 * 720.0), dh = I(height / 1016.0 * 720.0);

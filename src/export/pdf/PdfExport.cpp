@@ -628,11 +628,10 @@ HRESULT CPDFExport::WriteImages(PDFPAGEINFO& page)
 {
     const bool g4 = ExportSettings().pdfG4Enable != 0 && !m_bRasterLayout;
     for (std::size_t i = 0; i < page.images.size(); ++i) {
+        // Writing takes the page's copy of the picture: it is not needed again.
         const HRESULT hr = WriteImage(page, int(i), g4);
         if (FAILED(hr))
             return hr;
-        // Written: the page's copy of the picture is not needed again.
-        std::vector<std::uint8_t>().swap(page.images[i].dib);
     }
     return S_OK;
 }
@@ -640,7 +639,7 @@ HRESULT CPDFExport::WriteImages(PDFPAGEINFO& page)
 HRESULT CPDFExport::WriteImage(PDFPAGEINFO& page, int index, bool g4Enabled)
 {
     PDFIMAGEINFO& info = page.images[std::size_t(index)];
-    const qx::PackedDib dib = qx::PackedDib::FromBytes(info.dib.data(), info.dib.size());
+    const qx::PackedDib dib = qx::PackedDib::FromBytes(std::move(info.dib));
     const bool precoded = !info.coded.empty();
     const int n = m_nNextObject;
     const int depth = dib.BitCount();

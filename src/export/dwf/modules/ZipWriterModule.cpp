@@ -1,8 +1,7 @@
 // The ZIP module: archives written by libzip.
 #include "export/dwf/ZipWriter.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <vector>
 #include <zip.h>
 
 namespace {
@@ -23,14 +22,13 @@ public:
     {
         if (!m_zip)
             return false;
-        // The archive frees its copy when it is written or discarded.
-        void* copy = std::malloc(std::size_t(bytes.size()) + 1);
-        if (!copy)
-            return false;
-        std::memcpy(copy, bytes.constData(), std::size_t(bytes.size()));
-        zip_source_t* source = zip_source_buffer(m_zip, copy, zip_uint64_t(bytes.size()), 1);
+        // The archive reads the entry when it is written: it keeps a share of the caller's bytes
+        // until then (never changed, so never copied) rather than a copy of them.
+        m_kept.push_back(bytes);
+        zip_source_t* source =
+            zip_source_buffer(m_zip, m_kept.back().constData(), zip_uint64_t(bytes.size()), 0);
         if (!source) {
-            std::free(copy);
+            m_kept.pop_back();
             return false;
         }
         const zip_int64_t index = zip_file_add(m_zip, name.constData(), source, ZIP_FL_ENC_UTF_8);
@@ -48,11 +46,14 @@ public:
         if (!m_zip || zip_close(m_zip) != 0)
             return false;
         m_zip = nullptr;
+        m_kept.clear();
         return true;
     }
 
 private:
     zip_t* m_zip;
+    // Destroyed after the archive is written or discarded in the destructor's body.
+    std::vector<QByteArray> m_kept;
 };
 
 } // namespace
