@@ -120,9 +120,10 @@ qx::PackedDib MakeDib(int w, int h, int bits, const std::function<int(int, int)>
                 row[x * 3] = BYTE(v);
                 row[x * 3 + 1] = BYTE(v >> 8);
                 row[x * 3 + 2] = BYTE(v >> 16);
-            } else if (bits == 8 || bits == 4) {
-                if (bits == 8)
-                    row[x] = BYTE(v);
+            } else if (bits == 8) {
+                row[x] = BYTE(v);
+            } else if (bits == 4) {
+                row[x / 2] |= BYTE((x % 2) ? v & 0x0F : (v & 0x0F) << 4);
             } else if (v) {
                 row[x / 8] |= BYTE(0x80 >> (x % 8));
             }
@@ -515,16 +516,16 @@ TEST_F(DwfExportTest, ImagesByDepth)
     qx::PackedDib rgb = MakeDib(3, 2, 24, [](int x, int y) { return (x + 1) | (y + 1) << 8 | 0x800000; });
     qx::PackedDib mapped = MakeDib(5, 2, 8, [](int x, int y) { return x + 10 * y; });
     qx::PackedDib bitonal = MakeDib(9, 2, 1, [](int x, int y) { return y == 0 ? x == 0 : x == 8; });
-    qx::PackedDib four = MakeDib(2, 2, 4, [](int, int) { return 0; });
+    qx::PackedDib four = MakeDib(3, 2, 4, [](int x, int y) { return 15 - x - 5 * y; });
     const auto ops = Body(Draw([&](CDWFExport& d) {
         EXPECT_EQ(d.Image(30.7, 40.2, 10.9, 20, rgb.data(), rgb.size(), 0, 0), S_OK);
         EXPECT_EQ(d.Image(0, 0, 5, 2, mapped.data(), mapped.size(), 0, 0), S_OK);
         EXPECT_EQ(d.Image(0, 0, 9, 2, bitonal.data(), bitonal.size(), 0, 0), S_OK);
-        EXPECT_EQ(d.Image(0, 0, 2, 2, four.data(), four.size(), 0, 0), S_OK);
+        EXPECT_EQ(d.Image(0, 0, 3, 2, four.data(), four.size(), 0, 0), S_OK);
         // A DIB whose rows do not fit its size is refused.
         EXPECT_EQ(d.Image(0, 0, 2, 2, rgb.data(), rgb.size() - 1, 0, 0), S_OK);
     }));
-    ASSERT_EQ(ops.size(), 4u); // the colour, then three images
+    ASSERT_EQ(ops.size(), 5u); // the colour, then four images
     const W2dOp& a = ops[1];
     EXPECT_EQ(a.words[0], "RGB");
     EXPECT_EQ(a.numbers, (std::vector<long long>{2, 3, 1, 10, 20, 30, 40}));
@@ -545,6 +546,16 @@ TEST_F(DwfExportTest, ImagesByDepth)
     EXPECT_EQ(b.words[0], "Bitonal_Mapped");
     EXPECT_EQ(b.data, std::string("\x80\x00\x00\x80", 4));
     EXPECT_EQ(b.colourMap, (std::vector<long long>{2, 0, 255, 0, 255, 1, 254, 0, 255}));
+
+    // Sixteen colours: a mapped image of a byte a pixel, its table's entries first and black after.
+    const W2dOp& f = ops[4];
+    EXPECT_EQ(f.words[0], "Mapped");
+    EXPECT_EQ(f.data, std::string("\x0f\x0e\x0d\x0a\x09\x08", 6));
+    ASSERT_EQ(f.colourMap.size(), 1u + 256 * 4);
+    EXPECT_EQ(std::vector<long long>(f.colourMap.begin() + 1 + 13 * 4, f.colourMap.begin() + 1 + 14 * 4),
+              (std::vector<long long>{13, 242, 6, 255}));
+    EXPECT_EQ(std::vector<long long>(f.colourMap.begin() + 1 + 16 * 4, f.colourMap.begin() + 1 + 17 * 4),
+              (std::vector<long long>{0, 0, 0, 255}));
 }
 
 TEST_F(DwfExportTest, PasswordEncryptsEveryEntry)

@@ -268,14 +268,26 @@ TEST_F(HpglWriter, ImagesAsPclRasterBlocks)
                            29)),
         std::string::npos);
 
+    // Sixteen colours go out as 8 bits an index: the table's sixteen entries, rows a byte a pixel.
     const qx::PackedDib nibbles = Picture(8, 2, 4);
     CHPGLExport four(0);
-    HRESULT fourResult = S_OK;
+    HRESULT fourResult = E_FAIL;
     const std::string f = Body(Write(
         four, [&](CExport& d) { fourResult = d.Image(0, 0, 100, 100, nibbles.data(), nibbles.size(), 0, 0); },
         11176, 8636, "4.plt"));
-    EXPECT_EQ(fourResult, 1);
-    EXPECT_EQ(f, "PU;PA101,0;");
+    EXPECT_EQ(fourResult, S_OK);
+    EXPECT_NE(f.find(std::string("\x1b*v6W\x00\x01\x08\x08\x08\x08", 11)), std::string::npos);
+    EXPECT_NE(f.find("\x1b*v15a15b15c15I\x1b*r3A"), std::string::npos);
+    EXPECT_EQ(f.find("\x1b*v16a"), std::string::npos);
+    // Each row, turned half round, holds eight index bytes of 0 (the right half) and 15 (the left).
+    const std::size_t rows = f.find("\x1b*r3A\x1b*b2m4W");
+    ASSERT_NE(rows, std::string::npos);
+    const std::vector<std::uint8_t> row =
+        Unpack(reinterpret_cast<const std::uint8_t*>(f.data()) + rows + 12, 4);
+    ASSERT_EQ(row.size(), 8u);
+    EXPECT_EQ(row.front(), 0);
+    EXPECT_EQ(row.back(), 15);
+    EXPECT_TRUE(std::all_of(row.begin(), row.end(), [](std::uint8_t v) { return v == 0 || v == 15; }));
 
     // A header promising more rows than the bytes hold: nothing past the pen move.
     std::vector<BYTE> lying(mono.bytes());
@@ -499,13 +511,14 @@ TEST_F(RtlWriter, PagesAnchorsAndRows)
          },
          {"\x1b*b0m64W"},
          {}},
-        {"a 4-bit page writes no raster",
+        {"a 4-bit page goes out as 8 bits an index",
          4,
          100,
          50,
          [](CExport&) {},
-         {"SP1;\r\nPU;PA513,0;PU;SP0;PG;\r\n"},
-         {"\x1b%1A"}},
+         {"SP1;\r\nPU;PA513,0;\x1b%1A", std::string("\x1b*v6W\x00\x01\x08\x08\x08\x08", 11),
+          "\x1b*p1P\x1b*rC\x1b%1BPU;SP0;PG;\r\n"},
+         {}},
     };
     for (const Case& c : cases) {
         theSettings.RasterBitsPerPixel = c.bits;

@@ -395,7 +395,7 @@ HRESULT CDWFExport::Image(double x1, double y1, double x2, double y2, const BYTE
     if (dib.isNull() || dib.Compression() != BI_RGB || dib.Width() <= 0 || dib.RowCount() <= 0)
         return S_OK;
     const int bits = dib.BitCount();
-    if (bits != 24 && bits != 8 && bits != 1)
+    if (bits != 24 && bits != 8 && bits != 4 && bits != 1)
         return S_OK;
     if (x1 > x2)
         std::swap(x1, x2);
@@ -403,10 +403,11 @@ HRESULT CDWFExport::Image(double x1, double y1, double x2, double y2, const BYTE
         std::swap(y1, y2);
     const int width = dib.Width();
     const int height = dib.RowCount();
-    const std::size_t rowBytes = bits == 24  ? std::size_t(width) * 3
-                                 : bits == 8 ? std::size_t(width)
-                                             : (std::size_t(width) + 7) / 8;
-    std::vector<BYTE> map(bits == 24 ? 0 : bits == 8 ? 256 * 4 : 2 * 4);
+    // A 16-colour picture goes out as a mapped image of one byte a pixel.
+    const std::size_t rowBytes = bits == 24 ? std::size_t(width) * 3
+                                 : bits > 1 ? std::size_t(width)
+                                            : (std::size_t(width) + 7) / 8;
+    std::vector<BYTE> map(bits == 24 ? 0 : bits > 1 ? 256 * 4 : 2 * 4);
     const auto row = [&dib, bits, width, rowBytes](int y, BYTE* dst) {
         const BYTE* src = dib.ScanLineFromTop(y);
         if (bits == 24) {
@@ -415,6 +416,9 @@ HRESULT CDWFExport::Image(double x1, double y1, double x2, double y2, const BYTE
                 dst[x * 3 + 1] = src[x * 3 + 1];
                 dst[x * 3 + 2] = src[x * 3];
             }
+        } else if (bits == 4) {
+            for (std::size_t x = 0; x < rowBytes; ++x)
+                dst[x] = (x & 1) ? src[x / 2] & 0x0F : src[x / 2] >> 4;
         } else {
             std::copy(src, src + rowBytes, dst);
         }
@@ -427,9 +431,9 @@ HRESULT CDWFExport::Image(double x1, double y1, double x2, double y2, const BYTE
         map[i * 4 + 2] = BYTE(quad & 0xFF);
         map[i * 4 + 3] = 255;
     }
-    const auto kind = bits == 24  ? CW2dWriter::ImageKind::Rgb
-                      : bits == 8 ? CW2dWriter::ImageKind::Mapped
-                                  : CW2dWriter::ImageKind::Bitonal;
+    const auto kind = bits == 24 ? CW2dWriter::ImageKind::Rgb
+                      : bits > 1 ? CW2dWriter::ImageKind::Mapped
+                                 : CW2dWriter::ImageKind::Bitonal;
     m_W2d.Image(kind, width, height, Pt(x1, y1), Pt(x2, y2), map, rowBytes, row);
     return S_OK;
 }

@@ -92,8 +92,10 @@ std::size_t CompressPackBits(std::uint8_t* out, std::size_t capacity, const std:
 std::string PclRasterBlock(const PackedDib& picture, int destinationFirst, int destinationSecond)
 {
     const int bits = picture.BitCount();
-    if (bits != 1 && bits != 8 && bits != 24)
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
         return {};
+    // A 16-colour picture goes out as 8 bits an index, the form every raster device takes.
+    const bool nibbles = bits == 4;
     const int width = int(picture.Width());
     const int height = picture.RowCount();
     std::string out = "\x1b%1A\x1b*p0P";
@@ -108,7 +110,7 @@ std::string PclRasterBlock(const PackedDib& picture, int destinationFirst, int d
         rowBytes = std::size_t(width) * 3;
     } else {
         out += "\x1b*v6W";
-        const char indexed[6] = {0, 1, char(bits), 8, 8, 8};
+        const char indexed[6] = {0, 1, char(nibbles ? 8 : bits), 8, 8, 8};
         out.append(indexed, sizeof indexed);
         rowBytes = bits == 1 ? (std::size_t(width) + 7) / 8 : std::size_t(width);
         // One entry per colour the picture holds; a table shorter than the depth's full one is
@@ -123,7 +125,11 @@ std::string PclRasterBlock(const PackedDib& picture, int destinationFirst, int d
     std::vector<std::uint8_t> row(rowBytes), packed(2 * rowBytes + 2);
     for (int y = height - 1; y >= 0; --y) {
         const std::uint8_t* source = picture.Bits() + std::size_t(y) * picture.Stride();
-        std::copy(source, source + rowBytes, row.begin());
+        if (nibbles)
+            for (std::size_t x = 0; x < rowBytes; ++x)
+                row[x] = (x & 1) ? source[x / 2] & 0x0F : source[x / 2] >> 4;
+        else
+            std::copy(source, source + rowBytes, row.begin());
         if (bits == 24)
             for (std::size_t x = 0; x + 2 < rowBytes; x += 3)
                 std::swap(row[x], row[x + 2]);

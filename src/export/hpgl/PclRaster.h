@@ -17,7 +17,8 @@ std::size_t CompressPackBits(std::uint8_t* out, std::size_t capacity, const std:
 // The raster block of a picture already turned as the page wants it: PCL entered at the pen
 // position, the picture's size, its destination size in decipoints (first, second as given),
 // its colours, the rows top first (method 2 when that is shorter, else method 0), and the way
-// back to HP-GL/2. Empty for a depth other than 1, 8 or 24 bits.
+// back to HP-GL/2; a 4-bit picture goes out as 8 bits an index. Empty for a depth other than 1,
+// 4, 8 or 24 bits.
 std::string PclRasterBlock(const PackedDib& picture, int destinationFirst, int destinationSecond);
 
 } // namespace qx::exporter
