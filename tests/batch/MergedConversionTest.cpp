@@ -25,6 +25,7 @@ namespace {
 using qx::test::TempFolder;
 
 constexpr int kPdf = 1;
+constexpr int kHpRtl = 10;
 constexpr int kTiff = 16;
 
 // A one-page plot: a frame of w x h plotter units in pen 1.
@@ -166,6 +167,41 @@ TEST_F(Merge, WritesRealMultiPageFiles)
     EXPECT_EQ(frame.With(QStringLiteral("BeginProgress")).size(), 2);
     EXPECT_EQ(frame.calls.back(), QStringLiteral("EndProgress"));
     EXPECT_FALSE(frame.With(QStringLiteral("SetStatusMessage Converting File...")).isEmpty());
+}
+
+// Each page of a raster plot file is a raster of the page's own size, announced by a page size of
+// its own: a later page larger than the first is not cut to the first one's size.
+TEST_F(Merge, RasterPlotPagesKeepTheirOwnSizes)
+{
+    const QString wide = dir.Write(QStringLiteral("wide.plt"), Frame(4000, 2000));
+    const QString tall = dir.Write(QStringLiteral("tall.plt"), Frame(3000, 6000));
+    const QString out = dir.File(QStringLiteral("all.plt"));
+    const QString files[] = {wide, tall, wide};
+    ASSERT_TRUE(ConvertFromCommandLine(qx::docview::WindowRequest(out, kHpRtl), 3, files));
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString plot = QString::fromLatin1(file.readAll());
+    // Raster width and height in pixels, and the page size (height first) in plotter units.
+    std::vector<std::pair<int, int>> rasters, sizes;
+    for (const auto& m : QRegularExpression(QStringLiteral("\x1b\\*r(\\d+)s(\\d+)T")).globalMatch(plot))
+        rasters.emplace_back(m.captured(1).toInt(), m.captured(2).toInt());
+    for (const auto& m : QRegularExpression(QStringLiteral("PS(\\d+),(\\d+);")).globalMatch(plot))
+        sizes.emplace_back(m.captured(2).toInt(), m.captured(1).toInt());
+    ASSERT_EQ(rasters.size(), 3u) << plot.left(200).toStdString();
+    const double plotterUnitsPerInch = 1016.0;
+    const double dpi = rasters[0].first / (4000 / plotterUnitsPerInch);
+    const double drawn[3][2] = {{4000, 2000}, {3000, 6000}, {4000, 2000}};
+    for (std::size_t p = 0; p < 3; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_NEAR(rasters[p].first, drawn[p][0] / plotterUnitsPerInch * dpi, 2.0);
+        EXPECT_NEAR(rasters[p].second, drawn[p][1] / plotterUnitsPerInch * dpi, 2.0);
+    }
+    ASSERT_EQ(sizes.size(), 3u);
+    for (std::size_t p = 0; p < 3; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_NEAR(sizes[p].first, drawn[p][0], 12.0);
+        EXPECT_NEAR(sizes[p].second, drawn[p][1], 12.0);
+    }
 }
 
 TEST_F(Merge, EmptyListAndEmptyOutputName)

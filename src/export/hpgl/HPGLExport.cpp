@@ -23,8 +23,12 @@ int I(double v)
 
 std::string HpglPlotHeader(int x0, int y0, int x1, int y1)
 {
-    return qx::CFormat("\x1b%%-1B;BP5,1;INTR0;WU0;\r\nPS%d,%d;\r\nIP%d,%d,%d,%d;SC;\r\nSP1;\r\n", y1, x1, x0,
-                       y0, x1, y1);
+    return "\x1b%-1B;BP5,1;INTR0;WU0;\r\n" + HpglPageHeader(x0, y0, x1, y1);
+}
+
+std::string HpglPageHeader(int x0, int y0, int x1, int y1)
+{
+    return qx::CFormat("PS%d,%d;\r\nIP%d,%d,%d,%d;SC;\r\nSP1;\r\n", y1, x1, x0, y0, x1, y1);
 }
 
 CHPGLExport::CHPGLExport(const qx::exporter::ExporterSettings& settings) : CHPGLExport(settings.hpglEncoded)

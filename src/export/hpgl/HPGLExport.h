@@ -53,3 +53,5 @@ private:
 // The plot header the raster plot file shares: HP-GL/2 entered, the page size (height first)
 // and the scaling points of the given extent in plotter units, pen 1.
 std::string HpglPlotHeader(int x0, int y0, int x1, int y1);
+// The part of it that sets up a page: its size, the scaling points and pen 1.
+std::string HpglPageHeader(int x0, int y0, int x1, int y1);

@@ -63,11 +63,25 @@ HRESULT CHPRTLExport::WritePage()
     const qx::PackedDib page = PageDib();
     if (page.isNull())
         return E_OUTOFMEMORY;
-    if (m_nBlocksWritten > 0)
-        WriteOutput("PG;\r\n");
+    if (m_nBlocksWritten > 0) {
+        // A later page has a size of its own: the plotter is told it, and which way it lies.
+        const double toPlotter = 1016.0 / m_nDpi;
+        WriteOutput("PG;\r\n" + HpglPageHeader(0, 0, ClampToInt(GetPageWidth() * toPlotter),
+                                               ClampToInt(GetPageHeight() * toPlotter)));
+        m_bPortrait = GetPageHeight() > GetPageWidth();
+    }
     ++m_nBlocksWritten;
     m_bDrawnSinceNewPage = false;
     return WriteRaster(page);
+}
+
+HRESULT CHPRTLExport::SetPageExtent(double x0, double y0, double x1, double y1)
+{
+    // The first page is built at Begin; each later one starts blank at its own size, so that a
+    // larger page is not cut to the size of the first.
+    if (m_nBlocksWritten == 0 || m_bDrawnSinceNewPage)
+        return CRasterExport::SetPageExtent(x0, y0, x1, y1);
+    return RebuildPage(x0, y0, x1, y1);
 }
 
 HRESULT CHPRTLExport::NewPage()

@@ -14,6 +14,7 @@ public:
     // The finished page goes out as its raster block, after a page advance when pages came
     // before it, and a fresh page starts.
     HRESULT NewPage() override;
+    HRESULT SetPageExtent(double x0, double y0, double x1, double y1) override;
 
     HRESULT Line(double x1, double y1, double x2, double y2) override;
     HRESULT Polyline(const DPOINT* points, int count) override;

@@ -297,6 +297,13 @@ HRESULT CRasterExport::SetPageExtent(double x0, double y0, double x1, double y1)
     if (!m_bPageFromBegin || !m_pDC)
         return S_OK;
     m_bPageFromBegin = false;
+    return RebuildPage(x0, y0, x1, y1);
+}
+
+HRESULT CRasterExport::RebuildPage(double x0, double y0, double x1, double y1)
+{
+    if (!m_pDC)
+        return S_OK;
     PageVariant variant = m_variant;
     variant.keepSameSize = true;
     // A page built again keeps the mix mode the replay set before the extent.

@@ -119,6 +119,9 @@ protected:
     // takes no file) and builds the page raster; on a failure no file is left.
     HRESULT BeginRasterFile(const QString& path, int pageCount, double x0, double y0, double x1, double y1,
                             const PageVariant& variant);
+    // Builds the page again for the extent, at the depth it has, unless it already has that size;
+    // the mix mode the replay set stays.
+    HRESULT RebuildPage(double x0, double y0, double x1, double y1);
     // The start of their End: hands out the finished page and gives up the drawing surface.
     // E_FAIL without an output, E_OUTOFMEMORY without a page; either way the output is dropped.
     HRESULT TakePage(qx::PackedDib& page);
