@@ -93,6 +93,20 @@ void SayUnusable(const PatternFiles& matches, RunStatus& status)
     }
 }
 
+// The matches of a pattern, told to the user: false (and the run's input failed) when its folder
+// could not be read, so that no match is not taken for a folder with nothing to convert.
+bool PatternFolderRead(const PatternFiles& matches, RunStatus& status)
+{
+    if (!matches.folderFound) {
+        Say("cannot read the folder",
+            matches.folder.isEmpty() ? QStringLiteral(".") : QDir(matches.folder).path());
+        status.InputFailed();
+        return false;
+    }
+    SayUnusable(matches, status);
+    return true;
+}
+
 // A drawing is read with the markup file beside it: both are inputs of the run.
 void AddDrawingInput(qx::CRunInputs& inputs, const QString& path)
 {
@@ -376,12 +390,8 @@ void ConvertPattern(Run& run, int format)
     const PatternFiles matches = run.checked ? *run.checked : MatchPattern(cmd.m_strFileName);
     const QString& folder = matches.folder;
     const QStringList& names = matches.names;
-    if (!matches.folderFound) {
-        Say("cannot read the folder", folder.isEmpty() ? QStringLiteral(".") : QDir(folder).path());
-        run.status.InputFailed();
+    if (!PatternFolderRead(matches, run.status))
         return;
-    }
-    SayUnusable(matches, run.status);
     ConversionPenTable pens(run.settings);
     if (!pens.Load(cmd))
         run.status.InputFailed();
@@ -485,7 +495,8 @@ void Merge(Run& run)
     const QString& input = cmd.m_strFileName;
     if (IsPattern(input)) {
         const PatternFiles matches = MatchPattern(input);
-        SayUnusable(matches, run.status);
+        if (!PatternFolderRead(matches, run.status))
+            return;
         for (const QString& name : matches.names)
             paths.push_back(qx::util::JoinPath(matches.folder, name));
         std::sort(paths.begin(), paths.end(),

@@ -803,6 +803,9 @@ TEST_F(CommandLine, InputsLeftOutAreNamedAndFailTheRun)
          2},
         {{"-c", "PDF", "lat/*.plt", "lat"}, 1, {"cannot open: lat/caf"}, "lat/b\u00e9.pdf", 1},
         {{"-cm", "PDF", "lat/*.plt", "lat.pdf"}, 1, {"cannot open: lat/caf"}, "lat.pdf", 1},
+        // A pattern in a folder that is not there matches nothing because nothing could be read.
+        {{"-c", "PDF", "gone/*.plt", "in"}, 1, {"cannot read the folder: gone"}, QString(), 0},
+        {{"-cm", "PDF", "gone/*.plt", "gone.pdf"}, 1, {"cannot read the folder: gone"}, "gone.pdf", 0},
         {{"-c", "PDF", "set100.zip", "set100.pdf"}, 0, {}, "set100.pdf", 1},
         {{"-c", "PDF", "set103.zip", "set103.pdf"},
          1,
