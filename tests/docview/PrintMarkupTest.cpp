@@ -159,6 +159,8 @@ protected:
         theSettings.UsePenTable = 0;
         theSettings.IncludeMarkup = 1;
         theSettings.PrintWithoutDialog = 0;
+        theSettings.PrintMonochrome = 0;
+        theSettings.Monochrome = 0;
     }
     void TearDown() override
     {
@@ -168,6 +170,8 @@ protected:
         qunsetenv("QUORVEX_TEST_PRINTER");
         // A cancel raised by a test is not the next one's.
         qx::Progress().ClearCancel();
+        theSettings.PrintMonochrome = 0;
+        theSettings.Monochrome = 0;
     }
 
     void Open(const QByteArray& plot)
@@ -195,6 +199,18 @@ protected:
         font.SetFaceName(QStringLiteral("Arial"));
         add(std::make_unique<CAnnotateElementText>(1016, 6350, -600, 0, &font, u"MARK"), kRed, FALSE);
         add(std::make_unique<CAnnotateElementEllipse>(7620, 1016, 9144, 2540), kBlue, FALSE);
+    }
+
+    // Prints the job, or its preview, into the PDF file on A4 paper without a dialog.
+    BOOL PrintToPdf(const QString& pdf, BOOL preview)
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        CPrintInfo info;
+        info.m_bPreview = preview;
+        return view.PrintPages(printer, info);
     }
 
     // Prints as the window does after Ctrl+P and OK, into the PDF file; the dialog is checked on
@@ -280,15 +296,8 @@ TEST_F(PrintMarkupTest, PreviewPageIsOnePictureAtScreenResolution)
     AddMarkup();
     const QString printed = dir.File(QStringLiteral("printed.pdf"));
     const QString previewed = dir.File(QStringLiteral("previewed.pdf"));
-    for (const QString& pdf : {printed, previewed}) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        CPrintInfo info;
-        info.m_bPreview = pdf == previewed ? TRUE : FALSE;
-        ASSERT_TRUE(view.PrintPages(printer, info));
-    }
+    for (const QString& pdf : {printed, previewed})
+        ASSERT_TRUE(PrintToPdf(pdf, pdf == previewed ? TRUE : FALSE));
     QProcess list;
     list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), previewed});
     ASSERT_TRUE(list.waitForFinished(60000));
@@ -314,6 +323,42 @@ TEST_F(PrintMarkupTest, PreviewPageIsOnePictureAtScreenResolution)
     EXPECT_GT(PixelsOf(preview, kYellow), preview.width() * preview.height() / 20);
     EXPECT_GT(PixelsOf(preview, kRed), 100);
     EXPECT_GT(PixelsOf(preview, kBlue), 500);
+}
+
+// "Print In Monochrome" prints the markup black with the drawing, in the file and in the
+// preview alike; the window's own monochrome view leaves the print in colour.
+TEST_F(PrintMarkupTest, MarkupFollowsThePrintsMonochromeNotTheWindows)
+{
+    if (!qx::test::HaveTools({"pdftoppm"}))
+        GTEST_SKIP() << "no pdftoppm";
+    Open(GridPlot());
+    AddMarkup();
+    struct Case {
+        const char* name;
+        int printMonochrome;
+        int windowMonochrome;
+        bool coloured;
+    };
+    for (const Case& c :
+         {Case{"printed in monochrome", 1, 0, false}, Case{"shown in monochrome", 0, 1, true}}) {
+        theSettings.PrintMonochrome = c.printMonochrome;
+        theSettings.Monochrome = c.windowMonochrome;
+        for (const BOOL preview : {FALSE, TRUE}) {
+            SCOPED_TRACE(std::string(c.name) + (preview ? ", preview" : ", print"));
+            const QString pdf = dir.File(QStringLiteral("mono%1%2.pdf").arg(c.printMonochrome).arg(preview));
+            ASSERT_TRUE(PrintToPdf(pdf, preview));
+            const QImage page = InkOnly(Rendered(pdf, 1000));
+            ASSERT_FALSE(page.isNull());
+            if (c.coloured) {
+                EXPECT_GT(PixelsOf(page, kRed), 100);
+                EXPECT_GT(PixelsOf(page, kBlue), 500);
+            } else {
+                EXPECT_EQ(PixelsOf(page, kRed), 0);
+                EXPECT_EQ(PixelsOf(page, kBlue), 0);
+                EXPECT_EQ(PixelsOf(page, kYellow), 0);
+            }
+        }
+    }
 }
 
 // The box of the picture's ink, in parts of its width and height.

@@ -324,15 +324,17 @@ bool CQuorvexView::DrawPrintedMarkup(qx::CDeviceContext& dc, const PRINTMETRICS&
 {
     CAnnotate* markup = m_pDocument->GetAnnotate();
     const BOOL printing = m_bPreview ? FALSE : TRUE;
-    if (dc.HasRasterOps() || dc.BlendsMask()) {
-        DrawMarkup(dc, z, ox, oy, clip, printing, 0xFFFFFF, page);
-        return true;
-    }
+    // The markup is printed in the colours of the drawing under it: "Print In Monochrome" turns
+    // both black, whatever the window shows.
     const auto draw = [&](qx::CDeviceContext& target, double zoom, int x, int y, const RECT& area,
                           CAnnotate::Part part) {
         markup->Draw(&target, zoom, x, y, -m_dRotation, &area, printing, m_bMirror, m_bFlip,
-                     theSettings.Monochrome, theSettings.Grayscale, 0xFFFFFF, page, part);
+                     theSettings.PrintMonochrome, theSettings.Grayscale, 0xFFFFFF, page, part);
     };
+    if (dc.HasRasterOps() || dc.BlendsMask()) {
+        draw(dc, z, ox, oy, clip, CAnnotate::Part::All);
+        return true;
+    }
     // A printer takes the opaque elements as they are: lines, shapes and texts stay vectors.
     draw(dc, z, ox, oy, clip, CAnnotate::Part::Opaque);
     if (!markup->HasTransparentElements(page))
