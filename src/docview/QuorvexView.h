@@ -526,8 +526,11 @@ public:
     void OnFilePrintPreview();
     // Prints without a dialog on the named printer (a queue, or a PDF file path), or on the
     // application's printer when the name is empty, or on `printer` when given. For the command
-    // line, hot folders and batch printing. FALSE when nothing was printed.
-    BOOL PrintUnattended(const QString& printerName = QString(), QPrinter* printer = nullptr);
+    // line, hot folders and batch printing. With `printTo` the application's printer is printed
+    // to as a named one: the plot settings' paper, orientation and bin apply. FALSE when nothing
+    // was printed.
+    BOOL PrintUnattended(const QString& printerName = QString(), QPrinter* printer = nullptr,
+                         BOOL printTo = FALSE);
     // "Print Direct...": the document's file as it lies on disk, as raw jobs, one per copy.
     void OnPrintDirect();
     // "Select Region to Print": toggles the print-region tool.

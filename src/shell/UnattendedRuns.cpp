@@ -68,9 +68,11 @@ void PrintWithConfiguration(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo, RunSt
         cmdInfo.m_strPrinterName = theSettings.PlotPrinterName;
         cmdInfo.m_nShellCommand = CCommandLineInfo::FilePrintTo;
     }
+    // Without a printer of its own the configuration prints to the application's printer, with
+    // its paper, orientation and bin all the same.
     const int copies = std::clamp(theSettings.PlotCopies, 1, 999);
     for (int copy = 0; copy < copies; ++copy) {
-        if (!view->PrintUnattended(cmdInfo.m_strPrinterName)) {
+        if (!view->PrintUnattended(cmdInfo.m_strPrinterName, nullptr, TRUE)) {
             Say("could not print", cmdInfo.m_strFileName);
             status.OutputFailed();
             return;

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 #include <fcntl.h>
@@ -527,6 +528,38 @@ TEST_F(CommandLine, PrintsWithoutAWindowAndKeepsTheProfile)
     // An unreadable configuration ends the run at once: nobody is there to see a window.
     EXPECT_EQ(Run({"-pi", "missing.cfg", "plan.plt"}), 1);
     EXPECT_EQ(ProfileFiles(), before);
+}
+
+// A plot configuration that names no printer prints on the application's printer with its own
+// paper, as it would on a printer it named; each copy keeps its file.
+TEST_F(CommandLine, APlotConfigurationsPaperReachesTheApplicationsPrinter)
+{
+    work.Write(QStringLiteral("plan.plt"), Plot(2));
+    struct Case {
+        const char* name;
+        QByteArray lines;
+        int shorter, longer; // the paper's sides in points
+    };
+    for (const Case& c : {Case{"paper code", "PAPERSIZE=8\n", 842, 1191},
+                          Case{"paper name", "PAPERSIZE=a3\nCOPIES=2\n", 842, 1191},
+                          Case{"no paper", "COPIES=2\n", 595, 842}}) {
+        SCOPED_TRACE(c.name);
+        const QString folder = QString::fromLatin1(c.name).replace(u' ', u'-');
+        ASSERT_TRUE(QDir(work.Path()).mkpath(folder));
+        extraEnv.insert(QStringLiteral("QUORVEX_TEST_PRINTER"), work.File(folder + QStringLiteral("/p.pdf")));
+        work.Write(QStringLiteral("cfg.txt"), "[Quorvex Plot Configuration]\n" + c.lines);
+        ASSERT_EQ(Run({"-pi", "cfg.txt", "plan.plt"}), 0) << stderrText.toStdString();
+        const QStringList printed = Files(folder);
+        EXPECT_EQ(printed.size(), c.lines.contains("COPIES=2") ? 2 : 1) << printed.join(u' ').toStdString();
+        for (const QString& file : printed) {
+            const QString path = work.File(folder + u'/' + file);
+            double w = 0, h = 0;
+            ASSERT_TRUE(qx::test::PdfPageSize(path, w, h)) << file.toStdString();
+            EXPECT_EQ(qRound(std::min(w, h)), c.shorter) << file.toStdString();
+            EXPECT_EQ(qRound(std::max(w, h)), c.longer) << file.toStdString();
+            EXPECT_EQ(qx::test::PdfInfo(path).value(QStringLiteral("Pages")), QStringLiteral("2"));
+        }
+    }
 }
 
 namespace {

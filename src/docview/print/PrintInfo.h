@@ -44,6 +44,9 @@ struct CPrintInfo {
     int m_nCurPage = 1;
     // A print-to request: the queue (or PDF file) to print on.
     QString m_strPrinterName;
+    // A print-to request on the application's printer (a plot configuration that names none):
+    // the plot settings' paper, orientation and bin apply as to a named printer.
+    BOOL m_bPrintTo = FALSE;
     // The job stopped at this page (1-based) for the reason given: a limit that kept the page
     // from being drawn whole. 0 while nothing stopped it.
     int m_nStoppedPage = 0;

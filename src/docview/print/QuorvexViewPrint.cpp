@@ -193,13 +193,13 @@ BOOL CQuorvexView::OnPreparePrinting(CPrintInfo& info)
     QPrinter& printer = *info.m_pPrinter;
     if (info.m_bDirect) {
         CapturePrintClient();
-        // A print-to request names its printer; the paper and orientation of the plot
-        // settings apply to it.
+        // A print-to request names its printer (or takes the application's); the paper and
+        // orientation of the plot settings apply to it.
+        const bool printTo = !info.m_strPrinterName.isEmpty() || info.m_bPrintTo;
         if (!info.m_strPrinterName.isEmpty() && !qx::print::SelectPrinter(printer, info.m_strPrinterName))
             return FALSE;
-        if (!info.m_strPrinterName.isEmpty() &&
-            (theSettings.PaperSize != -1 || theSettings.Orientation != 1 ||
-             !theSettings.PrintPaperName.isEmpty())) {
+        if (printTo && (theSettings.PaperSize != -1 || theSettings.Orientation != 1 ||
+                        !theSettings.PrintPaperName.isEmpty())) {
             bool apply = true;
             if (theSettings.PrintPaperName.isEmpty()) {
                 if (theSettings.PaperSize != -1) {
@@ -225,7 +225,7 @@ BOOL CQuorvexView::OnPreparePrinting(CPrintInfo& info)
         }
         // A bin named by the plot settings feeds the job, also when they name nothing else; a
         // printer without it keeps its own.
-        if (!info.m_strPrinterName.isEmpty() && !theSettings.PrintPaperBin.isEmpty())
+        if (printTo && !theSettings.PrintPaperBin.isEmpty())
             qx::print::SelectPaperBin(printer, theSettings.PrintPaperBin);
     } else {
         CQXPrintDialog dialog(printer, this);
@@ -706,11 +706,12 @@ void CQuorvexView::OnFilePrint()
     PrintJob(info);
 }
 
-BOOL CQuorvexView::PrintUnattended(const QString& printerName, QPrinter* printer)
+BOOL CQuorvexView::PrintUnattended(const QString& printerName, QPrinter* printer, BOOL printTo)
 {
     CPrintInfo info;
     info.m_bDirect = TRUE;
     info.m_strPrinterName = printerName;
+    info.m_bPrintTo = printTo;
     return PrintJob(info, printer);
 }
 
