@@ -239,6 +239,52 @@ TEST_F(PrintTest, PagesPrintOneByOneWithTheirFooter)
     EXPECT_EQ(doc.GetCurrentPage(), 0);
 }
 
+// A PDF file makes no copies of its own: every copy asked for in the print dialog is in the file,
+// the chosen pages each time, whichever writer makes it.
+TEST_F(PrintTest, EveryCopyOfAJobIsInThePdfFile)
+{
+    if (!qx::test::HaveTools({"pdftotext"}))
+        GTEST_SKIP() << "no pdftotext";
+    Open(QStringLiteral("three.plt"), qx::test::HpglPages(3));
+    theSettings.EnableFooter = 1;
+    theSettings.FooterText = QStringLiteral("Page &p of &P");
+    struct Case {
+        const char* name;
+        int copies;
+        bool collate;
+        QPrinter::ColorMode color;
+        QStringList pages; // the page each sheet of the file shows, in order
+    };
+    for (const Case& c : {Case{"two collated", 2, true, QPrinter::Color, {"2", "3", "2", "3"}},
+                          Case{"two uncollated", 2, false, QPrinter::Color, {"2", "2", "3", "3"}},
+                          Case{"three in grey", 3, true, QPrinter::GrayScale, {"2", "3", "2", "3", "2", "3"}},
+                          Case{"one", 1, true, QPrinter::Color, {"2", "3"}}}) {
+        SCOPED_TRACE(c.name);
+        const QString pdf =
+            dir.File(QString::fromLatin1(c.name).replace(u' ', u'-') + QStringLiteral(".pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setResolution(150);
+        printer.setColorMode(c.color);
+        printer.setCollateCopies(c.collate);
+        CQXPrintDialog::SetRunner([&](CQXPrintDialog& dialog) {
+            dialog.findChild<QSpinBox*>(QStringLiteral("1154"))->setValue(c.copies);
+            dialog.findChild<QRadioButton*>(QStringLiteral("1058"))->setChecked(true);
+            dialog.findChild<QSpinBox*>(QStringLiteral("1152"))->setValue(2);
+            dialog.findChild<QSpinBox*>(QStringLiteral("1153"))->setValue(3);
+            dialog.OnOK();
+            return dialog.result();
+        });
+        CPrintInfo info;
+        ASSERT_TRUE(view.PrintJob(info, &printer));
+        ASSERT_EQ(qx::test::PdfInfo(pdf).value(QStringLiteral("Pages")).toInt(), c.pages.size());
+        for (int sheet = 1; sheet <= c.pages.size(); ++sheet)
+            EXPECT_TRUE(PdfText(pdf, sheet).contains(QStringLiteral("Page %1 of 3").arg(c.pages[sheet - 1])))
+                << "sheet " << sheet << ": " << PdfText(pdf, sheet).toStdString();
+    }
+}
+
 TEST_F(PrintTest, MacrosGiveScaleAndFileNameWhateverTheLocale)
 {
     ASSERT_TRUE(QDir().mkpath(dir.File(QStringLiteral("d"))));

@@ -557,11 +557,10 @@ BOOL CQuorvexView::PrintPages(QPrinter& printer, CPrintInfo& info)
     info.m_pPrinter = &printer;
     const PRINTMETRICS device = PRINTMETRICS::Of(printer);
     // A PDF file is written by our own writer, several times faster than the printer's, with the
-    // printer's paper, margins and resolution. Copies and grey printing stay with the printer.
+    // printer's paper, margins and resolution. Grey printing stays with the printer.
     std::unique_ptr<CPdfPaintDevice> file;
     if (!info.m_bPreview && printer.outputFormat() == QPrinter::PdfFormat &&
-        !printer.outputFileName().isEmpty() && printer.copyCount() <= 1 &&
-        printer.colorMode() == QPrinter::Color) {
+        !printer.outputFileName().isEmpty() && printer.colorMode() == QPrinter::Color) {
         file =
             std::make_unique<CPdfPaintDevice>(printer.pageLayout(), printer.resolution(), printer.fullPage());
         file->SetTitle(printer.docName());
@@ -587,33 +586,40 @@ BOOL CQuorvexView::PrintPages(QPrinter& printer, CPrintInfo& info)
         first = std::max(first, info.m_nFromPage);
         last = std::min(last, info.m_nToPage);
     }
+    // A printer that makes no copies of its own (a PDF file) is given the pages once for each
+    // copy: the whole range, then again, unless the copies are not to be collated.
+    const int count = last - first + 1;
+    const int copies =
+        info.m_bPreview || printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    const bool collate = printer.collateCopies();
     // Escape (or a batch that is being cancelled) stops a job between its pages and between the
     // bands of a page's pictures; a preview then shows the pages made so far.
-    const int count = last - first + 1;
-    info.m_nPagesToDo = count;
-    for (int page = first; page <= last && info.m_bContinuePrinting; ++page) {
-        info.m_nPagesDone = page - first;
-        if (!qx::Progress().SetProgress(static_cast<int>(100LL * (page - first) / std::max(1, count)))) {
+    const int sheets = count > 0 ? count * copies : 0;
+    info.m_nPagesToDo = sheets;
+    for (int sheet = 0; sheet < sheets && info.m_bContinuePrinting; ++sheet) {
+        const int page = first + (collate ? sheet % count : sheet / copies);
+        info.m_nPagesDone = sheet;
+        if (!qx::Progress().SetProgress(static_cast<int>(100LL * sheet / sheets))) {
             info.m_bCancelled = TRUE;
             break;
         }
-        if (page != first)
+        if (sheet != 0)
             file ? file->NewPage() : printer.newPage();
         info.m_nCurPage = page;
         if (info.m_bPreview) {
-            QImage sheet(metrics.horzRes, metrics.vertRes, QImage::Format_RGB32);
-            if (sheet.isNull()) {
+            QImage picture(metrics.horzRes, metrics.vertRes, QImage::Format_RGB32);
+            if (picture.isNull()) {
                 info.m_strStopReason = NoMemoryForPicture(metrics.horzRes, metrics.vertRes);
                 info.m_nStoppedPage = page;
                 break;
             }
-            sheet.fill(0xFFFFFFFFu);
+            picture.fill(0xFFFFFFFFu);
             {
-                qx::CDeviceContext pageDc(sheet);
+                qx::CDeviceContext pageDc(picture);
                 pageDc.SetLogPixels(metrics.logPixelsX, metrics.logPixelsY);
                 OnPrint(pageDc, metrics, info);
             }
-            dc.Painter().drawImage(QRect(0, 0, device.horzRes, device.vertRes), sheet);
+            dc.Painter().drawImage(QRect(0, 0, device.horzRes, device.vertRes), picture);
         } else {
             OnPrint(dc, metrics, info);
         }
