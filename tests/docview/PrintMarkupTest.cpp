@@ -24,16 +24,21 @@
 #include "support/TempFolder.h"
 #include "support/TempProfile.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QPointer>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -359,6 +364,50 @@ TEST_F(PrintMarkupTest, MarkupFollowsThePrintsMonochromeNotTheWindows)
             }
         }
     }
+}
+
+// The preview's Print button prints as Print... does: through the print dialog, the drawing and
+// its markup as vectors, not the preview's pictures at screen resolution.
+TEST_F(PrintMarkupTest, ThePreviewsPrintButtonPrintsLikePrint)
+{
+    if (!qx::test::HaveTools({"pdfimages"}))
+        GTEST_SKIP() << "no pdfimages";
+    Open(GridPlot());
+    AddMarkup();
+    const QString pdf = dir.File(QStringLiteral("from-preview.pdf"));
+    qputenv("QUORVEX_TEST_PRINTER", pdf.toUtf8());
+    int dialogs = 0;
+    CQXPrintDialog::SetRunner([&](CQXPrintDialog& dialog) {
+        ++dialogs;
+        dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+        return dialog.result();
+    });
+    view.OnFilePrintPreview();
+    QApplication::processEvents();
+    auto* preview = view.findChild<QPrintPreviewDialog*>(QStringLiteral("PrintPreview"));
+    ASSERT_NE(preview, nullptr);
+    const QPointer<QPrintPreviewDialog> shown(preview);
+    QAction* print = nullptr;
+    for (QAction* action : preview->findChildren<QAction*>())
+        if (action->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
+            print = action;
+    ASSERT_NE(print, nullptr);
+    // Any other print dialog that shows is answered, so that what it does can be judged.
+    QTimer::singleShot(0, [] {
+        auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (other && !qobject_cast<QPrintPreviewDialog*>(other))
+            other->accept();
+    });
+    print->trigger();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(qx::test::PdfInfo(pdf).value(QStringLiteral("Pages")), QStringLiteral("1"));
+    const QByteArray pictures =
+        qx::test::RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    EXPECT_EQ(pictures.count('\n'), 2) << pictures.toStdString();
+    EXPECT_TRUE(!shown || !shown->isVisible()) << "the preview closes for the print";
 }
 
 // The box of the picture's ink, in parts of its width and height.

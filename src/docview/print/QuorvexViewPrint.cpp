@@ -19,6 +19,8 @@
 #include "util/Geometry.h"
 #include "util/PathHelpers.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 #include <QScrollBar>
@@ -751,5 +753,18 @@ void CQuorvexView::OnFilePrintPreview()
         PrintPages(*target, info);
     });
     connect(preview, &QObject::destroyed, this, [printer] {});
+    // The preview's Print button prints as Print... does, with the print dialog: the pages are
+    // drawn anew for the printer, not copied from the preview's pictures at screen resolution.
+    const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QAction* action : preview->findChildren<QAction*>()) {
+        if (action->text() != printText)
+            continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this, preview] {
+            preview->close();
+            QMetaObject::invokeMethod(
+                this, [this] { OnFilePrint(); }, Qt::QueuedConnection);
+        });
+    }
     preview->open();
 }
