@@ -12,7 +12,8 @@
 
 namespace qx::markup {
 
-// Replaces, in place, the five characters that end or break XML text by their references.
+// Replaces, in place, the five characters that end or break XML text by their references and
+// leaves out the characters XML cannot hold at all.
 void EscapeXmlText(QString& text);
 
 // Builds XML markup text as UTF-8, one entry a line ended by a bare line feed (the file turns

@@ -30,6 +30,22 @@ QString Escaped(QString text)
 
 void EscapeXmlText(QString& text)
 {
+    // Control characters other than tab and line ends, the two non-characters U+FFFE and U+FFFF
+    // and halves of surrogate pairs have no place in an XML document, not even as references: a
+    // file holding one is refused by every XML reader, so they are left out.
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        if (pair) {
+            text[kept++] = text[i];
+            text[kept++] = text[++i];
+        } else if ((c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') && !QChar::isSurrogate(c) &&
+                   c != 0xFFFE && c != 0xFFFF) {
+            text[kept++] = text[i];
+        }
+    }
+    text.truncate(kept);
     // The ampersand first, so the references put in afterwards are not escaped again.
     text.replace(QChar(u'&'), QStringLiteral("&amp;"));
     text.replace(QChar(u'<'), QStringLiteral("&lt;"));

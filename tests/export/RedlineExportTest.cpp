@@ -287,6 +287,8 @@ TEST_F(RedlineExport, TextsAndFaceNamesEscapedAndUtf8)
         dev.SetFont(&font);
         dev.TextOut(0, 0, "a<b & \"c\" 'd'>");
         dev.TextOut(0, 0, umlauts.constData());
+        // A pasted vertical tab or another control code has no place in XML: it is left out.
+        dev.TextOut(0, 0, "line1\x0bline2\x01!");
     }));
     EXPECT_NE(objects.find("ATFace:Smith &amp; Sons;"), std::string::npos);
     EXPECT_NE(objects.find("textContent=\"a&lt;b &amp; &quot;c&quot; &apos;d&apos;&gt;\""),
@@ -294,6 +296,7 @@ TEST_F(RedlineExport, TextsAndFaceNamesEscapedAndUtf8)
     EXPECT_NE(objects.find("textContent=\"Gr\xC3\xB6\xC3\x9F"
                            "e\""),
               std::string::npos);
+    EXPECT_NE(objects.find("textContent=\"line1line2!\""), std::string::npos);
 }
 
 TEST_F(RedlineExport, UnwritableOrFailedOutputLeavesNoFile)

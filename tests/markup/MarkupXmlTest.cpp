@@ -584,6 +584,41 @@ TEST(MarkupXmlFile, EveryKindRoundTrips)
     }
 }
 
+// Texts pasted from elsewhere may hold characters XML cannot carry (a word processor's vertical tab,
+// stray control codes, half a surrogate pair): the file stays readable by any XML reader and keeps
+// every other character, those beyond the basic plane included.
+TEST(MarkupXmlFile, CharactersXmlCannotHoldAreLeftOut)
+{
+    const QString given =
+        QString::fromStdU16String(u"line1\x000Bline2 \x0001& <\x00FC> \xD83D\xDE00 \xD800x\xFFFE\tend\n");
+    const QString kept = QString::fromStdU16String(u"line1line2 & <\x00FC> \xD83D\xDE00 x\tend\n");
+    const LOGFONTW font = Font(300);
+    qx::test::TempFolder dir;
+    Markup m;
+    m.AddLayerWithColor(u"layer\x0007 one", RGB(1, 2, 3), 1);
+    auto* text = m.Add(std::make_unique<CAnnotateElementText>(
+        100, 200, 300, 0.0, &font, reinterpret_cast<const char16_t*>(given.utf16())));
+    text->SetHyperlink(u"http://a.b/?q=\x001F"
+                       u"1&r=2");
+    text->SetDescription(reinterpret_cast<const char16_t*>(given.utf16()));
+    text->SetFlags(kFlagLinkShell | kFlagDescription);
+    for (const QString& path : {dir.File("all.olmx"), dir.File("one.xml")}) {
+        SCOPED_TRACE(path.toStdString());
+        if (path.endsWith(u".olmx"))
+            Saved(m, path);
+        else
+            ASSERT_EQ(m.SaveElementXmlFile(path, text, 0), S_OK);
+        EXPECT_TRUE(qx::test::XmlWellFormed(path));
+        Markup back;
+        ASSERT_EQ(back.LoadXmlFile(path), S_OK);
+        ASSERT_EQ(back.Count(), 1);
+        EXPECT_EQ(QString::fromStdU16String(static_cast<CAnnotateElementText*>(back.At(0))->Text()), kept);
+        EXPECT_EQ(QString::fromUtf16(back.At(0)->GetDescription()), kept);
+        EXPECT_EQ(QString::fromUtf16(back.At(0)->GetHyperlink()), u"http://a.b/?q=1&r=2"_qs);
+        EXPECT_EQ(FieldText(back.Layer(1).name), u"layer one"_qs);
+    }
+}
+
 TEST(MarkupXmlReader, ModifierAndTimeRoundTrip)
 {
     const auto m = Loaded(Wrap(
