@@ -209,11 +209,20 @@ std::unique_ptr<CAnnotateElement> ReadArrowText(const XmlElementEntry& e)
     const double size = e.Child("arrowsize") ? e.Real("arrowsize") * e.factor : theMarkupDefaults.ArrowSizeD;
     const LOGFONTW font = ScaledFont(e, false);
     const std::u16string text = Utf16(e.text);
-    // The label builds its leader from the tip and the label end, as when it is drawn.
-    const int count = points.size() >= 2 ? 2 : static_cast<int>(points.size());
-    return std::make_unique<CAnnotateElementArrowText>(e.insertX, e.insertY, TextHeight(e, font), e.rotation,
-                                                       &font, text.c_str(), count, points.data(),
-                                                       static_cast<int>(style), size);
+    // Our own files hold the leader as it was drawn, bends included: it is kept as written. Other
+    // producers give the tip and the label end, from which the label builds its leader as when it
+    // is drawn.
+    const int count = e.producer ? 0 : points.size() >= 2 ? 2 : static_cast<int>(points.size());
+    auto label = std::make_unique<CAnnotateElementArrowText>(e.insertX, e.insertY, TextHeight(e, font),
+                                                             e.rotation, &font, text.c_str(), count,
+                                                             points.data(), static_cast<int>(style), size);
+    if (e.producer) {
+        // The first point is held absolute, the others relative to the label's position.
+        for (std::size_t i = 1; i < points.size(); ++i)
+            points[i] = {points[i].x - e.insertX, points[i].y - e.insertY};
+        label->SetLeaderPoints(std::move(points));
+    }
+    return label;
 }
 
 void WriteStamp(CXmlMarkupText& out, const CAnnotateElement& e)

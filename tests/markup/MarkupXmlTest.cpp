@@ -619,6 +619,50 @@ TEST(MarkupXmlFile, CharactersXmlCannotHoldAreLeftOut)
     }
 }
 
+// A label's leader reads back as it was drawn: an upright label bends its leader under the text,
+// from the left or from the right, and the file holds those bends.
+TEST(MarkupXmlFile, LabelsKeepTheirLeaders)
+{
+    const LOGFONTW font = Font(300);
+    struct Case {
+        const char* name;
+        DPOINT tip, end;
+        double rotation;
+    };
+    const Case cases[] = {
+        {"leader from the right", {9144, 4064}, {7112, 3048}, 0.0},
+        {"leader from the left", {5000, 4064}, {7112, 3048}, 0.0},
+        {"turned label", {9144, 4064}, {7112, 3048}, 90.0},
+    };
+    qx::test::TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Markup m;
+        const DPOINT leader[] = {c.tip, c.end};
+        auto* made =
+            static_cast<CAnnotateElementArrowText*>(m.Add(std::make_unique<CAnnotateElementArrowText>(
+                7112, 3048, 300, c.rotation, &font, u"LEAD", 2, leader, 1, 150.0)));
+        const std::vector<DPOINT> drawn(made->GetLeaderPoints().begin(), made->GetLeaderPoints().end());
+        ASSERT_EQ(drawn.size(), c.rotation == 0.0 ? 3u : 2u);
+        for (const auto& [file, unit] : {std::pair{u"all.olmx"_qs, -1}, {u"one.xml"_qs, 1}}) {
+            const QString path = dir.File(file);
+            if (unit < 0)
+                Saved(m, path);
+            else
+                ASSERT_EQ(m.SaveElementXmlFile(path, made, unit), S_OK);
+            Markup back;
+            ASSERT_EQ(back.LoadXmlFile(path), S_OK);
+            ASSERT_EQ(back.Count(), 1);
+            const auto read = static_cast<CAnnotateElementArrowText*>(back.At(0))->GetLeaderPoints();
+            ASSERT_EQ(read.size(), drawn.size());
+            for (std::size_t i = 0; i < drawn.size(); ++i) {
+                EXPECT_NEAR(read[i].x, drawn[i].x, 1e-2) << i;
+                EXPECT_NEAR(read[i].y, drawn[i].y, 1e-2) << i;
+            }
+        }
+    }
+}
+
 TEST(MarkupXmlReader, ModifierAndTimeRoundTrip)
 {
     const auto m = Loaded(Wrap(

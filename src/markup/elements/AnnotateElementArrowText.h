@@ -28,6 +28,8 @@ public:
     void UpdateBoundary() override;
     // The leader as held: the first point absolute, the others relative to the origin.
     std::span<const DPOINT> GetLeaderPoints() const { return m_points; }
+    // Takes a leader as it is held (a saved one), without building it anew from tip and label end.
+    void SetLeaderPoints(std::vector<DPOINT> points) { m_points = std::move(points); }
     int GetHeadStyle() const { return m_nArrowStyle; }
     double GetHeadLength() const { return m_dArrowSize; }
     // The leader's terminator: its style and its size in plotter units.
