@@ -311,6 +311,40 @@ TEST(ArrowedText, LeaderFromTipAndLabelEnd)
     EXPECT_EQ(c.GetLeaderPoints().size(), 2u);
 }
 
+// The level stroke under an upright label stays under it when the label is saved and loaded again
+// and when its text changes: it follows the label's right end when the leader comes in from the
+// left, and keeps to the label's start when the leader comes in from the right.
+TEST(ArrowedText, StrokeUnderTheLabelSurvivesLoadAndNewText)
+{
+    const LOGFONTW font = Font();
+    struct Case {
+        const char* name;
+        DPOINT tip;
+        bool fromLeft;
+    };
+    for (const Case& c :
+         {Case{"from the left", {1000, 1000}, true}, Case{"from the right", {4000, 1000}, false}}) {
+        SCOPED_TRACE(c.name);
+        const DPOINT points[2] = {c.tip, {1500, 2000}};
+        CAnnotateElementArrowText a(1500, 2000, -400, 0, &font, u"Label", 2, points, 2, 150);
+        const std::vector<DPOINT> drawn(a.GetLeaderPoints().begin(), a.GetLeaderPoints().end());
+        ASSERT_EQ(drawn.size(), 3u);
+        for (int version : {10, 9}) {
+            auto loaded =
+                Loaded(Saved(a, version), version,
+                       new CAnnotateElementArrowText(0, 0, 0, 0, nullptr, nullptr, 0, nullptr, 0, 0));
+            const auto back = loaded->GetLeaderPoints();
+            ASSERT_EQ(back.size(), 3u) << version;
+            for (std::size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(back[i], drawn[i]) << version << " point " << i;
+        }
+        const double narrow = a.GetMeasuredWidth();
+        ASSERT_EQ(a.SetText(QStringLiteral("A much longer label")), S_OK);
+        ASSERT_GT(a.GetMeasuredWidth(), narrow);
+        EXPECT_NEAR(a.GetLeaderPoints()[2].x, c.fromLeft ? a.GetMeasuredWidth() : 0.0, 1e-9);
+    }
+}
+
 TEST(ArrowedText, TurnsInQuartersAboutItsOrigin)
 {
     const LOGFONTW font = Font();

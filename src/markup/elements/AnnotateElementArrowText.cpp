@@ -112,17 +112,24 @@ HRESULT CAnnotateElementArrowText::SetFont(const LOGFONTW* font)
     m_dTextHeight = o != 0 ? m_dTextHeight * n / o : n;
     Measure();
     UpdateBoundary();
-    if (m_dRotation == 0.0 && m_points.size() == 3)
-        m_points[2].x = m_dMeasuredWidth;
+    FollowLabelWidth();
     return S_OK;
 }
 
 HRESULT CAnnotateElementArrowText::SetText(const QString& text)
 {
     const HRESULT hr = CAnnotateElementText::SetText(text);
-    if (m_dRotation == 0.0 && m_points.size() == 3)
-        m_points[2].x = m_dMeasuredWidth;
+    FollowLabelWidth();
     return hr;
+}
+
+void CAnnotateElementArrowText::FollowLabelWidth()
+{
+    // The leader of an upright label ends in a level stroke under the text. Coming in from the
+    // left, that stroke ends at the label's right end, which follows the label's width; coming in
+    // from the right, it ends at the label's start, which a new width does not move.
+    if (m_dRotation == 0.0 && m_points.size() == 3 && m_points[1].x < m_points[2].x)
+        m_points[2].x = m_dMeasuredWidth;
 }
 
 void CAnnotateElementArrowText::UpdateBoundary()

@@ -52,6 +52,8 @@ public:
     DPOINT PlaceLabelPoint(double px, double py) const;
 
 private:
+    // An upright label's leader stroke under the text spans the text's new width.
+    void FollowLabelWidth();
     // The leader points absolute: the first as held, the others plus the origin.
     std::vector<DPOINT> AbsoluteLeader() const;
 };
