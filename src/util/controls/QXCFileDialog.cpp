@@ -26,8 +26,15 @@ QXCFileDialog::QXCFileDialog(bool open, const QString& defaultExtension, const Q
     setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     setOption(QFileDialog::DontConfirmOverwrite, !(flags & kOverwritePrompt));
-    if (!defaultExtension.isEmpty())
+    if (!defaultExtension.isEmpty()) {
         setDefaultSuffix(defaultExtension);
+        // A name typed without an extension takes the one of the type chosen for it, as the
+        // desktop's own dialogs do: an SVG export named "plan" becomes plan.svg, not plan.dxf.
+        if (!open) {
+            m_strDefaultExtension = defaultExtension;
+            connect(this, &QFileDialog::filterSelected, this, &QXCFileDialog::FollowType);
+        }
+    }
     const QStringList entries = FilterEntries(filter);
     if (!entries.isEmpty())
         setNameFilters(entries);
@@ -76,8 +83,26 @@ QStringList QXCFileDialog::FilterEntries(const QString& filter)
 void QXCFileDialog::SetFilterIndex(int index)
 {
     const QStringList filters = nameFilters();
-    if (index >= 0 && index < filters.size())
-        selectNameFilter(filters[index]);
+    if (index < 0 || index >= filters.size())
+        return;
+    selectNameFilter(filters[index]);
+    FollowType(filters[index]);
+}
+
+void QXCFileDialog::FollowType(const QString& entry)
+{
+    if (m_strDefaultExtension.isEmpty())
+        return;
+    // The entry's first pattern names one extension ("*.svg"); "*" or a pattern with wildcards
+    // in its extension keeps the dialog's own default.
+    const qsizetype open = entry.lastIndexOf(u'(');
+    const qsizetype close = entry.lastIndexOf(u')');
+    const QString patterns = open >= 0 && close > open ? entry.mid(open + 1, close - open - 1) : QString();
+    const QString first = patterns.section(u' ', 0, 0, QString::SectionSkipEmpty);
+    const QString extension = first.startsWith(QStringLiteral("*.")) ? first.mid(2) : QString();
+    const bool plain = !extension.isEmpty() && !extension.contains(u'*') && !extension.contains(u'?') &&
+                       !extension.contains(u'[');
+    setDefaultSuffix(plain ? extension : m_strDefaultExtension);
 }
 
 int QXCFileDialog::DoModal()

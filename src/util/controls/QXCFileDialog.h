@@ -32,4 +32,11 @@ public:
 
     // The display texts of a "Name|pattern|...||" filter, in order.
     static QStringList FilterEntries(const QString& filter);
+
+private:
+    // The default extension of a save dialog follows the chosen entry's single extension, else
+    // falls back to the one the dialog was made with.
+    void FollowType(const QString& entry);
+
+    QString m_strDefaultExtension; // a save dialog's own default extension
 };

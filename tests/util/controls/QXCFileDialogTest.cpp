@@ -3,7 +3,9 @@
 #include "util/controls/QXCFileDialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QTest>
@@ -41,5 +43,40 @@ TEST(QXCFileDialog, DetailColumnsShowTheirTextsWhole)
         EXPECT_LE(header->sectionViewportPosition(3) + header->sectionSize(3), details->viewport()->width());
         EXPECT_GT(header->sectionSize(0), 100);
         dialog.reject();
+    }
+}
+
+// A name typed without an extension in a save dialog takes the extension of the type chosen for
+// it; a type of many extensions, or of every file, keeps the dialog's own default.
+TEST(QXCFileDialog, TypedNameTakesTheChosenTypesExtension)
+{
+    qx::test::TempFolder dir;
+    const QString filter =
+        QStringLiteral("DXF Files (*.dxf)|*.dxf|SVG Files (*.svg)|*.svg|Pictures (*.png;*.tif)|"
+                       "*.png;*.tif|All Files (*.*)|*.*||");
+    struct Case {
+        int entry;
+        const char* extension;
+    };
+    for (const Case& c : {Case{0, "dxf"}, Case{1, "svg"}, Case{2, "png"}, Case{3, "dxf"}}) {
+        SCOPED_TRACE(c.entry);
+        for (const bool byUser : {false, true}) {
+            QXCFileDialog dialog(false, QStringLiteral("dxf"), QString(), QXCFileDialog::kHideReadOnly,
+                                 filter);
+            dialog.setDirectory(dir.Path());
+            if (byUser) {
+                // The person picks the type in the dialog's list.
+                auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                ASSERT_NE(types, nullptr);
+                types->setCurrentIndex(c.entry);
+                Q_EMIT types->activated(c.entry);
+                Q_EMIT types->textActivated(types->itemText(c.entry));
+            } else {
+                dialog.SetFilterIndex(c.entry);
+            }
+            dialog.selectFile(QStringLiteral("plan"));
+            EXPECT_EQ(QFileInfo(dialog.GetPathName()).fileName(), QStringLiteral("plan.") + c.extension)
+                << (byUser ? "picked" : "preselected");
+        }
     }
 }
