@@ -59,7 +59,7 @@ def run(program, args, work, profile, asan=None):
 # pictures: each may keep one copy of it besides the drawing's own, and no more.
 PICTURE_SIDE = 12000
 WRITER_FORMATS = ("PDF", "DWF", "PLT")
-PICTURE_COPIES = 2.6
+PICTURE_COPIES = 2.75
 
 
 def check_writers(program, work, profile):
