@@ -77,7 +77,7 @@ struct DibParts {
     std::size_t bitsSize = 0;
 };
 
-DibParts Parts(const PackedDib& picture)
+DibParts Parts(const DibView& picture)
 {
     DibParts p;
     p.header = picture.data();
@@ -85,6 +85,15 @@ DibParts Parts(const PackedDib& picture)
     p.bits = picture.Bits();
     p.bitsSize = picture.ImageSize();
     return p;
+}
+
+// Room for a record of `bytes` more: a large one (a picture) gets it exactly, with a little over
+// for the records after it, so that the metafile is not moved again at the next small record.
+void MakeRoom(std::vector<std::uint8_t>& out, std::size_t bytes)
+{
+    constexpr std::size_t kOver = 1 << 16;
+    if (out.size() + bytes > out.capacity() && bytes > out.size())
+        out.reserve(out.size() + bytes + kOver);
 }
 
 } // namespace
@@ -96,7 +105,13 @@ EmfRecorder::EmfRecorder(RECT frame, SIZE devicePixels, SIZE deviceMillimetres,
     : m_Handles(1, true), m_Frame(frame), m_DevicePixels(devicePixels),
       m_DeviceMillimetres(deviceMillimetres), m_Description(description)
 {
-    // The header is written by Finish, when the counts are known.
+    // The header is written by Finish, when the counts are known, into room kept for it here.
+    m_Bytes.resize(HeaderRecordSize(), 0);
+}
+
+std::uint32_t EmfRecorder::HeaderRecordSize() const
+{
+    return 108 + std::uint32_t((m_Description.size() * 2 + 3) & ~std::size_t(3));
 }
 
 void EmfRecorder::Record(std::uint32_t type, const std::vector<std::uint32_t>& words)
@@ -250,12 +265,13 @@ void EmfRecorder::SetStretchBltMode(int mode)
     Record(EMR_SETSTRETCHBLTMODE, {U(mode)});
 }
 
-void EmfRecorder::StretchDIBits(int x, int y, int width, int height, const PackedDib& picture, DWORD rop)
+void EmfRecorder::StretchDIBits(int x, int y, int width, int height, const DibView& picture, DWORD rop)
 {
     const DibParts dib = Parts(picture);
     const std::uint32_t fixed = 80;
     const std::uint32_t headerPadded = std::uint32_t((dib.headerSize + 3) & ~std::size_t(3));
     const std::uint32_t bitsPadded = std::uint32_t((dib.bitsSize + 3) & ~std::size_t(3));
+    MakeRoom(m_Bytes, fixed + headerPadded + bitsPadded);
     Put32(m_Bytes, EMR_STRETCHDIBITS);
     Put32(m_Bytes, fixed + headerPadded + bitsPadded);
     for (std::uint32_t w :
@@ -270,12 +286,13 @@ void EmfRecorder::StretchDIBits(int x, int y, int width, int height, const Packe
     ++m_nRecords;
 }
 
-bool EmfRecorder::TransparentBlt(int x, int y, int width, int height, const PackedDib& picture, COLORREF key)
+bool EmfRecorder::TransparentBlt(int x, int y, int width, int height, const DibView& picture, COLORREF key)
 {
     const DibParts dib = Parts(picture);
     const std::uint32_t fixed = 108;
     const std::uint32_t headerPadded = std::uint32_t((dib.headerSize + 3) & ~std::size_t(3));
     const std::uint32_t bitsPadded = std::uint32_t((dib.bitsSize + 3) & ~std::size_t(3));
+    MakeRoom(m_Bytes, fixed + headerPadded + bitsPadded);
     Put32(m_Bytes, EMR_TRANSPARENTBLT);
     Put32(m_Bytes, fixed + headerPadded + bitsPadded);
     // Bounds, destination, key colour, source origin, an identity source transform, the source's
@@ -323,9 +340,8 @@ std::vector<std::uint8_t> EmfRecorder::Finish()
     // Header: bounds in reference pixels (the frame's area), frame, signature, version, sizes,
     // counts, description, the reference device, and the micrometre size of its surface.
     std::vector<std::uint8_t> head;
-    const std::size_t descriptionBytes = m_Description.size() * 2;
     const std::uint32_t headerSize = 108;
-    const std::uint32_t recordSize = headerSize + std::uint32_t((descriptionBytes + 3) & ~std::size_t(3));
+    const std::uint32_t recordSize = HeaderRecordSize();
     const int boundsRight =
         m_DeviceMillimetres.cx > 0
             ? int(std::int64_t(m_Frame.right) * m_DevicePixels.cx / (m_DeviceMillimetres.cx * 100))
@@ -349,10 +365,12 @@ std::vector<std::uint8_t> EmfRecorder::Finish()
     for (char16_t c : m_Description)
         Put16(head, std::uint16_t(c));
     head.resize(recordSize, 0);
-    head.insert(head.end(), m_Bytes.begin(), m_Bytes.end());
-    Set32(head, 48, std::uint32_t(head.size()));
-    m_Bytes.clear();
-    return head;
+    // The header goes into the room kept for it: the records are not copied behind it.
+    std::copy(head.begin(), head.end(), m_Bytes.begin());
+    Set32(m_Bytes, 48, std::uint32_t(m_Bytes.size()));
+    std::vector<std::uint8_t> out;
+    out.swap(m_Bytes);
+    return out;
 }
 
 // ---- WMF ------------------------------------------------------------------------------------------
@@ -388,18 +406,21 @@ WmfRecorder::WmfRecorder()
 }
 
 void WmfRecorder::Record(std::uint16_t function, const std::vector<std::uint16_t>& words,
-                         const std::uint8_t* extra, std::size_t extraSize)
+                         std::initializer_list<std::span<const std::uint8_t>> extra)
 {
+    std::size_t extraSize = 0;
+    for (const std::span<const std::uint8_t> part : extra)
+        extraSize += part.size();
     const std::size_t paddedExtra = (extraSize + 1) & ~std::size_t(1);
     const std::uint32_t size = std::uint32_t(3 + words.size() + paddedExtra / 2);
+    MakeRoom(m_Bytes, std::size_t(size) * 2);
     Put32(m_Bytes, size);
     Put16(m_Bytes, function);
     for (std::uint16_t w : words)
         Put16(m_Bytes, w);
-    if (extraSize) {
-        m_Bytes.insert(m_Bytes.end(), extra, extra + extraSize);
-        m_Bytes.resize(m_Bytes.size() + (paddedExtra - extraSize), 0);
-    }
+    for (const std::span<const std::uint8_t> part : extra)
+        m_Bytes.insert(m_Bytes.end(), part.begin(), part.end());
+    m_Bytes.resize(m_Bytes.size() + (paddedExtra - extraSize), 0);
     m_nMaxRecord = std::max(m_nMaxRecord, size);
 }
 
@@ -528,18 +549,17 @@ void WmfRecorder::SetStretchBltMode(int mode)
     Record(META_SETSTRETCHBLTMODE, {std::uint16_t(mode), 0});
 }
 
-void WmfRecorder::StretchDIBits(int x, int y, int width, int height, const PackedDib& picture, DWORD rop)
+void WmfRecorder::StretchDIBits(int x, int y, int width, int height, const DibView& picture, DWORD rop)
 {
+    // The record carries the header and the rows one after the other, as they lie in the picture.
     const DibParts dib = Parts(picture);
-    std::vector<std::uint8_t> packed(dib.header, dib.header + dib.headerSize);
-    packed.insert(packed.end(), dib.bits, dib.bits + dib.bitsSize);
     Record(META_STRETCHDIB,
            {std::uint16_t(rop & 0xFFFF), std::uint16_t(rop >> 16), 0, S16(picture.RowCount()),
             S16(int(picture.Width())), 0, 0, S16(height), S16(width), S16(y), S16(x)},
-           packed.data(), packed.size());
+           {{dib.header, dib.headerSize}, {dib.bits, dib.bitsSize}});
 }
 
-bool WmfRecorder::TransparentBlt(int, int, int, int, const PackedDib&, COLORREF)
+bool WmfRecorder::TransparentBlt(int, int, int, int, const DibView&, COLORREF)
 {
     return false;
 }

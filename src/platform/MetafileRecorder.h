@@ -11,6 +11,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <vector>
 
 namespace qx {
@@ -40,10 +42,10 @@ public:
     virtual void SetPolyFillMode(int mode) = 0;
     virtual void SetStretchBltMode(int mode) = 0;
     // The whole picture stretched to (x, y, width, height).
-    virtual void StretchDIBits(int x, int y, int width, int height, const PackedDib& picture, DWORD rop) = 0;
+    virtual void StretchDIBits(int x, int y, int width, int height, const DibView& picture, DWORD rop) = 0;
     // The picture at (x, y, width, height) with the key colour left out; false where the format has
     // no such record.
-    virtual bool TransparentBlt(int x, int y, int width, int height, const PackedDib& picture,
+    virtual bool TransparentBlt(int x, int y, int width, int height, const DibView& picture,
                                 COLORREF key) = 0;
 
     // The finished metafile's bytes (header counts filled in); the recorder takes no more calls.
@@ -76,12 +78,15 @@ public:
     void SetROP2(int rop2) override;
     void SetPolyFillMode(int mode) override;
     void SetStretchBltMode(int mode) override;
-    void StretchDIBits(int x, int y, int width, int height, const PackedDib& picture, DWORD rop) override;
-    bool TransparentBlt(int x, int y, int width, int height, const PackedDib& picture, COLORREF key) override;
+    void StretchDIBits(int x, int y, int width, int height, const DibView& picture, DWORD rop) override;
+    bool TransparentBlt(int x, int y, int width, int height, const DibView& picture, COLORREF key) override;
     std::vector<std::uint8_t> Finish() override;
 
 private:
     void Record(std::uint32_t type, const std::vector<std::uint32_t>& words);
+    // The size of the header record, description included: Finish writes it into room kept
+    // at the start.
+    std::uint32_t HeaderRecordSize() const;
     std::uint32_t NewHandle();
     void Points(std::uint32_t type, const POINT* points, int count, const int* counts, int polygonCount);
 
@@ -116,14 +121,15 @@ public:
     void SetROP2(int rop2) override;
     void SetPolyFillMode(int mode) override;
     void SetStretchBltMode(int mode) override;
-    void StretchDIBits(int x, int y, int width, int height, const PackedDib& picture, DWORD rop) override;
-    bool TransparentBlt(int x, int y, int width, int height, const PackedDib& picture, COLORREF key) override;
+    void StretchDIBits(int x, int y, int width, int height, const DibView& picture, DWORD rop) override;
+    bool TransparentBlt(int x, int y, int width, int height, const DibView& picture, COLORREF key) override;
     std::vector<std::uint8_t> Finish() override;
 
 private:
-    // A record of 16-bit parameters (and the raw bytes that follow them, for a DIB).
+    // A record of 16-bit parameters (and the raw bytes that follow them, for a DIB: its header
+    // and its rows, which need not lie together).
     void Record(std::uint16_t function, const std::vector<std::uint16_t>& words,
-                const std::uint8_t* extra = nullptr, std::size_t extraSize = 0);
+                std::initializer_list<std::span<const std::uint8_t>> extra = {});
     std::uint32_t NewObject();
 
     std::vector<std::uint8_t> m_Bytes;

@@ -65,6 +65,8 @@ public:
     const std::vector<std::uint8_t>& bytes() const { return m_bytes; }
     // Hands the block over and leaves this DIB null.
     std::vector<std::uint8_t> Release();
+    // The block read where it lies, for as long as this DIB keeps it unchanged.
+    DibView View() const { return DibView::Of(data(), size()); }
 
     DWORD HeaderSize() const { return Field32(0); }
     LONG Width() const { return static_cast<LONG>(Field32(4)); }

@@ -58,7 +58,7 @@ def run(program, args, work, profile, asan=None):
 # A picture of 144,000,000 pixels, read whole into the drawing, goes through the writers that carry
 # pictures: each may keep one copy of it besides the drawing's own, and no more.
 PICTURE_SIDE = 12000
-WRITER_FORMATS = ("PDF", "DWF", "PLT")
+WRITER_FORMATS = ("PDF", "DWF", "PLT", "EMF", "WMF")
 PICTURE_COPIES = 2.75
 
 

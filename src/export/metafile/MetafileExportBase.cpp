@@ -272,7 +272,8 @@ HRESULT CMetafileExportBase::TransparentImage(int left, int top, int width, int 
     const qx::PackedDib picture = qx::PackedDib::FromQImage(work.convertToFormat(QImage::Format_RGB888));
     if (picture.isNull())
         return E_OUTOFMEMORY;
-    if (!m_pRecorder->TransparentBlt(left, top, width, height, picture, 0xFFFFFF))
+    if (!m_pRecorder->TransparentBlt(left, top, width, height,
+                                     qx::DibView::Of(picture.data(), picture.size()), 0xFFFFFF))
         return E_FAIL;
     return S_OK;
 }
@@ -282,9 +283,9 @@ HRESULT CMetafileExportBase::Image(double x1, double y1, double x2, double y2, c
 {
     if (!m_pRecorder)
         return S_OK;
-    // The picture is checked whole (header, colours, rows against its size); the used-colour
-    // count decides where its rows start.
-    const qx::PackedDib picture = dib ? qx::PackedDib::FromBytes(dib, dibSize) : qx::PackedDib();
+    // The picture is checked whole (header, colours, rows against its size) and read where it
+    // lies; the used-colour count decides where its rows start.
+    const qx::DibView picture = qx::DibView::Of(dib, dibSize);
     if (picture.isNull())
         return E_INVALIDARG;
     double top = m_dPage[3] - y1, bottom = m_dPage[3] - y2;

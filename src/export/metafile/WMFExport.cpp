@@ -59,7 +59,8 @@ HRESULT CWMFExport::End()
         checksum ^= w;
     }
     Put16(head, checksum);
-    head.insert(head.end(), bits.begin(), bits.end());
+    // The placeable header, then the metafile as recorded.
     WriteOutput(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()));
+    WriteOutput(std::string_view(reinterpret_cast<const char*>(bits.data()), bits.size()));
     return CExport::End();
 }

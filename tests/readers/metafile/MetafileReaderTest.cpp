@@ -305,7 +305,7 @@ TEST(MetafileReader, ABadRecordEndsThePlaybackKeepingThePictureSoFar)
         if (c.emf) {
             file = Emf({0, 0, 512, 256}, [&](qx::EmfRecorder& r) {
                 BlackBox(r, 0, 0, 10, 10);
-                r.StretchDIBits(200, 100, 8, 8, dib, SRCCOPY);
+                r.StretchDIBits(200, 100, 8, 8, dib.View(), SRCCOPY);
                 BlackBox(r, 490, 240, 512, 256);
             });
             // The DIB record is the one after the box: find it by its type.
@@ -321,7 +321,7 @@ TEST(MetafileReader, ABadRecordEndsThePlaybackKeepingThePictureSoFar)
         } else {
             file = Wmf(0, 0, 512, 256, 96, [&](qx::WmfRecorder& r) {
                 BlackBox(r, 0, 0, 10, 10);
-                r.StretchDIBits(200, 100, 8, 8, dib, SRCCOPY);
+                r.StretchDIBits(200, 100, 8, 8, dib.View(), SRCCOPY);
                 BlackBox(r, 490, 240, 512, 256);
             });
             for (std::size_t p = 22 + 18; p + 6 <= file.size();) {
@@ -377,7 +377,7 @@ template <class Target> void Drawing(Target& t, const qx::PackedDib& dib)
     t.Rectangle(60, 30, 160, 70);
     t.SetROP2(R2_COPYPEN);
     t.SetStretchBltMode(qx::COLORONCOLOR);
-    t.StretchDIBits(240, 160, 60, 60, dib, SRCCOPY);
+    t.StretchDIBits(240, 160, 60, 60, dib.View(), SRCCOPY);
 }
 
 // Device-context calls with the recorder's interface, scaled by 2.
@@ -429,8 +429,9 @@ public:
     void SetROP2(int rop) { m_dc.SetROP2(rop); }
     void SetPolyFillMode(int mode) { m_dc.SetPolyFillMode(mode); }
     void SetStretchBltMode(int mode) { m_dc.SetStretchBltMode(mode); }
-    void StretchDIBits(int x, int y, int w, int h, const qx::PackedDib& dib, DWORD rop)
+    void StretchDIBits(int x, int y, int w, int h, const qx::DibView& picture, DWORD rop)
     {
+        const qx::PackedDib dib = qx::PackedDib::FromBytes(picture.data(), picture.size());
         m_dc.StretchDIBits(2 * x, 2 * y, 2 * w, 2 * h, 0, 0, dib.Width(), dib.RowCount(), dib, rop);
     }
 
