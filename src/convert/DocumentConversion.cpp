@@ -59,10 +59,10 @@ int ModelUnitsPerInch(const CZuvezed& model)
 }
 
 // Size of a page in drawing units turned by the rotation, in inches.
-void DrawingInches(int width, int height, int unitsPerInch, double rotation, double& w, double& h)
+void DrawingInches(double width, double height, int unitsPerInch, double rotation, double& w, double& h)
 {
-    w = double(width) / unitsPerInch;
-    h = double(height) / unitsPerInch;
+    w = width / unitsPerInch;
+    h = height / unitsPerInch;
     if (rotation != 0.0)
         qx::util::GetRotatedExtent(rotation, w, h);
 }
@@ -73,7 +73,7 @@ struct OutputSize {
     double height = 0.0;
 };
 
-OutputSize SizeOnDevice(const CExport& device, int unitsPerInch, double scale, int width, int height)
+OutputSize SizeOnDevice(const CExport& device, int unitsPerInch, double scale, double width, double height)
 {
     OutputSize out;
     out.factor = double(device.GetUnitsPerInch()) / unitsPerInch * scale;
@@ -211,6 +211,9 @@ private:
     const CONVERSIONREQUEST& m_request;
     CZuvezed& m_model;
     const int m_upi;
+    // The page of the conversion in drawing units: the drawing's, or the file's paper it lies on.
+    double m_pageWidth = 0.0;
+    double m_pageHeight = 0.0;
     int m_vectorPdf = 0;
     // Large format support: the request's, or the user's Yes for the rest of this conversion.
     bool m_largeFormat;
@@ -252,7 +255,7 @@ bool Conversion::FitLargePdf(CExport& device, double& scale, OutputSize& size)
                 m_request.largeFormatAccepted();
         }
         static_cast<CPDFExport&>(device).SetUserUnit(std::max(wi, hi));
-        size = SizeOnDevice(device, m_upi, scale, m_source.pageWidth, m_source.pageHeight);
+        size = SizeOnDevice(device, m_upi, scale, m_pageWidth, m_pageHeight);
         return true;
     }
     if (!m_request.interactive)
@@ -263,10 +266,10 @@ bool Conversion::FitLargePdf(CExport& device, double& scale, OutputSize& size)
     if (answer != qx::PromptAnswer::Retry)
         return false;
     double w = 0.0, h = 0.0;
-    DrawingInches(m_source.pageWidth, m_source.pageHeight, m_upi, m_request.rotation, w, h);
+    DrawingInches(m_pageWidth, m_pageHeight, m_upi, m_request.rotation, w, h);
     if (w > 0.0 && h > 0.0)
         scale = std::min(kRetryFitInches / w, kRetryFitInches / h);
-    size = SizeOnDevice(device, m_upi, scale, m_source.pageWidth, m_source.pageHeight);
+    size = SizeOnDevice(device, m_upi, scale, m_pageWidth, m_pageHeight);
     return true;
 }
 
@@ -276,10 +279,13 @@ ConversionResult Conversion::Run()
     if (!device)
         return ConversionResult::NoExporter;
 
+    m_pageWidth = m_source.pageWidth;
+    m_pageHeight = m_source.pageHeight;
+    CExportReplay::PlacedPageSize(m_model, m_source.currentPage, m_request.replay, m_pageWidth, m_pageHeight);
     double w = 0.0, h = 0.0;
-    DrawingInches(m_source.pageWidth, m_source.pageHeight, m_upi, m_request.rotation, w, h);
+    DrawingInches(m_pageWidth, m_pageHeight, m_upi, m_request.rotation, w, h);
     double scale = qx::convert::ConversionScale(m_request, w, h);
-    OutputSize size = SizeOnDevice(*device, m_upi, scale, m_source.pageWidth, m_source.pageHeight);
+    OutputSize size = SizeOnDevice(*device, m_upi, scale, m_pageWidth, m_pageHeight);
     if (!FitLargePdf(*device, scale, size))
         return ConversionResult::Declined;
     RotateSize(m_request.rotation, size);
@@ -313,8 +319,9 @@ ConversionResult Conversion::OneFilePerPage()
 
         int minX = 0, minY = 0, maxX = 0, maxY = 0;
         m_model.GetPageExtents(page, minX, minY, maxX, maxY);
-        const int pageWidth = maxX + 1;
-        const int pageHeight = maxY + 1;
+        double pageWidth = maxX + 1.0;
+        double pageHeight = maxY + 1.0;
+        CExportReplay::PlacedPageSize(m_model, page, m_request.replay, pageWidth, pageHeight);
         double w = 0.0, h = 0.0;
         DrawingInches(pageWidth, pageHeight, m_upi, m_request.rotation, w, h);
         const double scale = qx::convert::ConversionScale(m_request, w, h);

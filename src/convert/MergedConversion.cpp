@@ -198,6 +198,7 @@ bool MergedRun::WritePage(Input& input, int page, double rotation)
     const int upi = model.GetUnitsPerInch() > 0 ? model.GetUnitsPerInch() : kPlotterUnitsPerInch;
     double width = double(maxX) + 1.0;
     double height = double(maxY) + 1.0;
+    CExportReplay::PlacedPageSize(model, page, m_job.request.replay, width, height);
     if (rotation != 0.0)
         qx::util::GetRotatedExtent(rotation, width, height);
     const double scale = ConversionScale(m_job.request, width / upi, height / upi);

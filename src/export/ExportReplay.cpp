@@ -413,15 +413,12 @@ void Replay::PageMetrics(int p)
 void Replay::PlaceOnPaper(int p)
 {
     int pw = 0, ph = 0;
-    if (!opt.useFilePaperSize || !m.GetPaperSize(p, pw, ph))
+    if (!CExportReplay::FilePaper(m, p, opt, w, h, pw, ph))
         return;
     int ox = 0, oy = 0;
     m.GetPageOrigin(p, ox, oy);
     ox = std::max(ox, 0);
     oy = std::max(oy, 0);
-    // The paper is turned like the drawing.
-    if ((w > h && pw < ph) || (w < h && ph < pw))
-        std::swap(pw, ph);
     const int tw = ClampToInt(std::trunc(w));
     const int th = ClampToInt(std::trunc(h));
     wm = std::max(tw, pw);
@@ -1014,6 +1011,28 @@ bool Replay::PageEnd()
 }
 
 } // namespace
+
+bool CExportReplay::FilePaper(const CZuvezed& model, int page, const EXPORTOPTIONS& options, double width,
+                              double height, int& paperWidth, int& paperHeight)
+{
+    if (options.scalingType != 0 || options.keepPageExtent || !options.useFilePaperSize ||
+        !model.GetPaperSize(page, paperWidth, paperHeight))
+        return false;
+    // The paper is turned like the drawing.
+    if ((width > height && paperWidth < paperHeight) || (width < height && paperHeight < paperWidth))
+        std::swap(paperWidth, paperHeight);
+    return true;
+}
+
+void CExportReplay::PlacedPageSize(const CZuvezed& model, int page, const EXPORTOPTIONS& options,
+                                   double& width, double& height)
+{
+    int pw = 0, ph = 0;
+    if (!FilePaper(model, page, options, width, height, pw, ph))
+        return;
+    width = std::max(width, double(pw));
+    height = std::max(height, double(ph));
+}
 
 int CExportReplay::ExportPage(CZuvezed& model, CExport* device, const EXPORTOPTIONS* options)
 {

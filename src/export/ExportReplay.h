@@ -18,4 +18,15 @@ public:
     // 1 when the walk ran, whatever the device answered; 0 when a point buffer could not be
     // allocated; E_OUTOFMEMORY when an image could not be expanded for lack of memory.
     static int ExportPage(CZuvezed& model, CExport* device, const EXPORTOPTIONS* options);
+
+    // The file's paper that a replay of `page` with these options lays the drawing of width x
+    // height (drawing units) on, turned like the drawing; false when the options place no
+    // drawing on the file's paper or the file names none.
+    static bool FilePaper(const CZuvezed& model, int page, const EXPORTOPTIONS& options, double width,
+                          double height, int& paperWidth, int& paperHeight);
+    // The page such a replay writes, in drawing units: the drawing's width x height, grown to
+    // the file's paper where the drawing is laid on it. A device that keeps the page it was
+    // begun with must be begun with this size, or the drawing, centred on the paper, is cut off.
+    static void PlacedPageSize(const CZuvezed& model, int page, const EXPORTOPTIONS& options, double& width,
+                               double& height);
 };

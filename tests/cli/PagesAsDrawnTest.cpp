@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -341,6 +343,73 @@ TEST_F(PagesAsDrawn, EpsReadersCropToTheWholePlot)
     EXPECT_NEAR(drawn.height(), 41, 2);
     const std::vector<int> across = RowRuns(drawn, drawn.height() / 2);
     ASSERT_EQ(across.size(), 2u) << "both sides of the frame are drawn";
+}
+
+// Where the ink of a picture lies, as shares of its width and height: left, right, top, bottom.
+struct InkBox {
+    double left = 1, right = 0, top = 1, bottom = 0;
+};
+
+InkBox InkShares(const QImage& img)
+{
+    InkBox box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (Ink(img, x, y)) {
+                box.left = std::min(box.left, double(x) / img.width());
+                box.right = std::max(box.right, double(x + 1) / img.width());
+                box.top = std::min(box.top, double(y) / img.height());
+                box.bottom = std::max(box.bottom, double(y + 1) / img.height());
+            }
+    return box;
+}
+
+TEST_F(PagesAsDrawn, TheFilesPaperHoldsTheWholeDrawingInEveryVectorFormat)
+{
+    // A frame of 4 x 2 inches on a plot that names a paper of 8 x 6 inches. With the file's paper
+    // size in use, every format gets the paper as its page, with the frame in its middle.
+    work.Write(QStringLiteral("paper.plt"),
+               "IN;PS8128,6096;SP1;PW0.5;PA0,0;PD4064,0,4064,2032,0,2032,0,0;PU;");
+    SetExport(QStringLiteral("FPS"), 1);
+    SetRaster(40, 8);
+    struct Case {
+        const char* keyword;
+        const char* file;
+        std::initializer_list<const char*> tools;
+    } const cases[] = {
+        {"PDF", "o.pdf", {"pdftoppm"}}, {"SVG", "o.svg", {"rsvg-convert"}},
+        {"PS", "o.eps", {"gs"}},        {"EMF", "o.emf", {}},
+        {"WMF", "o.wmf", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        if (!HaveTools(c.tools))
+            continue;
+        const QString file = QString::fromLatin1(c.file);
+        ASSERT_EQ(Run({"-c", c.keyword, "paper.plt", file}), 0) << stderrText.toStdString();
+        const QString png = work.File(file + QStringLiteral(".png"));
+        if (file.endsWith(QStringLiteral(".pdf"))) {
+            qx::test::RunTool(QStringLiteral("pdftoppm"),
+                              {"-r", "40", "-singlefile", "-png", work.File(file), work.File(file)});
+        } else if (file.endsWith(QStringLiteral(".svg"))) {
+            qx::test::RunTool(QStringLiteral("rsvg-convert"), {"-b", "white", "-o", png, work.File(file)});
+        } else if (file.endsWith(QStringLiteral(".eps"))) {
+            qx::test::RunTool(QStringLiteral("gs"),
+                              {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=pnggray",
+                               "-r40", "-sOutputFile=" + png, work.File(file)});
+        } else {
+            // The metafiles as this program reads them back: their frame is their page.
+            ASSERT_EQ(Run({"-c", "PNG", file, png}), 0) << stderrText.toStdString();
+        }
+        const QImage drawn = Png(file + QStringLiteral(".png"));
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_NEAR(double(drawn.width()) / drawn.height(), 8.0 / 6.0, 0.02) << "the page is the paper";
+        const InkBox ink = InkShares(drawn);
+        EXPECT_NEAR(ink.left, 0.25, 0.02);
+        EXPECT_NEAR(ink.right, 0.75, 0.02);
+        EXPECT_NEAR(ink.top, 1.0 / 3.0, 0.03);
+        EXPECT_NEAR(ink.bottom, 2.0 / 3.0, 0.03);
+    }
 }
 
 TEST_F(PagesAsDrawn, PagesAOnePageFormatLeavesOutAreNamed)
