@@ -273,6 +273,10 @@ int Replay::Run()
         }
         switch (op) {
         case REC_LINE: {
+            // A text the device writes as text leaves out every stroke of its glyphs, straight
+            // single strokes as well as polylines.
+            if (inText && textMode)
+                break;
             const DPOINT ends[2] = {Transform(rec[2], rec[3]), Transform(rec[4], rec[5])};
             Spend(RasterStrokeSteps(ends, 2));
             if (Failed())

@@ -79,6 +79,33 @@ for e in doc.modelspace():
     }
 };
 
+// A label written as MTEXT leaves none of its glyphs' strokes behind: a base line of 50 mm and
+// the label "TEXT IT" above it, whose E, T, X and I are made of single straight strokes.
+TEST_F(UnitsOfLength, DxfTextAsMTextLeavesNoStrokesOfItsGlyphs)
+{
+    if (qx::RunProgram(kSystemPython, {"-c", "import ezdxf"}).exitCode != 0)
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    work.Write(QStringLiteral("label.plt"),
+               "IN;SP1;PA0,0;PD2000,0;PU;PA100,500;SI0.5,0.7;LBTEXT IT\x03;PU;SP0;");
+    for (const int mtext : {1, 0}) {
+        SCOPED_TRACE(mtext);
+        SetExport(QStringLiteral("dxftext"), mtext);
+        const QString out = QStringLiteral("label%1.dxf").arg(mtext);
+        ASSERT_EQ(Convert(QStringLiteral("DXF"), QStringLiteral("label.plt"), out), 0)
+            << stderrText.toStdString();
+        const std::vector<Segment> segments = DxfSegments(work.File(out));
+        const QByteArray dxf = qx::test::FileContents(work.File(out));
+        if (mtext) {
+            EXPECT_TRUE(dxf.contains("\nMTEXT\n"));
+            ASSERT_EQ(segments.size(), 1u) << "only the base line is drawn";
+            EXPECT_NEAR(segments[0].x2 - segments[0].x1, 50.0, 0.01);
+        } else {
+            EXPECT_FALSE(dxf.contains("\nMTEXT\n"));
+            EXPECT_GT(segments.size(), 10u) << "the label is drawn by its strokes";
+        }
+    }
+}
+
 // A plot of 25 x 15 mm, less than an inch high: a base line along the x axis and a rectangle
 // from (5, 5) to (20, 15) mm hatched with horizontal lines 1.25 mm (50 plotter units) apart.
 TEST_F(UnitsOfLength, DxfKeepsAHatchsSpacingAndASmallDrawingsCoordinates)

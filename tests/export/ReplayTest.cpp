@@ -142,6 +142,8 @@ TEST_F(ReplaySettings, TextGroupsFollowTheTextMode)
     m.Polygon(3, stroke);
     const int counts[1] = {3};
     m.PolyPolygon(stroke, counts, 1);
+    // A glyph's single straight stroke (the bar of an E or a T) is one line.
+    m.Line(120, 275, 180, 275);
     m.EndText();
     m.Line(0, 0, 400, 400);
     m.EndDocument();
@@ -157,7 +159,7 @@ TEST_F(ReplaySettings, TextGroupsFollowTheTextMode)
         }
         EXPECT_EQ(dev.CallsOf({"Polyline", "Polygon"}).size(), mode ? 0u : 2u);
         EXPECT_EQ(dev.CallsOf({"PolyPolygon"}).size(), 1u);
-        EXPECT_EQ(dev.CallsOf({"Line"}).size(), 1u);
+        EXPECT_EQ(dev.CallsOf({"Line"}).size(), mode ? 1u : 2u) << "the glyph's line goes with its text";
     }
 }
 
