@@ -358,8 +358,12 @@ void CQuorvexView::UndoMarkup()
     if (!markup)
         return;
     if (markup->CanUndo()) {
-        if (markup->CanEdit() && markup->Undo())
+        if (markup->CanEdit() && markup->Undo()) {
             viewport()->update();
+            // A change or move taken back says nothing to the view: the list would go on showing
+            // the element's text, layer or name from before the undo.
+            RefillMarkupList();
+        }
     } else if (m_pDocument && m_pDocument->IsPageCropped()) {
         m_pDocument->UncropPage();
         UpdateLayout(TRUE);

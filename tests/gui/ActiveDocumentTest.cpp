@@ -6,9 +6,11 @@
 #include "batch/BatchConvert.h"
 #include "batch/BatchConvertCommand.h"
 #include "docview/DocFixtures.h"
+#include "docview/MarkupDialogs.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
 #include "docview/ReferenceWindow.h"
+#include "frame/FrameCommands.h"
 #include "frame/PageListControl.h"
 #include "frame/RibbonBar.h"
 #include "markup/Annotate.h"
@@ -193,6 +195,82 @@ TEST(ActiveDocument, ClosingTheShownDrawingHandsTheListToTheOneLeft)
     EXPECT_EQ(frame->GetMarkupListBar()->GetListView(), scanWindow->GetActiveView());
     EXPECT_EQ(frame->GetPagesPaneDocument(), scanWindow->GetDocument());
     EXPECT_EQ(frame->GetPageList()->count(), 3);
+}
+
+// The element sheet answered as a user who gives the element a link and its description.
+class LinkingSheet : public qx::docview::CMarkupDialogs {
+public:
+    LinkingSheet() { qx::docview::SetMarkupDialogs(this); }
+    ~LinkingSheet() override { qx::docview::SetMarkupDialogs(nullptr); }
+    bool RunElementSheet(qx::docview::ELEMENTSHEET& sheet) override
+    {
+        sheet.linkMode = 1;
+        sheet.hyperlink = QStringLiteral("http://example.org/door");
+        sheet.description = QStringLiteral("Door");
+        return true;
+    }
+};
+
+TEST(ActiveDocument, UndoTakesBackTheFrontDocumentsEditAndTheListShowsWhatItTookBack)
+{
+    qx::test::QuietClose quiet;
+    AppWorld world;
+    const QString plan = WritePlanWithMarkup(world);
+    const QString other = world.dir.Write(QStringLiteral("other.plt"), qx::test::PlotBytes());
+    ASSERT_TRUE(
+        qx::test::WriteRectangleMarkup(world.dir.File(QStringLiteral("other.qxm")), 500, 500, 1500, 1500, 2));
+    ASSERT_TRUE(StartShown(world, {plan, other}));
+    // Over the window's own dialogs, which the frame installs as it starts.
+    LinkingSheet sheet;
+    CMainFrame* frame = world.Frame();
+    CChildFrame* planWindow = WindowOf(frame, plan);
+    CChildFrame* otherWindow = WindowOf(frame, other);
+    ASSERT_TRUE(planWindow && otherWindow);
+    CAnnotate* planMarkup = planWindow->GetDocument()->GetAnnotate();
+    CAnnotate* otherMarkup = otherWindow->GetDocument()->GetAnnotate();
+    const auto count = [](CAnnotate* markup) {
+        int n = -1;
+        markup->GetElementCount(&n);
+        return n;
+    };
+    const auto undoKey = [&](CChildFrame* window) {
+        QTest::keyClick(window->GetActiveView()->viewport(), Qt::Key_Z, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+    };
+
+    // The plan's first rectangle gets a link through its property sheet: the list shows it.
+    ClickTab(frame, planWindow);
+    planMarkup->SelectElementByIndex(0);
+    ASSERT_TRUE(frame->RunCommand(ID_ELEMENT_PROPERTIES));
+    ASSERT_TRUE(WaitFor([&] { return Cell(frame, 0, QStringLiteral("Text")) == QStringLiteral("Door"); }));
+
+    // A rectangle of the other drawing is deleted there.
+    ClickTab(frame, otherWindow);
+    otherMarkup->SelectElementByIndex(1);
+    ASSERT_TRUE(frame->RunCommand(ID_DELETE));
+    ASSERT_TRUE(WaitFor([&] { return RowCount(frame) == 1; }));
+
+    // Ctrl+Z in the plan takes back the plan's link only; its row no longer names it.
+    ClickTab(frame, planWindow);
+    ASSERT_TRUE(WaitFor([&] { return RowCount(frame) == 2; }));
+    undoKey(planWindow);
+    EXPECT_TRUE(WaitFor([&] { return Cell(frame, 0, QStringLiteral("Text")).isEmpty(); }))
+        << Cell(frame, 0, QStringLiteral("Text")).toStdString();
+    CAnnotateElement* first = nullptr;
+    ASSERT_TRUE(SUCCEEDED(planMarkup->GetElementAt(0, &first)));
+    EXPECT_TRUE(QString::fromUtf16(first->GetHyperlink()).isEmpty());
+    EXPECT_EQ(count(otherMarkup), 1) << "the other drawing's deletion is not the plan's to undo";
+
+    // Nothing is left to undo in the plan; the other drawing still has its deletion.
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(frame->GetCommandState(ID_UNDO_MARKUP).enabled);
+    ClickTab(frame, otherWindow);
+    frame->UpdateCommandUI();
+    EXPECT_TRUE(frame->GetCommandState(ID_UNDO_MARKUP).enabled);
+    undoKey(otherWindow);
+    EXPECT_EQ(count(otherMarkup), 2);
+    EXPECT_TRUE(WaitFor([&] { return RowCount(frame) == 2; }));
+    EXPECT_EQ(count(planMarkup), 2);
 }
 
 TEST(ActiveDocument, BatchConvertLeavesThePanesFilledForTheOpenDocument)
