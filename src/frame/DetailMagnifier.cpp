@@ -102,7 +102,13 @@ void CDetailMagnifier::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     // Until the next mouse move over the view the window shows its plain background.
     m_picture = QImage(size(), QImage::Format_RGB32);
+    Clear();
+}
+
+void CDetailMagnifier::Clear()
+{
     m_picture.fill(palette().color(QPalette::Base));
+    update();
 }
 
 void CDetailMagnifier::contextMenuEvent(QContextMenuEvent* event)

@@ -32,6 +32,9 @@ public:
     int GetDpi() const;
     // Puts the cross on the centre of the picture and shows the picture.
     void DrawCrosshair();
+    // Shows the plain background until the view draws again: the picture of a drawing that is
+    // no longer in front, or no longer open, does not stay on show.
+    void Clear();
     // Zoom In, Zoom Out and Default change the magnification; the picture follows at the next
     // mouse move over the view.
     void OnCommand(unsigned id);

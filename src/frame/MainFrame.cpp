@@ -555,6 +555,9 @@ void CMainFrame::FollowActiveDocument(bool always)
         return;
     if (m_pShownView && m_pShownView != view)
         m_pShownView->OnActivateView(false);
+    // What the magnifier shows came from the view that was in front.
+    if (m_pMagnifier && m_pShownView != view)
+        m_pMagnifier->Clear();
     m_pShownView = view;
     if (view) {
         view->OnActivateView(true);

@@ -1,14 +1,20 @@
 #include "AppFixture.h"
 
+#include "docview/QuorvexDoc.h"
 #include "docview/QuorvexView.h"
+#include "frame/ChildFrame.h"
 #include "frame/DetailMagnifier.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTabBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +117,53 @@ TEST(DetailMagnifier, ShowsTheDrawingAroundTheMouseMagnifiedWithACross)
     const int expected = cx - static_cast<int>(20 / view->GetZoom() * s + 0.5);
     EXPECT_TRUE(AllNear(MarkedColumns(picture, 10), expected)) << expected;
     magnifier->grab().save(QStringLiteral("/tmp/magnifier-picture.png"));
+}
+
+TEST(DetailMagnifier, ShowsNothingOfADrawingThatLeftTheFront)
+{
+    AppWorld world;
+    const QString plan = world.dir.Write(QStringLiteral("line.plt"), LinePlot());
+    const QString blank =
+        world.dir.Write(QStringLiteral("blank.plt"), "IN;SP1;PU0,0;PD4000,0,4000,4000;PU;SP0;");
+    CDetailMagnifier* magnifier = StartWithMagnifier(world, {blank, plan});
+    ASSERT_NE(magnifier, nullptr);
+    CMainFrame* frame = world.Frame();
+    ASSERT_TRUE(frame->RunCommand(ids::kMagnifier));
+    theSettings.MagnifierScaleRelative = 1;
+    theSettings.MagnifierScale = 2.0;
+    const QImage& picture = *magnifier->GetPicture();
+    const QImage empty = picture.copy();
+    ASSERT_EQ(empty.pixel(0, 0), empty.pixel(empty.width() - 1, empty.height() - 1));
+
+    // The plan's line under the mouse, as a user leaves it before turning to another drawing.
+    const auto showLine = [&] {
+        CQuorvexView* view = frame->GetActiveView();
+        int x = 2000, y = 2000;
+        view->DrawingToClient(x, y, TRUE);
+        MoveMouse(view, QPoint(x, y));
+        return !MarkedColumns(picture, 10).empty();
+    };
+    CChildFrame* planWindow = frame->MDIGetActive();
+    ASSERT_EQ(planWindow->GetDocument()->GetTitle(), QStringLiteral("line.plt"));
+    ASSERT_TRUE(showLine());
+
+    // Another drawing comes to the front by its tab; the plan's last one is closed.
+    const QList<QMdiSubWindow*> windows = frame->GetMdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 2);
+    QTabBar* tabs = frame->GetMdiArea()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    QTest::mouseClick(tabs, Qt::LeftButton, {},
+                      tabs->tabRect(static_cast<int>(windows.indexOf(planWindow) == 0)).center());
+    ASSERT_NE(frame->MDIGetActive(), planWindow);
+    EXPECT_EQ(picture, empty) << "the plan is no longer in front";
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {},
+                      tabs->tabRect(static_cast<int>(windows.indexOf(planWindow))).center());
+    ASSERT_EQ(frame->MDIGetActive(), planWindow);
+    ASSERT_TRUE(showLine());
+    ASSERT_TRUE(frame->RunCommand(32788)); // Close All
+    ASSERT_TRUE(WaitFor([&] { return world.WindowTitles().isEmpty(); }));
+    EXPECT_EQ(picture, empty) << "no drawing is open";
 }
 
 TEST(DetailMagnifier, PlacementIsRestoredPulledOnScreenAndStoredBack)
