@@ -133,6 +133,8 @@ void CAnnotateUndo::Empty()
 
 // ---- the container's side ------------------------------------------------------------------
 
+// Whatever an undo takes back differs from the markup as last saved, so it counts as a change: a
+// drawing closed after an undo still offers to save it.
 int CAnnotate::Undo()
 {
     int kind = 0;
@@ -156,6 +158,7 @@ int CAnnotate::Undo()
             CAnnotateElement* e = m_elements[static_cast<std::size_t>(index)].get();
             e->MoveTo(x, y);
             deselect(e);
+            m_bModified = TRUE;
         }
         break;
     }
@@ -165,6 +168,7 @@ int CAnnotate::Undo()
             CAnnotateElement* e = m_elements[static_cast<std::size_t>(index)].get();
             e->SetBoundary(x1, y1, x2, y2);
             deselect(e);
+            m_bModified = TRUE;
         }
         break;
     }
@@ -205,6 +209,7 @@ int CAnnotate::Undo()
         slot->SetUser(reinterpret_cast<const char16_t*>(user.utf16()));
         slot->SetCreated(&created);
         slot->SetElementName(reinterpret_cast<const char16_t*>(name.utf16()));
+        m_bModified = TRUE;
         break;
     }
     default:

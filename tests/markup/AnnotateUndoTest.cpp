@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <memory>
 #include <vector>
 
@@ -175,6 +177,52 @@ TEST(AnnotateUndo, ChangeIsUndoneInPlaceAndResizeDeselects)
     EXPECT_EQ(markup.Undo(), 1);
     EXPECT_FALSE(markup.CanUndo());
     markup.SetView(nullptr);
+}
+
+// Saved, then an edit taken back: what is on screen is no longer what is in the file, so closing
+// must still offer to save, whichever kind of edit it was.
+TEST(AnnotateUndo, UndoAfterASaveLeavesTheMarkupModified)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("plan.qxm");
+    const struct {
+        const char* edit;
+        void (*make)(CAnnotate&, CAnnotateElement*);
+    } cases[] = {
+        {"move",
+         [](CAnnotate& m, CAnnotateElement* e) {
+             m.GetUndo().PushMove(e->GetId(), 0, 0);
+             e->MoveTo(40, 40);
+         }},
+        {"resize",
+         [](CAnnotate& m, CAnnotateElement* e) {
+             m.GetUndo().PushResize(e->GetId(), 0, 0, 100, 100);
+             e->SetBoundary(0, 0, 300, 300);
+         }},
+        {"change",
+         [](CAnnotate& m, CAnnotateElement* e) {
+             m.RecordUndo(e);
+             e->SetColor(RGB(9, 9, 9));
+         }},
+        {"delete", [](CAnnotate& m, CAnnotateElement* e) { EXPECT_EQ(m.DeleteElement(e), S_OK); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        CountingView view;
+        CAnnotate markup;
+        markup.SetView(&view);
+        CAnnotateElement* rect = AddRect(markup, 0, 0, 100, 100);
+        c.make(markup, rect);
+        ASSERT_EQ(markup.SaveMarkupFile(path, 10), S_OK);
+        int modified = 1;
+        markup.GetModified(&modified);
+        ASSERT_EQ(modified, 0);
+        ASSERT_EQ(markup.Undo(), 1);
+        markup.GetModified(&modified);
+        EXPECT_EQ(modified, 1);
+        markup.SetView(nullptr);
+    }
 }
 
 TEST(AnnotateClipboard, BlockCarriesOneRecordAfterItsHead)
