@@ -8,6 +8,7 @@
 #include "export/LeftOutPages.h"
 #include "markup/Annotate.h"
 #include "markup/MarkupDefaults.h"
+#include "model/ConversionLog.h"
 #include "model/ExportOptions.h"
 #include "readers/FileLoad.h"
 #include "model/Zuvezed.h"
@@ -90,9 +91,12 @@ void Status(const CONVERSIONREQUEST& request, const QString& text)
 
 class MergedRun {
 public:
-    MergedRun(const MERGEJOB& job, std::unique_ptr<CExport> device) : m_job(job), m_device(std::move(device))
+    MergedRun(const MERGEJOB& job, std::unique_ptr<CExport> device)
+        : m_job(job), m_device(std::move(device)), m_log(job.request.replay.logInches != 0)
     {
     }
+    // A merge that did not end with its output written leaves no log of it.
+    ~MergedRun() { m_log.Discard(); }
 
     BOOL Run();
 
@@ -117,6 +121,9 @@ private:
     int m_total = 0;
     int m_written = 0;
     std::vector<QString> m_skipped;
+    // The log of the page written last. It takes its name after the output has taken its own, so
+    // that a merge that fails or is killed midway leaves no log of a file that is not there.
+    CConversionLog m_log;
     // Pages a one-page format could not take, by input.
     std::vector<std::pair<QString, std::vector<int>>> m_leftOut;
 };
@@ -228,6 +235,7 @@ bool MergedRun::WritePage(Input& input, int page, double rotation)
     options.penVisible = m_job.request.penVisible;
     options.newPageAtEnd = 1;
     options.markup = input.markup.get();
+    options.heldLog = &m_log;
     CExportReplay::ExportPage(model, m_device.get(), &options);
     ++m_written;
     return true;
@@ -294,6 +302,7 @@ BOOL MergedRun::Run()
         ReportOutputFailure(E_FAIL);
         return FALSE;
     }
+    m_log.Close();
     for (const auto& [file, pages] : m_leftOut)
         qx::exporter::NoteLeftOutPages(m_job.request.path, file, pages,
                                        {nullptr, m_job.request.replay.conversionLog != 0});

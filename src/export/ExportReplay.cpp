@@ -202,7 +202,9 @@ private:
     int textMode = 0;
     int raster = 0;
     int units = 0;
-    CConversionLog log{opt.logInches != 0};
+    CConversionLog ownLog{opt.logInches != 0};
+    // The log being written: the replay's own, named when the replay ends, or the caller's.
+    CConversionLog& log = opt.heldLog ? *opt.heldLog : ownLog;
 };
 
 int Replay::Run()
@@ -383,7 +385,7 @@ int Replay::Run()
     }
     Progress();
     dev.EndImageLoans();
-    log.Close();
+    ownLog.Close();
     return result;
 }
 

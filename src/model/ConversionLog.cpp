@@ -28,7 +28,7 @@ CConversionLog::~CConversionLog()
 
 bool CConversionLog::Open(const QString& outputPath)
 {
-    Close();
+    Discard();
     // A log name that is an input or a FIFO or device is left alone: the conversion goes on
     // without a log.
     if (qx::CheckOutputPath(outputPath + QStringLiteral(".log")).Refused())
@@ -55,6 +55,18 @@ void CConversionLog::Close()
         if (m_bUnnamed && std::fflush(m_pFile) == 0)
             qx::NameUnnamedFile(::fileno(m_pFile), m_Name);
         std::fclose(m_pFile);
+    }
+    m_pFile = nullptr;
+    m_bOwned = false;
+    m_bUnnamed = false;
+}
+
+void CConversionLog::Discard()
+{
+    if (m_pFile && m_bOwned) {
+        std::fclose(m_pFile);
+        if (!m_bUnnamed)
+            ::unlink(m_Name.constData());
     }
     m_pFile = nullptr;
     m_bOwned = false;

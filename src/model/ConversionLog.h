@@ -21,10 +21,14 @@ public:
     CConversionLog& operator=(const CConversionLog&) = delete;
 
     // Creates "<output path>.log" anew; false when it cannot be made (the conversion then goes
-    // on without a log). The log takes its name, replacing an older log, at Close.
+    // on without a log). The log takes its name, replacing an older log, at Close. A log still
+    // open from before is dropped, not named.
     bool Open(const QString& outputPath);
     bool IsOpen() const { return m_pFile != nullptr; }
     void Close();
+    // Closes the log without giving it its name: the output it describes was not written. Where
+    // the file system has no unnamed files the log had its name from the start, and loses it.
+    void Discard();
     void SetInches(bool inches) { m_bInches = inches; }
 
     // "[common]", the page count and the unit, then the separator. When the reading of the input

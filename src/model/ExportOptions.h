@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+class CConversionLog;
 class CPageMarkup;
 class CSettings;
 
@@ -57,6 +58,9 @@ struct EXPORTOPTIONS {
     std::int32_t logInches = 0;
     // ... unless the conversion command keeps one log of its own, open here: notes go there.
     std::FILE* sharedLog = nullptr;
+    // A log the caller names itself, once the output it describes has its name (or drops): the
+    // replay writes the page's log into it as into its own, begun anew, and leaves it unnamed.
+    CConversionLog* heldLog = nullptr;
     // Pixels on the longer side of the page thumbnails devices may ask for; 0 makes none.
     std::int32_t thumbnailSize = 320;
     // How the thumbnails are drawn: the drawing switches and monochrome.

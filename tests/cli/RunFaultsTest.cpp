@@ -341,4 +341,67 @@ TEST_F(RunFaults, AScratchFolderThatCannotBeMadeTakesNoOtherFilesAtTheEnd)
     }
 }
 
+// A merge names its conversion log only after its output: one that fails or is killed midway
+// leaves no log describing a file that is not there, and a failed one says why.
+TEST_F(RunFaults, AMergeThatFailsOrIsKilledLeavesNoLogOfItsOutput)
+{
+    QDir(work.Path()).mkpath(QStringLiteral("out"));
+    const QString out = work.File(QStringLiteral("out"));
+
+    // Sixty sheets of strokes spread over the page: the size limit stops the output in the
+    // middle of a large write, and the log would fit.
+    QByteArray sheets;
+    for (int sheet = 0; sheet < 60; ++sheet) {
+        QByteArray plot = "IN;SP1;";
+        for (int i = 0; i < 3000; ++i) {
+            const int x = (sheet * 37 + i * 91) % 30000;
+            const int y = (i * 53) % 20000;
+            plot += "PU" + QByteArray::number(x) + "," + QByteArray::number(y) + ";PD" +
+                    QByteArray::number(x + 40) + "," + QByteArray::number(y + 25) + ";";
+        }
+        const QString name = QStringLiteral("sheet%1.plt").arg(sheet, 2, 10, QLatin1Char('0'));
+        work.Write(name, plot + "PU;SP0;");
+        sheets += name.toLatin1() + "\n";
+    }
+    work.Write(QStringLiteral("sheets.txt"), sheets);
+    QProcess limited;
+    Start(limited, QStringLiteral("/bin/sh"),
+          {"-c", "ulimit -f 8 && exec \"$0\" -cm PDF sheets.txt out/m.pdf -lf",
+           QStringLiteral(QX_BIN_DIR "/quorvex")});
+    ASSERT_TRUE(limited.waitForFinished(300000));
+    EXPECT_EQ(limited.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(limited.exitCode(), 2);
+    const QString said = QString::fromLocal8Bit(limited.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral(
+        "cannot write: out/m.pdf (the file passes the file size limit of this process (ulimit -f, ")))
+        << said.toStdString();
+    EXPECT_EQ(Entries(out), QStringList());
+
+    // Killed while the second input is read, after the first page was written.
+    work.Write(QStringLiteral("small.plt"), LargePlot(2000));
+    work.Write(QStringLiteral("big.plt"), LargePlot(600000));
+    work.Write(QStringLiteral("list.txt"), "small.plt\nbig.plt\n");
+    QProcess run;
+    Start(run, QStringLiteral(QX_BIN_DIR "/quorvex"), {"-cm", "TIFF", "list.txt", "out/m.tif", "-lf"});
+    const QString big = work.File(QStringLiteral("big.plt"));
+    const auto secondInput = [&] {
+        const QStringList files = OpenFiles(run.processId());
+        const bool writing = std::any_of(files.begin(), files.end(),
+                                         [&](const QString& f) { return f.startsWith(out + u'/'); });
+        const QStringList left = Entries(out);
+        // A log of an output that has no name yet is as wrong as one left behind.
+        return (writing && files.contains(big)) ||
+               (left.contains(QStringLiteral("m.tif.log")) && !left.contains(QStringLiteral("m.tif")));
+    };
+    ASSERT_TRUE(WaitUntil(secondInput, 240000)) << "the second input was never read";
+    ::kill(static_cast<pid_t>(run.processId()), SIGKILL);
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(Entries(out), QStringList());
+
+    // The next run merges as ever, and its log follows its output.
+    work.Write(QStringLiteral("list.txt"), "small.plt\n");
+    ASSERT_EQ(Run({"-cm", "TIFF", "list.txt", "out/m.tif", "-lf"}), 0) << stderrText.toStdString();
+    EXPECT_EQ(Entries(out), (QStringList{"m.tif", "m.tif.log"}));
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "export/OutputFile.h"
 #include "export/pdf/PdfResources.h"
 #include "model/RecordFormat.h"
+#include "platform/FileProblem.h"
 #include "platform/Format.h"
 #include "platform/PackedDib.h"
 #include "platform/Paths.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QUuid>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -239,8 +241,11 @@ void CPDFExport::Put(std::string_view bytes)
         m_bFailed = true;
         return;
     }
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), m_pFile) != bytes.size())
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), m_pFile) != bytes.size()) {
+        // What stopped the write (a full disk, a size limit) is what the user is told.
+        qx::NoteWriteError(errno);
         m_bFailed = true;
+    }
     m_nOffset += std::int64_t(bytes.size());
 }
 
