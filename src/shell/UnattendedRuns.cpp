@@ -12,6 +12,7 @@
 #include "frame/MainFrame.h"
 #include "markup/Annotate.h"
 #include "convert/DrawingFile.h"
+#include "platform/FileProblem.h"
 #include "platform/RunInputs.h"
 #include "shell/QuorvexApp.h"
 
@@ -37,6 +38,14 @@ void LoadXmlMarkup(CQuorvexDoc& doc, const CQXCommandLineInfo& cmd)
 {
     if (!cmd.m_strXmlMarkup.isEmpty() && FAILED(doc.GetAnnotate()->LoadXmlFile(cmd.m_strXmlMarkup)))
         Say("cannot read the XML markup", cmd.m_strXmlMarkup);
+}
+
+// A print that could not be written (to a PDF file on a full disk, in a folder that is not there)
+// says why.
+void SayCouldNotPrint(const QString& file)
+{
+    const int error = qx::TakeWriteError();
+    Say("could not print", file, error != 0 ? qx::WriteErrorText(error) : QString());
 }
 
 // -pi: the plot configuration's printer, pen table and copies. A configuration that cannot be
@@ -71,9 +80,10 @@ void PrintWithConfiguration(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo, RunSt
     // Without a printer of its own the configuration prints to the application's printer, with
     // its paper, orientation and bin all the same.
     const int copies = std::clamp(theSettings.PlotCopies, 1, 999);
+    qx::TakeWriteError();
     for (int copy = 0; copy < copies; ++copy) {
         if (!view->PrintUnattended(cmdInfo.m_strPrinterName, nullptr, TRUE)) {
-            Say("could not print", cmdInfo.m_strFileName);
+            SayCouldNotPrint(cmdInfo.m_strFileName);
             status.OutputFailed();
             return;
         }
@@ -210,8 +220,9 @@ BOOL PrintFromCommandLine(CQuorvexApp& app, CQXCommandLineInfo& cmdInfo)
     }
     const QString printer =
         cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo ? cmdInfo.m_strPrinterName : QString();
+    qx::TakeWriteError();
     if (!view->PrintUnattended(printer)) {
-        Say("could not print", cmdInfo.m_strFileName);
+        SayCouldNotPrint(cmdInfo.m_strFileName);
         app.SetExitCode(kExitOutputFailed);
         return FALSE;
     }

@@ -121,8 +121,20 @@ protected:
     // Runs the program to its end; its exit status, -1 when it did not end normally.
     int Run(const QStringList& arguments)
     {
+        return RunToEnd(QStringLiteral(QX_BIN_DIR "/quorvex"), arguments);
+    }
+
+    // The same under a file size limit of 8 blocks (ulimit -f); arguments are the shell's words.
+    int RunLimited(const QString& arguments)
+    {
+        return RunToEnd(QStringLiteral("/bin/sh"), {"-c", "ulimit -f 8 && exec \"$0\" " + arguments,
+                                                    QStringLiteral(QX_BIN_DIR "/quorvex")});
+    }
+
+    int RunToEnd(const QString& program, const QStringList& arguments)
+    {
         QProcess process;
-        Start(process, QStringLiteral(QX_BIN_DIR "/quorvex"), arguments);
+        Start(process, program, arguments);
         if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
             return -1;
         stderrText = QString::fromLocal8Bit(process.readAllStandardError());
@@ -270,6 +282,10 @@ TEST_F(RunFaults, FailedWritesSayWhyAndLeaveNothing)
          "cannot write: plan.plt/plan.pdf (a part of the path is not a folder)"},
         {{"-c", "PDF", "nothing.plt", "n.pdf"}, "cannot open: nothing.plt (there is no such file)"},
         {{"-c", "PDF", "drawings", "d.pdf"}, "cannot open: drawings (it is a folder)"},
+        // A print to a PDF file fails as its conversion would, and says so as well.
+        {{"-pt", "plan.plt", "missing/plan.pdf"}, "could not print: plan.plt (the folder does not exist)"},
+        {{"-pt", "plan.plt", "plan.plt/plan.pdf"},
+         "could not print: plan.plt (a part of the path is not a folder)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -280,19 +296,19 @@ TEST_F(RunFaults, FailedWritesSayWhyAndLeaveNothing)
 
     // A size limit of the process (ulimit -f): the write fails with the limit named, and neither
     // the output nor its conversion log is left.
-    QProcess limited;
-    Start(limited, QStringLiteral("/bin/sh"),
-          {"-c", "ulimit -f 8 && exec \"$0\" -c PDF plan.plt plan.pdf -lf",
-           QStringLiteral(QX_BIN_DIR "/quorvex")});
-    ASSERT_TRUE(limited.waitForFinished(300000));
-    EXPECT_EQ(limited.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(limited.exitCode(), 2);
-    const QString said = QString::fromLocal8Bit(limited.readAllStandardError());
-    // The shell counts the limit in blocks of its own size; the message in bytes.
-    EXPECT_TRUE(said.contains(QStringLiteral(
-        "cannot write: plan.pdf (the file passes the file size limit of this process (ulimit -f, ")))
-        << said.toStdString();
-    EXPECT_EQ(Entries(work.Path()), (QStringList{"drawings", "plan.plt"}));
+    const Case limited[] = {
+        {{"-c PDF plan.plt plan.pdf -lf"}, "cannot write: plan.pdf"},
+        {{"-pt plan.plt plan.pdf"}, "could not print: plan.plt"},
+    };
+    for (const Case& c : limited) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        EXPECT_EQ(RunLimited(c.arguments.join(u' ')), 2);
+        // The shell counts the limit in blocks of its own size; the message in bytes.
+        EXPECT_TRUE(stderrText.contains(
+            c.said + QStringLiteral(" (the file passes the file size limit of this process (ulimit -f, ")))
+            << stderrText.toStdString();
+        EXPECT_EQ(Entries(work.Path()), (QStringList{"drawings", "plan.plt"}));
+    }
 }
 
 // A full disk: a small file system of its own, mounted for the run alone (in a mount namespace of
@@ -364,17 +380,10 @@ TEST_F(RunFaults, AMergeThatFailsOrIsKilledLeavesNoLogOfItsOutput)
         sheets += name.toLatin1() + "\n";
     }
     work.Write(QStringLiteral("sheets.txt"), sheets);
-    QProcess limited;
-    Start(limited, QStringLiteral("/bin/sh"),
-          {"-c", "ulimit -f 8 && exec \"$0\" -cm PDF sheets.txt out/m.pdf -lf",
-           QStringLiteral(QX_BIN_DIR "/quorvex")});
-    ASSERT_TRUE(limited.waitForFinished(300000));
-    EXPECT_EQ(limited.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(limited.exitCode(), 2);
-    const QString said = QString::fromLocal8Bit(limited.readAllStandardError());
-    EXPECT_TRUE(said.contains(QStringLiteral(
+    EXPECT_EQ(RunLimited(QStringLiteral("-cm PDF sheets.txt out/m.pdf -lf")), 2);
+    EXPECT_TRUE(stderrText.contains(QStringLiteral(
         "cannot write: out/m.pdf (the file passes the file size limit of this process (ulimit -f, ")))
-        << said.toStdString();
+        << stderrText.toStdString();
     EXPECT_EQ(Entries(out), QStringList());
 
     // Killed while the second input is read, after the first page was written.
