@@ -12,6 +12,7 @@
 #include "export/raster/RasterExport.h"
 #include "export/raster/TiffExport.h"
 #include "platform/PackedDib.h"
+#include "support/RecordingPrompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -622,52 +623,63 @@ TEST(RasterDevice, WholePagePictureGivesTheRowsOfTheDrawnOne)
 
 TEST(RasterDevice, PagesBeyondMemoryOrTheFormatAreRefusedBeforeAnyFile)
 {
-    qx::test::SettingsRestore restore{&theSettings.RasterBitsPerPixel, &theSettings.DocumentMemoryMB};
+    qx::test::SettingsRestore restore{&theSettings.RasterBitsPerPixel, &theSettings.DocumentMemoryMB,
+                                      &theSettings.RasterDpi};
     theSettings.RasterBitsPerPixel = 8;
     theSettings.DocumentMemoryMB = 1024;
+    theSettings.RasterDpi = 200;
     QTemporaryDir dir;
+    // Each refusal says why, with the page's size: the memory one document may use, or the
+    // fields of the format.
+    const QString memory = QStringLiteral("Memory limit"), format = QStringLiteral("Page too large");
     struct Case {
         const char* name;
         std::function<std::unique_ptr<CExport>()> make;
         double width, height;
+        QString caption;
+        const char* size;
     };
     const Case cases[] = {
         {"any writer, a page of terabytes",
          [] {
              return std::make_unique<CBMPExport>(qx::exporter::ExporterSettings::FromSettings(theSettings));
          },
-         1e6, 1e6},
+         1e6, 1e6, memory, "1000000 x 1000000 pixels"},
         {"a page over the budget",
          [] {
              return std::make_unique<CPNGExport>(qx::exporter::ExporterSettings::FromSettings(theSettings));
          },
-         16000, 16000},
+         16000, 16000, memory, "16000 x 16000 pixels"},
         {"PCX wider than 16 bits",
          [] {
              return std::make_unique<CPCXExport>(qx::exporter::ExporterSettings::FromSettings(theSettings));
          },
-         65537, 2},
+         65537, 2, format, "65537 x 2 pixels at 200 dots per inch"},
         {"CALS wider than six digits",
          [] {
              return std::make_unique<CCalsExport>(qx::exporter::ExporterSettings::FromSettings(theSettings));
          },
-         1000000, 2},
+         1000000, 2, format, "1000000 x 2 pixels at 200 dots per inch"},
         {"JPEG wider than the library",
          [] {
              return std::make_unique<CJPEGExport>(qx::exporter::ExporterSettings::FromSettings(theSettings));
          },
-         65501, 2},
+         65501, 2, format, "65501 x 2 pixels at 200 dots per inch"},
         {"TIFF, a page of terabytes",
          [] {
              return std::make_unique<CTiffExport>(qx::exporter::ExporterSettings::FromSettings(theSettings));
          },
-         4e6, 4e6},
+         4e6, 4e6, memory, "4000000 x 4000000 pixels"},
     };
     for (const Case& c : cases) {
         const QString out = dir.filePath("refused");
+        qx::test::RecordingPrompt prompt;
         auto dev = c.make();
         EXPECT_EQ(dev->Begin(out, 0, 0, c.width, c.height, 1), E_OUTOFMEMORY) << c.name;
         EXPECT_TRUE(QDir(dir.path()).isEmpty()) << c.name;
+        ASSERT_EQ(prompt.captions, QStringList{c.caption}) << c.name;
+        EXPECT_TRUE(prompt.texts.front().contains(QLatin1String(c.size)))
+            << c.name << ": " << prompt.texts.front().toStdString();
     }
 }
 

@@ -244,8 +244,17 @@ HRESULT CRasterExport::CreatePageRaster(double x0, double y0, double x1, double 
                 QStringLiteral("Memory limit"), qx::PromptIcon::Warning);
         return E_OUTOFMEMORY;
     }
-    if (!PageFitsFormat(std::int64_t(width), std::int64_t(height), variant.outputBits))
+    if (!PageFitsFormat(std::int64_t(width), std::int64_t(height), variant.outputBits)) {
+        // The file's own fields cannot hold the page: said with its size, so that the user knows
+        // the resolution or the scale must come down.
+        qx::ShowMessage(QStringLiteral("The page is %1 x %2 pixels at %3 dots per inch, more than a file of "
+                                       "this format can hold. Lower the resolution or the scale.")
+                            .arg(width)
+                            .arg(height)
+                            .arg(m_nUnitsPerInch),
+                        QStringLiteral("Page too large"), qx::PromptIcon::Warning);
         return E_OUTOFMEMORY;
+    }
 
     try {
         m_Page = qx::NewLargeImage(int(width), int(height), QImage::Format_RGB32);
