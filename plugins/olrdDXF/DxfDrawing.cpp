@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -347,7 +348,8 @@ public:
         if (!e)
             return;
         // The direction vector, when given, wins over the angle (degrees).
-        const double angle = d.dirx != 0 || d.diry != 0 ? std::atan2(d.diry, d.dirx) : d.angle * kPi / 180;
+        const double angle =
+            d.dirx != 0 || d.diry != 0 ? std::atan2(d.diry, d.dirx) : m_prevMTextDegrees * kPi / 180;
         Set(*e, {d.ipx, d.ipy, d.height, angle, d.lineSpacingFactor > 0 ? d.lineSpacingFactor : 1.0});
         e->attachment = std::clamp(d.attachmentPoint, 1, 9);
         e->text = DxfTextTo1252(StripMText(raw), m_d.utf8);
@@ -380,9 +382,14 @@ private:
         if (code == 0) {
             m_prevDimBlock = m_dimBlock;
             m_dimBlock.clear();
+            m_prevMTextDegrees = m_mtextDegrees;
+            m_mtextDegrees = 0;
             m_type = value;
         } else if (code == 2 && m_type == "DIMENSION") {
             m_dimBlock = value;
+        } else if (code == 50 && m_type == "MTEXT") {
+            const double degrees = std::strtod(value.c_str(), nullptr);
+            m_mtextDegrees = Finite(degrees) ? degrees : 0;
         }
     }
     void Variable(const std::string& key, const std::string& value)
@@ -467,6 +474,10 @@ private:
     std::vector<double> m_dashes;
     std::string m_chunks;
     std::string m_type, m_dimBlock, m_prevDimBlock;
+    // The rotation of the MTEXT being read, as the file gives it. The parser's own angle comes in
+    // degrees or in radians by a version field it leaves unset, so it cannot be trusted. The
+    // entity is handed over after the next entity's first group, hence the previous one's value.
+    double m_mtextDegrees = 0, m_prevMTextDegrees = 0;
 };
 
 void AppendArc(std::vector<Vertex>& out, double cx, double cy, double rx, double ry, double rot, double t1,

@@ -286,7 +286,7 @@ TEST_F(DxfPlugin, TextIsAGroupOfStickFontStrokes)
     for (const char* name : {"text_R2000.dxf", "text_R2018.dxf"}) {
         SCOPED_TRACE(name);
         const std::vector<TextGroup> groups = TextGroups(Recorded(Fixture(name)));
-        ASSERT_EQ(groups.size(), 4u);
+        ASSERT_EQ(groups.size(), 5u);
         // TEXT "Part 12" at (10, 20) mm, 5 mm high: its strokes stay on and above the baseline,
         // below the cap height, and within the seven characters' advance.
         const TextGroup& part = groups[0];
@@ -306,6 +306,16 @@ TEST_F(DxfPlugin, TextIsAGroupOfStickFontStrokes)
         EXPECT_LT(groups[1].y, 80 * 40);
         // UTF-8 of R2018 and the code page of R2000 give the same Windows-1252 text.
         EXPECT_EQ(groups[3].text, std::string("caf\xE9 \x97 \xB5"));
+        // MTEXT turned by 90 degrees, hung by its top left corner at (60, 20) mm: it runs up from
+        // there, its baseline one height (4 mm) to the right and its letters between the two.
+        const TextGroup& up = groups[4];
+        EXPECT_EQ(up.text, "rotated");
+        EXPECT_EQ(up.x, 2400 + 160);
+        EXPECT_EQ(up.y, 800);
+        EXPECT_GT(up.maxY - up.minY, 4 * (up.maxX - up.minX));
+        EXPECT_GE(up.minY, 800 - 1);
+        EXPECT_GE(up.minX, 2400 - 1);
+        EXPECT_LE(up.maxX, 2400 + 160 + 1);
     }
 }
 

@@ -112,6 +112,7 @@ def text(version):
     msp.add_text("Part 12", dxfattribs={"height": 5, "insert": (10, 20)})
     msp.add_mtext("first line\\Psecond {\\fArial;line}", dxfattribs={"char_height": 4, "insert": (10, 80)})
     msp.add_text("caf\u00e9 \u2014 \u00b5", dxfattribs={"height": 2, "insert": (0, 0)})
+    msp.add_mtext("rotated", dxfattribs={"char_height": 4, "insert": (60, 20), "rotation": 90})
     return doc
 
 
