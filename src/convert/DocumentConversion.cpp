@@ -384,6 +384,11 @@ ConversionResult Conversion::OneFile(std::unique_ptr<CExport> device, double sca
     }
     EXPORTOPTIONS options = ReplayOptions(m_source, m_request, pages > 1 ? -1 : m_source.currentPage, scale);
     options.newPageAtEnd = overlays ? 0 : 1;
+    // Fitted to a paper or a size, every page of a multi-page file is fitted on its own.
+    options.fitContext = &m_request;
+    options.fitScale = [](const void* request, double width, double height) {
+        return qx::convert::ConversionScale(*static_cast<const CONVERSIONREQUEST*>(request), width, height);
+    };
     CExportReplay::ExportPage(m_model, device.get(), &options);
 
     if (overlays) {

@@ -56,13 +56,17 @@ struct Pattern {
 
 class Replay {
 public:
-    Replay(CZuvezed& model, CExport& device, const EXPORTOPTIONS& o) : m(model), dev(device), opt(o) {}
+    Replay(CZuvezed& model, CExport& device, const EXPORTOPTIONS& o)
+        : m(model), dev(device), opt(o), userScale(o.scale)
+    {
+    }
 
     int Run();
 
 private:
     // --- placement ---
     void PageMetrics(int page);
+    void FitPage(int page);
     void PlaceOnPaper(int page);
     void SendPageExtent();
     DPOINT Transform(double x, double y) const
@@ -150,6 +154,8 @@ private:
     CZuvezed& m;
     CExport& dev;
     const EXPORTOPTIONS& opt;
+    // The user scale of the page being replayed: the options' own, or the page's fit.
+    double userScale = 1.0;
 
     // placement
     double theta = 0, sinT = 0, cosT = 1;
@@ -395,7 +401,7 @@ void Replay::PageMetrics(int p)
     w = info.maxX;
     h = info.maxY;
     const int modelUnits = m.GetUnitsPerInch() > 0 ? m.GetUnitsPerInch() : 1016;
-    s = double(units) / double(modelUnits) * opt.scale;
+    s = double(units) / double(modelUnits) * userScale;
     // A drawing with no height or no width (one straight hairline) still gets a page the device's
     // finest step across there (a pixel, a point), with the drawing along its middle: a page of
     // no pixels cannot be made.
@@ -414,6 +420,27 @@ void Replay::PageMetrics(int p)
     hh = h / 2.0;
     wm = w;
     hm = h;
+}
+
+// A page after the first of a multi-page file fitted to a paper or a size: fitted on its own, with
+// its own extent, as the first was by the caller.
+void Replay::FitPage(int p)
+{
+    PageMetrics(p);
+    const double modelUnits = m.GetUnitsPerInch() > 0 ? m.GetUnitsPerInch() : 1016.0;
+    double wi = (w + 1.0) / modelUnits, hi = (h + 1.0) / modelUnits;
+    if (opt.rotation != 0.0)
+        qx::util::GetRotatedExtent(opt.rotation, wi, hi);
+    const double fitted = opt.fitScale(opt.fitContext, wi, hi);
+    if (!(fitted > 0.0) || !std::isfinite(fitted))
+        return;
+    userScale = fitted;
+    PageMetrics(p);
+    // The extent as the caller gave the first page: the drawing's size in units, counted inclusive.
+    double ew = (w + 1.0) * s, eh = (h + 1.0) * s;
+    if (opt.rotation != 0.0)
+        qx::util::GetRotatedExtent(opt.rotation, ew, eh);
+    Keep(dev.SetPageExtent(0.0, 0.0, ew, eh));
 }
 
 void Replay::PlaceOnPaper(int p)
@@ -497,7 +524,7 @@ void Replay::Attributes(const std::int32_t* rec)
             if (widthOverride >= 0) {
                 double dw = widthOverride * units;
                 if (opt.scalePenTable)
-                    dw *= opt.scale;
+                    dw *= userScale;
                 Keep(dev.SetLineWidth(dw));
                 curWidth = dw;
                 lastWidth = std::int64_t(dw);
@@ -1009,6 +1036,8 @@ bool Replay::PageEnd()
     if (opt.scalingType == 0 && !opt.keepPageExtent) {
         PageMetrics(page);
         SendPageExtent();
+    } else if (opt.fitScale && !opt.keepPageExtent) {
+        FitPage(page);
     }
     LogSection(page + 1, m.GetPage(page).maxX, m.GetPage(page).maxY);
     lastColor = -1;

@@ -43,6 +43,11 @@ struct EXPORTOPTIONS {
     // are the settings' own.
     // 0: each page gets a device page of its own extent; other: the caller set the extent.
     std::int32_t scalingType = 0;
+    // With scalingType other than 0 and every page replayed, the user scale that fits a page of
+    // this width and height in inches (turned as it is drawn): each page after the first gets its
+    // own scale and extent. Null keeps the first page's for all.
+    double (*fitScale)(const void* context, double widthInches, double heightInches) = nullptr;
+    const void* fitContext = nullptr;
     // With scalingType 0, a page that names its paper is placed on that paper.
     std::int32_t useFilePaperSize = 0;
     // Percent by which raster devices widen every stroke.

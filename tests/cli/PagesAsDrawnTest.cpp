@@ -412,6 +412,41 @@ TEST_F(PagesAsDrawn, TheFilesPaperHoldsTheWholeDrawingInEveryVectorFormat)
     }
 }
 
+TEST_F(PagesAsDrawn, EveryPageFittedToAUserSizeIsFittedOnItsOwn)
+{
+    // Fitted into 8 x 6 inches: the 4 x 2 inch frame of page 1 doubles to 8 x 4, the 16 x 6 inch
+    // frame of page 2 halves to 8 x 3. Page 2 must not take page 1's scale and page and be cut.
+    work.Write(QStringLiteral("fit.plt"), "IN;SP1;PW0.5;PA0,0;PD4064,0,4064,2032,0,2032,0,0;PU;PG;"
+                                          "PA0,0;PD16256,0,16256,6096,0,6096,0,0;PU;");
+    SetExport(QStringLiteral("ScalingType"), 2);
+    SetExport(QStringLiteral("UserWidth"), 8.0);
+    SetExport(QStringLiteral("UserHeight"), 6.0);
+    if (!HaveTools({"pdftoppm"}))
+        GTEST_SKIP() << "pdftoppm is not installed";
+    ASSERT_EQ(Run({"-c", "PDF", "fit.plt", "fit.pdf"}), 0) << stderrText.toStdString();
+    const struct {
+        int page;
+        double aspect;
+    } pages[] = {{1, 8.0 / 4.0}, {2, 8.0 / 3.0}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.page);
+        const QString number = QString::number(p.page);
+        const QString prefix = work.File(QStringLiteral("page") + number);
+        qx::test::RunTool(QStringLiteral("pdftoppm"), {"-r", "20", "-f", number, "-l", number, "-singlefile",
+                                                       "-png", work.File(QStringLiteral("fit.pdf")), prefix});
+        const QImage drawn = QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_NEAR(drawn.width(), 160, 2) << "eight inches wide";
+        EXPECT_NEAR(double(drawn.width()) / drawn.height(), p.aspect, 0.05);
+        // The frame is the page's border: its ink reaches every side of the page.
+        const InkBox ink = InkShares(drawn);
+        EXPECT_NEAR(ink.left, 0.0, 0.02);
+        EXPECT_NEAR(ink.right, 1.0, 0.02);
+        EXPECT_NEAR(ink.top, 0.0, 0.03);
+        EXPECT_NEAR(ink.bottom, 1.0, 0.03);
+    }
+}
+
 TEST_F(PagesAsDrawn, PagesAOnePageFormatLeavesOutAreNamed)
 {
     work.Write(QStringLiteral("three.plt"),
