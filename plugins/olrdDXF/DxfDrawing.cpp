@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -388,8 +388,12 @@ private:
         } else if (code == 2 && m_type == "DIMENSION") {
             m_dimBlock = value;
         } else if (code == 50 && m_type == "MTEXT") {
-            const double degrees = std::strtod(value.c_str(), nullptr);
-            m_mtextDegrees = Finite(degrees) ? degrees : 0;
+            // Read in the file's own notation, whatever the user's locale.
+            const char* begin = value.data() + std::min(value.find_first_not_of(' '), value.size());
+            double degrees = 0;
+            const auto [end, error] = std::from_chars(begin, value.data() + value.size(), degrees);
+            (void)end;
+            m_mtextDegrees = error == std::errc() && Finite(degrees) ? degrees : 0;
         }
     }
     void Variable(const std::string& key, const std::string& value)
