@@ -149,6 +149,7 @@ TEST_F(Cgm, FormsAndLimits)
     const CGMPOINT rings[7] = {{0, 0}, {10, 0}, {5, 5}, {20, 20}, {30, 20}, {30, 30}, {20, 30}};
     const int counts[2] = {3, 4};
     const int one[1] = {3};
+    const int tiny[2] = {2, 1};
     const std::vector<Case> cases = {
         {"7-point polyline, short form", [&](CGMWRITER& w) { CgmPolyline(w, seven.data(), 7); },
          "40 3C 00 00 00 00"},
@@ -157,7 +158,11 @@ TEST_F(Cgm, FormsAndLimits)
         {"8191 points are refused", [&](CGMWRITER& w) { CgmPolyline(w, huge.data(), 8191); }, ""},
         {"polygon set with edge flags", [&](CGMWRITER& w) { CgmPolygonSet(w, 2, rings, counts); },
          "41 1F 00 2A 00 00 00 00 00 01 00 0A 00 00 00 01 00 05 00 05 00 03 00 14 00 14 00 01"},
-        {"a set of one ring writes nothing", [&](CGMWRITER& w) { CgmPolygonSet(w, 1, rings, one); }, ""},
+        {"a set of one ring is written with its edge flags",
+         [&](CGMWRITER& w) { CgmPolygonSet(w, 1, rings, one); },
+         "41 1F 00 12 00 00 00 00 00 01 00 0A 00 00 00 01 00 05 00 05 00 03"},
+        {"a set of rings too small to enclose anything writes nothing",
+         [&](CGMWRITER& w) { CgmPolygonSet(w, 2, rings, tiny); }, ""},
         {"a line ending on the extent is dropped", [](CGMWRITER& w) { CgmLine(w, 0, 0, 100, 5); }, ""},
         {"a polyline through that point is written",
          [](CGMWRITER& w) {

@@ -381,7 +381,8 @@ int CgmPolygonSet(CGMWRITER& w, int ringCount, const CGMPOINT* points, const int
         if (n > 0)
             points += n;
     }
-    if (rings < 2 || total < 1)
+    // A set of one ring is a filled area like any other: it is written, not dropped.
+    if (rings < 1)
         return 0;
     return Append(w.buffer, kPrimitive, 8, p, true);
 }
