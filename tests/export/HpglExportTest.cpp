@@ -78,6 +78,27 @@ TEST_F(HpglWriter, HeaderPagesAndEnd)
     EXPECT_NE(zero.find("PS0,0;\r\nIP0,0,0,0;SC;"), std::string::npos);
 }
 
+TEST_F(HpglWriter, LaterPageOfAnotherSizeGetsItsOwnSize)
+{
+    CHPGLExport dev(0);
+    const std::string file = Write(dev, [](CExport& d) {
+        // The first page's extent again changes nothing: the header told it.
+        d.SetPageExtent(0, 0, 11176, 8636);
+        d.SelectPen(2);
+        d.Line(0, 0, 100, 100);
+        d.NewPage();
+        d.SetPageExtent(0, 0, 20000, 30000.7);
+        d.Line(0, 0, 19000, 29000);
+        d.NewPage();
+        d.SetPageExtent(0, 0, 20000, 30000);
+        d.Line(1, 1, 2, 2);
+    });
+    // The pen goes on to the next page; only the size and the scaling points are told anew.
+    EXPECT_EQ(Body(file), "SP2;\r\nPC2,0,0,0;\r\nPU0,0;\r\nPD100,100;\r\nPG;\r\n"
+                          "PS30000,20000;\r\nIP0,0,20000,30000;SC;\r\nPU0,0;\r\nPD19000,29000;\r\nPG;\r\n"
+                          "PU1,1;\r\nPD2,2;\r\n");
+}
+
 TEST_F(HpglWriter, PensAndAttributes)
 {
     struct Case {
@@ -392,6 +413,41 @@ TEST_F(HpglRoundTrip, PagesPensAndPicturesComeBack)
         EXPECT_TRUE(qx::test::ImagesMatch(theirs, ours, 48, qint64(ours.width()) * ours.height() / 100))
             << "encoded " << encoded;
     }
+}
+
+TEST_F(HpglRoundTrip, EveryPageIsPlottedOnItsOwnSize)
+{
+    const QString plot = folder.Write("sizes.plt", "IN;SP1;PU0,0;PD4000,0,4000,3000,0,3000,0,0;PG;"
+                                                   "SP2;PU0,0;PD30000,0,30000,20000,0,20000,0,0;"
+                                                   "PU0,0;PD30000,20000;PG;"
+                                                   "SP1;PU0,0;PD2000,0,2000,5000,0,5000,0,0;");
+    CZuvezed model;
+    qx::test::SettingsRestore strict{&theSettings.StrictTypeDetection};
+    theSettings.StrictTypeDetection = 0;
+    model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
+    ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
+    ASSERT_EQ(model.GetPagesBuilt(), 3);
+    const QString out = folder.File("sizes_out.plt");
+    Convert(model, 0, out);
+    // The size in force on each page (height first), as a plotter reads the file.
+    const std::string file = ReadFileBytes(out);
+    std::vector<std::pair<int, int>> sizes;
+    std::pair<int, int> current{-1, -1};
+    for (std::size_t at = 0; at < file.size(); ++at) {
+        if (file.compare(at, 2, "PS") == 0)
+            std::sscanf(file.c_str() + at, "PS%d,%d;", &current.first, &current.second);
+        else if (file.compare(at, 3, "PG;") == 0 && sizes.size() < 3)
+            sizes.push_back(current);
+    }
+    ASSERT_EQ(sizes.size(), 3u);
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_NEAR(sizes[std::size_t(p)].first, model.GetPage(p).maxY, 2) << "page " << p + 1;
+        EXPECT_NEAR(sizes[std::size_t(p)].second, model.GetPage(p).maxX, 2) << "page " << p + 1;
+    }
+    CZuvezed back;
+    back.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
+    ASSERT_EQ(qx::model::LoadDrawingFile(out, 0, &back, 0), S_OK);
+    EXPECT_EQ(back.GetPagesBuilt(), 3);
 }
 
 TEST_F(HpglRoundTrip, PicturesOfEveryDepthComeBack)

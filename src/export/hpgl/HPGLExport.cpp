@@ -28,7 +28,12 @@ std::string HpglPlotHeader(int x0, int y0, int x1, int y1)
 
 std::string HpglPageHeader(int x0, int y0, int x1, int y1)
 {
-    return qx::CFormat("PS%d,%d;\r\nIP%d,%d,%d,%d;SC;\r\nSP1;\r\n", y1, x1, x0, y0, x1, y1);
+    return HpglPageSize(x0, y0, x1, y1) + "SP1;\r\n";
+}
+
+std::string HpglPageSize(int x0, int y0, int x1, int y1)
+{
+    return qx::CFormat("PS%d,%d;\r\nIP%d,%d,%d,%d;SC;\r\n", y1, x1, x0, y0, x1, y1);
 }
 
 CHPGLExport::CHPGLExport(const qx::exporter::ExporterSettings& settings) : CHPGLExport(settings.hpglEncoded)
@@ -48,6 +53,8 @@ HRESULT CHPGLExport::Begin(const QString& path, double x0, double y0, double x1,
     WriteOutput(HpglPlotHeader(I(x0), I(y0), I(x1), I(y1)));
     m_nCurrentPen = 1;
     m_bPortrait = (y1 - y0) > (x1 - x0);
+    m_PageSize = {I(x0), I(y0), I(x1), I(y1)};
+    m_bPageAdvanced = false;
     return S_OK;
 }
 
@@ -61,6 +68,21 @@ HRESULT CHPGLExport::End()
 HRESULT CHPGLExport::NewPage()
 {
     WriteOutput("PG;\r\n");
+    m_bPageAdvanced = true;
+    return S_OK;
+}
+
+HRESULT CHPGLExport::SetPageExtent(double x0, double y0, double x1, double y1)
+{
+    // A later page of another size tells the plotter its own size and scaling points: without
+    // them it is plotted on the first page's size and cut. Pen, colour and width carry on.
+    const std::array<int, 4> size = {I(x0), I(y0), I(x1), I(y1)};
+    if (!m_bPageAdvanced || size == m_PageSize)
+        return S_OK;
+    WriteOutput(HpglPageSize(size[0], size[1], size[2], size[3]));
+    m_PageSize = size;
+    m_bPageAdvanced = false;
+    m_bPortrait = (y1 - y0) > (x1 - x0);
     return S_OK;
 }
 

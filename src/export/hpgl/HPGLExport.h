@@ -5,6 +5,7 @@
 
 #include "export/Export.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,7 @@ public:
     HRESULT Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount) override;
     HRESULT End() override;
     HRESULT NewPage() override;
+    HRESULT SetPageExtent(double x0, double y0, double x1, double y1) override;
     HRESULT SetColor(BYTE red, BYTE green, BYTE blue) override;
     HRESULT SetLineWidth(double width) override;
     HRESULT SetRop2(int rop2) override;
@@ -48,6 +50,10 @@ private:
     double m_dWidth = -1.0;
     int m_bPortrait = 0;
     int m_bEncoded = 0;
+    // The extent of the page the plotter was last told (x0, y0, x1, y1 in plotter units), and
+    // whether a page advance came after it.
+    std::array<int, 4> m_PageSize{};
+    bool m_bPageAdvanced = false;
 };
 
 // The plot header the raster plot file shares: HP-GL/2 entered, the page size (height first)
@@ -55,3 +61,5 @@ private:
 std::string HpglPlotHeader(int x0, int y0, int x1, int y1);
 // The part of it that sets up a page: its size, the scaling points and pen 1.
 std::string HpglPageHeader(int x0, int y0, int x1, int y1);
+// The page size (height first) and the scaling points alone.
+std::string HpglPageSize(int x0, int y0, int x1, int y1);
