@@ -106,6 +106,8 @@ public:
                           DWORD rop, int transparent);
     virtual HRESULT Text(double x, double y, double width, double height, double angle, const char* text,
                          int origin);
+    // The text last begun is over; the pen, colour and line type of its strokes are set by now.
+    virtual HRESULT TextEnd() { return S_OK; }
     // HP-GL/2 line-end and line-join kinds, mapped to pen caps and joins.
     virtual HRESULT SetLineAttributes(int lineEnd, int lineJoin, int miterLimit);
     // 1 alternate, 2 winding.

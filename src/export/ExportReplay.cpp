@@ -351,6 +351,7 @@ int Replay::Run()
             break;
         case REC_TEXTEND:
             inText = false;
+            Keep(dev.TextEnd());
             break;
         case REC_FILLPATTERN:
             FillPattern(rec, walker.Size());

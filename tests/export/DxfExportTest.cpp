@@ -576,6 +576,50 @@ TEST_F(DxfOracle, PlotFileConvertsThroughTheReplay)
     }
 }
 
+// A label's pen and colour reach the writer with the strokes of its glyphs, after the text itself:
+// the MTEXT must still carry them, not those of the entity before it, nor lend them to the next.
+TEST_F(DxfOracle, MTextTakesThePenAndColourOfItsOwnLabel)
+{
+    const QString plot = folder.Write("labels.plt", "IN;PC1,255,0,0;PC2,0,0,255;SP1;PU0,0;PD4000,0;"
+                                                    "SP2;PU1000,1000;LBBLUE\x03;SP1;PU0,3000;PD4000,3000;"
+                                                    "PU500,2000;LBRED\x03;");
+    CZuvezed model;
+    qx::test::SettingsRestore settings{&theSettings.StrictTypeDetection, &theSettings.AcadR12,
+                                       &theSettings.DxfMText};
+    theSettings.StrictTypeDetection = 0;
+    theSettings.AcadR12 = 0;
+    theSettings.DxfMText = 1;
+    model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
+    ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
+    std::unique_ptr<CExport> dev;
+    int vectorPdf = 0;
+    ASSERT_EQ(qx::exporter::CreateExporter(5, dev, vectorPdf,
+                                           qx::exporter::ExporterSettings::FromSettings(theSettings)),
+              S_OK);
+    ASSERT_EQ(dev->GetTextMode(), 1);
+    Flag(*dev, {1, 2});
+    const QString out = folder.File("labels.dxf");
+    const double s = 1.0 / 1016.0;
+    ASSERT_EQ(dev->Begin(out, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 1), S_OK);
+    EXPORTOPTIONS o;
+    CExportReplay::ExportPage(model, dev.get(), &o);
+    ASSERT_EQ(dev->End(), S_OK);
+
+    const qx::ProcessResult r = Inspect(out);
+    ASSERT_EQ(r.exitCode, 0) << r.standardError.toStdString();
+    const QString text = r.standardOutput;
+    EXPECT_TRUE(text.startsWith("errors 0\n")) << text.toStdString();
+    // Entity by entity, in the order of the plot: kind, layer and colour index.
+    QStringList kinds;
+    for (const QString& line : text.split('\n'))
+        if (line.startsWith("LINE") || line.startsWith("LWPOLYLINE") || line.startsWith("MTEXT"))
+            kinds << line.section(' ', 0, 2);
+    EXPECT_EQ(kinds.join(" | ").toStdString(), "LINE 0 1 | MTEXT 1 5 | LINE 0 1 | MTEXT 0 1")
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("text BLUE")) << text.toStdString();
+    EXPECT_TRUE(text.contains("text RED")) << text.toStdString();
+}
+
 TEST_F(DxfOracle, AnotherCadProgramPrintsWhatOurRendererShows)
 {
     if (QStandardPaths::findExecutable("librecad").isEmpty())
