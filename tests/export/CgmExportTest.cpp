@@ -145,7 +145,7 @@ TEST_F(Cgm, FormsAndLimits)
         std::function<void(CGMWRITER&)> draw;
         std::string startsWith; // hex; empty: nothing written
     };
-    const std::vector<CGMPOINT> seven = points(7), eight = points(8), huge = points(8191);
+    const std::vector<CGMPOINT> seven = points(7), eight = points(8), huge = points(10000);
     const CGMPOINT rings[7] = {{0, 0}, {10, 0}, {5, 5}, {20, 20}, {30, 20}, {30, 30}, {20, 30}};
     const int counts[2] = {3, 4};
     const int one[1] = {3};
@@ -155,7 +155,8 @@ TEST_F(Cgm, FormsAndLimits)
          "40 3C 00 00 00 00"},
         {"8-point polyline, long form", [&](CGMWRITER& w) { CgmPolyline(w, eight.data(), 8); },
          "40 3F 00 20"},
-        {"8191 points are refused", [&](CGMWRITER& w) { CgmPolyline(w, huge.data(), 8191); }, ""},
+        {"10000 points go out in partitions, the first of 32766 bytes",
+         [&](CGMWRITER& w) { CgmPolyline(w, huge.data(), 10000); }, "40 3F FF FE 00 00 00 00 00 01 00 01"},
         {"polygon set with edge flags", [&](CGMWRITER& w) { CgmPolygonSet(w, 2, rings, counts); },
          "41 1F 00 2A 00 00 00 00 00 01 00 0A 00 00 00 01 00 05 00 05 00 03 00 14 00 14 00 01"},
         {"a set of one ring is written with its edge flags",
@@ -202,6 +203,36 @@ TEST_F(Cgm, FormsAndLimits)
     const std::size_t start = text->buffer.size();
     CgmText(*text, 1, 2, std::string(40, 'a'));
     EXPECT_EQ(Since(*text, start).size(), 56u);
+}
+
+// A long outline or a large filled area is one element whatever its size: its parameters run on
+// over as many partitions as they need, and a reader joins them back into every point.
+TEST_F(Cgm, LargeOutlinesAndAreasKeepEveryPoint)
+{
+    std::vector<CGMPOINT> ring(12000);
+    for (std::size_t i = 0; i < ring.size(); ++i)
+        ring[i] = {int(i % 3000), int(i / 3)};
+    const int counts[2] = {7000, 5000};
+    auto w = CreateCgmWriter(4000, 4000);
+    ASSERT_EQ(CgmPolygon(*w, ring.data(), 12000), 1);
+    ASSERT_EQ(CgmPolygonSet(*w, 2, ring.data(), counts), 1);
+    ASSERT_EQ(CgmWriteEnd(*w, nullptr), 0);
+    const qx::test::CgmFile file = qx::test::DecodeCgm(w->buffer);
+    ASSERT_TRUE(file.complete) << file.error;
+    const auto polygons = file.Find(4, 7);
+    const auto sets = file.Find(4, 8);
+    ASSERT_EQ(polygons.size(), 1u);
+    ASSERT_EQ(sets.size(), 1u);
+    const std::vector<int> polygon = polygons[0]->Words(), set = sets[0]->Words();
+    ASSERT_EQ(polygon.size(), 24000u);
+    ASSERT_EQ(set.size(), 36000u);
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        ASSERT_EQ(polygon[2 * i], ring[i].x) << i;
+        ASSERT_EQ(polygon[2 * i + 1], ring[i].y) << i;
+        ASSERT_EQ(set[3 * i], ring[i].x) << i;
+        ASSERT_EQ(set[3 * i + 1], ring[i].y) << i;
+        ASSERT_EQ(set[3 * i + 2], i == 6999 || i == 11999 ? 3 : 1) << i;
+    }
 }
 
 TEST_F(Cgm, ColoursAndHelpers)

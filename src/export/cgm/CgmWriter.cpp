@@ -49,13 +49,16 @@ private:
     std::vector<std::uint8_t> m_bytes;
 };
 
-// Appends one element: the short header up to 30 parameter bytes, else the long one; a pad byte
-// after an odd parameter list. Refuses what a single partition cannot hold or memory refuses.
+// The longest partition that more partitions follow: even, so that every partition header stays
+// on a word boundary.
+constexpr std::size_t kMorePartition = 32766;
+
+// Appends one element: the short header up to 30 parameter bytes, else the long one, whose
+// parameters go out in partitions of at most 32767 bytes; a pad byte after an odd parameter list.
+// Refuses what memory refuses.
 bool Append(std::vector<std::uint8_t>& out, int elementClass, int id, const Params& p, bool longForm = false)
 {
     const std::size_t length = p.Size();
-    if (length > 32767)
-        return false;
     longForm = longForm || length > 30;
     // The buffer grows by its own doubling: reserving each element's exact room would copy the
     // whole metafile on every element.
@@ -64,11 +67,21 @@ bool Append(std::vector<std::uint8_t>& out, int elementClass, int id, const Para
         const int head = (elementClass << 12) | (id << 5) | (longForm ? 31 : int(length));
         out.push_back(std::uint8_t(head >> 8));
         out.push_back(std::uint8_t(head));
-        if (longForm) {
-            out.push_back(std::uint8_t(length >> 8));
-            out.push_back(std::uint8_t(length));
+        if (!longForm) {
+            out.insert(out.end(), p.Bytes().begin(), p.Bytes().end());
+        } else {
+            std::size_t at = 0;
+            do {
+                const bool more = length - at > 32767;
+                const std::size_t part = more ? kMorePartition : length - at;
+                const std::size_t word = (more ? 0x8000 : 0) | part;
+                out.push_back(std::uint8_t(word >> 8));
+                out.push_back(std::uint8_t(word));
+                const auto from = p.Bytes().begin() + std::ptrdiff_t(at);
+                out.insert(out.end(), from, from + std::ptrdiff_t(part));
+                at += part;
+            } while (at < length);
         }
-        out.insert(out.end(), p.Bytes().begin(), p.Bytes().end());
         if (length % 2)
             out.push_back(0);
     } catch (const std::bad_alloc&) {
@@ -120,11 +133,17 @@ int SetWord(CGMWRITER& w, std::int32_t& current, int value, int id, int low, int
 
 int Points(CGMWRITER& w, int id, const CGMPOINT* points, int count, int minimum)
 {
-    if (!points || count < minimum || count > 8190)
+    if (!points || count < minimum)
         return 0;
+    // However many points there are, they go out in one element: a long outline or a large
+    // filled area is one primitive, not pieces that would fill apart.
     Params p;
-    for (int i = 0; i < count; ++i)
-        p.Point(points[i].x, points[i].y);
+    try {
+        for (int i = 0; i < count; ++i)
+            p.Point(points[i].x, points[i].y);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
     return Append(w.buffer, kPrimitive, id, p);
 }
 
@@ -364,22 +383,23 @@ int CgmPolygonSet(CGMWRITER& w, int ringCount, const CGMPOINT* points, const int
         return 0;
     // Rings of two points or fewer enclose nothing and are left out.
     Params p;
-    int rings = 0, total = 0;
-    for (int r = 0; r < ringCount; ++r) {
-        const int n = counts[r];
-        if (n > 2) {
-            ++rings;
-            total += n;
-            if (total > 4095)
-                return 0;
-            for (int i = 0; i < n; ++i) {
-                p.Point(points[i].x, points[i].y);
-                // 3 closes the ring with a visible edge, 1 a visible edge on to the next point.
-                p.Word(i == n - 1 ? 3 : 1);
+    int rings = 0;
+    try {
+        for (int r = 0; r < ringCount; ++r) {
+            const int n = counts[r];
+            if (n > 2) {
+                ++rings;
+                for (int i = 0; i < n; ++i) {
+                    p.Point(points[i].x, points[i].y);
+                    // 3 closes the ring with a visible edge, 1 a visible edge on to the next point.
+                    p.Word(i == n - 1 ? 3 : 1);
+                }
             }
+            if (n > 0)
+                points += n;
         }
-        if (n > 0)
-            points += n;
+    } catch (const std::bad_alloc&) {
+        return 0;
     }
     // A set of one ring is a filled area like any other: it is written, not dropped.
     if (rings < 1)
