@@ -448,6 +448,15 @@ protected:
         if (probe.exitCode != 0)
             GTEST_SKIP() << "python3-ezdxf is not installed";
     }
+    // Page 1 of the model through the replay into the device, at one inch to 1016 plotter units.
+    void WritePage(CExport& dev, CZuvezed& model, const QString& out)
+    {
+        const double s = 1.0 / 1016.0;
+        ASSERT_EQ(dev.Begin(out, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 1), S_OK);
+        EXPORTOPTIONS o;
+        CExportReplay::ExportPage(model, &dev, &o);
+        ASSERT_EQ(dev.End(), S_OK);
+    }
     // Runs the audit and prints "kind layer colour x y" for every entity of the model space.
     qx::ProcessResult Inspect(const QString& path)
     {
@@ -562,12 +571,8 @@ TEST_F(DxfOracle, PlotFileConvertsThroughTheReplay)
         ASSERT_EQ(qx::exporter::CreateExporter(5, dev, vectorPdf,
                                                qx::exporter::ExporterSettings::FromSettings(theSettings)),
                   S_OK);
-        const double s = 1.0 / 1016.0;
         const QString out = folder.File(QString("plot%1.dxf").arg(r12));
-        ASSERT_EQ(dev->Begin(out, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 1), S_OK);
-        EXPORTOPTIONS o;
-        CExportReplay::ExportPage(model, dev.get(), &o);
-        ASSERT_EQ(dev->End(), S_OK);
+        ASSERT_NO_FATAL_FAILURE(WritePage(*dev, model, out));
         const qx::ProcessResult r = Inspect(out);
         ASSERT_EQ(r.exitCode, 0) << r.standardError.toStdString();
         EXPECT_TRUE(r.standardOutput.startsWith("errors 0\n")) << r.standardOutput.toStdString();
@@ -599,11 +604,7 @@ TEST_F(DxfOracle, MTextTakesThePenAndColourOfItsOwnLabel)
     ASSERT_EQ(dev->GetTextMode(), 1);
     Flag(*dev, {1, 2});
     const QString out = folder.File("labels.dxf");
-    const double s = 1.0 / 1016.0;
-    ASSERT_EQ(dev->Begin(out, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 1), S_OK);
-    EXPORTOPTIONS o;
-    CExportReplay::ExportPage(model, dev.get(), &o);
-    ASSERT_EQ(dev->End(), S_OK);
+    ASSERT_NO_FATAL_FAILURE(WritePage(*dev, model, out));
 
     const qx::ProcessResult r = Inspect(out);
     ASSERT_EQ(r.exitCode, 0) << r.standardError.toStdString();

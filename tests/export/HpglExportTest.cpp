@@ -365,6 +365,14 @@ TEST_F(HpglWriter, WriteFailureLeavesNoFile)
 // Plots converted through the replay and read back by our own reader draw like the source.
 class HpglRoundTrip : public HpglWriter {
 protected:
+    // Reads a plot as the program does, whatever its name ends in.
+    void Load(CZuvezed& model, const QString& plot)
+    {
+        qx::test::SettingsRestore strict{&theSettings.StrictTypeDetection};
+        theSettings.StrictTypeDetection = 0;
+        model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
+        ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
+    }
     void Convert(CZuvezed& model, int encoded, const QString& out)
     {
         qx::test::SettingsRestore restore{&theSettings.HpglEncoded};
@@ -422,10 +430,7 @@ TEST_F(HpglRoundTrip, EveryPageIsPlottedOnItsOwnSize)
                                                    "PU0,0;PD30000,20000;PG;"
                                                    "SP1;PU0,0;PD2000,0,2000,5000,0,5000,0,0;");
     CZuvezed model;
-    qx::test::SettingsRestore strict{&theSettings.StrictTypeDetection};
-    theSettings.StrictTypeDetection = 0;
-    model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
-    ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
+    ASSERT_NO_FATAL_FAILURE(Load(model, plot));
     ASSERT_EQ(model.GetPagesBuilt(), 3);
     const QString out = folder.File("sizes_out.plt");
     Convert(model, 0, out);
@@ -445,8 +450,7 @@ TEST_F(HpglRoundTrip, EveryPageIsPlottedOnItsOwnSize)
         EXPECT_NEAR(sizes[std::size_t(p)].second, model.GetPage(p).maxX, 2) << "page " << p + 1;
     }
     CZuvezed back;
-    back.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
-    ASSERT_EQ(qx::model::LoadDrawingFile(out, 0, &back, 0), S_OK);
+    ASSERT_NO_FATAL_FAILURE(Load(back, out));
     EXPECT_EQ(back.GetPagesBuilt(), 3);
 }
 
