@@ -92,14 +92,17 @@ KitPage DecodePcxImage(std::span<const std::uint8_t> image, const KitLoadOptions
     if (out.dib.isNull())
         return out;
 
-    // Colours: bilevel images are black on white whatever the header's table holds (a set bit
-    // black, as the common readers show them); a 16-colour table in the header for up to 4 bits
-    // a pixel, the table after the pixels for 8.
-    if (outBits == 1) {
+    // Colours: a bilevel image takes the two colours of the header's table when they differ, so
+    // that a file saying 0 is black and 1 white (as ours do) is not shown as a negative; with no
+    // table of its own (both entries alike, mostly all zero) a set bit is black on white, as the
+    // common readers show such files. A 16-colour table in the header for up to 4 bits a pixel,
+    // the table after the pixels for 8.
+    const bool ownColours = f.U8(16) != f.U8(19) || f.U8(17) != f.U8(20) || f.U8(18) != f.U8(21);
+    if (outBits == 1 && !ownColours) {
         out.dib.SetPaletteEntry(0, 255, 255, 255);
         out.dib.SetPaletteEntry(1, 0, 0, 0);
-    } else if (outBits == 4) {
-        for (int i = 0; i < 16; ++i)
+    } else if (outBits <= 4) {
+        for (int i = 0; i < (1 << outBits); ++i)
             out.dib.SetPaletteEntry(i, f.U8(16 + 3 * i), f.U8(17 + 3 * i), f.U8(18 + 3 * i));
     } else if (outBits == 8) {
         const bool hasTable = image.size() >= kPcxHeaderSize + 769 && f.U8(image.size() - 769) == 0x0C;

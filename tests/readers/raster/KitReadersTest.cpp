@@ -133,14 +133,39 @@ TEST(KitReaders, PcxDepthsMatchImageMagick)
         if (!c.colours)
             for (std::uint32_t& v : px)
                 v = v * 0x030507 + 0x102030;
+        // The bilevel file carries no table of its own, as most do: a set bit is black.
         const std::vector<std::uint32_t> palette =
-            c.colours == 2 ? std::vector<std::uint32_t>{0, 0xFFFFFF} : Palette(c.colours);
+            c.colours == 2 ? std::vector<std::uint32_t>{} : Palette(c.colours);
         const QString path = dir.Write("x.pcx", MakePcx(w, h, c.bits, c.planes, px, palette));
         const KitPage page = Decode(kPcxBackEnd, ReadAll(path));
         ASSERT_EQ(page.result, kKitOk) << page.reason.text.toStdString();
         const QImage expected = qx::test::MagickOnWhite(path, w, h);
         ASSERT_FALSE(expected.isNull());
         EXPECT_TRUE(qx::test::ImagesMatch(qx::test::Opaque(page.dib), expected));
+    }
+}
+
+// A bilevel file whose header table holds two different colours is shown in them: ours say 0 is
+// black and 1 white, and must not come back as a negative.
+TEST(KitReaders, BilevelPcxTakesTheColoursOfItsOwnTable)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> table;
+        QRgb clear, set;
+    };
+    const std::vector<std::uint32_t> px = IndexPattern(19, 5, 2);
+    for (const Case& c : {Case{"black, white", {0, 0xFFFFFF}, qRgb(0, 0, 0), qRgb(255, 255, 255)},
+                          Case{"white, black", {0xFFFFFF, 0}, qRgb(255, 255, 255), qRgb(0, 0, 0)},
+                          Case{"navy, yellow", {0x000080, 0xFFFF00}, qRgb(0, 0, 128), qRgb(255, 255, 0)},
+                          Case{"no table", {}, qRgb(255, 255, 255), qRgb(0, 0, 0)}}) {
+        SCOPED_TRACE(c.name);
+        const KitPage page = Decode(kPcxBackEnd, MakePcx(19, 5, 1, 1, px, c.table));
+        ASSERT_EQ(page.result, kKitOk);
+        const QImage image = qx::test::Opaque(page.dib);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 19; ++x)
+                ASSERT_EQ(image.pixel(x, y), px[std::size_t(y) * 19 + x] ? c.set : c.clear) << x << "," << y;
     }
 }
 
