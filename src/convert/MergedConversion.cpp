@@ -110,6 +110,11 @@ private:
     // An input left out is never left out silently: the caller and the log learn its name.
     void Skipped(const QString& path);
     void LogSkipped() const;
+    void ReportFailure() const
+    {
+        if (!m_job.callerReportsOutput)
+            ReportOutputFailure(E_FAIL);
+    }
     QString Locate(const QString& path) const
     {
         return LocateInput(path, m_job.request.programFolder, m_job.searchCurrentFolder);
@@ -216,7 +221,7 @@ bool MergedRun::WritePage(Input& input, int page, double rotation)
     if (!m_begun) {
         SetUpDevice(input);
         if (FAILED(m_device->Begin(m_job.request.path, 0.0, 0.0, outWidth, outHeight, m_total))) {
-            ReportOutputFailure(E_FAIL);
+            ReportFailure();
             return false;
         }
         m_begun = true;
@@ -299,7 +304,7 @@ BOOL MergedRun::Run()
     // A write that failed on the way leaves no file: the run failed as much as one that could not
     // begin.
     if (FAILED(m_device->End())) {
-        ReportOutputFailure(E_FAIL);
+        ReportFailure();
         return FALSE;
     }
     m_log.Close();

@@ -34,10 +34,14 @@ struct MERGEJOB {
     // Inputs the caller left out before the run (lines of a list that name no readable file): the
     // conversion log names them with the inputs the run leaves out.
     std::vector<QString> leftOutBefore;
+    // An output that cannot be begun or written is reported by the caller, with its reason,
+    // instead of the run's own message.
+    bool callerReportsOutput = false;
 };
 
 // TRUE when the run completed (also for an empty list); FALSE when the output could not be
-// begun (after a message) or not written completely, and when no device could be made.
+// begun (after a message, unless the caller reports it) or not written completely, and when no device could
+// be made.
 BOOL RunMergedConversion(const MERGEJOB& job);
 
 // Where an input is read from: the path itself when it exists, else the file of that name beside

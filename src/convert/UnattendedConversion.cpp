@@ -539,6 +539,7 @@ void Merge(Run& run)
     job.searchCurrentFolder = true;
     job.skipped = &skipped;
     job.leftOutBefore = std::move(unreadable);
+    job.callerReportsOutput = true;
     qx::TakeWriteError();
     const BOOL written = RunMergedConversion(job);
     for (const QString& path : skipped) {

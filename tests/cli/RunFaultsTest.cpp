@@ -286,11 +286,15 @@ TEST_F(RunFaults, FailedWritesSayWhyAndLeaveNothing)
         {{"-pt", "plan.plt", "missing/plan.pdf"}, "could not print: plan.plt (the folder does not exist)"},
         {{"-pt", "plan.plt", "plan.plt/plan.pdf"},
          "could not print: plan.plt (a part of the path is not a folder)"},
+        // A merge says why as well, and only that.
+        {{"-cm", "PDF", "*.plt", "missing/all.pdf"},
+         "cannot write: missing/all.pdf (the folder does not exist)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
         EXPECT_NE(Run(c.arguments), 0);
         EXPECT_TRUE(stderrText.contains(c.said)) << stderrText.toStdString();
+        EXPECT_FALSE(stderrText.contains("Can't create or overwrite")) << stderrText.toStdString();
         EXPECT_EQ(Entries(work.Path()), (QStringList{"drawings", "plan.plt"}));
     }
 
