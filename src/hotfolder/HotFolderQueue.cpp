@@ -44,6 +44,14 @@ void CHotFolderQueue::Add(HotFolderJob job)
         Say(QStringLiteral("the print of %1 was not started: the program is ending").arg(job.file));
         return;
     }
+    // A file put again under the name of one still waiting (a new plot moved over it) is printed
+    // once: the waiting job prints whatever the name holds when it starts.
+    const auto waiting = std::find_if(m_jobs.begin(), m_jobs.end(),
+                                      [&](const HotFolderJob& queued) { return queued.file == job.file; });
+    if (waiting != m_jobs.end()) {
+        waiting->arguments = std::move(job.arguments);
+        return;
+    }
     m_jobs.push_back(std::move(job));
     // One task per job: the pool runs at most its thread count of them at once.
     m_pool.start([this] { RunNext(); });

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <unistd.h>
@@ -342,6 +343,32 @@ TEST_F(HotFolder, AFileWrittenInTwoStepsIsPrintedOnceWhole)
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(
         std::count(runs.begin(), runs.end(), QStringList({"-p", hot.File(QStringLiteral("spool.plt"))})), 1);
+}
+
+TEST_F(HotFolder, AFileReplacedWhileItWaitsIsPrintedOnceWithItsNewContent)
+{
+    StubChild slow(1.5);
+    folders.GetQueue().SetProgram(slow.program);
+    folders.GetQueue().SetMaxRuns(1);
+    folders.StartHotFolder(hot.Path());
+    Plot(hot, QStringLiteral("busy.plt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.Runs().size() == 1; }, 10000));
+    Plot(hot, QStringLiteral("a.plt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folders.GetQueue().GetWaiting() == 1; }, 10000));
+    // A newer plot of the same name moved over it, as a spooler replaces its output.
+    const QByteArray newer = "IN;SP1;PU0,0;PD100,100;PD200,0;PD300,300;SP0;";
+    const QString moved = elsewhere.Write(QStringLiteral("a.plt"), newer);
+    ASSERT_TRUE(::rename(QFile::encodeName(moved).constData(),
+                         QFile::encodeName(hot.File("a.plt")).constData()) == 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folders.GetSettling() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folders.GetSettling() == 0; }, 10000));
+    folders.GetQueue().WaitForDone();
+    const auto runs = slow.Runs();
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), QStringList({"-p", hot.File(QStringLiteral("a.plt"))})),
+              1);
+    ASSERT_EQ(runs.size(), 2u);
+    const std::vector<qint64> sizes = slow.Sizes();
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), qint64(newer.size())), 1);
 }
 
 } // namespace
