@@ -17,6 +17,7 @@
 #include "support/TempFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <functional>
 #include <gtest/gtest.h>
@@ -528,6 +529,16 @@ namespace {
 
 class RtlWriter : public HpglWriter {
 protected:
+    // The writer as a conversion makes it, from the settings as they are now.
+    static std::unique_ptr<CExport> NewWriter()
+    {
+        std::unique_ptr<CExport> dev;
+        int vectorPdf = 0;
+        EXPECT_EQ(qx::exporter::CreateExporter(10, dev, vectorPdf,
+                                               qx::exporter::ExporterSettings::FromSettings(theSettings)),
+                  S_OK);
+        return dev;
+    }
     qx::test::SettingsRestore restore{&theSettings.RasterDpi, &theSettings.RasterBitsPerPixel,
                                       &theSettings.StrictTypeDetection};
 };
@@ -551,13 +562,14 @@ TEST_F(RtlWriter, PagesAnchorsAndRows)
          [](CExport&) {},
          {"PS5080,10160;\r\nIP0,0,10160,5080;SC;\r\nSP1;\r\nPU;PA10165,0;\x1b%1A\x1b*p0P\x1b*r2000s1000T\x1b*t7200h3600V",
           "\x1b*p1P\x1b*rC\x1b%1BPU;SP0;PG;\r\n"},
-         {"PG;\r\nPU;PA"}},
+         {"PG;\r\nPU;PA", "RO"}},
         {"portrait anchors at the origin",
          1,
          1700,
          2200,
          [](CExport&) {},
-         {"PU;PA0,0;\x1b%1A\x1b*p0P\x1b*r1700s2200T\x1b*t6120h7920V",
+         // turned a quarter, so that the plot's x along its long side holds the page standing
+         {"SP1;\r\nRO90;PU;PA0,0;\x1b%1A\x1b*p0P\x1b*r1700s2200T\x1b*t6120h7920V",
           // a white 1-bit row of 1700 px packs into repeats; the last byte holds 4 pixels
           std::string("\x1b*b2m6W\x81\xff\xad\xff\x00\xf0", 13)},
          {}},
@@ -582,11 +594,8 @@ TEST_F(RtlWriter, PagesAnchorsAndRows)
     };
     for (const Case& c : cases) {
         theSettings.RasterBitsPerPixel = c.bits;
-        std::unique_ptr<CExport> dev;
-        int vectorPdf = 0;
-        ASSERT_EQ(qx::exporter::CreateExporter(10, dev, vectorPdf,
-                                               qx::exporter::ExporterSettings::FromSettings(theSettings)),
-                  S_OK);
+        const std::unique_ptr<CExport> dev = NewWriter();
+        ASSERT_TRUE(dev);
         ASSERT_EQ(dev->GetUnitsPerInch(), 200);
         const std::string file = Write(
             *dev,
@@ -602,29 +611,37 @@ TEST_F(RtlWriter, PagesAnchorsAndRows)
     }
 }
 
-TEST_F(RtlWriter, PlotsLoadBackAsOneBitmapPerPage)
+TEST_F(RtlWriter, AResolutionOfNoDotsIsRefused)
+{
+    for (int dpi : {0, -5}) {
+        theSettings.RasterDpi = dpi;
+        theSettings.RasterBitsPerPixel = 1;
+        const std::unique_ptr<CExport> dev = NewWriter();
+        ASSERT_TRUE(dev);
+        const QString out = folder.File(QString("dpi%1.plt").arg(dpi));
+        EXPECT_EQ(dev->Begin(out, 0, 0, 850, 1100, 1), E_FAIL) << dpi;
+        EXPECT_FALSE(QFileInfo::exists(out)) << dpi;
+    }
+}
+
+class RtlLoadBack : public RtlWriter, public ::testing::WithParamInterface<std::pair<const char*, int>> {};
+
+TEST_P(RtlLoadBack, PlotsLoadBackAsOneBitmapPerPageStandingAsDrawn)
 {
     theSettings.RasterDpi = 100;
     theSettings.RasterBitsPerPixel = 24;
     theSettings.StrictTypeDetection = 0;
-    // A frame inside the page: what lies on the page's last pixel column falls off a raster of
-    // the page's size, while a renderer draws it on the window's edge.
-    const QString plot =
-        folder.Write("src.plt", "IN;SP1;PU0,0;PD0,0;PU2000,1500;PD2000,1500;"
-                                "PU100,100;PD1900,100,1900,1400,100,1400,100,100;SP2;PU1000,750;"
-                                "CI400;PG;SP1;PU0,0;PD2000,1500;PG;SP3;PU200,200;RA1200,1000;");
+    const QString plot = folder.Write("src.plt", GetParam().first);
+    const int pages = GetParam().second;
     CZuvezed model;
     model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
-    ASSERT_EQ(model.GetPagesBuilt(), 3);
-    std::unique_ptr<CExport> dev;
-    int vectorPdf = 0;
-    ASSERT_EQ(qx::exporter::CreateExporter(10, dev, vectorPdf,
-                                           qx::exporter::ExporterSettings::FromSettings(theSettings)),
-              S_OK);
+    ASSERT_EQ(model.GetPagesBuilt(), pages);
+    const std::unique_ptr<CExport> dev = NewWriter();
+    ASSERT_TRUE(dev);
     const double s = 100.0 / 1016.0;
     const QString out = folder.File("rtl.plt");
-    ASSERT_EQ(dev->Begin(out, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 3), S_OK);
+    ASSERT_EQ(dev->Begin(out, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, pages), S_OK);
     EXPORTOPTIONS o;
     o.page = -1;
     CExportReplay::ExportPage(model, dev.get(), &o);
@@ -638,10 +655,11 @@ TEST_F(RtlWriter, PlotsLoadBackAsOneBitmapPerPage)
     CZuvezed back;
     back.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     ASSERT_EQ(qx::model::LoadDrawingFile(out, 0, &back, 0), S_OK);
-    ASSERT_EQ(back.GetPagesBuilt(), 3);
+    ASSERT_EQ(back.GetPagesBuilt(), pages);
     // One raster pixel to one picture pixel.
     const QImage ours = qx::test::RenderPageImage(model, 100.0 / 1016.0, 4);
     const QImage theirs = qx::test::RenderPageImage(back, 100.0 / 1016.0, 4);
+    ASSERT_EQ(theirs.width() > theirs.height(), ours.width() > ours.height()) << "the page came back turned";
     // The raster stands for the drawing at 100 dpi: edges may move by a pixel or two, and the
     // dots on the page's far corner fall off its last column.
     auto ink = [](const QImage& picture) {
@@ -654,5 +672,21 @@ TEST_F(RtlWriter, PlotsLoadBackAsOneBitmapPerPage)
     EXPECT_GT(qx::test::InkCovered(ink(theirs), ink(ours), 2), 0.95);
     EXPECT_GT(qx::test::InkCovered(ink(ours), ink(theirs), 2), 0.95);
 }
+
+// A frame inside each page: what lies on the page's last pixel column falls off a raster of the
+// page's size, while a renderer draws it on the window's edge.
+INSTANTIATE_TEST_SUITE_P(
+    Pages, RtlLoadBack,
+    ::testing::Values(
+        std::pair<const char*, int>{"IN;SP1;PU0,0;PD0,0;PU2000,1500;PD2000,1500;"
+                                    "PU100,100;PD1900,100,1900,1400,100,1400,100,100;SP2;PU1000,750;"
+                                    "CI400;PG;SP1;PU0,0;PD2000,1500;PG;SP3;PU200,200;RA1200,1000;",
+                                    3},
+        // A standing page, then a lying one: each comes back the way it was drawn.
+        std::pair<const char*, int>{"IN;SP1;PU0,0;PD0,0;PU1500,2000;PD1500,2000;"
+                                    "PU100,100;PD1400,100,1400,1900,100,1900,100,100;SP2;PU700,1500;"
+                                    "CI300;SP1;PU100,100;PD1400,1000;PG;"
+                                    "SP1;PU0,0;PD0,0;PU2000,1500;PD2000,1500;SP3;PU200,200;RA1200,600;",
+                                    2}));
 
 } // namespace

@@ -13,7 +13,7 @@ using qx::model::ClampToInt;
 } // namespace
 
 CHPRTLExport::CHPRTLExport(const qx::exporter::ExporterSettings& settings)
-    : CRasterExport(settings), m_nDpi(settings.rasterDpi > 0 ? settings.rasterDpi : 200)
+    : CRasterExport(settings), m_nDpi(settings.rasterDpi)
 {
     m_nUnitsPerInch = m_nDpi;
     m_bRaster = 1;
@@ -22,9 +22,14 @@ CHPRTLExport::CHPRTLExport(const qx::exporter::ExporterSettings& settings)
 
 HRESULT CHPRTLExport::Begin(const QString& path, double x0, double y0, double x1, double y1, int pageCount)
 {
+    // No page can be drawn at a resolution of no dots: refused as every raster format refuses it,
+    // not written at some other resolution than the one asked for.
+    if (m_nDpi <= 0)
+        return E_FAIL;
     const int bits = RasterBitsSetting();
     if (FAILED(BeginRasterFile(path, pageCount, x0, y0, x1, y1, {bits, bits, true, false})))
         return E_FAIL;
+    m_nRotation = 0;
     const double toPlotter = 1016.0 / m_nDpi;
     WriteOutput(HpglPlotHeader(ClampToInt(x0), ClampToInt(y0), ClampToInt(x1 * toPlotter),
                                ClampToInt(y1 * toPlotter)));
@@ -37,6 +42,13 @@ HRESULT CHPRTLExport::Begin(const QString& path, double x0, double y0, double x1
 HRESULT CHPRTLExport::WriteRaster(const qx::PackedDib& page)
 {
     const int w = int(page.Width()), h = page.RowCount();
+    // The plot lies with its long side along x; a page taller than wide is turned a quarter round
+    // so that it reads back standing, as it was drawn.
+    const int rotation = m_bPortrait ? 90 : 0;
+    if (rotation != m_nRotation) {
+        WriteOutput(qx::CFormat("RO%d;", rotation));
+        m_nRotation = rotation;
+    }
     // The raster's first row lands at the pen: a landscape sheet takes the page turned half
     // round from its far corner.
     WriteOutput(

@@ -35,6 +35,8 @@ private:
 
     int m_bPortrait = 0;
     int m_nDpi = 200;
+    // The rotation the plot was last told (RO), 0 after the header.
+    int m_nRotation = 0;
     int m_nBlocksWritten = 0;
     bool m_bDrawnSinceNewPage = false;
 };
