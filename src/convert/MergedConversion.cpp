@@ -345,7 +345,10 @@ BOOL RunMergedConversion(const MERGEJOB& job)
             QStringLiteral("no output device for export format %1").arg(job.request.format));
         return FALSE;
     }
-    MergedRun run(job, std::move(device));
+    // The conversion log names the file written by its full path, as a single conversion's does.
+    MERGEJOB absolute = job;
+    absolute.request.path = QFileInfo(job.request.path).absoluteFilePath();
+    MergedRun run(absolute, std::move(device));
     return run.Run();
 }
 

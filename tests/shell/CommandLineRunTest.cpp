@@ -874,6 +874,11 @@ TEST_F(CommandLine, InputsLeftOutAreNamedAndFailTheRun)
     // no drawing as much as a line of the list that names no file.
     const std::string log = qx::test::ReadFileBytes(work.File(QStringLiteral("all.pdf.log")));
     EXPECT_NE(log.find("[skipped]\r\nFilename=in/c.plt\r\n"), std::string::npos) << log;
+    // The page written is named by its full path, as a single conversion names it.
+    EXPECT_NE(log.find("]\r\nFilename=" +
+                       QFile::encodeName(work.File(QStringLiteral("all.pdf"))).toStdString() + "\r\n"),
+              std::string::npos)
+        << log;
     const std::string listLog = qx::test::ReadFileBytes(work.File(QStringLiteral("list.pdf.log")));
     EXPECT_NE(listLog.find("[skipped]\r\nFilename=in/gone.plt\r\n"), std::string::npos) << listLog;
 
