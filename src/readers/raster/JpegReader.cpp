@@ -82,12 +82,14 @@ struct Decoding {
 
 void Resolution(const jpeg_decompress_struct& cinfo, const EXIFRECORD& exif, int& xDpi, int& yDpi)
 {
+    // Unit 0 of JFIF, and Exif's unit "none", give an aspect ratio only, usually 1:1; values this
+    // small are taken as that rather than as a page of one dot an inch.
+    constexpr int kAspectOnly = 10;
     xDpi = yDpi = kJpegDefaultDpi;
     if (cinfo.density_unit == 0 || cinfo.density_unit == 1) {
-        // Unit 0 gives an aspect ratio only, usually 1:1; small values are taken as that.
-        if (cinfo.X_density > 10)
+        if (cinfo.X_density > kAspectOnly)
             xDpi = cinfo.X_density;
-        if (cinfo.Y_density > 10)
+        if (cinfo.Y_density > kAspectOnly)
             yDpi = cinfo.Y_density;
     } else if (cinfo.density_unit == 2) {
         if (cinfo.X_density != 0)
@@ -96,13 +98,14 @@ void Resolution(const jpeg_decompress_struct& cinfo, const EXIFRECORD& exif, int
             yDpi = static_cast<int>(std::trunc(cinfo.Y_density * 2.54));
     }
     // The camera's resolution wins, whatever unit it names. One that truncates to nothing would
-    // place the picture at no size or an endless one; the JFIF value stays then.
+    // place the picture at no size or an endless one, and the 1:1 that tag editors copy from an
+    // aspect-only JFIF header would make every dot an inch; the JFIF value stays then.
     if (exif.xResolution != 0.0f && exif.yResolution != 0.0f) {
         const int x = qx::model::ClampToInt(std::trunc(static_cast<double>(exif.xResolution)));
         const int y = qx::model::ClampToInt(std::trunc(static_cast<double>(exif.yResolution)));
-        if (x > 0)
+        if (x > kAspectOnly)
             xDpi = x;
-        if (y > 0)
+        if (y > kAspectOnly)
             yDpi = y;
     }
 }

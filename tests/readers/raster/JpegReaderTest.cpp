@@ -160,6 +160,9 @@ TEST(JpegReader, ResolutionFromJfifAndExif)
          "Bitmap 0 0 564 282 100x50x24 13369376 0"},
         {"Exif of half a dot", false, 1, 300, ExifResolution(1, 2, 2), 300,
          "Bitmap 0 0 338 169 100x50x24 13369376 0"},
+        // What a tag editor writes beside an aspect-only JFIF header: 1:1 without a unit.
+        {"Exif aspect ratio only", false, 0, 1, ExifResolution(1, 1, 1), 72,
+         "Bitmap 0 0 1411 705 100x50x24 13369376 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
