@@ -459,11 +459,23 @@ private:
                static_cast<std::uint64_t>(TIFFScanlineSize64(m_tif)) ==
                    std::uint64_t{static_cast<unsigned>(m_width)} * 3;
     }
+    // 16-bit CMYK inks in one plane of strips: libtiff's picture reader passes them in its check
+    // and then reads nothing, which would leave the page white.
+    bool IsCmyk16() const
+    {
+        uint16_t planar = PLANARCONFIG_CONTIG;
+        uint16_t inks = INKSET_CMYK;
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_PLANARCONFIG, &planar);
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_INKSET, &inks);
+        return !TIFFIsTiled(m_tif) && m_photometric == PHOTOMETRIC_SEPARATED && m_bits == 16 &&
+               m_samples >= 4 && planar == PLANARCONFIG_CONTIG && inks == INKSET_CMYK;
+    }
     void SetColourMap(int entries);
     void DecodeBilevel();
     void DecodeG4Strips();
     void DecodeIndexed();
     void DecodeRgb();
+    void DecodeCmyk16();
     void DecodeRgba(bool grey);
     void DecodeGreyAlpha16();
     bool RoomForRgba(std::uint64_t pixels);
@@ -536,6 +548,8 @@ void PageDecoder::Decode()
         DecodeIndexed();
     else if (IsPlainRgb())
         DecodeRgb();
+    else if (IsCmyk16())
+        DecodeCmyk16();
     else if (m_bits == 16 && GreyAlpha() != 0)
         DecodeGreyAlpha16();
     else
@@ -703,6 +717,39 @@ void PageDecoder::DecodeRgb()
         }
         for (int x = 0; x < m_width; ++x)
             std::swap(row[3 * x], row[3 * x + 2]);
+    }
+}
+
+// Each ink is rounded to 8 bits and the four mixed as libtiff mixes 8-bit CMYK pages; samples after the
+// fourth (an alpha) are passed over as they are there.
+void PageDecoder::DecodeCmyk16()
+{
+    if (!MakeDib(24))
+        return;
+    const tmsize_t lineSize = TIFFScanlineSize(m_tif);
+    const std::uint64_t needed = std::uint64_t{static_cast<unsigned>(m_width)} * m_samples * 2;
+    if (lineSize <= 0 || static_cast<std::uint64_t>(lineSize) < needed) {
+        Fail(kKitFailure, ReadFailure::Unsupported, "rows of an unexpected size");
+        return;
+    }
+    // libtiff hands the samples over in the machine's byte order.
+    std::vector<uint16_t> line((static_cast<std::size_t>(lineSize) + 1) / 2);
+    const auto toByte = [](unsigned v) { return (v + 128) / 257; };
+    for (int y = 0; y < m_height; ++y) {
+        BYTE* row = m_out.dib.ScanLineFromTop(y);
+        if (TIFFReadScanline(m_tif, line.data(), static_cast<uint32_t>(y), 0) < 0) {
+            Short("pixel rows end early");
+            for (int rest = y; rest < m_height; ++rest)
+                std::memset(m_out.dib.ScanLineFromTop(rest), 0xFF, static_cast<std::size_t>(m_width) * 3);
+            return;
+        }
+        for (int x = 0; x < m_width; ++x) {
+            const uint16_t* ink = line.data() + static_cast<std::size_t>(x) * m_samples;
+            const unsigned k = 255 - toByte(ink[3]);
+            row[3 * x] = static_cast<BYTE>(k * (255 - toByte(ink[2])) / 255);
+            row[3 * x + 1] = static_cast<BYTE>(k * (255 - toByte(ink[1])) / 255);
+            row[3 * x + 2] = static_cast<BYTE>(k * (255 - toByte(ink[0])) / 255);
+        }
     }
 }
 

@@ -265,6 +265,33 @@ TEST_F(TiffFiles, EveryLayoutShowsItsRowsAsStoredWhateverItsOrientation)
     }
 }
 
+// 16-bit CMYK, as prepress tools write it, shows the picture its 8-bit form shows, in every strip
+// layout; libtiff's own picture reader leaves it white.
+TEST_F(TiffFiles, SixteenBitCmykShowsThePictureOfItsEightBitForm)
+{
+    for (const char* depth : {"8", "16"})
+        RunTool(QStringLiteral("convert"),
+                {dir.File(QStringLiteral("rgb.tif")), QStringLiteral("-colorspace"), QStringLiteral("CMYK"),
+                 QStringLiteral("-depth"), QString::fromLatin1(depth),
+                 dir.File(QStringLiteral("cmyk%1.tif").arg(QString::fromLatin1(depth)))});
+    RecordingSink eight;
+    ASSERT_EQ(ReadPage(eight, FileContents(dir.File(QStringLiteral("cmyk8.tif"))), 0), S_OK);
+    ASSERT_EQ(eight.Bitmaps().size(), 1u);
+    const QStringList layouts[] = {{"-c", "none"}, {"-c", "zip:2", "-r", "5"}, {"-c", "lzw", "-B"}};
+    for (const QStringList& layout : layouts) {
+        SCOPED_TRACE(layout.join(u' ').toStdString());
+        RecordingSink sixteen;
+        ASSERT_EQ(ReadPage(sixteen,
+                           FileContents(Copy(layout, QStringLiteral("cmyk16.tif"), QStringLiteral("o.tif"))),
+                           0),
+                  S_OK);
+        ASSERT_EQ(sixteen.Bitmaps().size(), 1u);
+        EXPECT_EQ(sixteen.Bitmaps().front().BitCount(), 24);
+        EXPECT_TRUE(qx::test::ImagesMatch(sixteen.Bitmaps().front().ToQImage(),
+                                          eight.Bitmaps().front().ToQImage(), 2));
+    }
+}
+
 // Uncompressed tiles of any size, also those of no whole number of kilobytes, give the picture
 // libtiff's own tool gives.
 TEST_F(TiffFiles, UncompressedTilesOfEverySizeShowTheirPicture)
