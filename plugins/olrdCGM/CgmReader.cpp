@@ -3,6 +3,7 @@
 #include "export/cgm/CgmElements.h"
 #include "platform/PackedDib.h"
 #include "platform/PluginInterface.h"
+#include "readers/hpgl/font/StickCodePage.h"
 #include "readers/hpgl/font/StickFont.h"
 
 #include <algorithm>
@@ -893,7 +894,8 @@ void CgmReader::DrawText(Pt at, const std::string& text, bool append)
     Check(m_sink.BeginText(text.data(), n, ClampInt(m_labelX), ClampInt(m_labelY), angle, s.width, s.height,
                            originH * 3 + originV + 1));
     TextStrokes strokes(m_sink);
-    hpgl::DrawStickLabel(s, m_labelX, m_labelY, reinterpret_cast<const BYTE*>(text.data()), n,
+    const std::string codes = hpgl::StickCodesOf1252(text.substr(0, std::size_t(n)));
+    hpgl::DrawStickLabel(s, m_labelX, m_labelY, reinterpret_cast<const BYTE*>(codes.data()), n,
                          append ? 0 : originH, originV, strokes);
     strokes.Flush();
     Check(m_sink.EndText());

@@ -2,6 +2,7 @@
 
 #include "export/Export.h"
 #include "model/ParserInterface.h"
+#include "readers/hpgl/font/StickCodePage.h"
 #include "readers/hpgl/font/StickFont.h"
 
 #include <dxflib/dl_creationadapter.h>
@@ -1080,8 +1081,9 @@ private:
     static double Advance(const std::string& text, double height, double factor)
     {
         const hpgl::StickLabelState s = TextState(height, factor);
-        const hpgl::StickMetrics mt = hpgl::MeasureStickText(reinterpret_cast<const BYTE*>(text.data()),
-                                                             static_cast<int>(text.size()), 0);
+        const std::string codes = hpgl::StickCodesOf1252(text);
+        const hpgl::StickMetrics mt = hpgl::MeasureStickText(reinterpret_cast<const BYTE*>(codes.data()),
+                                                             static_cast<int>(codes.size()), 0);
         return mt.width * 2 * s.width / hpgl::kStickNominalWidth;
     }
 
@@ -1104,8 +1106,9 @@ private:
 
         std::vector<std::vector<Vertex>> strokes;
         StrokeSink strokeSink(strokes);
-        hpgl::DrawStickGlyphs(s, bx, by, reinterpret_cast<const BYTE*>(text.data()),
-                              static_cast<int>(text.size()), strokeSink);
+        const std::string codes = hpgl::StickCodesOf1252(text);
+        hpgl::DrawStickGlyphs(s, bx, by, reinterpret_cast<const BYTE*>(codes.data()),
+                              static_cast<int>(codes.size()), strokeSink);
         double X, Y, ax, ay;
         m.Apply(bx, by, X, Y);
         m.Apply(bx + s.dirX, by + s.dirY, ax, ay);

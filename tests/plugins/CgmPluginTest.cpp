@@ -2,6 +2,7 @@
 // draw, cell arrays, hostile elements, and pictures against plotutils' own rendering.
 #include "Jpeg2000Fixtures.h"
 #include "PluginFolder.h"
+#include "StickGlyphShape.h"
 
 #include "export/cgm/CGMExport.h"
 #include "readers/FileLoad.h"
@@ -202,6 +203,25 @@ TEST_F(CgmPlugin, FillsEdgesTextAndCurves)
     EXPECT_NE(text.find(" 2032,1693 "), std::string::npos);
     // The Bezier piece ends at its last control point.
     EXPECT_TRUE(text.ends_with(" 333,20 339,0")) << text;
+}
+
+TEST_F(CgmPlugin, SignsAndAccentedLettersDrawTheirOwnGlyphs)
+{
+    // Text bytes of the Latin-1 right half; the stick font has these characters at other codes.
+    const struct {
+        int byte;
+        int glyph;
+    } cases[] = {{0xB0, 179}, {0xB1, 254}, {0xD8, 210}, {0xDF, 222}, {0xE9, 197}, {0xFC, 207}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.byte);
+        RecordingSink one;
+        ASSERT_EQ(Read(Metafile(Element(5, 15, Words({500})) + // character height
+                                Element(4, 4, Words({100, 100, 1}) + Bytes({1, c.byte}))),
+                       one),
+                  S_OK);
+        EXPECT_TRUE(qx::test::SameStrokeShape(qx::test::TextStrokeSegments(one.Lines()),
+                                              qx::test::StickGlyphSegments(c.glyph)));
+    }
 }
 
 // A sink that fails from its hundredth call on.

@@ -10,6 +10,7 @@
 #include "support/RecordingSink.h"
 #include "support/RenderImage.h"
 #include "support/TempFolder.h"
+#include "StickGlyphShape.h"
 
 #include <QFile>
 #include <QImage>
@@ -316,6 +317,33 @@ TEST_F(DxfPlugin, TextIsAGroupOfStickFontStrokes)
         EXPECT_GE(up.minY, 800 - 1);
         EXPECT_GE(up.minX, 2400 - 1);
         EXPECT_LE(up.maxX, 2400 + 160 + 1);
+    }
+}
+
+TEST_F(DxfPlugin, SignsAndAccentedLettersDrawTheirOwnGlyphs)
+{
+    // Text comes in Windows-1252; the stick font has these characters at other codes.
+    const struct {
+        const char* text;
+        int glyph;
+    } cases[] = {
+        {"%%d", 179},  // degree sign
+        {"%%p", 254},  // plus-minus
+        {"%%c", 210},  // diameter, drawn as a slashed O
+        {"\xDF", 222}, // sharp s
+        {"\xE9", 197}, // e acute
+        {"\xC4", 216}, // A umlaut
+    };
+    TempFolder dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.glyph);
+        const QString file =
+            dir.Write("sign.dxf", QByteArray("0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n"
+                                             "40\n200\n1\n") +
+                                      c.text + "\n0\nENDSEC\n0\nEOF\n");
+        const std::vector<std::string> recording = Recorded(file);
+        EXPECT_TRUE(qx::test::SameStrokeShape(qx::test::TextStrokeSegments(recording),
+                                              qx::test::StickGlyphSegments(c.glyph)));
     }
 }
 
