@@ -94,7 +94,7 @@ struct Entity {
     Style style;
     // Line: x1 y1 x2 y2; Point: x y; Circle/Arc: cx cy r a1 a2 (degrees); Ellipse: cx cy, the
     // major and minor axes as they lie in the plan view (mx my nx ny), t1 t2; Text: x y ax ay
-    // height widthFactor angle(radians); MText: x y height angle spacing; Insert: x y sx sy
+    // height widthFactor angle(radians); MText: x y height angle spacing width; Insert: x y sx sy
     // angle(degrees) colSpacing rowSpacing.
     double v[8] = {};
     // From the entity's own plane to the plan view (see PlaneToPlan); the identity for entities
@@ -351,7 +351,8 @@ public:
         // The direction vector, when given, wins over the angle (degrees).
         const double angle =
             d.dirx != 0 || d.diry != 0 ? std::atan2(d.diry, d.dirx) : m_prevMTextDegrees * kPi / 180;
-        Set(*e, {d.ipx, d.ipy, d.height, angle, d.lineSpacingFactor > 0 ? d.lineSpacingFactor : 1.0});
+        Set(*e,
+            {d.ipx, d.ipy, d.height, angle, d.lineSpacingFactor > 0 ? d.lineSpacingFactor : 1.0, d.width});
         e->attachment = std::clamp(d.attachmentPoint, 1, 9);
         e->text = DxfTextTo1252(StripMText(raw), m_d.utf8);
     }
@@ -1053,12 +1054,15 @@ private:
     {
         const double height = e.v[2], angle = e.v[3];
         const double spacing = height * 5.0 / 3.0 * e.v[4];
-        std::vector<std::string> lines(1);
-        for (char c : e.text)
-            if (c == '\n')
-                lines.emplace_back();
-            else
-                lines.back() += c;
+        std::vector<std::string> lines;
+        std::string paragraph;
+        for (char c : e.text + '\n')
+            if (c == '\n') {
+                WrapInto(lines, paragraph, height, e.v[5]);
+                paragraph.clear();
+            } else {
+                paragraph += c;
+            }
         const int row = (e.attachment - 1) / 3, col = (e.attachment - 1) % 3;
         const double block = height + spacing * double(lines.size() - 1);
         // The first baseline below the attachment point, along the text's up direction.
@@ -1068,6 +1072,43 @@ private:
             const double off = first - spacing * double(i);
             TextLine(lines[i], e.v[0] + ux * off, e.v[1] + uy * off, height, 1, angle, col, 0, m);
         }
+    }
+
+    // A paragraph as the lines it takes in a box width wide (no box when width is 0 or less):
+    // it breaks at the last space that keeps a line within the width, and a word wider than the
+    // box has a line of its own.
+    static void WrapInto(std::vector<std::string>& lines, const std::string& paragraph, double height,
+                         double width)
+    {
+        if (!(width > 0) || !Finite(width) || Advance(paragraph, height, 1) <= width) {
+            lines.push_back(paragraph);
+            return;
+        }
+        // Advances add up glyph by glyph, so a line's width grows by the space and the word.
+        const double space = Advance(" ", height, 1);
+        std::string line;
+        double lineWidth = 0;
+        std::size_t at = 0;
+        while (at <= paragraph.size()) {
+            std::size_t end = paragraph.find(' ', at);
+            if (end == std::string::npos)
+                end = paragraph.size();
+            const std::string word = paragraph.substr(at, end - at);
+            const double wordWidth = Advance(word, height, 1);
+            if (line.empty()) {
+                line = word;
+                lineWidth = wordWidth;
+            } else if (lineWidth + space + wordWidth > width) {
+                lines.push_back(line);
+                line = word;
+                lineWidth = wordWidth;
+            } else {
+                line += ' ' + word;
+                lineWidth += space + wordWidth;
+            }
+            at = end + 1;
+        }
+        lines.push_back(line);
     }
 
     static hpgl::StickLabelState TextState(double height, double factor)

@@ -320,6 +320,36 @@ TEST_F(DxfPlugin, TextIsAGroupOfStickFontStrokes)
     }
 }
 
+TEST_F(DxfPlugin, MTextWrapsAtSpacesWithinItsBoxWidth)
+{
+    const auto mtext = [](const char* text, const char* width) {
+        return QByteArray("0\nSECTION\n2\nENTITIES\n0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n10\n41\n") + width +
+               "\n71\n1\n1\n" + text + "\n0\nENDSEC\n0\nEOF\n";
+    };
+    TempFolder dir;
+    // 10 mm letters in a box 100 mm (4000 units) wide: a few words a line, none past the box, the
+    // words in their order, each line below the one before.
+    const std::vector<TextGroup> wrapped = TextGroups(
+        Recorded(dir.Write("wrap.dxf", mtext("alpha beta gamma delta epsilon zeta eta theta", "100"))));
+    ASSERT_GT(wrapped.size(), 2u);
+    std::string joined;
+    for (std::size_t i = 0; i < wrapped.size(); ++i) {
+        SCOPED_TRACE(wrapped[i].text);
+        EXPECT_LE(wrapped[i].maxX, 4000 + 1);
+        EXPECT_EQ(wrapped[i].x, 0);
+        if (i > 0)
+            EXPECT_LT(wrapped[i].y, wrapped[i - 1].y);
+        joined += (i > 0 ? " " : "") + wrapped[i].text;
+    }
+    EXPECT_EQ(joined, "alpha beta gamma delta epsilon zeta eta theta");
+    // Without a box the paragraph is one line; a word wider than the box keeps a line of its own.
+    EXPECT_EQ(TextGroups(Recorded(dir.Write("nobox.dxf", mtext("alpha beta gamma delta", "0")))).size(), 1u);
+    const std::vector<TextGroup> word =
+        TextGroups(Recorded(dir.Write("word.dxf", mtext("a incomprehensibilities b", "50"))));
+    ASSERT_EQ(word.size(), 3u);
+    EXPECT_EQ(word[1].text, "incomprehensibilities");
+}
+
 TEST_F(DxfPlugin, SignsAndAccentedLettersDrawTheirOwnGlyphs)
 {
     // Text comes in Windows-1252; the stick font has these characters at other codes.
