@@ -404,6 +404,59 @@ TEST(RasterDevice, HeldPageRowsMatchOnePass)
     EXPECT_EQ(page, once);
 }
 
+// A held page of several batches gives, in bands of any height, the rows one pass draws: each
+// band plays only the calls that reach it, yet the state and pen moves of every batch before it,
+// so a stroke drawn under the wrong pen, from the wrong place or lost between bands shows.
+TEST(RasterDevice, HeldPageOfSeveralBatchesGivesTheRowsOfOnePass)
+{
+    using namespace qx;
+    const auto draw = [](CBandedCanvas& c) {
+        for (int i = 0; i < 12; ++i) {
+            c.SetROP2(i % 3 == 2 ? R2_XORPEN : R2_COPYPEN);
+            c.SelectPen(
+                DcPen::CreateExt(PS_GEOMETRIC | PS_SOLID, 3 + i % 5, RGB(20 * i, 255 - 20 * i, 90 + 10 * i)));
+            // A pen walk: a step within the last band, then a line up to the first, which starts
+            // where the step ended in every band; and a short stroke inside one band.
+            c.MoveTo(20 * i, 228);
+            c.LineTo(30 + 20 * i, 236);
+            c.LineTo(280 - 15 * i, 2 + 3 * i);
+            const POINT dash[] = {{40 + 9 * i, 100 + i}, {60 + 9 * i, 104 + i}};
+            c.Polyline(dash, 2);
+            // Above the page: kept as every call is, drawn by no band; they fill the batches.
+            for (int j = 0; j < 40000; ++j) {
+                const POINT outside[] = {{j % 300, -5000}, {(j * 7) % 300, -4000}};
+                c.Polyline(outside, 2);
+            }
+        }
+    };
+    constexpr int kWidth = 300, kHeight = 241;
+    QImage once(kWidth, kHeight, QImage::Format_RGB32);
+    std::fill_n(once.bits(), once.sizeInBytes(), uchar(0));
+    {
+        CDeviceContext dc(once);
+        CBandedCanvas canvas(dc, once, 1);
+        draw(canvas);
+        canvas.Flush();
+    }
+    for (const int bandRows : {0, 5, 64}) {
+        SCOPED_TRACE(bandRows);
+        QImage page(kWidth, kHeight, QImage::Format_RGB32);
+        page.fill(0x12345678);
+        CDeviceContext dc(page);
+        CBandedCanvas canvas(dc, page, 3);
+        canvas.HoldCalls(std::size_t{1} << 30);
+        draw(canvas);
+        ASSERT_TRUE(canvas.Settle());
+        CBandedCanvas::Rows rows(canvas, bandRows);
+        for (int y = 0; y < kHeight; ++y) {
+            const QRgb* row = rows.Row(y);
+            ASSERT_NE(row, nullptr);
+            ASSERT_TRUE(std::equal(row, row + kWidth, reinterpret_cast<const QRgb*>(once.constScanLine(y))))
+                << "row " << y;
+        }
+    }
+}
+
 // A held page whose calls outgrow their bound several batches over is drawn on the page after
 // all, the held batches and those kept after them in the order the calls came, while the calls go
 // on: the page comes out as one pass draws it. Between its strokes come enough calls outside the

@@ -9,6 +9,9 @@
 #include <system_error>
 #include <utility>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 // Kept calls are drawn once they hold this much memory, so that a page of millions of strokes
@@ -20,6 +23,22 @@ constexpr std::size_t kMostKeptBytes = std::size_t{8} << 20;
 // Rows a page held as calls is drawn in at a time (two such bands live at once): enough rows that
 // the calls are not gone through too often, few enough that the bands stay a small part of the page.
 constexpr std::size_t kRowsBandBytes = std::size_t{16} << 20;
+
+// Faults fresh memory in ahead of its first writes. Only advice: where the system cannot, the
+// writes fault it in themselves.
+void Populate(void* memory, std::size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    const auto start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (start + page - 1) / page * page;
+    if (start + bytes > first)
+        ::madvise(reinterpret_cast<void*>(first), (start + bytes - first) / page * page, MADV_POPULATE_WRITE);
+#else
+    (void)memory;
+    (void)bytes;
+#endif
+}
 
 int ClampRow(long long row)
 {
@@ -38,10 +57,70 @@ CBandedCanvas::CBandedCanvas(qx::CDeviceContext& dc, QImage& page, int bands) : 
         m_pixels = page.bits();
 }
 
+const std::size_t CBandedCanvas::kHeldCalls = kMostKeptBytes / sizeof(Call) + 1;
+
 void CBandedCanvas::HoldCalls(std::size_t mostBytes)
 {
     m_hold = Kept() && m_held.empty() && m_kept.calls.empty();
     m_mostHeldBytes = mostBytes;
+    if (!m_hold)
+        return;
+    // While the calls are kept the workers have nothing to do: they fault in the memory the
+    // first batch and the bands of the rows will be written to, which this thread would
+    // otherwise wait for on every first write.
+    PrepareCalls();
+    if (m_readyBands[0])
+        return;
+    const std::size_t bytes = std::size_t(RowsPerBand(m_page, 0)) * std::size_t(m_page.bytesPerLine());
+    for (LargeBlock& band : m_readyBands)
+        band.reset(static_cast<uchar*>(qx::AllocateLarge(bytes)));
+    if (!m_readyBands[0] || !m_readyBands[1]) {
+        DropReadyMemory();
+        return;
+    }
+    m_readyBandBytes = bytes;
+    uchar* const first = m_readyBands[0].get();
+    uchar* const second = m_readyBands[1].get();
+    try {
+        m_populateBands = qx::RunOnWorker([first, second, bytes] {
+            Populate(first, bytes);
+            Populate(second, bytes);
+        });
+    } catch (const std::bad_alloc&) {
+        m_populateBands = {};
+    }
+}
+
+void CBandedCanvas::PrepareCalls()
+{
+    m_populate.Wait();
+    try {
+        m_nextCalls.reserve(kHeldCalls);
+        void* const room = m_nextCalls.data();
+        const std::size_t bytes = m_nextCalls.capacity() * sizeof(Call);
+        m_populate = qx::RunOnWorker([room, bytes] { Populate(room, bytes); });
+    } catch (const std::bad_alloc&) {
+        m_populate = {};
+    }
+}
+
+void CBandedCanvas::DropReadyMemory()
+{
+    m_populate.Wait();
+    m_populateBands.Wait();
+    decltype(m_nextCalls)().swap(m_nextCalls);
+    for (LargeBlock& band : m_readyBands)
+        band.reset();
+    m_readyBandBytes = 0;
+}
+
+int CBandedCanvas::RowsPerBand(const QImage& page, int bandRows)
+{
+    const int height = page.height();
+    const std::size_t rows = bandRows > 0
+                                 ? std::size_t(bandRows)
+                                 : kRowsBandBytes / std::size_t(std::max<qsizetype>(page.bytesPerLine(), 1));
+    return int(std::clamp<std::size_t>(rows, 1, std::size_t(std::max(height, 1))));
 }
 
 void CBandedCanvas::Begin()
@@ -49,17 +128,25 @@ void CBandedCanvas::Begin()
     if (!m_kept.calls.empty())
         return;
     // A held batch is not used again: its calls get the room a batch may fill at once, instead of
-    // being copied while it grows and keeping up to twice that room.
-    if (m_hold)
-        m_kept.calls.reserve(kMostKeptBytes / sizeof(Call) + 1);
+    // being copied while it grows and keeping up to twice that room. The room made ready while
+    // the last batch was kept is taken, and the next made ready while this one is.
+    if (m_hold) {
+        m_populate.Wait();
+        if (m_nextCalls.capacity() >= kHeldCalls)
+            m_kept.calls.swap(m_nextCalls);
+        else
+            m_kept.calls.reserve(kHeldCalls);
+        decltype(m_nextCalls)().swap(m_nextCalls);
+        PrepareCalls();
+    }
     m_kept.pens.push_back(m_dc.GetPen());
     m_kept.brushes.push_back(m_dc.GetBrush());
-    m_kept.calls.push_back({Op::Pen, 0, -1, std::int64_t(m_kept.pens.size() - 1)});
-    m_kept.calls.push_back({Op::Brush, 0, -1, std::int64_t(m_kept.brushes.size() - 1)});
+    m_kept.calls.push_back({Op::Pen, 0, -1, int(m_kept.pens.size() - 1)});
+    m_kept.calls.push_back({Op::Brush, 0, -1, int(m_kept.brushes.size() - 1)});
     m_kept.calls.push_back({Op::Rop2, 0, -1, m_dc.GetROP2()});
     m_kept.calls.push_back({Op::FillMode, 0, -1, m_dc.GetPolyFillMode()});
-    m_kept.calls.push_back({Op::TextColor, 0, -1, std::int64_t(m_dc.GetTextColor())});
-    m_kept.calls.push_back({Op::BkColor, 0, -1, std::int64_t(m_dc.GetBkColor())});
+    m_kept.calls.push_back({Op::TextColor, 0, -1, int(m_dc.GetTextColor())});
+    m_kept.calls.push_back({Op::BkColor, 0, -1, int(m_dc.GetBkColor())});
     m_kept.calls.push_back({Op::MoveTo, 0, -1, m_current.x, m_current.y});
 }
 
@@ -68,7 +155,7 @@ qx::DcPen CBandedCanvas::SelectPen(const qx::DcPen& pen)
     if (Kept()) {
         Begin();
         m_kept.pens.push_back(pen);
-        m_kept.calls.push_back({Op::Pen, 0, -1, std::int64_t(m_kept.pens.size() - 1)});
+        m_kept.calls.push_back({Op::Pen, 0, -1, int(m_kept.pens.size() - 1)});
     }
     return m_dc.SelectPen(pen);
 }
@@ -78,7 +165,7 @@ qx::DcBrush CBandedCanvas::SelectBrush(const qx::DcBrush& brush)
     if (Kept()) {
         Begin();
         m_kept.brushes.push_back(brush);
-        m_kept.calls.push_back({Op::Brush, 0, -1, std::int64_t(m_kept.brushes.size() - 1)});
+        m_kept.calls.push_back({Op::Brush, 0, -1, int(m_kept.brushes.size() - 1)});
     }
     return m_dc.SelectBrush(brush);
 }
@@ -105,7 +192,7 @@ COLORREF CBandedCanvas::SetTextColor(COLORREF color)
 {
     if (Kept()) {
         Begin();
-        m_kept.calls.push_back({Op::TextColor, 0, -1, std::int64_t(color)});
+        m_kept.calls.push_back({Op::TextColor, 0, -1, int(color)});
     }
     return m_dc.SetTextColor(color);
 }
@@ -166,7 +253,7 @@ void CBandedCanvas::Shape(Op op, void (qx::CDeviceContext::*draw)(const POINT*, 
         return;
     }
     Begin();
-    const std::int64_t first = std::int64_t(m_kept.points.size());
+    const int first = int(m_kept.points.size());
     long long top = 0, bottom = 0;
     KeepPoints(points, count, top, bottom);
     Draw({op, 0, -1, first, count}, top, bottom);
@@ -183,7 +270,7 @@ void CBandedCanvas::Shapes(Op op, void (qx::CDeviceContext::*draw)(const POINT*,
     long long total = 0;
     for (int i = 0; i < shapeCount; ++i)
         total += std::max(counts[i], 0);
-    const std::int64_t first = std::int64_t(m_kept.points.size());
+    const int first = int(m_kept.points.size());
     const int firstCount = int(m_kept.counts.size());
     m_kept.counts.insert(m_kept.counts.end(), counts, counts + shapeCount);
     long long top = 0, bottom = 0;
@@ -246,18 +333,21 @@ void CBandedCanvas::FillRect(const RECT& rect, const qx::DcBrush& brush)
     }
     Begin();
     m_kept.brushes.push_back(brush);
-    const std::int64_t first = std::int64_t(m_kept.points.size());
+    const int first = int(m_kept.points.size());
     m_kept.points.push_back({rect.left, rect.top});
     m_kept.points.push_back({rect.right, rect.bottom});
     Draw({Op::FillRect, 0, -1, first, int(m_kept.brushes.size() - 1)}, std::min(rect.top, rect.bottom),
          std::max(rect.top, rect.bottom), false);
 }
 
-void CBandedCanvas::Play(const Batch& batch, qx::CDeviceContext& dc, int top, int bottom)
+void CBandedCanvas::Play(const Batch& batch, qx::CDeviceContext& dc, int top, int bottom,
+                         const std::vector<std::uint32_t>* order)
 {
     const POINT* points = batch.points.data();
     const int* counts = batch.counts.data();
-    for (const Call& k : batch.calls) {
+    const std::size_t calls = order ? order->size() : batch.calls.size();
+    for (std::size_t i = 0; i < calls; ++i) {
+        const Call& k = batch.calls[order ? (*order)[i] : i];
         if (k.op >= Op::LineTo && (k.bottom < top || k.top > bottom)) {
             // A line this band does not show still moves the pen on.
             if (k.op == Op::LineTo)
@@ -414,6 +504,8 @@ void CBandedCanvas::Hold()
 void CBandedCanvas::Release()
 {
     m_hold = false;
+    // The page is drawn as a whole now: neither more held calls nor bands will need that room.
+    DropReadyMemory();
     if (!StartPlayer()) {
         for (Batch& batch : m_held) {
             PlayBands(batch);
@@ -475,15 +567,14 @@ void CBandedCanvas::Flush()
     Wait();
 }
 
-namespace {
-struct FreeLarge {
-    void operator()(uchar* memory) const { std::free(memory); }
-};
-} // namespace
+void CBandedCanvas::FreeLarge::operator()(uchar* memory) const
+{
+    std::free(memory);
+}
 
 struct CBandedCanvas::Rows::Band {
     // Set by Draw before it is read.
-    std::unique_ptr<uchar[], FreeLarge> pixels;
+    LargeBlock pixels;
     int group = -1;
     std::thread worker;
     void Join()
@@ -494,17 +585,21 @@ struct CBandedCanvas::Rows::Band {
 };
 
 CBandedCanvas::Rows::Rows(CBandedCanvas& canvas, int bandRows)
-    : m_canvas(canvas), m_stride(canvas.m_page.bytesPerLine())
+    : m_canvas(canvas), m_stride(canvas.m_page.bytesPerLine()), m_rows(RowsPerBand(canvas.m_page, bandRows))
 {
-    const int height = canvas.m_page.height();
-    const std::size_t rows =
-        bandRows > 0 ? std::size_t(bandRows) : kRowsBandBytes / std::size_t(std::max<qsizetype>(m_stride, 1));
-    m_rows = int(std::clamp<std::size_t>(rows, 1, std::size_t(std::max(height, 1))));
+    const std::size_t bytes = std::size_t(m_rows) * std::size_t(m_stride);
+    // The bands made ready while the calls were kept, when they are of this size.
+    const bool ready = canvas.m_readyBands[0] && canvas.m_readyBandBytes == bytes;
+    if (ready)
+        canvas.m_populateBands.Wait();
     try {
-        for (auto& band : m_bands) {
+        for (int i = 0; i < 2; ++i) {
+            auto& band = m_bands[i];
             band = std::make_unique<Band>();
-            band->pixels.reset(
-                static_cast<uchar*>(qx::AllocateLarge(std::size_t(m_rows) * std::size_t(m_stride))));
+            if (ready)
+                band->pixels = std::move(canvas.m_readyBands[i]);
+            else
+                band->pixels.reset(static_cast<uchar*>(qx::AllocateLarge(bytes)));
             if (!band->pixels)
                 throw std::bad_alloc();
         }
@@ -513,7 +608,13 @@ CBandedCanvas::Rows::Rows(CBandedCanvas& canvas, int bandRows)
         m_bands[1].reset();
         return;
     }
+    if (ready)
+        canvas.m_readyBandBytes = 0;
+    // No call comes while the rows are read: the room made ready for more goes back.
+    canvas.m_populate.Wait();
+    decltype(canvas.m_nextCalls)().swap(canvas.m_nextCalls);
     m_covered = canvas.FirstCallCoversPage();
+    Sort();
     Start(*m_bands[0], 0);
 }
 
@@ -539,6 +640,44 @@ bool CBandedCanvas::FirstCallCoversPage() const
                corners[1].x >= m_page.width() && corners[1].y >= m_page.height();
     }
     return false;
+}
+
+void CBandedCanvas::Rows::Sort()
+{
+    const int height = m_canvas.m_page.height();
+    const std::size_t groups = std::size_t((height + m_rows - 1) / m_rows);
+    // The bands a call is played in: every one for the state and the pen's moves (a line a
+    // band does not show still moves its pen), the ones its rows reach for a draw.
+    const auto each = [&](const Call& k, const auto& take) {
+        if (k.op <= Op::LineTo) {
+            for (std::size_t g = 0; g < groups; ++g)
+                take(g);
+            return;
+        }
+        if (k.bottom < k.top || k.bottom < 0 || k.top >= height)
+            return;
+        const std::size_t first = std::size_t(std::max(k.top, 0) / m_rows);
+        const std::size_t last = std::min(std::size_t(k.bottom / m_rows), groups - 1);
+        for (std::size_t g = first; g <= last; ++g)
+            take(g);
+    };
+    const std::deque<Batch>& held = m_canvas.m_held;
+    try {
+        m_order.assign(groups, std::vector<std::vector<std::uint32_t>>(held.size()));
+        std::vector<std::size_t> sizes(groups);
+        for (std::size_t b = 0; b < held.size(); ++b) {
+            std::fill(sizes.begin(), sizes.end(), 0);
+            for (const Call& k : held[b].calls)
+                each(k, [&](std::size_t g) { ++sizes[g]; });
+            for (std::size_t g = 0; g < groups; ++g)
+                m_order[g][b].reserve(sizes[g]);
+            const std::vector<Call, qx::LargeAllocator<Call>>& calls = held[b].calls;
+            for (std::size_t i = 0; i < calls.size(); ++i)
+                each(calls[i], [&](std::size_t g) { m_order[g][b].push_back(std::uint32_t(i)); });
+        }
+    } catch (const std::bad_alloc&) {
+        m_order.clear();
+    }
 }
 
 CBandedCanvas::Rows::~Rows()
@@ -573,11 +712,13 @@ void CBandedCanvas::Rows::Draw(Band& band) const
     auto* const pixels = reinterpret_cast<uchar*>(reinterpret_cast<std::uintptr_t>(band.pixels.get()) -
                                                   std::uintptr_t(top) * std::uintptr_t(m_stride));
     const std::vector<RECT> rows = qx::SplitIntoBands(0, page.width() - 1, top, bottom, m_canvas.m_bands);
+    const auto* const order = m_order.empty() ? nullptr : &m_order[std::size_t(band.group)];
     const auto play = [&](int b) {
         const RECT& part = rows[std::size_t(b)];
-        for (const Batch& batch : m_canvas.m_held) {
+        for (std::size_t i = 0; i < m_canvas.m_held.size(); ++i) {
             qx::CBandContext context(pixels, page, int(part.top), int(part.bottom));
-            Play(batch, context.Dc(), int(part.top), int(part.bottom));
+            Play(m_canvas.m_held[i], context.Dc(), int(part.top), int(part.bottom),
+                 order ? &(*order)[i] : nullptr);
         }
     };
     qx::CBandThreads threads(int(rows.size()), play);
@@ -610,6 +751,7 @@ const QRgb* CBandedCanvas::Rows::Row(int y)
 
 CBandedCanvas::~CBandedCanvas()
 {
+    DropReadyMemory();
     {
         const std::lock_guard lock(m_lock);
         m_ending = true;

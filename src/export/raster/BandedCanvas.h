@@ -15,6 +15,7 @@
 #include "platform/DeviceContext.h"
 #include "platform/LargeImage.h"
 #include "platform/Types.h"
+#include "platform/WorkerPool.h"
 
 #include <QImage>
 
@@ -87,6 +88,8 @@ public:
         struct Band;
         void Start(Band& band, int top);
         void Draw(Band& band) const;
+        // Lists the calls each band plays (m_order).
+        void Sort();
 
         CBandedCanvas& m_canvas;
         qsizetype m_stride = 0;
@@ -95,6 +98,11 @@ public:
         int m_current = -1;
         // The first call paints every pixel: the bands need no clearing.
         bool m_covered = false;
+        // For each band, for each held batch, the places of the calls it plays: the state and pen
+        // moves, and the draws that may reach its rows. A plot's strokes are short, so a band
+        // goes through its own few instead of all of them. Empty when memory ran out (every
+        // call is then gone through).
+        std::vector<std::vector<std::vector<std::uint32_t>>> m_order;
     };
 
 private:
@@ -118,16 +126,24 @@ private:
         FillRect,
     };
     // One kept call: a draw with the rows top..bottom it may reach; a, b, c, d its numbers (a
-    // value, a place in the pens, brushes, points or counts, a count, corners).
+    // value, a place in the pens, brushes, points or counts, a count, corners). Plots keep
+    // millions of them, each written to fresh memory, so they are packed into 28 bytes.
     struct Call {
         Op op;
         int top = 0;
         int bottom = -1;
-        std::int64_t a = 0;
+        int a = 0;
         int b = 0;
         int c = 0;
         int d = 0;
     };
+
+    struct FreeLarge {
+        void operator()(uchar* memory) const;
+    };
+    using LargeBlock = std::unique_ptr<uchar[], FreeLarge>;
+    // The calls a held batch has room for: as many as it may keep before it is put aside.
+    static const std::size_t kHeldCalls;
 
     // Calls kept to be played together, with what they refer to.
     struct Batch {
@@ -161,7 +177,10 @@ private:
     // Waits until every handed batch is drawn.
     void Wait();
     void PlayBands(const Batch& batch) const;
-    static void Play(const Batch& batch, qx::CDeviceContext& dc, int top, int bottom);
+    // Draws the calls of the batch that reach rows top..bottom; with order, only the calls at
+    // the places it lists (in order), which must hold all those.
+    static void Play(const Batch& batch, qx::CDeviceContext& dc, int top, int bottom,
+                     const std::vector<std::uint32_t>* order = nullptr);
 
     // Whether the first held call to draw is a solid fill of the whole page.
     bool FirstCallCoversPage() const;
@@ -170,6 +189,12 @@ private:
     void Hold();
     // Hands the held calls to the player to be drawn onto the page and stops holding.
     void Release();
+    // Reserves the room of the next held batch and has a worker fault it in.
+    void PrepareCalls();
+    // Gives the memory made ready ahead back, once the workers are done with it.
+    void DropReadyMemory();
+    // Rows of a band of Rows: bandRows, or 0 for as many as some megabytes hold.
+    static int RowsPerBand(const QImage& page, int bandRows);
 
     qx::CDeviceContext& m_dc;
     QImage& m_page;
@@ -193,6 +218,14 @@ private:
     // The last batch drawn, emptied, whose memory the next kept calls use again.
     Batch m_spare;
     bool m_ending = false;
+    // Memory faulted in ahead on a worker while the calls are held: the system clears fresh pages
+    // slowly, and the workers have nothing else to do before the page is drawn. The room of the
+    // next held batch, and the two bands a held page's rows will be drawn in.
+    std::vector<Call, qx::LargeAllocator<Call>> m_nextCalls;
+    LargeBlock m_readyBands[2];
+    std::size_t m_readyBandBytes = 0;
+    qx::CPoolTask m_populate;
+    qx::CPoolTask m_populateBands;
     std::mutex m_lock;
     // Signalled when a batch is handed or drawn, and when the canvas ends.
     std::condition_variable m_changed;
