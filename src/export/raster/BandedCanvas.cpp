@@ -25,15 +25,22 @@ constexpr std::size_t kMostKeptBytes = std::size_t{8} << 20;
 constexpr std::size_t kRowsBandBytes = std::size_t{16} << 20;
 
 // Faults fresh memory in ahead of its first writes. Only advice: where the system cannot, the
-// writes fault it in themselves.
+// writes fault it in themselves. Asked for a huge page at a time: the system holds the process's
+// map while it clears what one call asks for, and the drawing thread must not wait that long to
+// map memory of its own.
 void Populate(void* memory, std::size_t bytes)
 {
 #ifdef MADV_POPULATE_WRITE
+    constexpr std::uintptr_t kStep = std::uintptr_t{2} << 20;
     const auto start = reinterpret_cast<std::uintptr_t>(memory);
     const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t first = (start + page - 1) / page * page;
-    if (start + bytes > first)
-        ::madvise(reinterpret_cast<void*>(first), (start + bytes - first) / page * page, MADV_POPULATE_WRITE);
+    const std::uintptr_t end = (start + bytes) / page * page;
+    for (std::uintptr_t at = (start + page - 1) / page * page; at < end;) {
+        const std::uintptr_t next = std::min(end, (at + kStep) / kStep * kStep);
+        if (::madvise(reinterpret_cast<void*>(at), next - at, MADV_POPULATE_WRITE) != 0)
+            return;
+        at = next;
+    }
 #else
     (void)memory;
     (void)bytes;
