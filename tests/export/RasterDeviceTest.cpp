@@ -338,6 +338,38 @@ TEST(RasterDevice, BandedDrawingMatchesOnePass)
     EXPECT_EQ(pages[0], pages[1]);
 }
 
+// The calls drawn in one pass on fresh memory from the system, all zero (fill would set the
+// unused alpha byte), as a held page's rows start.
+QImage DrawnInOnePass(int width, int height, const std::function<void(CBandedCanvas&)>& draw)
+{
+    QImage once(width, height, QImage::Format_RGB32);
+    std::fill_n(once.bits(), once.sizeInBytes(), uchar(0));
+    qx::CDeviceContext dc(once);
+    CBandedCanvas canvas(dc, once, 1);
+    draw(canvas);
+    canvas.Flush();
+    return once;
+}
+
+// Holds the calls on page (in three bands) and expects its rows, read in bands of bandRows, to be
+// once's.
+void ExpectHeldRows(QImage& page, int bandRows, const std::function<void(CBandedCanvas&)>& draw,
+                    const QImage& once)
+{
+    qx::CDeviceContext dc(page);
+    CBandedCanvas canvas(dc, page, 3);
+    canvas.HoldCalls(std::size_t{1} << 30);
+    draw(canvas);
+    ASSERT_TRUE(canvas.Settle());
+    CBandedCanvas::Rows rows(canvas, bandRows);
+    for (int y = 0; y < page.height(); ++y) {
+        const QRgb* row = rows.Row(y);
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(std::equal(row, row + page.width(), reinterpret_cast<const QRgb*>(once.constScanLine(y))))
+            << "row " << y;
+    }
+}
+
 // A page held as its calls gives, row by row and in bands of any height, the rows the calls drawn
 // in one pass on a fresh page give, without a pixel of the page itself drawn on; past its bound
 // the canvas draws the calls on the page after all and the page comes out the same.
@@ -364,32 +396,13 @@ TEST(RasterDevice, HeldPageRowsMatchOnePass)
         c.Ellipse(150, 60, 290, 200);
     };
     constexpr int kWidth = 300, kHeight = 241;
-    // Fresh memory from the system, all zero (fill would set the unused alpha byte).
-    QImage once(kWidth, kHeight, QImage::Format_RGB32);
-    std::fill_n(once.bits(), once.sizeInBytes(), uchar(0));
-    {
-        CDeviceContext dc(once);
-        CBandedCanvas canvas(dc, once, 1);
-        draw(canvas);
-        canvas.Flush();
-    }
+    const QImage once = DrawnInOnePass(kWidth, kHeight, draw);
     QImage untouched(kWidth, kHeight, QImage::Format_RGB32);
     untouched.fill(0x12345678);
     for (const int bandRows : {0, 1, 7, 100, kHeight}) {
         SCOPED_TRACE(bandRows);
         QImage page = untouched.copy();
-        CDeviceContext dc(page);
-        CBandedCanvas canvas(dc, page, 3);
-        canvas.HoldCalls(std::size_t{1} << 30);
-        draw(canvas);
-        ASSERT_TRUE(canvas.Settle());
-        CBandedCanvas::Rows rows(canvas, bandRows);
-        for (int y = 0; y < kHeight; ++y) {
-            const QRgb* row = rows.Row(y);
-            ASSERT_NE(row, nullptr);
-            ASSERT_TRUE(std::equal(row, row + kWidth, reinterpret_cast<const QRgb*>(once.constScanLine(y))))
-                << "row " << y;
-        }
+        ExpectHeldRows(page, bandRows, draw, once);
         EXPECT_EQ(page, untouched);
     }
     // Bound by a few bytes: the calls go onto the page as they come.
@@ -430,30 +443,12 @@ TEST(RasterDevice, HeldPageOfSeveralBatchesGivesTheRowsOfOnePass)
         }
     };
     constexpr int kWidth = 300, kHeight = 241;
-    QImage once(kWidth, kHeight, QImage::Format_RGB32);
-    std::fill_n(once.bits(), once.sizeInBytes(), uchar(0));
-    {
-        CDeviceContext dc(once);
-        CBandedCanvas canvas(dc, once, 1);
-        draw(canvas);
-        canvas.Flush();
-    }
+    const QImage once = DrawnInOnePass(kWidth, kHeight, draw);
     for (const int bandRows : {0, 5, 64}) {
         SCOPED_TRACE(bandRows);
         QImage page(kWidth, kHeight, QImage::Format_RGB32);
         page.fill(0x12345678);
-        CDeviceContext dc(page);
-        CBandedCanvas canvas(dc, page, 3);
-        canvas.HoldCalls(std::size_t{1} << 30);
-        draw(canvas);
-        ASSERT_TRUE(canvas.Settle());
-        CBandedCanvas::Rows rows(canvas, bandRows);
-        for (int y = 0; y < kHeight; ++y) {
-            const QRgb* row = rows.Row(y);
-            ASSERT_NE(row, nullptr);
-            ASSERT_TRUE(std::equal(row, row + kWidth, reinterpret_cast<const QRgb*>(once.constScanLine(y))))
-                << "row " << y;
-        }
+        ExpectHeldRows(page, bandRows, draw, once);
     }
 }
 
