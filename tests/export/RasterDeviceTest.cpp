@@ -370,6 +370,31 @@ void ExpectHeldRows(QImage& page, int bandRows, const std::function<void(CBanded
     }
 }
 
+// Twelve strokes, each crossing the ones before, under pens and mixes of their own, with a pen
+// walk (a step within the last rows, then a line up to the first, which starts where the step
+// ended) and a short stroke inside a few rows; after each, outside calls above the page: kept as
+// every call is and drawn nowhere, they fill the batches.
+void StrokesAmongOutsideCalls(CBandedCanvas& c, int outsidePerStroke)
+{
+    using namespace qx;
+    for (int i = 0; i < 12; ++i) {
+        c.SetROP2(i % 3 == 2 ? R2_XORPEN : R2_COPYPEN);
+        c.SelectPen(
+            DcPen::CreateExt(PS_GEOMETRIC | PS_SOLID, 5 + i % 4, RGB(20 * i, 255 - 20 * i, 90 + 10 * i)));
+        const POINT stroke[] = {{10 + 23 * i, 5}, {290 - 23 * i, 235}, {150, 120 - 9 * i}};
+        c.Polyline(stroke, 3);
+        c.MoveTo(20 * i, 228);
+        c.LineTo(30 + 20 * i, 236);
+        c.LineTo(280 - 15 * i, 2 + 3 * i);
+        const POINT dash[] = {{40 + 9 * i, 100 + i}, {60 + 9 * i, 104 + i}};
+        c.Polyline(dash, 2);
+        for (int j = 0; j < outsidePerStroke; ++j) {
+            const POINT outside[] = {{j % 300, -5000}, {(j * 7) % 300, -4000}};
+            c.Polyline(outside, 2);
+        }
+    }
+}
+
 // A page held as its calls gives, row by row and in bands of any height, the rows the calls drawn
 // in one pass on a fresh page give, without a pixel of the page itself drawn on; past its bound
 // the canvas draws the calls on the page after all and the page comes out the same.
@@ -422,26 +447,7 @@ TEST(RasterDevice, HeldPageRowsMatchOnePass)
 // so a stroke drawn under the wrong pen, from the wrong place or lost between bands shows.
 TEST(RasterDevice, HeldPageOfSeveralBatchesGivesTheRowsOfOnePass)
 {
-    using namespace qx;
-    const auto draw = [](CBandedCanvas& c) {
-        for (int i = 0; i < 12; ++i) {
-            c.SetROP2(i % 3 == 2 ? R2_XORPEN : R2_COPYPEN);
-            c.SelectPen(
-                DcPen::CreateExt(PS_GEOMETRIC | PS_SOLID, 3 + i % 5, RGB(20 * i, 255 - 20 * i, 90 + 10 * i)));
-            // A pen walk: a step within the last band, then a line up to the first, which starts
-            // where the step ended in every band; and a short stroke inside one band.
-            c.MoveTo(20 * i, 228);
-            c.LineTo(30 + 20 * i, 236);
-            c.LineTo(280 - 15 * i, 2 + 3 * i);
-            const POINT dash[] = {{40 + 9 * i, 100 + i}, {60 + 9 * i, 104 + i}};
-            c.Polyline(dash, 2);
-            // Above the page: kept as every call is, drawn by no band; they fill the batches.
-            for (int j = 0; j < 40000; ++j) {
-                const POINT outside[] = {{j % 300, -5000}, {(j * 7) % 300, -4000}};
-                c.Polyline(outside, 2);
-            }
-        }
-    };
+    const auto draw = [](CBandedCanvas& c) { StrokesAmongOutsideCalls(c, 40000); };
     constexpr int kWidth = 300, kHeight = 241;
     const QImage once = DrawnInOnePass(kWidth, kHeight, draw);
     for (const int bandRows : {0, 5, 64}) {
@@ -460,20 +466,7 @@ TEST(RasterDevice, HeldPageOfSeveralBatchesGivesTheRowsOfOnePass)
 TEST(RasterDevice, ReleasedHeldPageDrawsItsBatchesInOrder)
 {
     using namespace qx;
-    const auto draw = [](CBandedCanvas& c) {
-        for (int i = 0; i < 12; ++i) {
-            c.SetROP2(i % 3 == 2 ? R2_XORPEN : R2_COPYPEN);
-            c.SelectPen(
-                DcPen::CreateExt(PS_GEOMETRIC | PS_SOLID, 5 + i % 4, RGB(20 * i, 255 - 20 * i, 90 + 10 * i)));
-            const POINT stroke[] = {{10 + 23 * i, 5}, {290 - 23 * i, 235}, {150, 120 - 9 * i}};
-            c.Polyline(stroke, 3);
-            // Above the page: kept and handed as every call is, drawn by no band.
-            for (int j = 0; j < 100000; ++j) {
-                const POINT outside[] = {{j % 300, -5000}, {(j * 7) % 300, -4000}};
-                c.Polyline(outside, 2);
-            }
-        }
-    };
+    const auto draw = [](CBandedCanvas& c) { StrokesAmongOutsideCalls(c, 100000); };
     constexpr int kWidth = 300, kHeight = 241;
     QImage pages[2];
     for (int bands = 1; bands <= 3; bands += 2) {
@@ -482,7 +475,7 @@ TEST(RasterDevice, ReleasedHeldPageDrawsItsBatchesInOrder)
         std::fill_n(page.bits(), page.sizeInBytes(), uchar(0));
         CDeviceContext dc(page);
         CBandedCanvas canvas(dc, page, bands);
-        // Some 48 MB of calls in batches of 8 MB: three are held before the bound is passed.
+        // Some 34 MB of calls in batches of 8 MB: three are held before the bound is passed.
         canvas.HoldCalls(std::size_t{20} << 20);
         draw(canvas);
         EXPECT_FALSE(canvas.Holds());
