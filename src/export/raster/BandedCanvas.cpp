@@ -3,6 +3,7 @@
 #include "platform/BandThreads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <new>
@@ -28,14 +29,15 @@ constexpr std::size_t kRowsBandBytes = std::size_t{16} << 20;
 // writes fault it in themselves. Asked for a huge page at a time: the system holds the process's
 // map while it clears what one call asks for, and the drawing thread must not wait that long to
 // map memory of its own.
-void Populate(void* memory, std::size_t bytes)
+void Populate(void* memory, std::size_t bytes, const std::atomic<bool>& stop)
 {
 #ifdef MADV_POPULATE_WRITE
     constexpr std::uintptr_t kStep = std::uintptr_t{2} << 20;
     const auto start = reinterpret_cast<std::uintptr_t>(memory);
     const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
     const std::uintptr_t end = (start + bytes) / page * page;
-    for (std::uintptr_t at = (start + page - 1) / page * page; at < end;) {
+    for (std::uintptr_t at = (start + page - 1) / page * page;
+         at < end && !stop.load(std::memory_order_relaxed);) {
         const std::uintptr_t next = std::min(end, (at + kStep) / kStep * kStep);
         if (::madvise(reinterpret_cast<void*>(at), next - at, MADV_POPULATE_WRITE) != 0)
             return;
@@ -44,6 +46,7 @@ void Populate(void* memory, std::size_t bytes)
 #else
     (void)memory;
     (void)bytes;
+    (void)stop;
 #endif
 }
 
@@ -89,9 +92,9 @@ void CBandedCanvas::HoldCalls(std::size_t mostBytes)
     uchar* const first = m_readyBands[0].get();
     uchar* const second = m_readyBands[1].get();
     try {
-        m_populateBands = qx::RunOnWorker([first, second, bytes] {
-            Populate(first, bytes);
-            Populate(second, bytes);
+        m_populateBands = qx::RunOnWorker([first, second, bytes, stop = &m_stopPopulating] {
+            Populate(first, bytes, *stop);
+            Populate(second, bytes, *stop);
         });
     } catch (const std::bad_alloc&) {
         m_populateBands = {};
@@ -105,7 +108,8 @@ void CBandedCanvas::PrepareCalls()
         m_nextCalls.reserve(kHeldCalls);
         void* const room = m_nextCalls.data();
         const std::size_t bytes = m_nextCalls.capacity() * sizeof(Call);
-        m_populate = qx::RunOnWorker([room, bytes] { Populate(room, bytes); });
+        m_populate =
+            qx::RunOnWorker([room, bytes, stop = &m_stopPopulating] { Populate(room, bytes, *stop); });
     } catch (const std::bad_alloc&) {
         m_populate = {};
     }
@@ -113,8 +117,11 @@ void CBandedCanvas::PrepareCalls()
 
 void CBandedCanvas::DropReadyMemory()
 {
+    // A page given up right after it was made (its size changed) does not wait for all of it.
+    m_stopPopulating = true;
     m_populate.Wait();
     m_populateBands.Wait();
+    m_stopPopulating = false;
     decltype(m_nextCalls)().swap(m_nextCalls);
     for (LargeBlock& band : m_readyBands)
         band.reset();
@@ -615,11 +622,9 @@ CBandedCanvas::Rows::Rows(CBandedCanvas& canvas, int bandRows)
         m_bands[1].reset();
         return;
     }
-    if (ready)
-        canvas.m_readyBandBytes = 0;
-    // No call comes while the rows are read: the room made ready for more goes back.
-    canvas.m_populate.Wait();
-    decltype(canvas.m_nextCalls)().swap(canvas.m_nextCalls);
+    // No call comes while the rows are read: the room made ready for more goes back, and bands
+    // of another size.
+    canvas.DropReadyMemory();
     m_covered = canvas.FirstCallCoversPage();
     Sort();
     Start(*m_bands[0], 0);

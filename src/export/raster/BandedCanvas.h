@@ -19,6 +19,7 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -226,6 +227,8 @@ private:
     std::size_t m_readyBandBytes = 0;
     qx::CPoolTask m_populate;
     qx::CPoolTask m_populateBands;
+    // Tells the workers to leave the memory they fault in as it is.
+    std::atomic<bool> m_stopPopulating{false};
     std::mutex m_lock;
     // Signalled when a batch is handed or drawn, and when the canvas ends.
     std::condition_variable m_changed;
