@@ -355,18 +355,16 @@ void CBandedCanvas::FillRect(const RECT& rect, const qx::DcBrush& brush)
 }
 
 void CBandedCanvas::Play(const Batch& batch, qx::CDeviceContext& dc, int top, int bottom,
-                         const std::vector<std::uint32_t>* order)
+                         const CallOrder* order)
 {
     const POINT* points = batch.points.data();
     const int* counts = batch.counts.data();
-    const std::size_t calls = order ? order->size() : batch.calls.size();
-    for (std::size_t i = 0; i < calls; ++i) {
-        const Call& k = batch.calls[order ? (*order)[i] : i];
+    const auto play = [&](const Call& k) {
         if (k.op >= Op::LineTo && (k.bottom < top || k.top > bottom)) {
             // A line this band does not show still moves the pen on.
             if (k.op == Op::LineTo)
                 dc.MoveTo(int(k.a), k.b);
-            continue;
+            return;
         }
         switch (k.op) {
         case Op::Pen:
@@ -423,6 +421,17 @@ void CBandedCanvas::Play(const Batch& batch, qx::CDeviceContext& dc, int top, in
             break;
         }
         }
+    };
+    if (!order) {
+        for (const Call& k : batch.calls)
+            play(k);
+        return;
+    }
+    const std::vector<std::uint32_t>& always = order->always;
+    const std::vector<std::uint32_t>& draws = order->draws;
+    for (std::size_t i = 0, j = 0; i < always.size() || j < draws.size();) {
+        const bool fromAlways = j == draws.size() || (i < always.size() && always[i] < draws[j]);
+        play(batch.calls[fromAlways ? always[i++] : draws[j++]]);
     }
 }
 
@@ -658,14 +667,8 @@ void CBandedCanvas::Rows::Sort()
 {
     const int height = m_canvas.m_page.height();
     const std::size_t groups = std::size_t((height + m_rows - 1) / m_rows);
-    // The bands a call is played in: every one for the state and the pen's moves (a line a
-    // band does not show still moves its pen), the ones its rows reach for a draw.
+    // The bands a draw is played in: those its rows reach.
     const auto each = [&](const Call& k, const auto& take) {
-        if (k.op <= Op::LineTo) {
-            for (std::size_t g = 0; g < groups; ++g)
-                take(g);
-            return;
-        }
         if (k.bottom < k.top || k.bottom < 0 || k.top >= height)
             return;
         const std::size_t first = std::size_t(std::max(k.top, 0) / m_rows);
@@ -675,20 +678,33 @@ void CBandedCanvas::Rows::Sort()
     };
     const std::deque<Batch>& held = m_canvas.m_held;
     try {
-        m_order.assign(groups, std::vector<std::vector<std::uint32_t>>(held.size()));
+        m_always.assign(held.size(), {});
+        m_draws.assign(groups, std::vector<std::vector<std::uint32_t>>(held.size()));
         std::vector<std::size_t> sizes(groups);
         for (std::size_t b = 0; b < held.size(); ++b) {
-            std::fill(sizes.begin(), sizes.end(), 0);
-            for (const Call& k : held[b].calls)
-                each(k, [&](std::size_t g) { ++sizes[g]; });
-            for (std::size_t g = 0; g < groups; ++g)
-                m_order[g][b].reserve(sizes[g]);
             const std::vector<Call, qx::LargeAllocator<Call>>& calls = held[b].calls;
-            for (std::size_t i = 0; i < calls.size(); ++i)
-                each(calls[i], [&](std::size_t g) { m_order[g][b].push_back(std::uint32_t(i)); });
+            std::size_t always = 0;
+            std::fill(sizes.begin(), sizes.end(), 0);
+            for (const Call& k : calls) {
+                // The state, and the pen's moves: a line a band does not show still moves its pen.
+                if (k.op <= Op::LineTo)
+                    ++always;
+                else
+                    each(k, [&](std::size_t g) { ++sizes[g]; });
+            }
+            m_always[b].reserve(always);
+            for (std::size_t g = 0; g < groups; ++g)
+                m_draws[g][b].reserve(sizes[g]);
+            for (std::size_t i = 0; i < calls.size(); ++i) {
+                if (calls[i].op <= Op::LineTo)
+                    m_always[b].push_back(std::uint32_t(i));
+                else
+                    each(calls[i], [&](std::size_t g) { m_draws[g][b].push_back(std::uint32_t(i)); });
+            }
         }
     } catch (const std::bad_alloc&) {
-        m_order.clear();
+        m_always.clear();
+        m_draws.clear();
     }
 }
 
@@ -724,13 +740,17 @@ void CBandedCanvas::Rows::Draw(Band& band) const
     auto* const pixels = reinterpret_cast<uchar*>(reinterpret_cast<std::uintptr_t>(band.pixels.get()) -
                                                   std::uintptr_t(top) * std::uintptr_t(m_stride));
     const std::vector<RECT> rows = qx::SplitIntoBands(0, page.width() - 1, top, bottom, m_canvas.m_bands);
-    const auto* const order = m_order.empty() ? nullptr : &m_order[std::size_t(band.group)];
+    const bool sorted = !m_draws.empty();
     const auto play = [&](int b) {
         const RECT& part = rows[std::size_t(b)];
         for (std::size_t i = 0; i < m_canvas.m_held.size(); ++i) {
             qx::CBandContext context(pixels, page, int(part.top), int(part.bottom));
-            Play(m_canvas.m_held[i], context.Dc(), int(part.top), int(part.bottom),
-                 order ? &(*order)[i] : nullptr);
+            if (sorted) {
+                const CallOrder order{m_always[i], m_draws[std::size_t(band.group)][i]};
+                Play(m_canvas.m_held[i], context.Dc(), int(part.top), int(part.bottom), &order);
+            } else {
+                Play(m_canvas.m_held[i], context.Dc(), int(part.top), int(part.bottom));
+            }
         }
     };
     qx::CBandThreads threads(int(rows.size()), play);

@@ -89,7 +89,7 @@ public:
         struct Band;
         void Start(Band& band, int top);
         void Draw(Band& band) const;
-        // Lists the calls each band plays (m_order).
+        // Lists the calls each band plays (m_always, m_draws).
         void Sort();
 
         CBandedCanvas& m_canvas;
@@ -99,11 +99,12 @@ public:
         int m_current = -1;
         // The first call paints every pixel: the bands need no clearing.
         bool m_covered = false;
-        // For each band, for each held batch, the places of the calls it plays: the state and pen
-        // moves, and the draws that may reach its rows. A plot's strokes are short, so a band
-        // goes through its own few instead of all of them. Empty when memory ran out (every
-        // call is then gone through).
-        std::vector<std::vector<std::vector<std::uint32_t>>> m_order;
+        // The places of the calls each band plays, in each held batch: those every band plays
+        // (the state and the pen's moves), and for each band the draws that may reach its rows.
+        // A plot's strokes are short, so a band goes through its own few instead of all of them.
+        // Empty when memory ran out (every call is then gone through).
+        std::vector<std::vector<std::uint32_t>> m_always;
+        std::vector<std::vector<std::vector<std::uint32_t>>> m_draws;
     };
 
 private:
@@ -178,10 +179,15 @@ private:
     // Waits until every handed batch is drawn.
     void Wait();
     void PlayBands(const Batch& batch) const;
+    // Places of calls of a batch, in order, in two lists that are played merged.
+    struct CallOrder {
+        const std::vector<std::uint32_t>& always;
+        const std::vector<std::uint32_t>& draws;
+    };
     // Draws the calls of the batch that reach rows top..bottom; with order, only the calls at
-    // the places it lists (in order), which must hold all those.
+    // the places it lists, which must hold all those.
     static void Play(const Batch& batch, qx::CDeviceContext& dc, int top, int bottom,
-                     const std::vector<std::uint32_t>* order = nullptr);
+                     const CallOrder* order = nullptr);
 
     // Whether the first held call to draw is a solid fill of the whole page.
     bool FirstCallCoversPage() const;
