@@ -17,11 +17,13 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace qx::readers {
 
@@ -459,7 +461,7 @@ private:
                static_cast<std::uint64_t>(TIFFScanlineSize64(m_tif)) ==
                    std::uint64_t{static_cast<unsigned>(m_width)} * 3;
     }
-    // 16-bit CMYK inks in one plane of strips: libtiff's picture reader passes them in its check
+    // 16-bit CMYK inks in one plane: libtiff's picture reader passes them in its check
     // and then reads nothing, which would leave the page white.
     bool IsCmyk16() const
     {
@@ -467,8 +469,8 @@ private:
         uint16_t inks = INKSET_CMYK;
         TIFFGetFieldDefaulted(m_tif, TIFFTAG_PLANARCONFIG, &planar);
         TIFFGetFieldDefaulted(m_tif, TIFFTAG_INKSET, &inks);
-        return !TIFFIsTiled(m_tif) && m_photometric == PHOTOMETRIC_SEPARATED && m_bits == 16 &&
-               m_samples >= 4 && planar == PLANARCONFIG_CONTIG && inks == INKSET_CMYK;
+        return m_photometric == PHOTOMETRIC_SEPARATED && m_bits == 16 && m_samples >= 4 &&
+               planar == PLANARCONFIG_CONTIG && inks == INKSET_CMYK;
     }
     void SetColourMap(int entries);
     void DecodeBilevel();
@@ -478,6 +480,12 @@ private:
     void DecodeCmyk16();
     void DecodeRgba(bool grey);
     void DecodeGreyAlpha16();
+    // Hands each row of a block of 16-bit samples (a strip or a tile, in planeCount planes of
+    // pixelBytes a pixel) to lay: the page row, the first column, how many columns, and the row's
+    // samples in each plane.
+    using LayRow16 =
+        std::function<void(int y, uint32_t left, uint32_t columns, const uint16_t* const* planes)>;
+    void ReadBlocks16(int planeCount, std::uint64_t pixelBytes, const LayRow16& lay);
     bool RoomForRgba(std::uint64_t pixels);
     void SetGreyRamp();
     uint16_t GreyAlpha() const;
@@ -726,31 +734,20 @@ void PageDecoder::DecodeCmyk16()
 {
     if (!MakeDib(24))
         return;
-    const tmsize_t lineSize = TIFFScanlineSize(m_tif);
-    const std::uint64_t needed = std::uint64_t{static_cast<unsigned>(m_width)} * m_samples * 2;
-    if (lineSize <= 0 || static_cast<std::uint64_t>(lineSize) < needed) {
-        Fail(kKitFailure, ReadFailure::Unsupported, "rows of an unexpected size");
-        return;
-    }
-    // libtiff hands the samples over in the machine's byte order.
-    std::vector<uint16_t> line((static_cast<std::size_t>(lineSize) + 1) / 2);
+    for (int y = 0; y < m_height; ++y)
+        std::memset(m_out.dib.ScanLineFromTop(y), 0xFF, static_cast<std::size_t>(m_width) * 3);
     const auto toByte = [](unsigned v) { return (v + 128) / 257; };
-    for (int y = 0; y < m_height; ++y) {
-        BYTE* row = m_out.dib.ScanLineFromTop(y);
-        if (TIFFReadScanline(m_tif, line.data(), static_cast<uint32_t>(y), 0) < 0) {
-            Short("pixel rows end early");
-            for (int rest = y; rest < m_height; ++rest)
-                std::memset(m_out.dib.ScanLineFromTop(rest), 0xFF, static_cast<std::size_t>(m_width) * 3);
-            return;
-        }
-        for (int x = 0; x < m_width; ++x) {
-            const uint16_t* ink = line.data() + static_cast<std::size_t>(x) * m_samples;
+    const unsigned samples = m_samples;
+    ReadBlocks16(1, 2 * samples, [&](int y, uint32_t left, uint32_t columns, const uint16_t* const* planes) {
+        BYTE* row = m_out.dib.ScanLineFromTop(y) + 3 * std::size_t{left};
+        for (uint32_t x = 0; x < columns; ++x) {
+            const uint16_t* ink = planes[0] + std::size_t{x} * samples;
             const unsigned k = 255 - toByte(ink[3]);
             row[3 * x] = static_cast<BYTE>(k * (255 - toByte(ink[2])) / 255);
             row[3 * x + 1] = static_cast<BYTE>(k * (255 - toByte(ink[1])) / 255);
             row[3 * x + 2] = static_cast<BYTE>(k * (255 - toByte(ink[0])) / 255);
         }
-    }
+    });
 }
 
 // A grey or colour sample laid on white by its alpha; an associated alpha was stored already
@@ -806,6 +803,25 @@ void PageDecoder::DecodeGreyAlpha16()
     uint16_t planar = PLANARCONFIG_CONTIG;
     TIFFGetFieldDefaulted(m_tif, TIFFTAG_PLANARCONFIG, &planar);
     const bool separate = planar == PLANARCONFIG_SEPARATE;
+    const auto toByte = [](unsigned v) { return (v + 128) / 257; };
+    // In one plane grey and alpha alternate.
+    ReadBlocks16(separate ? 2 : 1, separate ? 2 : 4,
+                 [&](int y, uint32_t left, uint32_t columns, const uint16_t* const* planes) {
+                     BYTE* dst = m_out.dib.ScanLineFromTop(y) + left;
+                     for (uint32_t x = 0; x < columns; ++x) {
+                         unsigned g = toByte(separate ? planes[0][x] : planes[0][2 * x]);
+                         const unsigned a = toByte(separate ? planes[1][x] : planes[0][2 * x + 1]);
+                         if (inverted)
+                             g = 255 - g;
+                         dst[x] = OnWhite(g, a, unassociated);
+                     }
+                 });
+}
+
+// Samples come in the machine's byte order. Only the rows a block's data reach are laid into the
+// page; a block that ends early is said to.
+void PageDecoder::ReadBlocks16(int planeCount, std::uint64_t pixelBytes, const LayRow16& lay)
+{
     const bool tiled = TIFFIsTiled(m_tif);
     uint32_t blockWidth = static_cast<uint32_t>(m_width), blockHeight = 0;
     if (tiled) {
@@ -816,7 +832,6 @@ void PageDecoder::DecodeGreyAlpha16()
         blockHeight = std::clamp<uint32_t>(blockHeight, 1, static_cast<uint32_t>(m_height));
     }
     const tmsize_t blockSize = tiled ? TIFFTileSize(m_tif) : TIFFStripSize(m_tif);
-    const std::uint64_t pixelBytes = separate ? 2 : 4;
     const std::uint64_t rowBytes = std::uint64_t{blockWidth} * pixelBytes;
     if (blockWidth == 0 || blockHeight == 0 || blockSize <= 0 ||
         static_cast<std::uint64_t>(blockSize) < rowBytes * blockHeight) {
@@ -832,14 +847,11 @@ void PageDecoder::DecodeGreyAlpha16()
         Fail(kKitOutOfMemory, ReadFailure::Budget, "page over the document's memory budget");
         return;
     }
-    // Samples come in the machine's byte order; in one plane grey and alpha alternate. Only the
-    // rows a block's data reach are laid into the page.
     const std::size_t words = static_cast<std::size_t>(blockSize) / 2;
-    std::unique_ptr<uint16_t[]> grey, alpha;
+    std::vector<std::unique_ptr<uint16_t[]>> blocks(static_cast<std::size_t>(planeCount));
     try {
-        grey.reset(new uint16_t[words]);
-        if (separate)
-            alpha.reset(new uint16_t[words]);
+        for (auto& block : blocks)
+            block.reset(new uint16_t[words]);
     } catch (const std::bad_alloc&) {
         Fail(kKitOutOfMemory, ReadFailure::OutOfMemory, "no memory for the page");
         return;
@@ -850,26 +862,21 @@ void PageDecoder::DecodeGreyAlpha16()
                   : TIFFReadEncodedStrip(m_tif, TIFFComputeStrip(m_tif, top, sample), into, blockSize);
         return got > 0 ? static_cast<std::uint64_t>(got) / rowBytes : 0;
     };
-    const auto toByte = [](unsigned v) { return (v + 128) / 257; };
+    std::vector<const uint16_t*> rows(blocks.size());
+    const std::size_t rowWords = static_cast<std::size_t>(rowBytes / 2);
     for (uint32_t top = 0; top < static_cast<uint32_t>(m_height); top += blockHeight) {
-        const uint32_t rows = std::min<uint32_t>(blockHeight, static_cast<uint32_t>(m_height) - top);
+        const uint32_t height = std::min<uint32_t>(blockHeight, static_cast<uint32_t>(m_height) - top);
         for (uint32_t left = 0; left < static_cast<uint32_t>(m_width); left += blockWidth) {
-            std::uint64_t reached = read(grey.get(), left, top, 0);
-            if (separate)
-                reached = std::min(reached, read(alpha.get(), left, top, 1));
-            if (reached < rows)
+            std::uint64_t reached = UINT64_MAX;
+            for (int p = 0; p < planeCount; ++p)
+                reached = std::min(reached, read(blocks[std::size_t(p)].get(), left, top, uint16_t(p)));
+            if (reached < height)
                 Short("pixel rows end early");
             const uint32_t columns = std::min<uint32_t>(blockWidth, static_cast<uint32_t>(m_width) - left);
-            for (uint32_t r = 0; r < std::min<std::uint64_t>(rows, reached); ++r) {
-                BYTE* dst = m_out.dib.ScanLineFromTop(static_cast<int>(top + r)) + left;
-                for (uint32_t x = 0; x < columns; ++x) {
-                    const std::size_t at = std::size_t{r} * blockWidth + x;
-                    unsigned g = toByte(separate ? grey[at] : grey[2 * at]);
-                    const unsigned a = toByte(separate ? alpha[at] : grey[2 * at + 1]);
-                    if (inverted)
-                        g = 255 - g;
-                    dst[x] = OnWhite(g, a, unassociated);
-                }
+            for (uint32_t r = 0; r < std::min<std::uint64_t>(height, reached); ++r) {
+                for (std::size_t p = 0; p < blocks.size(); ++p)
+                    rows[p] = blocks[p].get() + std::size_t{r} * rowWords;
+                lay(static_cast<int>(top + r), left, columns, rows.data());
             }
         }
     }

@@ -277,7 +277,12 @@ TEST_F(TiffFiles, SixteenBitCmykShowsThePictureOfItsEightBitForm)
     RecordingSink eight;
     ASSERT_EQ(ReadPage(eight, FileContents(dir.File(QStringLiteral("cmyk8.tif"))), 0), S_OK);
     ASSERT_EQ(eight.Bitmaps().size(), 1u);
-    const QStringList layouts[] = {{"-c", "none"}, {"-c", "zip:2", "-r", "5"}, {"-c", "lzw", "-B"}};
+    // Strips, and tiles that the page's edges cut.
+    const QStringList layouts[] = {{"-c", "none"},
+                                   {"-c", "zip:2", "-r", "5"},
+                                   {"-c", "lzw", "-B"},
+                                   {"-c", "none", "-t", "-w", "16", "-l", "16"},
+                                   {"-c", "zip", "-t", "-w", "48", "-l", "32"}};
     for (const QStringList& layout : layouts) {
         SCOPED_TRACE(layout.join(u' ').toStdString());
         RecordingSink sixteen;
