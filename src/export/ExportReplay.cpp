@@ -20,6 +20,7 @@
 #include <functional>
 #include <new>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,8 @@ private:
     template <class Fill> void SolidFill(const Fill& fill);
     void Bitmap(const std::int32_t* rec, bool compressed);
     void TextBegin(const std::int32_t* rec, int size);
+    // Writes the waiting text if the pen now selected is shown, and stops it waiting.
+    void SendPendingText();
     void FillPattern(const std::int32_t* rec, int size);
     // Returns true when the walk goes on with the next page.
     bool PageEnd();
@@ -183,6 +186,14 @@ private:
     Pattern patterns[kPatternSlots];
     COLORREF fillColor = 0;
     bool inText = false;
+    // A text the device writes as text, waiting for the pen of its first stroke: whether it is
+    // shown is the pen's, not that of the record before it.
+    struct PendingText {
+        double x = 0, y = 0, width = 0, height = 0, angle = 0;
+        std::string text;
+        int origin = 0;
+    };
+    std::optional<PendingText> pendingText;
     bool shadingSent = false;
     bool hatchNoted = false;
     // Pattern lengths of line types 0-8 in device units; 0 for the device's own default.
@@ -276,6 +287,8 @@ int Replay::Run()
             Attributes(rec);
             if (Failed())
                 break;
+            if (inText)
+                SendPendingText();
             if (!penVisible)
                 continue;
         }
@@ -350,6 +363,8 @@ int Replay::Run()
             TextBegin(rec, walker.Size());
             break;
         case REC_TEXTEND:
+            // A text without strokes (blanks only) is shown as the pen in use is.
+            SendPendingText();
             inText = false;
             Keep(dev.TextEnd());
             break;
@@ -930,16 +945,31 @@ void Replay::Bitmap(const std::int32_t* rec, bool compressed)
 
 void Replay::TextBegin(const std::int32_t* rec, int size)
 {
-    if (penVisible && textMode) {
+    pendingText.reset();
+    if (textMode) {
         // The text is NUL-terminated inside its c words; a record without the NUL is cut there.
         const int words = std::clamp(rec[1], 0, size - 9);
         const char* bytes = reinterpret_cast<const char*>(rec + 9);
-        const std::string text(bytes, strnlen(bytes, std::size_t(words) * 4));
         const DPOINT p = Transform(rec[2], rec[3]);
-        Keep(dev.Text(p.x, p.y, rec[6] * s, rec[7] * s, ReadRecordDouble(rec + 4) + theta, text.c_str(),
-                      rec[8]));
+        pendingText = PendingText{p.x,
+                                  p.y,
+                                  rec[6] * s,
+                                  rec[7] * s,
+                                  ReadRecordDouble(rec + 4) + theta,
+                                  std::string(bytes, strnlen(bytes, std::size_t(words) * 4)),
+                                  rec[8]};
     }
     inText = true;
+}
+
+void Replay::SendPendingText()
+{
+    if (!pendingText)
+        return;
+    const PendingText t = std::move(*pendingText);
+    pendingText.reset();
+    if (penVisible)
+        Keep(dev.Text(t.x, t.y, t.width, t.height, t.angle, t.text.c_str(), t.origin));
 }
 
 void Replay::FillPattern(const std::int32_t* rec, int size)

@@ -449,11 +449,13 @@ protected:
             GTEST_SKIP() << "python3-ezdxf is not installed";
     }
     // Page 1 of the model through the replay into the device, at one inch to 1016 plotter units.
-    void WritePage(CExport& dev, CZuvezed& model, const QString& out)
+    void WritePage(CExport& dev, CZuvezed& model, const QString& out,
+                   const std::int32_t* penVisible = nullptr)
     {
         const double s = 1.0 / 1016.0;
         ASSERT_EQ(dev.Begin(out, 0, 0, model.GetPage(0).maxX * s, model.GetPage(0).maxY * s, 1), S_OK);
         EXPORTOPTIONS o;
+        o.penVisible = penVisible;
         CExportReplay::ExportPage(model, &dev, &o);
         ASSERT_EQ(dev.End(), S_OK);
     }
@@ -583,6 +585,7 @@ TEST_F(DxfOracle, PlotFileConvertsThroughTheReplay)
 
 // A label's pen and colour reach the writer with the strokes of its glyphs, after the text itself:
 // the MTEXT must still carry them, not those of the entity before it, nor lend them to the next.
+// Pens hidden in the view leave out their own labels, not those that follow their strokes.
 TEST_F(DxfOracle, MTextTakesThePenAndColourOfItsOwnLabel)
 {
     const QString plot = folder.Write("labels.plt", "IN;PC1,255,0,0;PC2,0,0,255;SP1;PU0,0;PD4000,0;"
@@ -596,29 +599,43 @@ TEST_F(DxfOracle, MTextTakesThePenAndColourOfItsOwnLabel)
     theSettings.DxfMText = 1;
     model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
     ASSERT_EQ(qx::model::LoadDrawingFile(plot, 0, &model, 0), S_OK);
-    std::unique_ptr<CExport> dev;
-    int vectorPdf = 0;
-    ASSERT_EQ(qx::exporter::CreateExporter(5, dev, vectorPdf,
-                                           qx::exporter::ExporterSettings::FromSettings(theSettings)),
-              S_OK);
-    ASSERT_EQ(dev->GetTextMode(), 1);
-    Flag(*dev, {1, 2});
-    const QString out = folder.File("labels.dxf");
-    ASSERT_NO_FATAL_FAILURE(WritePage(*dev, model, out));
+    struct Case {
+        const char* name;
+        int hiddenPen;
+        const char* kinds;
+        std::vector<const char*> texts;
+    };
+    for (const Case& c :
+         {Case{"every pen shown", 0, "LINE 0 1 | MTEXT 1 5 | LINE 0 1 | MTEXT 0 1", {"BLUE", "RED"}},
+          Case{"pen 1 hidden", 1, "MTEXT 1 5", {"BLUE"}},
+          Case{"pen 2 hidden", 2, "LINE 0 1 | LINE 0 1 | MTEXT 0 1", {"RED"}}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int32_t> visible(256, 1);
+        visible[std::size_t(c.hiddenPen)] = c.hiddenPen == 0;
+        std::unique_ptr<CExport> dev;
+        int vectorPdf = 0;
+        ASSERT_EQ(qx::exporter::CreateExporter(5, dev, vectorPdf,
+                                               qx::exporter::ExporterSettings::FromSettings(theSettings)),
+                  S_OK);
+        ASSERT_EQ(dev->GetTextMode(), 1);
+        Flag(*dev, {1, 2});
+        const QString out = folder.File("labels.dxf");
+        ASSERT_NO_FATAL_FAILURE(WritePage(*dev, model, out, visible.data()));
 
-    const qx::ProcessResult r = Inspect(out);
-    ASSERT_EQ(r.exitCode, 0) << r.standardError.toStdString();
-    const QString text = r.standardOutput;
-    EXPECT_TRUE(text.startsWith("errors 0\n")) << text.toStdString();
-    // Entity by entity, in the order of the plot: kind, layer and colour index.
-    QStringList kinds;
-    for (const QString& line : text.split('\n'))
-        if (line.startsWith("LINE") || line.startsWith("LWPOLYLINE") || line.startsWith("MTEXT"))
-            kinds << line.section(' ', 0, 2);
-    EXPECT_EQ(kinds.join(" | ").toStdString(), "LINE 0 1 | MTEXT 1 5 | LINE 0 1 | MTEXT 0 1")
-        << text.toStdString();
-    EXPECT_TRUE(text.contains("text BLUE")) << text.toStdString();
-    EXPECT_TRUE(text.contains("text RED")) << text.toStdString();
+        const qx::ProcessResult r = Inspect(out);
+        ASSERT_EQ(r.exitCode, 0) << r.standardError.toStdString();
+        const QString text = r.standardOutput;
+        EXPECT_TRUE(text.startsWith("errors 0\n")) << text.toStdString();
+        // Entity by entity, in the order of the plot: kind, layer and colour index.
+        QStringList kinds;
+        for (const QString& line : text.split('\n'))
+            if (line.startsWith("LINE") || line.startsWith("LWPOLYLINE") || line.startsWith("MTEXT"))
+                kinds << line.section(' ', 0, 2);
+        EXPECT_EQ(kinds.join(" | ").toStdString(), c.kinds) << text.toStdString();
+        EXPECT_EQ(int(text.count("text ")), int(c.texts.size())) << text.toStdString();
+        for (const char* label : c.texts)
+            EXPECT_TRUE(text.contains(QStringLiteral("text ") + QLatin1String(label))) << text.toStdString();
+    }
 }
 
 TEST_F(DxfOracle, AnotherCadProgramPrintsWhatOurRendererShows)
