@@ -2,6 +2,7 @@
 // and depth and placed at its physical size; pages after the first are read on demand.
 #include "readers/ReaderEntryPoints.h"
 #include "model/Zuvezed.h"
+#include "readers/pdfps/EofMarker.h"
 #include "readers/pdfps/PsRaster.h"
 #include "model/FileTypes.h"
 #include "model/WorkLimit.h"
@@ -34,6 +35,27 @@ struct PsReaderContext : CReaderContext {
 template <typename Run> auto WithinWork(CZuvezed& model, Run run)
 {
     return run(GhostscriptTimeFor(qx::model::WorkLeft(model)));
+}
+
+// The page count a file's header comments announce ("%%Pages: 3"); 0 when they give none or
+// defer it to the trailer.
+int AnnouncedPages(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = file.read(kPsHeadBytes);
+    static const QByteArray key("\n%%Pages:");
+    const qsizetype at = head.indexOf(key);
+    if (at < 0)
+        return 0;
+    qsizetype i = at + key.size();
+    while (i < head.size() && head[i] == ' ')
+        ++i;
+    int pages = 0;
+    for (; i < head.size() && head[i] >= '0' && head[i] <= '9' && pages < 1000000; ++i)
+        pages = pages * 10 + (head[i] - '0');
+    return pages;
 }
 
 } // namespace
@@ -92,10 +114,18 @@ HRESULT GetPsInfo(CReaderContext* context, int& pages)
         pages = 0;
         return S_OK;
     }
-    pages =
-        !c->path.isEmpty() && input.Prepare(c->path)
-            ? WithinWork(*c->model, [&](int timeLimitMs) { return PsPageCount(input.Path(), timeLimitMs); })
-            : 0;
+    if (c->path.isEmpty() || !input.Prepare(c->path)) {
+        pages = 0;
+        return S_OK;
+    }
+    pages = WithinWork(*c->model, [&](int timeLimitMs) { return PsPageCount(input.Path(), timeLimitMs); });
+    // A file cut short inside a page ends without an error: Ghostscript draws the pages before and
+    // drops the rest. Without its end-of-file comment and short of the pages it announces, it says so.
+    const int announced = AnnouncedPages(input.Path());
+    if (pages > 0 && pages < announced && !HasEofMarker(input.Path()))
+        c->Fail(
+            qx::model::ReadFailure::Truncated,
+            QStringLiteral("the file ends after page %1 of the %2 it announces").arg(pages).arg(announced));
     return S_OK;
 }
 

@@ -358,6 +358,37 @@ TEST_F(PdfPsFiles, AnEndlessProgramStopsAtTheTimeLimit)
         << model.GetLoadFailure().text.toStdString();
 }
 
+// A file that ends or stops on an error inside its second page still shows its first page, and
+// says the rest was lost: cut short (no end-of-file comment, fewer pages than it announces, with
+// or without an error where it was cut) or broken inside, never as a whole file.
+TEST_F(PdfPsFiles, AFileThatEndsEarlyShowsThePagesBeforeAndSaysSo)
+{
+    const QByteArray head("%!PS-Adobe-3.0\n%%Pages: 2\n%%Page: 1 1\n<< /PageSize [200 100] >> setpagedevice\n"
+                          "10 10 moveto 100 50 rlineto stroke showpage\n%%Page: 2 2\n10 10 moveto 150 50 ");
+    const struct {
+        const char* name;
+        QByteArray text;
+        int pages;
+        qx::model::ReadFailure cause;
+    } cases[] = {
+        {"whole.ps", head + "rlineto stroke showpage\n%%EOF\n", 2, qx::model::ReadFailure::None},
+        {"cut.ps", head, 1, qx::model::ReadFailure::Truncated},
+        {"cut-in-a-word.ps", head + "rli", 1, qx::model::ReadFailure::Truncated},
+        {"broken.ps", head + "rlinetoo stroke showpage\n%%EOF\n", 1, qx::model::ReadFailure::Unsupported},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qx::test::RecordingPrompt prompt;
+        CZuvezed model;
+        model.SetPsRasterOptions(72, 24, 1);
+        ASSERT_EQ(qx::model::LoadDrawingFile(dir.Write(QString::fromLatin1(c.name), c.text), 0, &model, 0),
+                  S_OK);
+        EXPECT_EQ(model.GetBitmapCount(), 1);
+        EXPECT_EQ(model.GetDeclaredPageCount(), c.pages);
+        EXPECT_EQ(model.GetLoadFailure().cause, c.cause) << model.GetLoadFailure().text.toStdString();
+    }
+}
+
 // A run of Ghostscript may take the time the steps left to the reading give it: a small file
 // gets seconds, a large one up to the whole limit, and a reading without a limit the whole limit.
 TEST(GhostscriptTime, FollowsTheStepsTheReadingHasLeft)
