@@ -3,12 +3,14 @@
 #include "app/Settings.h"
 #include "docview/PdfPublisherSupport.h"
 #include "docview/QuorvexDoc.h"
+#include "platform/Prompt.h"
 #include "util/controls/DataExchange.h"
 #include "util/controls/DialogButtons.h"
 #include "util/controls/GetFolderControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -221,6 +223,14 @@ void CPageExtractor::accept()
 {
     if (!UpdateData(true))
         return;
+    // A folder left empty (or typed without its root) would put the pages into whatever folder
+    // the program was started from, where nobody looks for them.
+    if (!m_bUseOriginalFolder && !QDir::isAbsolutePath(m_pOutputFolder->text().trimmed())) {
+        qx::ShowMessage(qx::util::kTextSelectValidFolder, QStringLiteral("Quorvex"), qx::PromptIcon::Warning);
+        m_pOutputFolder->setFocus();
+        m_pOutputFolder->selectAll();
+        return;
+    }
     QDialog::accept();
     theSettings.RasterDpi = m_nDPI;
     theSettings.RasterBitsPerPixel =

@@ -60,6 +60,8 @@ void Type(QLineEdit* edit, const QString& text)
 {
     edit->setFocus();
     edit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, text);
 }
 
@@ -343,6 +345,46 @@ TEST_F(PageExtractor, TurnsPagesByTheStartRotationAndSaysWhenItCannotWrite)
         ASSERT_TRUE(qx::test::PdfPageSize(first, w, h));
         EXPECT_EQ(h > w, c.portrait) << w << " x " << h;
     }
+}
+
+TEST_F(PageExtractor, AFolderThatNamesNoPlaceKeepsTheDialogOpen)
+{
+    // Started from the documents' folder, so that pages written relative to it would show there.
+    struct BackWhereStarted {
+        const QString started = QDir::currentPath();
+        ~BackWhereStarted() { QDir::setCurrent(started); }
+    } back;
+    ASSERT_TRUE(QDir::setCurrent(dir.Path()));
+    QDir().mkpath(dir.File(QStringLiteral("out")));
+    Open(Plot(QStringLiteral("plan.plt")));
+    for (const char* typed : {"", "   ", "out"}) {
+        SCOPED_TRACE(std::string("folder '") + typed + "'");
+        prompt.texts.clear();
+        ASSERT_TRUE(Extract([&](CPageExtractor& d) {
+            auto* folder = Control<QLineEdit>(&d, "1150");
+            Type(folder, QLatin1String(typed));
+            Press(d, "1");
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(d.focusWidget(), folder);
+            EXPECT_EQ(Control<QLineEdit>(&d, "1245")->text(), "pdf");
+            // The same folder with its root is taken.
+            Type(folder, out);
+            Press(d, "1");
+            EXPECT_FALSE(d.isVisible());
+        }));
+        EXPECT_EQ(prompt.texts, QStringList{QStringLiteral("Please Select a Valid Folder")});
+        EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("plan_001.pdf"))));
+        EXPECT_TRUE(QFile::remove(out + QStringLiteral("/plan_003.pdf")));
+    }
+    // Beside the document no folder is needed.
+    prompt.texts.clear();
+    ASSERT_TRUE(Extract([&](CPageExtractor& d) {
+        Type(Control<QLineEdit>(&d, "1150"), QString());
+        Control<QCheckBox>(&d, "1453")->click();
+        Press(d, "1");
+    }));
+    EXPECT_TRUE(prompt.texts.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("plan_003.pdf"))));
 }
 
 TEST_F(PageExtractor, NeedsSeveralPagesAndTheRightToSave)
