@@ -2,6 +2,8 @@
 
 #include "app/Settings.h"
 #include "frame/Application.h"
+#include "platform/Prompt.h"
+#include "util/controls/GetFolderControl.h"
 #include "util/controls/BrowseEdit.h"
 
 #include <QCheckBox>
@@ -121,6 +123,12 @@ void CHotFolderPrinting::OnStartMonitoring()
     theSettings.HotFolderPlotConfig = m_strConfiguration;
     m_app.StartHotFolder(m_strFolder);
     UpdateControls();
+    // A folder that is missing, or no folder at all, is not watched: the user hears so at once.
+    if (!m_app.IsHotFolderActive()) {
+        qx::ShowMessage(qx::util::kTextSelectValidFolder, QStringLiteral("Quorvex"), qx::PromptIcon::Warning);
+        m_pFolder->setFocus();
+        m_pFolder->selectAll();
+    }
 }
 
 void CHotFolderPrinting::OnStopMonitoring()

@@ -100,10 +100,12 @@ CHotFolders::~CHotFolders()
     Shutdown();
 }
 
-void CHotFolders::StartHotFolder(const QString& folder)
+bool CHotFolders::StartHotFolder(const QString& folder)
 {
-    m_watcher.WatchDirectory(Absolute(folder), FILE_NOTIFY_CHANGE_FILE_NAME, &m_handler, FALSE, QString(),
-                             QString());
+    if (folder.trimmed().isEmpty())
+        return false;
+    return m_watcher.WatchDirectory(Absolute(folder), FILE_NOTIFY_CHANGE_FILE_NAME, &m_handler, FALSE,
+                                    QString(), QString()) == ERROR_SUCCESS;
 }
 
 void CHotFolders::StopHotFolder(const QString& folder)

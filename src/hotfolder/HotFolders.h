@@ -49,7 +49,8 @@ public:
     CHotFolders& operator=(const CHotFolders&) = delete;
 
     // The watch result is not looked at: a folder that cannot be watched prints nothing.
-    void StartHotFolder(const QString& folder);
+    // Whether the folder is watched now; a folder left empty is none, not the working folder.
+    bool StartHotFolder(const QString& folder);
     void StopHotFolder(const QString& folder);
     void StopAllHotFolders();
     // An added file is printed once it has stopped changing: its size and modification time

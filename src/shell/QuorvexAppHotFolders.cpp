@@ -37,8 +37,9 @@ void CQuorvexApp::OnHotFolderPrinting()
 
 void CQuorvexApp::StartHotFolder(const QString& folder)
 {
-    GetHotFolders().StartHotFolder(folder);
-    m_bHotFolderActive = TRUE;
+    // Monitoring is shown as running only when the folder is really watched.
+    if (GetHotFolders().StartHotFolder(folder))
+        m_bHotFolderActive = TRUE;
 }
 
 void CQuorvexApp::StopHotFolder(const QString& folder)

@@ -4,10 +4,12 @@
 #include "gui/AppFixture.h"
 #include "hotfolder/HotFolderPrinting.h"
 #include "hotfolder/HotFolders.h"
+#include "support/RecordingPrompt.h"
 #include "support/Screenshot.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,6 +73,40 @@ TEST_F(HotFolderApp, OpenedWhileWatchingOnlyStopAndTrayAreOffered)
     EXPECT_EQ(qobject_cast<QLineEdit*>(Control(&dialog, 1150))->text(), hot.Path());
     dialog.show();
     qx::test::SaveScreenshot(dialog, QStringLiteral("hot-folder-printing.png"));
+}
+
+TEST_F(HotFolderApp, AFolderThatCannotBeWatchedIsNotShownAsMonitored)
+{
+    // Started from a folder where files arrive, so that watching it instead would show.
+    struct BackWhereStarted {
+        const QString started = QDir::currentPath();
+        ~BackWhereStarted() { QDir::setCurrent(started); }
+    } back;
+    TempFolder started;
+    ASSERT_TRUE(QDir::setCurrent(started.Path()));
+    qx::test::RecordingPrompt prompt;
+    CHotFolderPrinting dialog(App(), world.Frame());
+    dialog.InitDialog();
+    for (const QString& folder : {QString(), QStringLiteral("  "), hot.File(QStringLiteral("missing"))}) {
+        SCOPED_TRACE(folder.toStdString());
+        prompt.texts.clear();
+        SetEdit(&dialog, 1150, folder);
+        Click(&dialog, 1446);
+        EXPECT_EQ(prompt.texts, QStringList{QStringLiteral("Please Select a Valid Folder")});
+        EXPECT_EQ(App().IsHotFolderActive(), 0);
+        EXPECT_FALSE(Watching(started.Path()));
+        for (int id : {1150, 1444, 1446})
+            EXPECT_TRUE(Control(&dialog, id)->isEnabled()) << id;
+        for (int id : {1445, 3})
+            EXPECT_FALSE(Control(&dialog, id)->isEnabled()) << id;
+        EXPECT_EQ(dialog.focusWidget(), Control(&dialog, 1150));
+    }
+    prompt.texts.clear();
+    SetEdit(&dialog, 1150, hot.Path());
+    Click(&dialog, 1446);
+    EXPECT_TRUE(prompt.texts.isEmpty());
+    EXPECT_TRUE(Watching(hot.Path()));
+    EXPECT_EQ(App().IsHotFolderActive(), 1);
 }
 
 TEST_F(HotFolderApp, CancelPutsTheMonitoringBackAsItWas)
