@@ -10,8 +10,10 @@
 #include "docview/print/PrinterRecord.h"
 #include "frame/MainFrame.h"
 #include "platform/Progress.h"
+#include "platform/Prompt.h"
 
 #include <QFileInfo>
+#include <QPrinter>
 #include <QPrinterInfo>
 
 #include <array>
@@ -163,6 +165,14 @@ void RunBatchPrint(qx::frame::CApplication& app, const CBatchPrint& dialog)
     theSettings.BatchPrintCollate = dialog.GetCollate();
     if (dialog.GetFileCount() == 0)
         return;
+    // Without any printer each file would say so in a box of its own, or a direct batch would end
+    // without a word: the batch says it once and prints nothing. A queue named for the raw
+    // jobs is taken as it is.
+    QPrinter printer;
+    if ((!dialog.GetPrintDirect() || RawQueue().isEmpty()) && !qx::print::SetupAppPrinter(printer)) {
+        qx::ShowMessage(qx::print::kTextNoPrinter, QStringLiteral("Print"), qx::PromptIcon::Warning);
+        return;
+    }
     // An Escape pressed before the batch began is not meant for it.
     qx::Progress().ClearCancel();
     if (dialog.GetPrintDirect())

@@ -344,6 +344,31 @@ TEST_F(BatchPrintTest, CopiesOutsideTheirRangeKeepTheDialogOpenAndChangeNothing)
         EXPECT_TRUE(Control<QWidget>(*dialog, id)->isEnabled()) << id;
 }
 
+TEST_F(BatchPrintTest, WithoutAnyPrinterTheBatchSaysSoOnceAndPrintsNothing)
+{
+    qunsetenv("QUORVEX_TEST_PRINTER");
+    qx::print::AppPrinter() = {};
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "this machine has a printer";
+    const QStringList files = {Plot(QStringLiteral("a.plt")), Plot(QStringLiteral("b.plt")),
+                               Plot(QStringLiteral("c.plt"))};
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "direct" : "through the drawing");
+        qx::test::RecordingPrompt prompt;
+        auto dialog = Dialog(files);
+        if (direct)
+            Control<QCheckBox>(*dialog, "1218")->click();
+        Control<QLineEdit>(*dialog, "1217")->setText(QStringLiteral("2"));
+        Print(*dialog);
+        EXPECT_EQ(prompt.texts, QStringList{QStringLiteral("There is no printer installed.")});
+        EXPECT_EQ(prompt.captions, QStringList{QStringLiteral("Print")});
+        EXPECT_FALSE(Statuses().contains(QStringLiteral("Printing File...")));
+        // The choices of the batch are kept for the next one all the same.
+        EXPECT_EQ(theSettings.BatchPrintDirect, direct ? 1 : 0);
+        EXPECT_EQ(theSettings.BatchPrintCopies, 2);
+    }
+}
+
 TEST_F(BatchPrintTest, CopiesComeInListOrderWithCollationAndFileByFileWithout)
 {
     if (!qx::test::HaveTools({"pdfinfo"}))

@@ -121,6 +121,8 @@ private:
 // Sets the printer up as the application's printer: its records when there are, else the
 // default queue (or the test printer's PDF file). FALSE when there is no printer at all.
 bool SetupAppPrinter(QPrinter& printer);
+// What a print is told when there is no printer at all.
+inline const QString kTextNoPrinter = QStringLiteral("There is no printer installed.");
 // Points the printer at a named queue; a name that is a path ending in ".pdf", or any name when
 // no queue of that name exists but the test printer is set, writes PDF there. FALSE when the
 // name names nothing.

@@ -35,7 +35,7 @@
 
 namespace {
 
-const QString kTextNoPrinter = QStringLiteral("There is no printer installed.");
+using qx::print::kTextNoPrinter;
 const QString kTextPrintToPdf = QStringLiteral("The print dialog can print to a PDF file instead.");
 
 constexpr auto Trunc = &qx::util::TruncToInt;
