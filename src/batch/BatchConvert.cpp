@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,6 +27,7 @@
 namespace {
 
 const QString kFilterAll = QStringLiteral("All Files (*.*)|*.*||");
+const QString kTextSpecifyFile = QStringLiteral("Please specify a file");
 const QStringList kBitsPerPixel = {QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("8"),
                                    QStringLiteral("24")};
 
@@ -321,6 +323,14 @@ void CBatchConvert::accept()
         qx::ShowMessage(QStringLiteral("Please enter an integer."), QStringLiteral("Quorvex"),
                         qx::PromptIcon::Warning);
         m_pDpi->setFocus();
+        return;
+    }
+    // The merged file needs a name, and one with its folder: the list and the choices stay
+    // while it is given, and nothing lands in the folder the program was started from.
+    if (m_bSingleFile && !QDir::isAbsolutePath(m_strOutputFile.trimmed())) {
+        qx::ShowMessage(kTextSpecifyFile, QStringLiteral("Quorvex"), qx::PromptIcon::Warning);
+        m_pOutputFile->setFocus();
+        m_pOutputFile->selectAll();
         return;
     }
     // Checked also while each input's own folder is chosen: the folder is kept as the next

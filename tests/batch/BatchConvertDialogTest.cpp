@@ -113,6 +113,38 @@ TEST(BatchConvertDialog, StartNeedsAnExistingOutputFolder)
     EXPECT_EQ(theSettings.RasterDpi, 300);
 }
 
+TEST(BatchConvertDialog, StartNeedsTheMergedFileWithItsFolder)
+{
+    TempFolder dir;
+    qx::test::RecordingPrompt prompt;
+    qx::test::SettingsRestore restore{&theSettings.RasterDpi, &theSettings.RasterBitsPerPixel};
+    CBatchConvert dialog;
+    dialog.SetOutputFolder(dir.Path());
+    dialog.show();
+    dialog.InsertFile(0, dir.Write(QStringLiteral("a.plt"), "IN;SP1;PU0,0;PD100,100;"));
+    Control<QCheckBox>(dialog, "1263")->click();
+    auto* file = Control<QLineEdit>(dialog, "1264");
+    for (const char* typed : {"", "  ", "merged.pdf"}) {
+        SCOPED_TRACE(std::string("file '") + typed + "'");
+        prompt.texts.clear();
+        file->setText(QLatin1String(typed));
+        dialog.accept();
+        EXPECT_EQ(prompt.texts, QStringList{QStringLiteral("Please specify a file")});
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(dialog.focusWidget(), file);
+        EXPECT_EQ(dialog.GetList()->topLevelItemCount(), 1);
+        EXPECT_TRUE(Control<QCheckBox>(dialog, "1263")->isChecked());
+    }
+    prompt.texts.clear();
+    file->setText(dir.File(QStringLiteral("merged.pdf")));
+    dialog.accept();
+    EXPECT_TRUE(prompt.texts.isEmpty());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.GetOutputFile(), dir.File(QStringLiteral("merged.pdf")));
+    EXPECT_EQ(dialog.GetFileCount(), 1);
+}
+
 TEST(BatchConvertDialog, RowsMoveAndKeepTheirPaths)
 {
     TempFolder dir;

@@ -216,7 +216,11 @@ TEST_F(Merge, EmptyListAndEmptyOutputName)
     dialog.OnInitDialog();
     dialog.InsertFile(0, a);
     dialog.findChild<QCheckBox*>(QStringLiteral("1263"))->click();
+    // Start asks for the name and keeps the dialog open; the run itself says nothing more.
     dialog.accept();
+    EXPECT_EQ(prompt.texts, QStringList{QStringLiteral("Please specify a file")});
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    prompt.texts.clear();
     ASSERT_EQ(dialog.GetFileCount(), 1);
     ASSERT_TRUE(dialog.GetSingleFile());
     EXPECT_FALSE(dialog.RunBatchConversion(nullptr, nullptr));
