@@ -48,8 +48,8 @@ public:
     CHotFolders(const CHotFolders&) = delete;
     CHotFolders& operator=(const CHotFolders&) = delete;
 
-    // The watch result is not looked at: a folder that cannot be watched prints nothing.
-    // Whether the folder is watched now; a folder left empty is none, not the working folder.
+    // Whether the folder is watched now: a folder that cannot be watched prints nothing, and one
+    // left empty is none, not the working folder.
     bool StartHotFolder(const QString& folder);
     void StopHotFolder(const QString& folder);
     void StopAllHotFolders();
