@@ -328,6 +328,8 @@ protected:
     bool Ortho(UINT flags) const;
     bool CurrentLayerWritable() const;
     void Invalidate();
+    // Gives up a gesture in progress and wipes its rubber lines.
+    void DropGesture();
     void MakeFromGesture(std::unique_ptr<CAnnotateElement> element);
     void XorLine(POINT from, POINT to, int width);
     void XorRect(POINT from, POINT to, int width);

@@ -170,8 +170,20 @@ bool IsProgram(const QString& target)
 
 // ---- modes and tools ----------------------------------------------------------------------
 
+void CAnnotate::DropGesture()
+{
+    if (m_bCollecting) {
+        m_bCollecting = FALSE;
+        Invalidate();
+    }
+    m_nPoints = 0;
+}
+
 void CAnnotate::SetTool(int tool)
 {
+    // A gesture half made with the last tool is given up, its rubber lines with it: the next
+    // element starts at its own first click, not at the points the other tool had collected.
+    DropGesture();
     m_nTool = tool;
     m_nMode = 2;
     DropSelection();
@@ -195,6 +207,9 @@ void CAnnotate::SetMode(int mode)
     }
     if (mode != 1)
         m_tracker.rect = RECT{};
+    // Selecting or leaving the markup ends a gesture half drawn; no rubber line follows the pointer.
+    if (mode != 2)
+        DropGesture();
     m_nMode = mode;
 }
 

@@ -205,6 +205,19 @@ std::vector<DPOINT> PointsOf(const CAnnotateElement* e)
     return {};
 }
 
+// The points of a point-list element on the page: its position plus its own points.
+std::vector<DPOINT> PagePointsOf(const CAnnotateElement* e)
+{
+    double x = 0, y = 0;
+    e->GetPosition(&x, &y);
+    std::vector<DPOINT> points = PointsOf(e);
+    for (DPOINT& p : points) {
+        p.x += x;
+        p.y += y;
+    }
+    return points;
+}
+
 } // namespace
 
 TEST_F(AnnotateEdit, MultiPointToolsFinishFromTwoClicks)
@@ -274,6 +287,98 @@ TEST_F(AnnotateEdit, BackspaceKeepsTheFirstPointAndEscapeEndsDrawing)
     EXPECT_EQ(mode, 0);
     EXPECT_EQ(a.GetCollectedCount(), 0);
     EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(AnnotateEdit, AnotherToolGivesUpAGestureHalfMade)
+{
+    // The first tool collects points and is left half made; the second tool's element holds
+    // only the points clicked with it.
+    struct Case {
+        int first;
+        int second;
+        bool drag; // the second tool is dragged instead of clicked
+        std::vector<POINT> clicks;
+        std::vector<DPOINT> expected;
+    } cases[] = {
+        {qx::markup::kArrow,
+         qx::markup::kPolyline,
+         false,
+         {{600, 600}, {900, 600}, {900, 900}},
+         {{600, 600}, {900, 600}, {900, 900}}},
+        {qx::markup::kPolygon, qx::markup::kArrow, false, {{600, 600}, {900, 900}}, {{600, 600}, {900, 900}}},
+        {qx::markup::kPolyline, qx::markup::kRectangle, true, {{600, 600}, {900, 800}}, {}},
+        {qx::markup::kArrow, qx::markup::kDimensionLine, false, {{600, 400}, {900, 400}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("tool " + std::to_string(c.first) + " then " + std::to_string(c.second));
+        CAnnotate fresh;
+        ScriptedView window;
+        fresh.SetPageSize(kPage, kPage);
+        fresh.SetView(&window);
+        fresh.SetTool(c.first);
+        for (const POINT p : {POINT{100, 100}, POINT{300, 150}}) {
+            fresh.OnLButtonDown(0, p, p);
+            fresh.OnLButtonUp(0, p, p);
+        }
+        const int before = window.invalidated;
+        fresh.SetTool(c.second);
+        EXPECT_GT(window.invalidated, before); // its rubber lines are wiped
+        EXPECT_FALSE(fresh.IsCollecting());
+        if (c.drag) {
+            fresh.OnLButtonDown(0, c.clicks[0], c.clicks[0]);
+            fresh.OnMouseMove(0, c.clicks[1], c.clicks[1]);
+            fresh.OnLButtonUp(0, c.clicks[1], c.clicks[1]);
+        } else {
+            for (const POINT p : c.clicks) {
+                fresh.OnLButtonDown(0, p, p);
+                fresh.OnLButtonUp(0, p, p);
+            }
+            fresh.OnKeyDown(13, 1, 0);
+        }
+        int n = 0;
+        fresh.GetElementCount(&n);
+        ASSERT_EQ(n, 1);
+        CAnnotateElement* e = nullptr;
+        fresh.GetElementAt(0, &e);
+        EXPECT_EQ(e->GetType(), c.second);
+        if (c.second == qx::markup::kRectangle) {
+            EXPECT_EQ(Box(*e), (std::vector<double>{600, 600, 900, 800}));
+        } else if (c.second == qx::markup::kDimensionLine) {
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            static_cast<const CAnnotateElementDimensionLine*>(e)->GetPoints(&x1, &y1, &x2, &y2);
+            EXPECT_EQ((std::vector<double>{x1, y1, x2, y2}), (std::vector<double>{600, 400, 900, 400}));
+        } else {
+            const auto points = PagePointsOf(e);
+            ASSERT_EQ(points.size(), c.expected.size());
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                EXPECT_EQ(points[i].x, c.expected[i].x);
+                EXPECT_EQ(points[i].y, c.expected[i].y);
+            }
+        }
+    }
+}
+
+TEST_F(AnnotateEdit, SelectModeEndsAGestureHalfMade)
+{
+    a.SetTool(qx::markup::kArrow);
+    Click(100, 100);
+    const QImage blank = view.feedback;
+    a.SetMode(1);
+    EXPECT_FALSE(a.IsCollecting());
+    EXPECT_EQ(a.GetCollectedCount(), 0);
+    // No rubber line follows the pointer from the arrow's first point.
+    a.OnMouseMove(0, POINT{600, 400}, POINT{600, 400});
+    EXPECT_EQ(view.feedback, blank);
+    // Back to the arrow, it starts at its own first click.
+    a.SetTool(qx::markup::kArrow);
+    Click(800, 800);
+    Click(1200, 800);
+    a.OnKeyDown(13, 1, 0);
+    ASSERT_EQ(Count(), 1);
+    const auto points = PagePointsOf(At(0));
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].x, 800);
+    EXPECT_EQ(points[1].x, 1200);
 }
 
 TEST_F(AnnotateEdit, FreehandStrokeKeepsAtMost1023Points)
