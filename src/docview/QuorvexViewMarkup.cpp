@@ -203,6 +203,8 @@ void CQuorvexView::OnHighlightMode()
 
 void CQuorvexView::OnMarkupSelect()
 {
+    // A measuring figure left unfinished does not survive the markup tools.
+    EraseMeasuring();
     CAnnotate* markup = GetMarkup();
     const int mode = m_nToolMode == TOOLMODE_MARKUPSELECT ? TOOLMODE_NONE : TOOLMODE_MARKUPSELECT;
     EndMarkupMode();
@@ -287,6 +289,7 @@ void CQuorvexView::ReleaseMarkupToolButton()
 
 void CQuorvexView::ToggleMarkupTool(int type, int cursor)
 {
+    EraseMeasuring();
     CAnnotate* markup = GetMarkup();
     if (!markup)
         return;
@@ -312,6 +315,7 @@ void CQuorvexView::ToggleMarkupTool(int type, int cursor)
 
 void CQuorvexView::StartStampTool(const QString& text, COLORREF color, COLORREF fillColor)
 {
+    EraseMeasuring();
     CAnnotate* markup = GetMarkup();
     if (!markup)
         return;
@@ -330,6 +334,7 @@ void CQuorvexView::StartStampTool(const QString& text, COLORREF color, COLORREF 
 
 void CQuorvexView::EnterPictureTool(bool fromClipboard)
 {
+    EraseMeasuring();
     CAnnotate* markup = GetMarkup();
     if (!markup)
         return;

@@ -353,15 +353,24 @@ TEST_F(MouseToolTest, MeasuringPolylineKeepsItsCapacityAndEndsCleanly)
 
 TEST_F(MouseToolTest, AnotherToolErasesAnUnfinishedMeasuringFigure)
 {
-    Show(DiagonalPlot(4000, 4000), 0.1);
-    const QImage before = Grab();
-    view.OnCommand(ID_MEASURE_AREA);
-    Click({50, 50});
-    Click({150, 50});
-    Move({100, 150});
-    EXPECT_NE(Grab(), before);
-    view.OnCommand(ID_PAN);
-    EXPECT_EQ(Grab(), before);
+    // Pan, the markup rectangle and the markup select tool.
+    for (const unsigned other : {unsigned{ID_PAN}, 32886u, unsigned{ID_MARKUP_SELECT}}) {
+        SCOPED_TRACE(other);
+        Show(DiagonalPlot(4000, 4000), 0.1);
+        const QImage before = Grab();
+        view.OnCommand(ID_MEASURE_AREA);
+        Click({50, 50});
+        Click({150, 50});
+        Move({100, 150});
+        EXPECT_NE(Grab(), before);
+        view.OnCommand(other);
+        EXPECT_EQ(view.GetMeasurePointCount(), 0);
+        EXPECT_EQ(Grab(), before);
+        // Nor does the figure come back while the pointer moves on with the other tool.
+        Move({120, 160});
+        EXPECT_EQ(Grab(), before);
+        view.OnCommand(other); // the tool off again for the next round
+    }
 }
 
 TEST_F(MouseToolTest, ContextMenusFollowTheRightButton)
