@@ -4,6 +4,7 @@
 
 #include "app/Settings.h"
 #include "convert/DocumentConversion.h"
+#include "docview/CompareAlignment.h"
 #include "docview/WindowRequest.h"
 #include "docview/PdfPublisherSupport.h"
 #include "docview/QXCFileDialogExport.h"
@@ -122,9 +123,16 @@ BOOL CQuorvexDoc::SaveComparison(COLORREF background, double rotation)
             o.monoColour = m_crCompareBack;
             o.background = background;
             o.page = m_nCurrentPage;
+            // The two pages share their lower-left corner; the picture holds both from its top left.
+            double alignX = 0, alignY = 0;
+            qx::docview::CompareAlignment(*m_pModel, *m_pCompareModel, o, alignX, alignY);
+            const int moveX = static_cast<int>(std::lround(alignX));
+            const int moveY = static_cast<int>(std::lround(alignY));
+            o.offsetX = std::max(0, -moveX);
+            o.offsetY = std::max(0, -moveY);
             qx::model::RenderPage(*m_pModel, dc, o);
-            o.offsetX = static_cast<int>(m_dCompareOffsetX * g);
-            o.offsetY = static_cast<int>(m_dCompareOffsetY * g);
+            o.offsetX += moveX + static_cast<int>(m_dCompareOffsetX * g);
+            o.offsetY += moveY + static_cast<int>(m_dCompareOffsetY * g);
             o.monoColour = m_crCompareFore;
             o.page = 0;
             // Where the comparison file draws over the drawing, the two colours keep only the

@@ -4,6 +4,7 @@
 
 #include "app/MachineFacts.h"
 #include "app/Settings.h"
+#include "docview/CompareAlignment.h"
 #include "docview/PrinterDevice.h"
 #include "model/RenderPage.h"
 #include "model/Zuvezed.h"
@@ -198,9 +199,13 @@ int CQuorvexDoc::DrawDirect(qx::CDeviceContext& dc, const RENDEROPTIONS& base)
         if (m_pCompareModel) {
             RENDEROPTIONS other = own;
             other.monoColour = m_crCompareFore;
-            other.offsetX = base.offsetX + Truncate(m_dCompareOffsetX * base.scale);
-            other.offsetY = base.offsetY + Truncate(m_dCompareOffsetY * base.scale);
             other.page = 0;
+            double alignX = 0, alignY = 0;
+            qx::docview::CompareAlignment(*m_pModel, *m_pCompareModel, own, alignX, alignY);
+            other.offsetX = base.offsetX + static_cast<int>(std::lround(alignX)) +
+                            Truncate(m_dCompareOffsetX * base.scale);
+            other.offsetY = base.offsetY + static_cast<int>(std::lround(alignY)) +
+                            Truncate(m_dCompareOffsetY * base.scale);
             const int oldRop = dc.SetROP2(R2_MASKPEN);
             result = qx::model::RenderPage(*m_pCompareModel, dc, other);
             dc.SetROP2(oldRop);

@@ -153,6 +153,41 @@ TEST_F(CompareTest, SavedPictureHoldsTheSameColoursAsTheScreen)
     }
 }
 
+// The second revision of a 4064-unit frame grew upwards to 8128: its lines at y 0 and 1016 are
+// those of the first revision and must meet them, on the screen and in the saved picture, whichever
+// of the two is the drawing.
+class CompareHeightsTest : public CompareTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CompareHeightsTest, PagesOfDifferentHeightsShareTheirLowerLeftCorner)
+{
+    const QByteArray shorter = "IN;SP1;PU0,0;PD4064,0,4064,4064,0,4064,0,0;PU0,1016;PD4064,1016;PU;SP0;";
+    const QByteArray taller = "IN;SP1;PU0,0;PD4064,0,4064,4064,0,4064,0,0;PU0,1016;PD4064,1016;"
+                              "PU2032,4064;PD2032,8128;PU;SP0;";
+    const bool drawingGrew = GetParam();
+    const char grown = drawingGrew ? 'R' : 'B';
+    Open(drawingGrew ? taller : shorter, QStringLiteral("a.plt"));
+    ASSERT_EQ(doc.LoadCompareFile(dir.Write(QStringLiteral("b.plt"), drawingGrew ? shorter : taller)), S_OK);
+    Present(0.05, 600, 600);
+    EXPECT_EQ(ShownClass(3048, 1016), 'K');
+    EXPECT_EQ(ShownClass(3048, 0), 'K');
+    EXPECT_EQ(ShownClass(2032, 6096), grown);
+
+    // 100 dpi: the 8129-unit tall picture has (int)(800.098 + 0.9) rows; y 1016 is row 700.
+    const QString out = dir.File(QStringLiteral("grown.png"));
+    AnswerSave(2, out);
+    ASSERT_TRUE(doc.SaveComparison(0xFFFFFF, 0));
+    const QImage saved(out);
+    ASSERT_EQ(saved.height(), 800);
+    const struct {
+        int column, row;
+        char expected;
+    } cases[] = {{300, 700, 'K'}, {300, 600, 'W'}, {200, 200, grown}, {200, 500, 'W'}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ClassNear(saved, c.column, c.row), c.expected) << "column " << c.column << " row " << c.row;
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherFileGrew, CompareHeightsTest, ::testing::Bool());
+
 TEST_F(CompareTest, OffsetFromTheOptionsDialogMovesTheComparisonFile)
 {
     Open(VerticalLines({2032}), QStringLiteral("a.plt"));
