@@ -184,6 +184,25 @@ TEST_P(CompareHeightsTest, PagesOfDifferentHeightsShareTheirLowerLeftCorner)
     } cases[] = {{300, 700, 'K'}, {300, 600, 'W'}, {200, 200, grown}, {200, 500, 'W'}};
     for (const auto& c : cases)
         EXPECT_EQ(ClassNear(saved, c.column, c.row), c.expected) << "column " << c.column << " row " << c.row;
+
+    // Turned a quarter, every line of the shorter file still lies on one of the taller file: no
+    // pixel shows the shorter file alone, and the three shared lines inside the picture's edges
+    // (about 400 pixels each) are black.
+    const QString turned = dir.File(QStringLiteral("turned.png"));
+    AnswerSave(2, turned);
+    ASSERT_TRUE(doc.SaveComparison(0xFFFFFF, 90));
+    const QImage picture(turned);
+    ASSERT_EQ(picture.width(), 800);
+    const char shorterOnly = drawingGrew ? 'B' : 'R';
+    int stray = 0, common = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const char c = PixelClass(picture.pixel(x, y));
+            stray += c == shorterOnly;
+            common += c == 'K';
+        }
+    EXPECT_EQ(stray, 0);
+    EXPECT_GT(common, 1100);
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherFileGrew, CompareHeightsTest, ::testing::Bool());
