@@ -213,8 +213,23 @@ HRESULT CEPSExport::SetLineWidth(double width)
     return S_OK;
 }
 
+HRESULT CEPSExport::SetLineAttributes(int lineEnd, int lineJoin, int miterLimit)
+{
+    // Ends and joins as the drawing asks, where the page setup made them round.
+    CExport::SetLineAttributes(lineEnd, lineJoin, miterLimit);
+    const int cap = GetLineCap() == kCapFlat ? 0 : GetLineCap() == kCapSquare ? 2 : 1;
+    const int join = GetLineJoin() == kJoinMiter ? 0 : GetLineJoin() == kJoinBevel ? 2 : 1;
+    WriteOutput(qx::CFormat("%d setlinecap %d setlinejoin\n", cap, join));
+    return S_OK;
+}
+
 HRESULT CEPSExport::SetLineType(int lineType)
 {
+    int stretched[8];
+    if (const int n = StretchedDash(lineType, stretched); n > 0) {
+        WriteOutput("[" + DashText(stretched, n, ' ') + "] 0 setdash\n");
+        return S_OK;
+    }
     const char* dash = (lineType >= 0 && lineType <= 8) ? kDashOfLineType[lineType] : "[] 0";
     WriteOutput(qx::CFormat("%s setdash\n", dash));
     return S_OK;

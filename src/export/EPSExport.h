@@ -17,6 +17,7 @@ public:
     HRESULT SetColor(BYTE red, BYTE green, BYTE blue) override;
     HRESULT SetLineWidth(double width) override;
     HRESULT SetLineType(int lineType) override;
+    HRESULT SetLineAttributes(int lineEnd, int lineJoin, int miterLimit) override;
     HRESULT Line(double x1, double y1, double x2, double y2) override;
     HRESULT Polyline(const DPOINT* points, int count) override;
     HRESULT Polygon(const DPOINT* points, int count) override;

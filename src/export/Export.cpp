@@ -349,6 +349,38 @@ HRESULT CExport::SetUserLineTypeLength(int index, double length)
     return S_OK;
 }
 
+int CExport::StretchedDash(int lineType, int* out) const
+{
+    if (lineType < 0 || lineType >= kUserLineTypes)
+        return 0;
+    const double length = m_UserLineTypes[std::size_t(lineType)].length;
+    if (length == 0.0)
+        return 0;
+    const LineTypeDash& p = kLineTypeDashes[lineType];
+    for (int i = 0; i < p.count; ++i) {
+        const int e = p.elements[i];
+        if (e <= 1) {
+            out[i] = e;
+        } else {
+            const double v = length / p.period * e + 0.5;
+            // A dash of 0 or less would never end; an endless one is no pattern.
+            out[i] = !(v == v) || v < 1.0 ? 1 : v > double(1 << 24) ? 1 << 24 : int(v);
+        }
+    }
+    return p.count;
+}
+
+std::string CExport::DashText(const int* elements, int count, char sep)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            text += sep;
+        text += std::to_string(elements[i]);
+    }
+    return text;
+}
+
 HRESULT CExport::DefineUserLineType(int index, int count, const int* elements)
 {
     if (count == 0)

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace qx {
@@ -41,6 +42,25 @@ struct USERLINETYPE {
     std::int32_t elements[kMaxElements] = {};
     std::int32_t sum = 0;
     double length = 0.0;
+};
+
+// The devices' own dash patterns of line types 0-8: element lengths, dash first, and the period
+// that a drawing's pattern length is spread over.
+struct LineTypeDash {
+    int count;
+    int elements[8];
+    int period;
+};
+inline constexpr LineTypeDash kLineTypeDashes[9] = {
+    {2, {1, 16}, 16},
+    {2, {1, 8}, 16},
+    {2, {8, 8}, 16},
+    {2, {10, 6}, 16},
+    {4, {10, 4, 1, 4}, 19},
+    {4, {8, 4, 4, 4}, 20},
+    {6, {6, 3, 3, 3, 3, 3}, 21},
+    {6, {8, 3, 1, 3, 1, 3}, 19},
+    {8, {6, 3, 1, 3, 3, 3, 1, 3}, 23},
 };
 
 // One entry of the 256-colour export palette.
@@ -152,6 +172,13 @@ public:
     // 1 (nothing changed) for a count of 0; E_INVALIDARG for an index or count the table cannot
     // hold.
     HRESULT DefineUserLineType(int index, int count, const int* elements);
+    // The pattern of line type 0-8 stretched over the pattern length held for it, in device
+    // units: elements of 1 stay single units (dots), the others are rounded and kept to at
+    // least 1. Written to out (8 elements at most); the element count, 0 for any other type or
+    // when no length is held.
+    int StretchedDash(int lineType, int* out) const;
+    // Those elements as decimal text, separated by sep; empty for a count of 0 or below.
+    static std::string DashText(const int* elements, int count, char sep);
 
     // ---- drawing helpers ---------------------------------------------------------------------
     // Parallel hatch lines cut by the outline, each piece a two-point Polyline of this device.

@@ -136,7 +136,10 @@ HRESULT CSvgExport::SetRop2(int rop2)
 
 HRESULT CSvgExport::SetLineType(int lineType)
 {
-    if (lineType >= 0 && lineType <= 8)
+    int stretched[8];
+    if (const int n = StretchedDash(lineType, stretched); n > 0)
+        m_strDash = "stroke-dasharray:" + DashText(stretched, n, ',') + ";fill:none;";
+    else if (lineType >= 0 && lineType <= 8)
         m_strDash = kDashOfLineType[lineType];
     else
         m_strDash.clear();

@@ -124,6 +124,21 @@ TEST_F(EpsGerber, EpsDrawingLines)
              d.SetLineType(-1);
          },
          "[8 4 1 4] 0 setdash\n[] 0 setdash\n[] 0 setdash\n"},
+        {"line ends and joins",
+         [&](CEPSExport& d) {
+             d.SetLineAttributes(1, 5, 5);
+             d.SetLineAttributes(2, 1, 5);
+             d.SetLineAttributes(4, 4, 5);
+         },
+         "0 setlinecap 2 setlinejoin\n2 setlinecap 1 setlinejoin\n1 setlinecap 1 setlinejoin\n"},
+        {"dash types over a pattern length",
+         [&](CEPSExport& d) {
+             d.SetUserLineTypeLength(2, 40.0);
+             d.SetLineType(2);
+             d.SetUserLineTypeLength(6, 42.0);
+             d.SetLineType(6);
+         },
+         "[20 20] 0 setdash\n[12 6 6 6 6 6] 0 setdash\n"},
         {"segment", [&](CEPSExport& d) { d.Line(1, 2, 3, 4); }, "   1.0    2.0     3.0    4.0 segd\n"},
         {"rectangles",
          [&](CEPSExport& d) {

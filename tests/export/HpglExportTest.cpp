@@ -122,6 +122,13 @@ TEST_F(HpglWriter, PensAndAttributes)
              d.SetLineType(0);
          },
          "LT;\r\nLT0;\r\n"},
+        {"pattern length in millimetres",
+         [](CExport& d) {
+             d.SetUserLineTypeLength(2, 400);
+             d.SetLineType(2);
+             d.SetLineType(3);
+         },
+         "LT2,10.00,1;\r\nLT3;\r\n"},
         {"merge control",
          [](CExport& d) {
              d.SetRop2(13);

@@ -183,6 +183,8 @@ TEST_F(PdfWriter, PageContent)
         p.SetLineType(2);
         p.SetUserLineTypeLength(2, 6.0);
         p.SetLineType(2);
+        p.SetUserLineTypeLength(4, 38.0);
+        p.SetLineType(4);
         const int elements[2] = {2, 1};
         p.DefineUserLineType(5, 2, elements);
         p.SetUserLineTypeLength(5, 30.0);
@@ -203,7 +205,9 @@ TEST_F(PdfWriter, PageContent)
     });
     const std::string circle = "90.00 100.00 m\r\n90.00 105.52 94.48 110.00 100.00 110.00 c\r\n";
     EXPECT_NE(pdf.find(circle), std::string::npos);
-    EXPECT_NE(pdf.find("[8] 0 d\r\n[3] 0 d\r\n[20 10] 0 d\r\n[0.1 2147483647] 0 d\r\n"), std::string::npos)
+    EXPECT_NE(
+        pdf.find("[10 10] 0 d\r\n[3 3] 0 d\r\n[20 8 1 8] 0 d\r\n[20 10] 0 d\r\n[0.1 2147483647] 0 d\r\n"),
+        std::string::npos)
         << pdf;
     EXPECT_NE(pdf.find("0.00 0.00 l\r\nB*\r\n"), std::string::npos);
     EXPECT_NE(pdf.find("0.00 0.00 l\r\nB\r\n"), std::string::npos);

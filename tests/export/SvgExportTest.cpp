@@ -84,6 +84,12 @@ TEST_F(SvgWriter, StylesFollowTheAttributes)
         {"width truncated", [](CSvgExport& s) { s.SetLineWidth(2.7); }, "stroke-width:2\""},
         {"dash type 4", [](CSvgExport& s) { s.SetLineType(4); },
          "stroke:;stroke-dasharray:8,4,1,3;fill:none;stroke-width:1"},
+        {"dash type 2 over a pattern length",
+         [](CSvgExport& s) {
+             s.SetUserLineTypeLength(2, 40.0);
+             s.SetLineType(2);
+         },
+         "stroke:;stroke-dasharray:20,20;fill:none;stroke-width:1"},
         {"solid after dash",
          [](CSvgExport& s) {
              s.SetLineType(4);

@@ -118,7 +118,14 @@ HRESULT CHPGLExport::SetLineWidth(double width)
 
 HRESULT CHPGLExport::SetLineType(int lineType)
 {
-    WriteOutput(lineType == 9 ? std::string("LT;\r\n") : qx::CFormat("LT%d;\r\n", lineType));
+    // A pattern length set by the drawing goes on in millimetres, so that the plot reads back
+    // with the dash lengths it was drawn with.
+    const double length =
+        lineType >= 0 && lineType < kUserLineTypes ? m_UserLineTypes[std::size_t(lineType)].length : 0.0;
+    if (length > 0.0 && length < 1e9)
+        WriteOutput(qx::CFormat("LT%d,%2.2f,1;\r\n", lineType, length / 40.0));
+    else
+        WriteOutput(lineType == 9 ? std::string("LT;\r\n") : qx::CFormat("LT%d;\r\n", lineType));
     return S_OK;
 }
 

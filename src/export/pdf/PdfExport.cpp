@@ -890,6 +890,15 @@ HRESULT CPDFExport::SetLineType(int lineType)
         Content(dash + "] 0 d\r\n");
         return S_OK;
     }
+    // A pattern length set by the drawing stretches the dashed types as on every other output;
+    // the dotted types keep a dot per pattern length below.
+    int stretched[8];
+    if (lineType >= 2) {
+        if (const int n = StretchedDash(lineType, stretched); n > 0) {
+            Content("[" + DashText(stretched, n, ' ') + "] 0 d\r\n");
+            return S_OK;
+        }
+    }
     const double length =
         (lineType >= 0 && lineType < 9) ? m_UserLineTypes[std::size_t(lineType)].length : 0.0;
     std::string dash;
@@ -903,12 +912,7 @@ HRESULT CPDFExport::SetLineType(int lineType)
         break;
     case 2:
     case 3:
-        if (length != 0.0) {
-            const int n = std::min(qx::model::ClampToInt(length / 2 + 0.5), 8);
-            dash = n > 0 ? qx::CFormat("[%d] 0 d\r\n", n) : "[] 0 d\r\n";
-        } else {
-            dash = "[8] 0 d\r\n";
-        }
+        dash = "[8] 0 d\r\n";
         break;
     case 4:
         dash = "[8 4 1 4] 0 d\r\n";

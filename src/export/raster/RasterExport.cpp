@@ -104,25 +104,6 @@ using qx::PS_DASHDOTDOT;
 using qx::PS_DOT;
 using qx::PS_SOLID;
 
-// The device's own dash patterns of the fixed line types 0-8, in pixels, dash first, with the
-// period a pattern length is spread over.
-struct DashPattern {
-    int count;
-    int elements[8];
-    int period;
-};
-constexpr DashPattern kDashPatterns[9] = {
-    {2, {1, 16}, 16},
-    {2, {1, 8}, 16},
-    {2, {8, 8}, 16},
-    {2, {10, 6}, 16},
-    {4, {10, 4, 1, 4}, 19},
-    {4, {8, 4, 4, 4}, 20},
-    {6, {6, 3, 3, 3, 3, 3}, 21},
-    {6, {8, 3, 1, 3, 1, 3}, 19},
-    {8, {6, 3, 1, 3, 3, 3, 1, 3}, 23},
-};
-
 // The pen styles of line types 0-9 when the drawing asks for the system's own dashes.
 constexpr int kPenStyleOfLineType[10] = {PS_DOT,     PS_DOT,        PS_DASH,       PS_DASH,    PS_DASHDOT,
                                          PS_DASHDOT, PS_DASHDOTDOT, PS_DASHDOTDOT, PS_DASHDOT, PS_SOLID};
@@ -869,18 +850,13 @@ HRESULT CRasterExport::SetLineType(int lineType)
     } else if (known) {
         // Built-in patterns stretch to the drawing's pattern length, or else grow with the pen
         // so that wide dashed lines keep their look; single-pixel dots stay dots.
-        const DashPattern& p = kDashPatterns[lineType];
-        const double length = m_UserLineTypes[std::size_t(lineType)].length;
-        const int w = std::max(m_nPenWidth, 1);
-        m_nDashCount = p.count;
-        for (int i = 0; i < p.count; ++i) {
-            const int e = p.elements[i];
-            if (e <= 1)
-                m_nDash[i] = e;
-            else if (length != 0.0)
-                m_nDash[i] = DashLength(length / p.period * e + 0.5);
-            else
-                m_nDash[i] = DashLength(e * 1.5 * w);
+        m_nDashCount = StretchedDash(lineType, m_nDash);
+        if (m_nDashCount == 0) {
+            const LineTypeDash& p = kLineTypeDashes[lineType];
+            const int w = std::max(m_nPenWidth, 1);
+            m_nDashCount = p.count;
+            for (int i = 0; i < p.count; ++i)
+                m_nDash[i] = p.elements[i] <= 1 ? p.elements[i] : DashLength(p.elements[i] * 1.5 * w);
         }
         m_bDashing = 1;
     }

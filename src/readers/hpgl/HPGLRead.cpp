@@ -105,9 +105,11 @@ void HPGLRead::SetPenWidthCached(int width)
 
 void HPGLRead::SetLineTypeCached(int type)
 {
-    if (type != m_nLastLineTypeSent) {
+    // A new pattern length of the same type is a new look of the line too.
+    if (type != m_nLastLineTypeSent || m_nPatternLength != m_nLastPatternLengthSent) {
         SetLineType(type, m_nPatternLength);
         m_nLastLineTypeSent = type;
+        m_nLastPatternLengthSent = m_nPatternLength;
     }
 }
 

@@ -313,6 +313,7 @@ public:
     int m_nNP = 256;
     int m_nLastWidthSent = -1;
     int m_nLastLineTypeSent = -1;
+    int m_nLastPatternLengthSent = 0;
     bool m_bWhitePen = false;
     bool m_bTransparency = true;
 

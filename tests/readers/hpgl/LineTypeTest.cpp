@@ -24,7 +24,8 @@ TEST(HpglLineTypes, TypesAndPatternLengths)
         {"LT12;", {}, 9},
         {"LT4;LT;LT99;", {"SetLineType 4 0", "SetLineType 9 0", "SetLineType 4 0"}, 4},
         {"LT99;", {}, 9},
-        {"LT2,4;LT2,8;", {"SetLineType 2 565"}, 2},
+        {"LT2,4;LT2,8;", {"SetLineType 2 565", "SetLineType 2 1131"}, 2},
+        {"LT2,4;LT2,4;LT2;", {"SetLineType 2 565", "SetLineType 2 0"}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plot);
