@@ -225,9 +225,12 @@ HRESULT CEPSExport::SetLineAttributes(int lineEnd, int lineJoin, int miterLimit)
 
 HRESULT CEPSExport::SetLineType(int lineType)
 {
-    int stretched[8];
-    if (const int n = StretchedDash(lineType, stretched); n > 0) {
-        WriteOutput("[" + DashText(stretched, n, ' ') + "] 0 setdash\n");
+    int elements[USERLINETYPE::kMaxElements];
+    int n = UserDash(lineType, elements);
+    if (n == 0)
+        n = StretchedDash(lineType, elements);
+    if (n > 0) {
+        WriteOutput("[" + DashText(elements, n, ' ') + "] 0 setdash\n");
         return S_OK;
     }
     const char* dash = (lineType >= 0 && lineType <= 8) ? kDashOfLineType[lineType] : "[] 0";

@@ -370,6 +370,20 @@ int CExport::StretchedDash(int lineType, int* out) const
     return p.count;
 }
 
+int CExport::UserDash(int lineType, int* out) const
+{
+    if (lineType < 0 || lineType >= kUserLineTypes || !m_UserLineTypes[std::size_t(lineType)].defined)
+        return 0;
+    const USERLINETYPE& u = m_UserLineTypes[std::size_t(lineType)];
+    const double scale = (u.length > 0 && u.sum != 0) ? u.length / u.sum : 0.32;
+    const int count = std::clamp(u.count, 0, USERLINETYPE::kMaxElements);
+    for (int i = 0; i < count; ++i) {
+        const double v = std::trunc(u.elements[i] * scale);
+        out[i] = !(v >= 1.0) ? 1 : v > 1e9 ? 1000000000 : int(v);
+    }
+    return count;
+}
+
 std::string CExport::DashText(const int* elements, int count, char sep)
 {
     std::string text;

@@ -45,7 +45,8 @@ struct USERLINETYPE {
 };
 
 // The devices' own dash patterns of line types 0-8: element lengths, dash first, and the period
-// that a drawing's pattern length is spread over.
+// that a drawing's pattern length is spread over. Line type 1 puts one dot at the start of
+// every pattern length.
 struct LineTypeDash {
     int count;
     int elements[8];
@@ -53,7 +54,7 @@ struct LineTypeDash {
 };
 inline constexpr LineTypeDash kLineTypeDashes[9] = {
     {2, {1, 16}, 16},
-    {2, {1, 8}, 16},
+    {2, {1, 8}, 8},
     {2, {8, 8}, 16},
     {2, {10, 6}, 16},
     {4, {10, 4, 1, 4}, 19},
@@ -177,6 +178,11 @@ public:
     // least 1. Written to out (8 elements at most); the element count, 0 for any other type or
     // when no length is held.
     int StretchedDash(int lineType, int* out) const;
+    // The user-defined pattern of line type 0-8, in device units: spread over the pattern length
+    // held for it, or without one read as hundredths of 32 units; each element truncated and at
+    // least 1. Written to out (USERLINETYPE::kMaxElements at most); the element count, 0 when
+    // the type has no user pattern.
+    int UserDash(int lineType, int* out) const;
     // Those elements as decimal text, separated by sep; empty for a count of 0 or below.
     static std::string DashText(const int* elements, int count, char sep);
 

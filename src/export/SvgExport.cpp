@@ -136,9 +136,12 @@ HRESULT CSvgExport::SetRop2(int rop2)
 
 HRESULT CSvgExport::SetLineType(int lineType)
 {
-    int stretched[8];
-    if (const int n = StretchedDash(lineType, stretched); n > 0)
-        m_strDash = "stroke-dasharray:" + DashText(stretched, n, ',') + ";fill:none;";
+    int elements[USERLINETYPE::kMaxElements];
+    int n = UserDash(lineType, elements);
+    if (n == 0)
+        n = StretchedDash(lineType, elements);
+    if (n > 0)
+        m_strDash = "stroke-dasharray:" + DashText(elements, n, ',') + ";fill:none;";
     else if (lineType >= 0 && lineType <= 8)
         m_strDash = kDashOfLineType[lineType];
     else
@@ -172,11 +175,24 @@ HRESULT CSvgExport::Line(double x1, double y1, double x2, double y2)
     return S_OK;
 }
 
+HRESULT CSvgExport::SetLineAttributes(int lineEnd, int lineJoin, int miterLimit)
+{
+    // Ends and joins as the drawing asks; until it asks, the viewer's own stay.
+    CExport::SetLineAttributes(lineEnd, lineJoin, miterLimit);
+    m_strEnds = "stroke-linecap:";
+    m_strEnds += GetLineCap() == kCapFlat ? "butt" : GetLineCap() == kCapSquare ? "square" : "round";
+    m_strEnds += ";stroke-linejoin:";
+    m_strEnds += GetLineJoin() == kJoinMiter ? "miter" : GetLineJoin() == kJoinBevel ? "bevel" : "round";
+    m_strEnds += ';';
+    return S_OK;
+}
+
 void CSvgExport::AppendStyleTail(std::string& out, std::string_view dash) const
 {
     out += m_strColor;
     out += ';';
     out += dash;
+    out += m_strEnds;
     out += m_strOpacity;
     out += "stroke-width:";
     qx::AppendInt(out, WidthText());

@@ -25,6 +25,7 @@ public:
     HRESULT SetLineWidth(double width) override;
     HRESULT SetRop2(int rop2) override;
     HRESULT SetLineType(int lineType) override;
+    HRESULT SetLineAttributes(int lineEnd, int lineJoin, int miterLimit) override;
     HRESULT SelectPen(int pen) override;
     HRESULT Line(double x1, double y1, double x2, double y2) override;
     HRESULT Polyline(const DPOINT* points, int count) override;
@@ -48,6 +49,8 @@ private:
     std::string m_strColor;
     std::string m_strDash;
     std::string m_strOpacity;
+    // Line ends and joins the drawing asked for, as style text; empty until it asks.
+    std::string m_strEnds;
     double m_dPageHeight = 0.0;
     int m_bCompress = 0;
     // The uncompressed document while compressing.

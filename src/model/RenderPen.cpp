@@ -19,9 +19,10 @@ struct DashPattern {
 };
 
 // The predefined line types 0-8: dash, gap, dash ... relative to a nominal pattern length.
+// Line type 1 puts one dot at the start of every pattern length.
 constexpr DashPattern kPatterns[9] = {
     {2, 16, {1, 16}},
-    {2, 16, {1, 8}},
+    {2, 8, {1, 8}},
     {2, 16, {8, 8}},
     {2, 16, {10, 6}},
     {4, 19, {10, 4, 1, 4}},

@@ -139,6 +139,14 @@ TEST_F(EpsGerber, EpsDrawingLines)
              d.SetLineType(6);
          },
          "[20 20] 0 setdash\n[12 6 6 6 6 6] 0 setdash\n"},
+        {"user line type",
+         [&](CEPSExport& d) {
+             const int elements[4] = {20, 10, 5, 10};
+             d.DefineUserLineType(1, 4, elements);
+             d.SetUserLineTypeLength(1, 90.0);
+             d.SetLineType(1);
+         },
+         "[40 20 10 20] 0 setdash\n"},
         {"segment", [&](CEPSExport& d) { d.Line(1, 2, 3, 4); }, "   1.0    2.0     3.0    4.0 segd\n"},
         {"rectangles",
          [&](CEPSExport& d) {

@@ -129,6 +129,13 @@ TEST_F(HpglWriter, PensAndAttributes)
              d.SetLineType(3);
          },
          "LT2,10.00,1;\r\nLT3;\r\n"},
+        {"line ends, joins and miter limit",
+         [](CExport& d) {
+             d.SetLineAttributes(1, 2, 5);
+             d.SetLineAttributes(-32768, 4, 5);
+             d.SetLineAttributes(0, 0, 0);
+         },
+         "LA1,1,2,2,3,5;\r\nLA2,4,3,5;\r\n"},
         {"merge control",
          [](CExport& d) {
              d.SetRop2(13);

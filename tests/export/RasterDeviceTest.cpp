@@ -101,6 +101,7 @@ TEST(RasterDevice, DashPatternsScaleWithPenOrPatternLength)
         {"type 2, 3-pixel pen", 2, 0, {}, 3, {36, 36, 36}},
         {"type 0 dots", 0, 0, {}, 1, {1, 24, 1, 24}},
         {"type 4 over 190 pixels", 4, 190, {}, 1, {100, 40, 1, 40, 100}},
+        {"type 1, a dot every 50 pixels", 1, 50, {}, 1, {1, 50, 1, 50}},
         {"user type over 30 pixels", 3, 30, {2, 1}, 1, {20, 10, 20, 10}},
         {"user type, no length", 3, 0, {2, 1}, 1, {2, 1, 2, 1}},
     };

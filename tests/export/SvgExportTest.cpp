@@ -90,6 +90,15 @@ TEST_F(SvgWriter, StylesFollowTheAttributes)
              s.SetLineType(2);
          },
          "stroke:;stroke-dasharray:20,20;fill:none;stroke-width:1"},
+        {"user line type",
+         [](CSvgExport& s) {
+             const int elements[4] = {20, 10, 5, 10};
+             s.DefineUserLineType(3, 4, elements);
+             s.SetLineType(3);
+         },
+         "stroke:;stroke-dasharray:6,3,1,3;fill:none;stroke-width:1"},
+        {"line ends and joins", [](CSvgExport& s) { s.SetLineAttributes(1, 5, 5); },
+         "stroke:;stroke-linecap:butt;stroke-linejoin:bevel;stroke-width:1"},
         {"solid after dash",
          [](CSvgExport& s) {
              s.SetLineType(4);

@@ -129,6 +129,23 @@ HRESULT CHPGLExport::SetLineType(int lineType)
     return S_OK;
 }
 
+HRESULT CHPGLExport::SetLineAttributes(int lineEnd, int lineJoin, int miterLimit)
+{
+    CExport::SetLineAttributes(lineEnd, lineJoin, miterLimit);
+    // The plot's own ends, joins and miter limit go on as they came; a value no plotter knows
+    // is left out rather than written.
+    std::string la;
+    if (lineEnd >= 1 && lineEnd <= 4)
+        la += qx::CFormat("1,%d", lineEnd);
+    if (lineJoin >= 1 && lineJoin <= 6)
+        la += qx::CFormat(la.empty() ? "2,%d" : ",2,%d", lineJoin);
+    if (miterLimit >= 1 && miterLimit <= 32767)
+        la += qx::CFormat(la.empty() ? "3,%d" : ",3,%d", miterLimit);
+    if (!la.empty())
+        WriteOutput("LA" + la + ";\r\n");
+    return S_OK;
+}
+
 HRESULT CHPGLExport::SetRop2(int rop2)
 {
     // Only mask pen (merge with what is there) and copy pen have a merge control of their own.

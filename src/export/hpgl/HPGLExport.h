@@ -25,6 +25,7 @@ public:
     HRESULT SetLineWidth(double width) override;
     HRESULT SetRop2(int rop2) override;
     HRESULT SetLineType(int lineType) override;
+    HRESULT SetLineAttributes(int lineEnd, int lineJoin, int miterLimit) override;
     HRESULT SelectPen(int pen) override;
     HRESULT Line(double x1, double y1, double x2, double y2) override;
     HRESULT Polyline(const DPOINT* points, int count) override;

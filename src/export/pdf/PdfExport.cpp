@@ -879,25 +879,15 @@ HRESULT CPDFExport::SetRop2(int rop2)
 
 HRESULT CPDFExport::SetLineType(int lineType)
 {
-    if (lineType >= 0 && lineType < 9 && m_UserLineTypes[std::size_t(lineType)].defined) {
-        const USERLINETYPE& u = m_UserLineTypes[std::size_t(lineType)];
-        const double scale = (u.length > 0 && u.sum != 0) ? u.length / u.sum : 0.32;
-        std::string dash = "[";
-        for (int i = 0; i < u.count; ++i) {
-            const double v = std::trunc(u.elements[i] * scale);
-            dash += qx::CFormat(i ? " %d" : "%d", v < 1.0 ? 1 : v > 1e9 ? 1000000000 : int(v));
-        }
-        Content(dash + "] 0 d\r\n");
-        return S_OK;
-    }
     // A pattern length set by the drawing stretches the dashed types as on every other output;
     // the dotted types keep a dot per pattern length below.
-    int stretched[8];
-    if (lineType >= 2) {
-        if (const int n = StretchedDash(lineType, stretched); n > 0) {
-            Content("[" + DashText(stretched, n, ' ') + "] 0 d\r\n");
-            return S_OK;
-        }
+    int elements[USERLINETYPE::kMaxElements];
+    int n = UserDash(lineType, elements);
+    if (n == 0 && lineType >= 2)
+        n = StretchedDash(lineType, elements);
+    if (n > 0) {
+        Content("[" + DashText(elements, n, ' ') + "] 0 d\r\n");
+        return S_OK;
     }
     const double length =
         (lineType >= 0 && lineType < 9) ? m_UserLineTypes[std::size_t(lineType)].length : 0.0;
