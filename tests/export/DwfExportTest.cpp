@@ -511,6 +511,46 @@ TEST_F(DwfExportTest, DashedLinesAreCutIntoSolidPieces)
     }
 }
 
+TEST_F(DwfExportTest, DashesFollowThePlotsPatternLengthAndUserTypes)
+{
+    const int user[4] = {20, 10, 5, 10};
+    struct Case {
+        const char* name;
+        std::function<void(CDWFExport&)> set;
+        std::vector<int> pattern;
+    } cases[] = {
+        // Line type 2 spread over 800 units (20 mm on the plot), dots stay single units.
+        {"stretched dashes", [](CDWFExport& d) { d.SetUserLineTypeLength(2, 800); }, {400, 400}},
+        {"stretched dots", [](CDWFExport& d) { d.SetUserLineTypeLength(1, 800); }, {1, 800}},
+        {"user type over its length",
+         [&](CDWFExport& d) {
+             d.DefineUserLineType(2, 4, user);
+             d.SetUserLineTypeLength(2, 900);
+         },
+         {400, 200, 100, 200}},
+        // Without a length a user pattern is as long as in the page outputs: 0.32 point a unit.
+        {"user type without a length",
+         [&](CDWFExport& d) { d.DefineUserLineType(2, 4, user); },
+         {83, 41, 13, 41}},
+        {"user types reset",
+         [&](CDWFExport& d) {
+             d.DefineUserLineType(2, 4, user);
+             d.ResetUserLineTypes();
+         },
+         {80, 80}},
+    };
+    const std::vector<std::pair<long long, long long>> line = {{0, 0}, {3000, 0}};
+    for (const Case& c : cases) {
+        const int type = c.pattern[0] == 1 ? 1 : 2;
+        const auto got = Polylines(Draw([&](CDWFExport& d) {
+            c.set(d);
+            d.SetLineType(type);
+            d.Line(0, 0, 3000, 0);
+        }));
+        EXPECT_EQ(got, UnitWalk(c.pattern, line)) << c.name;
+    }
+}
+
 TEST_F(DwfExportTest, ImagesByDepth)
 {
     qx::PackedDib rgb = MakeDib(3, 2, 24, [](int x, int y) { return (x + 1) | (y + 1) << 8 | 0x800000; });

@@ -246,9 +246,26 @@ HRESULT CDWFExport::SetLineType(int lineType)
         m_bDashing = false;
         return S_OK;
     }
-    const DashPattern& p = kDashPatterns[lineType];
-    std::copy(p.elements, p.elements + p.count, m_Dash.begin());
-    m_nDashCount = p.count;
+    // The plot's own user pattern, or the built-in one stretched over its pattern length, as on
+    // every other output; without a length the writer's own table.
+    int elements[USERLINETYPE::kMaxElements];
+    int n = UserDash(lineType, elements);
+    if (n > 0 && m_UserLineTypes[std::size_t(lineType)].length <= 0.0) {
+        // Without a length the page outputs read a user pattern in points (1/72 inch), as this
+        // stream does too: its unit is 1/1000 inch.
+        for (int i = 0; i < n; ++i)
+            elements[i] = std::max(1, int(std::min(elements[i] * (kUnitsPerInch / 72.0), 1e9)));
+    }
+    if (n == 0)
+        n = StretchedDash(lineType, elements);
+    if (n > 0) {
+        std::copy(elements, elements + n, m_Dash.begin());
+        m_nDashCount = n;
+    } else {
+        const DashPattern& p = kDashPatterns[lineType];
+        std::copy(p.elements, p.elements + p.count, m_Dash.begin());
+        m_nDashCount = p.count;
+    }
     m_bDashing = true;
     return S_OK;
 }
