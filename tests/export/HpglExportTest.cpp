@@ -129,6 +129,23 @@ TEST_F(HpglWriter, PensAndAttributes)
              d.SetLineType(3);
          },
          "LT2,10.00,1;\r\nLT3;\r\n"},
+        {"user line types go on before they are used",
+         [](CExport& d) {
+             const int a[4] = {20, 10, 5, 10};
+             const int b[2] = {50, 50};
+             d.DefineUserLineType(5, 4, a);
+             d.DefineUserLineType(3, 2, b);
+             d.SetLineType(5);
+             d.SetLineType(5);
+             d.SetLineType(2);
+             d.DefineUserLineType(5, 2, b);
+             d.SetLineType(5);
+             d.ResetUserLineTypes();
+             d.SetLineType(4);
+             d.SetLineType(5);
+             d.SetLineType(9);
+         },
+         "UL5,20,10,5,10;\r\nLT5;\r\nLT5;\r\nLT2;\r\nUL5,50,50;\r\nLT5;\r\nLT4;\r\nUL;\r\nLT5;\r\nLT;\r\n"},
         {"line ends, joins and miter limit",
          [](CExport& d) {
              d.SetLineAttributes(1, 2, 5);
@@ -436,6 +453,26 @@ TEST_F(HpglRoundTrip, PagesPensAndPicturesComeBack)
         EXPECT_TRUE(qx::test::ImagesMatch(theirs, ours, 48, qint64(ours.width()) * ours.height() / 100))
             << "encoded " << encoded;
     }
+}
+
+TEST_F(HpglRoundTrip, UserLineTypesComeBack)
+{
+    // A user type with and without a pattern length, redefined, then the plotter's own again.
+    const QString plot = folder.Write("user.plt", "IN;SP1;PW0.5;UL5,20,10,5,10;LT5;PU0,6000;PD8000,6000;"
+                                                  "LT5,20,1;PU0,5000;PD8000,5000;"
+                                                  "UL5,40,10,10,10,10,10;LT5,30,1;PU0,4000;PD8000,4000;"
+                                                  "UL;LT5,30,1;PU0,3000;PD8000,3000;"
+                                                  "UL3,50,50;LT3,10,1;PU0,2000;PD8000,2000;");
+    CZuvezed model;
+    ASSERT_NO_FATAL_FAILURE(Load(model, plot));
+    const QString out = folder.File("user_out.plt");
+    Convert(model, 0, out);
+    CZuvezed back;
+    ASSERT_NO_FATAL_FAILURE(Load(back, out));
+    const QImage ours = qx::test::RenderPageImage(model, 0.1, 4);
+    const QImage theirs = qx::test::RenderPageImage(back, 0.1, 4);
+    ASSERT_EQ(theirs.size(), ours.size());
+    EXPECT_TRUE(qx::test::ImagesMatch(theirs, ours, 48, qint64(ours.width()) * ours.height() / 1000));
 }
 
 TEST_F(HpglRoundTrip, EveryPageIsPlottedOnItsOwnSize)

@@ -55,6 +55,7 @@ HRESULT CHPGLExport::Begin(const QString& path, double x0, double y0, double x1,
     m_bPortrait = (y1 - y0) > (x1 - x0);
     m_PageSize = {I(x0), I(y0), I(x1), I(y1)};
     m_bPageAdvanced = false;
+    m_WrittenUserTypes = {};
     return S_OK;
 }
 
@@ -118,6 +119,23 @@ HRESULT CHPGLExport::SetLineWidth(double width)
 
 HRESULT CHPGLExport::SetLineType(int lineType)
 {
+    // The plot's own pattern of this type goes on before the type is used, so that the file
+    // reads back with it; a type drawn with the plotter's pattern again after one was written
+    // needs the user types cleared.
+    if (lineType >= 0 && lineType < kUserLineTypes) {
+        const USERLINETYPE& u = m_UserLineTypes[std::size_t(lineType)];
+        USERLINETYPE& written = m_WrittenUserTypes[std::size_t(lineType)];
+        const bool same = u.defined == written.defined &&
+                          (!u.defined || (u.count == written.count &&
+                                          std::equal(u.elements, u.elements + u.count, written.elements)));
+        if (!same && u.defined) {
+            WriteOutput(qx::CFormat("UL%d,", lineType) + DashText(u.elements, u.count, ',') + ";\r\n");
+            written = u;
+        } else if (!same) {
+            WriteOutput("UL;\r\n");
+            m_WrittenUserTypes = {};
+        }
+    }
     // A pattern length set by the drawing goes on in millimetres, so that the plot reads back
     // with the dash lengths it was drawn with.
     const double length =

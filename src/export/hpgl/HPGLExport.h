@@ -55,6 +55,8 @@ private:
     // whether a page advance came after it.
     std::array<int, 4> m_PageSize{};
     bool m_bPageAdvanced = false;
+    // The user line types the plot file holds so far (the initialisation clears them).
+    std::array<USERLINETYPE, kUserLineTypes> m_WrittenUserTypes{};
 };
 
 // The plot header the raster plot file shares: HP-GL/2 entered, the page size (height first)
