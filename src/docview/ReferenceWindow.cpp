@@ -127,14 +127,21 @@ void CReferenceWindow::RenderOverview()
                 m_pView->DrawMarkup(dc, m_dZoom, 0, 0, clip, FALSE, background, doc->GetCurrentPage());
         }
     }
+    m_nRenderedPage = doc ? doc->GetCurrentPage() : -1;
     m_bCurrent = TRUE;
+}
+
+bool CReferenceWindow::PageChanged() const
+{
+    const CQuorvexDoc* doc = m_pView ? m_pView->GetDocument() : nullptr;
+    return doc && doc->GetCurrentPage() != m_nRenderedPage;
 }
 
 void CReferenceWindow::paintEvent(QPaintEvent*)
 {
     if (!m_bBitmap)
         return;
-    if (!m_bCurrent)
+    if (!m_bCurrent || PageChanged())
         RenderOverview();
     // The rectangle and the band go on a copy: the band's inverting pen needs a picture.
     QImage shown = m_bmpOverview.copy();

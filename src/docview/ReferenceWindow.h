@@ -40,6 +40,8 @@ protected:
     // Keeps the area inside the rotated page on its right and bottom sides.
     void ClampToPage(RECT& area) const;
     void RenderOverview();
+    // The shown document is on another page than the overview was rendered from.
+    bool PageChanged() const;
     // Centres the visible area on a client point and scrolls the view there.
     void DragTo(const QPoint& point);
 
@@ -56,6 +58,8 @@ protected:
     BOOL m_bBitmap = FALSE;
     SIZE m_sizeBitmap{0, 0};
     BOOL m_bCurrent = FALSE;
+    // The page the overview shows: a view turned to another page needs a new one.
+    int m_nRenderedPage = -1;
     double m_dRotation = 0;
     bool m_bFlip = false;
     bool m_bMirror = false;

@@ -1,6 +1,6 @@
-// The reference window: its placement kept in the profile, the overview fitted into it, panning
-// the view by dragging (stopped only at the page's far edges), zooming to a right-button band and
-// the history a long drag leaves.
+// The reference window: its placement kept in the profile, the overview fitted into it and
+// following the page the view turns to, panning the view by dragging (stopped only at the page's
+// far edges), zooming to a right-button band and the history a long drag leaves.
 #include "docview/PaintedView.h"
 #include "docview/QuorvexDoc.h"
 #include "docview/RecordingFrame.h"
@@ -23,13 +23,15 @@ protected:
     std::unique_ptr<CReferenceWindow> window;
 
     // A page of the given size in a 400 x 300 view at `zoom`, shown in a 200 x 200 window.
-    void Show(int width, int height, double zoom)
+    void Show(int width, int height, double zoom) { Show(DiagonalPlot(width, height), zoom); }
+
+    void Show(const QByteArray& plot, double zoom)
     {
         window = std::make_unique<CReferenceWindow>();
         ASSERT_TRUE(window->Create(nullptr));
         window->Show();
         frame.reference = window.get();
-        Open(DiagonalPlot(width, height));
+        Open(plot);
         Present(zoom, 400, 300);
         view.OnActivateView(true);
         window->SetView(&view);
@@ -97,6 +99,22 @@ TEST_F(ReferenceWindowTest, LandscapePageFillsTheWidth)
     // The view's visible area (the whole window, 400 x 300 pixels at 0.1) is outlined in red.
     EXPECT_EQ(window->GetVisibleRect().right, 4000);
     EXPECT_EQ(overview.pixel(100, 1), 0xFFFF0000u);
+}
+
+TEST_F(ReferenceWindowTest, OverviewFollowsThePageTheViewTurnsTo)
+{
+    // Two square pages: the first crossed from lower left to upper right, the second from upper
+    // left to lower right.
+    Show("IN;SP1;PU0,0;PD3999,3999;PU;PG;SP1;PU0,3999;PD3999,0;PU;SP0;", 0.1);
+    ASSERT_EQ(window->GetOverviewZoom(), 0.05);
+    EXPECT_TRUE(qx::test::Inked(overview, 50, 150));
+    EXPECT_FALSE(qx::test::Inked(overview, 50, 50));
+
+    view.GoToPage(1);
+    view.Grab();
+    const QImage second = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(qx::test::Inked(second, 50, 50));
+    EXPECT_FALSE(qx::test::Inked(second, 50, 150));
 }
 
 TEST_F(ReferenceWindowTest, DragStopsAtTheFarEdgesOnly)
