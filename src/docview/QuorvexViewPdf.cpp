@@ -123,9 +123,17 @@ void CQuorvexView::OnAppendFile()
     if (dialog.DoModal() != QDialog::Accepted)
         return;
     int lastPage = 0;
-    // A refused file leaves the document and the view as they were.
-    if (!m_pDocument->AppendFile(dialog.GetPathName(), lastPage))
+    // A refused file leaves the document and the view as they were; the user, who chose a file
+    // and saw nothing happen, is told why.
+    if (!m_pDocument->AppendFile(dialog.GetPathName(), lastPage)) {
+        qx::CurrentPrompt().Ask(
+            QStringLiteral("\"%1\" was not appended: only a drawing this program reads, and of the same "
+                           "kind as the open one (raster or vector), can be added as further pages.")
+                .arg(QFileInfo(dialog.GetPathName()).fileName()),
+            QStringLiteral("Quorvex Error"), qx::PromptButtons::Ok, qx::PromptIcon::Warning,
+            qx::PromptAnswer::Ok);
         return;
+    }
     int loaded = 0;
     m_pDocument->SetPage(lastPage, loaded);
     qx::docview::CFrameServices* frame = qx::docview::Frame();

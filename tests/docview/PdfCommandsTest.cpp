@@ -291,7 +291,9 @@ protected:
 TEST_F(AppendFile, PlotOfThreePagesBecomesPagesTwoToFour)
 {
     view.GetZoomHistory().Push({1.0, 0, 0, 0});
+    qx::test::RecordingPrompt prompt;
     Append(dir.Write(QStringLiteral("three.plt"), qx::test::HpglPages(3)));
+    EXPECT_TRUE(prompt.texts.isEmpty());
     EXPECT_EQ(doc.GetPageCount(), 4);
     EXPECT_EQ(doc.GetCurrentPage(), 3);
     EXPECT_EQ(view.GetPage(), 3);
@@ -311,7 +313,11 @@ TEST_F(AppendFile, RasterOntoAPlotIsRefusedAndNothingChanges)
     ASSERT_EQ(dev.NewPage(), S_OK);
     ASSERT_EQ(dev.End(), S_OK);
     view.GetZoomHistory().Push({1.0, 0, 0, 0});
+    qx::test::RecordingPrompt prompt;
     Append(tiff);
+    // The user is told the file was not taken.
+    ASSERT_EQ(prompt.texts.size(), 1);
+    EXPECT_TRUE(prompt.texts[0].startsWith("\"scan.tif\" was not appended")) << prompt.texts[0].toStdString();
     EXPECT_EQ(doc.GetPageCount(), 1);
     EXPECT_EQ(view.GetPage(), 0);
     EXPECT_EQ(view.GetZoomHistory().count, 1);
