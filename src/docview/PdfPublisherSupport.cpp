@@ -74,7 +74,9 @@ void SetDesktopOpener(DesktopOpener opener)
 
 QString ProposedPdfPath(const QString& documentPath, int saveAsOpenFolder, const QString& lastExportPath)
 {
-    const QString base = saveAsOpenFolder
+    // Before the first export there is no last folder: the drawing's own, not wherever the
+    // program happened to be started, which a bare file name would mean.
+    const QString base = saveAsOpenFolder || lastExportPath.isEmpty()
                              ? documentPath
                              : qx::util::JoinPath(lastExportPath, qx::util::FindFileName(documentPath));
     const QString proposed = qx::util::ReplaceExtension(base, QStringLiteral("pdf"));

@@ -332,6 +332,8 @@ TEST(PdfPublisherName, ReplacesTheExtensionOfTheFileNameOnly)
             qx::docview::ProposedPdfPath(QLatin1String(c.document), c.openFolder, QStringLiteral("/out")),
             QLatin1String(c.proposed))
             << c.document << " " << c.openFolder;
+    // No export yet: beside the drawing, never a bare name that lands in the working folder.
+    EXPECT_EQ(qx::docview::ProposedPdfPath(QStringLiteral("/d/plan.plt"), 0, QString()), "/d/plan.pdf");
 }
 
 // ---- Finish: the conversion ---------------------------------------------------------------------
