@@ -226,9 +226,7 @@ HRESULT CEPSExport::SetLineAttributes(int lineEnd, int lineJoin, int miterLimit)
 HRESULT CEPSExport::SetLineType(int lineType)
 {
     int elements[USERLINETYPE::kMaxElements];
-    int n = UserDash(lineType, elements);
-    if (n == 0)
-        n = StretchedDash(lineType, elements);
+    const int n = DrawingDash(lineType, elements);
     if (n > 0) {
         WriteOutput("[" + DashText(elements, n, ' ') + "] 0 setdash\n");
         return S_OK;

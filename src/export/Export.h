@@ -127,8 +127,6 @@ public:
                           DWORD rop, int transparent);
     virtual HRESULT Text(double x, double y, double width, double height, double angle, const char* text,
                          int origin);
-    // The text last begun is over; the pen, colour and line type of its strokes are set by now.
-    virtual HRESULT TextEnd() { return S_OK; }
     // HP-GL/2 line-end and line-join kinds, mapped to pen caps and joins.
     virtual HRESULT SetLineAttributes(int lineEnd, int lineJoin, int miterLimit);
     // 1 alternate, 2 winding.
@@ -183,6 +181,13 @@ public:
     // least 1. Written to out (USERLINETYPE::kMaxElements at most); the element count, 0 when
     // the type has no user pattern.
     int UserDash(int lineType, int* out) const;
+    // The drawing's own pattern of line type 0-8: its user pattern, else the built-in one stretched
+    // over its pattern length; 0 when it has neither.
+    int DrawingDash(int lineType, int* out) const
+    {
+        const int n = UserDash(lineType, out);
+        return n > 0 ? n : StretchedDash(lineType, out);
+    }
     // Those elements as decimal text, separated by sep; empty for a count of 0 or below.
     static std::string DashText(const int* elements, int count, char sep);
 

@@ -366,7 +366,6 @@ int Replay::Run()
             // A text without strokes (blanks only) is shown as the pen in use is.
             SendPendingText();
             inText = false;
-            Keep(dev.TextEnd());
             break;
         case REC_FILLPATTERN:
             FillPattern(rec, walker.Size());

@@ -137,9 +137,7 @@ HRESULT CSvgExport::SetRop2(int rop2)
 HRESULT CSvgExport::SetLineType(int lineType)
 {
     int elements[USERLINETYPE::kMaxElements];
-    int n = UserDash(lineType, elements);
-    if (n == 0)
-        n = StretchedDash(lineType, elements);
+    const int n = DrawingDash(lineType, elements);
     if (n > 0)
         m_strDash = "stroke-dasharray:" + DashText(elements, n, ',') + ";fill:none;";
     else if (lineType >= 0 && lineType <= 8)

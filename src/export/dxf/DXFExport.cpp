@@ -95,16 +95,13 @@ HRESULT CDXFExport::Begin(const QString& path, double x0, double y0, double x1, 
 
 HRESULT CDXFExport::End()
 {
-    if (OutputStream()) {
-        WritePendingText();
+    if (OutputStream())
         Write(qx::exporter::kDxfFixedTrailer);
-    }
     return CExport::End();
 }
 
 std::string CDXFExport::EntityHead(std::string_view type)
 {
-    WritePendingText();
     return qx::CFormat("  0\n%.*s\n 62\n%d\n 5\n%X\n", int(type.size()), type.data(), m_nColorIndex,
                        unsigned(m_nHandle++));
 }
@@ -200,7 +197,6 @@ HRESULT CDXFExport::Circle(double cx, double cy, double radius, BYTE filled)
     const double left = Scale(cx) - r / 2.0;
     const double right = Scale(cx) + r / 2.0;
     const double y = Scale(cy);
-    WritePendingText();
     std::string out =
         qx::CFormat("  0\r\nLWPOLYLINE\r\n 62\r\n%d\r\n 5\r\n%X\r\n100\r\nAcDbEntity\r\n 8\r\n%d\r\n",
                     m_nColorIndex, unsigned(m_nHandle++), m_nCurrentLayer);
@@ -266,23 +262,6 @@ std::string CDXFExport::MTextValue(std::string_view text)
 HRESULT CDXFExport::Text(double x, double y, double, double height, double angle, const char* text,
                          int origin)
 {
-    WritePendingText();
-    m_PendingText = PendingText{x, y, height, angle, text ? std::string(text) : std::string(), origin};
-    return S_OK;
-}
-
-HRESULT CDXFExport::TextEnd()
-{
-    WritePendingText();
-    return S_OK;
-}
-
-void CDXFExport::WritePendingText()
-{
-    if (!m_PendingText)
-        return;
-    const PendingText t = std::move(*m_PendingText);
-    m_PendingText.reset();
     constexpr double kDegree = std::numbers::pi / 180.0;
     WriteGroupString(0, "MTEXT");
     WriteGroupInt(62, m_nColorIndex);
@@ -292,14 +271,14 @@ void CDXFExport::WritePendingText()
     WriteGroupInt(8, m_nCurrentLayer);
     if (m_pLineTypeName)
         WriteGroupString(6, m_pLineTypeName);
-    WriteGroupReal(10, Scale(t.x));
-    WriteGroupReal(20, Scale(t.y));
+    WriteGroupReal(10, Scale(x));
+    WriteGroupReal(20, Scale(y));
     WriteGroupReal(30, 0.0);
-    WriteGroupReal(40, Scale(t.height));
+    WriteGroupReal(40, Scale(height));
     WriteGroupReal(41, 0.0);
     // The bytes are already in the file's code page (ANSI_1252). A value longer than one group
     // holds goes out in leading pieces of group 3, never cutting an escape in two.
-    std::string value = MTextValue(t.text);
+    std::string value = MTextValue(text ? std::string_view(text) : std::string_view());
     std::size_t at = 0;
     while (value.size() - at > kMaxGroupText) {
         std::size_t piece = kMaxGroupText;
@@ -314,7 +293,8 @@ void CDXFExport::WritePendingText()
         at += piece;
     }
     WriteGroupString(1, std::string_view(value).substr(at));
-    WriteGroupInt(71, t.origin);
+    WriteGroupInt(71, origin);
     WriteGroupInt(72, 1);
-    WriteGroupReal(50, t.angle / kDegree);
+    WriteGroupReal(50, angle / kDegree);
+    return S_OK;
 }

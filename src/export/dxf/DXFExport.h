@@ -6,7 +6,6 @@
 #include "export/dxf/DXFExportBase.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 class CDXFExport : public CDXFExportBase {
@@ -31,7 +30,6 @@ public:
     HRESULT PolyPolygon(const DPOINT* points, const int* counts, int polygonCount) override;
     HRESULT Text(double x, double y, double width, double height, double angle, const char* text,
                  int origin) override;
-    HRESULT TextEnd() override;
 
     void WriteGroupString(int code, std::string_view text);
     void WriteGroupInt(int code, int value);
@@ -50,17 +48,6 @@ private:
     // The MTEXT value: blanks as non-breaking spaces, line ends as paragraph breaks.
     static std::string MTextValue(std::string_view text);
 
-    // Writes the MTEXT begun by Text, if one waits, in the colour, layer and line type now set.
-    void WritePendingText();
-
-    // A text is told before the strokes that carry its pen and colour: it waits for them, until
-    // its end, the next entity or the end of the file.
-    struct PendingText {
-        double x = 0.0, y = 0.0, height = 0.0, angle = 0.0;
-        std::string text;
-        int origin = 0;
-    };
-    std::optional<PendingText> m_PendingText;
     std::uint32_t m_nHandle = kFirstHandle;
     int m_bIgnoreWhite = 0;
 };
