@@ -2,10 +2,13 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,13 +49,35 @@ Held& TheHeld()
     return held;
 }
 
+// Syncs the files side by side and returns how many of them, from the first on, are synced. The
+// file system commits syncs that wait together at once, where one after another each would wait
+// for a commit of its own.
+size_t SyncHeld(const std::vector<HeldFile>& files)
+{
+    std::vector<char> synced(files.size(), 0);
+    const auto sync = [&](size_t i) { synced[i] = ::fsync(::fileno(files[i].file)) == 0; };
+    std::vector<std::thread> syncers;
+    for (size_t i = 1; i < files.size(); ++i) {
+        try {
+            syncers.emplace_back(sync, i);
+        } catch (const std::system_error&) {
+            // No thread to spare: this one syncs the rest.
+            for (size_t k = i; k < files.size(); ++k)
+                sync(k);
+            break;
+        }
+    }
+    if (!files.empty())
+        sync(0);
+    for (std::thread& syncer : syncers)
+        syncer.join();
+    return size_t(std::find(synced.begin(), synced.end(), 0) - synced.begin());
+}
+
 bool NameHeld(Held& held)
 {
     bool ok = !held.failed;
-    size_t synced = 0;
-    for (; ok && synced < held.files.size(); ++synced)
-        if (::fsync(::fileno(held.files[synced].file)) != 0)
-            break;
+    const size_t synced = ok ? SyncHeld(held.files) : 0;
     for (size_t i = 0; i < held.files.size(); ++i) {
         HeldFile& f = held.files[i];
         if (ok && (i >= synced || !NameUnnamedFile(::fileno(f.file), f.finalName))) {
