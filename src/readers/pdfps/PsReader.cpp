@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace qx::readers {
 
 namespace {
@@ -37,27 +39,46 @@ template <typename Run> auto WithinWork(CZuvezed& model, Run run)
     return run(GhostscriptTimeFor(qx::model::WorkLeft(model)));
 }
 
-// The page count a file's header comments announce ("%%Pages: 3"); 0 when they give none or
-// defer it to the trailer.
+// The number after a "%%Pages:" comment at `at` in text; -1 for "(atend)" (the count follows in
+// the trailer), 0 for none.
+int PagesValue(const QByteArray& text, qsizetype at)
+{
+    qsizetype i = at + qsizetype(sizeof "%%Pages:") - 1;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (text.mid(i, 7) == "(atend)")
+        return -1;
+    int pages = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && pages < 1000000; ++i)
+        pages = pages * 10 + (text[i] - '0');
+    return pages;
+}
+
+// The page count a file announces: in its header comments ("%%Pages: 3") or, when the header
+// defers it ("%%Pages: (atend)"), in the trailer after its last page. 0 when it gives none, -1
+// when the header defers it and no trailer gives it (the end of the file is missing).
 int AnnouncedPages(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray head = file.read(kPsHeadBytes);
-    static const QByteArray key("\n%%Pages:");
-    const qsizetype at = head.indexOf(key);
+    const qsizetype at = head.indexOf("\n%%Pages:");
     if (at < 0)
         return 0;
-    qsizetype i = at + key.size();
-    while (i < head.size() && head[i] == ' ')
-        ++i;
-    int pages = 0;
-    for (; i < head.size() && head[i] >= '0' && head[i] <= '9' && pages < 1000000; ++i)
-        pages = pages * 10 + (head[i] - '0');
-    return pages;
+    const int announced = PagesValue(head, at + 1);
+    if (announced >= 0)
+        return announced;
+    // Trailers are short; a few kilobytes reach past one that lists the document's fonts.
+    constexpr qint64 kTrailerBytes = 16384;
+    const qint64 size = file.size();
+    if (!file.seek(std::max<qint64>(size - kTrailerBytes, 0)))
+        return -1;
+    const QByteArray tail = file.read(kTrailerBytes);
+    const qsizetype trailer = tail.lastIndexOf("%%Trailer");
+    const qsizetype pages = trailer < 0 ? -1 : tail.indexOf("\n%%Pages:", trailer);
+    return pages < 0 ? -1 : PagesValue(tail, pages + 1);
 }
-
 } // namespace
 
 HRESULT OpenPsReader(ReaderContextPtr& context, CZuvezed* model)
@@ -122,10 +143,14 @@ HRESULT GetPsInfo(CReaderContext* context, int& pages)
     // A file cut short inside a page ends without an error: Ghostscript draws the pages before and
     // drops the rest. Without its end-of-file comment and short of the pages it announces, it says so.
     const int announced = AnnouncedPages(input.Path());
-    if (pages > 0 && pages < announced && !HasEofMarker(input.Path()))
-        c->Fail(
-            qx::model::ReadFailure::Truncated,
-            QStringLiteral("the file ends after page %1 of the %2 it announces").arg(pages).arg(announced));
+    if (pages > 0 && (pages < announced || announced < 0) && !HasEofMarker(input.Path()))
+        c->Fail(qx::model::ReadFailure::Truncated,
+                announced < 0 ? QStringLiteral("the file ends after page %1, before the trailer that counts "
+                                               "its pages")
+                                    .arg(pages)
+                              : QStringLiteral("the file ends after page %1 of the %2 it announces")
+                                    .arg(pages)
+                                    .arg(announced));
     return S_OK;
 }
 

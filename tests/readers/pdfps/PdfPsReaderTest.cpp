@@ -363,8 +363,12 @@ TEST_F(PdfPsFiles, AnEndlessProgramStopsAtTheTimeLimit)
 // or without an error where it was cut) or broken inside, never as a whole file.
 TEST_F(PdfPsFiles, AFileThatEndsEarlyShowsThePagesBeforeAndSaysSo)
 {
-    const QByteArray head("%!PS-Adobe-3.0\n%%Pages: 2\n%%Page: 1 1\n<< /PageSize [200 100] >> setpagedevice\n"
-                          "10 10 moveto 100 50 rlineto stroke showpage\n%%Page: 2 2\n10 10 moveto 150 50 ");
+    const QByteArray pages("%%Page: 1 1\n<< /PageSize [200 100] >> setpagedevice\n"
+                           "10 10 moveto 100 50 rlineto stroke showpage\n%%Page: 2 2\n10 10 moveto 150 50 ");
+    const QByteArray head = "%!PS-Adobe-3.0\n%%Pages: 2\n" + pages;
+    // The page count given in the trailer instead of the header, as writers that stream pages do.
+    const QByteArray atEnd = "%!PS-Adobe-3.0\n%%Pages: (atend)\n%%EndComments\n" + pages;
+    const QByteArray trailer("rlineto stroke showpage\n%%Trailer\n%%Pages: 2\n");
     const struct {
         const char* name;
         QByteArray text;
@@ -375,6 +379,10 @@ TEST_F(PdfPsFiles, AFileThatEndsEarlyShowsThePagesBeforeAndSaysSo)
         {"cut.ps", head, 1, qx::model::ReadFailure::Truncated},
         {"cut-in-a-word.ps", head + "rli", 1, qx::model::ReadFailure::Truncated},
         {"broken.ps", head + "rlinetoo stroke showpage\n%%EOF\n", 1, qx::model::ReadFailure::Unsupported},
+        {"atend-whole.ps", atEnd + trailer + "%%EOF\n", 2, qx::model::ReadFailure::None},
+        {"atend-no-eof.ps", atEnd + trailer, 2, qx::model::ReadFailure::None},
+        {"atend-cut.ps", atEnd, 1, qx::model::ReadFailure::Truncated},
+        {"atend-cut-in-a-word.ps", atEnd + "rli", 1, qx::model::ReadFailure::Truncated},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
