@@ -31,6 +31,11 @@ constexpr double kAbstractUnitsPerVdc = kUnitsPerInch / 300;
 // 1/50 inch.
 constexpr double kNominalLineWidth = kUnitsPerInch / 300;
 constexpr double kNominalMarkerSize = kUnitsPerInch / 50;
+// The sink's user line types, and the elements one of them holds.
+constexpr int kUserLineTypes = 9;
+constexpr std::size_t kMaxDashElements = 20;
+// Private line types one picture may define.
+constexpr std::size_t kMaxDashCycles = 1024;
 // Spacing of hatch lines: a little over 1/16 inch.
 constexpr int kHatchSpacing = 64;
 // Colour tables hold the indices up to the metafile's maximum colour index, at least 256 (writers
@@ -258,6 +263,10 @@ private:
 
     // ---- drawing -----------------------------------------------------------------------------
     void Pen(ColourSpec colour, double width, int type);
+    struct DashCycle;
+    DashCycle* DashCycleOf(std::int64_t type);
+    int DashSlot(std::int64_t type);
+    void DefineDashCycle(Params& p);
     void LinePen()
     {
         Pen(m_lineColour, WidthUnits(m_lineWidth, m_lineWidthMode, kNominalLineWidth), m_lineType);
@@ -298,6 +307,16 @@ private:
     bool m_clipSet = false;
     bool m_clipOn = true;
     double m_sx = kAbstractUnitsPerVdc, m_sy = kAbstractUnitsPerVdc, m_scale = kAbstractUnitsPerVdc;
+    // Private line and edge types (negative indices) the picture defines: the length of one
+    // cycle in sink units and its dashes and gaps as relative lengths. Each one drawn gets a user
+    // line type of the sink, while the sink has one left.
+    struct DashCycle {
+        double length = 0;
+        std::vector<int> elements;
+        int slot = -1;
+    };
+    std::vector<std::pair<std::int64_t, DashCycle>> m_dashCycles;
+    int m_dashSlotsUsed = 0;
     // attributes
     std::vector<COLORREF> m_table;
     int m_lineType = 1;
@@ -317,6 +336,7 @@ private:
     COLORREF m_sentColour = ~COLORREF(0);
     int m_sentWidth = -1;
     int m_sentType = INT_MIN;
+    int m_sentTypeLength = -1;
     int m_sentFill = -1;
     // text run for APPEND TEXT
     double m_labelX = 0, m_labelY = 0;
@@ -562,6 +582,9 @@ void CgmReader::PictureDescriptor(int id, Params& p)
             m_table[0] = c;
         break;
     }
+    case 17: // LINE AND EDGE TYPE DEFINITION
+        DefineDashCycle(p);
+        break;
     default:
         break;
     }
@@ -696,12 +719,76 @@ void CgmReader::Pen(ColourSpec wanted, double width, int type)
         Check(m_sink.SetPenWidth(w));
         m_sentWidth = w;
     }
-    // Solid, dash, dot, dash-dot, dash-dot-dot as the sink's types; private types draw solid.
-    const int sinkType = type == 2 ? 2 : type == 3 ? 1 : type == 4 ? 4 : type == 5 ? 6 : 9;
-    if (sinkType != m_sentType) {
-        Check(m_sink.SetLineType(sinkType, 4));
+    // Solid, dash, dot, dash-dot, dash-dot-dot as the sink's types; a private type as the user
+    // line type its definition was given, one without a definition solid.
+    int sinkType = type == 2 ? 2 : type == 3 ? 1 : type == 4 ? 4 : type == 5 ? 6 : 9;
+    int length = 4;
+    if (type < 0)
+        if (const int slot = DashSlot(type); slot >= 0) {
+            sinkType = slot;
+            length = std::max(1, ClampInt(std::min(DashCycleOf(type)->length, 1e6)));
+        }
+    if (sinkType != m_sentType || length != m_sentTypeLength) {
+        Check(m_sink.SetLineType(sinkType, length));
         m_sentType = sinkType;
+        m_sentTypeLength = length;
     }
+}
+
+CgmReader::DashCycle* CgmReader::DashCycleOf(std::int64_t type)
+{
+    for (auto& [index, cycle] : m_dashCycles)
+        if (index == type)
+            return &cycle;
+    return nullptr;
+}
+
+int CgmReader::DashSlot(std::int64_t type)
+{
+    DashCycle* cycle = DashCycleOf(type);
+    if (!cycle)
+        return -1;
+    if (cycle->slot < 0) {
+        if (m_dashSlotsUsed >= kUserLineTypes)
+            return -1;
+        cycle->slot = m_dashSlotsUsed++;
+        Check(m_sink.DefineUserLineType(cycle->slot, int(cycle->elements.size()), cycle->elements.data()));
+    }
+    return cycle->slot;
+}
+
+void CgmReader::DefineDashCycle(Params& p)
+{
+    const std::int64_t type = Index(p);
+    const double repeat = m_lineWidthMode == 0 ? Vdc(p) : Real(p);
+    std::vector<int> elements;
+    while (p.ok && p.Left() > 0 && elements.size() < kMaxDashElements) {
+        const std::int64_t e = Integer(p);
+        if (p.ok)
+            elements.push_back(int(std::clamp<std::int64_t>(e, 0, 1 << 20)));
+    }
+    // Only private types can be defined; the sink steps through dash, gap, dash, gap ...
+    if (type >= 0 || elements.size() < 2 || elements.size() % 2 != 0 || !std::isfinite(repeat) ||
+        std::all_of(elements.begin(), elements.end(), [](int e) { return e == 0; }))
+        return;
+    DashCycle* cycle = DashCycleOf(type);
+    if (!cycle) {
+        if (m_dashCycles.size() >= kMaxDashCycles)
+            return;
+        cycle = &m_dashCycles.emplace_back(type, DashCycle{}).second;
+    }
+    // A cycle of no length given: the elements are multiples of the nominal line width.
+    double sum = 0;
+    for (const int e : elements)
+        sum += e;
+    cycle->length =
+        repeat > 0 ? WidthUnits(repeat, m_lineWidthMode, kNominalLineWidth) : sum * kNominalLineWidth;
+    cycle->elements = std::move(elements);
+    // A type redefined after it was drawn takes its new dashes from here on.
+    if (cycle->slot >= 0)
+        Check(m_sink.DefineUserLineType(cycle->slot, int(cycle->elements.size()), cycle->elements.data()));
+    if (m_sentType == cycle->slot)
+        m_sentType = INT_MIN;
 }
 
 void CgmReader::DrawPolyline(const std::vector<Pt>& pts)

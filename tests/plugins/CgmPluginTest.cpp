@@ -328,6 +328,42 @@ TEST_F(CgmPlugin, OnlyTheFirstPictureIsDrawn)
     EXPECT_EQ(sink.LinesOf("Polyline"), std::vector<std::string>{"Polyline 2 0,0 3,3"});
 }
 
+// Private line types drawn with the dashes the picture defines for them: the cycle's length in
+// the width specification mode, its elements in proportion. A type without a definition, or one
+// defined with a lone dash, draws solid.
+TEST_F(CgmPlugin, PrivateLineTypesDrawTheDashesThePictureDefines)
+{
+    const QByteArray picture = Element(0, 3, Bytes({1, 'p'})) + Element(2, 6, Words({0, 0, 1000, 1000})) +
+                               Element(2, 3, Words({0}))                    // line widths and cycles in VDC
+                               + Element(2, 17, Words({0xFFFF, 300, 3, 1})) // -1: 300 VDC, 3 on 1 off
+                               + Element(2, 17, Words({0xFFFE, 150, 1, 1, 2, 1})) // -2: 150 VDC
+                               + Element(2, 17, Words({0xFFFD, 150, 5}))          // -3: no gap, not kept
+                               + Element(0, 4, {});
+    const auto line = [](int type, int y) {
+        return Element(5, 2, Words({type})) + Element(4, 1, Words({0, y, 500, y}));
+    };
+    const QByteArray bytes =
+        kBegin + picture + line(0xFFFF, 0) + line(0xFFFE, 100) + line(0xFFFD, 200) + line(0xFFFC, 300) + kEnd;
+    ASSERT_EQ(Read(bytes, sink), S_OK);
+    // Each Line with the line type set last.
+    std::vector<std::string> types;
+    std::string type;
+    for (const std::string& l : sink.Lines()) {
+        if (l.rfind("SetLineType ", 0) == 0)
+            type = l;
+        else if (l.rfind("DefineUserLineType ", 0) == 0)
+            types.push_back(l);
+        else if (l.rfind("Line ", 0) == 0 || l.rfind("Polyline ", 0) == 0)
+            types.push_back(type);
+    }
+    // 300 VDC at 1016 / 300 sink units each.
+    const std::vector<std::string> want = {
+        "DefineUserLineType 0 2 3 1", "SetLineType 0 1016", "DefineUserLineType 1 4 1 1 2 1",
+        "SetLineType 1 508",          "SetLineType 9 4",    "SetLineType 9 4",
+    };
+    EXPECT_EQ(types, want);
+}
+
 // ---- against plotutils ---------------------------------------------------------------------
 
 bool RunPipe(const QString& program, const QStringList& arguments, const QByteArray& input,
@@ -410,6 +446,18 @@ TEST_F(CgmPlugin, PlotutilsGraphAgreesWithItsOwnPicture)
     ASSERT_TRUE(RunPipe("graph", {"-T", "meta", "-C", "-m", "2", "-W", "0.01"}, data, meta));
     ASSERT_TRUE(RunPipe("plot", {"-T", "cgm", "--page-size", "a4", meta}, {}, cgm));
     ASSERT_TRUE(RunPipe("plot", {"-T", "png", "--bitmap-size", "600x600", meta}, {}, png));
+    ExpectSamePicture(cgm, png);
+}
+
+// Lines dashed at lengths of pic's own choosing, which plotutils writes as private line types.
+TEST_F(CgmPlugin, PlotutilsDashesAgreeWithItsOwnPicture)
+{
+    const QString cgm = folder.Dir().File("dashes.cgm"), png = folder.Dir().File("dashes.png");
+    // Slanted, so that no line is lost to one row of pixels when a picture is scaled.
+    const QByteArray pic = ".PS\nline right 3 up 1 dashed 0.2\nmove down 0.5\nline left 3 down 1 dashed 0.3\n"
+                           "move down 0.5\nline right 3 up 1 dashed 0.1\n.PE\n";
+    ASSERT_TRUE(RunPipe("pic2plot", {"-T", "cgm", "--page-size", "a4"}, pic, cgm));
+    ASSERT_TRUE(RunPipe("pic2plot", {"-T", "png", "--bitmap-size", "600x600"}, pic, png));
     ExpectSamePicture(cgm, png);
 }
 
