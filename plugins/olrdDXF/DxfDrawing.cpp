@@ -108,6 +108,7 @@ struct Entity {
     bool closed = false;
     int degree = 3;
     int hJust = 0, vJust = 0, attachment = 1;
+    int generation = 0; // Text: 2 written backwards, 4 upside down
     int columns = 1, rows = 1;
     std::string text; // Text/MText in Windows-1252; Insert: the block name
 };
@@ -460,6 +461,7 @@ private:
         Set(*e, {d.ipx, d.ipy, d.apx, d.apy, d.height, d.xScaleFactor > 0 ? d.xScaleFactor : 1.0, d.angle});
         e->hJust = d.hJustification;
         e->vJust = d.vJustification;
+        e->generation = d.textGenerationFlags;
         e->plane = Plane();
         e->text = DxfTextTo1252(d.text.substr(0, kMaxTextBytes), m_d.utf8);
     }
@@ -1027,6 +1029,9 @@ private:
         double x = e.v[0], y = e.v[1];
         int h = std::clamp(e.hJust, 0, 5), v = std::clamp(e.vJust, 0, 3);
         const double advance = Advance(e.text, height, factor);
+        // Backwards and upside-down text is the text mirrored along and across its baseline
+        // through its alignment point; aligned and fit text is mirrored within its span.
+        double pivotX = x, pivotY = y;
         if (h == 3 || h == 5) {
             // Aligned and fit: the text runs from the first point to the second.
             const double len = std::hypot(e.v[2] - x, e.v[3] - y);
@@ -1036,18 +1041,28 @@ private:
                     height *= len / advance;
                 else
                     factor *= len / advance;
+                pivotX = (x + e.v[2]) / 2;
+                pivotY = (y + e.v[3]) / 2;
             }
             h = 0;
             v = 0;
         } else if (h != 0 || v != 0) {
-            x = e.v[2];
-            y = e.v[3];
+            x = pivotX = e.v[2];
+            y = pivotY = e.v[3];
             if (h == 4) {
                 h = 1;
                 v = 2;
             }
         }
-        TextLine(e.text, x, y, height, factor, angle, h, v, m);
+        Xform at = m;
+        if ((e.generation & (2 | 4)) != 0 && Finite(angle) && Finite(pivotX) && Finite(pivotY))
+            at = Translate(-pivotX, -pivotY)
+                     .Then(Rotate(-angle))
+                     .Then(Scale((e.generation & 2) ? -1 : 1, (e.generation & 4) ? -1 : 1))
+                     .Then(Rotate(angle))
+                     .Then(Translate(pivotX, pivotY))
+                     .Then(m);
+        TextLine(e.text, x, y, height, factor, angle, h, v, at);
     }
 
     void DrawMText(const Entity& e, const Xform& m)

@@ -320,6 +320,44 @@ TEST_F(DxfPlugin, TextIsAGroupOfStickFontStrokes)
     }
 }
 
+// Text written backwards (71 = 2), upside down (4) or both (6) is the plain text mirrored along or
+// across its baseline through its insertion point (10, 20) mm, as is text in a block inserted
+// there with a negative x scale.
+TEST_F(DxfPlugin, BackwardsAndUpsideDownTextIsMirroredThroughItsInsertionPoint)
+{
+    const auto text = [](const char* x, const char* y, const char* flags) {
+        return QByteArray("0\nTEXT\n8\n0\n10\n") + x + "\n20\n" + y + "\n40\n5\n71\n" + flags + "\n1\nRf\n";
+    };
+    const auto file = [](const QByteArray& blocks, const QByteArray& entities) {
+        return "0\nSECTION\n2\nBLOCKS\n" + blocks + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + entities +
+               "0\nENDSEC\n0\nEOF\n";
+    };
+    TempFolder dir;
+    const Drawn plain = Geometry(Recorded(dir.Write("plain.dxf", file({}, text("10", "20", "0")))));
+    ASSERT_GT(plain.points.size(), 4u);
+    const struct {
+        const char* name;
+        QByteArray dxf;
+        double sx, sy;
+    } cases[] = {
+        {"backwards", file({}, text("10", "20", "2")), -1, 1},
+        {"upside down", file({}, text("10", "20", "4")), 1, -1},
+        {"both", file({}, text("10", "20", "6")), -1, -1},
+        {"in a mirrored block",
+         file("0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n" + text("0", "0", "0") + "0\nENDBLK\n8\n0\n",
+              "0\nINSERT\n8\n0\n2\nB\n10\n10\n20\n20\n41\n-1\n"),
+         -1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Drawn drawn = Geometry(Recorded(dir.Write("mirrored.dxf", c.dxf)));
+        EXPECT_EQ(drawn.points.size(), plain.points.size());
+        for (const auto& p : plain.points)
+            EXPECT_TRUE(Near(drawn.points, {400 + c.sx * (p[0] - 400), 800 + c.sy * (p[1] - 800)}))
+                << p[0] << "," << p[1];
+    }
+}
+
 TEST_F(DxfPlugin, MTextWrapsAtSpacesWithinItsBoxWidth)
 {
     const auto mtext = [](const char* text, const char* width) {
