@@ -15,8 +15,10 @@
 #include <cstring>
 #include <fstream>
 #include <istream>
+#include <limits>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -41,6 +43,8 @@ constexpr double kWeightToSink = 1016.0 / 2540.0;
 // The sink has nine user line types; further patterns draw solid.
 constexpr int kUserLineTypes = 9;
 constexpr int kMaxDashElements = 20;
+// How far a wide polyline's corner may reach out, in half widths, before it is cut to a bevel.
+constexpr double kMitreLimit = 4;
 // Entities drawn between two progress calls.
 constexpr long long kEntitiesPerProgress = 4096;
 
@@ -85,6 +89,8 @@ struct Xform {
 
 struct Vertex {
     double x = 0, y = 0, bulge = 0;
+    // Polyline widths at the start and the end of the segment that begins here.
+    double startWidth = 0, endWidth = 0;
 };
 
 enum class Kind { Line, Point, Circle, Arc, Ellipse, Poly, Spline, Solid, Hatch, Text, MText, Insert };
@@ -280,6 +286,8 @@ public:
         }
         if (Entity* e = Add(Kind::Poly)) {
             e->closed = (d.flags & 1) != 0;
+            m_openLw = m_prevType == "LWPOLYLINE";
+            m_polyDefault = {std::max(m_prev.own.start, 0.0), std::max(m_prev.own.end, 0.0)};
             // A 3D polyline's vertices are world points.
             if ((d.flags & 8) == 0)
                 e->plane = Plane();
@@ -288,8 +296,18 @@ public:
     }
     void addVertex(const DL_VertexData& d) override
     {
-        if (m_open && m_open->kind == Kind::Poly && m_open->points.size() < kMaxVertices)
-            m_open->points.push_back({d.x, d.y, d.bulge});
+        if (!m_open || m_open->kind != Kind::Poly || m_open->points.size() >= kMaxVertices)
+            return;
+        Vertex v{d.x, d.y, d.bulge};
+        // The parser keeps no widths: they come from the groups of the entity just ended, the
+        // LWPOLYLINE's list or the VERTEX's own, else the POLYLINE's defaults.
+        const Widths w = m_openLw ? (m_open->points.size() < m_prev.vertexWidths.size()
+                                         ? m_prev.vertexWidths[m_open->points.size()]
+                                         : Widths{})
+                                  : m_prev.own;
+        v.startWidth = w.start >= 0 ? w.start : m_openLw ? m_prev.constant : m_polyDefault.start;
+        v.endWidth = w.end >= 0 ? w.end : m_openLw ? m_prev.constant : m_polyDefault.end;
+        m_open->points.push_back(v);
     }
     void addSpline(const DL_SplineData& d) override
     {
@@ -387,17 +405,48 @@ private:
             m_dimBlock.clear();
             m_prevMTextDegrees = m_mtextDegrees;
             m_mtextDegrees = 0;
+            m_prev = std::move(m_widths);
+            m_widths = {};
+            m_prevType = std::move(m_type);
             m_type = value;
+        } else if ((code == 10 || code == 40 || code == 41 || code == 43) &&
+                   (m_type == "LWPOLYLINE" || m_type == "POLYLINE" || m_type == "VERTEX")) {
+            Width(code, value);
         } else if (code == 2 && m_type == "DIMENSION") {
             m_dimBlock = value;
         } else if (code == 50 && m_type == "MTEXT") {
-            // Read in the file's own notation, whatever the user's locale.
-            const char* begin = value.data() + std::min(value.find_first_not_of(' '), value.size());
-            double degrees = 0;
-            const auto [end, error] = std::from_chars(begin, value.data() + value.size(), degrees);
-            (void)end;
-            m_mtextDegrees = error == std::errc() && Finite(degrees) ? degrees : 0;
+            const double degrees = Number(value);
+            m_mtextDegrees = Finite(degrees) ? degrees : 0;
         }
+    }
+    // A polyline's widths: LWPOLYLINE 43 for all its vertices, 40 and 41 after a vertex's 10 for
+    // that vertex; POLYLINE 40 and 41 for vertices without their own, VERTEX 40 and 41 its own.
+    void Width(unsigned int code, const std::string& value)
+    {
+        const bool lw = m_type == "LWPOLYLINE";
+        if (code == 10) {
+            if (lw && m_widths.vertexWidths.size() < kMaxVertices)
+                m_widths.vertexWidths.emplace_back();
+            return;
+        }
+        const double w = Number(value);
+        if (!Finite(w) || w < 0)
+            return;
+        if (code == 43)
+            m_widths.constant = lw ? w : m_widths.constant;
+        else if (!lw)
+            (code == 40 ? m_widths.own.start : m_widths.own.end) = w;
+        else if (!m_widths.vertexWidths.empty())
+            (code == 40 ? m_widths.vertexWidths.back().start : m_widths.vertexWidths.back().end) = w;
+    }
+    // A number in the file's own notation, whatever the user's locale; NaN when it is none.
+    static double Number(const std::string& value)
+    {
+        const char* begin = value.data() + std::min(value.find_first_not_of(' '), value.size());
+        double v = 0;
+        const auto [end, error] = std::from_chars(begin, value.data() + value.size(), v);
+        (void)end;
+        return error == std::errc() ? v : std::numeric_limits<double>::quiet_NaN();
     }
     void Variable(const std::string& key, const std::string& value)
     {
@@ -481,7 +530,20 @@ private:
     Entity* m_open = nullptr; // the polyline, spline or hatch that takes the next vertices
     std::vector<double> m_dashes;
     std::string m_chunks;
-    std::string m_type, m_dimBlock, m_prevDimBlock;
+    std::string m_type, m_prevType, m_dimBlock, m_prevDimBlock;
+    // Widths given by the entity being read and by the one before (see m_prevMTextDegrees); -1
+    // where a width is not given.
+    struct Widths {
+        double start = -1, end = -1;
+    };
+    struct PolylineWidths {
+        Widths own;                       // POLYLINE defaults, VERTEX widths
+        double constant = 0;              // LWPOLYLINE 43
+        std::vector<Widths> vertexWidths; // LWPOLYLINE, vertex by vertex
+    };
+    PolylineWidths m_widths, m_prev;
+    bool m_openLw = false;      // the open polyline is an LWPOLYLINE
+    Widths m_polyDefault{0, 0}; // the open POLYLINE's widths for vertices without their own
     // The rotation of the MTEXT being read, as the file gives it. The parser's own angle comes in
     // degrees or in radians by a version field it leaves unset, so it cannot be trusted. The
     // entity is handed over after the next entity's first group, hence the previous one's value.
@@ -987,11 +1049,144 @@ private:
         Polyline(pts, m, false);
     }
 
+    // A wide polyline segment: the outline of its centre line (p0 .. pn) with its width running
+    // from w0 to w1, and the directions it starts and ends in.
+    struct Band {
+        std::vector<Vertex> left, right;
+        double startX = 0, startY = 0, endX = 0, endY = 0;
+    };
+
+    static Band MakeBand(const std::vector<Vertex>& centre, double w0, double w1)
+    {
+        Band b;
+        const std::size_t n = centre.size();
+        std::vector<double> along(n, 0);
+        for (std::size_t k = 1; k < n; ++k)
+            along[k] =
+                along[k - 1] + std::hypot(centre[k].x - centre[k - 1].x, centre[k].y - centre[k - 1].y);
+        const double total = along[n - 1];
+        for (std::size_t k = 0; k < n; ++k) {
+            // The direction at a point of an arc's chords: from the point before to the one after.
+            const Vertex& a = centre[k == 0 ? 0 : k - 1];
+            const Vertex& c = centre[k + 1 == n ? n - 1 : k + 1];
+            double dx = c.x - a.x, dy = c.y - a.y;
+            const double len = std::hypot(dx, dy);
+            dx = len > 0 ? dx / len : 1;
+            dy = len > 0 ? dy / len : 0;
+            if (k == 0) {
+                b.startX = dx;
+                b.startY = dy;
+            }
+            b.endX = dx;
+            b.endY = dy;
+            const double half = (w0 + (w1 - w0) * (total > 0 ? along[k] / total : 0)) / 2;
+            b.left.push_back({centre[k].x - dy * half, centre[k].y + dx * half, 0});
+            b.right.push_back({centre[k].x + dy * half, centre[k].y - dx * half, 0});
+        }
+        return b;
+    }
+
+    // Fills the corner between two wide segments that meet at p: a mitre on the outer side, cut
+    // to a bevel where the corner is too sharp; the inner side lies within the two bands already.
+    void Joint(const Band& a, const Band& b, const Vertex& p, const Xform& m)
+    {
+        const std::pair<const Vertex*, const Vertex*> sides[] = {{&a.left.back(), &b.left.front()},
+                                                                 {&a.right.back(), &b.right.front()}};
+        for (const auto& [from, to] : sides) {
+            const double cross = a.endX * b.startY - a.endY * b.startX;
+            if (std::fabs(cross) < 1e-9)
+                return; // straight on, or turning back on itself
+            // from + s (a's end direction) meets to + t (b's start direction).
+            const double s = ((to->x - from->x) * b.startY - (to->y - from->y) * b.startX) / cross;
+            const Vertex mitre{from->x + s * a.endX, from->y + s * a.endY, 0};
+            const double reach = std::hypot(mitre.x - p.x, mitre.y - p.y);
+            const double half =
+                std::max(std::hypot(from->x - p.x, from->y - p.y), std::hypot(to->x - p.x, to->y - p.y));
+            if (Finite(reach) && reach <= kMitreLimit * half)
+                Polyline({p, *from, mitre, *to}, m, true);
+            else
+                Polyline({p, *from, *to}, m, true);
+        }
+    }
+
+    // A polyline with widths: each wide segment filled as its outline, the corners between wide
+    // segments filled, segments without a width drawn as lines.
+    void DrawWidePoly(const Entity& e, const Xform& m)
+    {
+        const std::vector<Vertex>& v = e.points;
+        const std::size_t segments = e.closed ? v.size() : v.size() - 1;
+        std::optional<Band> first, previous;
+        for (std::size_t i = 0; i < segments && Going(); ++i) {
+            const Vertex& p = v[i];
+            const Vertex& q = v[(i + 1) % v.size()];
+            const double w0 = Finite(p.startWidth) ? p.startWidth : 0,
+                         w1 = Finite(p.endWidth) ? p.endWidth : 0;
+            std::vector<Vertex> centre = BulgeArc(p, q);
+            if (centre.empty())
+                centre = {p, q};
+            if (centre.front().x == centre.back().x && centre.front().y == centre.back().y &&
+                centre.size() == 2) {
+                continue; // a repeated vertex: the corner is the next segment's
+            }
+            if (w0 <= 0 && w1 <= 0) {
+                Polyline(centre, m, false);
+                previous.reset();
+                continue;
+            }
+            Band band = MakeBand(centre, w0, w1);
+            std::vector<Vertex> outline = band.left;
+            outline.insert(outline.end(), band.right.rbegin(), band.right.rend());
+            Polyline(outline, m, true);
+            if (previous)
+                Joint(*previous, band, p, m);
+            if (i == 0)
+                first = band;
+            if (e.closed && i + 1 == segments && first)
+                Joint(band, *first, q, m);
+            previous = std::move(band);
+        }
+    }
+
+    // The arc a segment's bulge makes from p to q: false for a straight segment.
+    struct BulgeCircle {
+        double cx = 0, cy = 0, r = 0, start = 0, sweep = 0;
+    };
+    static bool Bulge(const Vertex& p, const Vertex& q, BulgeCircle& arc)
+    {
+        const double b = p.bulge;
+        const double dx = q.x - p.x, dy = q.y - p.y, chord = std::hypot(dx, dy);
+        if (b == 0 || !Finite(b) || chord == 0 || std::fabs(b) > 1e6)
+            return false;
+        // The bulge is the tangent of a quarter of the arc's angle, positive counter-clockwise.
+        arc.sweep = 4 * std::atan(b);
+        const double h = chord / 2 * (1 - b * b) / (2 * b);
+        arc.cx = (p.x + q.x) / 2 - dy / chord * h;
+        arc.cy = (p.y + q.y) / 2 + dx / chord * h;
+        arc.r = std::hypot(p.x - arc.cx, p.y - arc.cy);
+        arc.start = std::atan2(p.y - arc.cy, p.x - arc.cx);
+        return true;
+    }
+    // The chords of the arc a bulge makes between p and q; none for a straight segment.
+    static std::vector<Vertex> BulgeArc(const Vertex& p, const Vertex& q)
+    {
+        std::vector<Vertex> pts;
+        BulgeCircle arc;
+        if (Bulge(p, q, arc))
+            AppendArc(pts, arc.cx, arc.cy, arc.r, arc.r, 0, arc.start, arc.sweep);
+        return pts;
+    }
+
     void DrawPoly(const Entity& e, const Xform& m)
     {
         const std::vector<Vertex>& v = e.points;
         if (v.empty())
             return;
+        if (v.size() >= 2 && std::any_of(v.begin(), v.end(), [](const Vertex& p) {
+                return (Finite(p.startWidth) && p.startWidth > 0) || (Finite(p.endWidth) && p.endWidth > 0);
+            })) {
+            DrawWidePoly(e, m);
+            return;
+        }
         const std::size_t segments = e.closed ? v.size() : v.size() - 1;
         std::vector<Vertex> run{v[0]};
         const auto flush = [&] {
@@ -1002,19 +1197,13 @@ private:
         for (std::size_t i = 0; i < segments && Going(); ++i) {
             const Vertex& p = v[i];
             const Vertex& q = v[(i + 1) % v.size()];
-            const double b = p.bulge;
-            const double dx = q.x - p.x, dy = q.y - p.y, chord = std::hypot(dx, dy);
-            if (b == 0 || !Finite(b) || chord == 0 || std::fabs(b) > 1e6) {
+            BulgeCircle arc;
+            if (!Bulge(p, q, arc)) {
                 run.push_back(q);
                 continue;
             }
-            // The bulge is the tangent of a quarter of the arc's angle, positive counter-clockwise.
-            const double theta = 4 * std::atan(b);
-            const double h = chord / 2 * (1 - b * b) / (2 * b);
-            const double cx = (p.x + q.x) / 2 - dy / chord * h, cy = (p.y + q.y) / 2 + dx / chord * h;
-            const double r = std::hypot(p.x - cx, p.y - cy);
             flush();
-            CircleArc(cx, cy, r, std::atan2(p.y - cy, p.x - cx), theta, m, false);
+            CircleArc(arc.cx, arc.cy, arc.r, arc.start, arc.sweep, m, false);
             run.push_back(q);
         }
         if (v.size() == 1) {

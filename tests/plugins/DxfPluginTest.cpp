@@ -358,6 +358,45 @@ TEST_F(DxfPlugin, BackwardsAndUpsideDownTextIsMirroredThroughItsInsertionPoint)
     }
 }
 
+// Polyline widths draw as filled outlines: LWPOLYLINE 43 for every vertex, 40 and 41 per vertex
+// (a taper), POLYLINE 40 and 41 for vertices without their own, widths scaled with a block, and
+// the corner of two wide segments mitred.
+TEST_F(DxfPlugin, WidePolylinesDrawTheirWidth)
+{
+    TempFolder dir;
+    const QByteArray dxf(
+        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nW\n70\n0\n10\n0\n20\n0\n"
+        "0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n43\n1\n10\n0\n20\n0\n10\n10\n20\n0\n"
+        "0\nENDBLK\n8\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+        "0\nLWPOLYLINE\n8\n0\n90\n3\n70\n0\n43\n2\n10\n0\n20\n0\n10\n50\n20\n0\n10\n50\n20\n30\n"
+        "0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n10\n0\n20\n100\n40\n1\n41\n5\n10\n40\n20\n100\n"
+        "0\nPOLYLINE\n8\n0\n66\n1\n10\n0\n20\n0\n70\n0\n40\n2\n41\n2\n"
+        "0\nVERTEX\n8\n0\n10\n60\n20\n0\n"
+        "0\nVERTEX\n8\n0\n10\n90\n20\n0\n40\n4\n41\n4\n"
+        "0\nVERTEX\n8\n0\n10\n90\n20\n30\n0\nSEQEND\n8\n0\n"
+        "0\nINSERT\n8\n0\n2\nW\n10\n0\n20\n200\n41\n3\n42\n3\n"
+        "0\nENDSEC\n0\nEOF\n");
+    const std::vector<std::string> recording = Recorded(dir.Write("wide.dxf", dxf));
+    const Drawn drawn = Geometry(recording);
+    const struct {
+        const char* what;
+        std::vector<std::array<double, 2>> corners; // millimetres
+    } cases[] = {
+        {"43 on both segments", {{0, 1}, {0, -1}, {50, 1}, {50, -1}, {49, 0}, {51, 0}, {49, 30}, {51, 30}}},
+        {"the outer corner mitred", {{51, -1}}},
+        {"a taper from 1 to 5", {{0, 100.5}, {0, 99.5}, {40, 102.5}, {40, 97.5}}},
+        {"POLYLINE default, then a vertex's own", {{60, 1}, {60, -1}, {90, 1}, {90, -1}, {88, 30}, {92, 30}}},
+        {"in a block scaled by 3", {{0, 201.5}, {0, 198.5}, {30, 201.5}, {30, 198.5}}},
+    };
+    for (const auto& c : cases)
+        for (const auto& [x, y] : c.corners)
+            EXPECT_TRUE(Near(drawn.points, {x * 40, y * 40})) << c.what << ": " << x << ", " << y;
+    int filled = 0;
+    for (const std::string& line : recording)
+        filled += line.rfind("Polygon ", 0) == 0;
+    EXPECT_GE(filled, 6); // one outline for each wide segment
+}
+
 TEST_F(DxfPlugin, MTextWrapsAtSpacesWithinItsBoxWidth)
 {
     const auto mtext = [](const char* text, const char* width) {
