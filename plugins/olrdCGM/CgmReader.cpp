@@ -31,8 +31,10 @@ constexpr double kAbstractUnitsPerVdc = kUnitsPerInch / 300;
 // 1/50 inch.
 constexpr double kNominalLineWidth = kUnitsPerInch / 300;
 constexpr double kNominalMarkerSize = kUnitsPerInch / 50;
-// The sink's user line types, and the elements one of them holds.
-constexpr int kUserLineTypes = 9;
+// The sink's line types that the standard CGM types leave free (dash, dot, dash-dot and
+// dash-dot-dot are 2, 1, 4 and 6, solid is 9): a private type defined on one of those would
+// change every line of the standard type as well. And the elements one of them holds.
+constexpr int kFreeLineTypes[] = {0, 3, 5, 7, 8};
 constexpr std::size_t kMaxDashElements = 20;
 // Private line types one picture may define.
 constexpr std::size_t kMaxDashCycles = 1024;
@@ -749,9 +751,9 @@ int CgmReader::DashSlot(std::int64_t type)
     if (!cycle)
         return -1;
     if (cycle->slot < 0) {
-        if (m_dashSlotsUsed >= kUserLineTypes)
+        if (m_dashSlotsUsed >= int(std::size(kFreeLineTypes)))
             return -1;
-        cycle->slot = m_dashSlotsUsed++;
+        cycle->slot = kFreeLineTypes[m_dashSlotsUsed++];
         Check(m_sink.DefineUserLineType(cycle->slot, int(cycle->elements.size()), cycle->elements.data()));
     }
     return cycle->slot;

@@ -342,8 +342,8 @@ TEST_F(CgmPlugin, PrivateLineTypesDrawTheDashesThePictureDefines)
     const auto line = [](int type, int y) {
         return Element(5, 2, Words({type})) + Element(4, 1, Words({0, y, 500, y}));
     };
-    const QByteArray bytes =
-        kBegin + picture + line(0xFFFF, 0) + line(0xFFFE, 100) + line(0xFFFD, 200) + line(0xFFFC, 300) + kEnd;
+    const QByteArray bytes = kBegin + picture + line(0xFFFF, 0) + line(0xFFFE, 100) + line(0xFFFD, 200) +
+                             line(0xFFFC, 300) + line(3, 400) + kEnd;
     ASSERT_EQ(Read(bytes, sink), S_OK);
     // Each Line with the line type set last.
     std::vector<std::string> types;
@@ -356,10 +356,16 @@ TEST_F(CgmPlugin, PrivateLineTypesDrawTheDashesThePictureDefines)
         else if (l.rfind("Line ", 0) == 0 || l.rfind("Polyline ", 0) == 0)
             types.push_back(type);
     }
-    // 300 VDC at 1016 / 300 sink units each.
+    // 300 VDC at 1016 / 300 sink units each. The private types take line types the standard ones
+    // leave free: the dotted line after them keeps the sink's own dots.
     const std::vector<std::string> want = {
-        "DefineUserLineType 0 2 3 1", "SetLineType 0 1016", "DefineUserLineType 1 4 1 1 2 1",
-        "SetLineType 1 508",          "SetLineType 9 4",    "SetLineType 9 4",
+        "DefineUserLineType 0 2 3 1",
+        "SetLineType 0 1016",
+        "DefineUserLineType 3 4 1 1 2 1",
+        "SetLineType 3 508",
+        "SetLineType 9 4",
+        "SetLineType 9 4",
+        "SetLineType 1 4",
     };
     EXPECT_EQ(types, want);
 }
