@@ -390,7 +390,8 @@ private:
         run.lines.SegmentOrDot(from, to);
     }
     void Rectangle(const std::int32_t* r, bool filled);
-    void ArcRecord(double cx, double cy, double radius, double start, double sweep);
+    // A circle is the arc of a full turn from angle 0.
+    void ArcRecord(double cx, double cy, double radius, double start, double sweep, bool circle = false);
     void Poly(const std::int32_t* r, bool polygon);
     void PolyPolygonRecord(const std::int32_t* r, int words);
     void FillArea(Area area, POINT* points, int count, const int* counts, int polygons,
@@ -464,6 +465,7 @@ private:
     FillState m_fill;
     std::array<std::shared_ptr<const QImage>, kPatternSlots> m_patterns;
     std::vector<POINT> m_points;
+    TurnTable m_circles{2 * kPi};
     std::vector<double> m_doubles;
     std::vector<int> m_counts;
 };
@@ -714,7 +716,7 @@ void PageRenderer::Primitive(const std::int32_t* r, int op)
         Rectangle(r, op == REC_FILLEDRECTANGLE);
         break;
     case REC_CIRCLE:
-        ArcRecord(r[2], r[3], r[4], 0, 2 * kPi);
+        ArcRecord(r[2], r[3], r[4], 0, 2 * kPi, true);
         break;
     case REC_POLYLINE:
     case REC_POLYGON:
@@ -782,14 +784,17 @@ void PageRenderer::Rectangle(const std::int32_t* r, bool filled)
         m_dc.Polyline(ring, 5);
 }
 
-void PageRenderer::ArcRecord(double cx, double cy, double radius, double start, double sweep)
+void PageRenderer::ArcRecord(double cx, double cy, double radius, double start, double sweep, bool circle)
 {
     if (!std::isfinite(start) || !std::isfinite(sweep))
         return;
     if (Reject(cx - radius, cy - radius, cx + radius, cy + radius))
         return;
     try {
-        FlattenArc(m_xf, cx, cy, radius, start, sweep, m_arcStep, kMaxArcChords, m_points);
+        if (circle)
+            m_circles.Flatten(m_xf, cx, cy, radius, m_arcStep, kMaxArcChords, m_points);
+        else
+            FlattenArc(m_xf, cx, cy, radius, start, sweep, m_arcStep, kMaxArcChords, m_points);
     } catch (const std::bad_alloc&) {
         return;
     }

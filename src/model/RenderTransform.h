@@ -135,25 +135,92 @@ private:
     double m_cos = 1, m_sin = 0;
 };
 
-// The points of an arc as the renderer draws it: n = |sweep| / step chords (at least one, at most
-// maxChords, and none shorter than a device pixel), each point truncated after the transform; the
-// end point is exact.
-inline void FlattenArc(const RenderTransform& xf, double cx, double cy, double radius, double start,
-                       double sweep, double step, long long maxChords, std::vector<POINT>& out)
+// The chords the renderer draws an arc in: n = |sweep| / step (at least one, at most maxChords,
+// and none shorter than a device pixel).
+inline long long ArcChords(const RenderTransform& xf, double radius, double sweep, double step,
+                           long long maxChords)
 {
     maxChords = qx::util::ResolvableChords(radius * xf.Scale(), sweep, maxChords);
     const double chords = std::fabs(sweep) / step;
-    const long long n = chords >= static_cast<double>(maxChords)
-                            ? maxChords
-                            : std::max<long long>(static_cast<long long>(chords), 1);
+    return chords >= static_cast<double>(maxChords) ? maxChords
+                                                    : std::max<long long>(static_cast<long long>(chords), 1);
+}
+
+// The angle of point j of an arc of n chords.
+inline double ArcAngle(double start, double sweep, long long j, long long n)
+{
+    return start + static_cast<double>(j) * sweep / static_cast<double>(n);
+}
+
+// The device point at cosine c and sine s of a circle about cx, cy.
+inline POINT ArcPoint(const RenderTransform& xf, double cx, double cy, double radius, double c, double s)
+{
+    return xf.MapInt(cx + radius * c, cy + radius * s);
+}
+
+// The points of an arc as the renderer draws it: ArcChords chords, each point truncated after the
+// transform; the end point is exact.
+inline void FlattenArc(const RenderTransform& xf, double cx, double cy, double radius, double start,
+                       double sweep, double step, long long maxChords, std::vector<POINT>& out)
+{
+    const long long n = ArcChords(xf, radius, sweep, step, maxChords);
     out.resize(static_cast<std::size_t>(n) + 1);
     for (long long j = 0; j < n; ++j) {
-        const double a = start + static_cast<double>(j) * sweep / static_cast<double>(n);
-        out[static_cast<std::size_t>(j)] = xf.MapInt(cx + radius * std::cos(a), cy + radius * std::sin(a));
+        const double a = ArcAngle(start, sweep, j, n);
+        out[static_cast<std::size_t>(j)] = ArcPoint(xf, cx, cy, radius, std::cos(a), std::sin(a));
     }
     const double end = start + sweep;
-    out[static_cast<std::size_t>(n)] = xf.MapInt(cx + radius * std::cos(end), cy + radius * std::sin(end));
+    out[static_cast<std::size_t>(n)] = ArcPoint(xf, cx, cy, radius, std::cos(end), std::sin(end));
 }
+
+// The cosines and sines of the angles FlattenArc takes for arcs that start at 0 and sweep `sweep`,
+// per chord count: every full circle of a page goes through the same few counts, so a page of
+// circles works each angle out once instead of once per circle. The points are FlattenArc's.
+class TurnTable {
+public:
+    // Chord counts above this are worked out per arc.
+    static constexpr long long kMaxTabled = 1024;
+
+    explicit TurnTable(double sweep) : m_sweep(sweep) {}
+
+    void Flatten(const RenderTransform& xf, double cx, double cy, double radius, double step,
+                 long long maxChords, std::vector<POINT>& out)
+    {
+        const long long n = ArcChords(xf, radius, m_sweep, step, maxChords);
+        if (n > kMaxTabled) {
+            FlattenArc(xf, cx, cy, radius, 0, m_sweep, step, maxChords, out);
+            return;
+        }
+        const std::vector<double>& turn = Turn(n);
+        out.resize(static_cast<std::size_t>(n) + 1);
+        for (std::size_t j = 0; j <= static_cast<std::size_t>(n); ++j)
+            out[j] = ArcPoint(xf, cx, cy, radius, turn[2 * j], turn[2 * j + 1]);
+    }
+
+private:
+    // Cosine and sine of the n + 1 points of n chords, the last at the end of the sweep.
+    const std::vector<double>& Turn(long long n)
+    {
+        if (m_turns.size() <= static_cast<std::size_t>(n))
+            m_turns.resize(static_cast<std::size_t>(n) + 1);
+        std::vector<double>& turn = m_turns[static_cast<std::size_t>(n)];
+        if (!turn.empty())
+            return turn;
+        turn.reserve(2 * static_cast<std::size_t>(n) + 2);
+        for (long long j = 0; j < n; ++j) {
+            const double a = ArcAngle(0, m_sweep, j, n);
+            turn.push_back(std::cos(a));
+            turn.push_back(std::sin(a));
+        }
+        const double end = 0 + m_sweep;
+        turn.push_back(std::cos(end));
+        turn.push_back(std::sin(end));
+        return turn;
+    }
+
+    double m_sweep;
+    std::vector<std::vector<double>> m_turns;
+};
 
 // A box lies wholly beyond one edge of the clip rectangle.
 inline bool Rejected(const RECT& box, const RECT& clip)

@@ -218,6 +218,36 @@ TEST(RenderPage, ArcsBecomeChordsOfTheArcResolution)
     EXPECT_EQ(points.back(), (POINT{500, 400})); // y up becomes y down
 }
 
+// Circles take their points from a table of the full turn's angles: the same points, to the
+// pixel, as flattening each circle on its own, whatever the zoom, turn, radius and chord count,
+// and however the circles of different counts follow one another through one table.
+TEST(RenderPage, TabledCirclesKeepTheArcPoints)
+{
+    struct View {
+        double scale, rotation;
+        int mirror, flip;
+    } views[] = {{0.013, 0, 0, 0}, {0.3, 0, 1, 0}, {1, 37.5, 0, 1}, {7.3, 90, 1, 1}, {0.05, -12, 0, 0}};
+    const double radii[] = {0.4, 3, 50, 777, 12345, 3e6};
+    const int resolutions[] = {60, 7, 360, 5000};
+    for (const View& v : views) {
+        RENDEROPTIONS o = Options(v.scale);
+        o.rotation = v.rotation;
+        o.mirrorLeftRight = v.mirror;
+        o.mirrorTopBottom = v.flip;
+        const RenderTransform xf(o, 40000, 30000, 41000, 31000);
+        TurnTable table(2 * kPi);
+        for (const int resolution : resolutions)
+            for (const double radius : radii) {
+                const double step = 2 * kPi / resolution;
+                std::vector<POINT> own, tabled;
+                FlattenArc(xf, 20001.5, 14999, radius, 0, 2 * kPi, step, qx::util::kMaxFigureChords, own);
+                table.Flatten(xf, 20001.5, 14999, radius, step, qx::util::kMaxFigureChords, tabled);
+                EXPECT_EQ(tabled, own)
+                    << v.scale << " " << v.rotation << " r " << radius << " res " << resolution;
+            }
+    }
+}
+
 TEST(RenderPage, ShadedFills)
 {
     const POINT square[5] = {{100, 100}, {300, 100}, {300, 300}, {100, 300}, {100, 100}};
