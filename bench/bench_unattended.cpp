@@ -11,7 +11,9 @@
 // - Group4Copy: a one-page A0 Group 4 TIFF at 400 dpi converted to a Group 4 TIFF at its own
 //   resolution against tiffcp doing the same (goal: at most 2);
 // - PngVsAnalyze: '-c PNG' at 200 dpi of a 10 MB realistic plot against '-analyze' of the same
-//   file (goal: at most 3), with each side's peak resident memory;
+//   file (goal: at most 3), with each side's peak resident memory, the cores the conversion kept
+//   busy (its processor seconds over its wall seconds) and, as what the figure cannot go below,
+//   the same conversion at 10 dpi: reading and replaying the plot without the page's pixels;
 // - AnalyzeMemory: the peak resident memory of '-analyze' of the 100 MB plot per MB of plot
 //   (goal: at most 1.5 MiB).
 #include "Group4Tiff.h"
@@ -76,9 +78,11 @@ bool WriteProfile(int dpi, int bits)
                          "\nRasterBitsPerPixel=" + QByteArray::number(bits) + "\n") > 0;
 }
 
-// One run of a program: its wall seconds (negative when it failed) and its peak resident memory.
+// One run of a program: its wall seconds (negative when it failed), the processor seconds of all
+// its threads and its peak resident memory.
 struct ChildRun {
     double seconds = -1.0;
+    double cpuSeconds = 0;
     double peakMiB = 0;
 };
 
@@ -103,6 +107,8 @@ ChildRun Spawn(const QString& program, const QStringList& arguments)
         return {};
     ChildRun run;
     run.seconds = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Seconds(t) : -1.0;
+    const auto secondsOf = [](const timeval& tv) { return double(tv.tv_sec) + double(tv.tv_usec) / 1e6; };
+    run.cpuSeconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
     run.peakMiB = double(usage.ru_maxrss) / 1024.0;
     return run;
 }
@@ -280,14 +286,24 @@ void PngVsAnalyze(benchmark::State& state)
         state.SkipWithError("the plot could not be written");
         return;
     }
-    std::vector<double> pngPeak, analyzePeak;
+    std::vector<double> pngPeak, analyzePeak, pngCores, lowRes;
     TimePair(
         state,
         [&] {
             const ChildRun run = SpawnQuorvex({QStringLiteral("-c"), QStringLiteral("PNG"),
                                                QStringLiteral("plot10.plt"), QStringLiteral("plot10.png")});
             pngPeak.push_back(run.peakMiB);
-            return run.seconds;
+            if (run.seconds > 0)
+                pngCores.push_back(run.cpuSeconds / run.seconds);
+            // The page at 10 dpi has a few thousandth of the pixels: what is left is the reading
+            // and the replay of the plot, which every resolution pays.
+            if (run.seconds > 0 && WriteProfile(10, 8)) {
+                const double low = Quorvex({QStringLiteral("-c"), QStringLiteral("PNG"),
+                                            QStringLiteral("plot10.plt"), QStringLiteral("plot10_low.png")});
+                if (low > 0)
+                    lowRes.push_back(low);
+            }
+            return WriteProfile(200, 8) ? run.seconds : -1.0;
         },
         [&] {
             const ChildRun run = SpawnQuorvex({QStringLiteral("-analyze"), QStringLiteral("plot10.plt")});
@@ -297,6 +313,13 @@ void PngVsAnalyze(benchmark::State& state)
         "png_s", "analyze_s", "png_vs_analyze");
     state.counters["png_MiB"] = Median(pngPeak);
     state.counters["analyze_MiB"] = Median(analyzePeak);
+    state.counters["png_cores"] = Median(pngCores);
+    const double analyze = state.counters["analyze_s"];
+    const double low = Median(lowRes);
+    if (low > 0 && analyze > 0) {
+        state.counters["png10dpi_s"] = low;
+        state.counters["png10dpi_vs_analyze"] = low / analyze;
+    }
 }
 BENCHMARK(PngVsAnalyze)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
