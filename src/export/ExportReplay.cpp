@@ -104,15 +104,30 @@ private:
     {
         if (!raster)
             return 0;
-        const double side = std::hypot(wm, hm) * s;
-        return StrokeSteps(points, n, curWidth, side, side);
+        const PageSides& sides = Sides();
+        return StrokeSteps(points, n, curWidth, sides.side, sides.side, sides.diagonal);
     }
     // What filling an area sets on a raster page, beyond its points: every edge crosses each
     // row it spans.
     std::int64_t RasterFillSteps(const DPOINT* points, int n) const
     {
-        return raster ? FillSteps(points, n, std::hypot(wm, hm) * s) : 0;
+        return raster ? FillSteps(points, n, Sides().side) : 0;
     }
+    // The side of the square a turned page fits in, in device pixels, and its diagonal: a plot
+    // charges a million strokes to one page, so they are worked out once per page size.
+    struct PageSides {
+        double wm = -1, hm = -1, s = -1;
+        double side = 0, diagonal = 0;
+    };
+    const PageSides& Sides() const
+    {
+        if (m_sides.wm != wm || m_sides.hm != hm || m_sides.s != s) {
+            const double side = std::hypot(wm, hm) * s;
+            m_sides = {wm, hm, s, side, std::hypot(side, side)};
+        }
+        return m_sides;
+    }
+    mutable PageSides m_sides;
     // A solid fill of the area, paid for before it is drawn.
     void SolidArea(const DPOINT* points, int n, const std::function<HRESULT()>& draw)
     {
@@ -917,7 +932,7 @@ void Replay::Bitmap(const std::int32_t* rec, bool compressed)
     const DPOINT b = Transform(rec[5], rec[6]);
     // Pictures over pictures: each one is scaled over the page again. What the page's own area
     // holds of them is what a scan or a rasterised page is; only what lies over that counts.
-    const double side = std::hypot(wm, hm) * s;
+    const double side = Sides().side;
     const double pixels =
         raster ? std::min(std::fabs(b.x - a.x) + 1, side) * std::min(std::fabs(b.y - a.y) + 1, side) : 0.0;
     const double pagePixels = (wm * s + 1) * (hm * s + 1);
