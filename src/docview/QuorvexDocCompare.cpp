@@ -57,7 +57,7 @@ BOOL CQuorvexDoc::SaveComparison(COLORREF background, double rotation)
         return FALSE;
 
     QXCFileDialogExport dialog(
-        false, QString(),
+        false, QStringLiteral("pdf"),
         qx::docview::ProposedPdfPath(m_strPathName, theSettings.SaveAsOpenFolder, theSettings.LastExportPath),
         QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt, kCompareFilter);
     dialog.AddPushButton(QXCFileDialogExport::kCompareOptionsButton, theSettings.GetTranslatedString(0, 0));

@@ -74,7 +74,9 @@ void CQuorvexDoc::OnFileSaveAs()
     QString path;
     QString filterText;
     for (;;) {
-        QXCFileDialogExport dialog(false, QString(), proposal,
+        // A name typed without an extension takes the chosen type's ("plan" saved as PDF is
+        // plan.pdf): a file without one opens in no program by its name, this one's included.
+        QXCFileDialogExport dialog(false, extension, proposal,
                                    QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt, filter);
         dialog.setDirectory(folder);
         dialog.AddPushButton(QXCFileDialogExport::kOptionsButton, theSettings.GetTranslatedString(0, 0));

@@ -12,6 +12,7 @@
 #include "support/RecordingPrompt.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,11 +137,13 @@ TEST_F(CompareTest, SavedPictureHoldsTheSameColoursAsTheScreen)
 {
     OpenPair();
     // 100 dpi: a drawing unit is 100/1016 pixels, the 4065-unit tall page (int)(400.1 + 0.9) rows.
-    for (int entry : {2, 4}) {
-        const QString out = dir.File(QStringLiteral("saved%1").arg(entry));
-        AnswerSave(entry, out);
+    // The names are typed without an extension: each file takes its entry's.
+    for (const auto& [entry, extension] : {std::pair{2, "png"}, std::pair{4, "bmp"}}) {
+        const QString typed = dir.File(QStringLiteral("saved%1").arg(entry));
+        AnswerSave(entry, typed);
         ASSERT_TRUE(doc.SaveComparison(0xFFFFFF, 0));
-        QImage saved(out);
+        EXPECT_FALSE(QFileInfo::exists(typed)) << entry;
+        QImage saved(typed + u'.' + QLatin1String(extension));
         ASSERT_FALSE(saved.isNull()) << entry;
         EXPECT_EQ(saved.height(), 400);
         const struct {
