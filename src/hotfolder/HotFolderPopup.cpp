@@ -1,5 +1,6 @@
 #include "hotfolder/HotFolderPopup.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,7 @@ namespace {
 // The popup fades in this fast (milliseconds).
 constexpr int kFadeMs = 200;
 constexpr int kTipChars = 127;
+constexpr int kMaxTextWidth = 420;
 
 } // namespace
 
@@ -45,10 +47,10 @@ QString TrayTip(const QString& folder)
     return (QStringLiteral("Quorvex is monitoring folder:") + u'\n' + folder).left(kTipChars);
 }
 
-CHotFolderPopup::CHotFolderPopup(QWidget* anchor, const QString& fileName)
+CHotFolderPopup::CHotFolderPopup(QWidget* anchor, const QString& popupText)
     : QWidget(anchor,
               Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint),
-      m_strText(QStringLiteral("Printing File:\n") + fileName)
+      m_strText(popupText)
 {
     setObjectName(QStringLiteral("HotFolderPopup"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -59,6 +61,9 @@ CHotFolderPopup::CHotFolderPopup(QWidget* anchor, const QString& fileName)
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* text = new QLabel(m_strText, this);
     text->setObjectName(QStringLiteral("PopupText"));
+    // A reason with a long path wraps instead of widening the popup past the window.
+    text->setWordWrap(true);
+    text->setMaximumWidth(kMaxTextWidth);
     layout->addWidget(text, 1);
     setMinimumWidth(220);
     adjustSize();
@@ -71,9 +76,27 @@ CHotFolderPopup::CHotFolderPopup(QWidget* anchor, const QString& fileName)
     move(area.right() - width() - 8, area.bottom() - height() - 8);
 }
 
-CHotFolderPopup* ShowPrintingPopup(QWidget* anchor, const QString& fileName)
+void CHotFolderPopup::mousePressEvent(QMouseEvent*)
 {
-    auto* popup = new CHotFolderPopup(anchor, fileName);
+    close();
+}
+
+namespace {
+
+CHotFolderPopup* ShowPopup(QWidget* anchor, const QString& text, int ms)
+{
+    auto* popup = new CHotFolderPopup(anchor, text);
+    // Popups still open are not covered: a failure that stays a while would hide under the next
+    // file's popup. The new one goes above them.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (QWidget* other : QApplication::topLevelWidgets())
+            if (other != popup && other->isVisible() && qobject_cast<CHotFolderPopup*>(other) &&
+                other->geometry().intersects(popup->geometry()) && other->y() - popup->height() - 4 >= 0) {
+                popup->move(popup->x(), other->y() - popup->height() - 4);
+                moved = true;
+            }
+    }
     // Platforms without a compositor (or without a screen) show it at once.
     const QString platform = QGuiApplication::platformName();
     const bool fades = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
@@ -87,8 +110,21 @@ CHotFolderPopup* ShowPrintingPopup(QWidget* anchor, const QString& fileName)
         fade->setEndValue(1.0);
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
-    QTimer::singleShot(kPopupMs, Qt::PreciseTimer, popup, &QWidget::close);
+    QTimer::singleShot(ms, Qt::PreciseTimer, popup, &QWidget::close);
     return popup;
+}
+
+} // namespace
+
+CHotFolderPopup* ShowPrintingPopup(QWidget* anchor, const QString& fileName)
+{
+    return ShowPopup(anchor, QStringLiteral("Printing File:\n") + fileName, kPopupMs);
+}
+
+CHotFolderPopup* ShowFailedPopup(QWidget* anchor, const QString& fileName, const QString& reason)
+{
+    return ShowPopup(anchor, QStringLiteral("Printing Failed:\n") + fileName + u'\n' + reason,
+                     kFailedPopupMs);
 }
 
 } // namespace qx::hotfolder

@@ -96,19 +96,51 @@ void CHotFolderQueue::RunNext()
     const qx::ProcessResult result = qx::RunProgram(m_strProgram, job.arguments, options);
     if (result.Succeeded())
         return;
+    QString what;
     if (result.timedOut)
-        Say(QStringLiteral("the print of %1 did not finish within %2 ms and was stopped")
-                .arg(job.file)
-                .arg(m_nTimeLimitMs));
+        what = QStringLiteral("did not finish within %1 ms and was stopped").arg(m_nTimeLimitMs);
     else if (!result.started)
-        Say(QStringLiteral("the print of %1 could not be started: %2").arg(job.file, result.error));
+        what = QStringLiteral("could not be started: %1").arg(result.error);
     else
-        Say(QStringLiteral("the print of %1 failed (%2)")
-                .arg(job.file,
-                     result.crashed ? result.error : QStringLiteral("exit code %1").arg(result.exitCode)));
+        what = QStringLiteral("failed (%1)")
+                   .arg(result.crashed ? result.error : QStringLiteral("exit code %1").arg(result.exitCode));
+    Say(QStringLiteral("the print of %1 %2").arg(job.file, what));
     const QByteArray errors = result.standardError.trimmed();
     if (!errors.isEmpty())
         std::fprintf(stderr, "%s\n", errors.constData());
+    if (m_onFailed)
+        m_onFailed(job, FailureReason(errors, what));
+}
+
+namespace {
+
+// A warning of the toolkit's own ("QStandardPaths: ...", "QFont::...", "qt.qpa...: ..."): the run
+// says nothing about the print there.
+bool ToolkitLine(const QByteArray& line)
+{
+    return (line.size() > 1 && line[0] == 'Q' && line[1] >= 'A' && line[1] <= 'Z') ||
+           line.startsWith("qt.") || line.startsWith("This plugin does not support");
+}
+
+} // namespace
+
+QString FailureReason(const QByteArray& errors, const QString& what)
+{
+    // The run's own last word ("could not print: ...") says what failed; the message it would
+    // have shown in a window just before it ("Print: There is no printer installed.") says why.
+    const QByteArray prefix = "Quorvex: ";
+    const QList<QByteArray> lines = errors.split('\n');
+    for (qsizetype i = lines.size(); i-- > 0;) {
+        const QByteArray last = lines[i].trimmed();
+        if (!last.startsWith(prefix) || last.size() == prefix.size())
+            continue;
+        QString reason = QString::fromLocal8Bit(last.mid(prefix.size()));
+        const QByteArray before = i > 0 ? lines[i - 1].trimmed() : QByteArray();
+        if (!before.isEmpty() && !before.startsWith(prefix) && !ToolkitLine(before))
+            reason = QString::fromLocal8Bit(before) + u'\n' + reason;
+        return reason;
+    }
+    return QStringLiteral("the print ") + what;
 }
 
 void CHotFolderQueue::Shutdown()

@@ -19,6 +19,10 @@ struct HotFolderJob {
     QStringList arguments; // the program's arguments for its print
 };
 
+// Why a print failed, for the user: the program's own last message on its error output when it
+// gave one, else what the queue saw ("did not finish within ... ms and was stopped").
+QString FailureReason(const QByteArray& errors, const QString& what);
+
 class CHotFolderQueue {
 public:
     CHotFolderQueue();
@@ -34,8 +38,10 @@ public:
     void SetTimeLimitMs(int ms) { m_nTimeLimitMs = ms; }
     int GetTimeLimitMs() const { return m_nTimeLimitMs; }
 
-    // Called on a queue thread when a job's program has started.
+    // Called on a queue thread when a job's program has started, and when its print failed (did
+    // not start, failed or was stopped at the time limit) with the reason for the user.
     std::function<void(const HotFolderJob&)> m_onStarted;
+    std::function<void(const HotFolderJob&, const QString&)> m_onFailed;
 
     void Add(HotFolderJob job);
     int GetWaiting() const;

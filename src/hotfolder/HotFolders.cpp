@@ -93,6 +93,19 @@ CHotFolders::CHotFolders()
             [anchor = m_popupAnchor, name] { ShowPrintingPopup(anchor ? anchor() : nullptr, name); },
             Qt::QueuedConnection);
     };
+    // A failed print says so where its start was shown, whatever the popup setting: the file in
+    // the folder looks the same printed or not.
+    m_queue.m_onFailed = [this](const HotFolderJob& job, const QString& reason) {
+        if (!QCoreApplication::instance())
+            return;
+        const QString name = QFileInfo(job.file).fileName();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [anchor = m_popupAnchor, name, reason] {
+                ShowFailedPopup(anchor ? anchor() : nullptr, name, reason);
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 CHotFolders::~CHotFolders()

@@ -271,6 +271,95 @@ TEST_F(HotFolder, AHangingRunIsEndedAtTheLimitAndTheQueueGoesOn)
         << text.constData();
 }
 
+// Every popup shown while it lives, by its text.
+class PopupTexts : public QObject {
+public:
+    PopupTexts() { qApp->installEventFilter(this); }
+    ~PopupTexts() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (auto* popup = qobject_cast<qx::hotfolder::CHotFolderPopup*>(o);
+            popup && e->type() == QEvent::Show)
+            texts << popup->GetText();
+        return false;
+    }
+    // The failure popups of one file (those of runs an earlier test started may still come).
+    QStringList Failed(const QString& file) const
+    {
+        return texts.filter(QStringLiteral("Printing Failed:\n") + QFileInfo(file).fileName() + u'\n');
+    }
+    QStringList texts;
+};
+
+TEST_F(HotFolder, AFailedPrintSaysWhyInItsPopup)
+{
+    // A print run that fails as the program does: its own message among the toolkit's noise, the
+    // message box it would have shown before it, a bare exit code, or no end at all.
+    const QString failing = elsewhere.Write(QStringLiteral("failing.sh"),
+                                            "#!/bin/sh\n"
+                                            "case \"$*\" in\n"
+                                            "*noisy*) echo 'QStandardPaths: XDG_RUNTIME_DIR not set' >&2;"
+                                            " echo \"Quorvex: cannot open: $2 (there is no such file)\" >&2;"
+                                            " echo 'QStandardPaths: again' >&2; exit 1 ;;\n"
+                                            "*unprinted*) echo 'QStandardPaths: XDG_RUNTIME_DIR not set' >&2;"
+                                            " echo 'Print: There is no printer installed.' >&2;"
+                                            " echo \"Quorvex: could not print: $2\" >&2; exit 2 ;;\n"
+                                            "*silent*) exit 2 ;;\n"
+                                            "*stuck*) sleep 60 ;;\n"
+                                            "esac\n");
+    QFile::setPermissions(failing, QFile::permissions(failing) | QFile::ExeOwner);
+    folders.GetQueue().SetTimeLimitMs(1000);
+    // Only this test's popups on the screen.
+    QCoreApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<qx::hotfolder::CHotFolderPopup*>(w))
+            w->close();
+    PopupTexts popups;
+    const struct {
+        QString program;
+        const char* file;
+        QString said; // the failure popup's text; empty: none
+    } cases[] = {
+        {failing, "/hot/noisy.plt",
+         "Printing Failed:\nnoisy.plt\ncannot open: /hot/noisy.plt (there is no such file)"},
+        {failing, "/hot/unprinted.plt",
+         "Printing Failed:\nunprinted.plt\nPrint: There is no printer installed.\ncould not print: /hot/unprinted.plt"},
+        {failing, "/hot/silent.plt", "Printing Failed:\nsilent.plt\nthe print failed (exit code 2)"},
+        {failing, "/hot/stuck.plt",
+         "Printing Failed:\nstuck.plt\nthe print did not finish within 1000 ms and was stopped"},
+        {failing, "/hot/fine.plt", QString()},
+        {elsewhere.File(QStringLiteral("missing.sh")), "/hot/gone.plt",
+         "Printing Failed:\ngone.plt\nthe print could not be started"},
+    };
+    for (const auto& c : cases) {
+        popups.texts.clear();
+        folders.GetQueue().SetProgram(c.program);
+        folders.GetQueue().Add(
+            {QString::fromLatin1(c.file), {QStringLiteral("-p"), QString::fromLatin1(c.file)}});
+        folders.GetQueue().WaitForDone();
+        const QString file = QString::fromLatin1(c.file);
+        if (c.said.isEmpty()) {
+            QTest::qWait(200);
+            EXPECT_TRUE(popups.Failed(file).isEmpty()) << c.file;
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !popups.Failed(file).isEmpty(); }, 5000)) << c.file;
+        ASSERT_EQ(popups.Failed(file).size(), 1) << c.file;
+        EXPECT_TRUE(popups.Failed(file).front().startsWith(c.said))
+            << popups.Failed(file).front().toStdString();
+    }
+    // The failures stay up together, none covering another.
+    std::vector<QRect> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* popup = qobject_cast<qx::hotfolder::CHotFolderPopup*>(w);
+            popup && popup->isVisible() && popup->GetText().startsWith(QStringLiteral("Printing Failed:")))
+            open.push_back(w->geometry());
+    EXPECT_GE(open.size(), 4u);
+    for (size_t a = 0; a < open.size(); ++a)
+        for (size_t b = a + 1; b < open.size(); ++b)
+            EXPECT_FALSE(open[a].intersects(open[b])) << a << " and " << b;
+}
+
 TEST_F(HotFolder, AtExitTheWaitingFilesArePrintedNoMoreAtOnceThanTheLimit)
 {
     StubChild slow(0.1);
