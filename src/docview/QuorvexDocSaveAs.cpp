@@ -5,7 +5,6 @@
 #include "app/Settings.h"
 #include "convert/DocumentConversion.h"
 #include "docview/WindowRequest.h"
-#include "docview/FrameServices.h"
 #include "docview/QXCFileDialogExport.h"
 #include "docview/QuorvexView.h"
 #include "platform/Prompt.h"
@@ -18,7 +17,6 @@
 
 namespace {
 
-const QString kTextConverting = QStringLiteral("Converting...");
 const QString kTextSaveAsCaption = QStringLiteral("Save As");
 
 // A password or withheld permission is given for one conversion only: whatever way Save As
@@ -121,10 +119,6 @@ void CQuorvexDoc::OnFileSaveAs()
     qx::convert::CONVERSIONSOURCE source;
     GetConversionSource(source, true);
 
-    auto* frame = qx::docview::Frame();
-    if (frame)
-        frame->SetStatusMessage(kTextConverting);
+    const qx::docview::ConvertingStatus status;
     qx::convert::ConvertDocument(source, request);
-    if (frame)
-        frame->SetStatusMessage(QString());
 }

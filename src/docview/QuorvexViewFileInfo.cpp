@@ -67,7 +67,11 @@ void CQuorvexView::OnPageExtractor()
     request.penVisible = visible.data();
     // Extracting pages means a file for every page, whatever the settings say.
     request.multiFile = 1;
-    const BOOL written = qx::docview::ConvertWith(*m_pDocument, request);
+    BOOL written = FALSE;
+    {
+        const qx::docview::ConvertingStatus status;
+        written = qx::docview::ConvertWith(*m_pDocument, request);
+    }
     // The person pressed "Extract Pages" and waits for files: a conversion that failed says so.
     if (!written)
         qx::convert::ReportOutputFailure(E_FAIL);

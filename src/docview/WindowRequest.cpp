@@ -35,6 +35,18 @@ BOOL ConvertWith(CQuorvexDoc& document, const qx::convert::CONVERSIONREQUEST& re
     return qx::convert::ConvertDocument(source, request) == qx::convert::ConversionResult::Written;
 }
 
+ConvertingStatus::ConvertingStatus()
+{
+    if (CFrameServices* frame = Frame())
+        frame->SetStatusMessage(QStringLiteral("Converting..."));
+}
+
+ConvertingStatus::~ConvertingStatus()
+{
+    if (CFrameServices* frame = Frame())
+        frame->SetStatusMessage(QString());
+}
+
 double SettingsStartRotation(double fileRotation)
 {
     return qx::convert::ConversionStartRotation(qx::convert::RequestFromSettings(theSettings), fileRotation);

@@ -17,6 +17,16 @@ qx::convert::CONVERSIONREQUEST WindowRequest(const QString& path, int format);
 // when there is no exporter for the format or an output could not be written completely.
 BOOL ConvertWith(CQuorvexDoc& document, const qx::convert::CONVERSIONREQUEST& request);
 
+// "Converting..." on the status bar while a window's conversion runs, cleared at its end: what
+// the bar said before (a batch's result) is not about this one.
+class ConvertingStatus {
+public:
+    ConvertingStatus();
+    ~ConvertingStatus();
+    ConvertingStatus(const ConvertingStatus&) = delete;
+    ConvertingStatus& operator=(const ConvertingStatus&) = delete;
+};
+
 // The turn a conversion by the settings gives a drawing before any of its own.
 double SettingsStartRotation(double fileRotation);
 

@@ -280,6 +280,20 @@ TEST_F(PageExtractor, WritesEveryPageToAFileOfItsOwn)
     }
 }
 
+// What the status bar said before (a batch's result) goes: it shows the extraction while it runs
+// and nothing of it afterwards.
+TEST_F(PageExtractor, TheStatusBarShowsTheExtractionNotTheLastBatch)
+{
+    Open(Plot(QStringLiteral("plan.plt")));
+    frame.SetStatusMessage(QStringLiteral("Batch conversion: 4 file(s) written"));
+    ASSERT_TRUE(Extract([&](CPageExtractor& d) { Press(d, "1"); }));
+    ASSERT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("out/plan_003.pdf"))));
+    const QStringList said = frame.calls.filter(QStringLiteral("SetStatusMessage "));
+    ASSERT_GE(said.size(), 3);
+    EXPECT_EQ(said[said.size() - 2], QStringLiteral("SetStatusMessage Converting..."));
+    EXPECT_EQ(said.back(), QStringLiteral("SetStatusMessage "));
+}
+
 TEST_F(PageExtractor, KeepsTheRasterChoicesAndRestoresOneFilePerPage)
 {
     Open(Plot(QStringLiteral("plan.plt")));
