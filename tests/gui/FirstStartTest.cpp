@@ -19,6 +19,7 @@
 #include "markup/ui/TextExtract.h"
 #include "platform/DeviceContext.h"
 #include "support/ModalDialog.h"
+#include "support/OutsideTools.h"
 #include "support/RecordingPrompt.h"
 
 #include <QAction>
@@ -479,6 +480,53 @@ TEST(FirstStart, PrintWithoutAPrinterSaysSoAndOffersAPdfFile)
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5) == "%PDF-");
+    qx::print::AppPrinter() = {};
+}
+
+// A second print into a PDF file does not silently take the first one's place: the file dialog
+// asks again, proposing the last file; cancelled, the first PDF stays as it was.
+TEST(FirstStart, PrintingAgainIntoAPdfFileAsksBeforeReplacingTheLastOne)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    AppWorld world;
+    const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
+    ScopedEnv noTestPrinter("QUORVEX_TEST_PRINTER", QString());
+    qunsetenv("QUORVEX_TEST_PRINTER");
+    qx::print::AppPrinter() = {};
+    theSettings.PrintWithoutDialog = 0;
+    ASSERT_TRUE(StartClassic(world, {plan}));
+    qx::test::RecordingPrompt prompt;
+    CQXPrintDialog::SetRunner([](CQXPrintDialog& dialog) {
+        dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+        return dialog.result();
+    });
+    const QString first = world.dir.File(QStringLiteral("first.pdf"));
+    const QString second = world.dir.File(QStringLiteral("second.pdf"));
+    SeenDialog seen;
+    WatchFileDialogs(seen, first);
+    ASSERT_TRUE(world.Frame()->RunCommand(57607));
+    ASSERT_EQ(seen.shown, 1);
+    const QByteArray printed = qx::test::FileContents(first);
+    ASSERT_TRUE(printed.startsWith("%PDF-"));
+
+    // Asked again, with the last file proposed; cancelled, nothing is printed over it.
+    seen = {};
+    WatchFileDialogs(seen);
+    world.Frame()->RunCommand(57607);
+    EXPECT_EQ(seen.shown, 1);
+    EXPECT_EQ(seen.nameBox, QStringLiteral("first.pdf"));
+    EXPECT_EQ(qx::test::FileContents(first), printed);
+
+    // Another name: the print goes there and the first file is kept.
+    seen = {};
+    WatchFileDialogs(seen, second);
+    ASSERT_TRUE(world.Frame()->RunCommand(57607));
+    EXPECT_EQ(seen.shown, 1);
+    EXPECT_TRUE(qx::test::FileContents(second).startsWith("%PDF-"));
+    EXPECT_EQ(qx::test::FileContents(first), printed);
+    CQXPrintDialog::SetRunner(nullptr);
+    QXCFileDialog::SetModalRunner(nullptr);
     qx::print::AppPrinter() = {};
 }
 

@@ -9,6 +9,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -193,7 +194,10 @@ void CQXPrintDialog::OnPrinterChanged(int index)
 
 bool CQXPrintDialog::ChoosePdfFile()
 {
-    QXCFileDialog dialog(false, QStringLiteral("pdf"), QString(),
+    // The file printed to last is proposed again.
+    const QString last =
+        m_printer.outputFormat() == QPrinter::PdfFormat ? m_printer.outputFileName() : QString();
+    QXCFileDialog dialog(false, QStringLiteral("pdf"), last,
                          QXCFileDialog::kHideReadOnly | QXCFileDialog::kOverwritePrompt,
                          QStringLiteral("Adobe PDF (*.pdf)|*.pdf||"), this);
     dialog.setWindowTitle(QString::fromLatin1(kPdfFileEntry).remove(QStringLiteral("...")));
@@ -202,7 +206,8 @@ bool CQXPrintDialog::ChoosePdfFile()
     QString path = dialog.GetPathName();
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
-    return qx::print::SelectPrinter(m_printer, path);
+    m_bPdfFileChosen = qx::print::SelectPrinter(m_printer, path);
+    return m_bPdfFileChosen;
 }
 
 void CQXPrintDialog::FillResolutions()
@@ -247,8 +252,13 @@ void CQXPrintDialog::StoreChoices()
 
 void CQXPrintDialog::OnOK()
 {
-    // Without a printer there is nothing to print on until a PDF file is chosen.
-    if (m_printer.outputFormat() == QPrinter::PdfFormat && m_printer.outputFileName().isEmpty() &&
+    // Without a printer there is nothing to print on until a PDF file is chosen. A PDF file that
+    // is there already (the last print's) is not written over unasked: the next drawing printed
+    // would silently take the place of the last one. The user names the file again, or agrees
+    // to replace it.
+    const bool pdf = m_printer.outputFormat() == QPrinter::PdfFormat;
+    if (pdf && !m_bPdfFileChosen &&
+        (m_printer.outputFileName().isEmpty() || QFileInfo::exists(m_printer.outputFileName())) &&
         !ChoosePdfFile())
         return;
     StoreChoices();

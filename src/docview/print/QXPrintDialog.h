@@ -97,6 +97,7 @@ private:
     QRadioButton* m_pSelected = nullptr;
     QComboBox* m_pResolution = nullptr;
     bool m_bInitialised = false;
+    bool m_bPdfFileChosen = false; // a PDF file was named in this dialog
     // The printer entry chosen last, to go back to when no PDF file is chosen.
     int m_nPrinterIndex = 0;
 };
