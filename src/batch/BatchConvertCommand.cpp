@@ -198,6 +198,7 @@ void RunBatchConvert(qx::frame::CApplication& app, CBatchConvert& dialog)
     BatchOutcome outcome;
     {
         BatchScope batch(true);
+        const KeepActiveWindow shown(app);
         RunBatch(app, dialog, outcome);
     }
     // After the batch's scope, which gives the status bar back its idle prompt.

@@ -158,6 +158,7 @@ void PrepareBatchPrint(CBatchPrint& dialog)
 void RunBatchPrint(qx::frame::CApplication& app, const CBatchPrint& dialog)
 {
     BatchScope batch(false);
+    const KeepActiveWindow shown(app);
     theSettings.BatchPrintUsePenTable = dialog.GetUsePenTable();
     theSettings.BatchPrintPenTableFile = dialog.GetPenTableFile();
     theSettings.BatchPrintDirect = dialog.GetPrintDirect();

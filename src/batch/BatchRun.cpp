@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMdiArea>
 
 namespace qx::batch {
 
@@ -58,6 +59,19 @@ void CloseDocument(qx::frame::CApplication& app, CQuorvexDoc* doc)
         // A long batch has no event loop that would free the closed windows in between.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+KeepActiveWindow::KeepActiveWindow(qx::frame::CApplication& app) : m_app(app)
+{
+    if (CMainFrame* frame = app.GetMainFrame())
+        m_pWindow = frame->MDIGetActive();
+}
+
+KeepActiveWindow::~KeepActiveWindow()
+{
+    CMainFrame* frame = m_app.GetMainFrame();
+    if (frame && m_pWindow && frame->MDIGetActive() != m_pWindow)
+        frame->GetMdiArea()->setActiveSubWindow(m_pWindow);
 }
 
 } // namespace qx::batch

@@ -4,6 +4,7 @@
 
 #include "model/RenderOptions.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -13,6 +14,7 @@ namespace qx::frame {
 class CApplication;
 }
 class CQuorvexDoc;
+class CChildFrame;
 
 namespace qx::batch {
 
@@ -52,5 +54,20 @@ private:
 
 // Closes the document's window at once.
 void CloseDocument(qx::frame::CApplication& app, CQuorvexDoc* doc);
+
+// The drawing the user looked at when the batch began is the one shown after it: a listed file
+// that is open already is brought forward to be printed or converted from its window, and the
+// batch must not leave the user on it.
+class KeepActiveWindow {
+public:
+    explicit KeepActiveWindow(qx::frame::CApplication& app);
+    ~KeepActiveWindow();
+    KeepActiveWindow(const KeepActiveWindow&) = delete;
+    KeepActiveWindow& operator=(const KeepActiveWindow&) = delete;
+
+private:
+    qx::frame::CApplication& m_app;
+    QPointer<CChildFrame> m_pWindow;
+};
 
 } // namespace qx::batch

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMdiArea>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -726,6 +727,28 @@ TEST_F(BatchPrintTest, AnOpenDrawingPrintsFromItsWindowAndKeepsItsMarkup)
     frame->unattended = true;
     world.Frame()->FindDocumentWindow(doc)->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The drawing in front when the batch began is in front after it, though the batch printed
+// another open drawing from its own window.
+TEST_F(BatchPrintTest, TheDrawingInFrontStaysInFront)
+{
+    if (!qx::test::HaveTools({"pdfinfo"}))
+        GTEST_SKIP() << "no pdfinfo";
+    const QString a = Plot(QStringLiteral("a.plt"));
+    const QString b = Plot(QStringLiteral("b.plt"));
+    const QString c = Plot(QStringLiteral("c.plt"));
+    CQuorvexDoc* docA = world.app->OpenDocumentFile(a);
+    CQuorvexDoc* docB = world.app->OpenDocumentFile(b);
+    ASSERT_TRUE(docA && docB);
+    CChildFrame* front = world.Frame()->FindDocumentWindow(docA);
+    world.Frame()->GetMdiArea()->setActiveSubWindow(front);
+    ASSERT_EQ(world.Frame()->MDIGetActive(), front);
+    auto dialog = Dialog({c, b});
+    Print(*dialog);
+    EXPECT_EQ(PrintedTitles(), QStringList({QStringLiteral("c.plt"), QStringLiteral("b.plt")}));
+    EXPECT_EQ(world.Frame()->MDIGetActive(), front);
+    EXPECT_EQ(world.WindowTitles().size(), 2);
 }
 
 } // namespace
