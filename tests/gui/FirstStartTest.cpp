@@ -445,18 +445,35 @@ TEST(FirstStart, ClassicZoomBoxShowsTheZoomAndKeepsItsList)
     }
 }
 
+// A drawing open in a program that finds no printer and prints with its dialog; the dialogs'
+// stand-ins and the application's printer go with it.
+struct PrinterlessWorld {
+    PrinterlessWorld()
+    {
+        qunsetenv("QUORVEX_TEST_PRINTER");
+        qx::print::AppPrinter() = {};
+        theSettings.PrintWithoutDialog = 0;
+        started = StartClassic(world, {world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes())});
+    }
+    ~PrinterlessWorld()
+    {
+        CQXPrintDialog::SetRunner(nullptr);
+        QXCFileDialog::SetModalRunner(nullptr);
+        qx::print::AppPrinter() = {};
+    }
+    AppWorld world;
+    ScopedEnv noTestPrinter{"QUORVEX_TEST_PRINTER", QString()};
+    bool started = false;
+};
+
 // Without any printer the user hears why and can still print into a PDF file.
 TEST(FirstStart, PrintWithoutAPrinterSaysSoAndOffersAPdfFile)
 {
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
         GTEST_SKIP() << "this machine has a printer";
-    AppWorld world;
-    const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
-    ScopedEnv noTestPrinter("QUORVEX_TEST_PRINTER", QString());
-    qunsetenv("QUORVEX_TEST_PRINTER");
-    qx::print::AppPrinter() = {};
-    theSettings.PrintWithoutDialog = 0;
-    ASSERT_TRUE(StartClassic(world, {plan}));
+    PrinterlessWorld printerless;
+    ASSERT_TRUE(printerless.started);
+    AppWorld& world = printerless.world;
     qx::test::RecordingPrompt prompt;
     const QString pdf = world.dir.File(QStringLiteral("printed.pdf"));
     SeenDialog seen;
@@ -489,13 +506,9 @@ TEST(FirstStart, PrintingAgainIntoAPdfFileAsksBeforeReplacingTheLastOne)
 {
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
         GTEST_SKIP() << "this machine has a printer";
-    AppWorld world;
-    const QString plan = world.dir.Write(QStringLiteral("plan.plt"), qx::test::PlotBytes());
-    ScopedEnv noTestPrinter("QUORVEX_TEST_PRINTER", QString());
-    qunsetenv("QUORVEX_TEST_PRINTER");
-    qx::print::AppPrinter() = {};
-    theSettings.PrintWithoutDialog = 0;
-    ASSERT_TRUE(StartClassic(world, {plan}));
+    PrinterlessWorld printerless;
+    ASSERT_TRUE(printerless.started);
+    AppWorld& world = printerless.world;
     qx::test::RecordingPrompt prompt;
     CQXPrintDialog::SetRunner([](CQXPrintDialog& dialog) {
         dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
