@@ -5,6 +5,7 @@
 #include "readers/pdfps/EofMarker.h"
 #include "readers/raster/BmpReader.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -48,6 +49,42 @@ KitPage Refuse(int result, ReadFailure cause, const QString& text)
     out.result = result;
     out.reason = {cause, text};
     return out;
+}
+
+// Printed by the Device selection's procedures when the file shows the page asked for.
+constexpr char kPageReached[] = "QX-PAGE-REACHED";
+
+// The selection's procedures, run before the file (%1: the page, 0-based; %2: kPageReached).
+// The count is an array in global VM, which no restore of the file takes back; the procedures
+// hold it themselves, and its name is gone before the file starts. The Device run's procedures
+// leave the pages up to the one asked for to -dFirstPage and hold back the ones after it. The
+// Counted run's erase the pages before it themselves (Ghostscript leaves a page it does not put
+// out as it is) and quit once it is out.
+constexpr char kDeviceSelection[] = R"(true setglobal /QxPage [0 %1] def false setglobal
+<< /EndPage { exch pop 2 eq { false } {
+     //QxPage 0 get //QxPage 1 get 2 copy eq { (%2\n) print flush } if le
+     //QxPage 0 2 copy get 1 add put } ifelse } bind
+>> setpagedevice currentdict /QxPage undef)";
+constexpr char kCountedSelection[] = R"(true setglobal /QxPage [0 %1] def false setglobal
+<< /EndPage { exch pop dup 2 eq { pop false } {
+     //QxPage 0 get //QxPage 1 get eq //QxPage 0 2 copy get 1 add put
+     dup { exch pop } { exch 0 eq { erasepage } if } ifelse } ifelse } bind
+   /BeginPage { pop //QxPage 0 get //QxPage 1 get gt { quit } if } bind
+>> setpagedevice currentdict /QxPage undef)";
+
+// The page file holds more than one picture: its first BMP header gives a smaller size than was
+// written.
+bool HoldsMorePages(const QString& path, qint64 written)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(6);
+    if (head.size() < 6 || !head.startsWith("BM"))
+        return false;
+    const auto byte = [&head](int i) { return static_cast<quint32>(static_cast<unsigned char>(head[i])); };
+    const quint32 size = byte(2) | byte(3) << 8 | byte(4) << 16 | byte(5) << 24;
+    return size > 0 && written > static_cast<qint64>(size);
 }
 
 QStringList SafeRun()
@@ -139,18 +176,25 @@ int GhostscriptTimeFor(std::int64_t workLeft)
 }
 
 QStringList GhostscriptPageArguments(const QString& input, const QString& output, int page, int dpi,
-                                     int bitsPerPixel, bool crop)
+                                     int bitsPerPixel, bool crop, PsPageSelection selection)
 {
     const char* device = bitsPerPixel == 1 ? "bmpmono" : bitsPerPixel == 8 ? "bmpgray" : "bmp16m";
+    const bool counted = selection == PsPageSelection::Counted;
     QStringList args = SafeRun();
-    args << QStringLiteral("-sDEVICE=%1").arg(QLatin1String(device)) << QStringLiteral("-r%1").arg(dpi)
-         << QStringLiteral("-dFirstPage=%1").arg(page + 1) << QStringLiteral("-dLastPage=%1").arg(page + 1);
+    args << QStringLiteral("-sDEVICE=%1").arg(QLatin1String(device)) << QStringLiteral("-r%1").arg(dpi);
+    if (!counted)
+        args << QStringLiteral("-dFirstPage=%1").arg(page + 1)
+             << QStringLiteral("-dLastPage=%1").arg(page + 1);
     if (crop)
         args << QStringLiteral("-dEPSCrop");
     // '%' in an output name would be taken for a page-number format.
     QString target = output;
     target.replace(u'%', QStringLiteral("%%"));
-    args << QStringLiteral("-sOutputFile=") + target << QStringLiteral("-f") << input;
+    args << QStringLiteral("-sOutputFile=") + target << QStringLiteral("-c")
+         << (counted ? QString::fromLatin1(kCountedSelection).arg(page)
+                     : QString::fromLatin1(kDeviceSelection)
+                           .arg(QString::number(page), QLatin1String(kPageReached)))
+         << QStringLiteral("-f") << input;
     return args;
 }
 
@@ -173,9 +217,29 @@ KitPage RenderPsPage(const QString& path, int page, const KitLoadOptions& option
     limits.timeoutMs = timeLimit;
     limits.fileSizeLimit = fileLimit;
     limits.memoryLimit = allowance + kInterpreterBytes;
-    const qx::ProcessResult run =
-        qx::RunProgram(QStringLiteral("gs"),
-                       GhostscriptPageArguments(path, output.Path(), page, dpi, bitsPerPixel, crop), limits);
+    QElapsedTimer clock;
+    clock.start();
+    const auto runPage = [&](PsPageSelection selection) {
+        return qx::RunProgram(
+            QStringLiteral("gs"),
+            GhostscriptPageArguments(path, output.Path(), page, dpi, bitsPerPixel, crop, selection), limits);
+    };
+    qx::ProcessResult run = runPage(PsPageSelection::Device);
+    bool counted = false;
+    if (run.started && !run.timedOut && !run.crashed) {
+        const qint64 drawn = QFileInfo(output.Path()).size();
+        // The device's count was taken back under the page: our own count draws it.
+        if ((drawn <= 0 && run.standardOutput.contains(kPageReached)) ||
+            HoldsMorePages(output.Path(), drawn)) {
+            limits.timeoutMs = static_cast<int>(timeLimit - std::min<qint64>(clock.elapsed(), timeLimit));
+            if (limits.timeoutMs > 0 && QFile::resize(output.Path(), 0)) {
+                run = runPage(PsPageSelection::Counted);
+                counted = true;
+            } else {
+                run.timedOut = true;
+            }
+        }
+    }
 
     // A program that loops forever is an empty page, not a memory problem.
     if (run.timedOut)
@@ -202,6 +266,10 @@ KitPage RenderPsPage(const QString& path, int page, const KitLoadOptions& option
     if (written <= 0)
         return Refuse(kKitFailure, run.exitCode != 0 ? stopped : ReadFailure::Unsupported,
                       QStringLiteral("Ghostscript drew no page"));
+    // The file's own page procedures replaced ours and put out other pages too.
+    if (counted && HoldsMorePages(output.Path(), written))
+        return Refuse(kKitFailure, ReadFailure::Unsupported,
+                      QStringLiteral("the file's own page procedures keep its pages from being told apart"));
     if (!file.open(QIODevice::ReadOnly))
         return Refuse(kKitFailure, ReadFailure::Unsupported,
                       QStringLiteral("the rendered page cannot be read"));

@@ -55,15 +55,29 @@ int GhostscriptTimeLimit();
 constexpr std::int64_t kGhostscriptStepsPerMs = 1500;
 int GhostscriptTimeFor(std::int64_t workLeft);
 
+// How a page run picks its page. Device: Ghostscript's -dFirstPage/-dLastPage, which skips the
+// drawing of the pages before it but counts pages on the device; a file that changes the page
+// device inside save ... restore (as ps2write does on every page whose size differs from the one
+// before) takes that count back with each restore, and the page asked for is then skipped, or
+// another page taken for it. Our own procedures hold back every page after the one asked for, so
+// that the run draws that page or none, and say on standard output when the file reached it.
+// Counted: our own count, kept where no restore reaches it, picks the page; the pages before it are
+// drawn and erased, and the run ends after the page.
+enum class PsPageSelection { Device, Counted };
+
 // The arguments of one page run: bitsPerPixel 1 → bmpmono, 8 → bmpgray, else bmp16m; crop adds
-// -dEPSCrop (the page is the file's bounding box).
+// -dEPSCrop (the page is the file's bounding box). Nothing of the file is on them: the selection's
+// procedures carry only the page number.
 QStringList GhostscriptPageArguments(const QString& input, const QString& output, int page, int dpi,
-                                     int bitsPerPixel, bool crop);
+                                     int bitsPerPixel, bool crop,
+                                     PsPageSelection selection = PsPageSelection::Device);
 
 // Page `page` (0-based) of a prepared input at the options' resolution (200 dpi when they give
-// none) and depth, within `timeLimitMs` (0: the time limit above). A run that passes the limits
-// drawn from the budget is a refused page (kKitOutOfMemory, the budget's message once); one that
-// passes the time limit is an empty page without a message, its reason naming the limit.
+// none) and depth, within `timeLimitMs` (0: the time limit above). A Device run that reached the
+// page without drawing it, or that drew more than one page, is run again Counted in the time
+// left. A run that passes the limits drawn from the budget is a refused page (kKitOutOfMemory, the
+// budget's message once); one that passes the time limit is an empty page without a message, its
+// reason naming the limit.
 KitPage RenderPsPage(const QString& path, int page, const KitLoadOptions& options, bool crop,
                      int timeLimitMs = 0);
 // The page count from one run of Ghostscript's bounding-box device within `timeLimitMs` (0: the

@@ -397,6 +397,76 @@ TEST_F(PdfPsFiles, AFileThatEndsEarlyShowsThePagesBeforeAndSaysSo)
     }
 }
 
+// Files that change the page size inside save ... restore, as every page ps2write writes in
+// another size than the one before does: each page, read on its own, is the page Ghostscript
+// draws when it draws the whole file, never another and never none. One file sets its size on
+// each page; in the other only the first page has its own size and restores the one before, so
+// that the pages after it are counted again from the first.
+TEST_F(PdfPsFiles, EachPageOfAFileThatRestoresItsPageDeviceIsThatPage)
+{
+    const QByteArray show("/Helvetica findfont 30 scalefont setfont 20 20 moveto dup 3 string cvs show "
+                          "20 60 moveto 40 mul 0 rlineto 0 20 rlineto closepath fill showpage\n");
+    QByteArray sizes("%!PS-Adobe-3.0\n%%Pages: 3\n%%EndComments\n");
+    QByteArray firstOnly = sizes;
+    const char* const pageSizes[] = {"200 100", "100 200", "300 150"};
+    for (int n = 1; n <= 3; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        const QByteArray page = "%%Page: " + number + " " + number + "\n/pagesave save def\n";
+        const QByteArray setSize = QByteArray("<< /PageSize [") + pageSizes[n - 1] + "] >> setpagedevice\n";
+        sizes += page + setSize + number + " " + show + "pagesave restore\n";
+        firstOnly += page + (n == 1 ? setSize : QByteArray()) + number + " " + show + "pagesave restore\n";
+    }
+    sizes += "%%Trailer\n%%EOF\n";
+    firstOnly += "%%Trailer\n%%EOF\n";
+    const QString source = dir.Write(QStringLiteral("sizes.ps"), sizes);
+    const QString rewritten = dir.File(QStringLiteral("ps2write.ps"));
+    RunTool(QStringLiteral("gs"), {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ps2write",
+                                   "-sOutputFile=" + rewritten, source});
+    const QString files[] = {source, dir.Write(QStringLiteral("first-only.ps"), firstOnly), rewritten};
+    for (const QString& path : files) {
+        SCOPED_TRACE(path.toStdString());
+        const QString whole = dir.File(QFileInfo(path).baseName() + QStringLiteral("-"));
+        RunTool(QStringLiteral("gs"), {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=bmp16m", "-r36",
+                                       "-sOutputFile=" + whole + "%d.bmp", path});
+        KitLoadOptions options;
+        options.renderDpi = 36;
+        options.bitsPerPixel = 24;
+        for (int page = 0; page < 3; ++page) {
+            SCOPED_TRACE(page);
+            const KitPage drawn = RenderPsPage(path, page, options, false);
+            ASSERT_EQ(drawn.result, 0) << drawn.reason.text.toStdString();
+            EXPECT_FALSE(drawn.reason.Failed()) << drawn.reason.text.toStdString();
+            EXPECT_TRUE(qx::test::ImagesMatch(drawn.dib.ToQImage(),
+                                              QImage(whole + QString::number(page + 1) + ".bmp")));
+        }
+        CZuvezed model;
+        model.SetPsRasterOptions(36, 24, 1);
+        ASSERT_EQ(qx::model::LoadDrawingFile(path, 0, &model, 0), S_OK);
+        EXPECT_EQ(model.GetDeclaredPageCount(), 3);
+        int loadedNow = 0;
+        for (int page = 1; page < 3; ++page)
+            ASSERT_EQ(model.LoadPage(page, loadedNow), S_OK);
+        EXPECT_EQ(model.GetBitmapCount(), 3);
+        EXPECT_FALSE(model.GetLoadFailure().Failed()) << model.GetLoadFailure().text.toStdString();
+    }
+
+    // Cut before its last page, the rewritten file shows the pages before and says it was cut.
+    const QByteArray full = qx::test::FileContents(rewritten);
+    const qsizetype last = full.indexOf("\n%%Page: 3 3");
+    ASSERT_GT(last, 0);
+    CZuvezed cut;
+    cut.SetPsRasterOptions(36, 24, 1);
+    ASSERT_EQ(
+        qx::model::LoadDrawingFile(dir.Write(QStringLiteral("cut.ps"), full.left(last + 1)), 0, &cut, 0),
+        S_OK);
+    EXPECT_EQ(cut.GetDeclaredPageCount(), 2);
+    int loadedNow = 0;
+    ASSERT_EQ(cut.LoadPage(1, loadedNow), S_OK);
+    EXPECT_EQ(cut.GetBitmapCount(), 2);
+    EXPECT_EQ(cut.GetLoadFailure().cause, qx::model::ReadFailure::Truncated)
+        << cut.GetLoadFailure().text.toStdString();
+}
+
 // A run of Ghostscript may take the time the steps left to the reading give it: a small file
 // gets seconds, a large one up to the whole limit, and a reading without a limit the whole limit.
 TEST(GhostscriptTime, FollowsTheStepsTheReadingHasLeft)
