@@ -519,10 +519,21 @@ TEST_F(CommandLine, PrintsWithoutAWindowAndKeepsTheProfile)
     ASSERT_EQ(Run({"-pt", "plan.plt", work.File(QStringLiteral("to.pdf"))}), 0) << stderrText.toStdString();
     EXPECT_EQ(qx::test::PdfInfo(work.File(QStringLiteral("to.pdf"))).value(QStringLiteral("Pages")), "2");
 
+    // A configuration that names a PDF file is a printer too: a hot folder prints every file
+    // with it, and each print (each copy) keeps its file instead of replacing the one before.
+    work.Write(QStringLiteral("one.plt"), Plot(1));
     work.Write(QStringLiteral("cfg.txt"), "[Quorvex Plot Configuration]\nPRINTERNAME=" +
                                               work.File(QStringLiteral("cfg.pdf")).toUtf8() + "\n");
     ASSERT_EQ(Run({"-pi", "cfg.txt", "plan.plt"}), 0) << stderrText.toStdString();
     EXPECT_EQ(qx::test::PdfInfo(work.File(QStringLiteral("cfg.pdf"))).value(QStringLiteral("Pages")), "2");
+    ASSERT_EQ(Run({"-pi", "cfg.txt", "one.plt"}), 0) << stderrText.toStdString();
+    EXPECT_EQ(qx::test::PdfInfo(work.File(QStringLiteral("cfg.pdf"))).value(QStringLiteral("Pages")), "2");
+    EXPECT_EQ(qx::test::PdfInfo(work.File(QStringLiteral("cfg_2.pdf"))).value(QStringLiteral("Pages")), "1");
+    work.Write(QStringLiteral("copies.txt"), "[Quorvex Plot Configuration]\nCOPIES=2\nPRINTERNAME=" +
+                                                 work.File(QStringLiteral("copy.pdf")).toUtf8() + "\n");
+    ASSERT_EQ(Run({"-pi", "copies.txt", "one.plt"}), 0) << stderrText.toStdString();
+    EXPECT_EQ(qx::test::PdfInfo(work.File(QStringLiteral("copy.pdf"))).value(QStringLiteral("Pages")), "1");
+    EXPECT_EQ(qx::test::PdfInfo(work.File(QStringLiteral("copy_2.pdf"))).value(QStringLiteral("Pages")), "1");
     EXPECT_EQ(ProfileFiles(), before);
 
     // An unreadable configuration ends the run at once: nobody is there to see a window.

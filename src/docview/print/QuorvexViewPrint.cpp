@@ -688,10 +688,12 @@ BOOL CQuorvexView::PrintJob(CPrintInfo& info, QPrinter* given)
     if (m_pDocument)
         printer.setDocName(qx::util::FindFileName(m_pDocument->GetPathName()));
     qx::print::NumberJobFile(printer);
-    // A file the print dialog named is this job's; the application's PDF-file printer, used
-    // without the dialog, gives each job a file of its own.
+    // A file the print dialog or -pt named is this job's; the application's PDF-file printer,
+    // used without the dialog, and a plot configuration's (which a hot folder uses for every file
+    // it prints, and once for each copy) give each job a file of its own.
     qx::print::CJobFile jobFile;
-    if (info.m_bDirect && info.m_strPrinterName.isEmpty() && !given && !jobFile.Claim(printer)) {
+    const bool ownFile = info.m_strPrinterName.isEmpty() || info.m_bPrintTo;
+    if (info.m_bDirect && ownFile && !given && !jobFile.Claim(printer)) {
         qx::ShowMessage(
             QStringLiteral("%1 and the numbered names after it are all taken: nothing was printed.")
                 .arg(printer.outputFileName()),
