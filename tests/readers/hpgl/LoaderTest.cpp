@@ -116,6 +116,54 @@ TEST(HpglLoader, PlotFileIsDetectedAndLoadedThroughTheLoadDispatch)
     theSettings.StrictTypeDetection = strict;
 }
 
+// A plot may stop right after its last stroke: before SP0, SP, IN or PG, at the end of the file
+// without a terminator, inside encoded polylines, or after a raster block. The last stroke is
+// drawn in each, and the file opens through the lenient detection.
+TEST(HpglLoader, LastStrokeOfAPlotThatEndsRightAfterItIsDrawn)
+{
+    const QByteArray rtl("\x1B"
+                         "E\x1B%1A\x1B*t300R\x1B*r8S\x1B*r1A\x1B*b1W\xFF\x1B*b1W\x81\x1B*rC\x1B%0B");
+    const QByteArray pe = "PE<" + qx::test::PeNumber(0) + qx::test::PeNumber(0) + qx::test::PeNumber(1000) +
+                          qx::test::PeNumber(1000);
+    struct Case {
+        QByteArray plot;
+        std::vector<std::string> drawn;
+    };
+    const std::string one = "line 0x000000 p1 t9 w0 0 0 1000 1000";
+    const Case cases[] = {
+        {"IN;SP1;PA0,0;PD1000,1000;SP0;", {one}},
+        {"IN;SP1;PA0,0;PD1000,1000;SP;", {one}},
+        {"IN;SP1;PA0,0;PD1000,1000;IN;", {one}},
+        {"IN;SP1;PA0,0;PD1000,1000;PG;", {one}},
+        {"IN;SP1;PA0,0;PD1000,1000;", {one}},
+        {"IN;SP1;PA0,0;PD1000,1000", {one}},
+        {"IN;SP1;PA0,0;PR;PD1000,1000;SP0;", {one}},
+        {"IN;SP1;PA0,0;PD1000,1000,2000,0;SP0;", {one, "line 0x000000 p1 t9 w0 1000 1000 2000 0"}},
+        {"IN;SP1;" + pe + ";SP0;", {one}},
+        {"IN;SP1;" + pe, {one}},
+        {rtl + "IN;SP1;PA0,0;PD1000,1000", {one}},
+        // A dot alone: the drawing is that one point.
+        {"IN;SP1;PA500,500;PD;SP0;", {"line 0x000000 p1 t9 w0 0 0 0 0"}},
+    };
+    const int strict = theSettings.StrictTypeDetection;
+    theSettings.StrictTypeDetection = 0;
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plot.toStdString());
+        const QString path = dir.Write(QStringLiteral("end.plt"), c.plot);
+        CZuvezed model;
+        model.SetLoadOptions(qx::model::LoadOptions::FromSettings(theSettings));
+        ASSERT_EQ(qx::model::LoadDrawingFile(path, 0, &model, 0), S_OK);
+        ASSERT_EQ(model.GetPagesBuilt(), 1);
+        std::vector<std::string> drawn;
+        for (const std::string& l : qx::test::DumpPage(model, 0))
+            if (l.rfind("line ", 0) == 0 || l.rfind("polyline ", 0) == 0)
+                drawn.push_back(l);
+        EXPECT_EQ(drawn, c.drawn);
+    }
+    theSettings.StrictTypeDetection = strict;
+}
+
 TEST(HpglLoader, LabelReachesTheDisplayListAsATextGroup)
 {
     TempFolder dir;
