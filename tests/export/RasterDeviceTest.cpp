@@ -12,6 +12,7 @@
 #include "export/raster/RasterExport.h"
 #include "export/raster/TiffExport.h"
 #include "platform/PackedDib.h"
+#include "support/OutsideTools.h"
 #include "support/RecordingPrompt.h"
 
 #include <QDir>
@@ -722,6 +723,40 @@ TEST(RasterDevice, PagesBeyondMemoryOrTheFormatAreRefusedBeforeAnyFile)
         ASSERT_EQ(prompt.captions, QStringList{c.caption}) << c.name;
         EXPECT_TRUE(prompt.texts.front().contains(QLatin1String(c.size)))
             << c.name << ": " << prompt.texts.front().toStdString();
+    }
+}
+
+// A drawing of a single dot has no extent: its page is one pixel, written like any other.
+TEST(RasterDevice, APageWithoutExtentIsOnePixel)
+{
+    if (!qx::test::HaveTools({"identify"}))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    qx::test::SettingsRestore restore{&theSettings.RasterBitsPerPixel, &theSettings.RasterDpi};
+    theSettings.RasterBitsPerPixel = 8;
+    theSettings.RasterDpi = 200;
+    QTemporaryDir dir;
+    const auto settings = [] { return qx::exporter::ExporterSettings::FromSettings(theSettings); };
+    // TIFF writes each page as it ends, into the one file.
+    struct Writer {
+        const char* name;
+        std::function<std::unique_ptr<CExport>()> make;
+        bool endsPages;
+    } const writers[] = {
+        {"page.bmp", [&] { return std::make_unique<CBMPExport>(settings()); }, false},
+        {"page.png", [&] { return std::make_unique<CPNGExport>(settings()); }, false},
+        {"page.tif", [&] { return std::make_unique<CTiffExport>(settings()); }, true},
+    };
+    for (const Writer& w : writers) {
+        const QString out = dir.filePath(QLatin1String(w.name));
+        auto dev = w.make();
+        ASSERT_EQ(dev->Begin(out, 0, 0, 0, 0, 1), S_OK) << w.name;
+        if (w.endsPages)
+            ASSERT_EQ(dev->NewPage(), S_OK) << w.name;
+        EXPECT_EQ(dev->End(), S_OK) << w.name;
+        EXPECT_EQ(qx::test::RunTool(QStringLiteral("identify"),
+                                    {QStringLiteral("-format"), QStringLiteral("%wx%h"), out}),
+                  "1x1")
+            << w.name;
     }
 }
 

@@ -188,8 +188,13 @@ bool CRasterExport::PageFitsFormat(std::int64_t, std::int64_t, int) const
 HRESULT CRasterExport::CreatePageRaster(double x0, double y0, double x1, double y1,
                                         const PageVariant& variant)
 {
-    const double w = std::trunc(x1 + 0.9);
-    const double h = std::trunc(y1 + 0.9);
+    // A drawing of one dot has no extent: its page is still one pixel, not none.
+    const auto pixels = [](double extent) {
+        const double n = std::trunc(extent + 0.9);
+        return n == 0 ? 1.0 : n;
+    };
+    const double w = pixels(x1);
+    const double h = pixels(y1);
     if (variant.keepSameSize && m_pDC && w == m_nPageWidth && h == m_nPageHeight &&
         variant.pageBits == m_nPageBits) {
         // The page stays, drawn with the extent given now.
