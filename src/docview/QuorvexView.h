@@ -740,6 +740,8 @@ protected:
     RECT m_rcPrintRegion{0, 0, 0, 0};
     BOOL m_bPrintRegionSelected = FALSE;
     BOOL m_bPrintRegion = FALSE;
+    // The job prints the displayed portion (set when printing begins).
+    bool m_bPrintPortion = false;
     BOOL m_bPreview = FALSE;
     RECT m_rcPrintClient{0, 0, 0, 0};
     RECT m_rcCrop{0, 0, 0, 0};

@@ -239,6 +239,18 @@ TEST_F(PrintTest, PagesPrintOneByOneWithTheirFooter)
     EXPECT_EQ(doc.GetCurrentPage(), 0);
 }
 
+// "Displayed Portion" chosen once in the print dialog stays chosen for the window's prints; a
+// batch, a hot folder or the command line still print every page of the drawing.
+TEST_F(PrintTest, UnattendedPrintsTakeEveryPageNotTheDisplayedPortion)
+{
+    Open(QStringLiteral("three.plt"), qx::test::HpglPages(3));
+    view.SetZoom(2.0);
+    view.UpdateLayout(TRUE);
+    theSettings.PrintPortion = 1;
+    const QString pdf = Print(QStringLiteral("three.pdf"));
+    EXPECT_EQ(qx::test::PdfInfo(pdf).value(QStringLiteral("Pages")), "3");
+}
+
 // A PDF file makes no copies of its own: every copy asked for in the print dialog is in the file,
 // the chosen pages each time, whichever writer makes it.
 TEST_F(PrintTest, EveryCopyOfAJobIsInThePdfFile)

@@ -30,6 +30,9 @@ struct PRINTMETRICS {
 struct CPrintInfo {
     QPrinter* m_pPrinter = nullptr;
     BOOL m_bDirect = FALSE; // no dialog: command line, hot folder, batch
+    // Printed without the user looking at the window (command line, hot folder, batch): what the
+    // window shows is no part of the job.
+    BOOL m_bUnattended = FALSE;
     BOOL m_bPreview = FALSE;
     BOOL m_bContinuePrinting = TRUE;
     // Chosen in the dialog.

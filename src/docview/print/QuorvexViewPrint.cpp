@@ -275,7 +275,11 @@ void CQuorvexView::OnBeginPrinting(const PRINTMETRICS& m, CPrintInfo& info)
     m_bPreview = info.m_bPreview;
     double wr = 0, hr = 0;
     GetRotatedPageSize(wr, hr);
-    const bool portion = theSettings.PrintPortion && !m_bPrintRegion && m_dZoom > 0;
+    // The displayed portion chosen in the print dialog stays chosen for the next prints from the
+    // window; a batch, a hot folder or the command line prints the whole drawing, not what a
+    // window it never showed would show.
+    m_bPrintPortion = theSettings.PrintPortion && !info.m_bUnattended && !m_bPrintRegion && m_dZoom > 0;
+    const bool portion = m_bPrintPortion;
     const int pageCount = m_pDocument ? std::max(1, m_pDocument->GetPageCount()) : 1;
     m_nPosterColumns = 1;
     m_nPosterRows = 1;
@@ -432,7 +436,7 @@ void CQuorvexView::DrawPrintedPage(qx::CDeviceContext& dc, const PRINTMETRICS& m
     int pw = m_nPrintWidth;
     int ph = m_nPrintHeight;
     const bool poster = !theSettings.FitToPage && theSettings.PosterMode;
-    const bool portion = theSettings.PrintPortion && !m_bPrintRegion && m_dZoom > 0;
+    const bool portion = m_bPrintPortion;
     double wr = 0, hr = 0;
     GetRotatedPageSize(wr, hr);
     const double regionW = static_cast<double>(m_rcPrintRegion.right) - m_rcPrintRegion.left;
@@ -720,6 +724,7 @@ BOOL CQuorvexView::PrintUnattended(const QString& printerName, QPrinter* printer
 {
     CPrintInfo info;
     info.m_bDirect = TRUE;
+    info.m_bUnattended = TRUE;
     info.m_strPrinterName = printerName;
     info.m_bPrintTo = printTo;
     return PrintJob(info, printer);
