@@ -44,6 +44,7 @@
 #include <QUrl>
 
 #include <array>
+#include <memory>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -466,14 +467,25 @@ struct PrinterlessWorld {
     bool started = false;
 };
 
+// Prints from that program; on a machine with a printer there is nothing to show.
+class PrinterlessPrint : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QPrinterInfo::availablePrinterNames().isEmpty())
+            GTEST_SKIP() << "this machine has a printer";
+        printerless = std::make_unique<PrinterlessWorld>();
+        ASSERT_TRUE(printerless->started);
+    }
+    AppWorld& World() { return printerless->world; }
+
+    std::unique_ptr<PrinterlessWorld> printerless;
+};
+
 // Without any printer the user hears why and can still print into a PDF file.
-TEST(FirstStart, PrintWithoutAPrinterSaysSoAndOffersAPdfFile)
+TEST_F(PrinterlessPrint, PrintWithoutAPrinterSaysSoAndOffersAPdfFile)
 {
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "this machine has a printer";
-    PrinterlessWorld printerless;
-    ASSERT_TRUE(printerless.started);
-    AppWorld& world = printerless.world;
+    AppWorld& world = World();
     qx::test::RecordingPrompt prompt;
     const QString pdf = world.dir.File(QStringLiteral("printed.pdf"));
     SeenDialog seen;
@@ -502,13 +514,9 @@ TEST(FirstStart, PrintWithoutAPrinterSaysSoAndOffersAPdfFile)
 
 // A second print into a PDF file does not silently take the first one's place: the file dialog
 // asks again, proposing the last file; cancelled, the first PDF stays as it was.
-TEST(FirstStart, PrintingAgainIntoAPdfFileAsksBeforeReplacingTheLastOne)
+TEST_F(PrinterlessPrint, PrintingAgainIntoAPdfFileAsksBeforeReplacingTheLastOne)
 {
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "this machine has a printer";
-    PrinterlessWorld printerless;
-    ASSERT_TRUE(printerless.started);
-    AppWorld& world = printerless.world;
+    AppWorld& world = World();
     qx::test::RecordingPrompt prompt;
     CQXPrintDialog::SetRunner([](CQXPrintDialog& dialog) {
         dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
