@@ -553,6 +553,33 @@ TEST_F(DxfOracle, EzdxfReadsBackEveryKindInBothLayouts)
     }
 }
 
+// A CAD program reads a label's backslashes, braces and carets as format codes unless they are
+// escaped: each label must read back exactly as it was drawn.
+TEST_F(DxfOracle, LabelsReadBackWithTheirBackslashesBracesAndCarets)
+{
+    const std::vector<std::string> labels = {"C:\\PLANS\\NEW", "{A} 50%", "x^2", "a\\~b\\P", "\\{}^"};
+    CDXFExport dev(0, 0, 1);
+    Write(
+        dev,
+        [&](CExport& d) {
+            for (std::size_t i = 0; i < labels.size(); ++i)
+                d.Text(1, 1 + 0.5 * double(i), 0, 0.2, 0, labels[i].c_str(), 1);
+        },
+        10, 5, "labels.dxf");
+    const char* script = R"(
+import sys, ezdxf
+from ezdxf.tools.text import plain_mtext
+for e in ezdxf.readfile(sys.argv[1]).modelspace().query("MTEXT"):
+    print("text [%s]" % plain_mtext(e.text))
+)";
+    const qx::ProcessResult r = qx::RunProgram(kSystemPython, {"-c", script, folder.File("labels.dxf")});
+    ASSERT_EQ(r.exitCode, 0) << r.standardError.toStdString();
+    std::string expected;
+    for (const std::string& label : labels)
+        expected += "text [" + label + "]\n";
+    EXPECT_EQ(r.standardOutput.toStdString(), expected);
+}
+
 TEST_F(DxfOracle, PlotFileConvertsThroughTheReplay)
 {
     const QString plot =

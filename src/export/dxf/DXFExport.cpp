@@ -247,6 +247,13 @@ std::string CDXFExport::MTextValue(std::string_view text)
         const char c = text[i];
         if (c == ' ') {
             out += "\\~";
+        } else if (c == '\\' || c == '{' || c == '}') {
+            // Format codes and groups of MTEXT: a label's own backslash or brace is shown as written.
+            out += '\\';
+            out += c;
+        } else if (c == '^') {
+            // A caret followed by a character is a control character; a caret and a blank is a caret.
+            out += "^ ";
         } else if (c == '\r' || c == '\n') {
             // A raw line end would end the group; CR LF is one paragraph break.
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
@@ -282,7 +289,9 @@ HRESULT CDXFExport::Text(double x, double y, double, double height, double angle
     std::size_t at = 0;
     while (value.size() - at > kMaxGroupText) {
         std::size_t piece = kMaxGroupText;
-        if (value[at + piece - 1] == '\\') {
+        if (value[at + piece - 1] == '^') {
+            --piece;
+        } else if (value[at + piece - 1] == '\\') {
             std::size_t backslashes = 0;
             for (std::size_t k = at + piece; k > at && value[k - 1] == '\\'; --k)
                 ++backslashes;

@@ -45,7 +45,8 @@ private:
     // The HATCH up to its boundary count, and the tail after the last boundary.
     std::string HatchHead(int paths);
     static std::string HatchPath(const DPOINT* points, int count, int pathType, double scale);
-    // The MTEXT value: blanks as non-breaking spaces, line ends as paragraph breaks.
+    // The MTEXT value: blanks as non-breaking spaces, line ends as paragraph breaks, backslashes,
+    // braces and carets in their escapes.
     static std::string MTextValue(std::string_view text);
 
     std::uint32_t m_nHandle = kFirstHandle;
