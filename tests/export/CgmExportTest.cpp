@@ -303,6 +303,29 @@ TEST_F(Cgm, LargePagesKeepTheirShapeAndPointsClamp)
     EXPECT_EQ(lines[1]->Words(), (std::vector<int>{32767, -32768, 5, 5}));
 }
 
+// A page of an odd size beyond 16 bits: the frame on its right and top edges is inside the page
+// and must stay in the picture, not fall on the extent's exclusive border.
+TEST_F(Cgm, LargePagesKeepTheLinesOnTheirFarEdges)
+{
+    CCGMExport dev;
+    const QString path = folder.File("edges.cgm");
+    ASSERT_EQ(dev.Begin(path, 0, 0, 60000.5, 30000.5, 1), S_OK);
+    ASSERT_EQ(dev.GetScaleDivisor(), 2);
+    dev.Line(0, 0, 60000.5, 0);
+    dev.Line(60000.5, 0, 60000.5, 30000.5);
+    dev.Line(60000.5, 30000.5, 0, 30000.5);
+    ASSERT_EQ(dev.End(), S_OK);
+    const qx::test::CgmFile file = qx::test::DecodeCgm(ReadBytes(path));
+    ASSERT_TRUE(file.complete) << file.error;
+    const auto lines = file.Find(4, 1);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]->Words(), (std::vector<int>{0, 0, 30000, 0}));
+    EXPECT_EQ(lines[1]->Words(), (std::vector<int>{30000, 0, 30000, 15000}));
+    EXPECT_EQ(lines[2]->Words(), (std::vector<int>{30000, 15000, 0, 15000}));
+    EXPECT_GT(dev.Writer()->vdcWidth, 30000);
+    EXPECT_GT(dev.Writer()->vdcHeight, 15000);
+}
+
 TEST_F(Cgm, UnwritableOutputFailsAtEnd)
 {
     CCGMExport dev;

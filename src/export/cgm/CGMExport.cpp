@@ -36,7 +36,9 @@ HRESULT CCGMExport::Begin(const QString& path, double, double, double x1, double
     if (larger > kMaxVdc)
         m_nDivisor = int((larger + kMaxVdc - 1) / kMaxVdc);
     DestroyCgmWriter(m_pWriter);
-    m_pWriter = CreateCgmWriter(std::int32_t(width / m_nDivisor), std::int32_t(height / m_nDivisor));
+    // Rounded up, so that the last point inside the page stays inside the smaller extent.
+    m_pWriter = CreateCgmWriter(std::int32_t((width + m_nDivisor - 1) / m_nDivisor),
+                                std::int32_t((height + m_nDivisor - 1) / m_nDivisor));
     if (!m_pWriter)
         return E_FAIL;
     // The file is created at End, when the picture is complete.
