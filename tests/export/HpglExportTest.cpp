@@ -2,6 +2,7 @@
 // polylines, PCL raster blocks with PackBits rows, and plots written by us read back by our own
 // reader and drawn by hp2xx.
 #include "ExportTestSupport.h"
+#include "RasterTestSupport.h"
 #include "app/Settings.h"
 #include "export/ExporterFactory.h"
 #include "export/hpgl/HPGLExport.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -659,6 +661,88 @@ TEST_F(RtlWriter, PagesAnchorsAndRows)
             EXPECT_NE(file.find(s), std::string::npos) << c.name;
         for (const std::string& s : c.absent)
             EXPECT_EQ(file.find(s), std::string::npos) << c.name;
+    }
+}
+
+// The pixels of the raster block in a plot file, as a plotter lays them: the colours its palette
+// gives (or the rows' own for direct colour), rows in the order sent.
+QImage RtlRaster(const std::string& file)
+{
+    const std::size_t size = file.find("\x1b*r", file.find("\x1b*p0P"));
+    int w = 0, h = 0;
+    if (size == std::string::npos || std::sscanf(file.c_str() + size, "\x1b*r%ds%dT", &w, &h) != 2)
+        return {};
+    const std::size_t config = file.find("\x1b*v", size);
+    const bool direct = file.compare(config, 6, "\x1b*v18W") == 0;
+    const int bits = direct ? 24 : file[config + 7];
+    const std::size_t start = file.find("\x1b*r3A", config);
+    std::vector<QRgb> palette(256);
+    for (std::size_t at = file.find("\x1b*v", config + 5); at < start; at = file.find("\x1b*v", at + 1)) {
+        int r = 0, g = 0, b = 0, i = 0;
+        if (std::sscanf(file.c_str() + at, "\x1b*v%da%db%dc%dI", &r, &g, &b, &i) == 4 && i >= 0 && i < 256)
+            palette[std::size_t(i)] = qRgb(r, g, b);
+    }
+    QImage out(w, h, QImage::Format_RGB32);
+    std::size_t at = start;
+    for (int y = 0; y < h; ++y) {
+        at = file.find("\x1b*b", at);
+        int method = 0, n = 0, used = 0;
+        if (at == std::string::npos ||
+            std::sscanf(file.c_str() + at, "\x1b*b%dm%dW%n", &method, &n, &used) != 2)
+            return {};
+        const auto* data = reinterpret_cast<const std::uint8_t*>(file.data() + at + std::size_t(used));
+        const std::vector<std::uint8_t> row =
+            method == 2 ? Unpack(data, std::size_t(n)) : std::vector<std::uint8_t>(data, data + n);
+        at += std::size_t(used) + std::size_t(n);
+        for (int x = 0; x < w; ++x) {
+            if (bits == 24)
+                out.setPixel(x, y,
+                             qRgb(row.at(3 * std::size_t(x)), row.at(3 * std::size_t(x) + 1),
+                                  row.at(3 * std::size_t(x) + 2)));
+            else if (bits == 1)
+                out.setPixel(x, y, palette[(row.at(std::size_t(x) / 8) >> (7 - x % 8)) & 1]);
+            else
+                out.setPixel(x, y, palette[row.at(std::size_t(x))]);
+        }
+    }
+    return out;
+}
+
+TEST_F(RtlWriter, ALyingPageIsSentTurnedHalfRoundPixelForPixel)
+{
+    theSettings.RasterDpi = 100;
+    // Lines on the page's bottom row and last column, a diagonal and a circle: every pixel must
+    // come back where the page holds it once the raster is turned back.
+    const auto draw = [](CExport& d, int w, int h) {
+        d.SetColor(255, 0, 0);
+        d.Line(0, 1, w - 1, 1);
+        d.Line(w - 1, 1, w - 1, h);
+        d.SetColor(0, 0, 255);
+        d.Line(0, 1, w / 2, h - 1);
+        d.Circle(w / 3, h / 2, h / 4, 0);
+    };
+    struct Case {
+        int bits, width, height;
+    };
+    for (const Case& c : {Case{1, 64, 40}, Case{1, 61, 41}, Case{4, 50, 31}, Case{8, 64, 40}, Case{8, 63, 41},
+                          Case{24, 64, 40}, Case{24, 63, 41}}) {
+        theSettings.RasterBitsPerPixel = c.bits;
+        const std::unique_ptr<CExport> dev = NewWriter();
+        ASSERT_TRUE(dev);
+        const std::string file = Write(
+            *dev, [&](CExport& d) { draw(d, c.width, c.height); }, c.width, c.height,
+            QString("turn%1x%2x%3.plt").arg(c.bits).arg(c.width).arg(c.height));
+        qx::test::TestPage page;
+        ASSERT_EQ(page.Make(c.width, c.height, c.bits, true), S_OK);
+        draw(page, c.width, c.height);
+        const QImage expected = page.Picture();
+        const QImage sent = RtlRaster(file);
+        ASSERT_EQ(sent.size(), expected.size()) << c.bits << " " << c.width;
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                wrong += sent.pixel(c.width - 1 - x, c.height - 1 - y) != expected.pixel(x, y);
+        EXPECT_EQ(wrong, 0) << c.bits << " bits, " << c.width << " x " << c.height;
     }
 }
 
