@@ -122,4 +122,16 @@ TEST_F(RasterConversion, AWriteThatFailsFailsTheConversionAndLeavesNoFile)
     EXPECT_TRUE(prompt.captions.contains("JPEG Error")) << prompt.captions.join(",").toStdString();
 }
 
+TEST_F(RasterConversion, AResolutionOfNoDotsFailsAndWritesNoFile)
+{
+    // A profile or configuration file that says 0 dots per inch: no page can be drawn at it, and
+    // a blank one-pixel picture in place of the drawing is no output.
+    theSettings.RasterDpi = 0;
+    for (const Format& f : kRasterFormats) {
+        const QString out = output.filePath(QString("nodots.%1").arg(f.extension));
+        EXPECT_LT(qx::test::ExportFirstPage(plot, f.number, out), 0) << f.extension;
+        EXPECT_FALSE(QFile::exists(out)) << f.extension;
+    }
+}
+
 } // namespace

@@ -193,6 +193,10 @@ HRESULT CRasterExport::CreatePageRaster(double x0, double y0, double x1, double 
         const double n = std::trunc(extent + 0.9);
         return n == 0 ? 1.0 : n;
     };
+    // No page can be drawn at a resolution of no dots: the drawing would shrink to the one pixel
+    // of an empty page.
+    if (m_nUnitsPerInch <= 0)
+        return E_FAIL;
     const double w = pixels(x1);
     const double h = pixels(y1);
     if (variant.keepSameSize && m_pDC && w == m_nPageWidth && h == m_nPageHeight &&
