@@ -222,6 +222,33 @@ PackedDib RotateDibBits(const BYTE* header, const BYTE* bits, std::size_t bitsSi
     return out;
 }
 
+PackedDib TurnDibBits(const BYTE* header, const BYTE* bits, std::size_t bitsSize, int quarters)
+{
+    Header h;
+    if ((quarters != 1 && quarters != 2) || !header || !bits || !ReadHeader(header, true, h) ||
+        bitsSize < h.stride * static_cast<std::size_t>(h.height))
+        return {};
+    const bool quarter = quarters == 1;
+    PackedDib out =
+        quarter ? MakeResult(header, h, h.height, h.width) : MakeResult(header, h, h.width, h.height);
+    if (out.isNull())
+        return out;
+    const auto row = [&](int y) { return bits + static_cast<std::size_t>(y) * h.stride; };
+    for (int i = 0, rows = out.RowCount(); i < rows; ++i) {
+        BYTE* o = out.ScanLine(i);
+        if (quarter) {
+            // Result row i is the source's column width - 1 - i, taken row by row.
+            for (int j = 0; j < h.height; ++j)
+                CopyPixel(row(j), h.width - 1 - i, o, j, h.bpp);
+        } else {
+            const BYTE* from = row(h.height - 1 - i);
+            for (int j = 0; j < h.width; ++j)
+                CopyPixel(from, h.width - 1 - j, o, j, h.bpp);
+        }
+    }
+    return out;
+}
+
 PackedDib RotatePackedDib(const PackedDib& dib, double angle, int width, int height, int centreWidth,
                           int centreHeight, BYTE fill)
 {

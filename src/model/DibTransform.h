@@ -27,6 +27,11 @@ PackedDib RotatePackedDib(const PackedDib& dib, double angle, int width, int hei
 // takes 32-bit BI_BITFIELDS images (the result is plain BI_RGB).
 PackedDib RotateDibBits(const BYTE* header, const BYTE* bits, std::size_t bitsSize, double angle, int width,
                         int height, int centreWidth, int centreHeight, BYTE fill);
+// The picture turned pixel for pixel by a quarter turn clockwise (quarters 1: its left column,
+// read upwards, becomes the top row; the result is height x width) or a half turn (quarters 2: its
+// bottom row, reversed, becomes the top row), on a header and rows that may lie apart. Unlike a
+// turn by angle, no row or column is lost or doubled at any size. Other quarters give null.
+PackedDib TurnDibBits(const BYTE* header, const BYTE* bits, std::size_t bitsSize, int quarters);
 // Rotation and scaling in one pass: extentWidth x extentHeight is the unscaled rotated box,
 // width x height the result, scaleX and scaleY the factors.
 PackedDib RotateScaleDib(const PackedDib& dib, double angle, int width, int height, int extentWidth,

@@ -708,6 +708,52 @@ QImage RtlRaster(const std::string& file)
     return out;
 }
 
+// A picture on a lying page goes to the plotter turned half round, on a standing page a quarter
+// turn: every pixel must be sent where the turn puts it, the edge rows and columns too.
+TEST_F(HpglWriter, PicturesAreSentTurnedPixelForPixel)
+{
+    for (const int bits : {1, 8}) {
+        for (const auto [w, h] : {std::pair{16, 10}, std::pair{15, 9}}) {
+            qx::PackedDib dib = Picture(w, h, bits, bits == 8 ? 256 : 0);
+            const auto value = [&](int x, int y) {
+                return bits == 1 ? (x + 2 * y) % 3 == 0 : (x * 7 + y * 13) % 256;
+            };
+            for (int y = 0; y < h; ++y) {
+                BYTE* row = dib.ScanLineFromTop(y);
+                std::fill(row, row + dib.Stride(), BYTE(0));
+                for (int x = 0; x < w; ++x) {
+                    if (bits == 8)
+                        row[x] = BYTE(value(x, y));
+                    else if (value(x, y))
+                        row[x >> 3] |= BYTE(0x80 >> (x & 7));
+                }
+            }
+            const auto grey = [&](int x, int y) { return qRgb(value(x, y), value(x, y), value(x, y)); };
+            const std::string name =
+                std::to_string(bits) + " bits, " + std::to_string(w) + " x " + std::to_string(h);
+
+            CHPGLExport landscape(0);
+            const QImage lying = RtlRaster(Write(
+                landscape, [&](CExport& d) { d.Image(0, 0, 1000, 600, dib.data(), dib.size(), 0, 0); }, 11176,
+                8636, QString("lying%1x%2.plt").arg(bits).arg(w)));
+            ASSERT_EQ(lying.size(), QSize(w, h)) << name;
+            CHPGLExport portrait(0);
+            const QImage standing = RtlRaster(Write(
+                portrait, [&](CExport& d) { d.Image(0, 0, 1000, 600, dib.data(), dib.size(), 0, 0); }, 8636,
+                11176, QString("standing%1x%2.plt").arg(bits).arg(w)));
+            ASSERT_EQ(standing.size(), QSize(h, w)) << name;
+            int wrongLying = 0, wrongStanding = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    wrongLying += lying.pixel(w - 1 - x, h - 1 - y) != grey(x, y);
+                    wrongStanding += standing.pixel(h - 1 - y, x) != grey(x, y);
+                }
+            EXPECT_EQ(wrongLying, 0) << name;
+            EXPECT_EQ(wrongStanding, 0) << name;
+        }
+    }
+}
+
 TEST_F(RtlWriter, ALyingPageIsSentTurnedHalfRoundPixelForPixel)
 {
     theSettings.RasterDpi = 100;

@@ -146,6 +146,59 @@ TEST(DibTransform, ScaledRotationMatchesItsSizeAndSamplesNearest)
     EXPECT_EQ(Byte(half, 3, 3), Byte(dib, 6, 6));
 }
 
+// A pixel of any depth as a number: the bit, the nibble, the byte or the bytes of the pixel.
+static int Pixel(const PackedDib& dib, int x, int row)
+{
+    const BYTE* r = dib.ScanLine(row);
+    switch (dib.BitCount()) {
+    case 1:
+        return (r[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4:
+        return (x & 1) ? r[x >> 1] & 0x0F : r[x >> 1] >> 4;
+    case 8:
+        return r[x];
+    default:
+        return r[3 * x] | r[3 * x + 1] << 8 | r[3 * x + 2] << 16;
+    }
+}
+
+TEST(DibTransform, QuarterAndHalfTurnsMovePixelsExactlyAtEverySize)
+{
+    for (const int bpp : {1, 4, 8, 24}) {
+        for (const auto [w, h] : {std::pair{6, 4}, std::pair{7, 5}, std::pair{10, 3}, std::pair{1, 1}}) {
+            PackedDib dib = PackedDib::Create(w, h, bpp);
+            const int values = bpp == 24 ? 1 << 24 : 1 << bpp;
+            for (int r = 0; r < h; ++r)
+                for (int x = 0; x < w; ++x) {
+                    const int v = (x * 37 + r * 11 + 5) % values;
+                    BYTE* row = dib.ScanLine(r);
+                    if (bpp == 1)
+                        row[x >> 3] |= static_cast<BYTE>(v << (7 - (x & 7)));
+                    else if (bpp == 4)
+                        row[x >> 1] |= static_cast<BYTE>((x & 1) ? v : v << 4);
+                    else if (bpp == 8)
+                        row[x] = static_cast<BYTE>(v);
+                    else
+                        std::memcpy(row + 3 * x, &v, 3);
+                }
+            const PackedDib quarter = TurnDibBits(dib.data(), dib.Bits(), dib.ImageSize(), 1);
+            const PackedDib half = TurnDibBits(dib.data(), dib.Bits(), dib.ImageSize(), 2);
+            ASSERT_FALSE(quarter.isNull());
+            ASSERT_FALSE(half.isNull());
+            ASSERT_EQ(quarter.Width(), h);
+            ASSERT_EQ(quarter.RowCount(), w);
+            for (int r = 0; r < h; ++r)
+                for (int x = 0; x < w; ++x) {
+                    EXPECT_EQ(Pixel(half, w - 1 - x, h - 1 - r), Pixel(dib, x, r)) << bpp << " " << w;
+                    EXPECT_EQ(Pixel(quarter, r, w - 1 - x), Pixel(dib, x, r)) << bpp << " " << w;
+                }
+        }
+    }
+    const PackedDib dib = Numbered(3, 2);
+    EXPECT_TRUE(TurnDibBits(dib.data(), dib.Bits(), dib.ImageSize(), 3).isNull());
+    EXPECT_TRUE(TurnDibBits(dib.data(), dib.Bits(), dib.ImageSize() - 1, 2).isNull());
+}
+
 TEST(DibTransform, CompressedAndTopDownInputsGiveNull)
 {
     PackedDib plain = Numbered(4, 4);

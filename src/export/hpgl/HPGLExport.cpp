@@ -306,12 +306,9 @@ HRESULT CHPGLExport::Image(double x1, double y1, double x2, double y2, const BYT
     const qx::DibView source = qx::DibView::Of(dib, dibSize);
     if (source.isNull() || source.HeaderSize() != 40 || source.Compression() != 0 || source.IsTopDown())
         return E_FAIL;
-    const int w = int(source.Width()), h = source.RowCount();
-    const auto turn = [&source](double angle, int width, int height) {
-        return qx::model::RotateDibBits(source.data(), source.Bits(), source.ImageSize(), angle, width,
-                                        height, width, height, 255);
-    };
-    const qx::PackedDib turned = m_bPortrait ? turn(90, h, w) : turn(180, w, h);
+    // Turned pixel for pixel: a turn by angle would lose or double an edge row or column.
+    const qx::PackedDib turned =
+        qx::model::TurnDibBits(source.data(), source.Bits(), source.ImageSize(), m_bPortrait ? 1 : 2);
     if (turned.isNull())
         return E_FAIL;
     const int dw = I(width / 1016.0 * 720.0), dh = I(height / 1016.0 * 720.0);

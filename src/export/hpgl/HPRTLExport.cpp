@@ -6,22 +6,9 @@
 #include "model/RecordFormat.h"
 #include "platform/Format.h"
 
-#include <algorithm>
-
 namespace {
 
 using qx::model::ClampToInt;
-
-// The page turned half round pixel for pixel: its bottom row, reversed, becomes the first row.
-// A turn by angle would resample the page and move or lose rows and columns at its edges.
-qx::PackedDib TurnedHalfRound(const qx::PackedDib& page)
-{
-    qx::PackedDib turned = qx::model::MirrorDib(page);
-    const std::size_t stride = turned.Stride();
-    for (int top = 0, bottom = turned.RowCount() - 1; !turned.isNull() && top < bottom; ++top, --bottom)
-        std::swap_ranges(turned.ScanLine(top), turned.ScanLine(top) + stride, turned.ScanLine(bottom));
-    return turned;
-}
 
 } // namespace
 
@@ -68,7 +55,7 @@ HRESULT CHPRTLExport::WriteRaster(const qx::PackedDib& page)
         qx::CFormat("PU;PA%d,%d;", m_bPortrait ? 0 : ClampToInt((w + 1) / double(m_nDpi) * 1016.0), 0));
     qx::PackedDib turned;
     if (!m_bPortrait) {
-        turned = TurnedHalfRound(page);
+        turned = qx::model::TurnDibBits(page.data(), page.Bits(), page.ImageSize(), 2);
         if (turned.isNull())
             return E_FAIL;
     }
