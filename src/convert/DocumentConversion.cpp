@@ -15,7 +15,6 @@
 #include "platform/RunInputs.h"
 #include "util/Geometry.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -176,19 +175,6 @@ private:
     COutputFile m_file;
 };
 
-// The log the replay wrote (since `started`) beside an output that then failed: it would
-// describe a file that is not there. An older log, of the older output that stays, stays too.
-void RemoveLogOfFailedOutput(const QString& outputPath, const QDateTime& started,
-                             const EXPORTOPTIONS& options)
-{
-    const QString name = outputPath + QStringLiteral(".log");
-    if (!options.conversionLog || options.sharedLog || qx::CheckOutputPath(name).Refused())
-        return;
-    const QFileInfo log(name);
-    if (log.isFile() && log.lastModified() >= started)
-        QFile::remove(name);
-}
-
 class Conversion {
 public:
     Conversion(const CONVERSIONSOURCE& source, const CONVERSIONREQUEST& request)
@@ -205,7 +191,7 @@ private:
     bool FitLargePdf(CExport& device, double& scale, OutputSize& size);
     ConversionResult OneFilePerPage();
     ConversionResult OneFile(std::unique_ptr<CExport> device, double scale, OutputSize size);
-    void NoteLeftOutPages(const EXPORTOPTIONS& options) const;
+    void NoteLeftOutPages(const EXPORTOPTIONS& options, std::FILE* heldLog) const;
 
     const CONVERSIONSOURCE& m_source;
     const CONVERSIONREQUEST& m_request;
@@ -217,9 +203,6 @@ private:
     int m_vectorPdf = 0;
     // Large format support: the request's, or the user's Yes for the rest of this conversion.
     bool m_largeFormat;
-    // File times come from a clock the kernel reads coarsely (to a tick of a few milliseconds):
-    // a file written now may carry a time a little before this.
-    const QDateTime m_started = QDateTime::currentDateTimeUtc().addMSecs(-50);
 };
 
 std::unique_ptr<CExport> Conversion::NewDevice()
@@ -384,6 +367,11 @@ ConversionResult Conversion::OneFile(std::unique_ptr<CExport> device, double sca
     }
     EXPORTOPTIONS options = ReplayOptions(m_source, m_request, pages > 1 ? -1 : m_source.currentPage, scale);
     options.newPageAtEnd = overlays ? 0 : 1;
+    // The log takes its name after the output has taken its own: a conversion that fails or is
+    // killed midway leaves the older output's log as it was, and no log of a file that is not there.
+    CConversionLog log{m_request.replay.logInches != 0};
+    if (!options.sharedLog)
+        options.heldLog = &log;
     // Fitted to a paper or a size, every page of a multi-page file is fitted on its own.
     options.fitContext = &m_request;
     options.fitScale = [](const void* request, double width, double height) {
@@ -401,21 +389,23 @@ ConversionResult Conversion::OneFile(std::unique_ptr<CExport> device, double sca
             o.newPageAtEnd = 0;
             o.keepPageExtent = 1;
             o.markup = nullptr;
+            o.heldLog = options.heldLog;
             CExportReplay::ExportPage(*overlay.model, device.get(), &o);
         }
         if (device->IsMultiPage())
             device->NewPage();
     }
     if (FAILED(device->End())) {
-        RemoveLogOfFailedOutput(m_request.path, m_started, options);
+        log.Discard();
         return ConversionResult::OutputFailed;
     }
     if (!device->IsMultiPage())
-        NoteLeftOutPages(options);
+        NoteLeftOutPages(options, log.Stream());
+    log.Close();
     return ConversionResult::Written;
 }
 
-void Conversion::NoteLeftOutPages(const EXPORTOPTIONS& options) const
+void Conversion::NoteLeftOutPages(const EXPORTOPTIONS& options, std::FILE* heldLog) const
 {
     // A format of one page holds the page converted; the document's other pages are named.
     std::vector<int> leftOut;
@@ -424,7 +414,7 @@ void Conversion::NoteLeftOutPages(const EXPORTOPTIONS& options) const
             leftOut.push_back(page + 1);
     }
     qx::exporter::NoteLeftOutPages(m_request.path, QString(), leftOut,
-                                   {options.sharedLog, options.conversionLog != 0});
+                                   {heldLog ? heldLog : options.sharedLog, options.conversionLog != 0});
 }
 
 } // namespace

@@ -52,9 +52,15 @@ bool CConversionLog::Open(const QString& outputPath)
 void CConversionLog::Close()
 {
     if (m_pFile && m_bOwned) {
-        if (m_bUnnamed && std::fflush(m_pFile) == 0)
-            qx::NameUnnamedFile(::fileno(m_pFile), m_Name);
-        std::fclose(m_pFile);
+        const bool complete = std::fflush(m_pFile) == 0;
+        // A worker that names its outputs together names the log with them, after the output.
+        if (m_bUnnamed && complete && qx::HoldingFinishedFiles()) {
+            qx::HoldFinishedFile(m_pFile, m_Name);
+        } else {
+            if (m_bUnnamed && complete)
+                qx::NameUnnamedFile(::fileno(m_pFile), m_Name);
+            std::fclose(m_pFile);
+        }
     }
     m_pFile = nullptr;
     m_bOwned = false;

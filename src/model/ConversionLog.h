@@ -25,6 +25,8 @@ public:
     // open from before is dropped, not named.
     bool Open(const QString& outputPath);
     bool IsOpen() const { return m_pFile != nullptr; }
+    // The open log's stream (null when none is open), for notes written after the replay.
+    std::FILE* Stream() const { return m_pFile; }
     void Close();
     // Closes the log without giving it its name: the output it describes was not written. Where
     // the file system has no unnamed files the log had its name from the start, and loses it.

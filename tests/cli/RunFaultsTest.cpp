@@ -315,6 +315,63 @@ TEST_F(RunFaults, FailedWritesSayWhyAndLeaveNothing)
     }
 }
 
+// A conversion that fails keeps what an earlier run wrote under its name: the output and the
+// conversion log that describes it, both byte for byte.
+TEST_F(RunFaults, AFailedConversionKeepsTheOlderOutputAndItsLog)
+{
+    work.Write(QStringLiteral("small.plt"), "IN;SP1;PU0,0;PD1000,500;PU;SP0;");
+    work.Write(QStringLiteral("plan.plt"), LargePlot(20000));
+    for (const char* format : {"PDF", "PNG"}) {
+        SCOPED_TRACE(format);
+        const QString output = QStringLiteral("plan.") + QString::fromLatin1(format).toLower();
+        ASSERT_EQ(Run({"-c", format, "small.plt", output, "-lf"}), 0) << stderrText.toStdString();
+        const QByteArray before = qx::test::FileContents(work.File(output));
+        const QByteArray logBefore = qx::test::FileContents(work.File(output + QStringLiteral(".log")));
+        ASSERT_FALSE(logBefore.isEmpty());
+        EXPECT_EQ(
+            RunLimited(QStringLiteral("-c %1 plan.plt %2 -lf").arg(QString::fromLatin1(format), output)), 2);
+        EXPECT_EQ(qx::test::FileContents(work.File(output)), before);
+        EXPECT_EQ(qx::test::FileContents(work.File(output + QStringLiteral(".log"))), logBefore);
+    }
+}
+
+// A pattern converted on every core with the conversion log: no log is there before the output it
+// describes, so a run killed at any moment leaves none of a file that is not there.
+TEST_F(RunFaults, NoConversionLogIsThereBeforeItsOutput)
+{
+    QDir(work.Path()).mkpath(QStringLiteral("in"));
+    QDir(work.Path()).mkpath(QStringLiteral("out"));
+    constexpr int kSheets = 48;
+    for (int i = 0; i < kSheets; ++i)
+        work.Write(QStringLiteral("in/s%1.plt").arg(i, 2, 10, QLatin1Char('0')), LargePlot(6000 + i));
+    const QString out = work.File(QStringLiteral("out"));
+    QProcess run;
+    Start(run, QStringLiteral(QX_BIN_DIR "/quorvex"), {"-c", "PNG", "in/*.plt", "out", "-lf"});
+    const pid_t pid = static_cast<pid_t>(run.processId());
+    QString early;
+    const auto logAhead = [&] {
+        for (const QString& name : Entries(out))
+            if (name.endsWith(QStringLiteral(".log")) && !QFile::exists(out + u'/' + name.chopped(4))) {
+                early = name;
+                return true;
+            }
+        return Ended(pid);
+    };
+    ASSERT_TRUE(WaitUntil(logAhead, 300000));
+    if (!early.isEmpty())
+        ::kill(pid, SIGKILL);
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_TRUE(early.isEmpty()) << early.toStdString() << " was named before its output";
+    for (const QString& name : Entries(out)) {
+        if (name.endsWith(QStringLiteral(".log"))) {
+            EXPECT_TRUE(QFile::exists(out + u'/' + name.chopped(4))) << name.toStdString();
+        }
+    }
+    if (early.isEmpty()) {
+        EXPECT_EQ(Entries(out).size(), 2 * kSheets);
+    }
+}
+
 // A full disk: a small file system of its own, mounted for the run alone (in a mount namespace of
 // its own, so that nothing stays mounted whatever becomes of the test).
 TEST_F(RunFaults, AFullDiskIsNamed)
