@@ -32,6 +32,7 @@
 
 #include <dirent.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 namespace qx::convert {
@@ -285,27 +286,29 @@ bool ConvertDrawing(Run& run, CDrawingFile& drawing, const QString& output, int 
     return ConvertDocument(source, request) == ConversionResult::Written;
 }
 
-// Reads and converts one file to the output.
-void ConvertOne(Run& run, RunStatus& status, ConversionPenTable& pens, const QString& input,
+// Reads and converts one file to the output; whether the output was written.
+bool ConvertOne(Run& run, RunStatus& status, ConversionPenTable& pens, const QString& input,
                 const QString& output, int format)
 {
     const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(input, run.settings, status);
     if (!drawing) {
         SayCannotOpen(input);
         status.InputFailed();
-        return;
+        return false;
     }
     CheckMarkupBeside(input, status);
     LoadXmlMarkup(*drawing, run.cmd, status);
     if (!pens.Load(run.cmd))
         status.InputFailed();
     if (!OutputAllowed(output, status))
-        return;
+        return false;
     qx::TakeWriteError();
     if (!ConvertDrawing(run, *drawing, output, format, pens.Get())) {
         SayCannotWrite(output);
         status.OutputFailed();
+        return false;
     }
+    return true;
 }
 
 // The output of one input in an output folder: the input's file name with the format's extension.
@@ -317,32 +320,78 @@ QString OutputInFolder(const CSettings& settings, const QString& folder, const Q
 }
 
 // Inputs of one name in an output folder (plan.plt and plan.pdf converted to TIFF, or sheet.plt of
-// two folders of a list) meet in one output. The first of them has it: for each later, other
-// input the index of that first one, so that it does not replace what the first one wrote; -1
-// where the output is the input's own. The same input listed twice writes its output again.
-std::vector<qsizetype> OutputsTakenEarlier(const std::vector<QString>& inputs,
-                                           const std::vector<QString>& outputs)
+// two folders of a list) meet in one output: the first of them to write it has it, and the others
+// are not converted over it. An input that could not be read or written leaves the output to the
+// next one. The same input listed twice writes its output again.
+struct SHAREDOUTPUTS {
+    std::vector<QString> inputKeys;
+    // For each input, the inputs of its output, itself included, in input order.
+    std::vector<const std::vector<size_t>*> group;
+    std::map<QString, std::vector<size_t>> byOutput;
+};
+
+void FindSharedOutputs(const std::vector<QString>& inputs, const std::vector<QString>& outputs,
+                       SHAREDOUTPUTS& shared)
 {
-    std::vector<qsizetype> taken(outputs.size(), -1);
-    std::map<QString, size_t> first;
+    shared.inputKeys.reserve(inputs.size());
+    for (const QString& input : inputs)
+        shared.inputKeys.push_back(qx::util::SamePathKey(input));
+    shared.group.resize(outputs.size());
     for (size_t i = 0; i < outputs.size(); ++i) {
-        const auto [it, added] = first.emplace(qx::util::SamePathKey(outputs[i]), i);
-        if (!added && qx::util::SamePathKey(inputs[it->second]) != qx::util::SamePathKey(inputs[i]))
-            taken[i] = qsizetype(it->second);
+        std::vector<size_t>& members = shared.byOutput[qx::util::SamePathKey(outputs[i])];
+        members.push_back(i);
+        shared.group[i] = &members;
     }
-    return taken;
 }
 
-// False, and said, when the output of input i is that of an earlier input of the run.
+// Which inputs of a run wrote their output. The conversions run in worker processes, one input of
+// an output at a time: the flags live in memory shared with them. Where no such memory can be had,
+// the first input of an output keeps it, whether it wrote it or not.
+class WrittenOutputs {
+public:
+    explicit WrittenOutputs(size_t count) : m_count(count)
+    {
+        if (count == 0)
+            return;
+        void* memory = ::mmap(nullptr, count, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory != MAP_FAILED)
+            m_flags = static_cast<volatile unsigned char*>(memory);
+    }
+    ~WrittenOutputs()
+    {
+        if (m_flags)
+            ::munmap(const_cast<unsigned char*>(m_flags), m_count);
+    }
+    WrittenOutputs(const WrittenOutputs&) = delete;
+    WrittenOutputs& operator=(const WrittenOutputs&) = delete;
+
+    void Set(size_t i, bool written)
+    {
+        if (m_flags)
+            m_flags[i] = written ? 1 : 0;
+    }
+    // Whether input j wrote, as input i sees it.
+    bool WrittenBefore(size_t j, size_t i) const { return m_flags ? m_flags[j] != 0 : j < i; }
+
+private:
+    size_t m_count;
+    volatile unsigned char* m_flags = nullptr;
+};
+
+// False, and said, when the output of input i was written by another input of the run.
 bool OutputIsOwn(const std::vector<QString>& inputs, const std::vector<QString>& outputs,
-                 const std::vector<qsizetype>& taken, size_t i, RunStatus& status)
+                 const SHAREDOUTPUTS& shared, const WrittenOutputs& written, size_t i, RunStatus& status)
 {
-    if (taken[i] < 0)
+    const std::vector<size_t>& group = *shared.group[i];
+    const auto other = std::find_if(group.begin(), group.end(), [&](size_t j) {
+        return shared.inputKeys[j] != shared.inputKeys[i] && written.WrittenBefore(j, i);
+    });
+    if (other == group.end())
         return true;
-    std::fprintf(
-        stderr, "Quorvex: cannot write: %s is the output of the input %s too: %s is not converted over it\n",
-        QFile::encodeName(outputs[i]).constData(), QFile::encodeName(inputs[size_t(taken[i])]).constData(),
-        QFile::encodeName(inputs[i]).constData());
+    std::fprintf(stderr,
+                 "Quorvex: cannot write: %s is the output of the input %s too: %s is not converted over it\n",
+                 QFile::encodeName(outputs[i]).constData(), QFile::encodeName(inputs[*other]).constData(),
+                 QFile::encodeName(inputs[i]).constData());
     std::fflush(stderr);
     status.OutputFailed();
     return false;
@@ -368,10 +417,12 @@ void ConvertList(Run& run, int format)
     outputs.reserve(files.size());
     for (const QString& file : files)
         outputs.push_back(OutputInFolder(run.settings, cmd.m_strOutput, file, format));
-    const std::vector<qsizetype> taken = OutputsTakenEarlier(files, outputs);
+    SHAREDOUTPUTS shared;
+    FindSharedOutputs(files, outputs, shared);
+    WrittenOutputs written(files.size());
     const auto convert = [&](size_t i, RunStatus& status) {
-        if (OutputIsOwn(files, outputs, taken, i, status))
-            ConvertOne(run, status, pens, files[i], outputs[i], format);
+        if (OutputIsOwn(files, outputs, shared, written, i, status))
+            written.Set(i, ConvertOne(run, status, pens, files[i], outputs[i], format));
     };
     // The profile's pen table that cannot be read is said once and then left off for the rest of
     // the list: the files go one after another, so the later ones know.
@@ -407,9 +458,11 @@ void ConvertPattern(Run& run, int format)
         paths.push_back(qx::util::JoinPath(folder, name));
         outputs.push_back(OutputInFolder(run.settings, cmd.m_strOutput, name, format));
     }
-    const std::vector<qsizetype> taken = OutputsTakenEarlier(paths, outputs);
+    SHAREDOUTPUTS shared;
+    FindSharedOutputs(paths, outputs, shared);
+    WrittenOutputs written(paths.size());
     ConvertFilesInWorkers(outputs, run.status, [&](size_t i, RunStatus& status) {
-        if (!OutputIsOwn(paths, outputs, taken, i, status))
+        if (!OutputIsOwn(paths, outputs, shared, written, i, status))
             return;
         const QString& path = paths[i];
         const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(path, run.settings, status);
@@ -421,8 +474,11 @@ void ConvertPattern(Run& run, int format)
         CheckMarkupBeside(path, status);
         LoadXmlMarkup(*drawing, cmd, status);
         qx::TakeWriteError();
-        if (OutputAllowed(outputs[i], status) &&
-            !ConvertDrawing(run, *drawing, outputs[i], format, pens.Get())) {
+        if (!OutputAllowed(outputs[i], status))
+            return;
+        const bool wrote = ConvertDrawing(run, *drawing, outputs[i], format, pens.Get());
+        written.Set(i, wrote);
+        if (!wrote) {
             SayCannotWrite(outputs[i]);
             status.OutputFailed();
         }

@@ -57,6 +57,8 @@ protected:
         // Two inputs with one output name: the one converted first must keep the file, and the
         // later one be named, as when they go one after another.
         work.Write(QStringLiteral("in/p07.hpgl"), SmallPlot(99));
+        // An input that cannot be read leaves its output to the next input of that name.
+        work.Write(QStringLiteral("in/p09.dwg"), QByteArray(64, '\xff'));
         // An output that is a folder is refused: the run ends with the output failed.
         QDir(work.Path()).mkpath(QStringLiteral("one/p11.svg"));
         QDir(work.Path()).mkpath(QStringLiteral("all/p11.svg"));
@@ -114,6 +116,9 @@ protected:
         EXPECT_TRUE(one.err.contains("p11.svg")) << one.err.toStdString();
         EXPECT_TRUE(one.err.contains("p07.svg is the output of the input in/p07.hpgl too: in/p07.plt"))
             << one.err.toStdString();
+        EXPECT_TRUE(one.err.contains("cannot open: in/p09.dwg")) << one.err.toStdString();
+        EXPECT_FALSE(one.err.contains("p09.svg is the output")) << one.err.toStdString();
+        EXPECT_TRUE(one.files.contains(QStringLiteral("p09.svg")));
         const double shared = ViewWidth(one.files.value(QStringLiteral("p07.svg")));
         EXPECT_LT(ViewWidth(one.files.value(QStringLiteral("p06.svg"))), shared);
         EXPECT_LT(ViewWidth(one.files.value(QStringLiteral("p08.svg"))), shared);
