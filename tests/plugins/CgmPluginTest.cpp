@@ -329,8 +329,8 @@ TEST_F(CgmPlugin, OnlyTheFirstPictureIsDrawn)
 }
 
 // Private line types drawn with the dashes the picture defines for them: the cycle's length in
-// the width specification mode, its elements in proportion. A type without a definition, or one
-// defined with a lone dash, draws solid.
+// the metafile's line-width mode (absolute or scaled), its elements in proportion. A type without
+// a definition, or one defined with a lone dash, draws solid.
 TEST_F(CgmPlugin, PrivateLineTypesDrawTheDashesThePictureDefines)
 {
     const QByteArray picture = Element(0, 3, Bytes({1, 'p'})) + Element(2, 6, Words({0, 0, 1000, 1000})) +
