@@ -2,13 +2,10 @@
 
 #include <QRandomGenerator>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
-#include <system_error>
-#include <thread>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,29 +46,15 @@ Held& TheHeld()
     return held;
 }
 
-// Syncs the files side by side and returns how many of them, from the first on, are synced. The
-// file system commits syncs that wait together at once, where one after another each would wait
-// for a commit of its own.
+// Syncs the files one after another and returns how many of them, from the first on, are synced.
+// The workers of a batch sync at the same time already, so a journal commits their syncs together;
+// a thread for each sync would cost more than the sync of a small file.
 size_t SyncHeld(const std::vector<HeldFile>& files)
 {
-    std::vector<char> synced(files.size(), 0);
-    const auto sync = [&](size_t i) { synced[i] = ::fsync(::fileno(files[i].file)) == 0; };
-    std::vector<std::thread> syncers;
-    for (size_t i = 1; i < files.size(); ++i) {
-        try {
-            syncers.emplace_back(sync, i);
-        } catch (const std::system_error&) {
-            // No thread to spare: this one syncs the rest.
-            for (size_t k = i; k < files.size(); ++k)
-                sync(k);
-            break;
-        }
-    }
-    if (!files.empty())
-        sync(0);
-    for (std::thread& syncer : syncers)
-        syncer.join();
-    return size_t(std::find(synced.begin(), synced.end(), 0) - synced.begin());
+    size_t synced = 0;
+    while (synced < files.size() && ::fsync(::fileno(files[synced].file)) == 0)
+        ++synced;
+    return synced;
 }
 
 bool NameHeld(Held& held)

@@ -32,10 +32,11 @@ mode_t NewFileMode();
 
 // Naming put off. A process that writes many small files one after another (a conversion worker)
 // may have its finished unnamed files held back and named together: their data are all sent to
-// the disk first and then synced all at once, so that the run does not wait for the disk once
-// per file. Every file is still complete and on the disk before it takes its name, and the files
-// take their names in the order they were finished. Off unless turned on; the holder names or
-// drops what it holds before it says anything about those files.
+// the disk first and then synced in order, so that the first sync finds the others' data on
+// their way and the run does not wait for the disk once per file. Every file is still complete
+// and on the disk before it takes its name, and the files take their names in the order they
+// were finished. Off unless turned on; the holder names or drops what it holds before it says
+// anything about those files.
 void HoldFinishedFiles(bool on);
 bool HoldingFinishedFiles();
 // The conversion the files finished from now on belong to, to tell which one a failure hits.
@@ -43,7 +44,7 @@ void SetFinishedFilesOwner(std::size_t owner);
 // Takes the finished unnamed file (its stream, already flushed) to be synced and named
 // finalName later; the stream is closed then.
 void HoldFinishedFile(std::FILE* file, const QByteArray& finalName);
-// Syncs the held files, names them in order and closes them. False when one could not be synced
+// Syncs and names the held files in order and closes them. False when one could not be synced
 // or named: that one and every later one are dropped unnamed, and failedOwner tells whose the
 // first was. The files held before it have their names.
 bool NameHeldFiles(std::size_t& failedOwner);
