@@ -17,6 +17,7 @@
 // - AnalyzeMemory: the peak resident memory of '-analyze' of the 100 MB plot per MB of plot
 //   (goal: at most 1.5 MiB).
 #include "Group4Tiff.h"
+#include "InChild.h"
 #include "readers/FileLoad.h"
 #include "model/Zuvezed.h"
 #include "support/RealisticPlot.h"
@@ -133,9 +134,11 @@ bool WritePlot(const char* name, std::size_t bytes, bool penWidths)
     QFile out(Path(name));
     if (out.exists())
         return true;
-    const std::string text = qx::test::MakeRealisticPlot(bytes, 20, penWidths);
-    return out.open(QIODevice::WriteOnly) &&
-           out.write(text.data(), qint64(text.size())) == qint64(text.size());
+    return qx::bench::RunInChild([&] {
+        const std::string text = qx::test::MakeRealisticPlot(bytes, 20, penWidths);
+        return out.open(QIODevice::WriteOnly) &&
+               out.write(text.data(), qint64(text.size())) == qint64(text.size()) && out.flush();
+    });
 }
 
 // Times `ours` and `theirs` side by side once per iteration and reports both medians and their
