@@ -7,6 +7,7 @@
 #include "markup/MarkupDefaults.h"
 #include "model/FileTypes.h"
 #include "model/ThumbnailSettings.h"
+#include "platform/Cores.h"
 #include "readers/ReaderEntryPoints.h"
 #include "readers/pdfps/PdfRaster.h"
 #include "readers/pdfps/PsRaster.h"
@@ -16,8 +17,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <functional>
 #include <span>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,6 +73,43 @@ bool DrawsPageDescriptions(const CQXCommandLineInfo& cmd)
     return qx::readers::IsPdfHeader(bytes) || qx::readers::IsPsHeader(bytes);
 }
 
+namespace {
+
+// Files probed per thread at least: a thread costs about as much to start as a few files to probe.
+constexpr qsizetype kFilesPerProbingThread = 256;
+
+// Whether any file the pattern matched needs the graphics part. A pattern may match thousands of
+// files, each opened and read before the first is converted: a long list is probed side by side,
+// on up to as many threads as the run may use cores. The run has no other threads yet, and these
+// end here.
+bool AnyNeeds(const qx::convert::PatternFiles& matches, const std::function<bool(const QString&)>& needs)
+{
+    const QStringList& names = matches.names;
+    std::atomic<qsizetype> next{0};
+    std::atomic<bool> found{false};
+    const auto probe = [&] {
+        for (qsizetype i = next++; i < names.size() && !found; i = next++)
+            if (needs(qx::util::JoinPath(matches.folder, names[i])))
+                found = true;
+    };
+    std::vector<std::thread> helpers;
+    const qsizetype wanted = (names.size() + kFilesPerProbingThread - 1) / kFilesPerProbingThread;
+    const qsizetype threads = std::min<qsizetype>(qx::AllowedCoreCount(), wanted);
+    for (qsizetype k = 1; k < threads; ++k) {
+        try {
+            helpers.emplace_back(probe);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    probe();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return found;
+}
+
+} // namespace
+
 bool NeedsGuiPlatform(const CQXCommandLineInfo& cmd, const QStringList& arguments,
                       qx::convert::PatternFiles* checked)
 {
@@ -91,8 +134,7 @@ bool NeedsGuiPlatform(const CQXCommandLineInfo& cmd, const QStringList& argument
     const QString& input = cmd.m_strFileName;
     if (qx::convert::IsPattern(input)) {
         qx::convert::PatternFiles matches = qx::convert::MatchPattern(input);
-        if (std::any_of(matches.names.begin(), matches.names.end(),
-                        [&](const QString& name) { return needs(qx::util::JoinPath(matches.folder, name)); }))
+        if (AnyNeeds(matches, needs))
             return true;
         if (checked)
             *checked = std::move(matches);

@@ -73,6 +73,21 @@ TEST(WindowlessStart, OnlyAPlainPlotConversionGoesWithoutTheGraphicsPart)
     EXPECT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("plan.svg"))));
     EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("plan2.svg"))));
 
+    // A large pattern is probed file by file on several threads at once: one file that is no plot
+    // anywhere among many plots is found, wherever it lies; without it all of them go.
+    qx::test::TempFolder many;
+    for (int i = 0; i < 300; ++i)
+        many.Write(QStringLiteral("s%1.plt").arg(i, 3, 10, QLatin1Char('0')), plotBytes);
+    const QStringList manyPlots{"-c", "SVG", many.File(QStringLiteral("s*")), many.Path()};
+    EXPECT_FALSE(NeedsGui(manyPlots));
+    for (const char* odd : {"s000.plt", "s151.plt", "s299.plt"}) {
+        const QString name = QString::fromLatin1(odd);
+        many.Write(name, QByteArray("not a plot at all"));
+        EXPECT_TRUE(NeedsGui(manyPlots)) << odd;
+        many.Write(name, plotBytes);
+    }
+    EXPECT_FALSE(NeedsGui(manyPlots));
+
     // The profile's own markup extension, and its default markup file, count as markup too.
     qx::Profile().WriteProfileString(kMarkupSection, QStringLiteral("Extension"), QStringLiteral("mkp"));
     EXPECT_FALSE(NeedsGui({"-c", "SVG", plot, out}));
