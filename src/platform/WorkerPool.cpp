@@ -72,8 +72,9 @@ public:
         {
             std::lock_guard<std::mutex> hold(m_lock);
             m_queue.push_back(task);
-            // Threads start as work first needs them and stay.
-            if (m_threads.size() < std::size_t(m_size) && m_idle == 0) {
+            // Threads start as work first needs them and stay. An idle thread takes one task: a
+            // burst of tasks posted before the idle ones woke needs more threads all the same.
+            if (m_threads.size() < std::size_t(m_size) && m_queue.size() > std::size_t(m_idle)) {
                 try {
                     m_threads.emplace_back([this] { Serve(); });
                 } catch (const std::system_error&) {
