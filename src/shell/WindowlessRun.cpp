@@ -7,6 +7,7 @@
 #include "markup/MarkupDefaults.h"
 #include "model/FileTypes.h"
 #include "model/ThumbnailSettings.h"
+#include "platform/BandThreads.h"
 #include "platform/Cores.h"
 #include "readers/ReaderEntryPoints.h"
 #include "readers/pdfps/PdfRaster.h"
@@ -21,9 +22,6 @@
 #include <cerrno>
 #include <functional>
 #include <span>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,19 +90,12 @@ bool AnyNeeds(const qx::convert::PatternFiles& matches, const std::function<bool
             if (needs(qx::util::JoinPath(matches.folder, names[i])))
                 found = true;
     };
-    std::vector<std::thread> helpers;
     const qsizetype wanted = (names.size() + kFilesPerProbingThread - 1) / kFilesPerProbingThread;
-    const qsizetype threads = std::min<qsizetype>(qx::AllowedCoreCount(), wanted);
-    for (qsizetype k = 1; k < threads; ++k) {
-        try {
-            helpers.emplace_back(probe);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
+    // Every thread takes the next file until none is left, so one that could not be started
+    // leaves nothing undone.
+    qx::CBandThreads helpers(int(std::min<qsizetype>(qx::AllowedCoreCount(), wanted)), [&](int) { probe(); });
     probe();
-    for (std::thread& helper : helpers)
-        helper.join();
+    helpers.Finish([](int) {});
     return found;
 }
 
