@@ -20,6 +20,8 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <cmath>
@@ -127,6 +129,13 @@ struct SortedRun {
     // A block too large for the offsets: every band looks at every record of the run.
     bool whole = false;
 };
+
+// Record i of a sorted run's list.
+inline const std::int32_t* RecordIn(const SortedRun& run, std::size_t i)
+{
+    const std::uint32_t at = run.records[i];
+    return run.blocks[at >> SortedRun::kOffsetBits]->words + (at & SortedRun::kOffsetMask);
+}
 
 long long WidestTablePen(const RENDEROPTIONS& o, int dpi);
 
@@ -284,6 +293,214 @@ private:
     const qx::RowSlices& m_slices;
 };
 
+// Where a walk over sorted runs stands: the run, and the record of its list.
+struct SortedPlace {
+    std::size_t run = 0;
+    std::size_t record = 0;
+};
+
+// A band of a banded render while it is drawn. A thread whose band is done takes over the lower
+// rows of a band still drawing, from the record that band has come to: the band draws the records
+// before it in all its rows and the rest only in the rows it keeps, the taker only the rest, so
+// every row still gets every record in the order of one pass.
+struct BandShare {
+    int firstSlice = 0;
+    int lastSlice = 0;
+    // The rows of its slices, which the band's tests and the clip of its context follow.
+    RECT rows{};
+    // Records before this place were drawn by the band the rows were taken from; of those the
+    // walk follows only the ones that set state.
+    SortedPlace from;
+    // Records of the page the walk has passed, for the choice of a band to take from.
+    std::atomic<std::size_t> passed{0};
+    // A thread waits for the band to give away its lower rows.
+    std::atomic<bool> asked{false};
+    int result = 1;
+    // The rest is under the sharing's lock.
+    bool drawing = false;
+    // A thread asked and has not yet taken the answer: no other thread asks meanwhile.
+    bool pending = false;
+    bool answered = false;
+    // Asked, the band gave slices givenFirst..givenLast from givenFrom on; or it had too little
+    // left to share, and is not asked again.
+    bool given = false;
+    bool spent = false;
+    int givenFirst = 0;
+    int givenLast = 0;
+    SortedPlace givenFrom;
+};
+
+// The bands of one banded render and the hand-over of rows between their threads.
+class BandSharing {
+public:
+    // A band is worth sharing while what it has left weighs this part of the page or more: its
+    // taker first passes over all the records before the place where it takes over.
+    static constexpr long long kLeastShare = 32;
+
+    BandSharing(const qx::BandWeights& weights, const qx::RowSlices& slices, const RECT& clip,
+                const std::vector<SortedRun>& runs)
+        : m_costs(weights), m_slices(slices), m_clip(clip), m_runStarts(runs.size() + 1, 0)
+    {
+        for (std::size_t k = 0; k < runs.size(); ++k)
+            m_runStarts[k + 1] = m_runStarts[k] + runs[k].records.size();
+        m_allSlices = static_cast<std::uint16_t>((m_slices.Count() - 1) << 8);
+    }
+
+    // A band of the first cut, before any thread draws.
+    BandShare& Add(int firstSlice, int lastSlice)
+    {
+        BandShare& share = m_shares.emplace_back();
+        Place(share, firstSlice, lastSlice);
+        return share;
+    }
+    // The slices of a record that every band must see: a record that sets state.
+    std::uint16_t AllSlices() const { return m_allSlices; }
+    std::size_t Passed(std::size_t run, std::size_t record) const { return m_runStarts[run] + record; }
+
+    // The thread of band `share` starts drawing it.
+    void Start(BandShare& share)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        share.drawing = true;
+    }
+    // The band, asked at `place` (the next record it draws), gives its lower rows to the asking
+    // thread where enough is left; true when its own rows shrank.
+    bool Answer(BandShare& share, SortedPlace place, const std::vector<SortedRun>& runs)
+    {
+        // What is left of the band, where it lies: the records of the rest of the page that reach
+        // its slices (none known when a run of the rest has no index).
+        qx::BandWeights rest(m_slices.Count());
+        for (std::size_t k = place.run; k < runs.size(); ++k) {
+            const SortedRun& run = runs[k];
+            if (run.whole) {
+                rest = qx::BandWeights(m_slices.Count());
+                break;
+            }
+            for (std::size_t i = k == place.run ? place.record : 0; i < run.records.size(); ++i) {
+                const int slices = run.slices[i];
+                const int first = std::max(slices & 0xFF, share.firstSlice);
+                const int last = std::min(slices >> 8, share.lastSlice);
+                if (first <= last)
+                    rest.Add(first, last, RecordLength(RecordIn(run, i), UINT32_MAX) + kRecordWeight);
+            }
+            if (run.pageEnd)
+                break;
+        }
+        const qx::BandCosts costs(rest);
+        std::lock_guard<std::mutex> hold(m_lock);
+        share.asked.store(false, std::memory_order_relaxed);
+        share.answered = true;
+        share.given = share.lastSlice > share.firstSlice && Worth(costs.Total());
+        if (share.given) {
+            const int upper = qx::HalveBand(costs, share.firstSlice, share.lastSlice);
+            share.givenFirst = upper + 1;
+            share.givenLast = share.lastSlice;
+            share.givenFrom = place;
+            share.lastSlice = upper;
+            share.rows.bottom = m_slices.LastRow(upper);
+        }
+        m_changed.notify_all();
+        return share.given;
+    }
+    // What the bands' walks gave: the first that was not 1, once every thread is done.
+    int Result() const
+    {
+        for (const BandShare& share : m_shares)
+            if (share.result != 1)
+                return share.result;
+        return 1;
+    }
+    // The band is drawn, or its walk stopped.
+    void Done(BandShare& share)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        share.drawing = false;
+        if (share.asked.load(std::memory_order_relaxed)) {
+            share.asked.store(false, std::memory_order_relaxed);
+            share.answered = true;
+            share.given = false;
+        }
+        m_changed.notify_all();
+    }
+    // For a thread whose band is done: the lower rows of the band with the most left to draw,
+    // or null when no band has enough left to be worth sharing.
+    BandShare* Take()
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        for (;;) {
+            BandShare* most = nullptr;
+            long long mostLeft = 0;
+            bool waiting = false;
+            for (BandShare& share : m_shares) {
+                if (!share.drawing || share.spent)
+                    continue;
+                if (share.pending) {
+                    waiting = true;
+                    continue;
+                }
+                const long long left = Left(share);
+                if (!most || left > mostLeft) {
+                    most = &share;
+                    mostLeft = left;
+                }
+            }
+            if (!most || !Worth(mostLeft)) {
+                // Another thread's ask may yet give a band of its own to take from.
+                if (!waiting)
+                    return nullptr;
+                m_changed.wait(hold);
+                continue;
+            }
+            most->pending = true;
+            most->answered = false;
+            most->asked.store(true, std::memory_order_release);
+            m_changed.wait(hold, [most] { return most->answered; });
+            most->pending = false;
+            // Threads that waited for this answer look again.
+            m_changed.notify_all();
+            if (!most->given) {
+                most->spent = true;
+                continue;
+            }
+            BandShare& taken = m_shares.emplace_back();
+            Place(taken, most->givenFirst, most->givenLast);
+            taken.from = most->givenFrom;
+            taken.passed.store(Passed(taken.from.run, taken.from.record), std::memory_order_relaxed);
+            taken.drawing = true;
+            return &taken;
+        }
+    }
+
+private:
+    void Place(BandShare& share, int firstSlice, int lastSlice) const
+    {
+        share.firstSlice = firstSlice;
+        share.lastSlice = lastSlice;
+        share.rows = {m_clip.left, m_slices.FirstRow(firstSlice), m_clip.right, m_slices.LastRow(lastSlice)};
+    }
+    // What the band has left to draw: its weight in the part of the page it has not passed.
+    long long Left(const BandShare& share) const
+    {
+        const std::size_t records = m_runStarts.back();
+        const std::size_t passed = std::min(share.passed.load(std::memory_order_relaxed), records);
+        if (records == 0)
+            return 0;
+        return static_cast<long long>(static_cast<double>(m_costs(share.firstSlice, share.lastSlice)) *
+                                      static_cast<double>(records - passed) / static_cast<double>(records));
+    }
+    bool Worth(long long left) const { return left * kLeastShare >= m_costs.Total() && left > 0; }
+
+    qx::BandCosts m_costs;
+    const qx::RowSlices& m_slices;
+    const RECT m_clip;
+    // The records of the runs before each run.
+    std::vector<std::size_t> m_runStarts;
+    std::uint16_t m_allSlices = 0;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<BandShare> m_shares;
+};
+
 class PageRenderer {
 public:
     // With a band, only records that reach its rows are drawn (the device is clipped to them);
@@ -312,8 +529,10 @@ public:
     PageRenderer& operator=(const PageRenderer&) = delete;
 
     int Walk(COLORREF initialColor);
-    // Draws the records a banded render sorted that reach this band's slices.
-    int WalkSorted(const std::vector<SortedRun>& runs, int firstSlice, int lastSlice, COLORREF initialColor);
+    // Draws the records a banded render sorted that reach the slices of `share`, whose rows are
+    // this renderer's band; when asked, gives the lower of them to another thread.
+    int WalkSorted(const std::vector<SortedRun>& runs, BandShare& share, BandSharing& sharing,
+                   COLORREF initialColor);
 
 private:
     // One record; false ends the walk with result.
@@ -465,6 +684,9 @@ private:
     FillState m_fill;
     std::array<std::shared_ptr<const QImage>, kPatternSlots> m_patterns;
     std::vector<POINT> m_points;
+    // The records that set state in a run a band takes over from another, before the place it
+    // draws from.
+    std::vector<const std::int32_t*> m_stateRecords;
     TurnTable m_circles{2 * kPi};
     std::vector<double> m_doubles;
     std::vector<int> m_counts;
@@ -530,15 +752,32 @@ bool PageRenderer::Stopped()
     return false;
 }
 
-int PageRenderer::WalkSorted(const std::vector<SortedRun>& runs, int firstSlice, int lastSlice,
+int PageRenderer::WalkSorted(const std::vector<SortedRun>& runs, BandShare& share, BandSharing& sharing,
                              COLORREF initialColor)
 {
     m_color = initialColor;
     int result = 1;
     int sincePoll = 0;
-    for (const SortedRun& run : runs) {
-        if (&run != &runs.front() && Stopped())
+    const int firstSlice = share.firstSlice;
+    int lastSlice = share.lastSlice;
+    const SortedPlace from = share.from;
+    // Gives the lower rows away at the record `at`, if asked: the band and the device's clip keep
+    // the upper rows.
+    const auto answer = [&](std::size_t run, std::size_t at) {
+        share.passed.store(sharing.Passed(run, at), std::memory_order_relaxed);
+        if (!share.asked.load(std::memory_order_acquire) || !sharing.Answer(share, {run, at}, runs))
+            return;
+        lastSlice = share.lastSlice;
+        m_unclipped.bottom = std::min(m_clip.bottom, share.rows.bottom);
+        const RECT rows{0, share.rows.top, m_dc.Image()->width(), share.rows.bottom + 1};
+        m_dc.SetClipRect(&rows);
+    };
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const SortedRun& run = runs[k];
+        if (k != 0 && Stopped())
             return 1;
+        // Records before `from` only set state here.
+        const std::size_t drawFrom = k < from.run ? SIZE_MAX : k == from.run ? from.record : 0;
         if (run.whole) {
             // A run the index could not describe: every record of it is looked at.
             for (const RECORDBLOCK* block : run.blocks) {
@@ -546,6 +785,8 @@ int PageRenderer::WalkSorted(const std::vector<SortedRun>& runs, int firstSlice,
                     return 1;
                 bool going = true;
                 ForEachRecord(block, [&](const std::int32_t* r, int op, int words) {
+                    if (drawFrom != 0 && op < kFirstNonPrimitive)
+                        return true;
                     going = Step(r, op, words, result);
                     return going;
                 });
@@ -553,19 +794,39 @@ int PageRenderer::WalkSorted(const std::vector<SortedRun>& runs, int firstSlice,
                     return result;
             }
         } else {
-            for (std::size_t i = 0; i < run.records.size(); ++i) {
+            std::size_t i = 0;
+            const std::size_t end = std::min(drawFrom, run.records.size());
+            if (end > 0) {
+                // Only the records that set state: they lie far apart in the display list, so
+                // each is read some records ahead of its step.
+                m_stateRecords.clear();
+                for (; i < end; ++i)
+                    if (run.slices[i] == sharing.AllSlices())
+                        m_stateRecords.push_back(RecordIn(run, i));
+                constexpr std::size_t kAhead = 16;
+                for (std::size_t n = 0; n < m_stateRecords.size(); ++n) {
+                    if (n + kAhead < m_stateRecords.size())
+                        __builtin_prefetch(m_stateRecords[n + kAhead]);
+                    const std::int32_t* r = m_stateRecords[n];
+                    const int op = RecordOp(r[0]);
+                    if (op >= kFirstNonPrimitive && !Step(r, op, RecordLength(r, UINT32_MAX), result))
+                        return result;
+                }
+            }
+            for (; i < run.records.size(); ++i) {
                 const int slices = run.slices[i];
                 if ((slices & 0xFF) > lastSlice || (slices >> 8) < firstSlice)
                     continue;
-                const std::uint32_t at = run.records[i];
                 // As often as a walk polls per block of short records.
                 if (++sincePoll == kRecordsPerPoll) {
                     sincePoll = 0;
                     if (Stopped())
                         return 1;
+                    answer(k, i);
+                    if ((slices & 0xFF) > lastSlice)
+                        continue;
                 }
-                const std::int32_t* r =
-                    run.blocks[at >> SortedRun::kOffsetBits]->words + (at & SortedRun::kOffsetMask);
+                const std::int32_t* r = RecordIn(run, i);
                 if (!Step(r, RecordOp(r[0]), RecordLength(r, UINT32_MAX), result))
                     return result;
             }
@@ -1030,7 +1291,7 @@ namespace {
 int DrawWith(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options, const RECT& clip,
              const RenderTransform& transform, COLORREF initial, const RECT* band, std::atomic<bool>* stop,
              bool poll, CWorkLimit* work, const std::vector<SortedRun>* runs = nullptr,
-             std::pair<int, int> slices = {0, 0})
+             BandShare* share = nullptr, BandSharing* sharing = nullptr)
 {
     const DcBrush oldBrush = dc.SelectBrush(DcBrush::Solid(initial));
     const DcPen oldPen = dc.SelectPen(DcPen::Create(PS_SOLID, 0, initial));
@@ -1046,8 +1307,7 @@ int DrawWith(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& options, 
     dc.SetPolyFillMode(ALTERNATE);
 
     PageRenderer renderer(model, dc, options, clip, transform, band, stop, poll, work);
-    const int result =
-        runs ? renderer.WalkSorted(*runs, slices.first, slices.second, initial) : renderer.Walk(initial);
+    const int result = runs ? renderer.WalkSorted(*runs, *share, *sharing, initial) : renderer.Walk(initial);
 
     // Every way out hands the device back as it came: raster operation, pen, brush, background.
     if (!options.singleColour)
@@ -1132,8 +1392,9 @@ int RenderWithin(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& optio
     // shares of the records weigh about the same.
     const qx::RowSlices slices(top, bottom, qx::kMaxRowSlices);
     bands = std::min(bands, slices.Count());
-    std::vector<std::pair<int, int>> bandSlices;
-    std::vector<RECT> bandRects;
+    std::unique_ptr<BandSharing> sharing;
+    // The bands of the first cut, band b for the thread of slot b.
+    std::vector<BandShare*> cut;
     // The page's blocks in runs, sorted first, each thread taking the next run, so that a band
     // then looks only at the records that reach its rows.
     std::vector<SortedRun> runs;
@@ -1182,9 +1443,9 @@ int RenderWithin(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& optio
         qx::BandWeights total(slices.Count());
         for (const qx::BandWeights& w : weights)
             total.Add(w);
-        bandSlices = qx::BalanceBands(total, bands);
-        for (const auto& [first, last] : bandSlices)
-            bandRects.push_back({clip.left, slices.FirstRow(first), clip.right, slices.LastRow(last)});
+        sharing = std::make_unique<BandSharing>(total, slices, clip, runs);
+        for (const auto& [first, last] : qx::BalanceBands(total, bands))
+            cut.push_back(&sharing->Add(first, last));
     };
     const auto sortShare = [&](bool poll, int band) {
         sortRuns(poll, weights[static_cast<std::size_t>(band)]);
@@ -1196,22 +1457,39 @@ int RenderWithin(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& optio
         sortDone.wait(hold, [&] { return sorting == 0; });
     };
 
+    // Every band starts from the state the page starts with.
+    const ZUVEZEDRENDERSTATE start = st;
     std::vector<ZUVEZEDRENDERSTATE> states(static_cast<std::size_t>(bands), st);
-    std::vector<int> results(static_cast<std::size_t>(bands), 1);
     const QImage* image = dc.Image();
     // Taken before any thread starts: bits() may detach the picture.
     uchar* const pixels = dc.Image()->bits();
+    // A band through a context of its own, with the renderer state of slot `state` (the calling
+    // thread's first band has the model's own state and context).
+    const auto drawShare = [&](BandShare& share, int state, bool poll) {
+        CBandContext band(pixels, *image, share.rows.top, share.rows.bottom);
+        ZUVEZEDRENDERSTATE* const previous = CZuvezed::t_bandState;
+        states[static_cast<std::size_t>(state)] = start;
+        CZuvezed::t_bandState = &states[static_cast<std::size_t>(state)];
+        share.result = DrawWith(model, band.Dc(), options, clip, transform, initial, &share.rows, &stop, poll,
+                                work, &runs, &share, sharing.get());
+        CZuvezed::t_bandState = previous;
+        sharing->Done(share);
+    };
+    // Once its band is drawn, a thread takes over rows of the bands still drawing.
+    const auto takeShares = [&](int state, bool poll) {
+        while (!stop.load())
+            if (BandShare* share = sharing->Take())
+                drawShare(*share, state, poll);
+            else
+                return;
+    };
     const auto drawBand = [&](int b) {
         if (stop.load())
             return;
-        const RECT& rows = bandRects[static_cast<std::size_t>(b)];
-        CBandContext band(pixels, *image, rows.top, rows.bottom);
-        ZUVEZEDRENDERSTATE* const previous = CZuvezed::t_bandState;
-        CZuvezed::t_bandState = &states[static_cast<std::size_t>(b)];
-        results[static_cast<std::size_t>(b)] =
-            DrawWith(model, band.Dc(), options, clip, transform, initial, &rows, &stop, false, work, &runs,
-                     bandSlices[static_cast<std::size_t>(b)]);
-        CZuvezed::t_bandState = previous;
+        BandShare& share = *cut[static_cast<std::size_t>(b)];
+        sharing->Start(share);
+        drawShare(share, b, false);
+        takeShares(b, false);
     };
     CBandThreads threads(bands, [&](int b) {
         sortShare(false, b);
@@ -1223,18 +1501,20 @@ int RenderWithin(CZuvezed& model, CDeviceContext& dc, const RENDEROPTIONS& optio
     }
     sortShare(true, 0);
     if (!stop.load()) {
-        const RECT clipRows{0, bandRects[0].top, image->width(), bandRects[0].bottom + 1};
+        BandShare& first = *cut.front();
+        sharing->Start(first);
+        const RECT clipRows{0, first.rows.top, image->width(), first.rows.bottom + 1};
         dc.SetClipRect(&clipRows);
-        results[0] = DrawWith(model, dc, options, clip, transform, initial, &bandRects[0], &stop, true, work,
-                              &runs, bandSlices[0]);
+        first.result = DrawWith(model, dc, options, clip, transform, initial, &first.rows, &stop, true, work,
+                                &runs, &first, sharing.get());
         dc.SetClipRect(nullptr);
+        sharing->Done(first);
+        // The model's own state stays as the first band leaves it.
+        takeShares(0, true);
     }
     // Bands that found no thread are drawn here after the first.
     threads.Finish(drawBand);
-    for (int r : results)
-        if (r != 1)
-            return r;
-    return 1;
+    return sharing ? sharing->Result() : 1;
 }
 
 } // namespace

@@ -50,25 +50,24 @@ void BandWeights::Add(const BandWeights& other)
     }
 }
 
+BandCosts::BandCosts(const BandWeights& weights)
+    : m_startsFrom(weights.first.size() + 1, 0), m_endsBefore(weights.first.size() + 1, 0)
+{
+    const std::size_t n = weights.first.size();
+    for (std::size_t k = n; k-- > 0;)
+        m_startsFrom[k] = m_startsFrom[k + 1] + weights.first[k];
+    for (std::size_t k = 0; k < n; ++k)
+        m_endsBefore[k + 1] = m_endsBefore[k] + weights.last[k];
+}
+
 std::vector<std::pair<int, int>> BalanceBands(const BandWeights& weights, int bands)
 {
     const int n = static_cast<int>(weights.first.size());
     if (n == 0)
         return {};
     bands = std::clamp(bands, 1, n);
-    // startsFrom[k]: the weight of the shapes that begin in slice k or later; endsBefore[k]: of
-    // those that end before slice k. A band of slices a..b draws all shapes but those that begin
-    // after b and those that end before a, which are never the same shapes.
-    std::vector<long long> startsFrom(static_cast<std::size_t>(n) + 1, 0);
-    std::vector<long long> endsBefore(static_cast<std::size_t>(n) + 1, 0);
-    for (int k = n - 1; k >= 0; --k)
-        startsFrom[std::size_t(k)] = startsFrom[std::size_t(k) + 1] + weights.first[std::size_t(k)];
-    for (int k = 0; k < n; ++k)
-        endsBefore[std::size_t(k) + 1] = endsBefore[std::size_t(k)] + weights.last[std::size_t(k)];
-    const long long total = startsFrom[0];
-    const auto cost = [&](int a, int b) {
-        return total - startsFrom[std::size_t(b) + 1] - endsBefore[std::size_t(a)];
-    };
+    const BandCosts cost(weights);
+    const long long total = cost.Total();
     // Each band but the last as far as it goes without weighing more than `most`, leaving a
     // slice for each band after it; whether no band then weighs more.
     const auto split = [&](long long most, std::vector<std::pair<int, int>>* out) {
@@ -99,6 +98,20 @@ std::vector<std::pair<int, int>> BalanceBands(const BandWeights& weights, int ba
     std::vector<std::pair<int, int>> out;
     split(high, &out);
     return out;
+}
+
+int HalveBand(const BandCosts& costs, int first, int last)
+{
+    int best = first;
+    long long bestCost = -1;
+    for (int m = first; m < last; ++m) {
+        const long long heavier = std::max(costs(first, m), costs(m + 1, last));
+        if (bestCost < 0 || heavier < bestCost) {
+            best = m;
+            bestCost = heavier;
+        }
+    }
+    return best;
 }
 
 RowSlices::RowSlices(int top, int bottom, int slices)

@@ -45,10 +45,34 @@ struct BandWeights {
     std::vector<long long> first, last;
 };
 
+// What a band of whole slices weighs: every shape that reaches one of its slices.
+class BandCosts {
+public:
+    explicit BandCosts(const BandWeights& weights);
+    int Slices() const { return static_cast<int>(m_startsFrom.size()) - 1; }
+    long long Total() const { return m_startsFrom.front(); }
+    // The band of slices first..last, bounds included.
+    long long operator()(int first, int last) const
+    {
+        return Total() - m_startsFrom[static_cast<std::size_t>(last) + 1] -
+               m_endsBefore[static_cast<std::size_t>(first)];
+    }
+
+private:
+    // startsFrom[k]: the weight of the shapes that begin in slice k or later; endsBefore[k]: of
+    // those that end before slice k. A band of slices a..b draws all shapes but those that begin
+    // after b and those that end before a, which are never the same shapes.
+    std::vector<long long> m_startsFrom, m_endsBefore;
+};
+
 // The slices 0..slices-1 split into at most `bands` runs of whole slices, each as [first, last],
 // so that the heaviest band draws as little as it can: a shape that reaches several bands weighs
 // on each. Every band has at least one slice.
 std::vector<std::pair<int, int>> BalanceBands(const BandWeights& weights, int bands);
+
+// The last slice of the upper half when slices first..last (at least two) are cut in two: the
+// cut after which the heavier half weighs least.
+int HalveBand(const BandCosts& costs, int first, int last);
 
 // The rows top..bottom cut into `slices` slices (at most as many as rows, and at most
 // kMaxRowSlices): the slice of each row, and the rows of each slice.

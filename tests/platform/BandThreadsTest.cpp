@@ -143,3 +143,34 @@ TEST(RowSlices, CutTheRowsIntoSlicesOfWholeRows)
         }
     }
 }
+
+// A band part way through its slices is cut in two where the heavier half draws least, among the
+// cuts of its own slices; what a band weighs counts every shape that reaches it.
+TEST(HalveBand, CutsABandWhereItsHeavierHalfWeighsLeast)
+{
+    std::mt19937 rng(9);
+    for (int round = 0; round < 200; ++round) {
+        const int slices = 2 + static_cast<int>(rng() % 12);
+        std::vector<Shape> shapes;
+        const int count = static_cast<int>(rng() % 30);
+        for (int i = 0; i < count; ++i) {
+            const int a = static_cast<int>(rng() % slices);
+            const int b = a + static_cast<int>(rng() % std::min(3, slices - a));
+            shapes.push_back({a, b, static_cast<long long>(rng() % 100)});
+        }
+        const int first = static_cast<int>(rng() % (slices - 1));
+        const int last = first + 1 + static_cast<int>(rng() % (slices - first - 1));
+        SCOPED_TRACE(testing::Message() << "round " << round << ", slices " << first << ".." << last);
+        const qx::BandCosts costs(Weigh(slices, shapes));
+        EXPECT_EQ(costs(first, last), Heaviest(shapes, {{first, last}}));
+        const int upper = qx::HalveBand(costs, first, last);
+        ASSERT_GE(upper, first);
+        ASSERT_LT(upper, last);
+        long long best = -1;
+        for (int m = first; m < last; ++m) {
+            const long long heavier = Heaviest(shapes, {{first, m}, {m + 1, last}});
+            best = best < 0 ? heavier : std::min(best, heavier);
+        }
+        EXPECT_EQ(Heaviest(shapes, {{first, upper}, {upper + 1, last}}), best);
+    }
+}

@@ -16,11 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace qx;
@@ -710,6 +712,79 @@ TEST(RenderPage, BandsSortedByRowsDrawWhatOnePassDraws)
     model.EndDocument();
 
     ExpectBandsDrawWhatOnePassDraws(model, QSize(1200, 1000), 100000);
+}
+
+namespace {
+
+// Only the calling thread polls for a cancel: each of its polls taking a while, its band is the
+// last to be done and the other threads take over its lower rows, and then each other's.
+class SlowPolls : public ProgressSink {
+public:
+    BOOL SetProgress(int) override
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        return TRUE;
+    }
+    void BeginProgress() override {}
+    void RequestCancel() override {}
+    void ClearCancel() override {}
+};
+
+} // namespace
+
+// A band whose rows another thread takes over part way gives the pixels of one pass: records that
+// set state before the place of the hand-over (fills, raster operations, fill modes) hold for the
+// taker, and no record is left out of a row.
+TEST(RenderPage, RowsHandedOverBetweenBandsDrawWhatOnePassDraws)
+{
+    CZuvezed model;
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> at(0, 20000), step(-400, 400), width(0, 40);
+    model.Line(0, 0, 0, 0);
+    model.Line(20000, 20000, 20000, 20000);
+    for (int pen = 1; pen <= 8; ++pen) {
+        model.SelectPen(pen);
+        model.SetPenColor(static_cast<int>(0x1F3F7Fu * static_cast<unsigned>(pen) & 0xFFFFFFu));
+    }
+    for (int i = 0; i < 40000; ++i) {
+        const int phase = i / 3000;
+        switch (i % 3000) {
+        case 0:
+            model.SelectPen(1 + phase % 8);
+            // Masking pens are one pixel wide: the painter strokes wider ones, and its edges
+            // under a band's clip are not always the pixels of one pass.
+            model.SetRop2(phase % 3 == 0 ? R2_MASKPEN : R2_COPYPEN);
+            model.SetPenWidth(phase % 3 == 0 ? 0 : width(rng));
+            break;
+        case 1000:
+            model.SetFillType(phase % 2 ? 3 : 1, 120 + phase % 5 * 40, phase % 4 * 30);
+            break;
+        case 2000:
+            model.SetFillMode(phase % 2);
+            break;
+        default:
+            break;
+        }
+        const int x = at(rng), y = at(rng);
+        if (i % 29 == 0) {
+            model.FilledRectangle(x, y, x + std::abs(step(rng)), y + std::abs(step(rng)));
+        } else if (i % 31 == 0) {
+            const POINT p[5] = {{x, y},
+                                {x + step(rng), y + step(rng)},
+                                {x, y + step(rng)},
+                                {x + step(rng), y},
+                                {x + step(rng), y + step(rng)}};
+            model.Polygon(5, p);
+        } else {
+            model.Line(x, y, x + step(rng), y + step(rng));
+        }
+    }
+    model.EndDocument();
+
+    SlowPolls slow;
+    SetProgressSink(&slow);
+    ExpectBandsDrawWhatOnePassDraws(model, QSize(1200, 1000), 100000);
+    SetProgressSink(nullptr);
 }
 
 // Rectangles, circles, arcs and areas go to the bands their boxes reach, however far those lie
