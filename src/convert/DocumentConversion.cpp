@@ -421,6 +421,17 @@ void Conversion::NoteLeftOutPages(const EXPORTOPTIONS& options, std::FILE* heldL
 
 namespace qx::convert {
 
+bool ConversionReadsEveryPage(const CONVERSIONREQUEST& request)
+{
+    if (request.multiFile)
+        return true;
+    std::unique_ptr<CExport> device;
+    int vectorPdf = 0;
+    return request.multiPage &&
+           SUCCEEDED(qx::exporter::CreateExporter(request.format, device, vectorPdf, request.exporter)) &&
+           device && device->IsMultiPage();
+}
+
 ConversionResult ConvertDocument(const CONVERSIONSOURCE& source, const CONVERSIONREQUEST& request)
 {
     if (!source.model)

@@ -49,6 +49,10 @@ enum class ConversionResult {
 
 ConversionResult ConvertDocument(const CONVERSIONSOURCE& source, const CONVERSIONREQUEST& request);
 
+// Whether converting a drawing of several pages reads every page of it: a file for each page, or
+// all of them in one file of a format that holds pages. Otherwise only the first is converted.
+bool ConversionReadsEveryPage(const CONVERSIONREQUEST& request);
+
 // Tells the user that an output file could not be written: the memory message for
 // E_OUTOFMEMORY, else that the file cannot be created.
 void ReportOutputFailure(HRESULT hr);

@@ -63,7 +63,7 @@ CDrawingFile::~CDrawingFile()
         QFile::remove(m_strTempFile);
 }
 
-BOOL CDrawingFile::Open(const QString& given, const CONVERSIONREQUEST& request)
+BOOL CDrawingFile::Open(const QString& given, const CONVERSIONREQUEST& request, bool readOnce)
 {
     const QString path = QFileInfo(given).absoluteFilePath();
     m_Annotate.SetUserName(reinterpret_cast<const char16_t*>(request.userName.utf16()));
@@ -74,6 +74,8 @@ BOOL CDrawingFile::Open(const QString& given, const CONVERSIONREQUEST& request)
         return FALSE;
     qx::Progress().BeginProgress();
     m_pModel->SetLoadOptions(request.load);
+    // Known before the first page is read: its reader can then start on the pages after it.
+    m_pModel->SetPagesReadOnce(readOnce);
     ApplyImportSwitches(*m_pModel, request);
     qx::model::LoadDrawingFile(path, type, m_pModel.get(), 0);
     if (!LoadedSomething(*m_pModel))

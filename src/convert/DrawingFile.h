@@ -27,8 +27,9 @@ public:
     CDrawingFile& operator=(const CDrawingFile&) = delete;
 
     // FALSE when the path is no regular file, no probe recognises it, the reader left no page,
-    // the load was cancelled or it took more work than its size allows.
-    BOOL Open(const QString& path, const CONVERSIONREQUEST& request);
+    // the load was cancelled or it took more work than its size allows. A drawing opened to be
+    // converted once (`readOnce`) has its pages read once, in order, from the first on.
+    BOOL Open(const QString& path, const CONVERSIONREQUEST& request, bool readOnce = false);
 
     CZuvezed* GetModel() const { return m_pModel.get(); }
     CAnnotate* GetAnnotate() { return &m_Annotate; }

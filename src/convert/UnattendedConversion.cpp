@@ -211,6 +211,9 @@ struct Run {
     RunStatus status;
     // The files of the pattern input as the start found them, or null.
     const PatternFiles* checked = nullptr;
+    // The conversion reads every page of its drawings, in order: they are read that way from
+    // their first page on.
+    bool everyPage = false;
 };
 
 // -lxml: the XML markup file added to the drawing's markup (after the markup found beside it).
@@ -227,15 +230,17 @@ void LoadXmlMarkup(CDrawingFile& drawing, const CQXCommandLineInfo& cmd, RunStat
 // Reads one input with no window. An archive gives its last drawing that could be read; the
 // others are read and let go, as a window would have shown them all. Drawings of the archive
 // that were left out (past the number opened from one archive, or past what it may expand to)
-// are an input the run could not use.
-std::unique_ptr<CDrawingFile> OpenDrawing(const QString& path, const CSettings& settings, RunStatus& status)
+// are an input the run could not use. A drawing whose every page is converted (`everyPage`) is
+// read as the conversion reads it: each page once, in order.
+std::unique_ptr<CDrawingFile> OpenDrawing(const QString& path, const CSettings& settings, RunStatus& status,
+                                          bool everyPage = false)
 {
     if (path.isEmpty())
         return nullptr;
     const CONVERSIONREQUEST request = RequestFromSettings(settings);
     if (!StartsWithArchiveSignature(path)) {
         auto drawing = std::make_unique<CDrawingFile>();
-        return drawing->Open(path, request) ? std::move(drawing) : nullptr;
+        return drawing->Open(path, request, everyPage) ? std::move(drawing) : nullptr;
     }
     std::unique_ptr<CDrawingFile> last;
     std::shared_ptr<qx::app::PrivateFolder> folder;
@@ -290,7 +295,7 @@ bool ConvertDrawing(Run& run, CDrawingFile& drawing, const QString& output, int 
 bool ConvertOne(Run& run, RunStatus& status, ConversionPenTable& pens, const QString& input,
                 const QString& output, int format)
 {
-    const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(input, run.settings, status);
+    const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(input, run.settings, status, run.everyPage);
     if (!drawing) {
         SayCannotOpen(input);
         status.InputFailed();
@@ -465,7 +470,7 @@ void ConvertPattern(Run& run, int format)
         if (!OutputIsOwn(paths, outputs, shared, written, i, status))
             return;
         const QString& path = paths[i];
-        const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(path, run.settings, status);
+        const std::unique_ptr<CDrawingFile> drawing = OpenDrawing(path, run.settings, status, run.everyPage);
         if (!drawing) {
             SayCannotOpen(path);
             status.InputFailed();
@@ -512,6 +517,7 @@ void Convert(Run& run)
     const int format = UsableFormat(run);
     if (format == 0)
         return;
+    run.everyPage = ConversionReadsEveryPage(RequestFromSettings(run.settings, QString(), format));
     if (IsPattern(run.cmd.m_strFileName)) {
         ConvertPattern(run, format);
     } else if (run.cmd.m_bFileList) {

@@ -146,11 +146,13 @@ TEST_F(Conversion, OneFileHoldsAllPagesOnlyWhenMultiPage)
         const QString out = m_dir.File(QStringLiteral("plan%1.pdf").arg(multiPage));
         ASSERT_EQ(qx::convert::ConvertDocument(Source(*m, 2), Request(out, kPdf)), ConversionResult::Written);
         EXPECT_EQ(qx::test::PdfInfo(out).value(QStringLiteral("Pages")), multiPage ? "2" : "1");
+        EXPECT_EQ(qx::convert::ConversionReadsEveryPage(Request(out, kPdf)), multiPage == 1);
     }
     // A single-page format takes the current page only.
     const QString svg = m_dir.File(QStringLiteral("plan.svg"));
     auto source = Source(*m, 2);
     source.currentPage = 1;
+    EXPECT_FALSE(qx::convert::ConversionReadsEveryPage(Request(svg, kSvg)));
     ASSERT_EQ(qx::convert::ConvertDocument(source, Request(svg, kSvg)), ConversionResult::Written);
     EXPECT_TRUE(qx::test::XmlWellFormed(svg));
     EXPECT_EQ(QDir(m_dir.Path()).entryList({QStringLiteral("*.svg")}, QDir::Files), QStringList{"plan.svg"});
@@ -167,6 +169,7 @@ TEST_F(Conversion, OneFilePerPageWithItsOwnLog)
         QDir(m_dir.Path()).mkpath(QStringLiteral("out%1").arg(inches));
         const QString out = m_dir.File(QStringLiteral("out%1/plan.svg").arg(inches));
         qx::test::ScopedLocale german("de_DE.UTF-8");
+        EXPECT_TRUE(qx::convert::ConversionReadsEveryPage(Request(out, kSvg)));
         ASSERT_EQ(qx::convert::ConvertDocument(Source(*m, 3), Request(out, kSvg)), ConversionResult::Written);
         EXPECT_EQ(theSettings.ConversionLog, nullptr);
         EXPECT_EQ(QDir(m_dir.File(QStringLiteral("out%1").arg(inches))).entryList(QDir::Files),

@@ -60,8 +60,13 @@ HRESULT ReadPdfFile(CReaderContext* context, const QString& path, int page)
     options.stop = [model](std::int64_t steps) {
         return !qx::model::SpendWork(*model, steps) || model->Progress(-1) != S_OK;
     };
-    if (model->ReadsPagesOnce())
+    if (model->ReadsPagesOnce()) {
+        // The first page is read before the load asks for the count: counted here, the pages
+        // after it are drawn ahead while it is.
         options.pagesInOrder = model->GetDeclaredPageCount();
+        if (options.pagesInOrder == 0 && page == 0)
+            options.pagesInOrder = CountKitPages(kPdfBackEnd, path);
+    }
     options.stepsAllowed = qx::model::WorkLeft(*model);
     KitPage loaded = LoadKitPage(kPdfBackEnd, path, page, options);
     // Running out of memory has been told by the budget; anything else the rasteriser could not
