@@ -52,6 +52,12 @@ using qx::convert::CONVERSIONSOURCE;
 using qx::convert::ConversionResult;
 using qx::convert::ConvertingScope;
 
+// One file of the output holds every page: the request asks for it and the format has pages.
+bool OneFileHoldsEveryPage(const CONVERSIONREQUEST& request, const CExport& device)
+{
+    return request.multiPage && device.IsMultiPage();
+}
+
 int ModelUnitsPerInch(const CZuvezed& model)
 {
     return model.GetUnitsPerInch() > 0 ? model.GetUnitsPerInch() : 1016;
@@ -352,7 +358,7 @@ ConversionResult Conversion::OneFile(std::unique_ptr<CExport> device, double sca
 {
     SetUsedPens(*device, m_model);
     const int pages =
-        m_request.multiPage && m_source.pageCount > 1 && device->IsMultiPage() ? m_source.pageCount : 1;
+        m_source.pageCount > 1 && OneFileHoldsEveryPage(m_request, *device) ? m_source.pageCount : 1;
     SetDeviceOptions(*device, m_source, m_request);
     const bool overlays = m_request.interactive && !m_source.overlays.empty();
     if (m_request.interactive && m_model.HasBlendedBitmaps() && m_request.exporter.rasterBitsPerPixel == 1 &&
@@ -427,9 +433,8 @@ bool ConversionReadsEveryPage(const CONVERSIONREQUEST& request)
         return true;
     std::unique_ptr<CExport> device;
     int vectorPdf = 0;
-    return request.multiPage &&
-           SUCCEEDED(qx::exporter::CreateExporter(request.format, device, vectorPdf, request.exporter)) &&
-           device && device->IsMultiPage();
+    return SUCCEEDED(qx::exporter::CreateExporter(request.format, device, vectorPdf, request.exporter)) &&
+           device && OneFileHoldsEveryPage(request, *device);
 }
 
 ConversionResult ConvertDocument(const CONVERSIONSOURCE& source, const CONVERSIONREQUEST& request)
