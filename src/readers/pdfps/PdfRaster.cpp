@@ -21,7 +21,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -271,87 +273,126 @@ struct AheadPage {
     std::int64_t steps = 0; // what the drawing spent
     bool cut = false;       // it passed its steps or was called off: not drawn whole
     std::atomic<bool> calledOff{false};
+    bool done = false; // guarded by the list's lock
 };
 
 struct AheadEntry {
     QString key; // the file as it is now, and how its pages are drawn
     int page = 0;
     std::shared_ptr<AheadPage> state;
-    qx::CPoolTask task;
+    // How this page is drawn off the reading's thread, as it was asked for.
+    std::function<void(int, const std::shared_ptr<AheadPage>&)> draw;
+    bool claimed = false; // a worker took it
+};
+
+// The pages asked for, shared with the tasks handed to the workers (which may run after the
+// reading and the list that made them are gone).
+struct AheadList {
+    std::mutex lock;
+    std::condition_variable drawn;
+    std::vector<AheadEntry> entries;
+    int drawing = 0; // pages a worker is drawing
 };
 
 class PagesAhead {
 public:
-    // The page drawn ahead for `key`, waited for (drawn here if no worker took it yet); false
-    // when none was asked for.
+    // The page drawn ahead for `key`, waited for while a worker draws it; false when none was
+    // asked for or no worker took it yet (the reading then draws it itself, and no worker will).
     bool Take(const QString& key, int page, std::shared_ptr<AheadPage>& state)
     {
-        qx::CPoolTask task;
-        {
-            const std::lock_guard<std::mutex> hold(m_lock);
-            const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const AheadEntry& e) {
-                return e.page == page && e.key == key;
-            });
-            if (found == m_entries.end())
-                return false;
-            state = found->state;
-            task = found->task;
-            m_entries.erase(found);
+        std::unique_lock<std::mutex> hold(m_list->lock);
+        const auto find = [&] {
+            return std::find_if(m_list->entries.begin(), m_list->entries.end(),
+                                [&](const AheadEntry& e) { return e.page == page && e.key == key; });
+        };
+        auto found = find();
+        if (found == m_list->entries.end())
+            return false;
+        if (!found->claimed) {
+            m_list->entries.erase(found);
+            return false;
         }
-        task.Wait();
+        state = found->state;
+        m_list->drawn.wait(hold, [&] { return state->done; });
+        found = find();
+        if (found != m_list->entries.end())
+            m_list->entries.erase(found);
         return true;
     }
 
-    // Asks for the pages after `page`, up to `ahead` of them, that are not asked for yet: of each
-    // ahead + 1 pages in a row the first is left to the reading's own thread, which draws it while
-    // the workers draw the others (were every page asked for, the reading would only ever wait for
-    // the one page a worker draws). Pages of the same file outside that window are called off. The oldest are
-    // called off past `most` entries, so that readings left unfinished keep no pages.
-    void Ask(const QString& key, int page, int ahead, int pages, std::size_t most,
+    // Asks for the pages after `page` up to `page + span` that are not asked for yet. A worker
+    // takes the farthest page no thread has taken, the reading its next page when no worker took
+    // that one: the reading draws from the near end and the workers from the far end until they
+    // meet, so that the reading, which also hands every page to the output, is never kept waiting
+    // for the page a worker has just started while the workers draw as much as the reading leaves
+    // them. Pages of the same file outside the span are called off. The oldest are called off past
+    // `most` entries, so that readings left unfinished keep no pages.
+    void Ask(const QString& key, int page, int span, int pages, std::size_t most,
              const std::function<void(int, const std::shared_ptr<AheadPage>&)>& draw)
     {
-        const std::lock_guard<std::mutex> hold(m_lock);
-        std::erase_if(m_entries, [&](const AheadEntry& e) {
-            const bool outside = e.key == key && (e.page < page || e.page > page + ahead + 1);
-            if (outside)
-                e.state->calledOff = true;
-            return outside;
-        });
-        for (int next = page + 1; next <= page + ahead + 1 && next < pages; ++next) {
-            if (next % (ahead + 1) == 0)
-                continue;
-            if (std::any_of(m_entries.begin(), m_entries.end(),
-                            [&](const AheadEntry& e) { return e.page == next && e.key == key; }))
-                continue;
-            auto state = std::make_shared<AheadPage>();
-            AheadEntry entry{key, next, state, {}};
-            entry.task = qx::RunOnWorker([draw, next, state] { draw(next, state); });
-            m_entries.push_back(std::move(entry));
+        int added = 0;
+        {
+            const std::lock_guard<std::mutex> hold(m_list->lock);
+            std::vector<AheadEntry>& entries = m_list->entries;
+            std::erase_if(entries, [&](const AheadEntry& e) {
+                const bool outside = e.key == key && (e.page < page || e.page > page + span);
+                if (outside)
+                    e.state->calledOff = true;
+                return outside;
+            });
+            for (int next = page + 1; next <= page + span && next < pages; ++next) {
+                if (std::any_of(entries.begin(), entries.end(),
+                                [&](const AheadEntry& e) { return e.page == next && e.key == key; }))
+                    continue;
+                entries.push_back({key, next, std::make_shared<AheadPage>(), draw});
+                ++added;
+            }
+            while (entries.size() > most) {
+                entries.front().state->calledOff = true;
+                entries.erase(entries.begin());
+            }
         }
-        while (m_entries.size() > most) {
-            m_entries.front().state->calledOff = true;
-            m_entries.erase(m_entries.begin());
-        }
+        for (; added > 0; --added)
+            qx::RunOnWorker([list = m_list] { DrawFarthest(*list); });
     }
 
     // Calls off every page drawn ahead and waits for those being drawn: at exit, before the
     // rasteriser's own globals go.
     void CallOffAll()
     {
-        std::vector<AheadEntry> entries;
-        {
-            const std::lock_guard<std::mutex> hold(m_lock);
-            entries.swap(m_entries);
-        }
-        for (const AheadEntry& e : entries)
+        std::unique_lock<std::mutex> hold(m_list->lock);
+        for (const AheadEntry& e : m_list->entries)
             e.state->calledOff = true;
-        for (const AheadEntry& e : entries)
-            e.task.Wait();
+        m_list->entries.clear();
+        m_list->drawn.wait(hold, [&] { return m_list->drawing == 0; });
     }
 
 private:
-    std::mutex m_lock;
-    std::vector<AheadEntry> m_entries;
+    // Draws the farthest page asked for that no thread has taken, if there is one.
+    static void DrawFarthest(AheadList& list)
+    {
+        std::unique_lock<std::mutex> hold(list.lock);
+        AheadEntry* far = nullptr;
+        for (AheadEntry& e : list.entries)
+            if (!e.claimed && (!far || e.page > far->page))
+                far = &e;
+        if (!far)
+            return;
+        far->claimed = true;
+        const std::shared_ptr<AheadPage> state = far->state;
+        const auto draw = far->draw;
+        const int page = far->page;
+        ++list.drawing;
+        hold.unlock();
+        if (!state->calledOff)
+            draw(page, state);
+        hold.lock();
+        state->done = true;
+        --list.drawing;
+        list.drawn.notify_all();
+    }
+
+    std::shared_ptr<AheadList> m_list = std::make_shared<AheadList>();
 };
 
 PagesAhead& ThePagesAhead()
@@ -376,17 +417,17 @@ QString AheadKey(const KitFile& file, const KitLoadOptions& options)
 }
 
 // Starts drawing the pages after `page` on the worker threads, as many as the cores allowed
-// besides the reading's own thread, which draws the pages left to it (and any page no worker took
-// yet) while the workers draw theirs. The reading also hands every page to the output: with one
-// worker, drawing every other page itself, it would keep that worker waiting. The one worker is
-// asked for two pages instead, and draws two of every three.
+// besides the reading's own thread, which draws each page no worker took yet. Each worker has a
+// page in hand and three more are asked for beyond those: the workers then still find a page to
+// take while the reading, which also hands every page to the output, catches up with them, and
+// the reading finds one of its own to draw instead of waiting for one a worker has just begun.
 void DrawPagesAhead(const QString& key, const KitFile& file, int page, const KitLoadOptions& options)
 {
     const int workers = qx::AllowedCoreCount() - 1;
     OpenPdfFn open = qx::LazyModuleFunction<OpenPdfFn>(kPdfModule, kOpenPdfExport);
     if (workers <= 0 || !open)
         return;
-    const int ahead = std::max(workers, 2);
+    const int span = workers + 3;
     // Pages a reading left undrawn are called off at exit, after the rasteriser was loaded and
     // so before its globals are destroyed.
     static std::once_flag atExit;
@@ -398,7 +439,7 @@ void DrawPagesAhead(const QString& key, const KitFile& file, int page, const Kit
     const QString path = file.path;
     const int dpi = options.renderDpi, bits = options.bitsPerPixel;
     const std::int64_t allowed = options.stepsAllowed;
-    ThePagesAhead().Ask(key, page, ahead, options.pagesInOrder, 2 * std::size_t(ahead) + 2,
+    ThePagesAhead().Ask(key, page, span, options.pagesInOrder, 2 * std::size_t(span) + 2,
                         [open, path, dpi, bits, allowed](int next, const std::shared_ptr<AheadPage>& state) {
                             if (state->calledOff)
                                 return;
