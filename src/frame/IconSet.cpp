@@ -2,6 +2,7 @@
 
 #include "res/CommandIcons.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 
@@ -46,12 +47,25 @@ void EnsureTheme()
     (void)once;
 }
 
+// The theme's icon of that name, one for every command, strip image and window that shows it.
+// The library keeps only a few dozen themed icons, fewer names than the frame uses, so without
+// this a start looked most names up through the theme's folders several times, a file test for
+// every size of every folder each time. The icons stay the theme's: they follow a change of theme.
+QIcon ThemeIcon(const QString& name)
+{
+    static QHash<QString, QIcon> icons;
+    EnsureTheme();
+    const auto found = icons.constFind(name);
+    if (found != icons.constEnd())
+        return *found;
+    return *icons.insert(name, QIcon::fromTheme(name));
+}
+
 QIcon Named(const char* name)
 {
     if (!g_iconsWanted)
         return {};
-    EnsureTheme();
-    return QIcon::fromTheme(QString::fromLatin1(name));
+    return ThemeIcon(QString::fromLatin1(name));
 }
 
 // A row image of the line-width gallery: the width drawn across the row, 96 pixels wide as the
@@ -88,8 +102,7 @@ QIcon CommandIcon(unsigned commandId)
     const QString name = CommandIconName(commandId);
     if (name.isEmpty() || !g_iconsWanted)
         return {};
-    EnsureTheme();
-    return QIcon::fromTheme(name);
+    return ThemeIcon(name);
 }
 
 QIcon StripIcon(int stripId, int index)
@@ -132,7 +145,11 @@ bool IconsWanted()
 void SetDarkIcons(bool dark)
 {
     EnsureTheme();
-    QIcon::setThemeName(QString::fromLatin1(dark ? kDarkTheme : kLightTheme));
+    // Naming the theme again, as a start does, would send every icon handed out through the
+    // theme's folders once more.
+    const QString theme = QString::fromLatin1(dark ? kDarkTheme : kLightTheme);
+    if (QIcon::themeName() != theme)
+        QIcon::setThemeName(theme);
 }
 
 } // namespace qx::frame
