@@ -323,10 +323,10 @@ public:
     // Asks for the pages after `page` up to `page + span` that are not asked for yet. A worker
     // takes the farthest page no thread has taken, the reading its next page when no worker took
     // that one: the reading draws from the near end and the workers from the far end until they
-    // meet, so that the reading, which also hands every page to the output, is never kept waiting
-    // for the page a worker has just started while the workers draw as much as the reading leaves
-    // them. Pages of the same file outside the span are called off. The oldest are called off past
-    // `most` entries, so that readings left unfinished keep no pages.
+    // meet. The reading, which also hands every page to the output, then waits for a page a worker
+    // is drawing only once the two ends have met, and the workers draw as much as the reading
+    // leaves them. Pages of the same file outside the span are called off. The oldest are called
+    // off past `most` entries, so that readings left unfinished keep no pages.
     void Ask(const QString& key, int page, int span, int pages, std::size_t most,
              const std::function<void(int, const std::shared_ptr<AheadPage>&)>& draw)
     {
