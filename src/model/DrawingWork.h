@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <type_traits>
 
@@ -55,6 +56,15 @@ std::int64_t StrokeSteps(const Point* points, int count, double width, double pi
     if constexpr (std::is_integral_v<decltype(points->x)> && std::is_integral_v<decltype(points->y)>) {
         // Whole-number points always give finite lengths; a thin stroke adds them up alone.
         if (!wide) {
+            // No length is longer than its two sides together, so a stroke whose sides add up to
+            // less than a step's pixels counts no step: most strokes of a sheet fitted to the
+            // window are that short, and they need no square root at all.
+            long long sides = 0;
+            for (int k = 1; k < count && sides < static_cast<long long>(kLinePixelsPerStep); ++k)
+                sides += std::llabs(static_cast<long long>(points[k].x) - points[k - 1].x) +
+                         std::llabs(static_cast<long long>(points[k].y) - points[k - 1].y);
+            if (sides < static_cast<long long>(kLinePixelsPerStep))
+                return 0;
             int i = 1;
 #if defined(__SSE2__)
             // Two lengths at a time: the square roots, not the sum, bound this loop. The sum

@@ -244,6 +244,12 @@ TEST(WorkLimit, WholeNumberStrokesCountTheStepsOfTheGeneralWalk)
     struct DoublePoint {
         double x, y;
     };
+    // A thin stroke counts a step for every 32 pixels of its length, however its points lie.
+    const POINT line31[] = {{0, 0}, {31, 0}}, line32[] = {{0, 0}, {32, 0}},
+                bent[] = {{0, 0}, {16, 16}, {48, 16}};
+    EXPECT_EQ(StrokeSteps(line31, 2, 1.0, 610, 449), 0);
+    EXPECT_EQ(StrokeSteps(line32, 2, 1.0, 610, 449), 1);
+    EXPECT_EQ(StrokeSteps(bent, 3, 1.0, 610, 449), 1);
     std::mt19937 random(9);
     for (const int reach : {3, 300, INT_MAX}) {
         for (int stroke = 0; stroke < 200; ++stroke) {
