@@ -35,6 +35,15 @@ constexpr double kFillCrossingsPerStep = 1;
 constexpr double kImageBytesPerStep = 256;
 constexpr double kImagePixelsPerStep = 64;
 
+// A segment's two sides together, |dx| + |dy|, which no length exceeds: a thin stroke whose
+// sides add up to fewer than kLinePixelsPerStep pixels counts no step, without a square root.
+constexpr long long kLineSidesPerStep = static_cast<long long>(kLinePixelsPerStep);
+template <class Point> long long SegmentSides(const Point& from, const Point& to)
+{
+    return std::llabs(static_cast<long long>(to.x) - from.x) +
+           std::llabs(static_cast<long long>(to.y) - from.y);
+}
+
 inline std::int64_t WholeSteps(double steps)
 {
     return steps < 9e18 ? static_cast<std::int64_t>(steps) : std::numeric_limits<std::int64_t>::max();
@@ -60,10 +69,9 @@ std::int64_t StrokeSteps(const Point* points, int count, double width, double pi
             // less than a step's pixels counts no step: most strokes of a sheet fitted to the
             // window are that short, and they need no square root at all.
             long long sides = 0;
-            for (int k = 1; k < count && sides < static_cast<long long>(kLinePixelsPerStep); ++k)
-                sides += std::llabs(static_cast<long long>(points[k].x) - points[k - 1].x) +
-                         std::llabs(static_cast<long long>(points[k].y) - points[k - 1].y);
-            if (sides < static_cast<long long>(kLinePixelsPerStep))
+            for (int k = 1; k < count && sides < kLineSidesPerStep; ++k)
+                sides += SegmentSides(points[k - 1], points[k]);
+            if (sides < kLineSidesPerStep)
                 return 0;
             int i = 1;
 #if defined(__SSE2__)

@@ -596,11 +596,9 @@ private:
     // leave as it is. Kept out of the run's loop, which is slower with it inlined.
     Q_NEVER_INLINE void DirectLine(POINT from, POINT to, RunPen& run)
     {
-        // A line shorter than a step's pixels is counted as no step (StrokeSteps counts whole
-        // steps of each stroke); most lines of a sheet fitted to the window are that short.
-        if (std::llabs(static_cast<long long>(to.x) - from.x) +
-                std::llabs(static_cast<long long>(to.y) - from.y) >=
-            static_cast<long long>(kLinePixelsPerStep)) {
+        // A line whose sides come to less than a step's pixels counts no step, as StrokeSteps
+        // would find: most lines of a sheet fitted to the window are that short, and skip the call.
+        if (SegmentSides(from, to) >= kLineSidesPerStep) {
             const POINT ends[2] = {from, to};
             run.steps += StrokeSteps(ends, 2, m_dc.GetPen().width, PictureWidth(), PictureRows(), m_diagonal);
         }
